@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+// The one family of exceptions that carries errors up to the handler that
+// started the work. `Exception` is the base every handler catches; the
+// subclasses let the error reporter pick its text.
+class Exception : public std::exception
+{
+public:
+    explicit Exception(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    ~Exception() override = default;
+
+    const QString &message() const noexcept { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// A database error that does not come from the engine itself.
+class EDatabaseError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// An error raised by the database engine, carrying its numeric code.
+class EEngineError : public EDatabaseError
+{
+public:
+    EEngineError(int errorCode, QString message, QString serverName = QString())
+        : EDatabaseError(std::move(message)), m_errorCode(errorCode), m_serverName(std::move(serverName))
+    {
+    }
+
+    int errorCode() const noexcept { return m_errorCode; }
+    // The server named by a remote-connection error (11280), empty otherwise.
+    const QString &serverName() const noexcept { return m_serverName; }
+
+private:
+    int m_errorCode;
+    QString m_serverName;
+};
+
+// A file input/output error with the operating system's error number.
+class EInOutError : public Exception
+{
+public:
+    EInOutError(int errorCode, QString message) : Exception(std::move(message)), m_errorCode(errorCode) {}
+    int errorCode() const noexcept { return m_errorCode; }
+
+private:
+    int m_errorCode;
+};
+
+// Engine error codes the program tests for by number.
+namespace EngineErrors {
+constexpr int RecordChanged = 8708;     // row changed or deleted by another user since read
+constexpr int KeyViol = 9729;           // duplicate key
+constexpr int RecordLocked = 10258;     // row locked by another user
+
+constexpr int TableInUse = 11013;       // table (or database) in use by another user
+constexpr int ConnectFailed = 11280;    // remote server not reachable
+constexpr int LoginFailed = 11287;      // remote login refused
+constexpr int SqlParse = 11949;         // SQL parsing error
+constexpr int AuthFailed = 12036;       // database authentication failed
+constexpr int CompressFailed = 15001;
+constexpr int DecompressFailed = 15002;
+} // namespace EngineErrors

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+// The per-PC settings file, kept whole in memory: read once when created,
+// section and key names case-insensitive, written only by updateFile().
+// The file is UTF-8 and written with mode 0600.
+class TMemIniFile
+{
+public:
+    explicit TMemIniFile(const QString &fileName);
+
+    const QString &fileName() const { return m_fileName; }
+
+    QString readString(const QString &section, const QString &ident, const QString &defaultValue) const;
+    // A missing key or a text that is not a whole number gives the default.
+    int readInteger(const QString &section, const QString &ident, int defaultValue) const;
+    // True unless the value is the number 0 (a missing key gives the default).
+    bool readBool(const QString &section, const QString &ident, bool defaultValue) const;
+    double readFloat(const QString &section, const QString &ident, double defaultValue) const;
+
+    void writeString(const QString &section, const QString &ident, const QString &value);
+    void writeInteger(const QString &section, const QString &ident, int value);
+    void writeBool(const QString &section, const QString &ident, bool value); // "1" / "0"
+    void writeFloat(const QString &section, const QString &ident, double value);
+
+    bool sectionExists(const QString &section) const;
+    bool valueExists(const QString &section, const QString &ident) const;
+    // Key names of a section, in file order.
+    QStringList readSection(const QString &section) const;
+    // "key=value" lines of a section, in file order.
+    QStringList readSectionValues(const QString &section) const;
+    QStringList readSections() const;
+    void eraseSection(const QString &section);
+    void deleteKey(const QString &section, const QString &ident);
+
+    // Writes the whole file. Throws EInOutError when it cannot be written;
+    // the file on disk is then unchanged (written to a temporary file first).
+    void updateFile();
+
+private:
+    struct Section {
+        QString name;
+        QStringList keys;   // in file order, as first spelt
+        QStringList values; // parallel to keys
+    };
+    const Section *find(const QString &section) const;
+    Section *find(const QString &section);
+    int keyIndex(const Section &s, const QString &ident) const;
+
+    QString m_fileName;
+    QList<Section> m_sections;
+};
+
+// The program's settings object, created at start-up by the main window and
+// written once when the program ends. Tests point it at a file of their own.
+extern TMemIniFile *IniSettings;

@@ -1,0 +1,8 @@
+#include "platform/Locale.h"
+
+#include <QLocale>
+
+void installLocaleConventions()
+{
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+}

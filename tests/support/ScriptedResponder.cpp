@@ -1,0 +1,89 @@
+#include "ScriptedResponder.h"
+
+#include <gtest/gtest.h>
+
+ScriptedResponder::ScriptedResponder() : m_previous(Dialogs::responder())
+{
+    Dialogs::setResponder(this);
+}
+
+ScriptedResponder::~ScriptedResponder()
+{
+    Dialogs::setResponder(m_previous);
+}
+
+void ScriptedResponder::answer(int modalResult)
+{
+    m_answers.append(modalResult);
+}
+
+void ScriptedResponder::answerColor(const QColor &color)
+{
+    m_colors.append(color);
+}
+
+void ScriptedResponder::answerFile(const QString &path)
+{
+    m_files.append(path);
+}
+
+QStringList ScriptedResponder::shownTexts() const
+{
+    QStringList texts;
+    for (const auto &m : m_shown)
+        texts.append(m.text);
+    return texts;
+}
+
+QString ScriptedResponder::lastText() const
+{
+    return m_shown.isEmpty() ? QString() : m_shown.last().text;
+}
+
+void ScriptedResponder::clear()
+{
+    m_shown.clear();
+    m_answers.clear();
+    m_colors.clear();
+    m_files.clear();
+    fileRequests.clear();
+}
+
+int ScriptedResponder::message(const Dialogs::Message &message)
+{
+    m_shown.append(message);
+    if (!m_answers.isEmpty())
+        return m_answers.takeFirst();
+    // A box with only OK needs no script.
+    if (message.buttons == Dialogs::mbOK)
+        return Dialogs::mrOk;
+    ADD_FAILURE() << "unscripted question: " << message.text.toStdString();
+    if (message.buttons & Dialogs::mbCancel)
+        return Dialogs::mrCancel;
+    if (message.buttons & Dialogs::mbNo)
+        return Dialogs::mrNo;
+    return Dialogs::mrOk;
+}
+
+bool ScriptedResponder::color(QColor &color)
+{
+    if (m_colors.isEmpty()) {
+        ADD_FAILURE() << "unscripted colour dialog";
+        return false;
+    }
+    const QColor c = m_colors.takeFirst();
+    if (!c.isValid())
+        return false;
+    color = c;
+    return true;
+}
+
+QString ScriptedResponder::file(const Dialogs::FileRequest &request)
+{
+    fileRequests.append(request);
+    if (m_files.isEmpty()) {
+        ADD_FAILURE() << "unscripted file dialog: " << request.caption.toStdString();
+        return QString();
+    }
+    return m_files.takeFirst();
+}
