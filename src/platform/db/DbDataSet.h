@@ -1,0 +1,226 @@
+#pragma once
+
+#include "platform/db/DbField.h"
+#include "platform/db/DbTypes.h"
+
+#include <QHash>
+#include <QSet>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+class DbDatabase;
+class DbFilter;
+
+// Options of locate().
+struct DbLocateOptions
+{
+    bool caseInsensitive = false;
+    bool partialKey = false; // text fields match on their beginning
+};
+
+// What a table or query offers the screens: a current record, navigation,
+// fields, browse/edit/insert states with a state-change signal, filters,
+// locate, look-up fields and cached updates.
+//
+// Semantics kept from the component library the screens were written for:
+// - open() positions on the first record; eof() is true after next() on the
+//   last record (and on an empty dataset);
+// - edit() on a table row takes the row lock (10258 when another session
+//   holds it after the session's retries) and fails with 8708 when the row
+//   was changed or deleted since it was read; post() writes and releases the
+//   lock (inside a transaction: at commit); cancel() releases it;
+// - navigating, closing, refresh() or locate() while editing posts first;
+// - recordCount() counts the records the filter lets through;
+// - filters are the component expressions: comparisons of fields with
+//   literals (=, <>, <, <=, >, >=), NULL ("Name<>null"), AND, OR, NOT and
+//   parentheses;
+// - with cached updates on, edits stay in the dataset (visible to navigation
+//   and locate) until applyCachedUpdates() writes them all in one
+//   transaction; after a failed apply the cache, the state and the rows are
+//   as before it; cancelUpdates() drops them.
+//
+// GUI thread only.
+class DbDataSet : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DbDataSet(DbDatabase *database, QObject *parent = nullptr);
+    ~DbDataSet() override;
+
+    DbDatabase *database() const { return m_database; }
+    void setDatabase(DbDatabase *database); // only while closed
+
+    // Opening and closing.
+    void open();
+    void close();
+    bool isActive() const { return m_state != DbState::Inactive; }
+    void setActive(bool active) { active ? open() : close(); }
+    DbState state() const { return m_state; }
+
+    // Navigation.
+    void first();
+    void next();
+    void prior();
+    void last();
+    void moveBy(int distance);
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool isEmpty() const;
+    int recordCount() const;  // with the filter applied
+    int recNo() const;        // 1-based; 0 when empty or inserting
+    void setRecNo(int recNo);
+    void refresh();           // re-reads the rows, keeping the current one when it still exists
+
+    // Fields. Declared field names (setFieldNames) limit the fields; without
+    // them every column is a field. Duplicate names: the first one wins.
+    void setFieldNames(const QStringList &names); // only while closed
+    int fieldCount() const { return int(m_fields.size()); }
+    DbField *field(int index) const;
+    DbField *fieldByName(const QString &name) const; // throws EDatabaseError when missing
+    DbField *findField(const QString &name) const;   // nullptr when missing
+    QStringList fieldNames() const;
+    // Value of a record by position (0-based, filter applied) without moving;
+    // for grids.
+    QVariant valueAt(int row, int fieldIndex) const;
+
+    // Look-up field: value of lookupResultField in the first record of
+    // lookupDataSet whose lookupKeyFields equal this record's keyFields
+    // (";"-separated lists). Computed on every read; define while closed.
+    void addLookupField(const QString &name, DbFieldType type, const QString &keyFields,
+                        DbDataSet *lookupDataSet, const QString &lookupKeyFields,
+                        const QString &lookupResultField);
+
+    // Searching.
+    bool locate(const QString &keyFields, const QVariantList &values, DbLocateOptions options = {});
+    bool locate(const QString &keyFields, const QVariant &value, DbLocateOptions options = {});
+    // The result fields' values of the first matching record, without moving
+    // (QVariant() when none); several result fields give a QVariantList.
+    QVariant lookup(const QString &keyFields, const QVariantList &values, const QString &resultFields);
+
+    // Editing.
+    void edit();
+    void insert();
+    void append();
+    void post();
+    void cancel();
+    void deleteRecord();
+    void checkBrowseMode(); // posts pending edits
+
+    // Filter.
+    QString filter() const { return m_filterText; }
+    void setFilter(const QString &expression); // throws EDatabaseError on bad text
+    bool filtered() const { return m_filtered; }
+    void setFiltered(bool on);
+
+    // Cached updates.
+    bool cachedUpdates() const { return m_cachedUpdates; }
+    void setCachedUpdates(bool on); // switching off drops pending updates
+    bool updatesPending() const;
+    void applyCachedUpdates();
+    void cancelUpdates();
+
+signals:
+    void stateChanged(DbState state);
+    // Rows were loaded, written or removed; grids repaint.
+    void dataChanged();
+    // The current record moved.
+    void currentChanged();
+
+protected:
+    // One record of the dataset.
+    struct Row
+    {
+        qint64 rowid = 0;        // the base table's record id; 0 when none
+        QVector<QVariant> values; // stored form, one per column; empty until read
+        enum Status { Unchanged, Modified, Inserted, Deleted } status = Unchanged;
+        QVector<QVariant> before; // cached updates: the stored values being replaced
+    };
+
+    // Provided by tables and queries.
+    virtual void openSource() = 0;  // fills m_columns and m_rows (values may stay unread)
+    virtual void closeSource() {}
+    virtual QString baseTable() const = 0; // table written by edits; empty: read-only
+    // Reads a row's values by its record id (tables and live queries).
+    virtual bool readRow(qint64 rowid, QVector<QVariant> &values) const;
+    // Record ids, in order, of the base rows passing the filter (tables let
+    // SQL evaluate it); nullptr: evaluate in memory.
+    virtual bool filterRowids(QSet<qint64> &) const { return false; }
+    // Record ids matching fields = values in order (tables ask SQL).
+    virtual bool sqlLocate(const QStringList &, const QVariantList &, DbLocateOptions, QList<qint64> &) const
+    {
+        return false;
+    }
+    QStringList m_orderFields; // sort order of inserted rows
+
+    QVector<DbFieldDef> m_columns;            // result columns
+    std::vector<std::shared_ptr<Row>> m_rows; // every row read, in order
+
+    DbDatabase *m_database;
+
+private:
+    friend class DbField;
+    friend class DbDatabase;
+
+    // (implementation state; see DbDataSet.cpp)
+    void buildFields();
+    void setState(DbState state);
+    void rebuildVisible();
+    bool rowVisible(const Row &row) const;
+    void moveTo(int visibleIndex);
+    QVariant fieldValue(const DbField *field) const;
+    void setFieldValue(const DbField *field, const QVariant &value);
+    void takeLock(const Row &row);
+    void releaseLock(qint64 rowid, bool deferToCommit);
+    void writeRow(Row &row, const QVector<QVariant> &values, bool inserting);
+    void removeRow(Row &row);
+    void checkRowUnchanged(const Row &row) const;
+    void restoreAfterRollback();
+    void locksCommitted();
+    int findMatch(const QStringList &fields, const QVariantList &values, DbLocateOptions options) const;
+
+    struct LookupDef
+    {
+        QString name;
+        DbFieldType type;
+        QStringList keyFields;
+        DbDataSet *dataSet;
+        QStringList lookupKeyFields;
+        QString resultField;
+    };
+
+    DbState m_state = DbState::Inactive;
+    QStringList m_declaredNames;
+    QList<LookupDef> m_lookups;
+    std::vector<std::unique_ptr<DbField>> m_fields;
+    QVector<int> m_fieldColumn; // column of each field; -1 for look-ups
+    QHash<QString, int> m_fieldIndex; // lower-case name -> field index
+    QVector<int> m_visible; // indexes into m_rows passing the filter
+    int m_current = -1;     // index into m_visible
+    bool m_eof = true;
+    bool m_bof = true;
+    QVector<QVariant> m_buffer; // edit/insert buffer, stored form
+    std::shared_ptr<Row> m_editRow; // row being edited; new row while inserting
+    int m_insertAt = -1;
+    QString m_filterText;
+    std::shared_ptr<DbFilter> m_filterExpr;
+    bool m_filtered = false;
+    bool m_cachedUpdates = false;
+    QList<qint64> m_heldLocks;     // rowids whose lock this dataset holds
+    QList<qint64> m_locksToRelease; // posted inside a transaction
+    // Saved at post inside a transaction, to come back after a rollback.
+    struct PostedState
+    {
+        DbState state;
+        QVector<QVariant> buffer;
+        std::shared_ptr<Row> row;
+        Row before;
+        bool wasInserted;
+    };
+    QList<PostedState> m_posted;
+};

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "platform/db/DbTypes.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class DbSession;
+class DbConnection;
+
+// One database of a session: for a local session a folder holding the SQLite
+// file "zavurad.db" and the lock file "zavurad.lck"; the database named
+// "MEMORY" is the process's shared in-memory database, which every session
+// sees, which survives reconnects and which SQL of any database reaches as
+// "\MEMORY\name".
+//
+// A folder that holds a file not written by this engine (wrong signature,
+// corrupt) is refused with EEngineError(InvalidFile) and never overwritten.
+// New folders and files are owner-only (0700/0600).
+//
+// Transactions are short write transactions (BEGIN IMMEDIATE); several
+// processes may use one folder at once. Row locks taken by datasets inside a
+// transaction are released only when it commits; after a rollback every
+// dataset that posted in it is back in its edit or insert state, its lock
+// still held.
+//
+// Backup, restore, verify and repair are not here yet; they will work on the
+// connection's native handle through this class.
+//
+// GUI thread only.
+class DbDatabase : public QObject
+{
+    Q_OBJECT
+
+public:
+    DbDatabase(DbSession *session, const QString &databaseName, QObject *parent = nullptr);
+    ~DbDatabase() override;
+
+    // The database of that name on the named session, or nullptr.
+    static DbDatabase *find(const QString &sessionName, const QString &databaseName);
+    // The connected "MEMORY" database of the session (default session when
+    // null), created on first use.
+    static DbDatabase *memoryDatabase(DbSession *session = nullptr);
+
+    DbSession *session() const { return m_session; }
+    QString databaseName() const { return m_databaseName; }
+    bool isMemory() const;
+
+    // Local folder; set while disconnected.
+    QString directory() const { return m_directory; }
+    void setDirectory(const QString &folder);
+    // Remote database name; set while disconnected.
+    QString remoteDatabase() const { return m_remoteDatabase; }
+    void setRemoteDatabase(const QString &name);
+
+    // Connecting activates the session when needed, creates the folder and
+    // an empty engine file when there is none, and checks the signature.
+    void open();
+    void close();
+    bool isConnected() const;
+    void setConnected(bool on) { on ? open() : close(); }
+
+    // Transactions.
+    void startTransaction();
+    void commit(bool forceFlush = true);
+    void rollback();
+    bool inTransaction() const;
+
+    // Tables. Names are case-insensitive; "\MEMORY\name" names a memory table.
+    bool tableExists(const QString &tableName) const;
+    QStringList tableNames() const; // the program's tables, not the engine's own
+    DbTableDef tableDef(const QString &tableName) const; // throws TableNotFound
+
+    // Table creation from a definition (DbDdl parses the creation texts).
+    // Keeps the catalogue row, builds the index names per table, and installs
+    // the triggers that keep the storage rules for every write path.
+    void createTable(const DbTableDef &def, bool ifNotExists = true);
+    void createIndex(const QString &tableName, const DbIndexDef &index, bool ifNotExists = true);
+    void dropTable(const QString &tableName, bool ifExists = true);
+    void emptyTable(const QString &tableName);
+
+    // Catalogue: per-table user versions, description, encryption flag.
+    int userMajorVersion(const QString &tableName) const;
+    int userMinorVersion(const QString &tableName) const;
+    void setUserVersion(const QString &tableName, int major, int minor);
+    QString tableDescription(const QString &tableName) const;
+    bool isTableEncrypted(const QString &tableName) const;
+    // Throws EEngineError(PasswordRequired) unless the session knows the
+    // table's password.
+    void checkTableAccess(const QString &tableName) const;
+
+    // Engine-internal.
+    DbConnection *connection() const;
+
+signals:
+    void connectedChanged(bool connected);
+
+private:
+    friend class DbSession;
+    friend class DbDataSet;
+    friend class DbTransaction;
+    void registerPostedDataSet(class DbDataSet *dataSet);
+    void unregisterDataSet(class DbDataSet *dataSet);
+    void afterTransactionEnd(bool committed);
+
+    DbSession *m_session;
+    QString m_databaseName;
+    QString m_directory;
+    QString m_remoteDatabase;
+    std::unique_ptr<DbConnection> m_connection;
+    QList<class DbDataSet *> m_postedInTransaction;
+    QList<class DbDataSet *> m_dataSets;
+};
+
+// Rolls back on unwinding unless committed. For the engine's own work and for
+// screens that want the guard; the screens' own Start/Commit/Rollback calls
+// go to DbDatabase directly.
+class DbTransaction
+{
+public:
+    explicit DbTransaction(DbDatabase &database);
+    ~DbTransaction();
+    DbTransaction(const DbTransaction &) = delete;
+    DbTransaction &operator=(const DbTransaction &) = delete;
+    void commit(bool forceFlush = true);
+
+private:
+    DbDatabase &m_database;
+    bool m_done = false;
+};
+
+// Work the GUI wants to do while a statement runs (from inside a progress
+// callback) is queued and runs once the statement has ended: no SQL may run
+// inside the callback.
+namespace DbEngine {
+bool insideStatement();
+void runWhenIdle(std::function<void()> work);
+} // namespace DbEngine

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "platform/db/DbDataSet.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// A parameter of a query. Named parameters (":aDate") are one parameter per
+// name however often the name occurs; "?" parameters are positional.
+// Binding follows the storage rules: QDate as 'yyyy-MM-dd', QDateTime as
+// timestamp text, bool as 0/1, an empty text as NULL.
+class DbParam
+{
+public:
+    QString name() const { return m_name; }
+    QVariant value() const { return m_value; }
+    void setValue(const QVariant &value) { m_value = value; }
+    bool isNull() const { return m_value.isNull(); }
+    void clear() { m_value = QVariant(); }
+    void setAsString(const QString &value) { m_value = value; }
+    void setAsInteger(qint64 value) { m_value = value; }
+    void setAsFloat(double value) { m_value = value; }
+    void setAsCurrency(double value) { m_value = value; }
+    void setAsBoolean(bool value) { m_value = value; }
+    void setAsDate(const QDate &value) { m_value = value; }
+    void setAsDateTime(const QDateTime &value) { m_value = value; }
+    void setAsBytes(const QByteArray &value) { m_value = value; }
+
+    QString m_name;
+    QVariant m_value;
+};
+
+// A query component. The SQL is built line by line (sql().append(...) or
+// add()), joined with line breaks. A text may hold several statements
+// separated by ";" (split with SQLite's own parser); parameters carry across
+// them, and the rows of the last SELECT stay open. Statements are prepared
+// once and reopened with new parameter values until the SQL changes.
+//
+// Besides SQLite's SQL a script may hold the engine's own statements, handled
+// here: the creation texts (CREATE TABLE / CREATE INDEX with their options),
+// "\MEMORY\name" (or "MEMORY"-database) tables, "SELECT ... INTO t",
+// "DROP TABLE [IF EXISTS] t" and "EMPTY TABLE t".
+//
+// A progress handler, when set, is called while a statement runs (percent
+// done is an estimate) and can abort it: the statement stops and
+// EEngineError(OperationAborted) is thrown. The handler must not run SQL; use
+// DbEngine::runWhenIdle for that.
+class DbQuery : public DbDataSet
+{
+    Q_OBJECT
+
+public:
+    explicit DbQuery(DbDatabase *database, QObject *parent = nullptr);
+    ~DbQuery() override;
+
+    QStringList &sql() { return m_sql; }
+    void add(const QString &line) { m_sql.append(line); }
+    void clearSql() { m_sql.clear(); }
+    QString sqlText() const { return m_sql.join(QLatin1Char('\n')); }
+    void setSqlText(const QString &text);
+
+    // Parameters, known after prepare() (prepare runs on demand).
+    int paramCount();
+    DbParam &params(int index);
+    DbParam &paramByName(const QString &name); // throws EDatabaseError when missing
+    DbParam *findParam(const QString &name);
+
+    void prepare();
+    void unprepare();
+    bool isPrepared() const;
+
+    // open(): run the script; its last statement must return rows.
+    // execSql(): run the script; rows of a last SELECT stay open.
+    void execSql();
+    int rowsAffected() const { return m_rowsAffected; }
+
+    // At most this many rows are read (0 = all).
+    int maxRowCount() const { return m_maxRowCount; }
+    void setMaxRowCount(int count) { m_maxRowCount = count; }
+
+    // An editable result: a SELECT from one table whose rows edits write back.
+    bool requestLive() const { return m_requestLive; }
+    void setRequestLive(bool on) { m_requestLive = on; }
+
+    // Return false to abort the running statement.
+    using ProgressHandler = std::function<bool(int percentDone)>;
+    void setProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
+
+protected:
+    void openSource() override;
+    void closeSource() override;
+    QString baseTable() const override { return m_liveTable; }
+    bool readRow(qint64 rowid, QVector<QVariant> &values) const override;
+
+private:
+    struct Prepared;
+    void run(bool needRows);
+    QStringList m_sql;
+    QString m_preparedText;
+    std::unique_ptr<Prepared> m_prepared;
+    QList<DbParam> m_params;
+    int m_rowsAffected = 0;
+    int m_maxRowCount = 0;
+    bool m_requestLive = false;
+    bool m_executing = false;
+    QString m_liveTable;
+    ProgressHandler m_progress;
+};

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class DbDatabase;
+
+// Settings of a remote (client/server) session. Accepted and kept; connecting
+// is not available yet and fails with the engine's connection error 11280.
+struct DbRemoteSettings
+{
+    QString host;
+    QString address = QStringLiteral("127.0.0.1");
+    int port = 12005;
+    QString service;
+    int compression = 0;
+    bool trace = false;
+    bool ping = false;
+    int pingInterval = 60;
+    int timeout = 300;
+    bool encryption = false;
+    QString encryptionPassword;
+    QString user;
+    QString password;
+};
+
+// A user of the database: the owner of row locks. Two sessions in one process
+// are two users. A local session on a folder holds, while it is active, an OS
+// file lock on a small file of its own in each database folder it opened; a
+// row lock whose owner no longer holds that lock (process ended, PC crashed)
+// is stale and is broken by the next session that meets it.
+//
+// GUI thread only. Sessions are found by name ("sdbsession", "Default").
+class DbSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class SessionType { Local, Remote };
+    enum class LockProtocol { Pessimistic, Optimistic };
+
+    explicit DbSession(const QString &sessionName, QObject *parent = nullptr);
+    ~DbSession() override;
+
+    // The session of that name (case-insensitive), or nullptr. "Default" is
+    // created on first use and lives for the process.
+    static DbSession *find(const QString &sessionName);
+    static DbSession *defaultSession();
+
+    QString sessionName() const { return m_sessionName; }
+    void setSessionName(const QString &name); // only while inactive
+
+    // Settings; change them only while the session is inactive.
+    SessionType sessionType() const { return m_type; }
+    void setSessionType(SessionType type);
+    QString privateDir() const { return m_privateDir; }
+    void setPrivateDir(const QString &dir);
+    LockProtocol lockProtocol() const { return m_lockProtocol; }
+    void setLockProtocol(LockProtocol protocol);
+    // A busy row lock is retried lockRetryCount times, lockWaitTime ms apart,
+    // before Edit fails with 10258.
+    int lockRetryCount() const { return m_lockRetryCount; }
+    void setLockRetryCount(int count);
+    int lockWaitTime() const { return m_lockWaitTime; }
+    void setLockWaitTime(int milliseconds);
+    bool forceBufferFlush() const { return m_forceBufferFlush; }
+    void setForceBufferFlush(bool on);
+    bool strictChangeDetection() const { return m_strictChangeDetection; }
+    void setStrictChangeDetection(bool on);
+    int progressSteps() const { return m_progressSteps; }
+    void setProgressSteps(int steps);
+    const DbRemoteSettings &remoteSettings() const { return m_remote; }
+    void setRemoteSettings(const DbRemoteSettings &settings);
+
+    // Asked when a remote session logs in; return false to stop the login.
+    using RemoteLoginHandler = std::function<bool(QString &user, QString &password)>;
+    void setRemoteLoginHandler(RemoteLoginHandler handler) { m_remoteLogin = std::move(handler); }
+
+    // Activation. open() of a remote session throws EEngineError 11280.
+    void open();
+    void close(); // closes every database of the session first
+    bool isActive() const { return m_active; }
+    void setActive(bool active) { active ? open() : close(); }
+
+    // Table passwords: encrypted tables open only when their password is known.
+    void addPassword(const QString &password);
+    void removePassword(const QString &password);
+    void removeAllPasswords();
+    bool hasPassword(const QString &password) const;
+
+    // The session's own date and time (for a remote session the server's);
+    // proves that the session answers. Throws when inactive.
+    QDateTime currentDateTime() const;
+
+    // Unique identity of this session as a lock owner.
+    QString ownerId() const { return m_ownerId; }
+
+    QList<DbDatabase *> databases() const { return m_databases; }
+
+private:
+    friend class DbDatabase;
+    void attachDatabase(DbDatabase *db);
+    void detachDatabase(DbDatabase *db);
+    void requireInactive() const;
+
+    QString m_sessionName;
+    QString m_ownerId;
+    SessionType m_type = SessionType::Local;
+    QString m_privateDir;
+    LockProtocol m_lockProtocol = LockProtocol::Pessimistic;
+    int m_lockRetryCount = 5;
+    int m_lockWaitTime = 100;
+    bool m_forceBufferFlush = false;
+    bool m_strictChangeDetection = false;
+    int m_progressSteps = 20;
+    DbRemoteSettings m_remote;
+    RemoteLoginHandler m_remoteLogin;
+    QStringList m_passwords;
+    bool m_active = false;
+    QList<DbDatabase *> m_databases;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/db/DbDataSet.h"
+
+// A table component: every record of one table in index order. Records are
+// read from the file when they become current (so a large table opens fast);
+// filters and locate run as SQL on the stored rows.
+class DbTable : public DbDataSet
+{
+    Q_OBJECT
+
+public:
+    explicit DbTable(DbDatabase *database, const QString &tableName = QString(), QObject *parent = nullptr);
+
+    QString tableName() const { return m_tableName; }
+    void setTableName(const QString &name); // only while closed
+    bool exists() const;
+
+    // Order: an index by its name ("" = primary key), or a ";"-list of fields.
+    QString indexName() const { return m_indexName; }
+    void setIndexName(const QString &name);
+    QString indexFieldNames() const { return m_indexFieldNames; }
+    void setIndexFieldNames(const QString &fields);
+
+    // Catalogue of the table (it must exist).
+    int userMajorVersion() const;
+    int userMinorVersion() const;
+
+    void emptyTable();  // deletes every row (closed or open)
+    void deleteTable(); // drops the table (closed)
+
+protected:
+    void openSource() override;
+    QString baseTable() const override { return m_tableName; }
+    bool readRow(qint64 rowid, QVector<QVariant> &values) const override;
+    bool filterRowids(QSet<qint64> &rowids) const override;
+    bool sqlLocate(const QStringList &fields, const QVariantList &values, DbLocateOptions options,
+                   QList<qint64> &rowids) const override;
+
+private:
+    QString orderClause() const;
+    QString m_tableName;
+    QString m_indexName;
+    QString m_indexFieldNames;
+    QString m_selectList;
+};

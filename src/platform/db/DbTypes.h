@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// Value types and table definitions shared by the engine's classes.
+//
+// Storage rules (every write path, datasets and SQL alike, keeps them):
+// - DATE is 'yyyy-MM-dd' text, TIMESTAMP 'yyyy-MM-dd HH:mm:ss.zzz' text;
+// - BOOLEAN is 0/1, times of day are REAL hours, FLOAT and MONEY are REAL;
+// - VARCHAR(n) holds at most n CP932 bytes, cut at a character boundary;
+// - an empty text is stored as NULL;
+// - BYTES(n) is an n-byte BLOB; NULL stays apart from n zero bytes.
+
+enum class DbFieldType {
+    Unknown, // computed result column without a declared type
+    SmallInt,
+    Word,
+    Integer,
+    AutoInc, // assigned by the engine (max + 1) when inserted as NULL; need not be the key
+    LargeInt,
+    Float,
+    Money,
+    Boolean,
+    Date,
+    Time,
+    Timestamp,
+    VarChar,
+    Memo,
+    Bytes,
+    Blob,
+    Graphic,
+};
+
+// Dataset states, as the screens test them.
+enum class DbState { Inactive, Browse, Edit, Insert };
+
+struct DbFieldDef
+{
+    QString name;
+    DbFieldType type = DbFieldType::Unknown;
+    int size = 0;               // VARCHAR and BYTES length; 0 otherwise
+    QVariant defaultValue;      // invalid: none (starts NULL)
+    bool defaultCurrentDate = false; // DEFAULT CURRENT_DATE
+};
+
+struct DbIndexDef
+{
+    QString name;      // the name the program uses (e.g. "Name"); unique per table
+    QStringList fields;
+};
+
+// A table as the creation texts describe it.
+struct DbTableDef
+{
+    QString name;
+    QList<DbFieldDef> fields;
+    QStringList primaryKey;  // empty: keyed by the engine's own record id only
+    QList<DbIndexDef> indexes;
+    QString description;
+    int userMajorVersion = 1;
+    int userMinorVersion = 0;
+    QString password;        // non-empty: encrypted with this table password
+    bool inMemory = false;   // lives in the process's shared in-memory database
+
+    const DbFieldDef *field(const QString &fieldName) const; // case-insensitive
+};
+
+// The engine's creation texts: "CREATE TABLE [IF NOT EXISTS] "t"(...
+// PRIMARY KEY (...) COMPRESS ... DESCRIPTION "..." LOCALE CODE 1041
+// USER MAJOR VERSION 4 USER MINOR VERSION 1 ENCRYPTED WITH "pw")" and
+// "CREATE INDEX [IF NOT EXISTS] "i" ON "t"("a","b") COMPRESS ...".
+// These two statement forms are read by DbDatabase when a query runs them.
+namespace DbDdl {
+// Throws EEngineError(SqlParse) on a text it cannot read.
+DbTableDef parseCreateTable(const QString &statement);
+// Fills index (name, fields) and the table name; throws on bad text.
+void parseCreateIndex(const QString &statement, QString &tableName, DbIndexDef &index);
+// Logical type from an engine type name ("VARCHAR", "BYTES", ...).
+DbFieldType typeFromName(const QString &typeName, bool *ok = nullptr);
+} // namespace DbDdl
