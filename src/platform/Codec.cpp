@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
 
 namespace {
@@ -49,13 +50,71 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, const
     return out;
 }
 
-// CP932 byte count of one character (given as UTF-16 code units).
-int charLength(const QString &ch)
+// CP932 byte widths of every BMP character, built once with one converter
+// handle. A character CP932 cannot hold is written as "?" and so counts 1;
+// so does every character outside the BMP.
+class WidthTable
 {
-    if (ch.size() == 1 && ch.at(0).unicode() < 0x80)
+public:
+    WidthTable()
+    {
+        m_width.fill(1);
+        iconv_t cd = iconv_open("CP932", "UTF-16LE");
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            return;
+        for (char32_t u = 0x80; u <= 0xFFFF; ++u) {
+            if (u >= 0xD800 && u <= 0xDFFF)
+                continue;
+            char in[2] = {char(u & 0xFF), char(u >> 8)};
+            char out[8];
+            char *inPtr = in;
+            char *outPtr = out;
+            size_t inLeft = 2;
+            size_t outLeft = sizeof out;
+            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1) && outPtr > out)
+                m_width[u] = quint8(outPtr - out);
+            else
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        iconv_close(cd);
+    }
+
+    int width(char16_t u) const { return m_width[u]; }
+
+private:
+    std::array<quint8, 0x10000> m_width;
+};
+
+const WidthTable &widths()
+{
+    static const WidthTable table;
+    return table;
+}
+
+// Width of the character starting at text[i] and the number of UTF-16 units
+// it takes (a surrogate pair is one character).
+inline int charAt(const QString &text, qsizetype i, int &units)
+{
+    const char16_t u = text.at(i).unicode();
+    if (u < 0x80) {
+        units = 1;
         return 1;
-    QByteArray b = Codec::toCp932(ch);
-    return b.isEmpty() ? 1 : int(b.size());
+    }
+    if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+        units = 2;
+        return 1;
+    }
+    units = 1;
+    return widths().width(u);
+}
+
+bool isAscii(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -66,6 +125,8 @@ QByteArray toCp932(const QString &text)
 {
     if (text.isEmpty())
         return QByteArray();
+    if (isAscii(text))
+        return text.toLatin1();
     return convert("CP932", "UTF-8", text.toUtf8(), QByteArrayLiteral("?"), 4);
 }
 
@@ -79,17 +140,9 @@ QString fromCp932(const QByteArray &bytes)
 int cp932Length(const QString &text)
 {
     int n = 0;
-    for (int i = 0; i < text.size();) {
-        const QChar c = text.at(i);
-        if (c.unicode() < 0x80) {
-            ++n;
-            ++i;
-            continue;
-        }
-        const int units = (c.isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        n += charLength(text.mid(i, units));
-        i += units;
-    }
+    int units = 1;
+    for (qsizetype i = 0; i < text.size(); i += units)
+        n += charAt(text, i, units);
     return n;
 }
 
@@ -98,15 +151,13 @@ QString cutCp932(const QString &text, int maxBytes)
     if (maxBytes <= 0)
         return QString();
     int n = 0;
-    int i = 0;
-    while (i < text.size()) {
-        const QChar c = text.at(i);
-        const int units = (c.isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        const int len = c.unicode() < 0x80 ? 1 : charLength(text.mid(i, units));
+    int units = 1;
+    qsizetype i = 0;
+    for (; i < text.size(); i += units) {
+        const int len = charAt(text, i, units);
         if (n + len > maxBytes)
             break;
         n += len;
-        i += units;
     }
     return text.left(i);
 }
