@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+
+class QDialog;
+class QTreeWidget;
+class QWidget;
+
+// What the main window needs of the time clock and attendance screens, which
+// live in a folder above the shell; the attendance folder implements these
+// interfaces and registers its factories. Until then the globals stay null.
+
+// The time-clock terminal "タイムレコーダー": embedded; on closing it frees
+// itself and clears fmTimeClock.
+class TfmTimeClockService
+{
+public:
+    virtual ~TfmTimeClockService() = default;
+    virtual QWidget *form() = 0;
+    // The list view whose column headers follow eTimeClockColumnHeaders.
+    virtual QTreeWidget *TimeRecorderView() = 0;
+};
+
+// The time-card screen "タイムカード": embedded, kept when closed.
+class TfmTimeCardService
+{
+public:
+    virtual ~TfmTimeCardService() = default;
+    virtual QWidget *form() = 0;
+    // Writes the changed scheCard rows, applies pending punches, recounts;
+    // returns true.
+    virtual bool SaveTimeCards() = 0;
+    virtual void CancelEdits() = 0;
+};
+
+extern TfmTimeClockService *fmTimeClock;
+extern TfmTimeCardService *fmTimeCard;
+
+struct AttendanceScreenFactories {
+    std::function<TfmTimeClockService *(QWidget *owner)> createTimeClock;
+    std::function<TfmTimeCardService *(QWidget *owner)> createTimeCard;
+    // The modal bulk recalculation "一括再計算", created and released per use.
+    std::function<QDialog *(QWidget *parent)> createReCalcSalary;
+};
+AttendanceScreenFactories &attendanceScreens();
+
+TfmTimeClockService *ensureTimeClock(QWidget *owner);
+TfmTimeCardService *ensureTimeCard(QWidget *owner);
