@@ -1,0 +1,373 @@
+#include "core/ActualTimes.h"
+
+#include "core/PlannedTimes.h"
+#include "core/Rounding.h"
+#include "core/SlotList.h"
+#include "core/TimeCalc.h"
+#include "platform/DelphiFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+long double roundByType(int type, int digits, long double x)
+{
+    switch (type) {
+    case 0:
+        return RoundDownDigits(digits, x);
+    case 1:
+        return RoundUpDigits(digits, x);
+    default:
+        return RoundDigits(digits, x);
+    }
+}
+
+// The time grid of a settings record, parsed once per distinct text: the
+// record is copied for every day, the grid hardly ever changes.
+struct ParsedGrid
+{
+    QString text;
+    TSlotCodes codes{};
+    bool present = false;
+};
+
+const ParsedGrid &timeGrid(const TBasicInf &settings)
+{
+    static thread_local ParsedGrid cache;
+    if (cache.text != settings.worksch) {
+        cache.text = settings.worksch;
+        cache.present = !settings.worksch.isEmpty();
+        readSlotCodes(settings.worksch, cache.codes);
+    }
+    return cache;
+}
+
+bool isBreakGap(int code, bool breakIsNoWork)
+{
+    return code == 0 || (breakIsNoWork && code == 80);
+}
+
+bool slotWorkSpan(const TBasicInf &settings, const TSlotCodes &planned, int &first, int &last)
+{
+    first = -1;
+    last = -1;
+    for (int i = 0; i < SlotCount; ++i) {
+        const int c = planned[i];
+        if (c == 0 || (settings.BTimeFlg && c == 80))
+            continue;
+        if (first < 0)
+            first = i;
+        last = i;
+    }
+    return first >= 0;
+}
+
+long double slotBreakHours(const TBasicInf &settings, const TSlotCodes &planned, const TSlotHours &hours)
+{
+    int first;
+    int last;
+    if (!slotWorkSpan(settings, planned, first, last))
+        return 0;
+    long double sum = 0;
+    for (int i = first; i <= last; ++i) {
+        if (isBreakGap(planned[i], settings.BTimeFlg))
+            sum += hours[i];
+    }
+    return sum;
+}
+
+// The class a slot's actual hours go to: a forced class of the plan, else the
+// slot's class in the time grid; 0 for none.
+int slotClass(const ParsedGrid &grid, int plannedCode, int slot)
+{
+    if (plannedCode >= 81 && plannedCode <= 84)
+        return plannedCode - 80;
+    const int k = grid.codes[slot];
+    return (k >= 1 && k <= 4) ? k : 0;
+}
+
+void sumSlotClasses(const ParsedGrid &grid, const TSlotCodes &planned, const TSlotHours &hours,
+                    long double classes[5])
+{
+    if (!grid.present)
+        return;
+    for (int i = 0; i < SlotCount; ++i) {
+        if (hours[i] == 0)
+            continue;
+        classes[slotClass(grid, planned[i], i)] += hours[i];
+    }
+}
+
+TClassHours toClassHours(const long double classes[5])
+{
+    TClassHours h;
+    h.Class1 = classes[1];
+    h.Class2 = classes[2];
+    h.Class3 = classes[3];
+    h.Class4 = classes[4];
+    return h;
+}
+
+// Class split of the plain mode: the actual hours of each slot by class,
+// less the hours worked in gaps of the plan, which the work total leaves out
+// as well (so with `BTimeFlg` the planned breaks too).
+TClassHours slotClassHours(const TBasicInf &settings, const ParsedGrid &grid, const TSlotCodes &planned,
+                           const TSlotHours &hours)
+{
+    long double classes[5] = {0, 0, 0, 0, 0};
+    sumSlotClasses(grid, planned, hours, classes);
+    int first;
+    int last;
+    if (grid.present && slotWorkSpan(settings, planned, first, last)) {
+        for (int i = first; i <= last; ++i) {
+            if (isBreakGap(planned[i], settings.BTimeFlg) && hours[i] > 0)
+                classes[slotClass(grid, planned[i], i)] -= hours[i];
+        }
+    }
+    classes[0] = 0;
+    const TClassHours summed = toClassHours(classes);
+    return settings.Fixwage ? FixedWageSplit(summed) : summed;
+}
+
+// The worked segments between the punches: start, end and each break's out
+// time and its out time plus its rounded length, sorted through their fixed
+// 17-decimal texts and read back in pairs.
+std::vector<long double> buildPunchSegments(long double start, long double end, const long double breakOut[3],
+                                            const long double breakLength[3])
+{
+    std::vector<long double> times;
+    if (end - start <= 0)
+        return times;
+    times.push_back(start);
+    times.push_back(end);
+    for (int k = 0; k < 3; ++k) {
+        if (breakLength[k] > 0) {
+            times.push_back(breakOut[k]);
+            times.push_back(breakOut[k] + breakLength[k]);
+        }
+    }
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(times.size()));
+    for (long double t : times)
+        texts.append(Delphi::formatFloat(QStringLiteral("00.00000000000000000"), t));
+    texts.sort();
+    times.clear();
+    for (const QString &text : std::as_const(texts))
+        times.push_back(textToExtendedDef(text, 0));
+    return times;
+}
+
+struct SegmentSplit
+{
+    TClassHours classes;
+    long double autoBreak = 0;
+};
+
+// Class split of the four-punch mode.
+SegmentSplit splitActualSegments(const TBasicInf &settings, const ParsedGrid &grid, const TSlotCodes &planned,
+                                 long double start, long double end, const long double breakOut[3],
+                                 const long double breakLength[3])
+{
+    const std::vector<long double> times = buildPunchSegments(start, end, breakOut, breakLength);
+    long double classes[5] = {0, 0, 0, 0, 0};
+    TSlotHours hours;
+    for (size_t i = 0; i + 1 < times.size(); i += 2) {
+        if (times[i] == times[i + 1])
+            continue;
+        TimeRangeToSlotHourValues(settings.Starttime, times[i], times[i + 1], hours);
+        sumSlotClasses(grid, planned, hours, classes);
+    }
+    SegmentSplit split;
+    split.classes = toClassHours(classes);
+    if (!settings.Fixwage)
+        return split;
+    if (settings.AutoBTime) {
+        const long double h = split.classes.Class1;
+        int minutes = 0;
+        if (h > 8)
+            minutes = settings.hours3;
+        else if (h > 6)
+            minutes = settings.hours2;
+        else if (h > 4)
+            minutes = settings.hours1;
+        else if (h > 2)
+            minutes = settings.hours0;
+        // The required break is met by the breaks already punched; only what
+        // is still missing is deducted.
+        const long double punched = breakLength[0] + breakLength[1] + breakLength[2];
+        const long double missing = std::max<long double>(0, minutes / 60.0L - punched);
+        split.classes.Class1 -= missing;
+        split.autoBreak = missing;
+    }
+    split.classes = FixedWageSplit(split.classes);
+    return split;
+}
+
+} // namespace
+
+long double RoundWorkTime(int type, int unitMinutes, long double hours)
+{
+    if (hours <= 0)
+        return 0;
+    const long double whole = std::trunc(hours);
+    const long double fraction = hours - whole;
+    if (type < 0 || type > 2)
+        return whole;
+    long double g = 0;
+    switch (unitMinutes) {
+    case 1:
+        g = roundByType(type, 2, fraction);
+        break;
+    case 5:
+    case 6:
+    case 10:
+    case 15:
+    case 30:
+    case 60: {
+        const long double step = unitMinutes / 60.0L;
+        g = roundByType(type, 0, fraction / step) * step;
+        break;
+    }
+    default:
+        g = 0;
+    }
+    return whole + g;
+}
+
+long double SnapToPlanned(int windowMinutes, int mode, long double planned, long double punch)
+{
+    const int window = windowMinutes == 1 ? 0 : windowMinutes;
+    if (!(planned > 0 && punch > 0))
+        return punch;
+    const long double w = window / 60.0L;
+    switch (mode) {
+    case 0:
+        return (planned - w < punch && punch < planned) ? planned : punch;
+    case 1:
+        return (planned < punch && punch < planned + w) ? planned : punch;
+    default:
+        return 0;
+    }
+}
+
+bool CalcLateAndEarlyLeave(long double plannedStart, long double plannedEnd, long double start, long double end,
+                           long double &late, long double &earlyLeave)
+{
+    late = 0;
+    earlyLeave = 0;
+    if (plannedStart == plannedEnd || start == end)
+        return false;
+    late = start > plannedStart ? start - plannedStart : 0;
+    earlyLeave = end < plannedEnd ? plannedEnd - end : 0;
+    return true;
+}
+
+void CalcEarlyArrivalAndOvertime(long double plannedStart, long double plannedEnd, long double start,
+                                 long double end, long double &earlyArrival, long double &overtime)
+{
+    earlyArrival = 0;
+    overtime = 0;
+    if (plannedStart == plannedEnd || start == end)
+        return;
+    if (start < plannedStart)
+        earlyArrival = plannedStart - start;
+    if (end > plannedEnd)
+        overtime = end - plannedEnd;
+}
+
+TClassHours FixedWageSplit(const TClassHours &summed)
+{
+    const long double day = summed.Class1 + summed.Class2;
+    const long double night = summed.Class3 + summed.Class4;
+    const long double total = day + night;
+    TClassHours split;
+    if (total <= 8) {
+        split.Class1 = day;
+        split.Class3 = night;
+    } else if (day > 8) {
+        split.Class1 = 8;
+        split.Class2 = day - 8;
+        split.Class4 = night;
+    } else {
+        split.Class1 = day;
+        split.Class3 = 8 - day;
+        split.Class4 = total - 8;
+    }
+    return split;
+}
+
+bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots, long double plannedStart,
+                         long double plannedEnd, const TPunches &punches, TActualTimes &result)
+{
+    result = TActualTimes();
+    // The punches go on the work day of the same settings as the slots, so one
+    // computation never mixes two day start hours.
+    const int s = settings.Starttime;
+    const long double in = TimeTextToDayHours(punches.InPunch, s);
+    const long double out = TimeTextToDayHours(punches.OutPunch, s);
+    result.Start = SnapToPlanned(settings.Hayade, 0, plannedStart, RoundWorkTime(settings.KRound1, settings.InTime, in));
+    result.End = SnapToPlanned(settings.Hayade, 1, plannedEnd, RoundWorkTime(settings.KRound2, settings.OutTime, out));
+    if (!std::isfinite(result.Start) || !std::isfinite(result.End))
+        return false;
+    // A missing clock-in or clock-out is no worked time at all, not time
+    // counted from hour 0.
+    if (!(0 < result.Start && result.Start < result.End))
+        return true;
+
+    TSlotCodes planned;
+    readSlotCodes(plannedSlots, planned);
+    const ParsedGrid &grid = timeGrid(settings);
+
+    if (settings.yondakoku) {
+        const QString *outs[3] = {&punches.Break1Out, &punches.Break2Out, &punches.Break3Out};
+        const QString *backs[3] = {&punches.Break1Back, &punches.Break2Back, &punches.Break3Back};
+        long double breakOut[3] = {0, 0, 0};
+        long double breakLength[3] = {0, 0, 0};
+        for (int k = 0; k < 3; ++k) {
+            breakOut[k] = TimeTextToDayHours(*outs[k], s);
+            const long double back = TimeTextToDayHours(*backs[k], s);
+            if (breakOut[k] > 0 && back > 0)
+                breakLength[k] = RoundWorkTime(settings.KRound3, settings.Kyukei, back - breakOut[k]);
+        }
+        result.Break1 = breakLength[0];
+        result.Break2 = breakLength[1];
+        result.Break3 = breakLength[2];
+        const SegmentSplit split =
+            splitActualSegments(settings, grid, planned, result.Start, result.End, breakOut, breakLength);
+        result.Class1 = split.classes.Class1;
+        result.Class2 = split.classes.Class2;
+        result.Class3 = split.classes.Class3;
+        result.Class4 = split.classes.Class4;
+        result.AutoBreak = split.autoBreak;
+        result.BreakTotal = result.Break1 + result.Break2 + result.Break3 + result.AutoBreak;
+        // The worked time is the span less the breaks, whether or not a time
+        // grid splits it into classes.
+        result.WorkTotal = result.End - result.Start - result.BreakTotal;
+    } else {
+        TSlotHours hours;
+        TimeRangeToSlotHourValues(s, result.Start, result.End, hours);
+        result.BreakTotal = slotBreakHours(settings, planned, hours);
+        result.WorkTotal = RoundDigits(16, result.End - result.Start - result.BreakTotal);
+        const TClassHours classes = slotClassHours(settings, grid, planned, hours);
+        result.Class1 = classes.Class1;
+        result.Class2 = classes.Class2;
+        result.Class3 = classes.Class3;
+        result.Class4 = classes.Class4;
+    }
+
+    CalcLateAndEarlyLeave(plannedStart, plannedEnd, result.Start, result.End, result.Late, result.EarlyLeave);
+    CalcEarlyArrivalAndOvertime(plannedStart, plannedEnd, result.Start, result.End, result.EarlyArrival,
+                                result.Overtime);
+    return true;
+}
+
+bool CalcActualWorkTimes(const TBasicInf &settings, bool holiday, const QString &plannedSlots,
+                         long double plannedStart, long double plannedEnd, const TPunches &punches,
+                         const QString &vacation, TActualTimes &result)
+{
+    Q_UNUSED(holiday);
+    Q_UNUSED(vacation);
+    return CalcActualWorkTimes(settings, plannedSlots, plannedStart, plannedEnd, punches, result);
+}

@@ -1,0 +1,103 @@
+#include "core/DayWage.h"
+
+#include "core/Rounding.h"
+
+namespace {
+
+// Money to whole units by `BeamEnd`: 0 nearest, 1 down, 2 up; any other value
+// leaves it as it is.
+long double roundMoney(int beamEnd, long double amount)
+{
+    switch (beamEnd) {
+    case 0:
+        return RoundDigits(0, amount);
+    case 1:
+        return RoundDownDigits(0, amount);
+    case 2:
+        return RoundUpDigits(0, amount);
+    default:
+        return amount;
+    }
+}
+
+} // namespace
+
+bool CalcDayWage(const TBasicInf &settings, bool holiday, long double c1, long double c2, long double c3,
+                 long double c4, const TPayRates &rates, TDayWage &result)
+{
+    result = TDayWage();
+    const long double zRate = settings.ZRate;
+    const long double sRate = settings.SRate;
+    const long double rate3 = settings.Rate3;
+    const long double rate4 = settings.Rate4;
+    const long double rate5 = settings.Rate5;
+    const long double h1 = rates.H1;
+    long double pay = 0;
+    bool daily = false;
+
+    if (!holiday) {
+        if (rates.D > 0) {
+            pay = rates.D;
+            daily = true;
+        } else if (settings.Fixwage) {
+            pay = h1 * c1 + h1 * c2 * zRate + h1 * c3 * (1 + sRate) + h1 * c4 * (zRate + sRate);
+        } else if (settings.FreeBool0) {
+            pay = h1 * c1 + h1 * c2 * rate3 + h1 * c3 * rate4 + h1 * c4 * rate5;
+        } else {
+            pay = h1 * c1 + rates.H2 * c2 + rates.H3 * c3 + rates.H4 * c4;
+        }
+    } else if (settings.HoliPrem) {
+        const long double g1 = rates.G1;
+        if (rates.D2 > 0) {
+            pay = rates.D2;
+            daily = true;
+        } else if (settings.Fixwage) {
+            pay = g1 * c1 + g1 * c2 + g1 * c3 + g1 * c4 * (1 + sRate);
+        } else if (settings.FreeBool0) {
+            pay = g1 * c1 + g1 * c2 * rate3 + g1 * c3 * rate4 + g1 * c4 * rate5;
+        } else {
+            pay = g1 * c1 + rates.G2 * c2 + rates.G3 * c3 + rates.G4 * c4;
+        }
+    } else {
+        const long double w = settings.WarimasiRate;
+        if (rates.D > 0) {
+            pay = settings.HoliWariFlg ? rates.D * w : rates.D;
+            daily = true;
+        } else if (settings.Fixwage) {
+            pay = h1 * c1 * w + h1 * c2 * w + h1 * c3 * w + h1 * c4 * (w + sRate);
+        } else if (settings.FreeBool0) {
+            pay = h1 * c1 * w + h1 * c2 * w * rate3 + h1 * c3 * w * rate4 + h1 * c4 * w * rate5;
+        } else {
+            pay = h1 * c1 * w + rates.H2 * c2 * w + rates.H3 * c3 * w + rates.H4 * c4 * w;
+        }
+    }
+
+    // The daily or hourly amount is kept as a double, and rounded from there.
+    if (daily)
+        result.Nikyu = static_cast<double>(pay);
+    else
+        result.Jikyu = static_cast<double>(pay);
+    if (result.Nikyu > 0)
+        result.Nikyu = static_cast<double>(roundMoney(settings.BeamEnd, result.Nikyu));
+    if (result.Jikyu > 0)
+        result.Jikyu = static_cast<double>(roundMoney(settings.BeamEnd, result.Jikyu));
+
+    if (pay <= 0)
+        return false;
+    result.Pay = static_cast<double>(roundMoney(settings.BeamEnd, pay));
+    result.ComExp = static_cast<double>(rates.T);
+    result.Adjust = static_cast<double>(holiday && settings.HoliPrem ? rates.A2 : rates.A);
+    result.Wages = static_cast<double>(static_cast<long double>(result.ComExp) + result.Pay + result.Adjust);
+    return true;
+}
+
+qint16 VacationCode(const QString &word)
+{
+    if (word == QStringLiteral("有給") || word == QStringLiteral("有休"))
+        return 1;
+    if (word == QStringLiteral("特別") || word == QStringLiteral("特休"))
+        return 2;
+    if (word == QStringLiteral("欠勤"))
+        return 3;
+    return 0;
+}

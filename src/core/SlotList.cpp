@@ -1,0 +1,201 @@
+#include "core/SlotList.h"
+
+#include "platform/DelphiFormat.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c.unicode() >= 1 && c.unicode() <= ' ';
+}
+
+// Calls itemFound(view) for the first maxItems items of a comma text. Items
+// that need unquoting are built in scratch; plain items are views into text.
+template<typename F>
+void forEachCommaItem(QStringView text, int maxItems, F &&itemFound)
+{
+    const QChar *p = text.data();
+    const QChar *end = p + text.size();
+    int count = 0;
+    QString scratch;
+    while (p < end && isBlank(*p))
+        ++p;
+    while (p < end && count < maxItems) {
+        if (*p == u'"') {
+            scratch.clear();
+            ++p;
+            while (p < end) {
+                if (*p == u'"') {
+                    if (p + 1 < end && p[1] == u'"') {
+                        scratch.append(u'"');
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                scratch.append(*p++);
+            }
+            itemFound(QStringView(scratch));
+        } else {
+            const QChar *start = p;
+            while (p < end && p->unicode() > ' ' && *p != u',')
+                ++p;
+            itemFound(QStringView(start, p - start));
+        }
+        ++count;
+        while (p < end && isBlank(*p))
+            ++p;
+        if (p < end && *p == u',') {
+            if (p + 1 == end && count < maxItems) {
+                itemFound(QStringView());
+                ++count;
+            }
+            do {
+                ++p;
+            } while (p < end && isBlank(*p));
+        }
+    }
+}
+
+} // namespace
+
+QStringList commaTextItems(QStringView text)
+{
+    QStringList items;
+    forEachCommaItem(text, INT_MAX, [&](QStringView item) { items.append(item.toString()); });
+    return items;
+}
+
+QStringList readSlotList(QStringView list)
+{
+    QStringList items;
+    items.reserve(SlotCount);
+    forEachCommaItem(list, SlotCount, [&](QStringView item) { items.append(item.toString()); });
+    return items;
+}
+
+void readSlotCodes(QStringView list, TSlotCodes &codes)
+{
+    codes.fill(0);
+    int i = 0;
+    forEachCommaItem(list, SlotCount, [&](QStringView item) { codes[i++] = textToInt(item, 0); });
+}
+
+TSlotCodes readSlotCodes(QStringView list)
+{
+    TSlotCodes codes;
+    readSlotCodes(list, codes);
+    return codes;
+}
+
+void readSlotHours(QStringView list, TSlotHours &hours)
+{
+    hours.fill(0);
+    int i = 0;
+    forEachCommaItem(list, SlotCount, [&](QStringView item) { hours[i++] = textToExtendedDef(item, 0); });
+}
+
+QString slotCodesToSlotList(const TSlotCodes &codes)
+{
+    QString text;
+    text.reserve(SlotCount * 3);
+    for (int code : codes) {
+        text.append(QString::number(code));
+        text.append(u',');
+    }
+    return text;
+}
+
+TSlotCodes slotCodesFromBytes(const QByteArray &bytes)
+{
+    TSlotCodes codes{};
+    const int n = std::min<int>(bytes.size(), SlotCount);
+    for (int i = 0; i < n; ++i)
+        codes[i] = static_cast<unsigned char>(bytes.at(i));
+    return codes;
+}
+
+QString slotListFromBytes(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return QString();
+    return slotCodesToSlotList(slotCodesFromBytes(bytes));
+}
+
+int textToInt(QStringView text, int defaultValue)
+{
+    // StrToIntDef: leading blanks, an optional sign, decimal digits.
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i == n)
+        return defaultValue;
+    long long value = 0;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return defaultValue;
+        value = value * 10 + (c - u'0');
+        if (value > 2147483648LL)
+            return defaultValue;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return defaultValue;
+    return static_cast<int>(value);
+}
+
+bool textToExtended(QStringView text, long double &value)
+{
+    const QStringView trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > 64)
+        return false;
+    char buffer[72];
+    qsizetype start = 0;
+    if (trimmed[0] == u'+')
+        start = 1;
+    qsizetype len = 0;
+    for (qsizetype i = start; i < trimmed.size(); ++i) {
+        const char16_t c = trimmed[i].unicode();
+        const bool allowed = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E';
+        if (!allowed)
+            return false;
+        buffer[len++] = static_cast<char>(c);
+    }
+    if (len == 0)
+        return false;
+    long double parsed = 0;
+    const auto result = std::from_chars(buffer, buffer + len, parsed);
+    if (result.ec != std::errc() || result.ptr != buffer + len)
+        return false;
+    value = parsed;
+    return true;
+}
+
+long double textToExtendedDef(QStringView text, long double defaultValue)
+{
+    long double value;
+    return textToExtended(text, value) ? value : defaultValue;
+}
+
+QString extendedToText(long double value)
+{
+    return Delphi::floatToStr(value);
+}
+
+long double throughText(long double value)
+{
+    return textToExtendedDef(extendedToText(value), 0);
+}

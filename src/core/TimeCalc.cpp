@@ -1,0 +1,288 @@
+#include "core/TimeCalc.h"
+
+#include "core/BasicInfSource.h"
+#include "core/Rounding.h"
+#include "core/SlotList.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Format "#0" of a whole number.
+QString wholeText(long double value)
+{
+    return QString::number(static_cast<long long>(RoundDigits(0, value)));
+}
+
+// Format "00": at least two digits, halves away from zero.
+QString twoDigitText(long double value)
+{
+    const long long n = static_cast<long long>(RoundDigits(0, value));
+    const QString digits = QString::number(n < 0 ? -n : n).rightJustified(2, u'0');
+    return n < 0 ? QStringLiteral("-") + digits : digits;
+}
+
+// Hours of 24 and above as clock hours. A day that starts late (19 or later)
+// reaches 48 and above, which are two days on.
+long double wrapHours(long double hours)
+{
+    while (hours >= 24)
+        hours -= 24;
+    return hours;
+}
+
+struct SplitTime
+{
+    int hours = 0; // 24 added for the next-day mark
+    int minutes = 0;
+    bool nextDay = false;
+    bool digitsOnly = true;
+};
+
+bool isDigits(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+SplitTime splitTime(const QString &text)
+{
+    SplitTime result;
+    QString s;
+    s.reserve(text.size());
+    for (QChar c : text) {
+        if (c == u'*')
+            result.nextDay = true;
+        else if (c != u':' && c != u'.')
+            s.append(c);
+    }
+    if (s.size() < 4)
+        s = QString(4 - s.size(), u'0') + s;
+    const QStringView hourPart = QStringView(s).mid(0, 2);
+    const QStringView minutePart = QStringView(s).mid(2, 2);
+    result.digitsOnly = isDigits(hourPart) && isDigits(minutePart);
+    result.hours = textToInt(hourPart, 0);
+    result.minutes = textToInt(minutePart, 0);
+    if (result.minutes >= 60) {
+        result.hours += result.minutes / 60;
+        result.minutes %= 60;
+    }
+    if (result.nextDay)
+        result.hours += 24;
+    return result;
+}
+
+} // namespace
+
+QString SlotRangeToText(int firstSlot, int lastSlot, int baseHour, bool wrap)
+{
+    if (firstSlot < 0 || lastSlot < 0)
+        return QString();
+    const long double start = baseHour + firstSlot / 4.0L;
+    const long double end = baseHour + lastSlot / 4.0L + 0.25L;
+    return HoursToTimeText(wrap, start) + QStringLiteral("～") + HoursToTimeText(wrap, end);
+}
+
+TClassRanges SlotClassesToRanges(QStringView slotList, int baseHour, bool wrap)
+{
+    const TSlotCodes classes = readSlotCodes(slotList);
+    int first[5] = {-1, -1, -1, -1, -1};
+    int last[5] = {-1, -1, -1, -1, -1};
+    for (int i = 0; i < SlotCount; ++i) {
+        const int k = classes[i];
+        if (k < 1 || k > 4)
+            continue;
+        if (first[k] < 0)
+            first[k] = i;
+        last[k] = i;
+    }
+    TClassRanges ranges;
+    ranges.Class1 = SlotRangeToText(first[1], last[1], baseHour, wrap);
+    ranges.Class2 = SlotRangeToText(first[2], last[2], baseHour, wrap);
+    ranges.Class3 = SlotRangeToText(first[3], last[3], baseHour, wrap);
+    ranges.Class4 = SlotRangeToText(first[4], last[4], baseHour, wrap);
+    return ranges;
+}
+
+void ListDayHours(QStringList &list)
+{
+    const int start = BasicInfSource::Starttime();
+    const bool later = BasicInfSource::Later();
+    list.clear();
+    list.append(QString());
+    for (int n = start; n < start + 30; ++n) {
+        if (later && n >= 24) {
+            // A clock hour the day has already shown once gets the next-day mark.
+            const QString mark = n - 24 >= start ? QStringLiteral("*") : QString();
+            list.append(mark + QString::number(n % 24) + QStringLiteral(":00"));
+        } else {
+            list.append(QString::number(n) + QStringLiteral(":00"));
+        }
+    }
+}
+
+QString HoursToText(long double hours)
+{
+    const long double whole = std::trunc(hours);
+    const long double minutes = RoundDigits(2, (hours - whole) * 60);
+    return wholeText(whole) + u':' + twoDigitText(minutes);
+}
+
+QString HoursToTimeText(bool wrap, long double hours)
+{
+    return HoursToText(wrap ? wrapHours(hours) : hours);
+}
+
+QString HoursTextToTime(const QString &hoursText, bool wrap)
+{
+    return HoursToTimeText(wrap, textToExtendedDef(hoursText, 0));
+}
+
+QString HoursTextToMarkedTime(const QString &hoursText, bool wrap)
+{
+    const long double hours = textToExtendedDef(hoursText, 0);
+    if (wrap && hours >= 24)
+        return QStringLiteral("*") + HoursToText(wrapHours(hours));
+    return HoursToText(hours);
+}
+
+QString HoursTextToPaddedTime(const QString &hoursText, bool wrap)
+{
+    long double hours = textToExtendedDef(hoursText, 0);
+    if (wrap)
+        hours = wrapHours(hours);
+    const long double whole = std::trunc(hours);
+    const long double minutes = RoundDigits(1, (hours - whole) * 60);
+    return wholeText(whole).rightJustified(2, u' ') + u':' + twoDigitText(minutes).rightJustified(2, u' ');
+}
+
+bool SplitTimeText(const QString &text, QString &hourText, QString &minuteText)
+{
+    const SplitTime t = splitTime(text);
+    hourText = QString::number(t.hours);
+    minuteText = QString::number(t.minutes);
+    return true;
+}
+
+long double TimeTextToHours(const QString &text)
+{
+    const SplitTime t = splitTime(text);
+    return static_cast<long double>(t.hours) + static_cast<long double>(t.minutes) / 60;
+}
+
+long double TimeTextToDayHours(const QString &text)
+{
+    return TimeTextToDayHours(text, BasicInfSource::Starttime());
+}
+
+long double TimeTextToDayHours(const QString &text, int startHour)
+{
+    if (text.isEmpty())
+        return 0;
+    const long double hours = TimeTextToHours(text);
+    return hours < startHour ? hours + 24 : hours;
+}
+
+QString NormalizeTimeText(const QString &text)
+{
+    if (text.isEmpty())
+        return QString();
+    const SplitTime t = splitTime(text);
+    if (!t.digitsOnly)
+        return QString();
+    const int hours = t.nextDay ? t.hours - 24 : t.hours;
+    const QString normal = QString::number(hours) + u':' + QString::number(t.minutes).rightJustified(2, u'0');
+    return t.nextDay ? QStringLiteral("*") + normal : normal;
+}
+
+long double ToDayHour(int startHour, long double hours)
+{
+    return hours < startHour ? hours + 24 : hours;
+}
+
+QString PunchToDayClock(const QString &punch)
+{
+    const SplitTime t = splitTime(punch);
+    const long double hours = ToDayHour(BasicInfSource::Starttime(), t.hours);
+    return twoDigitText(hours) + u':' + twoDigitText(t.minutes);
+}
+
+bool PunchToWorkTime(int startHour, bool markNextDay, bool forcePrevious, const QDateTime &moment,
+                     TPunchWorkTime &result)
+{
+    if (!moment.isValid())
+        return false;
+    const QTime clock = moment.time();
+    long double c = static_cast<long double>(clock.hour()) + static_cast<long double>(clock.minute()) / 60;
+    if (c >= startHour && !forcePrevious) {
+        result.WorkDate = moment;
+    } else {
+        result.WorkDate = moment.addDays(-1);
+        c += 24;
+    }
+    result.HoursText = extendedToText(c);
+    result.DisplayText = HoursToText(c);
+    if (markNextDay && c >= 24) {
+        result.DisplayText = HoursToText(c - 24);
+        if (c >= startHour + 24)
+            result.DisplayText.prepend(u'*');
+    }
+    return true;
+}
+
+int GetLatestPunch(const TPunches &punches, QString &latest)
+{
+    const QString *ordered[8] = {&punches.InPunch,   &punches.Break1Out,  &punches.Break1Back, &punches.Break2Out,
+                                 &punches.Break2Back, &punches.Break3Out, &punches.Break3Back, &punches.OutPunch};
+    QString best;
+    int bestNumber = 0;
+    QString bestClock;
+    for (int i = 0; i < 8; ++i) {
+        if (ordered[i]->isEmpty())
+            continue;
+        const QString clock = PunchToDayClock(*ordered[i]);
+        const QString key = clock + u',' + QString::number(i + 1) + u',' + *ordered[i];
+        if (bestNumber == 0 || key > best) {
+            best = key;
+            bestNumber = i + 1;
+            bestClock = clock;
+        }
+    }
+    if (bestNumber > 0)
+        latest = bestClock;
+    return bestNumber;
+}
+
+QString GetCommaItem(const QString &text, int index)
+{
+    if (text.isEmpty() || index < 0)
+        return QString();
+    const QStringList items = commaTextItems(text);
+    return index < items.size() ? items.at(index) : QString();
+}
+
+QString TextUnlessZero(const QString &text, const QString &defaultText)
+{
+    return text == QStringLiteral("0") ? defaultText : text;
+}
+
+QString FloatTextUnlessZero(long double value, const QString &defaultText)
+{
+    return value == 0 ? defaultText : extendedToText(value);
+}
+
+QString FloatTextUnlessZero(const QVariant &value, const QString &defaultText)
+{
+    if (value.isNull() || !value.isValid())
+        return defaultText;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return defaultText;
+    return FloatTextUnlessZero(static_cast<long double>(number), defaultText);
+}
+
+QString HolidayMark(int flag)
+{
+    return flag == 1 ? QStringLiteral("休") : QString();
+}

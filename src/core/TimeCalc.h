@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/CalcTypes.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVariant>
+
+// Times of the 30-hour work day and the texts that users type, see and print.
+// A work day starts at the day start hour S and lasts 30 hours; a time on it
+// is a number of hours S <= h < S + 30, hours of 24 and above falling on the
+// next calendar day. Slot i (0-119) is the quarter hour from S + i/4.
+//
+// Typed time texts are three or four digits or hours and minutes separated by
+// ":" or ".", a "*" marking the next calendar day ("*1:05", "2460", "905").
+// Display texts are "H:MM"; "wrap" shows hours of 24 and above as clock hours.
+// None of these routines raises.
+
+// "start～end" of slots first..last on a day that starts at baseHour; empty
+// when either slot is negative.
+QString SlotRangeToText(int firstSlot, int lastSlot, int baseHour, bool wrap);
+// The range of each time class 1-4 in a slot list of class numbers.
+TClassRanges SlotClassesToRanges(QStringView slotList, int baseHour, bool wrap);
+// An empty item, then the 30 hour captions of the work day from the day start
+// hour, in the next-day display of the open settings.
+void ListDayHours(QStringList &list);
+
+QString HoursToText(long double hours);
+QString HoursToTimeText(bool wrap, long double hours);
+QString HoursTextToTime(const QString &hoursText, bool wrap);
+QString HoursTextToMarkedTime(const QString &hoursText, bool wrap);
+QString HoursTextToPaddedTime(const QString &hoursText, bool wrap);
+
+// The hours (24 more with the next-day mark) and minutes of a typed time text
+// as decimal texts, minutes of 60 or more carried into the hours.
+bool SplitTimeText(const QString &text, QString &hourText, QString &minuteText);
+long double TimeTextToHours(const QString &text);
+// The typed time on the work day: 0 for an empty text, 24 more when it lies
+// before the day start hour (of the open settings, or the one given).
+long double TimeTextToDayHours(const QString &text);
+long double TimeTextToDayHours(const QString &text, int startHour);
+// The canonical typed form "H:MM" (with "*" when marked); empty for an empty
+// text or one whose hour or minute characters are not digits.
+QString NormalizeTimeText(const QString &text);
+long double ToDayHour(int startHour, long double hours);
+// "HH:MM" on the work-day scale: such texts sort in time order.
+QString PunchToDayClock(const QString &punch);
+
+// Places a clock moment on the work day: a punch before the start hour (or
+// any punch when forcePrevious) belongs to the previous work day as hours + 24.
+bool PunchToWorkTime(int startHour, bool markNextDay, bool forcePrevious, const QDateTime &moment,
+                     TPunchWorkTime &result);
+// The sequence number (1 in, 2-7 break out/back, 8 out) of the latest punch of
+// a day and, in latest, its work-day clock text; 0 and latest unchanged when
+// there is no punch.
+int GetLatestPunch(const TPunches &punches, QString &latest);
+
+QString GetCommaItem(const QString &text, int index);
+QString TextUnlessZero(const QString &text, const QString &defaultText);
+QString FloatTextUnlessZero(long double value, const QString &defaultText);
+QString FloatTextUnlessZero(const QVariant &value, const QString &defaultText);
+QString HolidayMark(int flag);
