@@ -12,7 +12,7 @@ packages=(
   libcurl4-openssl-dev
   libpcsclite-dev pcscd vsmartcard-vpcd
   zlib1g-dev libicu-dev libjpeg-dev
-  fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
+  fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core fontconfig
   poppler-utils xvfb xauth
   python3 python3-aiosmtpd
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include <locale.h>
+
 namespace {
 
 // A non-negative number as decimal digits: value = 0.digits * 10^exponent.
@@ -735,7 +737,9 @@ bool tryStrToFloat(const QString &text, long double &value)
     const QByteArray bytes = t.toLatin1();
     char *end = nullptr;
     errno = 0;
-    const long double v = std::strtold(bytes.constData(), &end);
+    // "." whatever the C library's current locale says.
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
+    const long double v = strtold_l(bytes.constData(), &end, cLocale);
     if (end != bytes.constData() + bytes.size() || errno == ERANGE || !std::isfinite(v))
         return false;
     value = v;
