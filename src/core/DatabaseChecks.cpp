@@ -2,6 +2,7 @@
 
 #include "core/DbSchema.h"
 #include "core/ErrorReporter.h"
+#include "core/SlotList.h"
 #include "core/udm1.h"
 #include "platform/Exceptions.h"
 #include "platform/db/DbDatabase.h"
@@ -22,17 +23,6 @@ DbDatabase &connectedDatabase()
 }
 
 } // namespace
-
-QString slotListFromBytes(const QByteArray &bytes)
-{
-    QString text;
-    text.reserve(bytes.size() * 4);
-    for (char b : bytes) {
-        text += QString::number(static_cast<unsigned char>(b));
-        text += u',';
-    }
-    return text;
-}
 
 void readBasicInfRow(const DbDataSet &t, TBasicInf &record)
 {

@@ -29,9 +29,6 @@ bool LoadBasicInfFrom(DbDataSet &table, TBasicInf &record);
 // Reads the current BasicInf row of a dataset into record (replaced only when
 // the whole row was read); throws on failure.
 void readBasicInfRow(const DbDataSet &table, TBasicInf &record);
-// The 120 bytes of a worksch column as a slot list: each byte in decimal
-// followed by a comma. Empty for an empty or NULL column.
-QString slotListFromBytes(const QByteArray &bytes);
 
 // False when table BasicInf does not exist (or cannot be read: reported);
 // otherwise fills DatabaseHeader.
