@@ -88,17 +88,29 @@ int runBox(const Message &m)
         {mbRetry, u"再試行(&R)", QMessageBox::ActionRole, mrRetry},
         {mbIgnore, u"無視(&I)", QMessageBox::ActionRole, mrIgnore},
     };
+    // Without an explicit default, OK is the default, else Yes, else the
+    // first button, as on Windows.
+    int wantedDefault = m.defaultResult;
+    if (wantedDefault == mrNone)
+        wantedDefault = (m.buttons & mbOK) ? mrOk : (m.buttons & mbYes) ? mrYes : mrNone;
+    const int escape = escapeResult(m.buttons);
     QList<QPair<QAbstractButton *, int>> made;
     for (const Choice &c : choices) {
         if (!(m.buttons & c.button))
             continue;
         QPushButton *b = box.addButton(QString::fromUtf16(c.label), c.role);
         made.append({b, c.result});
-        if (c.result == m.defaultResult)
+        if (c.result == wantedDefault || (wantedDefault == mrNone && made.size() == 1))
             box.setDefaultButton(b);
+        if (c.result == escape)
+            box.setEscapeButton(b);
     }
-    if (made.isEmpty())
-        made.append({box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mrOk});
+    if (made.isEmpty()) {
+        QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+        made.append({ok, mrOk});
+    }
     box.exec();
     for (const auto &p : made) {
         if (box.clickedButton() == p.first)
