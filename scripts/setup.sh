@@ -14,7 +14,7 @@ packages=(
   zlib1g-dev libicu-dev libjpeg-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core fontconfig
   poppler-utils xvfb xauth
-  python3 python3-aiosmtpd
+  python3 python3-aiosmtpd openssl ca-certificates tzdata
   libgtest-dev libgmock-dev googletest libbenchmark-dev
 )
 

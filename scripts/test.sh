@@ -6,4 +6,5 @@ bash scripts/setup.sh
 bash scripts/build.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs"
+# Fails (non-zero) when any test fails or when no test was found at all.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "$jobs"
