@@ -4,8 +4,10 @@
 #include <QString>
 #include <QStringList>
 
-// The per-PC settings file, kept whole in memory: read once when created,
+// The per-PC settings file, kept whole in memory: read once when created
+// (a missing file is an empty one; a CP932 file from Windows is read too),
 // section and key names case-insensitive, written only by updateFile().
+// Line breaks inside a written value become blanks.
 // The file is UTF-8 and written with mode 0600.
 class TMemIniFile
 {
@@ -17,7 +19,8 @@ public:
     QString readString(const QString &section, const QString &ident, const QString &defaultValue) const;
     // A missing key or a text that is not a whole number gives the default.
     int readInteger(const QString &section, const QString &ident, int defaultValue) const;
-    // True unless the value is the number 0 (a missing key gives the default).
+    // A missing key or a value that is not a whole number gives the default;
+    // otherwise true unless the number is 0.
     bool readBool(const QString &section, const QString &ident, bool defaultValue) const;
     double readFloat(const QString &section, const QString &ident, double defaultValue) const;
 
