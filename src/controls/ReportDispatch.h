@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The print routines of the screens, found by report name. The print dialog
+// sits below the screens, so each screen registers its routines here when it
+// is created; until it does, a stand-in records a one-page placeholder so that
+// every report name can be chosen and previewed.
+namespace ReportDispatch {
+
+// A print routine: records its report on the preview's page recorder and
+// returns true when pages were recorded.
+using TReportRoutine = std::function<bool()>;
+
+// Every report name the print dialog dispatches, in its fixed order. The
+// blanks in the names are ideographic spaces.
+const QStringList &reportNames();
+
+// Installs the routine of a report name, replacing what was there. A name
+// the dialog does not know is refused (false).
+bool registerReport(const QString &name, TReportRoutine routine);
+// Puts the stand-in back for one name, or for every name.
+void unregisterReport(const QString &name);
+void restoreStandIns();
+bool isStandIn(const QString &name);
+
+// Runs the routine of the name and returns its result; false when the name
+// has no routine. Exceptions of the routine pass to the caller.
+bool runReport(const QString &name);
+
+} // namespace ReportDispatch
