@@ -24,6 +24,18 @@ long double roundByType(int type, int digits, long double x)
     }
 }
 
+// A punch typed in whole minutes is a binary fraction of an hour, so a
+// punch exactly on a rounding step (9:05 by 5 minutes, 9:03 by 6 minutes) can
+// come out a hair below the step or below the half step. Rounding down would
+// then lose a whole step and rounding to the nearest would miss the half; a
+// count of steps within 1e-13 of a whole or half step is taken as that step,
+// the same tolerance rounding up has.
+long double onStepBoundary(long double steps)
+{
+    const long double halves = std::round(steps * 2) / 2;
+    return std::fabs(steps - halves) <= 1e-13L ? halves : steps;
+}
+
 // The time grid of a settings record, parsed once per distinct text: the
 // record is copied for every day, the grid hardly ever changes.
 struct ParsedGrid
@@ -218,7 +230,7 @@ long double RoundWorkTime(int type, int unitMinutes, long double hours)
     long double g = 0;
     switch (unitMinutes) {
     case 1:
-        g = roundByType(type, 2, fraction);
+        g = roundByType(type, 0, onStepBoundary(fraction * 100)) / 100;
         break;
     case 5:
     case 6:
@@ -227,7 +239,7 @@ long double RoundWorkTime(int type, int unitMinutes, long double hours)
     case 30:
     case 60: {
         const long double step = unitMinutes / 60.0L;
-        g = roundByType(type, 0, fraction / step) * step;
+        g = roundByType(type, 0, onStepBoundary(fraction / step)) * step;
         break;
     }
     default:
