@@ -7,7 +7,7 @@
 #include <QPainterPath>
 
 TMOPopupPanel::TMOPopupPanel(QWidget *owner)
-    : QFrame(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint)
+    : QFrame(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("MOPopupPanel"));
     setAttribute(Qt::WA_ShowWithoutActivating);

@@ -1588,7 +1588,7 @@ void TStrGridEx::SetEditText(int ACol, int ARow, const QString &Value)
         if (m_editor && m_editor->EditStyle() == TEditStyle::esCheckBox)
             text = m_editor->Checked() ? QStringLiteral("-1") : QStringLiteral("0");
         if (m_editor && m_editor->EditStyle() == TEditStyle::esCalendar
-            && (text == QLatin1String("    /  /  ") || text == QLatin1String("    年  月  日")))
+            && (text == QStringLiteral("    /  /  ") || text == QStringLiteral("    年  月  日")))
             text.clear();
         bool ok = true;
         text = normalizeTypedText(column->DataType(), text, ok);

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr Qt::WindowFlags popupFlags =
-    Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint;
+    Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
 
 // The Delphi mask body turned into a Qt input mask in which every digit
 // place may stay blank.
