@@ -438,17 +438,27 @@ bool GetCreateTableSql(int id, QString &text)
                 c += QStringLiteral(" DEFAULT ") + f.defaultValue;
             columns << c;
         }
-        QString create = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoted(t->name) + u'(' + columns.join(u',')
-                         + QStringLiteral(",PRIMARY KEY (") + quotedList(t->primaryKey) + u')';
-        if (!t->keyCompress.isEmpty())
-            create += QStringLiteral(" COMPRESS ") + t->keyCompress;
+        // A table keyed by the engine's own record identifier declares no key
+        // column: the engine keys every table by its record id, and its
+        // creation texts name only declared columns in a key. The table
+        // options then follow the column list.
+        const bool recordIdKey = t->primaryKey == QStringList{QStringLiteral("RecordID")};
+        QString create = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoted(t->name) + u'(' + columns.join(u',');
+        if (recordIdKey) {
+            create += u')';
+        } else {
+            create += QStringLiteral(",PRIMARY KEY (") + quotedList(t->primaryKey) + u')';
+            if (!t->keyCompress.isEmpty())
+                create += QStringLiteral(" COMPRESS ") + t->keyCompress;
+        }
         create += QStringLiteral(" DESCRIPTION ") + quoted(t->description)
                   + QStringLiteral(" LOCALE CODE 1041 USER MAJOR VERSION %1 USER MINOR VERSION %2")
                         .arg(CurrentSchemaMajorVersion)
                         .arg(CurrentSchemaMinorVersion);
         if (t->encrypted)
             create += QStringLiteral(" ENCRYPTED WITH ") + quoted(QString::fromLatin1(TablePassword2));
-        create += QStringLiteral(" )");
+        if (!recordIdKey)
+            create += QStringLiteral(" )");
 
         QStringList statements{create};
         for (const SchemaIndex &index : t->indexes) {

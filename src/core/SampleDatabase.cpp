@@ -167,7 +167,7 @@ void fillShop(DbDatabase &db, const TBasicInf &settings)
     Writer w(db);
     const QDate today = Clock::today();
 
-    w.exec(QStringLiteral("UPDATE BasicInf SET StoreNo = ?, StoreName = ?, worksch = ?, EmplTime = 1"),
+    w.exec(QStringLiteral("UPDATE BasicInf SET StoreNo = ?, StoreName = ?, worksch = ?, EmplTime = 1, BTimeFlg = 1"),
            {QStringLiteral("0001"), u("ベロトリム サンプル店"), timeGrid()});
 
     QList<QVariantList> rows;
@@ -363,6 +363,7 @@ bool CreateSampleDatabase(const QString &folder)
         // The pattern times follow the shop's own settings.
         TBasicInf settings;
         settings.worksch = slotListFromBytes(timeGrid());
+        settings.BTimeFlg = true; // breaks are not working time
         BasicInfSource::open(settings);
         {
             DbTransaction transaction(db);

@@ -4,6 +4,7 @@
 #include "core/DbSchema.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
+#include "core/SampleDatabase.h"
 #include "core/udm1.h"
 #include "platform/Codec.h"
 #include "platform/DialogService.h"
@@ -13,6 +14,7 @@
 #include "platform/db/DbSession.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -67,6 +69,27 @@ QString readText(const QString &key, const QString &defaultValue, int capacity)
 {
     const QString value = IniSettings ? IniSettings->readString(SessionSection, key, defaultValue) : defaultValue;
     return capacity > 0 ? Codec::cutCp932(value, capacity) : value;
+}
+
+// Opens a local database. When the folder holds something that is not our
+// database the engine refuses it; whatever the attempt itself left (the lock
+// file, a folder it made) is taken away again, so that a refused folder is
+// exactly as it was.
+void openLeavingNoTrace(DbDatabase &db)
+{
+    const QString folder = db.directory();
+    const QString lockFile = QDir(folder).filePath(QStringLiteral("zavurad.lck"));
+    const bool folderExisted = QFileInfo(folder).isDir();
+    const bool lockExisted = QFileInfo::exists(lockFile);
+    try {
+        db.open();
+    } catch (...) {
+        if (!lockExisted)
+            QFile::remove(lockFile);
+        if (!folderExisted)
+            QDir().rmdir(folder); // only when the attempt left it empty
+        throw;
+    }
 }
 
 } // namespace
@@ -270,14 +293,23 @@ bool EstablishConnection(const TSessionInfo &info)
         }
         DbDatabase &db = *dm1->dbDatabase1;
         db.close();
-        if (info.SessionType == 0)
-            db.setDirectory(resolveLocalDatabase(info.LocalDatabase));
+        if (info.SessionType == 0) {
+            const QString folder = resolveLocalDatabase(info.LocalDatabase);
+            // The program ships without a database: the sample is built the
+            // first time it is asked for.
+            if (QDir::cleanPath(folder) == QDir::cleanPath(GetSampleDatabaseDir()) && !CreateSampleDatabase(folder))
+                return false;
+            db.setDirectory(folder);
+        }
         else
             db.setRemoteDatabase(info.RemoteDatabase);
         DbSession &s = *db.session();
         s.addPassword(QString::fromLatin1(TablePassword1));
         s.addPassword(QString::fromLatin1(TablePassword2));
-        db.open();
+        if (info.SessionType == 0)
+            openLeavingNoTrace(db);
+        else
+            db.open();
         return true;
     } catch (const std::exception &e) {
         ShowDatabaseError(e);

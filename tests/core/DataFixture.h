@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 
 // A data module on a temporary home: the XDG data folder (and so the
@@ -34,6 +35,10 @@ protected:
 
     void TearDown() override
     {
+        // What the boxes said explains most failures.
+        if (HasFailure())
+            for (const QString &text : m_responder->shownTexts())
+                std::cerr << "shown: " << text.toStdString() << '\n';
         m_responder.reset();
         delete dm1;
         dm1 = nullptr;

@@ -19,7 +19,8 @@ TEST_F(SessionSettingsTest, WithoutSettingsEverythingTakesItsDefault)
     EXPECT_TRUE(sample.startsWith(m_home.path()));
     EXPECT_TRUE(sample.endsWith(QStringLiteral("/Morvandelle/stSample4")));
     // The program's folder is made even before any database exists.
-    EXPECT_TRUE(QFileInfo(QDir(sample).filePath(QStringLiteral(".."))).isDir());
+    EXPECT_TRUE(QFileInfo(GetProgramDataFolder()).isDir());
+    EXPECT_EQ(QDir(sample).filePath(QStringLiteral("..")), GetProgramDataFolder() + QStringLiteral("/stSample4/.."));
     EXPECT_EQ(info.LocalDatabase, sample);
     EXPECT_EQ(info.FileDirectory, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     EXPECT_EQ(info.SessionType, 0);
