@@ -548,6 +548,38 @@ Seed seedFor(const QString &tableName)
     return s;
 }
 
+// A lock row that has gone missing would let two PCs edit its table at
+// once; it is written again, like the rows of a new Tablelist.
+void restoreMissingLockRows(DbDatabase &db)
+{
+    DbQuery present(&db);
+    present.setSqlText(QStringLiteral("SELECT TableName FROM Tablelist"));
+    present.open();
+    QStringList have;
+    for (; !present.eof(); present.next())
+        have << present.field(0)->asString().toLower();
+    present.close();
+
+    const Seed seed = seedFor(QStringLiteral("Tablelist"));
+    QList<QVariantList> missing;
+    for (const QVariantList &row : seed.rows)
+        if (!have.contains(row.at(1).toString().toLower()))
+            missing << row;
+    if (missing.isEmpty())
+        return;
+    DbTransaction transaction(db);
+    DbQuery insert(&db);
+    insert.sql() = seed.sql;
+    insert.prepare();
+    for (const QVariantList &row : missing) {
+        for (int p = 0; p < row.size(); ++p)
+            insert.params(p).setValue(row.at(p));
+        insert.execSql();
+    }
+    insert.unprepare();
+    transaction.commit();
+}
+
 void showProgress(const std::function<void()> &step)
 {
     if (step)
@@ -612,6 +644,7 @@ bool CreateMissingTables()
             }
             showProgress([&] { if (pw.setPosition) pw.setPosition(i + 1); });
         }
+        restoreMissingLockRows(db);
         return true;
     } catch (const std::exception &e) {
         ShowDatabaseError(e);

@@ -73,7 +73,8 @@ TableListEntry splitTableListLine(const QString &line);
 bool GetCreateTableSql(int id, QString &text);
 
 // Creates every listed table that does not exist in the connected database
-// and seeds its default rows, each table in one transaction with its rows.
+// and seeds its default rows, each table in one transaction with its rows;
+// a missing lock row of Tablelist is written again.
 // Shows its progress in the progress window when one is registered. Errors
 // go to the error reporter; returns false then.
 bool CreateMissingTables();

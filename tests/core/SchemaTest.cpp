@@ -188,6 +188,39 @@ TEST_F(SchemaTest, DroppedTableComesBackWithItsSeedsAlone)
     }
 }
 
+TEST_F(SchemaTest, MissingLockRowIsWrittenAgain)
+{
+    ASSERT_TRUE(CreateMissingTables());
+    const QString before = snapshot();
+    exec(QStringLiteral("DELETE FROM Tablelist WHERE TableName IN ('scheSpec', 'Calendar')"));
+    ASSERT_TRUE(CreateMissingTables());
+    EXPECT_EQ(snapshot(), before);
+}
+
+// A table and its default rows come together: when the database is busy
+// with another user's write, nothing is created, and the next run creates
+// the table with all its rows.
+TEST_F(SchemaTest, FailedCreationLeavesNothingHalfDone)
+{
+    DbSession other(QStringLiteral("otheruser"));
+    other.addPassword(QString::fromLatin1(TablePassword2));
+    DbDatabase otherDb(&other, QStringLiteral("zavurad"));
+    otherDb.setDirectory(db().directory());
+    otherDb.open();
+    otherDb.startTransaction();
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(CreateMissingTables());
+    EXPECT_EQ(m_responder->shown().size(), 1);
+    otherDb.rollback();
+    EXPECT_FALSE(db().tableExists(QStringLiteral("BasicInf")));
+
+    ASSERT_TRUE(CreateMissingTables());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM BasicInf")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Tablelist")).toInt(), 19);
+    otherDb.close();
+    other.close();
+}
+
 TEST_F(SchemaTest, EncryptedTablesNeedTheSecondPassword)
 {
     ASSERT_TRUE(CreateMissingTables());
