@@ -51,7 +51,7 @@ int main()
 {
     const int units[] = {1, 5, 6, 10, 15, 30, 60};
     std::vector<TBasicInf> settings;
-    TSlotCodes grid{};
+    TSlotCodes grid {};
     for (int i = 0; i < SlotCount; ++i)
         grid[i] = i < 56 ? 1 : 3; // day work up to 22:00, night after
     const QString gridText = slotCodesToSlotList(grid);
@@ -79,12 +79,12 @@ int main()
     std::vector<QString> plans;
     std::vector<std::pair<double, double>> planSpans;
     {
-        TSlotCodes p{};
+        TSlotCodes p {};
         for (int i = 4; i < 40; ++i)
             p[i] = (i >= 16 && i < 20) ? 0 : 1;
         plans.push_back(slotCodesToSlotList(p));
         planSpans.push_back({9, 18});
-        TSlotCodes q{};
+        TSlotCodes q {};
         for (int i = 20; i < 64; ++i)
             q[i] = 2;
         plans.push_back(slotCodesToSlotList(q));
@@ -151,6 +151,6 @@ int main()
     const qint64 ns = timer.nsecsElapsed();
     const double seconds = static_cast<double>(ns) / 1e9;
     std::printf("bench_wages: %d punched days (%d worked) in %.3f s: %.0f days per second (checksum %.2f)\n", days,
-                worked, seconds, days / seconds, static_cast<double>(checksum));
+        worked, seconds, days / seconds, static_cast<double>(checksum));
     return 0;
 }

@@ -41,7 +41,7 @@ long double onStepBoundary(long double steps)
 struct ParsedGrid
 {
     QString text;
-    TSlotCodes codes{};
+    TSlotCodes codes {};
     bool present = false;
 };
 
@@ -100,8 +100,7 @@ int slotClass(const ParsedGrid &grid, int plannedCode, int slot)
     return (k >= 1 && k <= 4) ? k : 0;
 }
 
-void sumSlotClasses(const ParsedGrid &grid, const TSlotCodes &planned, const TSlotHours &hours,
-                    long double classes[5])
+void sumSlotClasses(const ParsedGrid &grid, const TSlotCodes &planned, const TSlotHours &hours, long double classes[5])
 {
     if (!grid.present)
         return;
@@ -125,8 +124,8 @@ TClassHours toClassHours(const long double classes[5])
 // Class split of the plain mode: the actual hours of each slot by class,
 // less the hours worked in gaps of the plan, which the work total leaves out
 // as well (so with `BTimeFlg` the planned breaks too).
-TClassHours slotClassHours(const TBasicInf &settings, const ParsedGrid &grid, const TSlotCodes &planned,
-                           const TSlotHours &hours)
+TClassHours slotClassHours(
+    const TBasicInf &settings, const ParsedGrid &grid, const TSlotCodes &planned, const TSlotHours &hours)
 {
     long double classes[5] = {0, 0, 0, 0, 0};
     sumSlotClasses(grid, planned, hours, classes);
@@ -146,8 +145,8 @@ TClassHours slotClassHours(const TBasicInf &settings, const ParsedGrid &grid, co
 // The worked segments between the punches: start, end and each break's out
 // time and its out time plus its rounded length, sorted through their fixed
 // 17-decimal texts and read back in pairs.
-std::vector<long double> buildPunchSegments(long double start, long double end, const long double breakOut[3],
-                                            const long double breakLength[3])
+std::vector<long double> buildPunchSegments(
+    long double start, long double end, const long double breakOut[3], const long double breakLength[3])
 {
     std::vector<long double> times;
     if (end - start <= 0)
@@ -179,8 +178,7 @@ struct SegmentSplit
 
 // Class split of the four-punch mode.
 SegmentSplit splitActualSegments(const TBasicInf &settings, const ParsedGrid &grid, const TSlotCodes &planned,
-                                 long double start, long double end, const long double breakOut[3],
-                                 const long double breakLength[3])
+    long double start, long double end, const long double breakOut[3], const long double breakLength[3])
 {
     const std::vector<long double> times = buildPunchSegments(start, end, breakOut, breakLength);
     long double classes[5] = {0, 0, 0, 0, 0};
@@ -265,7 +263,7 @@ long double SnapToPlanned(int windowMinutes, int mode, long double planned, long
 }
 
 bool CalcLateAndEarlyLeave(long double plannedStart, long double plannedEnd, long double start, long double end,
-                           long double &late, long double &earlyLeave)
+    long double &late, long double &earlyLeave)
 {
     late = 0;
     earlyLeave = 0;
@@ -276,8 +274,8 @@ bool CalcLateAndEarlyLeave(long double plannedStart, long double plannedEnd, lon
     return true;
 }
 
-void CalcEarlyArrivalAndOvertime(long double plannedStart, long double plannedEnd, long double start,
-                                 long double end, long double &earlyArrival, long double &overtime)
+void CalcEarlyArrivalAndOvertime(long double plannedStart, long double plannedEnd, long double start, long double end,
+    long double &earlyArrival, long double &overtime)
 {
     earlyArrival = 0;
     overtime = 0;
@@ -311,7 +309,7 @@ TClassHours FixedWageSplit(const TClassHours &summed)
 }
 
 bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots, long double plannedStart,
-                         long double plannedEnd, const TPunches &punches, TActualTimes &result)
+    long double plannedEnd, const TPunches &punches, TActualTimes &result)
 {
     result = TActualTimes();
     // The punches go on the work day of the same settings as the slots, so one
@@ -319,7 +317,8 @@ bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots,
     const int s = settings.Starttime;
     const long double in = TimeTextToDayHours(punches.InPunch, s);
     const long double out = TimeTextToDayHours(punches.OutPunch, s);
-    result.Start = SnapToPlanned(settings.Hayade, 0, plannedStart, RoundWorkTime(settings.KRound1, settings.InTime, in));
+    result.Start
+        = SnapToPlanned(settings.Hayade, 0, plannedStart, RoundWorkTime(settings.KRound1, settings.InTime, in));
     result.End = SnapToPlanned(settings.Hayade, 1, plannedEnd, RoundWorkTime(settings.KRound2, settings.OutTime, out));
     if (!std::isfinite(result.Start) || !std::isfinite(result.End))
         return false;
@@ -346,8 +345,8 @@ bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots,
         result.Break1 = breakLength[0];
         result.Break2 = breakLength[1];
         result.Break3 = breakLength[2];
-        const SegmentSplit split =
-            splitActualSegments(settings, grid, planned, result.Start, result.End, breakOut, breakLength);
+        const SegmentSplit split
+            = splitActualSegments(settings, grid, planned, result.Start, result.End, breakOut, breakLength);
         result.Class1 = split.classes.Class1;
         result.Class2 = split.classes.Class2;
         result.Class3 = split.classes.Class3;
@@ -370,14 +369,13 @@ bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots,
     }
 
     CalcLateAndEarlyLeave(plannedStart, plannedEnd, result.Start, result.End, result.Late, result.EarlyLeave);
-    CalcEarlyArrivalAndOvertime(plannedStart, plannedEnd, result.Start, result.End, result.EarlyArrival,
-                                result.Overtime);
+    CalcEarlyArrivalAndOvertime(
+        plannedStart, plannedEnd, result.Start, result.End, result.EarlyArrival, result.Overtime);
     return true;
 }
 
-bool CalcActualWorkTimes(const TBasicInf &settings, bool holiday, const QString &plannedSlots,
-                         long double plannedStart, long double plannedEnd, const TPunches &punches,
-                         const QString &vacation, TActualTimes &result)
+bool CalcActualWorkTimes(const TBasicInf &settings, bool holiday, const QString &plannedSlots, long double plannedStart,
+    long double plannedEnd, const TPunches &punches, const QString &vacation, TActualTimes &result)
 {
     Q_UNUSED(holiday);
     Q_UNUSED(vacation);

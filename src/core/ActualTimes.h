@@ -19,9 +19,9 @@ long double RoundWorkTime(int type, int unitMinutes, long double hours);
 // planned end (mode 1) becomes the planned time. A window of 1 is none.
 long double SnapToPlanned(int windowMinutes, int mode, long double planned, long double punch);
 bool CalcLateAndEarlyLeave(long double plannedStart, long double plannedEnd, long double start, long double end,
-                           long double &late, long double &earlyLeave);
-void CalcEarlyArrivalAndOvertime(long double plannedStart, long double plannedEnd, long double start,
-                                 long double end, long double &earlyArrival, long double &overtime);
+    long double &late, long double &earlyLeave);
+void CalcEarlyArrivalAndOvertime(long double plannedStart, long double plannedEnd, long double start, long double end,
+    long double &earlyArrival, long double &overtime);
 
 // The fixed-wage split by the 8-hour rule: classes 1 + 2 are day hours,
 // 3 + 4 night hours; the first 8 hours are normal and late-night work, the
@@ -35,9 +35,8 @@ TClassHours FixedWageSplit(const TClassHours &summed);
 // and End are set. Every output not set is 0. Returns False only when the
 // computation itself fails.
 bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots, long double plannedStart,
-                         long double plannedEnd, const TPunches &punches, TActualTimes &result);
+    long double plannedEnd, const TPunches &punches, TActualTimes &result);
 // The form the attendance screens call, with the day kind and the leave word
 // of the time card; neither changes the times (they matter to the wage).
-bool CalcActualWorkTimes(const TBasicInf &settings, bool holiday, const QString &plannedSlots,
-                         long double plannedStart, long double plannedEnd, const TPunches &punches,
-                         const QString &vacation, TActualTimes &result);
+bool CalcActualWorkTimes(const TBasicInf &settings, bool holiday, const QString &plannedSlots, long double plannedStart,
+    long double plannedEnd, const TPunches &punches, const QString &vacation, TActualTimes &result);

@@ -15,7 +15,7 @@ struct SourceState
     bool nikinFlg = false;
     QString worksch;
     bool hasGrid = false;
-    TSlotCodes gridCodes{};
+    TSlotCodes gridCodes {};
 };
 
 SourceState &state()

@@ -113,9 +113,9 @@ struct TPayRates
     long double H2 = 0; // Hourpay2
     long double H3 = 0; // Hourpay3
     long double H4 = 0; // Hourpay4
-    long double D = 0;  // Dailywag
-    long double T = 0;  // ComExp (transport, weekdays and holidays)
-    long double A = 0;  // Adjustme
+    long double D = 0; // Dailywag
+    long double T = 0; // ComExp (transport, weekdays and holidays)
+    long double A = 0; // Adjustme
     long double G1 = 0; // Hourpay11 .. Hourpay44: holiday rates
     long double G2 = 0;
     long double G3 = 0;

@@ -23,7 +23,7 @@ long double roundMoney(int beamEnd, long double amount)
 } // namespace
 
 bool CalcDayWage(const TBasicInf &settings, bool holiday, long double c1, long double c2, long double c3,
-                 long double c4, const TPayRates &rates, TDayWage &result)
+    long double c4, const TPayRates &rates, TDayWage &result)
 {
     result = TDayWage();
     const long double zRate = settings.ZRate;

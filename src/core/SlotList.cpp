@@ -15,8 +15,7 @@ bool isBlank(QChar c)
 
 // Calls itemFound(view) for the first maxItems items of a comma text. Items
 // that need unquoting are built in scratch; plain items are views into text.
-template<typename F>
-void forEachCommaItem(QStringView text, int maxItems, F &&itemFound)
+template<typename F> void forEachCommaItem(QStringView text, int maxItems, F &&itemFound)
 {
     const QChar *p = text.data();
     const QChar *end = p + text.size();
@@ -113,7 +112,7 @@ QString slotCodesToSlotList(const TSlotCodes &codes)
 
 TSlotCodes slotCodesFromBytes(const QByteArray &bytes)
 {
-    TSlotCodes codes{};
+    TSlotCodes codes {};
     const int n = std::min<int>(bytes.size(), SlotCount);
     for (int i = 0; i < n; ++i)
         codes[i] = static_cast<unsigned char>(bytes.at(i));

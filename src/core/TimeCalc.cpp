@@ -207,8 +207,8 @@ QString PunchToDayClock(const QString &punch)
     return twoDigitText(hours) + u':' + twoDigitText(t.minutes);
 }
 
-bool PunchToWorkTime(int startHour, bool markNextDay, bool forcePrevious, const QDateTime &moment,
-                     TPunchWorkTime &result)
+bool PunchToWorkTime(
+    int startHour, bool markNextDay, bool forcePrevious, const QDateTime &moment, TPunchWorkTime &result)
 {
     if (!moment.isValid())
         return false;
@@ -232,8 +232,8 @@ bool PunchToWorkTime(int startHour, bool markNextDay, bool forcePrevious, const 
 
 int GetLatestPunch(const TPunches &punches, QString &latest)
 {
-    const QString *ordered[8] = {&punches.InPunch,   &punches.Break1Out,  &punches.Break1Back, &punches.Break2Out,
-                                 &punches.Break2Back, &punches.Break3Out, &punches.Break3Back, &punches.OutPunch};
+    const QString *ordered[8] = {&punches.InPunch, &punches.Break1Out, &punches.Break1Back, &punches.Break2Out,
+        &punches.Break2Back, &punches.Break3Out, &punches.Break3Back, &punches.OutPunch};
     QString best;
     int bestNumber = 0;
     QString bestClock;

@@ -50,8 +50,8 @@ QString PunchToDayClock(const QString &punch);
 
 // Places a clock moment on the work day: a punch before the start hour (or
 // any punch when forcePrevious) belongs to the previous work day as hours + 24.
-bool PunchToWorkTime(int startHour, bool markNextDay, bool forcePrevious, const QDateTime &moment,
-                     TPunchWorkTime &result);
+bool PunchToWorkTime(
+    int startHour, bool markNextDay, bool forcePrevious, const QDateTime &moment, TPunchWorkTime &result);
 // The sequence number (1 in, 2-7 break out/back, 8 out) of the latest punch of
 // a day and, in latest, its work-day clock text; 0 and latest unchanged when
 // there is no punch.

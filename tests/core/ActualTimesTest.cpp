@@ -28,16 +28,29 @@ TEST(Rounding, Primitives)
 
 TEST(ActualTimes, RoundWorkTimeExamples)
 {
-    struct Case {
+    struct Case
+    {
         int type, unit;
         long double hours;
         double expected;
     };
     const Case cases[] = {
-        {1, 15, 9.01L, 9.25},  {0, 15, 9.24L, 9.0},   {2, 30, 9.25L, 9.5},   {0, 1, 9.1166L, 9.11},
-        {1, 1, 9.1166L, 9.12}, {2, 1, 9.125L, 9.13},  {1, 20, 9.9L, 9.0},    {3, 15, 9.9L, 9.0},
-        {1, 15, 0, 0.0},       {1, 15, -1.5L, 0.0},   {1, 15, 9.9L, 10.0},   {1, 30, 23.75L, 24.0},
-        {1, 60, 8.1L, 9.0},    {0, 60, 17.9L, 17.0},  {2, 60, 17.5L, 18.0},  {2, 60, 17.49L, 17.0},
+        {1, 15, 9.01L, 9.25},
+        {0, 15, 9.24L, 9.0},
+        {2, 30, 9.25L, 9.5},
+        {0, 1, 9.1166L, 9.11},
+        {1, 1, 9.1166L, 9.12},
+        {2, 1, 9.125L, 9.13},
+        {1, 20, 9.9L, 9.0},
+        {3, 15, 9.9L, 9.0},
+        {1, 15, 0, 0.0},
+        {1, 15, -1.5L, 0.0},
+        {1, 15, 9.9L, 10.0},
+        {1, 30, 23.75L, 24.0},
+        {1, 60, 8.1L, 9.0},
+        {0, 60, 17.9L, 17.0},
+        {2, 60, 17.5L, 18.0},
+        {2, 60, 17.49L, 17.0},
     };
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(stored(RoundWorkTime(c.type, c.unit, c.hours)), c.expected)
@@ -78,15 +91,22 @@ TEST(ActualTimes, RoundWorkTimeAtEveryUnitBoundary)
 
 TEST(ActualTimes, SnapToPlanned)
 {
-    struct Case {
+    struct Case
+    {
         int window, mode;
         long double planned, punch;
         double expected;
     };
     const Case cases[] = {
-        {30, 0, 9.0L, 8.75L, 9.0}, {30, 0, 9.0L, 8.5L, 8.5},  {30, 0, 9.0L, 9.1L, 9.1},
-        {1, 0, 9.0L, 8.99L, 8.99}, {30, 1, 18.0L, 18.25L, 18.0}, {30, 1, 18.0L, 18.5L, 18.5},
-        {30, 1, 18.0L, 17.9L, 17.9}, {30, 0, 0, 8.75L, 8.75},  {30, 0, 9.0L, 0, 0},
+        {30, 0, 9.0L, 8.75L, 9.0},
+        {30, 0, 9.0L, 8.5L, 8.5},
+        {30, 0, 9.0L, 9.1L, 9.1},
+        {1, 0, 9.0L, 8.99L, 8.99},
+        {30, 1, 18.0L, 18.25L, 18.0},
+        {30, 1, 18.0L, 18.5L, 18.5},
+        {30, 1, 18.0L, 17.9L, 17.9},
+        {30, 0, 0, 8.75L, 8.75},
+        {30, 0, 9.0L, 0, 0},
         {30, 2, 9.0L, 8.75L, 0},
     };
     for (const Case &c : cases)
@@ -113,12 +133,17 @@ TEST(ActualTimes, DeviationsFromThePlan)
 
 TEST(ActualTimes, FixedWageSplit)
 {
-    struct Case {
+    struct Case
+    {
         long double day, night;
         double c1, c2, c3, c4;
     };
     const Case cases[] = {
-        {7, 3, 7, 0, 1, 2}, {10, 1, 8, 2, 0, 1}, {5, 2, 5, 0, 2, 0}, {8, 0, 8, 0, 0, 0}, {9, 2, 8, 1, 0, 2},
+        {7, 3, 7, 0, 1, 2},
+        {10, 1, 8, 2, 0, 1},
+        {5, 2, 5, 0, 2, 0},
+        {8, 0, 8, 0, 0, 0},
+        {9, 2, 8, 1, 0, 2},
     };
     for (const Case &c : cases) {
         TClassHours in;
@@ -167,7 +192,8 @@ TPunches punches(const char *in, const char *out, const char *b1Out = "", const 
     return p;
 }
 
-struct Expected {
+struct Expected
+{
     double start, end, breakTotal, workTotal, c1, c2, c3, c4;
 };
 
@@ -185,7 +211,8 @@ void expectTimes(const TActualTimes &r, const Expected &e, const char *what)
 
 TEST(ActualTimes, PlainDays)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         TBasicInf settings;
         QString plan;
@@ -224,10 +251,11 @@ TEST(ActualTimes, PlainDays)
         {"planned break no work", breaksNoWork, withBreak, 9, 18, punches("9:00", "18:00"), {9, 18, 1, 8, 8, 0, 0, 0}},
         // A worked day without a planned row keeps its hours.
         {"no planned row", shop(), QString(), 0, 0, punches("9:00", "17:00"), {9, 17, 0, 8, 8, 0, 0, 0}},
-        {"short planned row", shop(), QStringLiteral("1,1,1,"), 0, 0, punches("9:00", "17:00"), {9, 17, 0, 8, 8, 0, 0, 0}},
+        {"short planned row", shop(), QStringLiteral("1,1,1,"), 0, 0, punches("9:00", "17:00"),
+            {9, 17, 0, 8, 8, 0, 0, 0}},
         // A 121st item of the plan is not a slot.
         {"trailing item", shop(), QStringLiteral("0,").repeated(120) + QStringLiteral("80,"), 0, 0,
-         punches("9:00", "17:00"), {9, 17, 0, 8, 8, 0, 0, 0}},
+            punches("9:00", "17:00"), {9, 17, 0, 8, 8, 0, 0, 0}},
     };
     for (const Case &c : cases) {
         TActualTimes r;
@@ -259,7 +287,8 @@ TEST(ActualTimes, FourPunchDays)
     TBasicInf auto4 = four;
     auto4.Fixwage = true;
     auto4.AutoBTime = true;
-    struct Case {
+    struct Case
+    {
         const char *what;
         TBasicInf settings;
         TPunches punches;
@@ -275,12 +304,12 @@ TEST(ActualTimes, FourPunchDays)
         {"automatic break", auto4, punches("9:00", "15:30"), 0, 0.75, {9, 15.5, 0.75, 5.75, 5.75, 0, 0, 0}},
         // The automatic break only adds what the punched breaks lack.
         {"short punched break", auto4, punches("9:00", "17:00", "12:00", "12:30"), 0.5, 0.25,
-         {9, 17, 0.75, 7.25, 7.25, 0, 0, 0}},
+            {9, 17, 0.75, 7.25, 7.25, 0, 0, 0}},
         {"enough punched break", auto4, punches("9:00", "17:00", "12:00", "13:00"), 1, 0, {9, 17, 1, 7, 7, 0, 0, 0}},
         {"fixed wage at night", auto4, punches("13:00", "*0:00", "17:00", "17:30"), 0.5, 0.5,
-         {13, 24, 1, 10, 8, 0, 0, 2}},
+            {13, 24, 1, 10, 8, 0, 0, 2}},
         {"fixed wage overtime", auto4, punches("9:00", "20:00", "12:00", "12:30"), 0.5, 0.5,
-         {9, 20, 1, 10, 8, 2, 0, 0}},
+            {9, 20, 1, 10, 8, 2, 0, 0}},
     };
     for (const Case &c : cases) {
         TActualTimes r;
@@ -307,7 +336,8 @@ TEST(ActualTimes, MissingPunchesCountNoTime)
 {
     TBasicInf four = shop();
     four.yondakoku = true;
-    struct Case {
+    struct Case
+    {
         const char *what;
         TBasicInf settings;
         TPunches punches;
@@ -326,8 +356,7 @@ TEST(ActualTimes, MissingPunchesCountNoTime)
         EXPECT_EQ(stored(r.Start), c.start) << c.what;
         EXPECT_EQ(stored(r.End), c.end) << c.what;
         const long double everythingElse = r.Break1 + r.Break2 + r.Break3 + r.BreakTotal + r.WorkTotal + r.Late
-                                           + r.EarlyLeave + r.EarlyArrival + r.Overtime + r.Class1 + r.Class2
-                                           + r.Class3 + r.Class4 + r.AutoBreak;
+            + r.EarlyLeave + r.EarlyArrival + r.Overtime + r.Class1 + r.Class2 + r.Class3 + r.Class4 + r.AutoBreak;
         EXPECT_EQ(stored(everythingElse), 0.0) << c.what;
     }
 }
@@ -337,8 +366,8 @@ TEST(ActualTimes, HolidayAndLeaveDoNotChangeTheTimes)
     TActualTimes plain;
     TActualTimes withDayKind;
     ASSERT_TRUE(CalcActualWorkTimes(shop(), lunchGapPlan(), 9, 18, punches("8:55", "18:10"), plain));
-    ASSERT_TRUE(CalcActualWorkTimes(shop(), true, lunchGapPlan(), 9, 18, punches("8:55", "18:10"),
-                                    QStringLiteral("有休"), withDayKind));
+    ASSERT_TRUE(CalcActualWorkTimes(
+        shop(), true, lunchGapPlan(), 9, 18, punches("8:55", "18:10"), QStringLiteral("有休"), withDayKind));
     EXPECT_EQ(stored(plain.WorkTotal), stored(withDayKind.WorkTotal));
     EXPECT_EQ(stored(plain.Class1), stored(withDayKind.Class1));
 }

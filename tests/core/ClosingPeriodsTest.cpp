@@ -23,7 +23,8 @@ TBasicInf closing(int simeDate, int simeMode, int simeMonth = 1)
 
 TEST(ClosingPeriods, PeriodNamedByAMonth)
 {
-    struct Case {
+    struct Case
+    {
         int index, mode;
         QDate date, start, end;
     };
@@ -53,7 +54,8 @@ TEST(ClosingPeriods, PeriodNamedByAMonth)
 
 TEST(ClosingPeriods, PeriodContainingADate)
 {
-    struct Case {
+    struct Case
+    {
         int index, mode;
         QDate date, start, end, label;
     };
@@ -110,7 +112,8 @@ TEST(ClosingPeriods, RuleOfTheOpenTable)
 
 TEST(ClosingPeriods, BusinessYearContainsItsDate)
 {
-    struct Case {
+    struct Case
+    {
         int simeDate, simeMode, simeMonth;
         QDate date, start, end;
     };
@@ -137,7 +140,8 @@ TEST(ClosingPeriods, BusinessYearContainsItsDate)
 
 TEST(ClosingPeriods, ReferencePeriods)
 {
-    struct Case {
+    struct Case
+    {
         int mode;
         QDate date, start, end;
         int weekday;

@@ -47,7 +47,8 @@ TEST(DayWage, EveryDayKindAndPayCase)
     holidayDaily.D2 = 15000;
     TBasicInf bothModes = wageSettings(Fixed);
     bothModes.FreeBool0 = true;
-    struct Case {
+    struct Case
+    {
         const char *what;
         TBasicInf settings;
         bool holiday;
@@ -74,7 +75,7 @@ TEST(DayWage, EveryDayKindAndPayCase)
         {"holiday premium hourly", wageSettings(Hourly), true, 8, 1, 1, 1, rates(1000), 15660, 0, 15660, 300},
         {"holiday daily unpremiumed", wageSettings(Fixed), true, 8, 1, 0, 0.5L, rates(1000, 9000), 0, 9000, 9000, 300},
         {"holiday daily premiumed", wageSettings(Fixed, false, 0, true), true, 3, 0, 0, 0, rates(1000, 9000), 0, 12150,
-         12150, 300},
+            12150, 300},
     };
     for (const Case &c : cases) {
         TDayWage w;
@@ -90,14 +91,21 @@ TEST(DayWage, EveryDayKindAndPayCase)
 
 TEST(DayWage, YenRounding)
 {
-    struct Case {
+    struct Case
+    {
         int beamEnd;
         long double rate;
         double pay;
     };
     const Case cases[] = {
-        {1, 1234.56L, 1234}, {2, 1234.56L, 1235}, {0, 1234.56L, 1235}, {0, 1234.5L, 1235},
-        {0, 1234.49L, 1234}, {1, 1234.99L, 1234}, {2, 1234.0L, 1234}, {2, 1234.00000000000005L, 1234},
+        {1, 1234.56L, 1234},
+        {2, 1234.56L, 1235},
+        {0, 1234.56L, 1235},
+        {0, 1234.5L, 1235},
+        {0, 1234.49L, 1234},
+        {1, 1234.99L, 1234},
+        {2, 1234.0L, 1234},
+        {2, 1234.00000000000005L, 1234},
         {3, 1234.56L, 1234.56},
     };
     for (const Case &c : cases) {
@@ -130,7 +138,14 @@ TEST(DayWage, NoPayNoMoney)
 TEST(DayWage, VacationCodes)
 {
     const std::pair<const char *, int> cases[] = {
-        {"有給", 1}, {"有休", 1}, {"特別", 2}, {"特休", 2}, {"欠勤", 3}, {"", 0}, {"休日", 0}, {"有給 ", 0},
+        {"有給", 1},
+        {"有休", 1},
+        {"特別", 2},
+        {"特休", 2},
+        {"欠勤", 3},
+        {"", 0},
+        {"休日", 0},
+        {"有給 ", 0},
     };
     for (const auto &[word, code] : cases)
         EXPECT_EQ(VacationCode(QString::fromUtf8(word)), code) << word;

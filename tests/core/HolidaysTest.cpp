@@ -6,7 +6,8 @@ namespace {
 
 TEST(Holidays, NamesOfTheLaw)
 {
-    struct Case {
+    struct Case
+    {
         int y, m, d;
         const char *name;
     };
@@ -80,8 +81,7 @@ TEST(Holidays, NamesOfTheLaw)
         {2024, 10, 15, ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(GetHolidayName(QDate(c.y, c.m, c.d)), QString::fromUtf8(c.name))
-            << c.y << "-" << c.m << "-" << c.d;
+        EXPECT_EQ(GetHolidayName(QDate(c.y, c.m, c.d)), QString::fromUtf8(c.name)) << c.y << "-" << c.m << "-" << c.d;
 }
 
 TEST(Holidays, SubstituteOnlyFromApril1973)
@@ -96,13 +96,25 @@ TEST(Holidays, SubstituteOnlyFromApril1973)
 
 TEST(Holidays, EquinoxDays)
 {
-    struct Case {
+    struct Case
+    {
         int year, vernal, autumnal;
     };
     const Case cases[] = {
-        {1947, 99, 99}, {1948, 21, 23}, {1979, 21, 24}, {1980, 20, 23}, {2012, 20, 22}, {2016, 20, 22},
-        {2023, 21, 23}, {2024, 20, 22}, {2025, 20, 23}, {2026, 20, 23}, {2099, 20, 23}, {2100, 20, 23},
-        {2150, 21, 23}, {2151, 99, 99},
+        {1947, 99, 99},
+        {1948, 21, 23},
+        {1979, 21, 24},
+        {1980, 20, 23},
+        {2012, 20, 22},
+        {2016, 20, 22},
+        {2023, 21, 23},
+        {2024, 20, 22},
+        {2025, 20, 23},
+        {2026, 20, 23},
+        {2099, 20, 23},
+        {2100, 20, 23},
+        {2150, 21, 23},
+        {2151, 99, 99},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(VernalEquinoxDay(c.year), c.vernal) << c.year;

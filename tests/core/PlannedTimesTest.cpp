@@ -27,7 +27,8 @@ TEST(PlannedTimes, PlannedDays)
     setSlots(forced, 32, 35, 84);
     TSlotCodes displayLines = slotCodes(4, 35, 1);
     setSlots(displayLines, 40, 60, 90);
-    struct Case {
+    struct Case
+    {
         const char *what;
         TSlotCodes codes;
         TBasicInf settings;
@@ -40,7 +41,7 @@ TEST(PlannedTimes, PlannedDays)
         {"break is no work", withBreak, settingsAt8(true), {9, 17, 0, 1, 7, 7, 0, 0, 0}, true},
         {"only slot 0", slotCodes(0, 0, 3), settingsAt8(), {8, 8.25, 0, 0, 0.25, 0.25, 0, 0, 0}, true},
         {"9 day and 2 night hours", slotCodes(20, 63, 1), settingsAt8(false, true), {13, 24, 0, 0, 11, 8, 1, 0, 2},
-         true},
+            true},
         {"forced class", forced, settingsAt8(), {9, 17, 0, 0, 8, 7, 0, 0, 1}, true},
         {"display lines are no work", displayLines, settingsAt8(), {9, 17, 0, 0, 8, 8, 0, 0, 0}, true},
         {"empty day", slotCodes(0, 0, 0), settingsAt8(), {0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
@@ -159,7 +160,7 @@ TEST(PlannedTimes, SlotHoursOfATimeRange)
 
 TEST(PlannedTimes, ActualMarks)
 {
-    QStringList marks{QStringLiteral("old")};
+    QStringList marks {QStringLiteral("old")};
     ASSERT_TRUE(TimeRangeToSlotCodes(8, marks, 9.1L, 10.1L));
     ASSERT_EQ(marks.size(), 120);
     EXPECT_EQ(marks.at(3), QStringLiteral("0"));

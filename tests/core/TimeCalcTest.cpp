@@ -16,7 +16,8 @@ TBasicInf startingAt(int hour, bool later = false)
 
 TEST(TimeCalc, SlotRangesOnTheWorkDay)
 {
-    struct Case {
+    struct Case
+    {
         int first, last, base;
         bool wrap;
         const char *expected;
@@ -55,7 +56,7 @@ TEST(TimeCalc, ClassRangesIgnoreTheItemAfterTheLastSlot)
 
 TEST(TimeCalc, DayHourCaptions)
 {
-    QStringList list{QStringLiteral("old")};
+    QStringList list {QStringLiteral("old")};
     {
         OpenBasicInf open(startingAt(8, true));
         ListDayHours(list);
@@ -92,7 +93,8 @@ TEST(TimeCalc, DayHourCaptions)
 
 TEST(TimeCalc, HoursToDisplayTexts)
 {
-    struct Case {
+    struct Case
+    {
         long double hours;
         bool wrap;
         const char *expected;
@@ -135,7 +137,8 @@ TEST(TimeCalc, HourTextsToDisplayTexts)
 
 TEST(TimeCalc, TypedTimeTexts)
 {
-    struct Case {
+    struct Case
+    {
         const char *text;
         const char *hours;
         const char *minutes;
@@ -194,7 +197,8 @@ TEST(TimeCalc, PunchesOnTheWorkDayClock)
 TEST(TimeCalc, PunchMomentsOnTheWorkDay)
 {
     const QDate day(2024, 5, 10);
-    struct Case {
+    struct Case
+    {
         QTime clock;
         bool markNextDay;
         bool forcePrevious;
