@@ -3,6 +3,7 @@
 #include "core/ActualTimes.h"
 #include "core/BasicInfSource.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,7 +25,9 @@ struct SlotPosition
 
 SlotPosition slotPosition(int baseHour, long double time)
 {
-    const long double q = (time - baseHour) / 0.25L;
+    // Far outside the day every slot is equally uncovered; the clamp keeps
+    // the slot number an integer.
+    const long double q = std::clamp((time - baseHour) / 0.25L, -1e6L, 1e6L);
     const long double whole = std::trunc(q);
     return {static_cast<long long>(whole), q - whole};
 }
@@ -33,17 +36,18 @@ SlotPosition slotPosition(int baseHour, long double time)
 bool rawSlotHours(int baseHour, long double start, long double end, TSlotHours &hours)
 {
     hours.fill(0);
-    if (start == end)
+    if (start == end || !std::isfinite(start) || !std::isfinite(end))
         return false;
     const SlotPosition s = slotPosition(baseHour, start);
     const SlotPosition e = slotPosition(baseHour, end);
     const long long first = s.slot + 1;
     const long long last = e.slot + 1;
-    for (long long n = 1; n <= SlotCount; ++n) {
+    // Slots outside first..last stay 0.
+    const long long from = std::max<long long>(1, first);
+    const long long to = std::min<long long>(SlotCount, last);
+    for (long long n = from; n <= to; ++n) {
         long double v;
-        if (n < first || n > last) {
-            v = 0;
-        } else if (n == first) {
+        if (n == first) {
             v = s.fraction > 0 ? 0.25L - 0.25L * s.fraction : 0.25L;
             if (n == last)
                 v = v - (0.25L - 0.25L * e.fraction);
@@ -211,7 +215,7 @@ bool TimeRangeToSlotHourValues(int baseHour, long double start, long double end,
 bool TimeRangeToSlotCodes(int baseHour, QStringList &marks, long double start, long double end)
 {
     marks.clear();
-    if (start == end)
+    if (start == end || !std::isfinite(start) || !std::isfinite(end))
         return false;
     const SlotPosition s = slotPosition(baseHour, start);
     const SlotPosition e = slotPosition(baseHour, end);
