@@ -70,4 +70,11 @@ constexpr int SqlParse = 11949;         // SQL parsing error
 constexpr int AuthFailed = 12036;       // database authentication failed
 constexpr int CompressFailed = 15001;
 constexpr int DecompressFailed = 15002;
+// Further codes of the database engine stand-in.
+constexpr int InvalidFile = 8961;       // not a database of this engine, or corrupt
+constexpr int RequiredValue = 9732;     // value out of range or of the wrong type
+constexpr int TableNotFound = 11010;    // table does not exist
+constexpr int PasswordRequired = 10497; // encrypted table, password not given
+constexpr int OperationAborted = 11276; // running query stopped by its progress handler
+constexpr int EngineFailure = 11300;    // any other failure of the underlying store
 } // namespace EngineErrors

@@ -146,6 +146,7 @@ protected:
     virtual void openSource() = 0;  // fills m_columns and m_rows (values may stay unread)
     virtual void closeSource() {}
     virtual QString baseTable() const = 0; // table written by edits; empty: read-only
+    virtual bool canModify() const { return !baseTable().isEmpty(); }
     // Reads a row's values by its record id (tables and live queries).
     virtual bool readRow(qint64 rowid, QVector<QVariant> &values) const;
     // Record ids, in order, of the base rows passing the filter (tables let
@@ -163,26 +164,42 @@ protected:
 
     DbDatabase *m_database;
 
+    bool m_lazy = false; // rows are read from the store when they become current
+
+    // Helpers for subclasses.
+    QString qualifiedBaseTable() const; // schema-qualified, quoted
+    static QVector<DbFieldDef> columnsOf(const DbTableDef &def);
+
 private:
     friend class DbField;
     friend class DbDatabase;
 
-    // (implementation state; see DbDataSet.cpp)
     void buildFields();
     void setState(DbState state);
     void rebuildVisible();
-    bool rowVisible(const Row &row) const;
+    int visibleCount() const;
+    int rowAt(int visibleIndex) const;
+    int visibleIndexOfRow(int rowIndex) const;
+    Row &loadedRow(int rowIndex) const;
     void moveTo(int visibleIndex);
+    void forgetCurrentValues();
     QVariant fieldValue(const DbField *field) const;
     void setFieldValue(const DbField *field, const QVariant &value);
-    void takeLock(const Row &row);
-    void releaseLock(qint64 rowid, bool deferToCommit);
-    void writeRow(Row &row, const QVector<QVariant> &values, bool inserting);
-    void removeRow(Row &row);
-    void checkRowUnchanged(const Row &row) const;
-    void restoreAfterRollback();
-    void locksCommitted();
+    QVariant columnValueOfRow(const Row &row, const QString &name) const;
+    bool rowMatches(const Row &row, const QStringList &fields, const QVariantList &values,
+                    DbLocateOptions options) const;
     int findMatch(const QStringList &fields, const QVariantList &values, DbLocateOptions options) const;
+    int sortedPosition(const QVector<QVariant> &values) const;
+    void insertRowAt(int rowIndex, std::shared_ptr<Row> row);
+    void removeRowAt(int rowIndex);
+    int rowIndexOf(const Row *row) const;
+    void checkRowUnchanged(const Row &row) const;
+    qint64 writeInsert(const QVector<QVariant> &values);
+    void writeUpdate(qint64 rowid, const QVector<QVariant> &before, const QVector<QVariant> &values);
+    void writeDelete(qint64 rowid);
+    void restoreAfterRollback();
+    void requireActive() const;
+    void requireEditing() const;
 
     struct LookupDef
     {
@@ -198,29 +215,33 @@ private:
     QStringList m_declaredNames;
     QList<LookupDef> m_lookups;
     std::vector<std::unique_ptr<DbField>> m_fields;
-    QVector<int> m_fieldColumn; // column of each field; -1 for look-ups
+    QVector<int> m_fieldColumn;       // column of each field; -1 for look-ups
     QHash<QString, int> m_fieldIndex; // lower-case name -> field index
-    QVector<int> m_visible; // indexes into m_rows passing the filter
-    int m_current = -1;     // index into m_visible
+    QHash<QString, int> m_columnIndex; // lower-case column name -> first column
+    bool m_visibleAll = true;          // every row is visible (no filter, nothing deleted)
+    QVector<int> m_visible;            // otherwise: indexes into m_rows
+    int m_current = -1;                // index into the visible rows
     bool m_eof = true;
     bool m_bof = true;
-    QVector<QVariant> m_buffer; // edit/insert buffer, stored form
-    std::shared_ptr<Row> m_editRow; // row being edited; new row while inserting
-    int m_insertAt = -1;
+    QVector<QVariant> m_buffer;     // edit/insert buffer, stored form
+    std::shared_ptr<Row> m_editRow; // row being edited
+    bool m_editBeganInTransaction = false;
     QString m_filterText;
     std::shared_ptr<DbFilter> m_filterExpr;
     bool m_filtered = false;
     bool m_cachedUpdates = false;
-    QList<qint64> m_heldLocks;     // rowids whose lock this dataset holds
-    QList<qint64> m_locksToRelease; // posted inside a transaction
-    // Saved at post inside a transaction, to come back after a rollback.
-    struct PostedState
+    QList<qint64> m_heldLocks; // record ids whose lock this dataset holds
+    // Writes posted inside the running transaction, undone in memory after a
+    // rollback.
+    struct Undo
     {
-        DbState state;
-        QVector<QVariant> buffer;
+        enum Kind { Insert, Update, Delete } kind;
         std::shared_ptr<Row> row;
-        Row before;
-        bool wasInserted;
+        QVector<QVariant> before;
+        int position;
+        DbState stateBefore;
+        QVector<QVariant> buffer;
+        bool editBeganBefore;
     };
-    QList<PostedState> m_posted;
+    QList<Undo> m_posted;
 };

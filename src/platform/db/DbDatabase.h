@@ -95,6 +95,8 @@ public:
 
     // Engine-internal.
     DbConnection *connection() const;
+    // Schema ("main" or "memory") and bare name of a table name.
+    QString schemaOf(const QString &tableName, QString *bareName = nullptr) const;
 
 signals:
     void connectedChanged(bool connected);
@@ -104,8 +106,16 @@ private:
     friend class DbDataSet;
     friend class DbTransaction;
     void registerPostedDataSet(class DbDataSet *dataSet);
+    void registerDataSet(class DbDataSet *dataSet);
     void unregisterDataSet(class DbDataSet *dataSet);
     void afterTransactionEnd(bool committed);
+    void requireConnected() const;
+    // Row locks: owner is the session; see DbDataSet::edit().
+    void acquireRowLock(const QString &tableName, qint64 rowid);
+    void releaseRowLock(const QString &tableName, qint64 rowid);
+    bool ownerAlive(const QString &ownerId) const;
+    QString ownerFilePath(const QString &ownerId) const;
+    void initializeFile();
 
     DbSession *m_session;
     QString m_databaseName;
@@ -114,6 +124,7 @@ private:
     std::unique_ptr<DbConnection> m_connection;
     QList<class DbDataSet *> m_postedInTransaction;
     QList<class DbDataSet *> m_dataSets;
+    int m_ownerFd = -1;
 };
 
 // Rolls back on unwinding unless committed. For the engine's own work and for

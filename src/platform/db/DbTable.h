@@ -11,6 +11,7 @@ class DbTable : public DbDataSet
 
 public:
     explicit DbTable(DbDatabase *database, const QString &tableName = QString(), QObject *parent = nullptr);
+    ~DbTable() override;
 
     QString tableName() const { return m_tableName; }
     void setTableName(const QString &name); // only while closed

@@ -1,0 +1,389 @@
+#include "platform/db/DbConnection.h"
+
+#include "platform/Clock.h"
+#include "platform/Codec.h"
+#include "platform/Exceptions.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <sqlite3.h>
+#include <unicode/ucol.h>
+
+#include <memory>
+
+namespace {
+
+void cp932LengthFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    sqlite3_result_int(ctx, Codec::cp932Length(QString::fromUtf8(text, sqlite3_value_bytes(argv[0]))));
+}
+
+// 1 when a text breaks the storage rules: empty, or longer than its size.
+void textNeedsFixFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    const int size = sqlite3_value_int(argv[1]);
+    if (bytes == 0) {
+        sqlite3_result_int(ctx, 1);
+        return;
+    }
+    // UTF-8 never takes fewer bytes than CP932, so short texts are fine.
+    if (size <= 0 || bytes <= size) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    sqlite3_result_int(ctx, Codec::cp932Length(QString::fromUtf8(text, bytes)) > size ? 1 : 0);
+}
+
+void textFixFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    QString value = QString::fromUtf8(text, sqlite3_value_bytes(argv[0]));
+    const int size = sqlite3_value_int(argv[1]);
+    if (size > 0)
+        value = Codec::cutCp932(value, size);
+    if (value.isEmpty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray utf8 = value.toUtf8();
+    sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void ifFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const bool condition = sqlite3_value_type(argv[0]) != SQLITE_NULL && sqlite3_value_double(argv[0]) != 0.0;
+    sqlite3_result_value(ctx, condition ? argv[1] : argv[2]);
+}
+
+void todayFunction(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    const QByteArray text = Clock::today().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+    sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+void nowFunction(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    const QByteArray text = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+    sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+int jaCompare(void *collator, int len1, const void *s1, int len2, const void *s2)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult r = ucol_strcollUTF8(static_cast<UCollator *>(collator), static_cast<const char *>(s1),
+                                                len1, static_cast<const char *>(s2), len2, &status);
+    if (U_FAILURE(status))
+        return len1 == len2 ? 0 : (len1 < len2 ? -1 : 1);
+    return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+}
+
+void jaDestroy(void *collator)
+{
+    ucol_close(static_cast<UCollator *>(collator));
+}
+
+void registerFunctions(sqlite3 *db)
+{
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function(db, "cp932len", 1, flags, nullptr, cp932LengthFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "engine_text_bad", 2, flags, nullptr, textNeedsFixFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "engine_text_fix", 2, flags, nullptr, textFixFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "IF", 3, flags, nullptr, ifFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "engine_today", 0, SQLITE_UTF8, nullptr, todayFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "engine_now", 0, SQLITE_UTF8, nullptr, nowFunction, nullptr, nullptr);
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator *collator = ucol_open("ja", &status);
+    if (U_SUCCESS(status))
+        sqlite3_create_collation_v2(db, "ja", SQLITE_UTF8, collator, jaCompare, jaDestroy);
+}
+
+} // namespace
+
+namespace {
+bool progressCallbackRunning = false;
+void refuseInsideCallback()
+{
+    if (progressCallbackRunning)
+        throw EEngineError(EngineErrors::EngineFailure,
+                           QStringLiteral("問い合わせの進行中はデータベースを操作できません"));
+}
+} // namespace
+
+namespace DbEngine {
+bool insideProgressCallback()
+{
+    return progressCallbackRunning;
+}
+void setInsideProgressCallback(bool inside)
+{
+    progressCallbackRunning = inside;
+}
+} // namespace DbEngine
+
+QByteArray DbConnection::memoryUri()
+{
+    return QByteArrayLiteral("file:/berotrim-memory?vfs=memdb");
+}
+
+DbConnection::DbConnection(const QString &path)
+{
+    // The shared in-memory database is reached as schema "memory"; its keeper
+    // holds it as main.
+    const QByteArray name = path == QLatin1String(":keeper:") ? memoryUri()
+                            : path.isEmpty()                 ? QByteArrayLiteral(":memory:")
+                                                             : path.toUtf8();
+    const int rc = sqlite3_open_v2(name.constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw EEngineError(EngineErrors::EngineFailure,
+                           QStringLiteral("データベースを開けません: %1 (%2)").arg(path, message));
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 5000);
+    registerFunctions(m_db);
+    exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    if (path != QLatin1String(":keeper:")) {
+        if (!path.isEmpty())
+            exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        exec(QStringLiteral("ATTACH '%1' AS memory").arg(QString::fromUtf8(memoryUri())));
+    }
+}
+
+DbConnection::~DbConnection()
+{
+    sqlite3_close_v2(m_db);
+}
+
+void DbConnection::exec(const QString &sql)
+{
+    refuseInsideCallback();
+    char *error = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    sqlite3_free(error);
+    if (rc != SQLITE_OK)
+        fail(rc, sql);
+}
+
+qint64 DbConnection::lastInsertRowid() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+int DbConnection::changes() const
+{
+    return sqlite3_changes(m_db);
+}
+
+bool DbConnection::inTransaction() const
+{
+    return !sqlite3_get_autocommit(m_db);
+}
+
+void DbConnection::fail(int rc, const QString &context) const
+{
+    failWith(m_db, rc, context);
+}
+
+void DbConnection::failWith(sqlite3 *db, int rc, const QString &context)
+{
+    const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString where = context.isEmpty() ? QString() : QStringLiteral("\n") + context.left(300);
+    switch (rc) {
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+    case SQLITE_CONSTRAINT_UNIQUE:
+        throw EEngineError(EngineErrors::KeyViol, QStringLiteral("キーが重複しています (%1)").arg(detail));
+    case SQLITE_INTERRUPT:
+        throw EEngineError(EngineErrors::OperationAborted, QStringLiteral("処理が中断されました"));
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        throw EEngineError(EngineErrors::InvalidFile,
+                           QStringLiteral("データベースファイルが不正か壊れています (%1)").arg(detail));
+    default:
+        break;
+    }
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        throw EEngineError(EngineErrors::TableInUse,
+                           QStringLiteral("データベースは他のユーザーが使用中です (%1)").arg(detail));
+    case SQLITE_ERROR:
+        if (detail.startsWith(QLatin1String("no such table")))
+            throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブルが存在しません (%1)").arg(detail));
+        throw EEngineError(EngineErrors::SqlParse, QStringLiteral("SQL parsing error: %1%2").arg(detail, where));
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE:
+        throw EEngineError(EngineErrors::RequiredValue, QStringLiteral("値が不正です (%1)").arg(detail));
+    default:
+        throw EEngineError(EngineErrors::EngineFailure, QStringLiteral("データベースエラー: %1").arg(detail));
+    }
+}
+
+QVariant dbStorageOf(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return QVariant(qint64(value.toBool() ? 1 : 0));
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return QVariant(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QVariant(value.toDouble());
+    case QMetaType::QDate: {
+        const QDate d = value.toDate();
+        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime t = value.toDateTime();
+        return t.isValid() ? QVariant(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))) : QVariant();
+    }
+    case QMetaType::QByteArray:
+        return value;
+    case QMetaType::QString: {
+        const QString s = value.toString();
+        return s.isEmpty() ? QVariant() : QVariant(s);
+    }
+    default: {
+        const QString s = value.toString();
+        return s.isEmpty() ? QVariant() : QVariant(s);
+    }
+    }
+}
+
+DbStatement::DbStatement(DbConnection &connection, const QString &sql) : m_connection(&connection)
+{
+    refuseInsideCallback();
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(connection.handle(), text.constData(), int(text.size()), &m_stmt, nullptr);
+    if (rc != SQLITE_OK)
+        connection.fail(rc, sql);
+}
+
+DbStatement::~DbStatement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void DbStatement::bind(int index, const QVariant &raw)
+{
+    const QVariant value = dbStorageOf(raw);
+    int rc = SQLITE_OK;
+    if (!value.isValid()) {
+        rc = sqlite3_bind_null(m_stmt, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::LongLong:
+            rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob(m_stmt, index, bytes.constData() ? bytes.constData() : "", int(bytes.size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray utf8 = value.toString().toUtf8();
+            rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        m_connection->fail(rc);
+}
+
+void DbStatement::bindAll(const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        bind(i + 1, values.at(i));
+}
+
+bool DbStatement::step()
+{
+    refuseInsideCallback();
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3_reset(m_stmt);
+    m_connection->fail(rc, QString::fromUtf8(sqlite3_sql(m_stmt)));
+}
+
+void DbStatement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int DbStatement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QVariant DbStatement::column(int index) const
+{
+    switch (sqlite3_column_type(m_stmt, index)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(m_stmt, index)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, index));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, index)),
+                                          sqlite3_column_bytes(m_stmt, index)));
+    case SQLITE_BLOB: {
+        const void *data = sqlite3_column_blob(m_stmt, index);
+        const int size = sqlite3_column_bytes(m_stmt, index);
+        return QVariant(size > 0 ? QByteArray(static_cast<const char *>(data), size) : QByteArray(""));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QString DbStatement::columnName(int index) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, index));
+}
+
+QString DbStatement::columnDeclType(int index) const
+{
+    const char *type = sqlite3_column_decltype(m_stmt, index);
+    return type ? QString::fromUtf8(type) : QString();
+}
+
+QString DbStatement::columnTable(int index) const
+{
+    const char *table = sqlite3_column_table_name(m_stmt, index);
+    return table ? QString::fromUtf8(table) : QString();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Engine-internal: one SQLite connection with the engine's functions,
+// collation and settings, and the mapping of SQLite failures onto the
+// engine's error codes. Only src/platform/db/ uses it.
+class DbConnection
+{
+public:
+    // path: the database file; empty: a connection for the "MEMORY" database;
+    // ":keeper:" the process's own hold on the shared in-memory database.
+    explicit DbConnection(const QString &path);
+    ~DbConnection();
+    DbConnection(const DbConnection &) = delete;
+    DbConnection &operator=(const DbConnection &) = delete;
+
+    sqlite3 *handle() const { return m_db; }
+    void exec(const QString &sql);
+    qint64 lastInsertRowid() const;
+    int changes() const;
+    bool inTransaction() const;
+
+    // Throws the engine error for a SQLite result code.
+    [[noreturn]] void fail(int rc, const QString &context = QString()) const;
+    [[noreturn]] static void failWith(sqlite3 *db, int rc, const QString &context);
+
+    // The name of the process's shared in-memory database file.
+    static QByteArray memoryUri();
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// A prepared statement; finalized on destruction.
+class DbStatement
+{
+public:
+    DbStatement(DbConnection &connection, const QString &sql);
+    DbStatement(DbConnection &connection, sqlite3_stmt *stmt) : m_connection(&connection), m_stmt(stmt) {}
+    ~DbStatement();
+    DbStatement(const DbStatement &) = delete;
+    DbStatement &operator=(const DbStatement &) = delete;
+
+    sqlite3_stmt *handle() const { return m_stmt; }
+    // Gives up a borrowed statement without finalizing it.
+    void release() { m_stmt = nullptr; }
+    void bind(int index, const QVariant &value); // 1-based, storage rules applied
+    void bindAll(const QVariantList &values);
+    bool step(); // true: a row is ready
+    void reset();
+    int columnCount() const;
+    QVariant column(int index) const; // stored form: NULL, qint64, double, QString, QByteArray
+    QString columnName(int index) const;
+    QString columnDeclType(int index) const;
+    QString columnTable(int index) const;
+
+private:
+    DbConnection *m_connection;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// Stored form of a bound value.
+QVariant dbStorageOf(const QVariant &value);
+
+// Engine-internal bracketing of running statements (see DbEngine in
+// DbDatabase.h) and the guard against SQL run from a progress callback.
+namespace DbEngine {
+void enterStatement();
+void leaveStatement();
+bool insideProgressCallback();
+void setInsideProgressCallback(bool inside);
+} // namespace DbEngine

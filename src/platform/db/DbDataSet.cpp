@@ -1,0 +1,1112 @@
+#include "platform/db/DbDataSet.h"
+
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbDialect.h"
+#include "platform/db/DbFilter.h"
+#include "platform/db/DbSession.h"
+#include "platform/Clock.h"
+#include "platform/Exceptions.h"
+
+#include <algorithm>
+
+DbDataSet::DbDataSet(DbDatabase *database, QObject *parent) : QObject(parent), m_database(database)
+{
+    if (m_database)
+        m_database->registerDataSet(this);
+}
+
+DbDataSet::~DbDataSet()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+    if (m_database)
+        m_database->unregisterDataSet(this);
+}
+
+void DbDataSet::setDatabase(DbDatabase *database)
+{
+    if (isActive())
+        throw EDatabaseError(QStringLiteral("開いているデータセットのデータベースは変更できません"));
+    if (m_database)
+        m_database->unregisterDataSet(this);
+    m_database = database;
+    if (m_database)
+        m_database->registerDataSet(this);
+}
+
+void DbDataSet::requireActive() const
+{
+    if (!isActive())
+        throw EDatabaseError(QStringLiteral("データセットが開かれていません"));
+}
+
+void DbDataSet::requireEditing() const
+{
+    if (m_state != DbState::Edit && m_state != DbState::Insert)
+        throw EDatabaseError(QStringLiteral("データセットが編集モードではありません"));
+}
+
+QVector<DbFieldDef> DbDataSet::columnsOf(const DbTableDef &def)
+{
+    return QVector<DbFieldDef>(def.fields.begin(), def.fields.end());
+}
+
+QString DbDataSet::qualifiedBaseTable() const
+{
+    const QString table = baseTable();
+    QString bare;
+    const QString schema = m_database->schemaOf(table, &bare);
+    return schema + QLatin1Char('.') + DbDialect::quoteIdentifier(bare);
+}
+
+void DbDataSet::open()
+{
+    if (isActive())
+        return;
+    if (!m_database)
+        throw EDatabaseError(QStringLiteral("データベースが指定されていません"));
+    m_database->open();
+    m_rows.clear();
+    m_columns.clear();
+    m_posted.clear();
+    m_heldLocks.clear();
+    openSource();
+    buildFields();
+    m_state = DbState::Browse;
+    rebuildVisible();
+    moveTo(0);
+    emit stateChanged(m_state);
+    emit dataChanged();
+}
+
+void DbDataSet::close()
+{
+    if (!isActive())
+        return;
+    if (m_state == DbState::Edit || m_state == DbState::Insert) {
+        try {
+            cancel();
+        } catch (...) {
+        }
+    }
+    closeSource();
+    m_rows.clear();
+    m_visible.clear();
+    m_fields.clear();
+    m_fieldIndex.clear();
+    m_fieldColumn.clear();
+    m_posted.clear();
+    m_current = -1;
+    m_eof = m_bof = true;
+    m_state = DbState::Inactive;
+    emit stateChanged(m_state);
+    emit dataChanged();
+}
+
+void DbDataSet::buildFields()
+{
+    m_fields.clear();
+    m_fieldIndex.clear();
+    m_fieldColumn.clear();
+    m_columnIndex.clear();
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const QString key = m_columns.at(c).name.toLower();
+        if (!m_columnIndex.contains(key))
+            m_columnIndex.insert(key, c);
+    }
+    auto addField = [this](const DbFieldDef &def, int column, bool lookup) {
+        const int index = int(m_fields.size());
+        m_fields.push_back(std::make_unique<DbField>(this, index, def, lookup));
+        m_fieldColumn.append(column);
+        const QString key = def.name.toLower();
+        if (!m_fieldIndex.contains(key))
+            m_fieldIndex.insert(key, index);
+    };
+    if (m_declaredNames.isEmpty()) {
+        for (int c = 0; c < m_columns.size(); ++c)
+            addField(m_columns.at(c), c, false);
+    } else {
+        for (const QString &name : m_declaredNames) {
+            const int c = m_columnIndex.value(name.toLower(), -1);
+            if (c < 0)
+                throw EDatabaseError(QStringLiteral("フィールド '%1' が見つかりません").arg(name));
+            addField(m_columns.at(c), c, false);
+        }
+    }
+    for (const LookupDef &l : m_lookups) {
+        DbFieldDef def;
+        def.name = l.name;
+        def.type = l.type;
+        addField(def, -1, true);
+    }
+}
+
+void DbDataSet::setFieldNames(const QStringList &names)
+{
+    if (isActive())
+        throw EDatabaseError(QStringLiteral("開いているデータセットのフィールドは変更できません"));
+    m_declaredNames = names;
+}
+
+DbField *DbDataSet::field(int index) const
+{
+    if (index < 0 || index >= int(m_fields.size()))
+        throw EDatabaseError(QStringLiteral("フィールド番号 %1 は範囲外です").arg(index));
+    return m_fields.at(size_t(index)).get();
+}
+
+DbField *DbDataSet::findField(const QString &name) const
+{
+    const int i = m_fieldIndex.value(name.toLower(), -1);
+    return i < 0 ? nullptr : m_fields.at(size_t(i)).get();
+}
+
+DbField *DbDataSet::fieldByName(const QString &name) const
+{
+    DbField *f = findField(name);
+    if (!f)
+        throw EDatabaseError(QStringLiteral("フィールド '%1' が見つかりません").arg(name));
+    return f;
+}
+
+QStringList DbDataSet::fieldNames() const
+{
+    QStringList names;
+    for (const auto &f : m_fields)
+        names << f->fieldName();
+    return names;
+}
+
+void DbDataSet::addLookupField(const QString &name, DbFieldType type, const QString &keyFields,
+                               DbDataSet *lookupDataSet, const QString &lookupKeyFields, const QString &lookupResultField)
+{
+    if (isActive())
+        throw EDatabaseError(QStringLiteral("開いているデータセットにフィールドは追加できません"));
+    m_lookups.append({name, type, keyFields.split(QLatin1Char(';')), lookupDataSet, lookupKeyFields.split(QLatin1Char(';')),
+                      lookupResultField});
+}
+
+// --- rows and visibility -------------------------------------------------
+
+void DbDataSet::rebuildVisible()
+{
+    bool anyDeleted = false;
+    for (const auto &r : m_rows)
+        if (r->status == Row::Deleted) {
+            anyDeleted = true;
+            break;
+        }
+    m_visibleAll = !(m_filtered && m_filterExpr) && !anyDeleted;
+    m_visible.clear();
+    if (m_visibleAll)
+        return;
+    QSet<qint64> sqlPass;
+    const bool useSql = m_filtered && m_filterExpr && filterRowids(sqlPass);
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        const Row &r = *m_rows.at(size_t(i));
+        if (r.status == Row::Deleted)
+            continue;
+        if (m_filtered && m_filterExpr) {
+            bool pass;
+            if (useSql && r.status == Row::Unchanged && r.rowid != 0) {
+                pass = sqlPass.contains(r.rowid);
+            } else {
+                const Row &loaded = loadedRow(i);
+                pass = m_filterExpr->matches([&](const QString &name) { return columnValueOfRow(loaded, name); });
+            }
+            if (!pass)
+                continue;
+        }
+        m_visible.append(i);
+    }
+}
+
+int DbDataSet::visibleCount() const
+{
+    return m_visibleAll ? int(m_rows.size()) : int(m_visible.size());
+}
+
+int DbDataSet::rowAt(int visibleIndex) const
+{
+    return m_visibleAll ? visibleIndex : m_visible.at(visibleIndex);
+}
+
+int DbDataSet::visibleIndexOfRow(int rowIndex) const
+{
+    if (m_visibleAll)
+        return rowIndex;
+    const auto it = std::lower_bound(m_visible.begin(), m_visible.end(), rowIndex);
+    return it != m_visible.end() && *it == rowIndex ? int(it - m_visible.begin()) : -1;
+}
+
+DbDataSet::Row &DbDataSet::loadedRow(int rowIndex) const
+{
+    Row &r = *m_rows.at(size_t(rowIndex));
+    if (r.values.isEmpty() && !m_columns.isEmpty()) {
+        if (!readRow(r.rowid, r.values)) {
+            r.values = QVector<QVariant>(m_columns.size());
+        }
+    }
+    return r;
+}
+
+bool DbDataSet::readRow(qint64, QVector<QVariant> &) const
+{
+    return false;
+}
+
+int DbDataSet::rowIndexOf(const Row *row) const
+{
+    for (int i = 0; i < int(m_rows.size()); ++i)
+        if (m_rows.at(size_t(i)).get() == row)
+            return i;
+    return -1;
+}
+
+void DbDataSet::forgetCurrentValues()
+{
+    if (!m_lazy || m_current < 0 || m_current >= visibleCount())
+        return;
+    Row &r = *m_rows.at(size_t(rowAt(m_current)));
+    if (r.status == Row::Unchanged && r.rowid != 0)
+        r.values.clear();
+}
+
+void DbDataSet::moveTo(int visibleIndex)
+{
+    const int count = visibleCount();
+    forgetCurrentValues();
+    if (count == 0) {
+        m_current = -1;
+        m_eof = m_bof = true;
+    } else {
+        m_current = std::clamp(visibleIndex, 0, count - 1);
+        m_eof = m_bof = false;
+        loadedRow(rowAt(m_current));
+    }
+    emit currentChanged();
+}
+
+void DbDataSet::first()
+{
+    requireActive();
+    checkBrowseMode();
+    moveTo(0);
+    m_bof = true;
+}
+
+void DbDataSet::next()
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_current + 1 >= visibleCount()) {
+        m_eof = true;
+        return;
+    }
+    moveTo(m_current + 1);
+}
+
+void DbDataSet::prior()
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_current <= 0) {
+        m_bof = true;
+        return;
+    }
+    moveTo(m_current - 1);
+}
+
+void DbDataSet::last()
+{
+    requireActive();
+    checkBrowseMode();
+    moveTo(visibleCount() - 1);
+    m_eof = true;
+}
+
+void DbDataSet::moveBy(int distance)
+{
+    requireActive();
+    checkBrowseMode();
+    const int target = m_current + distance;
+    moveTo(target);
+    if (target >= visibleCount())
+        m_eof = true;
+    if (target < 0)
+        m_bof = true;
+}
+
+bool DbDataSet::isEmpty() const
+{
+    return !isActive() || visibleCount() == 0;
+}
+
+int DbDataSet::recordCount() const
+{
+    return isActive() ? visibleCount() : 0;
+}
+
+int DbDataSet::recNo() const
+{
+    if (!isActive() || m_state == DbState::Insert || visibleCount() == 0)
+        return 0;
+    return m_current + 1;
+}
+
+void DbDataSet::setRecNo(int recNo)
+{
+    requireActive();
+    checkBrowseMode();
+    moveTo(recNo - 1);
+}
+
+void DbDataSet::refresh()
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_cachedUpdates && updatesPending())
+        throw EDatabaseError(QStringLiteral("キャッシュされた更新がある間は再読み込みできません"));
+    qint64 currentRowid = 0;
+    int currentIndex = m_current;
+    if (m_current >= 0 && m_current < visibleCount())
+        currentRowid = m_rows.at(size_t(rowAt(m_current)))->rowid;
+    m_rows.clear();
+    m_columns.clear();
+    openSource();
+    buildFields();
+    rebuildVisible();
+    if (currentRowid != 0) {
+        for (int i = 0; i < int(m_rows.size()); ++i)
+            if (m_rows.at(size_t(i))->rowid == currentRowid) {
+                const int v = visibleIndexOfRow(i);
+                if (v >= 0)
+                    currentIndex = v;
+                break;
+            }
+    }
+    m_current = -1;
+    moveTo(currentIndex < 0 ? 0 : currentIndex);
+    emit dataChanged();
+}
+
+QVariant DbDataSet::valueAt(int row, int fieldIndex) const
+{
+    if (!isActive() || row < 0 || row >= visibleCount())
+        return QVariant();
+    const DbField *f = field(fieldIndex);
+    const int column = m_fieldColumn.at(fieldIndex);
+    if (column < 0)
+        return QVariant();
+    const int rowIndex = rowAt(row);
+    Row &r = *m_rows.at(size_t(rowIndex));
+    QVariant stored;
+    if (!r.values.isEmpty()) {
+        stored = r.values.at(column);
+    } else {
+        QVector<QVariant> values;
+        if (readRow(r.rowid, values))
+            stored = values.at(column);
+    }
+    if ((m_state == DbState::Edit) && m_editRow.get() == &r)
+        stored = m_buffer.at(column);
+    return DbField::fromStorage(f->def(), stored);
+}
+
+// --- field values ---------------------------------------------------------
+
+QVariant DbDataSet::columnValueOfRow(const Row &row, const QString &name) const
+{
+    const int c = m_columnIndex.value(name.toLower(), -1);
+    if (c < 0)
+        throw EDatabaseError(QStringLiteral("フィールド '%1' が見つかりません").arg(name));
+    return c < row.values.size() ? row.values.at(c) : QVariant();
+}
+
+QVariant DbDataSet::fieldValue(const DbField *field) const
+{
+    if (!isActive())
+        throw EDatabaseError(QStringLiteral("データセットが開かれていません"));
+    const int column = m_fieldColumn.at(field->index());
+    if (column < 0) {
+        // Look-up field: follows the current rows of the looked-up dataset.
+        const LookupDef &l = m_lookups.at(field->index() - (int(m_fields.size()) - int(m_lookups.size())));
+        if (!l.dataSet || !l.dataSet->isActive())
+            return QVariant();
+        QVariantList keys;
+        for (const QString &k : l.keyFields) {
+            const QVariant v = fieldValue(fieldByName(k));
+            if (!v.isValid())
+                return QVariant();
+            keys << v;
+        }
+        const QVariant result = l.dataSet->lookup(l.lookupKeyFields.join(QLatin1Char(';')), keys, l.resultField);
+        return DbField::toStorage(field->def(), result);
+    }
+    if (m_state == DbState::Edit || m_state == DbState::Insert)
+        return m_buffer.at(column);
+    if (m_current < 0 || m_current >= visibleCount())
+        return QVariant();
+    const Row &r = loadedRow(rowAt(m_current));
+    return r.values.at(column);
+}
+
+void DbDataSet::setFieldValue(const DbField *field, const QVariant &value)
+{
+    requireEditing();
+    const int column = m_fieldColumn.at(field->index());
+    if (column < 0)
+        throw EDatabaseError(QStringLiteral("フィールド '%1' は変更できません").arg(field->fieldName()));
+    m_buffer[column] = value;
+}
+
+// --- locate and lookup ------------------------------------------------------
+
+bool DbDataSet::rowMatches(const Row &row, const QStringList &fields, const QVariantList &values,
+                           DbLocateOptions options) const
+{
+    for (int i = 0; i < fields.size(); ++i) {
+        const int c = m_columnIndex.value(fields.at(i).trimmed().toLower(), -1);
+        if (c < 0)
+            throw EDatabaseError(QStringLiteral("フィールド '%1' が見つかりません").arg(fields.at(i)));
+        const QVariant stored = row.values.at(c);
+        const QVariant wanted = DbField::toStorage(m_columns.at(c), i < values.size() ? values.at(i) : QVariant());
+        if (!wanted.isValid() || !stored.isValid()) {
+            if (wanted.isValid() != stored.isValid())
+                return false;
+            continue;
+        }
+        if (wanted.typeId() == QMetaType::QString || stored.typeId() == QMetaType::QString) {
+            QString a = stored.toString(), b = wanted.toString();
+            if (options.caseInsensitive) {
+                a = a.toLower();
+                b = b.toLower();
+            }
+            if (options.partialKey ? !a.startsWith(b) : a != b)
+                return false;
+        } else if (wanted.typeId() == QMetaType::QByteArray) {
+            if (stored.toByteArray() != wanted.toByteArray())
+                return false;
+        } else if (stored.toDouble() != wanted.toDouble()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int DbDataSet::findMatch(const QStringList &fields, const QVariantList &values, DbLocateOptions options) const
+{
+    QList<qint64> candidates;
+    if (sqlLocate(fields, values, options, candidates)) {
+        // The store answers for unchanged rows; rows changed in the cache are
+        // tested here.
+        int best = -1;
+        QHash<qint64, int> indexOf;
+        if (!candidates.isEmpty())
+            for (int i = 0; i < int(m_rows.size()); ++i)
+                if (m_rows.at(size_t(i))->rowid != 0)
+                    indexOf.insert(m_rows.at(size_t(i))->rowid, i);
+        for (qint64 rowid : candidates) {
+            const int i = indexOf.value(rowid, -1);
+            if (i < 0 || m_rows.at(size_t(i))->status != Row::Unchanged)
+                continue;
+            const int v = visibleIndexOfRow(i);
+            if (v >= 0 && (best < 0 || v < best))
+                best = v;
+        }
+        for (int i = 0; i < int(m_rows.size()); ++i) {
+            const Row &r = *m_rows.at(size_t(i));
+            if (r.status == Row::Unchanged || r.status == Row::Deleted)
+                continue;
+            const int v = visibleIndexOfRow(i);
+            if (v >= 0 && (best < 0 || v < best) && rowMatches(r, fields, values, options))
+                best = v;
+        }
+        return best;
+    }
+    for (int v = 0; v < visibleCount(); ++v) {
+        const int i = rowAt(v);
+        const Row &r = *m_rows.at(size_t(i));
+        if (r.values.isEmpty()) {
+            QVector<QVariant> loaded;
+            if (!readRow(r.rowid, loaded))
+                continue;
+            Row temp;
+            temp.values = loaded;
+            if (rowMatches(temp, fields, values, options))
+                return v;
+            continue;
+        }
+        if (rowMatches(r, fields, values, options))
+            return v;
+    }
+    return -1;
+}
+
+bool DbDataSet::locate(const QString &keyFields, const QVariantList &values, DbLocateOptions options)
+{
+    requireActive();
+    checkBrowseMode();
+    const int found = findMatch(keyFields.split(QLatin1Char(';')), values, options);
+    if (found < 0)
+        return false;
+    moveTo(found);
+    return true;
+}
+
+bool DbDataSet::locate(const QString &keyFields, const QVariant &value, DbLocateOptions options)
+{
+    if (value.typeId() == QMetaType::QVariantList)
+        return locate(keyFields, value.toList(), options);
+    return locate(keyFields, QVariantList{value}, options);
+}
+
+QVariant DbDataSet::lookup(const QString &keyFields, const QVariantList &values, const QString &resultFields)
+{
+    requireActive();
+    const int found = findMatch(keyFields.split(QLatin1Char(';')), values, {});
+    if (found < 0)
+        return QVariant();
+    const Row &r = *m_rows.at(size_t(rowAt(found)));
+    QVector<QVariant> loaded = r.values;
+    if (loaded.isEmpty() && !readRow(r.rowid, loaded))
+        return QVariant();
+    Row temp;
+    temp.values = loaded;
+    const QStringList names = resultFields.split(QLatin1Char(';'));
+    QVariantList result;
+    for (const QString &n : names) {
+        const int c = m_columnIndex.value(n.trimmed().toLower(), -1);
+        if (c < 0)
+            throw EDatabaseError(QStringLiteral("フィールド '%1' が見つかりません").arg(n));
+        result << DbField::fromStorage(m_columns.at(c), loaded.at(c));
+    }
+    return names.size() == 1 ? result.first() : QVariant(result);
+}
+
+// --- editing ---------------------------------------------------------------
+
+void DbDataSet::setState(DbState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void DbDataSet::checkBrowseMode()
+{
+    if (m_state == DbState::Edit || m_state == DbState::Insert)
+        post();
+}
+
+void DbDataSet::checkRowUnchanged(const Row &row) const
+{
+    QVector<QVariant> now;
+    if (!readRow(row.rowid, now))
+        throw EEngineError(EngineErrors::RecordChanged,
+                           QStringLiteral("レコードは他のユーザーによって変更または削除されました (テーブル %1)")
+                               .arg(baseTable()));
+    for (int c = 0; c < now.size() && c < row.values.size(); ++c) {
+        const QVariant &a = now.at(c), &b = row.values.at(c);
+        if (a.isValid() != b.isValid() || (a.isValid() && a != b))
+            throw EEngineError(EngineErrors::RecordChanged,
+                               QStringLiteral("レコードは他のユーザーによって変更または削除されました (テーブル %1)")
+                                   .arg(baseTable()));
+    }
+}
+
+void DbDataSet::edit()
+{
+    requireActive();
+    if (m_state == DbState::Edit || m_state == DbState::Insert)
+        return;
+    if (!canModify())
+        throw EDatabaseError(QStringLiteral("このデータセットは変更できません"));
+    if (m_current < 0 || m_current >= visibleCount()) {
+        insert();
+        return;
+    }
+    const int rowIndex = rowAt(m_current);
+    std::shared_ptr<Row> row = m_rows.at(size_t(rowIndex));
+    loadedRow(rowIndex);
+    if (!m_cachedUpdates && row->rowid != 0) {
+        checkRowUnchanged(*row);
+        if (m_database->session()->lockProtocol() == DbSession::LockProtocol::Pessimistic) {
+            m_database->acquireRowLock(baseTable(), row->rowid);
+            if (!m_heldLocks.contains(row->rowid))
+                m_heldLocks.append(row->rowid);
+        }
+    }
+    m_editRow = row;
+    m_buffer = row->values;
+    m_editBeganInTransaction = m_database->inTransaction();
+    setState(DbState::Edit);
+}
+
+void DbDataSet::insert()
+{
+    requireActive();
+    checkBrowseMode();
+    if (!canModify())
+        throw EDatabaseError(QStringLiteral("このデータセットは変更できません"));
+    m_buffer = QVector<QVariant>(m_columns.size());
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const DbFieldDef &def = m_columns.at(c);
+        if (def.defaultCurrentDate)
+            m_buffer[c] = DbField::toStorage(def, Clock::today());
+        else if (def.defaultValue.isValid())
+            m_buffer[c] = DbField::toStorage(def, def.defaultValue);
+    }
+    m_editRow.reset();
+    m_editBeganInTransaction = m_database->inTransaction();
+    setState(DbState::Insert);
+}
+
+void DbDataSet::append()
+{
+    insert();
+}
+
+int DbDataSet::sortedPosition(const QVector<QVariant> &values) const
+{
+    const int count = int(m_rows.size());
+    if (m_orderFields.isEmpty())
+        return count;
+    QVector<int> columns;
+    for (const QString &f : m_orderFields) {
+        const int c = m_columnIndex.value(f.trimmed().toLower(), -1);
+        if (c >= 0)
+            columns << c;
+    }
+    auto less = [&](const QVector<QVariant> &a, const QVector<QVariant> &b) {
+        for (int c : columns) {
+            const QVariant &x = a.at(c), &y = b.at(c);
+            if (!x.isValid() || !y.isValid()) {
+                if (x.isValid() == y.isValid())
+                    continue;
+                return !x.isValid();
+            }
+            int cmp;
+            if (x.typeId() == QMetaType::QString || y.typeId() == QMetaType::QString)
+                cmp = QString::compare(x.toString(), y.toString());
+            else if (x.typeId() == QMetaType::QByteArray)
+                cmp = x.toByteArray() < y.toByteArray() ? -1 : (x.toByteArray() == y.toByteArray() ? 0 : 1);
+            else
+                cmp = x.toDouble() < y.toDouble() ? -1 : (x.toDouble() == y.toDouble() ? 0 : 1);
+            if (cmp != 0)
+                return cmp < 0;
+        }
+        return false;
+    };
+    auto valuesOf = [&](int i) {
+        const Row &r = *m_rows.at(size_t(i));
+        if (!r.values.isEmpty())
+            return r.values;
+        QVector<QVariant> v;
+        if (!readRow(r.rowid, v))
+            v = QVector<QVariant>(m_columns.size());
+        return v;
+    };
+    // Appending in key order is the common case.
+    if (count == 0 || !less(values, valuesOf(count - 1)))
+        return count;
+    int lo = 0, hi = count;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (less(values, valuesOf(mid)))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+void DbDataSet::insertRowAt(int rowIndex, std::shared_ptr<Row> row)
+{
+    m_rows.insert(m_rows.begin() + rowIndex, std::move(row));
+}
+
+void DbDataSet::removeRowAt(int rowIndex)
+{
+    m_rows.erase(m_rows.begin() + rowIndex);
+}
+
+qint64 DbDataSet::writeInsert(const QVector<QVariant> &values)
+{
+    DbConnection &c = *m_database->connection();
+    QStringList names, marks;
+    QVariantList binds;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (!values.at(i).isValid())
+            continue; // NULL or the column's default
+        names << DbDialect::quoteIdentifier(m_columns.at(i).name);
+        marks << QStringLiteral("?");
+        binds << values.at(i);
+    }
+    const QString sql = names.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(qualifiedBaseTable())
+                            : QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                                  .arg(qualifiedBaseTable(), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    DbStatement st(c, sql);
+    st.bindAll(binds);
+    st.step();
+    return c.lastInsertRowid();
+}
+
+void DbDataSet::writeUpdate(qint64 rowid, const QVector<QVariant> &before, const QVector<QVariant> &values)
+{
+    QStringList sets;
+    QVariantList binds;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const QVariant &a = before.value(i), &b = values.at(i);
+        if (a.isValid() == b.isValid() && (!a.isValid() || a == b))
+            continue;
+        sets << DbDialect::quoteIdentifier(m_columns.at(i).name) + QStringLiteral("=?");
+        binds << b;
+    }
+    if (sets.isEmpty())
+        return;
+    binds << rowid;
+    DbStatement st(*m_database->connection(), QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
+                                                  .arg(qualifiedBaseTable(), sets.join(QLatin1Char(','))));
+    st.bindAll(binds);
+    st.step();
+}
+
+void DbDataSet::writeDelete(qint64 rowid)
+{
+    DbStatement st(*m_database->connection(), QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(qualifiedBaseTable()));
+    st.bind(1, rowid);
+    st.step();
+}
+
+void DbDataSet::post()
+{
+    requireActive();
+    if (m_state != DbState::Edit && m_state != DbState::Insert)
+        return;
+    const bool inTransaction = m_database->inTransaction();
+    if (m_state == DbState::Edit) {
+        std::shared_ptr<Row> row = m_editRow;
+        const QVector<QVariant> before = row->values;
+        if (m_cachedUpdates || row->rowid == 0) {
+            if (row->status == Row::Unchanged) {
+                row->before = before;
+                row->status = Row::Modified;
+            }
+            row->values = m_buffer;
+        } else {
+            if (m_database->session()->lockProtocol() == DbSession::LockProtocol::Optimistic)
+                checkRowUnchanged(*row);
+            writeUpdate(row->rowid, before, m_buffer);
+            // Re-read: the store may have normalised what was written.
+            QVector<QVariant> stored;
+            row->values = readRow(row->rowid, stored) ? stored : m_buffer;
+            if (inTransaction) {
+                m_posted.append({Undo::Update, row, before, -1, DbState::Edit, m_buffer, !m_editBeganInTransaction});
+                m_database->registerPostedDataSet(this);
+            }
+            if (m_heldLocks.removeAll(row->rowid) > 0)
+                m_database->releaseRowLock(baseTable(), row->rowid);
+        }
+        m_editRow.reset();
+        setState(DbState::Browse);
+        rebuildVisible();
+        const int v = visibleIndexOfRow(rowIndexOf(row.get()));
+        m_current = -1;
+        moveTo(v < 0 ? 0 : v);
+        emit dataChanged();
+        return;
+    }
+    // Insert.
+    auto row = std::make_shared<Row>();
+    if (m_cachedUpdates) {
+        row->status = Row::Inserted;
+        row->values = m_buffer;
+    } else {
+        row->rowid = writeInsert(m_buffer);
+        QVector<QVariant> stored;
+        row->values = readRow(row->rowid, stored) ? stored : m_buffer;
+    }
+    const int position = sortedPosition(row->values);
+    insertRowAt(position, row);
+    if (!m_cachedUpdates && inTransaction) {
+        m_posted.append({Undo::Insert, row, {}, position, DbState::Insert, m_buffer, !m_editBeganInTransaction});
+        m_database->registerPostedDataSet(this);
+    }
+    setState(DbState::Browse);
+    rebuildVisible();
+    m_current = -1;
+    const int v = visibleIndexOfRow(position);
+    moveTo(v < 0 ? 0 : v);
+    emit dataChanged();
+}
+
+void DbDataSet::cancel()
+{
+    if (m_state == DbState::Edit) {
+        if (m_editRow && m_heldLocks.removeAll(m_editRow->rowid) > 0)
+            m_database->releaseRowLock(baseTable(), m_editRow->rowid);
+        m_editRow.reset();
+    }
+    if (m_state == DbState::Edit || m_state == DbState::Insert) {
+        m_buffer.clear();
+        setState(DbState::Browse);
+        moveTo(m_current < 0 ? 0 : m_current);
+        emit dataChanged();
+    }
+}
+
+void DbDataSet::deleteRecord()
+{
+    requireActive();
+    if (m_state == DbState::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == DbState::Edit)
+        cancel();
+    if (m_current < 0 || m_current >= visibleCount())
+        throw EDatabaseError(QStringLiteral("削除するレコードがありません"));
+    if (!canModify())
+        throw EDatabaseError(QStringLiteral("このデータセットは変更できません"));
+    const int rowIndex = rowAt(m_current);
+    std::shared_ptr<Row> row = m_rows.at(size_t(rowIndex));
+    loadedRow(rowIndex);
+    if (m_cachedUpdates || row->rowid == 0) {
+        if (row->status == Row::Inserted) {
+            removeRowAt(rowIndex);
+        } else {
+            if (row->status == Row::Unchanged)
+                row->before = row->values;
+            row->status = Row::Deleted;
+        }
+    } else {
+        checkRowUnchanged(*row);
+        const bool locked = m_database->session()->lockProtocol() == DbSession::LockProtocol::Pessimistic;
+        if (locked)
+            m_database->acquireRowLock(baseTable(), row->rowid);
+        try {
+            writeDelete(row->rowid);
+        } catch (...) {
+            if (locked)
+                m_database->releaseRowLock(baseTable(), row->rowid);
+            throw;
+        }
+        if (locked)
+            m_database->releaseRowLock(baseTable(), row->rowid);
+        if (m_database->inTransaction()) {
+            m_posted.append({Undo::Delete, row, row->values, rowIndex, DbState::Browse, {}, false});
+            m_database->registerPostedDataSet(this);
+        }
+        removeRowAt(rowIndex);
+    }
+    const int current = m_current;
+    rebuildVisible();
+    m_current = -1;
+    moveTo(current);
+    if (current >= visibleCount())
+        m_eof = true;
+    emit dataChanged();
+}
+
+void DbDataSet::restoreAfterRollback()
+{
+    if (!isActive()) {
+        m_posted.clear();
+        return;
+    }
+    const QList<Undo> undo = m_posted;
+    m_posted.clear();
+    const Undo *resume = nullptr;
+    for (int i = int(undo.size()) - 1; i >= 0; --i) {
+        const Undo &u = undo.at(i);
+        switch (u.kind) {
+        case Undo::Insert: {
+            const int index = rowIndexOf(u.row.get());
+            if (index >= 0)
+                removeRowAt(index);
+            break;
+        }
+        case Undo::Update:
+            u.row->values = u.before;
+            break;
+        case Undo::Delete:
+            insertRowAt(std::min<int>(u.position, int(m_rows.size())), u.row);
+            break;
+        }
+        if (u.kind != Undo::Delete && u.editBeganBefore)
+            resume = &undo.at(i);
+    }
+    rebuildVisible();
+    if (resume && m_state == DbState::Browse) {
+        // The edit begun before the transaction is pending again, its lock
+        // still held.
+        m_buffer = resume->buffer;
+        if (resume->kind == Undo::Update) {
+            m_editRow = resume->row;
+            const int v = visibleIndexOfRow(rowIndexOf(resume->row.get()));
+            m_current = v < 0 ? 0 : v;
+            if (!m_heldLocks.contains(resume->row->rowid))
+                m_heldLocks.append(resume->row->rowid);
+            m_editBeganInTransaction = false;
+            setState(DbState::Edit);
+        } else {
+            m_editBeganInTransaction = false;
+            setState(DbState::Insert);
+        }
+    } else if (m_current >= visibleCount()) {
+        moveTo(visibleCount() - 1);
+    }
+    emit dataChanged();
+}
+
+// --- filter ------------------------------------------------------------------
+
+void DbDataSet::setFilter(const QString &expression)
+{
+    std::shared_ptr<DbFilter> parsed;
+    if (!expression.trimmed().isEmpty())
+        parsed = DbFilter::parse(expression);
+    m_filterText = expression;
+    m_filterExpr = parsed;
+    if (isActive() && m_filtered) {
+        checkBrowseMode();
+        rebuildVisible();
+        m_current = -1;
+        moveTo(0);
+        emit dataChanged();
+    }
+}
+
+void DbDataSet::setFiltered(bool on)
+{
+    if (m_filtered == on)
+        return;
+    if (isActive())
+        checkBrowseMode();
+    m_filtered = on;
+    if (isActive()) {
+        rebuildVisible();
+        m_current = -1;
+        moveTo(0);
+        emit dataChanged();
+    }
+}
+
+// --- cached updates ----------------------------------------------------------
+
+void DbDataSet::setCachedUpdates(bool on)
+{
+    if (m_cachedUpdates == on)
+        return;
+    if (isActive())
+        checkBrowseMode();
+    if (!on && isActive())
+        cancelUpdates();
+    m_cachedUpdates = on;
+}
+
+bool DbDataSet::updatesPending() const
+{
+    for (const auto &r : m_rows)
+        if (r->status != Row::Unchanged)
+            return true;
+    return false;
+}
+
+void DbDataSet::applyCachedUpdates()
+{
+    requireActive();
+    checkBrowseMode();
+    if (!m_cachedUpdates || !updatesPending())
+        return;
+    const bool own = !m_database->inTransaction();
+    if (own)
+        m_database->startTransaction();
+    QHash<Row *, qint64> newRowids;
+    try {
+        for (const auto &r : m_rows) {
+            switch (r->status) {
+            case Row::Unchanged:
+                break;
+            case Row::Modified:
+                if (r->rowid != 0) {
+                    Row check;
+                    check.rowid = r->rowid;
+                    check.values = r->before;
+                    checkRowUnchanged(check);
+                    writeUpdate(r->rowid, r->before, r->values);
+                }
+                break;
+            case Row::Inserted:
+                newRowids.insert(r.get(), writeInsert(r->values));
+                break;
+            case Row::Deleted:
+                if (r->rowid != 0) {
+                    Row check;
+                    check.rowid = r->rowid;
+                    check.values = r->before;
+                    checkRowUnchanged(check);
+                    writeDelete(r->rowid);
+                }
+                break;
+            }
+        }
+        if (own)
+            m_database->commit();
+    } catch (...) {
+        // The cache, the state and the rows stay as they were.
+        if (own)
+            m_database->rollback();
+        throw;
+    }
+    for (size_t i = m_rows.size(); i-- > 0;) {
+        Row &r = *m_rows.at(i);
+        if (r.status == Row::Deleted) {
+            removeRowAt(int(i));
+            continue;
+        }
+        if (r.status == Row::Inserted)
+            r.rowid = newRowids.value(&r);
+        if (r.status != Row::Unchanged) {
+            QVector<QVariant> stored;
+            if (r.rowid != 0 && readRow(r.rowid, stored))
+                r.values = stored;
+            r.status = Row::Unchanged;
+            r.before.clear();
+        }
+    }
+    rebuildVisible();
+    const int current = m_current;
+    m_current = -1;
+    moveTo(current);
+    emit dataChanged();
+}
+
+void DbDataSet::cancelUpdates()
+{
+    if (!isActive())
+        return;
+    if (m_state == DbState::Edit || m_state == DbState::Insert)
+        cancel();
+    for (size_t i = m_rows.size(); i-- > 0;) {
+        Row &r = *m_rows.at(i);
+        if (r.status == Row::Inserted) {
+            removeRowAt(int(i));
+        } else if (r.status != Row::Unchanged) {
+            r.values = r.before;
+            r.before.clear();
+            r.status = Row::Unchanged;
+        }
+    }
+    rebuildVisible();
+    const int current = m_current;
+    m_current = -1;
+    moveTo(current);
+    emit dataChanged();
+}

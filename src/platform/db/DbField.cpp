@@ -1,0 +1,315 @@
+#include "platform/db/DbField.h"
+
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbDataSet.h"
+#include "platform/Codec.h"
+#include "platform/Exceptions.h"
+
+DbField::DbField(DbDataSet *dataSet, int index, const DbFieldDef &def, bool lookup)
+    : m_dataSet(dataSet), m_index(index), m_def(def), m_lookup(lookup)
+{
+}
+
+QVariant DbField::toStorage(const DbFieldDef &def, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    switch (def.type) {
+    case DbFieldType::SmallInt:
+    case DbFieldType::Word:
+    case DbFieldType::Integer:
+    case DbFieldType::AutoInc:
+    case DbFieldType::LargeInt: {
+        if (value.typeId() == QMetaType::QString) {
+            const QString t = value.toString().trimmed();
+            if (t.isEmpty())
+                return QVariant();
+            bool ok = false;
+            const qint64 n = t.toLongLong(&ok);
+            if (!ok)
+                throw EDatabaseError(QStringLiteral("'%1' は有効な整数ではありません").arg(t));
+            return QVariant(n);
+        }
+        if (value.typeId() == QMetaType::Double)
+            return QVariant(qint64(qRound64(value.toDouble())));
+        return QVariant(value.toLongLong());
+    }
+    case DbFieldType::Boolean:
+        if (value.typeId() == QMetaType::QString) {
+            const QString t = value.toString().trimmed();
+            if (t.isEmpty())
+                return QVariant();
+            return QVariant(qint64(t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1")
+                                           || t == QLatin1String("-1")
+                                       ? 1
+                                       : 0));
+        }
+        return QVariant(qint64(value.toBool() || value.toLongLong() != 0 ? 1 : 0));
+    case DbFieldType::Float:
+    case DbFieldType::Money:
+    case DbFieldType::Time: {
+        if (value.typeId() == QMetaType::QString) {
+            const QString t = value.toString().trimmed();
+            if (t.isEmpty())
+                return QVariant();
+            bool ok = false;
+            const double d = t.toDouble(&ok);
+            if (!ok)
+                throw EDatabaseError(QStringLiteral("'%1' は有効な数値ではありません").arg(t));
+            return QVariant(d);
+        }
+        return QVariant(value.toDouble());
+    }
+    case DbFieldType::Date: {
+        QDate d;
+        if (value.typeId() == QMetaType::QDate)
+            d = value.toDate();
+        else if (value.typeId() == QMetaType::QDateTime)
+            d = value.toDateTime().date();
+        else {
+            const QString t = value.toString().trimmed();
+            if (t.isEmpty())
+                return QVariant();
+            d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+            if (!d.isValid())
+                d = QDate::fromString(t.left(10), QStringLiteral("yyyy/MM/dd"));
+            if (!d.isValid())
+                throw EDatabaseError(QStringLiteral("'%1' は有効な日付ではありません").arg(t));
+        }
+        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
+    }
+    case DbFieldType::Timestamp: {
+        QDateTime t;
+        if (value.typeId() == QMetaType::QDateTime)
+            t = value.toDateTime();
+        else if (value.typeId() == QMetaType::QDate)
+            t = value.toDate().startOfDay();
+        else {
+            const QString s = value.toString().trimmed();
+            if (s.isEmpty())
+                return QVariant();
+            t = QDateTime::fromString(s, Qt::ISODateWithMs);
+            if (!t.isValid())
+                t = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            if (!t.isValid())
+                throw EDatabaseError(QStringLiteral("'%1' は有効な日時ではありません").arg(s));
+        }
+        return t.isValid() ? QVariant(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))) : QVariant();
+    }
+    case DbFieldType::VarChar:
+    case DbFieldType::Memo: {
+        QString t = value.typeId() == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray()) : value.toString();
+        if (value.typeId() == QMetaType::Bool)
+            t = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        if (def.type == DbFieldType::VarChar && def.size > 0)
+            t = Codec::cutCp932(t, def.size);
+        return t.isEmpty() ? QVariant() : QVariant(t);
+    }
+    case DbFieldType::Bytes:
+    case DbFieldType::Blob:
+    case DbFieldType::Graphic: {
+        QByteArray b = value.toByteArray();
+        if (b.isNull())
+            b = QByteArray("");
+        return QVariant(b);
+    }
+    case DbFieldType::Unknown:
+        break;
+    }
+    return dbStorageOf(value);
+}
+
+QVariant DbField::fromStorage(const DbFieldDef &def, const QVariant &stored)
+{
+    if (!stored.isValid())
+        return QVariant();
+    switch (def.type) {
+    case DbFieldType::Boolean:
+        return QVariant(stored.toLongLong() != 0);
+    case DbFieldType::Date:
+        return QVariant(QDate::fromString(stored.toString().left(10), QStringLiteral("yyyy-MM-dd")));
+    case DbFieldType::Timestamp: {
+        QDateTime t = QDateTime::fromString(stored.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        if (!t.isValid())
+            t = QDateTime::fromString(stored.toString(), Qt::ISODate);
+        return QVariant(t);
+    }
+    case DbFieldType::SmallInt:
+    case DbFieldType::Word:
+    case DbFieldType::Integer:
+    case DbFieldType::AutoInc:
+        return QVariant(int(stored.toLongLong()));
+    case DbFieldType::LargeInt:
+        return QVariant(stored.toLongLong());
+    case DbFieldType::Float:
+    case DbFieldType::Money:
+    case DbFieldType::Time:
+        return QVariant(stored.toDouble());
+    default:
+        return stored;
+    }
+}
+
+QVariant DbField::value() const
+{
+    return fromStorage(m_def, m_dataSet->fieldValue(this));
+}
+
+void DbField::setValue(const QVariant &value)
+{
+    m_dataSet->setFieldValue(this, toStorage(m_def, value));
+}
+
+bool DbField::isNull() const
+{
+    return !m_dataSet->fieldValue(this).isValid();
+}
+
+void DbField::clear()
+{
+    m_dataSet->setFieldValue(this, QVariant());
+}
+
+QString DbField::asString() const
+{
+    const QVariant v = value();
+    if (!v.isValid())
+        return QString();
+    switch (m_def.type) {
+    case DbFieldType::Date:
+        return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
+    case DbFieldType::Timestamp:
+        return v.toDateTime().toString(QStringLiteral("yyyy/MM/dd H:mm:ss"));
+    case DbFieldType::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case DbFieldType::Float:
+    case DbFieldType::Money:
+    case DbFieldType::Time:
+        return QString::number(v.toDouble(), 'g', 15);
+    case DbFieldType::Bytes:
+    case DbFieldType::Blob:
+    case DbFieldType::Graphic:
+        return QString::fromLatin1(v.toByteArray());
+    default:
+        if (v.typeId() == QMetaType::Double)
+            return QString::number(v.toDouble(), 'g', 15);
+        return v.toString();
+    }
+}
+
+void DbField::setAsString(const QString &text)
+{
+    setValue(text);
+}
+
+int DbField::asInteger() const
+{
+    const QVariant v = m_dataSet->fieldValue(this);
+    if (!v.isValid())
+        return 0;
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const int n = v.toString().trimmed().toInt(&ok);
+        if (!ok)
+            throw EDatabaseError(QStringLiteral("'%1' は有効な整数ではありません").arg(v.toString()));
+        return n;
+    }
+    return int(v.typeId() == QMetaType::Double ? qRound64(v.toDouble()) : v.toLongLong());
+}
+
+void DbField::setAsInteger(int value)
+{
+    setValue(QVariant(qint64(value)));
+}
+
+qint64 DbField::asLargeInt() const
+{
+    const QVariant v = m_dataSet->fieldValue(this);
+    return v.isValid() ? v.toLongLong() : 0;
+}
+
+void DbField::setAsLargeInt(qint64 value)
+{
+    setValue(QVariant(value));
+}
+
+double DbField::asFloat() const
+{
+    const QVariant v = m_dataSet->fieldValue(this);
+    if (!v.isValid())
+        return 0.0;
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            throw EDatabaseError(QStringLiteral("'%1' は有効な数値ではありません").arg(v.toString()));
+        return d;
+    }
+    return v.toDouble();
+}
+
+void DbField::setAsFloat(double value)
+{
+    setValue(QVariant(value));
+}
+
+bool DbField::asBoolean() const
+{
+    const QVariant v = m_dataSet->fieldValue(this);
+    if (!v.isValid())
+        return false;
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    return v.toDouble() != 0.0;
+}
+
+void DbField::setAsBoolean(bool value)
+{
+    setValue(QVariant(value));
+}
+
+QDate DbField::asDate() const
+{
+    const QVariant v = m_dataSet->fieldValue(this);
+    if (!v.isValid())
+        return QDate();
+    return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+void DbField::setAsDate(const QDate &value)
+{
+    setValue(value.isValid() ? QVariant(value) : QVariant());
+}
+
+QDateTime DbField::asDateTime() const
+{
+    const QVariant v = m_dataSet->fieldValue(this);
+    if (!v.isValid())
+        return QDateTime();
+    const QString s = v.toString();
+    QDateTime t = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (!t.isValid())
+        t = QDateTime::fromString(s, Qt::ISODate);
+    if (!t.isValid()) {
+        const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid())
+            t = d.startOfDay();
+    }
+    return t;
+}
+
+void DbField::setAsDateTime(const QDateTime &value)
+{
+    setValue(value.isValid() ? QVariant(value) : QVariant());
+}
+
+QByteArray DbField::asBytes() const
+{
+    const QVariant v = m_dataSet->fieldValue(this);
+    return v.isValid() ? v.toByteArray() : QByteArray();
+}
+
+void DbField::setAsBytes(const QByteArray &value)
+{
+    setValue(QVariant(value));
+}

@@ -1,0 +1,186 @@
+#include "platform/db/DbTable.h"
+
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbDialect.h"
+#include "platform/db/DbFilter.h"
+#include "platform/Exceptions.h"
+
+DbTable::DbTable(DbDatabase *database, const QString &tableName, QObject *parent)
+    : DbDataSet(database, parent), m_tableName(tableName)
+{
+    m_lazy = true;
+}
+
+DbTable::~DbTable()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+void DbTable::setTableName(const QString &name)
+{
+    if (isActive())
+        throw EDatabaseError(QStringLiteral("開いているテーブルの名前は変更できません"));
+    m_tableName = name;
+}
+
+bool DbTable::exists() const
+{
+    if (!m_database)
+        return false;
+    m_database->open();
+    return m_database->tableExists(m_tableName);
+}
+
+void DbTable::setIndexName(const QString &name)
+{
+    m_indexName = name;
+    m_indexFieldNames.clear();
+    if (isActive())
+        refresh();
+}
+
+void DbTable::setIndexFieldNames(const QString &fields)
+{
+    m_indexFieldNames = fields;
+    m_indexName.clear();
+    if (isActive())
+        refresh();
+}
+
+int DbTable::userMajorVersion() const
+{
+    return m_database->userMajorVersion(m_tableName);
+}
+
+int DbTable::userMinorVersion() const
+{
+    return m_database->userMinorVersion(m_tableName);
+}
+
+void DbTable::emptyTable()
+{
+    m_database->emptyTable(m_tableName);
+    if (isActive())
+        refresh();
+}
+
+void DbTable::deleteTable()
+{
+    close();
+    m_database->dropTable(m_tableName, false);
+}
+
+QString DbTable::orderClause() const
+{
+    QStringList parts;
+    for (const QString &f : m_orderFields)
+        parts << DbDialect::quoteIdentifier(f.trimmed());
+    parts << QStringLiteral("rowid");
+    return QStringLiteral(" ORDER BY ") + parts.join(QLatin1Char(','));
+}
+
+void DbTable::openSource()
+{
+    m_database->checkTableAccess(m_tableName);
+    const DbTableDef def = m_database->tableDef(m_tableName);
+    m_columns = columnsOf(def);
+    m_orderFields = def.primaryKey;
+    if (!m_indexFieldNames.isEmpty()) {
+        m_orderFields = m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    } else if (!m_indexName.isEmpty()) {
+        bool found = false;
+        for (const DbIndexDef &index : def.indexes)
+            if (index.name.compare(m_indexName, Qt::CaseInsensitive) == 0) {
+                m_orderFields = index.fields;
+                found = true;
+            }
+        if (!found)
+            throw EDatabaseError(QStringLiteral("インデックス '%1' が見つかりません").arg(m_indexName));
+    }
+    for (const QString &f : m_orderFields)
+        if (!def.field(f.trimmed()))
+            throw EDatabaseError(QStringLiteral("フィールド '%1' が見つかりません").arg(f));
+    QStringList names;
+    for (const DbFieldDef &f : def.fields)
+        names << DbDialect::quoteIdentifier(f.name);
+    m_selectList = names.join(QLatin1Char(','));
+    DbStatement st(*m_database->connection(),
+                   QStringLiteral("SELECT rowid FROM %1%2").arg(qualifiedBaseTable(), orderClause()));
+    while (st.step()) {
+        auto row = std::make_shared<Row>();
+        row->rowid = st.column(0).toLongLong();
+        m_rows.push_back(std::move(row));
+    }
+}
+
+bool DbTable::readRow(qint64 rowid, QVector<QVariant> &values) const
+{
+    if (!m_database || !m_database->isConnected() || rowid == 0)
+        return false;
+    DbStatement st(*m_database->connection(),
+                   QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(m_selectList, qualifiedBaseTable()));
+    st.bind(1, rowid);
+    if (!st.step())
+        return false;
+    values.resize(m_columns.size());
+    for (int i = 0; i < m_columns.size(); ++i)
+        values[i] = st.column(i);
+    return true;
+}
+
+bool DbTable::filterRowids(QSet<qint64> &rowids) const
+{
+    if (filter().trimmed().isEmpty())
+        return false;
+    const QString condition = DbFilter::parse(filter())->toSql();
+    DbStatement st(*m_database->connection(),
+                   QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(qualifiedBaseTable(), condition));
+    while (st.step())
+        rowids.insert(st.column(0).toLongLong());
+    return true;
+}
+
+bool DbTable::sqlLocate(const QStringList &fields, const QVariantList &values, DbLocateOptions options,
+                        QList<qint64> &rowids) const
+{
+    QStringList conditions;
+    QVariantList binds;
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString name = fields.at(i).trimmed();
+        const DbFieldDef *def = nullptr;
+        for (const DbFieldDef &c : m_columns)
+            if (c.name.compare(name, Qt::CaseInsensitive) == 0) {
+                def = &c;
+                break;
+            }
+        if (!def)
+            throw EDatabaseError(QStringLiteral("フィールド '%1' が見つかりません").arg(name));
+        const QString column = DbDialect::quoteIdentifier(def->name);
+        const QVariant value = DbField::toStorage(*def, i < values.size() ? values.at(i) : QVariant());
+        if (!value.isValid()) {
+            conditions << column + QStringLiteral(" IS NULL");
+        } else if (value.typeId() == QMetaType::QString && options.partialKey) {
+            conditions << (options.caseInsensitive ? QStringLiteral("lower(substr(%1,1,?))=lower(?)")
+                                                   : QStringLiteral("substr(%1,1,?)=?"))
+                              .arg(column);
+            binds << qint64(value.toString().size()) << value;
+        } else if (value.typeId() == QMetaType::QString && options.caseInsensitive) {
+            conditions << column + QStringLiteral("=? COLLATE NOCASE");
+            binds << value;
+        } else {
+            conditions << column + QStringLiteral("=?");
+            binds << value;
+        }
+    }
+    DbStatement st(*m_database->connection(), QStringLiteral("SELECT rowid FROM %1 WHERE %2%3")
+                                                  .arg(qualifiedBaseTable(), conditions.join(QStringLiteral(" AND ")),
+                                                       orderClause()));
+    st.bindAll(binds);
+    while (st.step())
+        rowids << st.column(0).toLongLong();
+    return true;
+}

@@ -1,0 +1,493 @@
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbTable.h"
+#include "platform/Exceptions.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const char *const workerText =
+    "CREATE TABLE IF NOT EXISTS \"clsWorker\"(\"ID\" INTEGER,\"Name\" VARCHAR(20),\"Color1\" INTEGER DEFAULT 0,"
+    "\"Color2\" INTEGER DEFAULT 16777215,PRIMARY KEY (\"ID\") COMPRESS DUPBYTE DESCRIPTION \"社員区分\" "
+    "LOCALE CODE 1041 USER MAJOR VERSION 4 USER MINOR VERSION 1 )";
+
+const char *const specText =
+    "CREATE TABLE IF NOT EXISTS \"scheSpec\"(\"Date\" DATE,\"Code\" VARCHAR(12),\"Shift\" VARCHAR(8),"
+    "\"TotalTime\" FLOAT,\"Note\" VARCHAR(8),\"NoteRGB\" INTEGER DEFAULT 0,\"RecogFlg\" BOOLEAN DEFAULT False,"
+    "\"worksch\" BYTES(120),\"LastTime\" TIMESTAMP,PRIMARY KEY (\"Date\",\"Code\") COMPRESS NONE "
+    "DESCRIPTION \"予定シフト\" LOCALE CODE 1041 USER MAJOR VERSION 4 USER MINOR VERSION 1 );"
+    "CREATE INDEX IF NOT EXISTS \"Code\" ON \"scheSpec\"(\"Code\") COMPRESS TRAILBYTE";
+
+const char *const employeeText =
+    "CREATE TABLE IF NOT EXISTS \"Employee1\"(\"ID\" AUTOINC,\"Code\" VARCHAR(12),\"Name\" VARCHAR(14),"
+    "\"Furigana\" VARCHAR(14),\"RetiCls\" VARCHAR(4),PRIMARY KEY (\"Code\") COMPRESS TRAILBYTE "
+    "DESCRIPTION \"従業員台帳１\" LOCALE CODE 1041 USER MAJOR VERSION 4 USER MINOR VERSION 1 "
+    "ENCRYPTED WITH \"yhwoka3rlu\");"
+    "CREATE INDEX IF NOT EXISTS \"Code\" ON \"Employee1\"(\"Furigana\") COMPRESS TRAILBYTE";
+
+const char *const tablelistText =
+    "CREATE TABLE IF NOT EXISTS \"Tablelist\"(\"ID\" INTEGER,\"TableName\" VARCHAR(16),\"Description\" VARCHAR(16),"
+    "\"LockTime\" TIMESTAMP,\"LockUser\" VARCHAR(16),\"LockInt\" INTEGER,\"LockFlg\" BOOLEAN,"
+    "PRIMARY KEY (\"ID\") COMPRESS DUPBYTE DESCRIPTION \"Tables\" LOCALE CODE 1041 "
+    "USER MAJOR VERSION 4 USER MINOR VERSION 1 )";
+
+void run(DbDatabase &db, const QString &sql)
+{
+    DbQuery q(&db);
+    q.setSqlText(sql);
+    q.execSql();
+}
+
+int errorCodeOf(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const EEngineError &e) {
+        return e.errorCode();
+    }
+    return 0;
+}
+
+class EngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_folder = m_dir.filePath(QStringLiteral("db"));
+        m_session = std::make_unique<DbSession>(QStringLiteral("sdbsession"));
+        m_session->setLockRetryCount(2);
+        m_session->setLockWaitTime(10);
+        m_db = std::make_unique<DbDatabase>(m_session.get(), QStringLiteral("zavurad"));
+        m_db->setDirectory(m_folder);
+        m_db->open();
+        run(*m_db, QString::fromUtf8(workerText));
+        run(*m_db, QString::fromUtf8(specText));
+        run(*m_db, QString::fromUtf8(tablelistText));
+    }
+    void TearDown() override
+    {
+        m_db.reset();
+        m_session.reset();
+    }
+
+    // A second user on the same folder.
+    std::pair<std::unique_ptr<DbSession>, std::unique_ptr<DbDatabase>> secondUser()
+    {
+        auto s = std::make_unique<DbSession>(QStringLiteral("other"));
+        s->setLockRetryCount(2);
+        s->setLockWaitTime(10);
+        auto d = std::make_unique<DbDatabase>(s.get(), QStringLiteral("zavurad"));
+        d->setDirectory(m_folder);
+        d->open();
+        return {std::move(s), std::move(d)};
+    }
+
+    QTemporaryDir m_dir;
+    QString m_folder;
+    std::unique_ptr<DbSession> m_session;
+    std::unique_ptr<DbDatabase> m_db;
+};
+
+TEST_F(EngineTest, CreationTextGivesTableCatalogueAndDefaults)
+{
+    EXPECT_TRUE(m_db->tableExists(QStringLiteral("clsWorker")));
+    EXPECT_EQ(m_db->userMajorVersion(QStringLiteral("clsWorker")), 4);
+    EXPECT_EQ(m_db->userMinorVersion(QStringLiteral("clsWorker")), 1);
+    EXPECT_EQ(m_db->tableDescription(QStringLiteral("clsWorker")), QStringLiteral("社員区分"));
+    EXPECT_FALSE(m_db->isTableEncrypted(QStringLiteral("clsWorker")));
+    // Index names are per table: both tables get their index "Code".
+    run(*m_db, QString::fromUtf8(employeeText));
+    EXPECT_TRUE(m_db->isTableEncrypted(QStringLiteral("Employee1")));
+    EXPECT_EQ(m_db->tableDef(QStringLiteral("scheSpec")).indexes.size(), 1);
+    EXPECT_EQ(m_db->tableDef(QStringLiteral("Employee1")).indexes.size(), 1);
+
+    DbTable t(m_db.get(), QStringLiteral("clsWorker"));
+    t.open();
+    t.append();
+    t.fieldByName(QStringLiteral("ID"))->setAsInteger(1);
+    t.post();
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Color2"))->asInteger(), 16777215);
+    EXPECT_TRUE(t.fieldByName(QStringLiteral("Name"))->isNull());
+    EXPECT_EQ(t.recordCount(), 1);
+    EXPECT_EQ(t.state(), DbState::Browse);
+    // QVERIFY-like: the stored file is ours and owner-only.
+    EXPECT_EQ(QFile::permissions(m_folder + QStringLiteral("/zavurad.db")) & 0x0077, 0);
+}
+
+TEST_F(EngineTest, EncryptedTableNeedsPassword)
+{
+    run(*m_db, QString::fromUtf8(employeeText));
+    DbTable t(m_db.get(), QStringLiteral("Employee1"));
+    EXPECT_EQ(errorCodeOf([&] { t.open(); }), EngineErrors::PasswordRequired);
+    m_session->addPassword(QStringLiteral("yhwoka3rlu"));
+    t.open();
+    // The auto-increment column is not the key.
+    for (const char *code : {"B", "A"}) {
+        t.append();
+        t.fieldByName(QStringLiteral("Code"))->setAsString(QString::fromLatin1(code));
+        t.post();
+    }
+    ASSERT_TRUE(t.locate(QStringLiteral("Code"), QStringLiteral("A")));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("ID"))->asInteger(), 2);
+    t.first();
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Code"))->asString(), QStringLiteral("A")); // key order
+}
+
+TEST_F(EngineTest, StorageRulesHoldForDatasetsAndSql)
+{
+    // Through SQL with parameters: empty text is NULL, long text cut at a
+    // character boundary in CP932 bytes, NULL slots kept apart from zero slots.
+    DbQuery ins(m_db.get());
+    ins.setSqlText(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, Note, worksch) VALUES (:D, :C, :S, :N, :W)"));
+    struct Case
+    {
+        const char *code;
+        QString shift;
+        QString note;
+        QVariant bytes;
+    } cases[] = {
+        {"1", QString(), QStringLiteral("あいうえおか"), QVariant()},
+        {"2", QStringLiteral("ABCDEFGHIJ"), QStringLiteral("abcdefgあ"), QVariant(QByteArray(120, '\0'))},
+    };
+    for (const Case &c : cases) {
+        ins.paramByName(QStringLiteral("D")).setAsDate(QDate(2024, 4, 1));
+        ins.paramByName(QStringLiteral("C")).setAsString(QString::fromLatin1(c.code));
+        ins.paramByName(QStringLiteral("S")).setAsString(c.shift);
+        ins.paramByName(QStringLiteral("N")).setAsString(c.note);
+        ins.paramByName(QStringLiteral("W")).setValue(c.bytes);
+        ins.execSql();
+    }
+    DbQuery q(m_db.get());
+    q.setSqlText(QStringLiteral("SELECT * FROM scheSpec WHERE Date=:D ORDER BY Code"));
+    q.paramByName(QStringLiteral("D")).setAsDate(QDate(2024, 4, 1));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 2);
+    EXPECT_TRUE(q.fieldByName(QStringLiteral("Shift"))->isNull());
+    EXPECT_EQ(q.fieldByName(QStringLiteral("Note"))->asString(), QStringLiteral("あいうえ"));
+    EXPECT_TRUE(q.fieldByName(QStringLiteral("worksch"))->isNull());
+    EXPECT_EQ(q.fieldByName(QStringLiteral("Date"))->asDate(), QDate(2024, 4, 1));
+    q.next();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("Shift"))->asString(), QStringLiteral("ABCDEFGH"));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("Note"))->asString(), QStringLiteral("abcdefg")); // no half character
+    EXPECT_FALSE(q.fieldByName(QStringLiteral("worksch"))->isNull());
+    EXPECT_EQ(q.fieldByName(QStringLiteral("worksch"))->asBytes(), QByteArray(120, '\0'));
+    // Dates are text, so "= NULL" tests written as IS NULL agree with empty texts.
+    DbQuery n(m_db.get());
+    n.setSqlText(QStringLiteral("SELECT COUNT(*) AS C FROM scheSpec WHERE Shift IS NULL AND typeof(Date)='text'"));
+    n.open();
+    EXPECT_EQ(n.fieldByName(QStringLiteral("C"))->asInteger(), 1);
+}
+
+TEST_F(EngineTest, ScriptCarriesParametersAndKeepsLastSelectOpen)
+{
+    run(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name) VALUES(1,'a'),(2,'b'),(3,'c')"));
+    DbQuery q(m_db.get());
+    q.add(QStringLiteral("DROP TABLE IF EXISTS \"\\MEMORY\\Tmp\";"));
+    q.add(QStringLiteral("SELECT ID, Name INTO \"\\MEMORY\\Tmp\" FROM clsWorker WHERE ID>=:Min;"));
+    q.add(QStringLiteral("SELECT T.ID, W.Color2 FROM \"\\MEMORY\\Tmp\" T JOIN clsWorker W ON W.ID=T.ID"));
+    q.add(QStringLiteral(" WHERE T.ID<>:Min ORDER BY T.ID"));
+    q.paramByName(QStringLiteral("Min")).setAsInteger(2);
+    EXPECT_EQ(q.paramCount(), 1);
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("ID"))->asInteger(), 3);
+    // Reopen with a new value.
+    q.close();
+    q.params(0).setAsInteger(1);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 2);
+
+    // The memory table survives a reconnect and is seen by another session.
+    m_db->close();
+    m_db->open();
+    auto [s2, d2] = secondUser();
+    DbQuery m(d2.get());
+    m.setSqlText(QStringLiteral("SELECT COUNT(*) AS C FROM \"\\MEMORY\\Tmp\""));
+    m.open();
+    EXPECT_EQ(m.fieldByName(QStringLiteral("C"))->asInteger(), 3);
+    EXPECT_EQ(errorCodeOf([&] {
+                  DbQuery bad(m_db.get());
+                  bad.setSqlText(QStringLiteral("SELEC 1"));
+                  bad.open();
+              }),
+              EngineErrors::SqlParse);
+}
+
+TEST_F(EngineTest, MemoryDatabaseTakesCreationTextsAndLiveResults)
+{
+    DbQuery q(DbDatabase::memoryDatabase());
+    q.add(QStringLiteral("DROP TABLE IF EXISTS MonthTateNum;"));
+    q.add(QStringLiteral("CREATE TABLE IF NOT EXISTS MonthTateNum (Date DATE, Shift VARCHAR(8), ACount INTEGER,"));
+    q.add(QStringLiteral("PRIMARY KEY (\"Date\",\"Shift\") );"));
+    q.execSql();
+    q.clearSql();
+    q.add(QStringLiteral("SELECT * FROM MonthTateNum"));
+    q.setRequestLive(true);
+    q.open();
+    q.append();
+    q.fieldByName(QStringLiteral("Date"))->setAsDate(QDate(2024, 5, 1));
+    q.fieldByName(QStringLiteral("Shift"))->setAsString(QStringLiteral("早番"));
+    q.fieldByName(QStringLiteral("ACount"))->setAsInteger(3);
+    q.post();
+    DbQuery r(m_db.get());
+    r.setSqlText(QStringLiteral("SELECT ACount FROM \"\\MEMORY\\MonthTateNum\""));
+    r.open();
+    EXPECT_EQ(r.fieldByName(QStringLiteral("ACount"))->asInteger(), 3);
+}
+
+TEST_F(EngineTest, RowLocksBetweenSessions)
+{
+    run(*m_db, QStringLiteral("INSERT INTO Tablelist(ID,TableName) VALUES(17,'scheSpec')"));
+    auto [s2, d2] = secondUser();
+    DbTable mine(m_db.get(), QStringLiteral("Tablelist"));
+    DbTable theirs(d2.get(), QStringLiteral("Tablelist"));
+    mine.open();
+    theirs.open();
+    ASSERT_TRUE(mine.locate(QStringLiteral("TableName"), QStringLiteral("scheSpec")));
+    ASSERT_TRUE(theirs.locate(QStringLiteral("TableName"), QStringLiteral("scheSpec")));
+    int changes = 0;
+    QObject::connect(&mine, &DbDataSet::stateChanged, [&](DbState) { ++changes; });
+    mine.edit();
+    EXPECT_EQ(mine.state(), DbState::Edit);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(errorCodeOf([&] { theirs.edit(); }), EngineErrors::RecordLocked);
+    EXPECT_EQ(theirs.state(), DbState::Browse);
+
+    // Saving stamps and posts inside a transaction; the lock goes at commit.
+    m_db->startTransaction();
+    mine.fieldByName(QStringLiteral("LockTime"))->setAsDateTime(QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
+    mine.post();
+    m_db->rollback();
+    EXPECT_EQ(mine.state(), DbState::Edit); // after a rollback the lock is still held
+    EXPECT_EQ(errorCodeOf([&] { theirs.edit(); }), EngineErrors::RecordLocked);
+    m_db->startTransaction();
+    mine.post();
+    m_db->commit();
+    EXPECT_EQ(mine.state(), DbState::Browse);
+
+    // The other user read the row before the save: 8708 once, then fine.
+    EXPECT_EQ(errorCodeOf([&] { theirs.edit(); }), EngineErrors::RecordChanged);
+    theirs.refresh();
+    theirs.edit();
+    EXPECT_EQ(theirs.fieldByName(QStringLiteral("LockTime"))->asDateTime(), QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
+    theirs.cancel();
+    mine.edit();
+    mine.cancel();
+}
+
+// Run as a child process by the test below: takes the lock row, opens a write
+// transaction and waits to be killed.
+TEST(EngineChild, HoldLockUntilKilled)
+{
+    const QString folder = qEnvironmentVariable("ENGINE_CHILD_FOLDER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "only run as a child process";
+    DbSession s(QStringLiteral("child"));
+    DbDatabase d(&s, QStringLiteral("zavurad"));
+    d.setDirectory(folder);
+    d.open();
+    DbTable t(&d, QStringLiteral("Tablelist"));
+    t.open();
+    t.edit();
+    d.startTransaction();
+    DbQuery q(&d);
+    q.setSqlText(QStringLiteral("INSERT INTO clsWorker(ID) VALUES(99)"));
+    q.execSql();
+    fprintf(stdout, "ready\n");
+    fflush(stdout);
+    for (;;)
+        pause();
+}
+
+TEST_F(EngineTest, StaleLockOfKilledProcessIsBroken)
+{
+    run(*m_db, QStringLiteral("INSERT INTO Tablelist(ID,TableName) VALUES(17,'scheSpec')"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ENGINE_CHILD_FOLDER"), m_folder);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=EngineChild.*")});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray out;
+    while (!out.contains("ready") && child.waitForReadyRead(10000))
+        out += child.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("ready")) << out.constData();
+    DbTable t(m_db.get(), QStringLiteral("Tablelist"));
+    t.open();
+    // While the other process lives, its lock holds.
+    EXPECT_EQ(errorCodeOf([&] { t.edit(); }), EngineErrors::RecordLocked);
+    child.kill();
+    child.waitForFinished();
+    t.edit(); // the dead owner's lock is broken
+    EXPECT_EQ(t.state(), DbState::Edit);
+    t.cancel();
+    DbQuery q(m_db.get());
+    q.setSqlText(QStringLiteral("SELECT COUNT(*) AS C FROM clsWorker WHERE ID=99"));
+    q.open();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("C"))->asInteger(), 0); // the killed transaction left nothing
+}
+
+TEST_F(EngineTest, CachedUpdatesApplyInOneTransactionOrNotAtAll)
+{
+    run(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name) VALUES(1,'a'),(2,'b')"));
+    DbTable t(m_db.get(), QStringLiteral("clsWorker"));
+    t.open();
+    t.setCachedUpdates(true);
+    t.append();
+    t.fieldByName(QStringLiteral("ID"))->setAsInteger(3);
+    t.fieldByName(QStringLiteral("Name"))->setAsString(QStringLiteral("c"));
+    t.post();
+    ASSERT_TRUE(t.locate(QStringLiteral("Name"), QStringLiteral("c"))); // visible before applying
+    ASSERT_TRUE(t.locate(QStringLiteral("ID"), 1));
+    t.edit();
+    t.fieldByName(QStringLiteral("Name"))->setAsString(QStringLiteral("x"));
+    t.post();
+    EXPECT_TRUE(t.locate(QStringLiteral("Name"), QStringLiteral("x")));
+    EXPECT_FALSE(t.locate(QStringLiteral("Name"), QStringLiteral("a")));
+    // A duplicate key fails the apply: nothing is written, the cache stays.
+    t.append();
+    t.fieldByName(QStringLiteral("ID"))->setAsInteger(2);
+    t.post();
+    EXPECT_EQ(errorCodeOf([&] { t.applyCachedUpdates(); }), EngineErrors::KeyViol);
+    EXPECT_TRUE(t.updatesPending());
+    EXPECT_EQ(t.recordCount(), 4);
+    DbQuery count(m_db.get());
+    count.setSqlText(QStringLiteral("SELECT COUNT(*) AS C, MAX(Name) AS M FROM clsWorker"));
+    count.open();
+    EXPECT_EQ(count.fieldByName(QStringLiteral("C"))->asInteger(), 2);
+    EXPECT_EQ(count.fieldByName(QStringLiteral("M"))->asString(), QStringLiteral("b"));
+    // Drop the bad row and apply.
+    ASSERT_TRUE(t.locate(QStringLiteral("ID;Name"), QVariantList{2, QVariant()}));
+    t.deleteRecord();
+    t.applyCachedUpdates();
+    EXPECT_FALSE(t.updatesPending());
+    count.close();
+    count.open();
+    EXPECT_EQ(count.fieldByName(QStringLiteral("C"))->asInteger(), 3);
+    EXPECT_EQ(count.fieldByName(QStringLiteral("M"))->asString(), QStringLiteral("x"));
+    // Cancel drops pending edits.
+    t.edit();
+    t.fieldByName(QStringLiteral("Name"))->setAsString(QStringLiteral("z"));
+    t.post();
+    t.cancelUpdates();
+    EXPECT_FALSE(t.locate(QStringLiteral("Name"), QStringLiteral("z")));
+}
+
+TEST_F(EngineTest, FilterLocateAndIndexOrder)
+{
+    run(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name) VALUES(1,'c'),(2,NULL),(3,'a'),(4,'b')"));
+    DbTable t(m_db.get(), QStringLiteral("clsWorker"));
+    t.setFilter(QStringLiteral("Name<>null"));
+    t.open();
+    EXPECT_EQ(t.recordCount(), 4);
+    t.setFiltered(true);
+    EXPECT_EQ(t.recordCount(), 3);
+    EXPECT_FALSE(t.locate(QStringLiteral("ID"), 2));
+    t.setFilter(QStringLiteral("Name <> 'a' AND (ID < 4 OR Name = 'b')"));
+    EXPECT_EQ(t.recordCount(), 2);
+    t.setFiltered(false);
+    t.setIndexFieldNames(QStringLiteral("Name"));
+    QStringList order;
+    for (t.first(); !t.eof(); t.next())
+        order << t.fieldByName(QStringLiteral("Name"))->asString();
+    EXPECT_EQ(order, (QStringList{QString(), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_TRUE(t.locate(QStringLiteral("Name"), QStringLiteral("B"), {true, false}));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("ID"))->asInteger(), 4);
+}
+
+TEST_F(EngineTest, LookupFieldFollowsLookedUpRows)
+{
+    run(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name,Color1) VALUES(1,'早番',255)"));
+    run(*m_db, QStringLiteral("INSERT INTO scheSpec(Date,Code,Shift) VALUES('2024-01-01','1','早番'),('2024-01-01','2','遅番')"));
+    DbTable patterns(m_db.get(), QStringLiteral("clsWorker"));
+    patterns.open();
+    DbTable spec(m_db.get(), QStringLiteral("scheSpec"));
+    spec.addLookupField(QStringLiteral("vColor1"), DbFieldType::Integer, QStringLiteral("Shift"), &patterns,
+                        QStringLiteral("Name"), QStringLiteral("Color1"));
+    spec.open();
+    EXPECT_EQ(spec.fieldByName(QStringLiteral("vColor1"))->asInteger(), 255);
+    spec.next();
+    EXPECT_TRUE(spec.fieldByName(QStringLiteral("vColor1"))->isNull());
+}
+
+TEST_F(EngineTest, ProgressHandlerAbortsLongQuery)
+{
+    DbQuery q(m_db.get());
+    q.setSqlText(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM n WHERE x<50000000) "
+                                "SELECT SUM(x) FROM n"));
+    int calls = 0;
+    bool sqlRefused = false;
+    q.setProgressHandler([&](int) {
+        try {
+            DbQuery inner(m_db.get());
+            inner.setSqlText(QStringLiteral("SELECT 1"));
+            inner.open();
+        } catch (const EEngineError &) {
+            sqlRefused = true;
+        }
+        return ++calls < 5;
+    });
+    EXPECT_EQ(errorCodeOf([&] { q.open(); }), EngineErrors::OperationAborted);
+    EXPECT_EQ(calls, 5);
+    EXPECT_TRUE(sqlRefused);
+    EXPECT_FALSE(q.isActive());
+}
+
+TEST_F(EngineTest, JapaneseCollationOrdersReadings)
+{
+    run(*m_db, QString::fromUtf8(employeeText));
+    run(*m_db, QStringLiteral("INSERT INTO Employee1(Code,Furigana) VALUES('1','タナカ'),('2','あおき'),('3','イトウ'),"
+                              "('4','かとう')"));
+    DbQuery q(m_db.get());
+    q.setSqlText(QStringLiteral("SELECT Furigana FROM Employee1 ORDER BY Furigana COLLATE ja"));
+    q.open();
+    QStringList names;
+    for (; !q.eof(); q.next())
+        names << q.fieldByName(QStringLiteral("Furigana"))->asString();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("あおき"), QStringLiteral("イトウ"), QStringLiteral("かとう"),
+                                  QStringLiteral("タナカ")}));
+}
+
+TEST_F(EngineTest, ForeignFileIsRefusedAndKept)
+{
+    QTemporaryDir other;
+    const QString file = other.filePath(QStringLiteral("zavurad.db"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a database of ours, keep me");
+    f.close();
+    DbDatabase d(m_session.get(), QStringLiteral("foreign"));
+    d.setDirectory(other.path());
+    EXPECT_EQ(errorCodeOf([&] { d.open(); }), EngineErrors::InvalidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("not a database of ours, keep me"));
+}
+
+TEST_F(EngineTest, RemoteSessionReportsConnectionError)
+{
+    DbSession remote(QStringLiteral("remote"));
+    remote.setSessionType(DbSession::SessionType::Remote);
+    DbRemoteSettings settings;
+    settings.host = QStringLiteral("server1");
+    remote.setRemoteSettings(settings);
+    try {
+        remote.open();
+        FAIL();
+    } catch (const EEngineError &e) {
+        EXPECT_EQ(e.errorCode(), EngineErrors::ConnectFailed);
+        EXPECT_EQ(e.serverName(), QStringLiteral("server1"));
+    }
+}
+
+} // namespace
