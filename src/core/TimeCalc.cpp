@@ -177,7 +177,8 @@ long double TimeTextToDayHours(const QString &text)
 
 long double TimeTextToDayHours(const QString &text, int startHour)
 {
-    if (text.isEmpty())
+    // A blank punch is no punch, not midnight of the next day.
+    if (text.trimmed().isEmpty())
         return 0;
     const long double hours = TimeTextToHours(text);
     return hours < startHour ? hours + 24 : hours;
@@ -238,7 +239,7 @@ int GetLatestPunch(const TPunches &punches, QString &latest)
     int bestNumber = 0;
     QString bestClock;
     for (int i = 0; i < 8; ++i) {
-        if (ordered[i]->isEmpty())
+        if (ordered[i]->trimmed().isEmpty())
             continue;
         const QString clock = PunchToDayClock(*ordered[i]);
         const QString key = clock + u',' + QString::number(i + 1) + u',' + *ordered[i];

@@ -175,6 +175,7 @@ TEST(TimeCalc, TypedTimesOnTheWorkDay)
     EXPECT_EQ(stored(TimeTextToDayHours(QStringLiteral("7:30"))), 31.5);
     EXPECT_EQ(stored(TimeTextToDayHours(QStringLiteral("8:00"))), 8.0);
     EXPECT_EQ(stored(TimeTextToDayHours(QString())), 0.0);
+    EXPECT_EQ(stored(TimeTextToDayHours(QStringLiteral("  "))), 0.0);
     EXPECT_EQ(stored(TimeTextToDayHours(QStringLiteral("*2575"))), 50.25);
     EXPECT_EQ(stored(TimeTextToDayHours(QStringLiteral("2460"))), 25.0);
     EXPECT_EQ(stored(TimeTextToDayHours(QStringLiteral("7:30"), 6)), 7.5);
