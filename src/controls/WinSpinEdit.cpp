@@ -142,8 +142,10 @@ void TWinSpinEdit::keyPressEvent(QKeyEvent *event)
 void TWinSpinEdit::keyReleaseEvent(QKeyEvent *event)
 {
     QLineEdit::keyReleaseEvent(event);
-    const int v = Value();
+    // Without limits the text stays as typed (so a minus sign can start a
+    // number); it is checked when the box is left.
     if (m_maxValue != m_minValue) {
+        const int v = Value();
         if (v < m_minValue)
             SetValue(m_minValue);
         else if (v > m_maxValue)
