@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/igriegaClasses.h"
 #include "core/WinColors.h"
 
 #include <QAbstractScrollArea>
@@ -23,7 +24,6 @@ class TInplaceEdit3D;
 enum TGridStyle { mgsNormal, mgsStriped };
 enum TGradationStyle { gdNormal, gdSimple, gdRoundRect, gdGradRect };
 enum TDateFormat { dtLong, dtShort };
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TAlignmentV { tavTop, tavCenter, tavBottom };
 enum TInputDataType { dtString, dtInteger, dtFloat, dtFloatStr };
 enum TColumnButtonStyle { cbsList, cbsDropList, cbsEllipsis, cbsCheckBox, cbsSimple, cbsSpin, cbsCalendar };

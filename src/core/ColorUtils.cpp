@@ -1,11 +1,10 @@
 #include "core/ColorUtils.h"
 
+#include "core/Holidays.h"
+
 #include <cmath>
 
 namespace {
-
-QString noHoliday(const QDate &) { return QString(); }
-QString (*holidaySource)(const QDate &) = noHoliday;
 
 int blendChannel(int factor, int c1, int c2)
 {
@@ -24,14 +23,9 @@ TColor BlendColor(int Factor, TColor Color1, TColor Color2)
                blendChannel(Factor, GetBValue(a), GetBValue(b)));
 }
 
-void setDayColorHolidaySource(QString (*holidayName)(const QDate &))
-{
-    holidaySource = holidayName ? holidayName : noHoliday;
-}
-
 TColor GetDayColor(const QDate &ADate)
 {
-    if (!holidaySource(ADate).isEmpty() || ADate.dayOfWeek() == 7)
+    if (!GetHolidayName(ADate).isEmpty() || ADate.dayOfWeek() == 7)
         return clRed;
     if (ADate.dayOfWeek() == 6)
         return clBlue;

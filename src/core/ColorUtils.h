@@ -12,10 +12,8 @@
 TColor BlendColor(int Factor, TColor Color1, TColor Color2);
 
 // Text colour of a date: red for a national holiday and for a Sunday, blue
-// for a Saturday, black otherwise. holidayName is the national-holiday test
-// (empty for an ordinary day); by default no day is a holiday.
+// for a Saturday, black otherwise.
 TColor GetDayColor(const QDate &ADate);
-void setDayColorHolidaySource(QString (*holidayName)(const QDate &));
 
 // A / B * 100 rounded half away from zero; 0 when B is 0 or the result is
 // not a finite number.

@@ -1,0 +1,157 @@
+#include "controls/GridUtils.h"
+
+#include "core/BasicInfSource.h"
+#include "core/ColorUtils.h"
+#include "platform/Clock.h"
+#include "platform/DelphiFormat.h"
+#include "platform/db/DbDataSet.h"
+#include "platform/db/DbField.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QPainter>
+
+void SetGridColorScheme(TStrGridEx *Grid, TColor Color)
+{
+    Grid->setFixBorderColor(Color);
+    Grid->setFixedColor(BlendColor(80, Color, clBlack));
+    Grid->setColor(clWhite);
+}
+
+void SetQuarterBandColors(TStrGridEx *Grid, TColor Color)
+{
+    TGridColumns *columns = Grid->GridColumns();
+    for (int i = 0; i < columns->Count(); ++i) {
+        const TColor band = (i / 4) % 2 == 0 ? Color : clWhite;
+        TGridColumn *column = columns->GetItem(i);
+        column->setColor(band);
+        GridFont font = column->Font();
+        font.color = band;
+        column->setFont(font);
+    }
+}
+
+void DrawGradientCell(QPainter &Canvas, const QRect &Rect, TColor Color)
+{
+    QImage bitmap(10, 10, QImage::Format_RGB32);
+    for (int i = 0; i < 10; ++i) {
+        const QRgb rgb = toQColor(BlendColor(255 - 20 * i, clWhite, Color)).rgb();
+        for (int x = 0; x < 10; ++x)
+            bitmap.setPixel(x, 9 - i, rgb);
+    }
+    Canvas.drawImage(Rect, bitmap);
+}
+
+void DrawGradientCell(TStrGridEx *Grid, const QRect &Rect, TColor Color)
+{
+    if (QPainter *canvas = Grid->Canvas())
+        DrawGradientCell(*canvas, Rect, Color);
+}
+
+namespace {
+
+QString hourCaption(int hour)
+{
+    if (BasicInfSource::Later() && hour > 23)
+        hour -= 24;
+    return QString::number(hour);
+}
+
+} // namespace
+
+void SetHourCaptions(TStrGridEx *Grid, int FirstColumn)
+{
+    const int start = BasicInfSource::Starttime();
+    TGridColumns *columns = Grid->GridColumns();
+    // Columns past the last one are skipped rather than asked for.
+    for (int i = 0; i < Grid->ColCount() && FirstColumn + i < columns->Count(); ++i) {
+        if (FirstColumn + i >= 0)
+            columns->GetItem(FirstColumn + i)->setCaption(hourCaption(start + i));
+    }
+}
+
+void InitHourHeaderGrid(TStrGridEx *Grid)
+{
+    TGridColumns *columns = Grid->GridColumns();
+    for (int i = 0; i < columns->Count(); ++i) {
+        TGridColumn *column = columns->GetItem(i);
+        GridFont font = column->FixCellFont();
+        font.font.setFamily(QStringLiteral("Tahoma"));
+        font.font.setPointSize(9);
+        column->setFixCellFont(font);
+    }
+    SetHourCaptions(Grid, 0);
+}
+
+void MoveGridRow(TStrGridEx *Grid, int FromRow, int ToRow)
+{
+    Grid->MoveRow(FromRow, ToRow);
+}
+
+void ClearGridRows(TStrGridEx *Grid, int FirstRow)
+{
+    for (int r = std::max(0, FirstRow); r < Grid->RowCount(); ++r)
+        for (int c = 0; c < Grid->ColCount(); ++c)
+            Grid->setCells(c, r, QString());
+}
+
+namespace {
+
+template<class Test> int peakInColumns(const TStrGridEx *Grid, Test test)
+{
+    int best = 0;
+    for (int c = 0; c < Grid->ColCount(); ++c) {
+        int n = 0;
+        for (int r = 0; r < Grid->RowCount(); ++r)
+            n += test(Delphi::strToIntDef(Grid->Cells(c, r), 0)) ? 1 : 0;
+        best = std::max(best, n);
+    }
+    return best;
+}
+
+} // namespace
+
+int MaxWorkCellsInColumn(const TStrGridEx *Grid)
+{
+    return peakInColumns(Grid, [](int code) { return code >= 1 && code <= 70; });
+}
+
+int MaxCodeCellsInColumn(const TStrGridEx *Grid, int Code)
+{
+    if (Code == 0)
+        return 0;
+    return peakInColumns(Grid, [Code](int code) { return code == Code; });
+}
+
+void FillColumnList(TStrGridEx *Grid, int Column, DbDataSet *Table, const QString &FieldName)
+{
+    QStringList &items = Grid->GridColumns()->GetItem(Column)->ListStrings();
+    items.clear();
+    Table->first();
+    while (!Table->eof()) {
+        items.append(Table->fieldByName(FieldName)->asString());
+        Table->next();
+    }
+}
+
+void FillYearCombo(QComboBox *Combo)
+{
+    const int year = Clock::today().year();
+    Combo->clear();
+    for (int y = year - 5; y <= year + 1; ++y)
+        Combo->addItem(QString::number(y));
+}
+
+void PushComboHistory(QComboBox *Combo)
+{
+    const QString text = Combo->currentText();
+    if (text.isEmpty())
+        return;
+    const int at = Combo->findText(text);
+    if (at >= 0)
+        Combo->removeItem(at);
+    Combo->insertItem(0, text);
+    while (Combo->count() > 16)
+        Combo->removeItem(16);
+    Combo->setCurrentIndex(0);
+}

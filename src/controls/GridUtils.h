@@ -1,0 +1,42 @@
+#pragma once
+
+#include "controls/StrGridEx.h"
+
+class QComboBox;
+class DbDataSet;
+
+// Row, column and colour chores the screens share on their grids and combo
+// boxes. None keeps state.
+
+// Fixed cells in the colour's scheme: border colour Color, fixed colour
+// Color darkened toward black, cells white.
+void SetGridColorScheme(TStrGridEx *Grid, TColor Color);
+// Every hour (four columns) alternates between Color and white, as the
+// columns' colour and their cell fonts' colour, so texts disappear into the band.
+void SetQuarterBandColors(TStrGridEx *Grid, TColor Color);
+// A vertical gradient over the rectangle: Color at the bottom fading toward
+// white at the top. Paints on the given painter (a draw-cell handler's canvas).
+void DrawGradientCell(QPainter &Canvas, const QRect &Rect, TColor Color);
+void DrawGradientCell(TStrGridEx *Grid, const QRect &Rect, TColor Color);
+
+// Hour captions from the open settings' day start (next-day hours shown as
+// clock hours when "later" is on): column FirstColumn + i shows hour S + i.
+void SetHourCaptions(TStrGridEx *Grid, int FirstColumn);
+// Header font "Tahoma" 9 on every column and the hour captions from column 0.
+void InitHourHeaderGrid(TStrGridEx *Grid);
+
+void MoveGridRow(TStrGridEx *Grid, int FromRow, int ToRow);
+// Empties the shown cells of the rows FirstRow to RowCount - 1.
+void ClearGridRows(TStrGridEx *Grid, int FirstRow);
+// The peak number of cells holding a work code (1-70) in any one column.
+int MaxWorkCellsInColumn(const TStrGridEx *Grid);
+// The peak number of cells equal to Code in any one column; 0 for Code 0.
+int MaxCodeCellsInColumn(const TStrGridEx *Grid, int Code);
+// The column's drop-down list becomes the field's text of every row of the table.
+void FillColumnList(TStrGridEx *Grid, int Column, DbDataSet *Table, const QString &FieldName);
+
+// The current year - 5 to the current year + 1.
+void FillYearCombo(QComboBox *Combo);
+// The combo's text moves to the top of its items (inserted when new); at most
+// 16 items are kept.
+void PushComboHistory(QComboBox *Combo);
