@@ -2,6 +2,7 @@
 
 #include "controls/igriegaClasses.h"
 #include "core/WinColors.h"
+#include "platform/db/DbDataSet.h"
 
 #include <QAbstractTableModel>
 #include <QFont>
@@ -9,7 +10,6 @@
 #include <QPointer>
 #include <QTableView>
 
-class DbDataSet;
 class TDBGridEx;
 
 // A column's title: caption (the field name when empty), background colour
