@@ -1150,42 +1150,55 @@ void TStrGridEx::DrawCell(QPainter &painter, int ACol, int ARow, const QRect &re
         DrawCellContent(painter, ACol, ARow, rect, state);
     if (OnDrawCell) {
         painter.save();
+        painter.setClipRect(rect);
         OnDrawCell(this, painter, ACol, ARow, rect, state);
         painter.restore();
     }
 }
 
-void TStrGridEx::paintEvent(QPaintEvent *)
+void TStrGridEx::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     m_canvas = &painter;
     const QRect area = viewport()->rect();
-    painter.fillRect(area, toQColor(m_color));
+    const QRect dirty = event->rect();
+    painter.fillRect(dirty, toQColor(m_color));
     const TGridRect sel = Selection();
     const bool focused = hasFocus() || (m_editor && m_editor->hasFocus());
     const int hLine = (m_options & (goVertLine | goFixedVertLine)) ? m_gridLineWidth : 0;
     const int vLine = (m_options & (goHorzLine | goFixedHorzLine)) ? m_gridLineWidth : 0;
 
-    QVector<int> rows;
-    for (int r = 0; r < m_fixedRows; ++r)
-        rows.append(r);
-    for (int r = m_topRow; r < m_rowCount; ++r)
-        rows.append(r);
-    QVector<int> cols;
-    for (int c = 0; c < m_fixedCols; ++c)
-        cols.append(c);
-    for (int c = m_leftCol; c < m_colCount; ++c)
-        cols.append(c);
+    // Cell positions are laid out once per paint.
+    struct Span {
+        int index, pos, size;
+    };
+    const auto layout = [](int fixedCount, int first, int count, int limit, auto size, auto extent) {
+        QVector<Span> spans;
+        int at = 0;
+        for (int i = 0; i < fixedCount && at < limit; ++i) {
+            if (size(i) >= 0)
+                spans.append({i, at, size(i)});
+            at += extent(i);
+        }
+        for (int i = first; i < count && at < limit; ++i) {
+            if (size(i) >= 0)
+                spans.append({i, at, size(i)});
+            at += extent(i);
+        }
+        return spans;
+    };
+    const QVector<Span> cols = layout(m_fixedCols, m_leftCol, m_colCount, area.width(),
+                                      [this](int c) { return ColWidths(c); }, [this](int c) { return colExtent(c); });
+    const QVector<Span> rows = layout(m_fixedRows, m_topRow, m_rowCount, area.height(),
+                                      [this](int r) { return RowHeights(r); }, [this](int r) { return rowExtent(r); });
 
-    for (int r : rows) {
-        if (RowHeights(r) < 0)
-            continue;
-        for (int c : cols) {
-            const QRect rect = CellRect(c, r);
-            if (rect.isEmpty())
+    for (const Span &rowSpan : rows) {
+        const int r = rowSpan.index;
+        for (const Span &colSpan : cols) {
+            const int c = colSpan.index;
+            const QRect rect(colSpan.pos, rowSpan.pos, colSpan.size, rowSpan.size);
+            if (rect.isEmpty() || !dirty.intersects(rect.adjusted(0, 0, hLine, vLine)))
                 continue;
-            if (rect.left() >= area.width())
-                break;
             const bool fixed = c < m_fixedCols || r < m_fixedRows;
             TGridDrawState state;
             if (fixed) {
@@ -1207,8 +1220,6 @@ void TStrGridEx::paintEvent(QPaintEvent *)
                 painter.fillRect(QRect(rect.left(), rect.bottom() + 1, rect.width() + hLine, vLine),
                                  fixed && !(m_options & goFixedHorzLine) ? toQColor(m_fixedColor) : lineColor);
 
-            painter.save();
-            painter.setClipRect(rect);
             if (m_defaultDrawing) {
                 if (fixed)
                     painter.fillRect(rect, toQColor(m_fixedColor));
@@ -1225,7 +1236,6 @@ void TStrGridEx::paintEvent(QPaintEvent *)
                 painter.setBrush(Qt::NoBrush);
                 painter.drawRect(rect.adjusted(0, 0, -1, -1));
             }
-            painter.restore();
         }
     }
     m_canvas = nullptr;
