@@ -28,8 +28,8 @@ int main()
     }
     const double convertMs = timer.nsecsElapsed() / 1e6;
     std::printf("length+cut+pad: %d texts in %.1f ms (%.0f ns each)\n", rounds * 1000, lengthMs,
-                lengthMs * 1e6 / (rounds * 1000.0));
-    std::printf("toCp932: %d texts in %.1f ms (%.0f ns each)\n", rounds * 100, convertMs,
-                convertMs * 1e6 / (rounds * 100.0));
+        lengthMs * 1e6 / (rounds * 1000.0));
+    std::printf(
+        "toCp932: %d texts in %.1f ms (%.0f ns each)\n", rounds * 100, convertMs, convertMs * 1e6 / (rounds * 100.0));
     return total > 0 ? 0 : 1;
 }

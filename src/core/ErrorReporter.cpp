@@ -26,7 +26,8 @@ QString DatabaseErrorText(const std::exception &e)
         }
     }
     if (const auto *io = dynamic_cast<const EInOutError *>(&e))
-        return QStringLiteral("入出力エラー。データが他でオープンされていませんか？　#") + QString::number(io->errorCode());
+        return QStringLiteral("入出力エラー。データが他でオープンされていませんか？　#")
+            + QString::number(io->errorCode());
     if (const auto *own = dynamic_cast<const Exception *>(&e))
         return own->message();
     return QString::fromUtf8(e.what());

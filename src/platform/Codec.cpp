@@ -9,8 +9,7 @@ namespace {
 
 // Runs one whole-buffer conversion. On a character the target cannot hold,
 // writes `replacement` and skips one input unit (inUnit bytes).
-QByteArray convert(const char *to, const char *from, const QByteArray &in, const QByteArray &replacement,
-                   int inUnit)
+QByteArray convert(const char *to, const char *from, const QByteArray &in, const QByteArray &replacement, int inUnit)
 {
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))

@@ -18,7 +18,8 @@ namespace {
 
 // A non-negative number as decimal digits: value = 0.digits * 10^exponent.
 // An empty digit string is zero.
-struct Decimal {
+struct Decimal
+{
     QByteArray digits;
     int exponent = 0;
 };
@@ -154,13 +155,14 @@ QStringList splitSections(const QString &pattern)
 }
 
 // A parsed FormatFloat section.
-struct Section {
-    QString prefix;        // literals before the number
-    QString suffix;        // literals after it
-    int intPlaces = 0;     // digit places before the decimal point
-    int intRequired = 0;   // of which forced ("0" and every place after one)
-    int fracPlaces = 0;    // digit places after the decimal point
-    int fracRequired = 0;  // up to the last "0" after the point
+struct Section
+{
+    QString prefix; // literals before the number
+    QString suffix; // literals after it
+    int intPlaces = 0; // digit places before the decimal point
+    int intRequired = 0; // of which forced ("0" and every place after one)
+    int fracPlaces = 0; // digit places after the decimal point
+    int fracRequired = 0; // up to the last "0" after the point
     bool thousands = false;
     bool hasPoint = false;
     bool scientific = false;
@@ -173,7 +175,7 @@ struct Section {
 Section parseSection(const QString &text)
 {
     Section s;
-    bool started = false;  // a digit place or point has been seen
+    bool started = false; // a digit place or point has been seen
     bool afterPoint = false;
     bool seenZero = false;
     QString pendingLiterals; // literals between places go after the number
@@ -279,12 +281,17 @@ QString formatNumber(const Section &s, long double value, bool &isZero)
 }
 
 // Era names with the first day of each era.
-struct Era {
+struct Era
+{
     int year, month, day;
     const char16_t *name;
 };
 const Era eras[] = {
-    {2019, 5, 1, u"令和"}, {1989, 1, 8, u"平成"}, {1926, 12, 25, u"昭和"}, {1912, 7, 30, u"大正"}, {1868, 1, 1, u"明治"},
+    {2019, 5, 1, u"令和"},
+    {1989, 1, 8, u"平成"},
+    {1926, 12, 25, u"昭和"},
+    {1912, 7, 30, u"大正"},
+    {1868, 1, 1, u"明治"},
 };
 
 const Era *eraOf(const QDate &date)
@@ -329,8 +336,8 @@ QString formatMoment(const QString &pattern, const QDate &date, const QTime &tim
     QString out;
     bool lastWasHour = false;
     const bool twelveHour = pattern.contains(QLatin1String("am/pm"), Qt::CaseInsensitive)
-                            || pattern.contains(QLatin1String("a/p"), Qt::CaseInsensitive)
-                            || pattern.contains(QLatin1String("ampm"), Qt::CaseInsensitive);
+        || pattern.contains(QLatin1String("a/p"), Qt::CaseInsensitive)
+        || pattern.contains(QLatin1String("ampm"), Qt::CaseInsensitive);
     for (int i = 0; i < pattern.size();) {
         const QChar c = pattern.at(i);
         const QChar lc = c.toLower();
@@ -342,7 +349,8 @@ QString formatMoment(const QString &pattern, const QDate &date, const QTime &tim
         }
         if (lc == QLatin1Char('y')) {
             const int n = runLength(pattern, i, lc);
-            out += n <= 2 ? twoDigits(date.year() % 100) : QString::number(date.year()).rightJustified(4, QLatin1Char('0'));
+            out += n <= 2 ? twoDigits(date.year() % 100)
+                          : QString::number(date.year()).rightJustified(4, QLatin1Char('0'));
             i += n;
             lastWasHour = false;
             continue;
@@ -442,7 +450,8 @@ QString formatMoment(const QString &pattern, const QDate &date, const QTime &tim
         }
         if (lc == QLatin1Char('z')) {
             const int n = runLength(pattern, i, lc);
-            out += n >= 3 ? QString::number(time.msec()).rightJustified(3, QLatin1Char('0')) : QString::number(time.msec());
+            out += n >= 3 ? QString::number(time.msec()).rightJustified(3, QLatin1Char('0'))
+                          : QString::number(time.msec());
             i += n;
             continue;
         }

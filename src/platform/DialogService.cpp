@@ -73,7 +73,8 @@ int runBox(const Message &m)
     box.setIcon(iconOf(m.type));
     box.setWindowTitle(m.caption.isEmpty() ? defaultCaption(m.type) : m.caption);
     box.setText(m.text);
-    struct Choice {
+    struct Choice
+    {
         Button button;
         const char16_t *label;
         QMessageBox::ButtonRole role;
@@ -138,7 +139,7 @@ void setDefaultParent(QWidget *parent)
 
 int messageBox(const QString &text, const QString &caption, MsgType type, Buttons buttons, int defaultResult)
 {
-    Message m{text, caption, type, buttons, defaultResult};
+    Message m {text, caption, type, buttons, defaultResult};
     if (currentResponder)
         return currentResponder->message(m);
     return runBox(m);
@@ -175,8 +176,8 @@ static QString askFile(const FileRequest &r)
     case FileKind::Save:
         return QFileDialog::getSaveFileName(parentWidget(), r.caption, r.directory, r.filter);
     case FileKind::Folder:
-        return QFileDialog::getExistingDirectory(parentWidget(), r.caption, r.directory,
-                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        return QFileDialog::getExistingDirectory(
+            parentWidget(), r.caption, r.directory, QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     }
     return QString();
 }

@@ -55,7 +55,7 @@ TMemIniFile::TMemIniFile(const QString &fileName) : m_fileName(fileName)
             const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
             current = find(name);
             if (!current) {
-                m_sections.append(Section{name, {}, {}});
+                m_sections.append(Section {name, {}, {}});
                 current = &m_sections.last();
             }
             continue;
@@ -130,7 +130,7 @@ void TMemIniFile::writeString(const QString &section, const QString &ident, cons
 {
     Section *s = find(section);
     if (!s) {
-        m_sections.append(Section{section, {}, {}});
+        m_sections.append(Section {section, {}, {}});
         s = &m_sections.last();
     }
     // A line break in a value would split it into a second key on reading.

@@ -10,7 +10,8 @@ namespace {
 // family of the same pitch and style. The IPA gothic and mincho faces are
 // fixed-pitch like the MS faces; their "P" faces are proportional. Latin
 // display faces fall back to DejaVu Sans.
-struct FontSubstitution {
+struct FontSubstitution
+{
     const char16_t *windowsName;
     const char16_t *asciiName;
     const char *installed;

@@ -11,9 +11,18 @@
 #include <unistd.h>
 
 const char *const VersionInfoKeys[12] = {
-    "Comments",     "CompanyName",      "FileDescription",  "FileVersion",
-    "InternalName", "LegalCopyright",   "LegalTrademarks",  "OriginalFilename",
-    "PrivateBuild", "ProductName",      "ProductVersion",   "SpecialBuild",
+    "Comments",
+    "CompanyName",
+    "FileDescription",
+    "FileVersion",
+    "InternalName",
+    "LegalCopyright",
+    "LegalTrademarks",
+    "OriginalFilename",
+    "PrivateBuild",
+    "ProductName",
+    "ProductVersion",
+    "SpecialBuild",
 };
 
 namespace {
@@ -74,7 +83,7 @@ QString GetVersionInfoString(int keyIndex)
     case 2: // FileDescription
     case 9: // ProductName
         return QStringLiteral(BEROTRIM_PRODUCT_NAME);
-    case 3:  // FileVersion
+    case 3: // FileVersion
     case 10: // ProductVersion
         return QStringLiteral(BEROTRIM_VERSION);
     case 4: // InternalName

@@ -1,7 +1,7 @@
 #include "core/ErrorReporter.h"
 
-#include "support/ScriptedResponder.h"
 #include "platform/Exceptions.h"
+#include "support/ScriptedResponder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,8 @@
 
 namespace {
 
-struct ReporterCase {
+struct ReporterCase
+{
     const char *name;
     std::shared_ptr<std::exception> error;
     QString expected;
@@ -23,21 +24,22 @@ TEST(ErrorReporter, ShowsOneWarningWithTheTextOfTheError)
     };
     const ReporterCase cases[] = {
         {"11280 with server", engine(11280, "connect", QStringLiteral("db1.example")),
-         QStringLiteral("データベースサーバーとの接続を確立できません。(db server 'db1.example')")},
+            QStringLiteral("データベースサーバーとの接続を確立できません。(db server 'db1.example')")},
         {"11280 without server", engine(11280, "connect"),
-         QStringLiteral("データベースサーバーとの接続を確立できません。(db server '')")},
+            QStringLiteral("データベースサーバーとの接続を確立できません。(db server '')")},
         {"11287", engine(11287, "login"), QStringLiteral("提供されたログイン情報は無効です。")},
         {"11949", engine(11949, "near FROM"), QStringLiteral("SQL parsing error")},
         {"12036", engine(12036, "auth"), QStringLiteral("DB認証できませんでした。")},
         {"15001", engine(15001, "zlib"), QStringLiteral("データの圧縮に失敗しました。")},
         {"15002", engine(15002, "zlib"), QStringLiteral("圧縮データの解凍に失敗しました。")},
-        {"8708 keeps its own text", engine(8708, "レコードが変更されています"), QStringLiteral("レコードが変更されています")},
+        {"8708 keeps its own text", engine(8708, "レコードが変更されています"),
+            QStringLiteral("レコードが変更されています")},
         {"10258 keeps its own text", engine(10258, "ロックされています"), QStringLiteral("ロックされています")},
         {"I/O error 32", std::make_shared<EInOutError>(32, QStringLiteral("sharing violation")),
-         QStringLiteral("入出力エラー。データが他でオープンされていませんか？　#32")},
+            QStringLiteral("入出力エラー。データが他でオープンされていませんか？　#32")},
         // a database error without an engine code is not an engine error
         {"plain database error", std::make_shared<EDatabaseError>(QStringLiteral("Table is busy")),
-         QStringLiteral("Table is busy")},
+            QStringLiteral("Table is busy")},
         {"own exception", std::make_shared<Exception>(QStringLiteral("abc")), QStringLiteral("abc")},
         {"standard exception", std::make_shared<std::runtime_error>("abc"), QStringLiteral("abc")},
     };

@@ -26,19 +26,20 @@ TEST(Codec, UnmappableAndInvalid)
 
 TEST(Codec, ByteWidths)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         int bytes;
     } cases[] = {
         {"", 0},
         {"abc 123", 7},
         {"山田太郎", 8},
-        {"ｱｲｳｴｵ", 5},          // half-width katakana are single bytes
-        {"ﾃﾞｰﾀ", 4},           // so is the separate voiced mark
+        {"ｱｲｳｴｵ", 5}, // half-width katakana are single bytes
+        {"ﾃﾞｰﾀ", 4}, // so is the separate voiced mark
         {"ABCｱｲｳ山", 8},
-        {"Ａ１　", 6},          // full-width letters, digits and blank
-        {"①～髙", 6},          // NEC and IBM extensions
-        {"😀", 1},             // outside CP932: written as "?"
+        {"Ａ１　", 6}, // full-width letters, digits and blank
+        {"①～髙", 6}, // NEC and IBM extensions
+        {"😀", 1}, // outside CP932: written as "?"
         {"한", 1},
         {"早番(ﾊﾔﾊﾞﾝ) 9:00", 16},
     };
@@ -52,15 +53,24 @@ TEST(Codec, ByteWidths)
 
 TEST(Codec, CutsNeverSplitACharacter)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         int maxBytes;
         const char *expected;
     } cases[] = {
-        {"山田太郎", 3, "山"},   {"山田太郎", 4, "山田"}, {"山田太郎", 100, "山田太郎"},
-        {"a山", 2, "a"},         {"ｱ山", 2, "ｱ"},         {"ｱ山", 3, "ｱ山"},
-        {"山", 1, ""},           {"abc", 0, ""},          {"abc", -1, ""},
-        {"😀a", 1, "😀"},        {"a😀", 1, "a"},         {"ﾊﾞﾝ", 2, "ﾊﾞ"},
+        {"山田太郎", 3, "山"},
+        {"山田太郎", 4, "山田"},
+        {"山田太郎", 100, "山田太郎"},
+        {"a山", 2, "a"},
+        {"ｱ山", 2, "ｱ"},
+        {"ｱ山", 3, "ｱ山"},
+        {"山", 1, ""},
+        {"abc", 0, ""},
+        {"abc", -1, ""},
+        {"😀a", 1, "😀"},
+        {"a😀", 1, "a"},
+        {"ﾊﾞﾝ", 2, "ﾊﾞ"},
     };
     for (const auto &c : cases) {
         const QString cut = Codec::cutCp932(QString::fromUtf8(c.text), c.maxBytes);
@@ -71,11 +81,12 @@ TEST(Codec, CutsNeverSplitACharacter)
 
 TEST(Codec, PaddingToExactWidths)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         int width;
         const char *right; // "%-ns"
-        const char *left;  // "%ns"
+        const char *left; // "%ns"
     } cases[] = {
         {"山田", 6, "山田  ", "  山田"},
         {"ｱｲ", 4, "ｱｲ  ", "  ｱｲ"},

@@ -6,7 +6,8 @@
 
 namespace {
 
-struct FloatCase {
+struct FloatCase
+{
     const char *pattern;
     long double value;
     const char *expected;
@@ -16,58 +17,23 @@ TEST(DelphiFormatFloat, SectionsPlacesAndRounding)
 {
     const FloatCase cases[] = {
         // the classic table: 1234, -1234, 0.5, 0
-        {"", 1234, "1234"},
-        {"", -1234, "-1234"},
-        {"", 0.5L, "0.5"},
-        {"0", 0.5L, "1"},
-        {"0", -0.5L, "-1"},
-        {"0", 1.5L, "2"},
-        {"0", 2.5L, "3"},
-        {"0.00", 1234, "1234.00"},
-        {"0.00", 0, "0.00"},
-        {"#.##", 1234, "1234"},
-        {"#.##", -1234, "-1234"},
-        {"#.##", 0.5L, ".5"},
-        {"#.##", 0, ""},
-        {"#,##0.00", 1234, "1,234.00"},
-        {"#,##0.00", -1234, "-1,234.00"},
-        {"#,##0.00", 0.5L, "0.50"},
-        {"#,##0.00;(#,##0.00)", -1234, "(1,234.00)"},
-        {"#,##0.00;;Zero", 0, "Zero"},
-        {"#,##0.00;;Zero", -1234, "-1,234.00"},
-        {"0.000E+00", 1234, "1.234E+03"},
-        {"0.000E+00", 0.5L, "5.000E-01"},
-        {"0.000E+00", 0, "0.000E+00"},
-        {"#.###E-0", 1234, "1.234E3"},
-        {"#.###E-0", 0.5L, "5E-1"},
-        {"#.###E-0", 0, "0E0"},
+        {"", 1234, "1234"}, {"", -1234, "-1234"}, {"", 0.5L, "0.5"}, {"0", 0.5L, "1"}, {"0", -0.5L, "-1"},
+        {"0", 1.5L, "2"}, {"0", 2.5L, "3"}, {"0.00", 1234, "1234.00"}, {"0.00", 0, "0.00"}, {"#.##", 1234, "1234"},
+        {"#.##", -1234, "-1234"}, {"#.##", 0.5L, ".5"}, {"#.##", 0, ""}, {"#,##0.00", 1234, "1,234.00"},
+        {"#,##0.00", -1234, "-1,234.00"}, {"#,##0.00", 0.5L, "0.50"}, {"#,##0.00;(#,##0.00)", -1234, "(1,234.00)"},
+        {"#,##0.00;;Zero", 0, "Zero"}, {"#,##0.00;;Zero", -1234, "-1,234.00"}, {"0.000E+00", 1234, "1.234E+03"},
+        {"0.000E+00", 0.5L, "5.000E-01"}, {"0.000E+00", 0, "0.000E+00"}, {"#.###E-0", 1234, "1.234E3"},
+        {"#.###E-0", 0.5L, "5E-1"}, {"#.###E-0", 0, "0E0"},
         // the program's own patterns
-        {"#0.00;; ", 0, " "},
-        {"#0.00;; ", 7.5L, "7.50"},
-        {"#0.00;; ", -7.5L, "-7.50"},
-        {"#0.00;; ", 0.004L, " "},   // rounds to zero: the zero section
+        {"#0.00;; ", 0, " "}, {"#0.00;; ", 7.5L, "7.50"}, {"#0.00;; ", -7.5L, "-7.50"},
+        {"#0.00;; ", 0.004L, " "}, // rounds to zero: the zero section
         {"#0.00;; ", 0.005L, "0.01"}, // a half rounds away from zero
-        {"#0.00;; ", -0.005L, "-0.01"},
-        {"##0.00h;; ", 0, " "},
-        {"##0.00h;; ", 12.25L, "12.25h"},
-        {"#,##0;; ", 1234567, "1,234,567"},
-        {"#,##0;; ", 999.5L, "1,000"},
-        {"#,##0;; ", 0, " "},
-        {"#,###", 0, ""},
-        {"#,###", 1000, "1,000"},
-        {"#,###", 999, "999"},
-        {"#0.00h", 8, "8.00h"},
-        {"#0.00h", 0, "0.00h"},
-        {"###.##", 12.345L, "12.35"},
-        {"###.##", 12.3L, "12.3"},
-        {"###.##", 0, ""},
-        {"##0.00", 0.125L, "0.13"},
-        {"##0", 2.5L, "3"},
-        {"0.0", 9.96L, "10.0"},
-        {"00", 7, "07"},
-        {"'\"'0", 5, "\"5"},
-        {"\"合計\"#,##0\"円\"", 12000, "合計12,000円"},
-        {"0.00", -0.001L, "0.00"}, // no "-0.00"
+        {"#0.00;; ", -0.005L, "-0.01"}, {"##0.00h;; ", 0, " "}, {"##0.00h;; ", 12.25L, "12.25h"},
+        {"#,##0;; ", 1234567, "1,234,567"}, {"#,##0;; ", 999.5L, "1,000"}, {"#,##0;; ", 0, " "}, {"#,###", 0, ""},
+        {"#,###", 1000, "1,000"}, {"#,###", 999, "999"}, {"#0.00h", 8, "8.00h"}, {"#0.00h", 0, "0.00h"},
+        {"###.##", 12.345L, "12.35"}, {"###.##", 12.3L, "12.3"}, {"###.##", 0, ""}, {"##0.00", 0.125L, "0.13"},
+        {"##0", 2.5L, "3"}, {"0.0", 9.96L, "10.0"}, {"00", 7, "07"}, {"'\"'0", 5, "\"5"},
+        {"\"合計\"#,##0\"円\"", 12000, "合計12,000円"}, {"0.00", -0.001L, "0.00"}, // no "-0.00"
     };
     for (const FloatCase &c : cases) {
         EXPECT_EQ(Delphi::formatFloat(QString::fromUtf8(c.pattern), c.value), QString::fromUtf8(c.expected))
@@ -114,7 +80,8 @@ TEST(DelphiFloatToStr, FifteenSignificantDigits)
 
 TEST(DelphiFormatDateTime, PatternsDayAndEraNames)
 {
-    struct Case {
+    struct Case
+    {
         const char *pattern;
         QDateTime moment;
         const char *expected;
@@ -160,13 +127,14 @@ TEST(DelphiFormatDateTime, PatternsDayAndEraNames)
             << c.pattern;
     }
     EXPECT_EQ(Delphi::formatDateTime(QStringLiteral("yyyy/mm/dd(ddd)"), QDate(2024, 12, 31)),
-              QStringLiteral("2024/12/31(火)"));
+        QStringLiteral("2024/12/31(火)"));
     EXPECT_EQ(Delphi::dayName(QDate()), QString());
 }
 
 TEST(DelphiFormat, WidthsCountCp932Bytes)
 {
-    struct Case {
+    struct Case
+    {
         const char *pattern;
         QVariantList args;
         const char *expected;
@@ -199,8 +167,7 @@ TEST(DelphiFormat, WidthsCountCp932Bytes)
         {"%*d", {4, 5}, "   5"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(Delphi::format(QString::fromUtf8(c.pattern), c.args), QString::fromUtf8(c.expected))
-            << c.pattern;
+        EXPECT_EQ(Delphi::format(QString::fromUtf8(c.pattern), c.args), QString::fromUtf8(c.expected)) << c.pattern;
     }
 }
 
@@ -214,16 +181,27 @@ TEST(DelphiFormat, BadPatternsThrow)
 
 TEST(DelphiStrToNumber, DefaultsAndBlanks)
 {
-    struct Case {
+    struct Case
+    {
         const char *text;
         bool ok;
         long double value;
     };
     const Case floats[] = {
-        {"1.5", true, 1.5L},  {" 2.25 ", true, 2.25L}, {"-0.5", true, -0.5L}, {"1e3", true, 1000},
-        {".5", true, 0.5L},   {"", false, 0},          {"abc", false, 0},     {"1,000", false, 0},
-        {"1.5.2", false, 0},  {"nan", false, 0},       {"inf", false, 0},     {"0x10", false, 0},
-        {"１２", false, 0},   {"1e99999", false, 0},
+        {"1.5", true, 1.5L},
+        {" 2.25 ", true, 2.25L},
+        {"-0.5", true, -0.5L},
+        {"1e3", true, 1000},
+        {".5", true, 0.5L},
+        {"", false, 0},
+        {"abc", false, 0},
+        {"1,000", false, 0},
+        {"1.5.2", false, 0},
+        {"nan", false, 0},
+        {"inf", false, 0},
+        {"0x10", false, 0},
+        {"１２", false, 0},
+        {"1e99999", false, 0},
     };
     for (const Case &c : floats) {
         long double v = -99;
@@ -233,12 +211,23 @@ TEST(DelphiStrToNumber, DefaultsAndBlanks)
         }
         EXPECT_EQ(Delphi::strToFloatDef(QString::fromUtf8(c.text), -1), c.ok ? c.value : -1) << c.text;
     }
-    const struct {
+    const struct
+    {
         const char *text;
         int expected;
     } ints[] = {
-        {"12", 12}, {" -7 ", -7}, {"+3", 3}, {"$FF", 255}, {"0x10", 16}, {"", -1}, {"1.5", -1},
-        {"12a", -1}, {"2147483647", 2147483647}, {"2147483648", -1}, {"-", -1}, {"１２", -1},
+        {"12", 12},
+        {" -7 ", -7},
+        {"+3", 3},
+        {"$FF", 255},
+        {"0x10", 16},
+        {"", -1},
+        {"1.5", -1},
+        {"12a", -1},
+        {"2147483647", 2147483647},
+        {"2147483648", -1},
+        {"-", -1},
+        {"１２", -1},
     };
     for (const auto &c : ints)
         EXPECT_EQ(Delphi::strToIntDef(QString::fromUtf8(c.text), -1), c.expected) << c.text;

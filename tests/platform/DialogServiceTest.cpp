@@ -18,7 +18,7 @@ using namespace Dialogs;
 
 // Runs `act` on the real box once it is shown, then returns the box's result.
 int runRealBox(const QString &text, MsgType type, Buttons buttons, int defaultResult,
-               const std::function<void(QMessageBox *)> &act, QString *title = nullptr)
+    const std::function<void(QMessageBox *)> &act, QString *title = nullptr)
 {
     QTimer::singleShot(0, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -46,9 +46,7 @@ QPushButton *buttonLabelled(QMessageBox *box, const QString &label)
 TEST(DialogService, RealBoxesAnswerAsWindowsDoes)
 {
     ASSERT_EQ(responder(), nullptr);
-    const auto key = [](Qt::Key k) {
-        return [k](QMessageBox *box) { QTest::keyClick(box, k); };
-    };
+    const auto key = [](Qt::Key k) { return [k](QMessageBox *box) { QTest::keyClick(box, k); }; };
     const auto click = [](const char *label) {
         return [label](QMessageBox *box) {
             QPushButton *b = buttonLabelled(box, QString::fromUtf8(label));
@@ -56,7 +54,8 @@ TEST(DialogService, RealBoxesAnswerAsWindowsDoes)
             b->click();
         };
     };
-    const struct {
+    const struct
+    {
         const char *name;
         Buttons buttons;
         int defaultResult;
@@ -74,17 +73,17 @@ TEST(DialogService, RealBoxesAnswerAsWindowsDoes)
         {"OK/Cancel, Cancel clicked", mbOK | mbCancel, mrNone, click("キャンセル"), mrCancel},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(runRealBox(QStringLiteral("保存しますか？"), MsgType::Confirmation, c.buttons, c.defaultResult, c.act),
-                  c.expected)
+        EXPECT_EQ(
+            runRealBox(QStringLiteral("保存しますか？"), MsgType::Confirmation, c.buttons, c.defaultResult, c.act),
+            c.expected)
             << c.name;
     }
-    const struct {
+    const struct
+    {
         MsgType type;
         const char *title;
-    } titles[] = {{MsgType::Warning, "警告"},
-                  {MsgType::Error, "エラー"},
-                  {MsgType::Information, "情報"},
-                  {MsgType::Confirmation, "確認"}};
+    } titles[] = {{MsgType::Warning, "警告"}, {MsgType::Error, "エラー"}, {MsgType::Information, "情報"},
+        {MsgType::Confirmation, "確認"}};
     for (const auto &t : titles) {
         QString title;
         runRealBox(QStringLiteral("x"), t.type, mbOK, mrNone, key(Qt::Key_Return), &title);
@@ -99,11 +98,12 @@ TEST(DialogService, ResponderAnswersAndRecords)
     responder.answer(mrCancel);
     EXPECT_EQ(messageDlg(QStringLiteral("削除しますか？"), MsgType::Confirmation, mbYes | mbNo), mrYes);
     EXPECT_EQ(messageBox(QStringLiteral("終了しますか？"), QStringLiteral("ベロトリム4"), MsgType::Confirmation,
-                         mbYes | mbNo | mbCancel),
-              mrCancel);
+                  mbYes | mbNo | mbCancel),
+        mrCancel);
     showMessage(QStringLiteral("完了しました。")); // OK-only boxes need no script
     EXPECT_EQ(responder.shownTexts(),
-              QStringList({QStringLiteral("削除しますか？"), QStringLiteral("終了しますか？"), QStringLiteral("完了しました。")}));
+        QStringList(
+            {QStringLiteral("削除しますか？"), QStringLiteral("終了しますか？"), QStringLiteral("完了しました。")}));
     EXPECT_EQ(responder.shown().at(1).caption, QStringLiteral("ベロトリム4"));
     EXPECT_EQ(responder.shown().at(2).type, MsgType::Information);
 
@@ -119,7 +119,7 @@ TEST(DialogService, ResponderAnswersAndRecords)
     responder.answerFile(QString());
     responder.answerFile(QStringLiteral("/tmp"));
     EXPECT_EQ(getSaveFileName(QStringLiteral("保存"), QStringLiteral("/tmp"), QStringLiteral("CSV (*.csv)")),
-              QStringLiteral("/tmp/a.csv"));
+        QStringLiteral("/tmp/a.csv"));
     EXPECT_EQ(getOpenFileName(QStringLiteral("開く"), QString(), QString()), QString());
     EXPECT_EQ(getExistingDirectory(QStringLiteral("フォルダ"), QString()), QStringLiteral("/tmp"));
     ASSERT_EQ(responder.fileRequests.size(), 3);

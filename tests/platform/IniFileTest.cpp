@@ -42,19 +42,23 @@ TEST_F(IniFileTest, TypedReadsAreCaseInsensitiveWithDefaults)
     writeRaw("[Database]\r\nDataPath=/srv/ベロトリム\r\nRetry=5\r\nFlag=0\r\nOn=2\r\nRate=1.25\r\nBad=abc\r\n"
              "Hex=$10\r\nEmpty=\r\n\r\n[Window]\r\nLeft= 12 \r\n");
     TMemIniFile ini(path());
-    struct StringCase {
+    struct StringCase
+    {
         const char *section, *ident, *expected;
     } strings[] = {
-        {"Database", "DataPath", "/srv/ベロトリム"}, {"DATABASE", "datapath", "/srv/ベロトリム"},
-        {"database", "Missing", "def"},             {"Nothing", "DataPath", "def"},
+        {"Database", "DataPath", "/srv/ベロトリム"},
+        {"DATABASE", "datapath", "/srv/ベロトリム"},
+        {"database", "Missing", "def"},
+        {"Nothing", "DataPath", "def"},
         {"Database", "Empty", ""},
     };
     for (const auto &c : strings) {
         EXPECT_EQ(ini.readString(QString::fromUtf8(c.section), QString::fromUtf8(c.ident), QStringLiteral("def")),
-                  QString::fromUtf8(c.expected))
+            QString::fromUtf8(c.expected))
             << c.section << "/" << c.ident;
     }
-    struct IntCase {
+    struct IntCase
+    {
         const char *ident;
         int expected;
     } ints[] = {{"retry", 5}, {"RETRY", 5}, {"Bad", -1}, {"Rate", -1}, {"Missing", -1}, {"Hex", 16}, {"Empty", -1}};
@@ -90,7 +94,9 @@ TEST_F(IniFileTest, WritesOnlyOnUpdateUtf8Mode0600)
 
     ini.updateFile();
     EXPECT_EQ(readRaw(), QByteArray("[Database]\nDataPath=/home/店舗\n\n[Print]\nCopies=4\nColor=1\nScale=0.1\n\n"));
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 
@@ -100,7 +106,7 @@ TEST_F(IniFileTest, WritesOnlyOnUpdateUtf8Mode0600)
 
     TMemIniFile again(path());
     EXPECT_EQ(again.readString(QStringLiteral("database"), QStringLiteral("datapath"), QString()),
-              QStringLiteral("/home/店舗"));
+        QStringLiteral("/home/店舗"));
     EXPECT_EQ(again.readInteger(QStringLiteral("print"), QStringLiteral("COPIES"), 0), 4);
     EXPECT_DOUBLE_EQ(again.readFloat(QStringLiteral("print"), QStringLiteral("scale"), 0), 0.1);
 }

@@ -28,17 +28,24 @@ TEST(Locale, NumbersDatesAndDayNamesArePinned)
 
 TEST(Locale, WindowsFontsResolveToInstalledFontsOfTheSamePitch)
 {
-    const struct {
+    const struct
+    {
         const char *windowsName;
         const char *installed;
         bool fixedPitch;
     } cases[] = {
-        {"ＭＳ ゴシック", "IPAGothic", true},   {"MS Gothic", "IPAGothic", true},
-        {"@ＭＳ ゴシック", "IPAGothic", true},  {"ＭＳ Ｐゴシック", "IPAPGothic", false},
-        {"MS PGothic", "IPAPGothic", false},    {"ＭＳ 明朝", "IPAMincho", true},
-        {"MS Mincho", "IPAMincho", true},       {"ＭＳ Ｐ明朝", "IPAPMincho", false},
-        {"Meiryo UI", "IPAPGothic", false},     {"HG創英角ﾎﾟｯﾌﾟ体", "IPAPGothic", false},
-        {"Tahoma", "DejaVu Sans", false},       {"Arial Black", "DejaVu Sans", false},
+        {"ＭＳ ゴシック", "IPAGothic", true},
+        {"MS Gothic", "IPAGothic", true},
+        {"@ＭＳ ゴシック", "IPAGothic", true},
+        {"ＭＳ Ｐゴシック", "IPAPGothic", false},
+        {"MS PGothic", "IPAPGothic", false},
+        {"ＭＳ 明朝", "IPAMincho", true},
+        {"MS Mincho", "IPAMincho", true},
+        {"ＭＳ Ｐ明朝", "IPAPMincho", false},
+        {"Meiryo UI", "IPAPGothic", false},
+        {"HG創英角ﾎﾟｯﾌﾟ体", "IPAPGothic", false},
+        {"Tahoma", "DejaVu Sans", false},
+        {"Arial Black", "DejaVu Sans", false},
     };
     for (const auto &c : cases) {
         const QString family = QString::fromUtf8(c.windowsName);
@@ -51,7 +58,7 @@ TEST(Locale, WindowsFontsResolveToInstalledFontsOfTheSamePitch)
         const QFontMetricsF m(font);
         const qreal narrow = m.horizontalAdvance(QStringLiteral("i"));
         const bool fixed = qFuzzyCompare(narrow, m.horizontalAdvance(QStringLiteral("W")))
-                           && qFuzzyCompare(2 * narrow, m.horizontalAdvance(QStringLiteral("あ")));
+            && qFuzzyCompare(2 * narrow, m.horizontalAdvance(QStringLiteral("あ")));
         EXPECT_EQ(fixed, c.fixedPitch) << c.windowsName;
     }
     EXPECT_EQ(substituteFontFamily(QStringLiteral("Courier New")), QStringLiteral("Courier New"));

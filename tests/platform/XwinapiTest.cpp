@@ -38,7 +38,8 @@ protected:
 TEST_F(XwinapiTest, LocalAppDataFolderIsCreatedAndKeepsTheTrailingSeparator)
 {
     const QString data = m_dir.filePath(QStringLiteral("data"));
-    const struct {
+    const struct
+    {
         const char *subPath;
         const char *expected; // below the data folder
     } cases[] = {
@@ -56,7 +57,7 @@ TEST_F(XwinapiTest, LocalAppDataFolderIsCreatedAndKeepsTheTrailingSeparator)
     }
     // the settings file's place as start-up builds it
     EXPECT_EQ(GetLocalAppDataFolder(QStringLiteral("/Morvandelle")) + QLatin1Char('/') + GetIniFileName(),
-              data + QStringLiteral("/Morvandelle/berotrim4.ini"));
+        data + QStringLiteral("/Morvandelle/berotrim4.ini"));
 }
 
 TEST_F(XwinapiTest, CreationFailureStillGivesThePath)

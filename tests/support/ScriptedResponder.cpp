@@ -55,13 +55,13 @@ int ScriptedResponder::message(const Dialogs::Message &message)
     if (!m_answers.isEmpty()) {
         const int answer = m_answers.takeFirst();
         // An answer the box has no button for is a broken script.
-        static const struct {
+        static const struct
+        {
             int result;
             Dialogs::Button button;
-        } offered[] = {{Dialogs::mrOk, Dialogs::mbOK},         {Dialogs::mrCancel, Dialogs::mbCancel},
-                       {Dialogs::mrYes, Dialogs::mbYes},       {Dialogs::mrNo, Dialogs::mbNo},
-                       {Dialogs::mrAbort, Dialogs::mbAbort},   {Dialogs::mrRetry, Dialogs::mbRetry},
-                       {Dialogs::mrIgnore, Dialogs::mbIgnore}};
+        } offered[] = {{Dialogs::mrOk, Dialogs::mbOK}, {Dialogs::mrCancel, Dialogs::mbCancel},
+            {Dialogs::mrYes, Dialogs::mbYes}, {Dialogs::mrNo, Dialogs::mbNo}, {Dialogs::mrAbort, Dialogs::mbAbort},
+            {Dialogs::mrRetry, Dialogs::mbRetry}, {Dialogs::mrIgnore, Dialogs::mbIgnore}};
         const Dialogs::Buttons buttons = message.buttons ? message.buttons : Dialogs::mbOK;
         for (const auto &o : offered) {
             if (o.result == answer && !(buttons & o.button))
