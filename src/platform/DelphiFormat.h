@@ -22,8 +22,10 @@ QString floatToStr(long double value);
 
 // FormatDateTime patterns: "yyyy", "yy", "m", "mm", "mmm", "mmmm", "d",
 // "dd", "ddd" (日-土), "dddd" (日曜日-土曜日), "h", "hh", "n", "nn", "s",
-// "ss", "gg" / "g" (era name), "e" / "ee" (era year), quoted literals and
-// every other character as itself. "m" after "h" means minutes.
+// "ss", "gg" / "g" (era name "令和" / "令"), "e" / "ee" (era year, "1" in
+// an era's first year), "aaa" / "aaaa" (as "ddd" / "dddd"), "c" (date and,
+// when not midnight, time), "am/pm" (午前/午後), quoted literals and every
+// other character as itself. "m" after "h" means minutes.
 QString formatDateTime(const QString &pattern, const QDateTime &moment);
 QString formatDateTime(const QString &pattern, const QDate &date);
 
@@ -32,6 +34,10 @@ QString dayName(const QDate &date);
 
 // Format: "%s", "%d", "%f", "%.nf", "%n.mf", "%x", "%%", with "-" for left
 // alignment and widths ("%-6s", "%12s", "%-12.12s") counted in CP932 bytes.
+// A precision cuts "%s" text at a character boundary, never inside a
+// double-byte character; the width then pads the column to its full size.
+// "%f" has two decimals by default, halves round away from zero. Throws
+// Exception for a bad pattern or arguments that do not match it.
 QString format(const QString &pattern, const QVariantList &args);
 
 // StrToFloat / StrToInt with defaults; a text that is not a number (or is
