@@ -1,0 +1,267 @@
+#include "core/EditLocks.h"
+
+#include "core/DbSchema.h"
+#include "core/ErrorReporter.h"
+#include "core/udm1.h"
+#include "platform/Clock.h"
+#include "platform/DialogService.h"
+#include "platform/Exceptions.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbTable.h"
+
+namespace {
+
+const QString TableNameField = QStringLiteral("TableName");
+
+DbTable &dataModuleTable(DbTable *Tdm1::*member)
+{
+    if (!dm1)
+        throw EDatabaseError(QStringLiteral("データモジュールがありません。"));
+    return *(dm1->*member);
+}
+
+bool editing(const DbDataSet &ds)
+{
+    return ds.state() == DbState::Edit || ds.state() == DbState::Insert;
+}
+
+// A lock row that has gone missing is written again (with its table id and
+// caption where the schema knows the table), so that its table is never
+// edited without a lock. Another PC writing it at the same moment is fine:
+// the insert only happens while no row of that name exists.
+void restoreLockRow(DbTable &tablelist, const QString &tableName)
+{
+    int id = 0;
+    QString caption;
+    if (const SchemaTable *t = schemaTableByName(tableName)) {
+        id = t->id;
+        caption = t->caption;
+    }
+    DbQuery insert(tablelist.database());
+    insert.add(QStringLiteral("INSERT INTO Tablelist (ID, TableName, Description)"));
+    insert.add(QStringLiteral("SELECT CASE WHEN :ID > 0 AND NOT EXISTS (SELECT 1 FROM Tablelist WHERE ID = :ID)"));
+    insert.add(QStringLiteral("  THEN :ID ELSE (SELECT COALESCE(MAX(ID), 0) + 1 FROM Tablelist) END,"));
+    insert.add(QStringLiteral(" :TableName, :Description"));
+    insert.add(QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM Tablelist WHERE TableName = :TableName)"));
+    insert.paramByName(QStringLiteral("ID")).setValue(id);
+    insert.paramByName(QStringLiteral("TableName")).setValue(tableName);
+    insert.paramByName(QStringLiteral("Description")).setValue(caption);
+    insert.execSql();
+    tablelist.refresh();
+}
+
+// Moves the lock table to the lock row of tableName, writing the row again
+// when it is missing. Throws when it cannot be found even then.
+void moveToLockRow(DbTable &tablelist, const QString &tableName)
+{
+    if (!tablelist.isActive())
+        tablelist.open();
+    if (!tablelist.isEmpty() && CurrentLockTableName(tablelist) == tableName)
+        return;
+    if (tablelist.locate(TableNameField, tableName))
+        return;
+    restoreLockRow(tablelist, tableName);
+    if (!tablelist.locate(TableNameField, tableName))
+        throw EDatabaseError(QStringLiteral("テーブル %1 の編集ロック行がありません。").arg(tableName));
+}
+
+void refreshQuietly(DbDataSet *ds)
+{
+    if (!ds || !ds->isActive())
+        return;
+    try {
+        ds->refresh();
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+}
+
+} // namespace
+
+QString CurrentLockTableName(const DbTable &tablelist)
+{
+    if (!tablelist.isActive() || tablelist.isEmpty())
+        return QString();
+    return tablelist.fieldByName(TableNameField)->asString();
+}
+
+bool HoldsEditLock(const DbTable &tablelist)
+{
+    return editing(tablelist);
+}
+
+bool TakeEditLock(DbTable &tablelist, const QString &tableName, DbDataSet *screenTable,
+                  const std::function<void()> &reloadScreen)
+{
+    try {
+        if (editing(tablelist)) {
+            // Already ours; a pending edit of another table is never posted
+            // behind the user's back.
+            if (CurrentLockTableName(tablelist) == tableName && tablelist.state() == DbState::Edit)
+                return true;
+            throw EDatabaseError(QStringLiteral("%1 の編集が終わっていません。登録または取消してください。")
+                                     .arg(CurrentLockTableName(tablelist)));
+        }
+        moveToLockRow(tablelist, tableName);
+        tablelist.edit();
+        return tablelist.state() == DbState::Edit;
+    } catch (const EEngineError &e) {
+        if (e.errorCode() == EngineErrors::RecordChanged) {
+            const int answer = Dialogs::messageDlg(
+                QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？"),
+                Dialogs::MsgType::Confirmation, Dialogs::mbYes | Dialogs::mbNo);
+            if (answer == Dialogs::mrYes) {
+                refreshQuietly(&tablelist);
+                if (screenTable != &tablelist)
+                    refreshQuietly(screenTable);
+                if (reloadScreen) {
+                    try {
+                        reloadScreen();
+                    } catch (const std::exception &reloadError) {
+                        ShowDatabaseError(reloadError);
+                    }
+                }
+            }
+        } else if (e.errorCode() == EngineErrors::RecordLocked) {
+            Dialogs::messageDlg(QStringLiteral("他のユーザーが編集中です。"), Dialogs::MsgType::Warning,
+                                Dialogs::mbOK);
+        } else {
+            ShowDatabaseError(e);
+        }
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+    return false;
+}
+
+bool TakeEditLock(const QString &tableName, DbDataSet *screenTable, const std::function<void()> &reloadScreen)
+{
+    try {
+        return TakeEditLock(dataModuleTable(&Tdm1::tbTables), tableName, screenTable, reloadScreen);
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return false;
+    }
+}
+
+bool LockScheduleTable(DbTable &tablelist, DbDataSet *scheduleTable)
+{
+    const QString name = QStringLiteral("scheSpec");
+    if (editing(tablelist))
+        return CurrentLockTableName(tablelist) == name && tablelist.state() == DbState::Edit;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            moveToLockRow(tablelist, name);
+            tablelist.edit();
+            if (tablelist.state() == DbState::Edit)
+                return true;
+        } catch (const EEngineError &e) {
+            if (e.errorCode() == EngineErrors::RecordLocked)
+                return false;
+            if (e.errorCode() == EngineErrors::RecordChanged) {
+                try {
+                    tablelist.refresh();
+                    if (scheduleTable && scheduleTable != &tablelist && scheduleTable->isActive())
+                        scheduleTable->refresh();
+                } catch (const std::exception &refreshError) {
+                    ShowDatabaseError(refreshError);
+                }
+            } else {
+                ShowDatabaseError(e);
+            }
+        } catch (const std::exception &e) {
+            ShowDatabaseError(e);
+        }
+    }
+    return false;
+}
+
+bool LockScheduleTable()
+{
+    try {
+        return LockScheduleTable(dataModuleTable(&Tdm1::tbTables), dm1->tbSftSpec);
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return false;
+    }
+}
+
+bool ScheduleRowHasContent(DbDataSet &scheduleTable, const QString &code, const QDate &date)
+{
+    if (!scheduleTable.isActive())
+        scheduleTable.open();
+    if (!scheduleTable.locate(QStringLiteral("Date;Code"), QVariantList{date, code}))
+        return false;
+    return !scheduleTable.fieldByName(QStringLiteral("Shift"))->asString().isEmpty()
+           || scheduleTable.fieldByName(QStringLiteral("TotalTime"))->asFloat() > 0
+           || !scheduleTable.fieldByName(QStringLiteral("Note"))->asString().isEmpty();
+}
+
+bool ScheduleRowHasContent(const QString &code, const QDate &date)
+{
+    return ScheduleRowHasContent(dataModuleTable(&Tdm1::tbSftSpec), code, date);
+}
+
+bool SaveUnderEditLock(DbTable &tablelist, const std::function<void()> &writeData,
+                       const QList<DbDataSet *> &cachedTables, TLockOnFailure onFailure)
+{
+    DbDatabase *db = tablelist.database();
+    bool started = false;
+    try {
+        if (tablelist.state() != DbState::Edit)
+            throw EDatabaseError(QStringLiteral("編集ロックを取得していないため保存できません。"));
+        db->startTransaction();
+        started = true;
+        if (writeData)
+            writeData();
+        tablelist.fieldByName(QStringLiteral("LockTime"))->setAsDateTime(Clock::now());
+        tablelist.post();
+        for (DbDataSet *ds : cachedTables)
+            if (ds && ds->cachedUpdates())
+                ds->applyCachedUpdates();
+        db->commit(true);
+        return true;
+    } catch (const std::exception &e) {
+        if (started) {
+            try {
+                // Gives back the lock row's edit state (the lock stays ours)
+                // and the cached updates as they were before the save.
+                db->rollback();
+            } catch (...) {
+            }
+        }
+        ShowDatabaseError(e);
+        if (onFailure == TLockOnFailure::Release)
+            CancelEditLock(tablelist);
+    }
+    return false;
+}
+
+bool SaveUnderEditLock(const std::function<void()> &writeData, const QList<DbDataSet *> &cachedTables,
+                       TLockOnFailure onFailure)
+{
+    try {
+        return SaveUnderEditLock(dataModuleTable(&Tdm1::tbTables), writeData, cachedTables, onFailure);
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return false;
+    }
+}
+
+bool CancelEditLock(DbTable &tablelist)
+{
+    if (!editing(tablelist))
+        return false;
+    try {
+        tablelist.cancel();
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+    return !editing(tablelist);
+}
+
+bool CancelEditLock()
+{
+    return dm1 && dm1->tbTables && CancelEditLock(*dm1->tbTables);
+}

@@ -1,0 +1,344 @@
+#include "core/PunchWages.h"
+
+#include "core/ActualTimes.h"
+#include "core/DayWage.h"
+#include "core/EditLocks.h"
+#include "core/ErrorReporter.h"
+#include "core/Globals.h"
+#include "core/Rounding.h"
+#include "core/ShellHooks.h"
+#include "core/SlotList.h"
+#include "core/udm1.h"
+#include "platform/Clock.h"
+#include "platform/Exceptions.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbTable.h"
+
+#include <QCoreApplication>
+
+#include <vector>
+
+namespace {
+
+// One pending time-card row, read completely before anything is written.
+struct PendingPunch
+{
+    QVariant date; // as read, so it binds back exactly
+    QString code;
+    QString vacation;
+    TPunches punches;
+    bool holiday = false;
+};
+
+QVariant hoursOrNull(long double hours)
+{
+    return hours > 0 ? QVariant(double(hours)) : QVariant();
+}
+
+void setParam(DbQuery &q, const char *name, const QVariant &value)
+{
+    q.paramByName(QString::fromLatin1(name)).setValue(value);
+}
+
+// Four decimals, as the money columns are read.
+long double money(const DbDataSet &row, const char *field)
+{
+    return RoundDigits(4, row.fieldByName(QString::fromLatin1(field))->asFloat());
+}
+
+void progressLabel(const QString &text)
+{
+    if (ShellHooks::progressWindow.setLabel1)
+        ShellHooks::progressWindow.setLabel1(text);
+}
+
+void progressMaximum(int maximum)
+{
+    if (ShellHooks::progressWindow.setMaximum)
+        ShellHooks::progressWindow.setMaximum(maximum);
+}
+
+void progressPosition(int position)
+{
+    if (ShellHooks::progressWindow.setPosition)
+        ShellHooks::progressWindow.setPosition(position);
+    QCoreApplication::processEvents();
+}
+
+const char *const actualFields[] = {"KBreakTime", "KTotalTime", "KBreak1",    "KBreak2",    "KBreak3",
+                                    "G1",         "G2",         "G3",         "G4",         "KAllo1Time",
+                                    "KAllo2Time", "KAllo3Time", "KAllo4Time", "KJikyu",     "KNikyu",
+                                    "KPay",       "KComExp",    "KAdjust",    "KWages"};
+
+// The statements of one run, each prepared once and reopened per row.
+struct RunStatements
+{
+    explicit RunStatements(DbDatabase *db)
+        : pending(db), planned(db), pay(db), update(db), insert(db), clearActual(db), remove(db), unmark(db)
+    {
+        pending.add(QStringLiteral("SELECT A.*, B.Holiday FROM scheCard A"));
+        pending.add(QStringLiteral(" LEFT JOIN Calendar B ON (A.Date=B.Date)"));
+        pending.add(QStringLiteral("WHERE A.flgSpec=1"));
+
+        planned.add(QStringLiteral("SELECT StartTime, EndTime, worksch, Shift, TotalTime, Note"));
+        planned.add(QStringLiteral("FROM scheSpec WHERE Date=:Date AND Code=:Code"));
+
+        pay.add(QStringLiteral("SELECT Adjustme, ComExp, Adjustme2,"));
+        pay.add(QStringLiteral("Hourpay1, Hourpay2, Hourpay3, Hourpay4, Dailywag,"));
+        pay.add(QStringLiteral("Hourpay11, Hourpay22, Hourpay33, Hourpay44, Dailywag2"));
+        pay.add(QStringLiteral("FROM Employee2"));
+        pay.add(QStringLiteral("WHERE Code=:Code "));
+        pay.add(QStringLiteral(" AND Payday IN ("));
+        pay.add(QStringLiteral(" SELECT MAX(Payday)"));
+        pay.add(QStringLiteral(" FROM Employee2"));
+        pay.add(QStringLiteral(" WHERE Payday<=:Payday AND Code=:Code)"));
+
+        QStringList sets, names, values;
+        const QStringList written = QStringList{QStringLiteral("Vacation"), QStringLiteral("KStartTime"),
+                                                QStringLiteral("KEndTime")}
+                                    + fieldList() + QStringList{QStringLiteral("LastTime")};
+        for (const QString &f : written) {
+            sets << f + QStringLiteral("=:") + f;
+            names << f;
+            values << QStringLiteral(":") + f;
+        }
+        update.add(QStringLiteral("UPDATE scheSpec SET ") + sets.join(QStringLiteral(", ")));
+        update.add(QStringLiteral("WHERE Date=:Date AND Code=:Code"));
+        insert.add(QStringLiteral("INSERT INTO scheSpec (Date, Code, ") + names.join(QStringLiteral(", ")) + u')');
+        insert.add(QStringLiteral("VALUES (:Date, :Code, ") + values.join(QStringLiteral(", ")) + u')');
+
+        QStringList cleared;
+        for (const QString &f : fieldList())
+            cleared << f + QStringLiteral("=NULL");
+        clearActual.add(QStringLiteral("UPDATE scheSpec SET Vacation=NULL, KStartTime=:KStartTime, "
+                                       "KEndTime=:KEndTime, LastTime=:LastTime,"));
+        clearActual.add(cleared.join(QStringLiteral(", ")));
+        clearActual.add(QStringLiteral("WHERE Date=:Date AND Code=:Code"));
+
+        remove.add(QStringLiteral("DELETE FROM scheSpec WHERE Date=:Date AND Code=:Code"));
+        unmark.add(QStringLiteral("UPDATE scheCard SET flgSpec=0 WHERE Date=:Date AND Code=:Code"));
+    }
+
+    static QStringList fieldList()
+    {
+        QStringList list;
+        for (const char *f : actualFields)
+            list << QString::fromLatin1(f);
+        return list;
+    }
+
+    DbQuery pending, planned, pay, update, insert, clearActual, remove, unmark;
+};
+
+std::vector<PendingPunch> readPending(DbQuery &pending)
+{
+    std::vector<PendingPunch> rows;
+    pending.open();
+    rows.reserve(size_t(pending.recordCount()));
+    auto text = [&](const char *field) { return pending.fieldByName(QString::fromLatin1(field))->asString(); };
+    for (pending.first(); !pending.eof(); pending.next()) {
+        PendingPunch p;
+        p.date = pending.fieldByName(QStringLiteral("Date"))->value();
+        p.code = text("Code");
+        p.vacation = text("Vacation");
+        p.punches.InPunch = text("KSTime");
+        p.punches.OutPunch = text("KETime");
+        p.punches.Break1Out = text("KTime0");
+        p.punches.Break1Back = text("KTime1");
+        p.punches.Break2Out = text("KTime2");
+        p.punches.Break2Back = text("KTime3");
+        p.punches.Break3Out = text("KTime4");
+        p.punches.Break3Back = text("KTime5");
+        p.holiday = pending.fieldByName(QStringLiteral("Holiday"))->asBoolean();
+        rows.push_back(std::move(p));
+    }
+    pending.close();
+    return rows;
+}
+
+// Works one pending row into scheSpec; false when its times could not be
+// computed (the row then stays pending).
+bool applyOne(RunStatements &s, const PendingPunch &p, const QDateTime &now)
+{
+    setParam(s.planned, "Date", p.date);
+    setParam(s.planned, "Code", p.code);
+    s.planned.open();
+    const bool exists = !s.planned.isEmpty();
+    long double plannedStart = 0, plannedEnd = 0;
+    QString plannedSlots;
+    bool hasContent = false;
+    if (exists) {
+        plannedStart = s.planned.fieldByName(QStringLiteral("StartTime"))->asFloat();
+        plannedEnd = s.planned.fieldByName(QStringLiteral("EndTime"))->asFloat();
+        plannedSlots = slotListFromBytes(s.planned.fieldByName(QStringLiteral("worksch"))->asBytes());
+        hasContent = !s.planned.fieldByName(QStringLiteral("Shift"))->asString().isEmpty()
+                     || s.planned.fieldByName(QStringLiteral("TotalTime"))->asFloat() > 0
+                     || !s.planned.fieldByName(QStringLiteral("Note"))->asString().isEmpty();
+    }
+    s.planned.close();
+
+    TActualTimes actual;
+    if (!CalcActualWorkTimes(CurrentBasicInf, plannedSlots, plannedStart, plannedEnd, p.punches, actual))
+        return false;
+
+    TDayWage wage;
+    if (actual.WorkTotal > 0) {
+        setParam(s.pay, "Code", p.code);
+        setParam(s.pay, "Payday", p.date);
+        s.pay.open();
+        if (!s.pay.isEmpty()) {
+            TPayRates r;
+            r.H1 = money(s.pay, "Hourpay1");
+            r.H2 = money(s.pay, "Hourpay2");
+            r.H3 = money(s.pay, "Hourpay3");
+            r.H4 = money(s.pay, "Hourpay4");
+            r.D = money(s.pay, "Dailywag");
+            r.T = money(s.pay, "ComExp");
+            r.A = money(s.pay, "Adjustme");
+            r.G1 = money(s.pay, "Hourpay11");
+            r.G2 = money(s.pay, "Hourpay22");
+            r.G3 = money(s.pay, "Hourpay33");
+            r.G4 = money(s.pay, "Hourpay44");
+            r.D2 = money(s.pay, "Dailywag2");
+            r.A2 = money(s.pay, "Adjustme2");
+            TDayWage computed;
+            CalcDayWage(CurrentBasicInf, p.holiday, actual.Class1, actual.Class2, actual.Class3, actual.Class4, r,
+                        computed);
+            wage = computed;
+        }
+        s.pay.close();
+    }
+
+    if (!p.vacation.isEmpty() || actual.WorkTotal > 0) {
+        DbQuery &w = exists ? s.update : s.insert;
+        setParam(w, "Date", p.date);
+        setParam(w, "Code", p.code);
+        setParam(w, "Vacation", int(VacationCode(p.vacation)));
+        setParam(w, "KStartTime", hoursOrNull(actual.Start));
+        setParam(w, "KEndTime", hoursOrNull(actual.End));
+        const long double values[] = {actual.BreakTotal, actual.WorkTotal, actual.Break1,   actual.Break2,
+                                      actual.Break3,     actual.Late,      actual.EarlyLeave, actual.EarlyArrival,
+                                      actual.Overtime,   actual.Class1,    actual.Class2,   actual.Class3,
+                                      actual.Class4,     wage.Jikyu,      wage.Nikyu,     wage.Pay,
+                                      wage.ComExp,      wage.Adjust,     wage.Wages};
+        static_assert(std::size(values) == std::size(actualFields));
+        for (size_t i = 0; i < std::size(actualFields); ++i)
+            setParam(w, actualFields[i], double(values[i]));
+        setParam(w, "LastTime", now);
+        w.execSql();
+    } else if (hasContent) {
+        // The plan stays; a lone clock-in still shows.
+        setParam(s.clearActual, "Date", p.date);
+        setParam(s.clearActual, "Code", p.code);
+        setParam(s.clearActual, "KStartTime", hoursOrNull(actual.Start));
+        setParam(s.clearActual, "KEndTime", hoursOrNull(actual.End));
+        setParam(s.clearActual, "LastTime", now);
+        s.clearActual.execSql();
+    } else if (exists) {
+        setParam(s.remove, "Date", p.date);
+        setParam(s.remove, "Code", p.code);
+        s.remove.execSql();
+    }
+
+    setParam(s.unmark, "Date", p.date);
+    setParam(s.unmark, "Code", p.code);
+    s.unmark.execSql();
+    return true;
+}
+
+// The shared components show the new rows; one in the middle of an edit is
+// left to its screen.
+void refreshIfBrowsing(DbDataSet &ds)
+{
+    if (ds.isActive() && ds.state() == DbState::Browse) {
+        try {
+            ds.refresh();
+        } catch (const std::exception &e) {
+            ShowDatabaseError(e);
+        }
+    }
+}
+
+} // namespace
+
+bool ApplyPendingPunches(DbTable &tablelist, DbTable &scheduleTable, DbTable &timeCardTable)
+{
+    // A lock held here belongs to a screen with pending edits: posting it
+    // would save or drop them behind the user's back.
+    if (HoldsEditLock(tablelist))
+        return false;
+    if (!LockScheduleTable(tablelist, &scheduleTable))
+        return false;
+
+    DbDatabase *db = tablelist.database();
+    bool started = false;
+    try {
+        progressLabel(QStringLiteral("丸め・賃金計算"));
+        progressPosition(0);
+
+        RunStatements s(db);
+        s.pay.prepare();
+
+        db->startTransaction();
+        started = true;
+        // Everything pending is read before the first write, so the updates
+        // never disturb the rows still to be read.
+        const std::vector<PendingPunch> rows = readPending(s.pending);
+        if (!rows.empty()) {
+            progressMaximum(int(rows.size()));
+            const QDateTime now = Clock::now();
+            int n = 0;
+            for (const PendingPunch &p : rows) {
+                applyOne(s, p, now);
+                progressPosition(++n);
+            }
+        }
+        tablelist.fieldByName(QStringLiteral("LockTime"))->setAsDateTime(Clock::now());
+        tablelist.post();
+        db->commit(true);
+        started = false;
+    } catch (const std::exception &e) {
+        if (started) {
+            try {
+                db->rollback();
+            } catch (...) {
+            }
+        }
+        ShowDatabaseError(e);
+        // Nobody stands behind this run to post or cancel later: release
+        // the lock so the planned shifts stay editable on every PC.
+        CancelEditLock(tablelist);
+        return false;
+    }
+    refreshIfBrowsing(scheduleTable);
+    refreshIfBrowsing(timeCardTable);
+    return true;
+}
+
+bool ApplyPendingPunches()
+{
+    if (!dm1) {
+        ShowDatabaseError(EDatabaseError(QStringLiteral("データモジュールがありません。")));
+        return false;
+    }
+    return ApplyPendingPunches(*dm1->tbTables, *dm1->tbSftSpec, *dm1->tbTimeCard);
+}
+
+void GetDayWageSql(QString &text)
+{
+    text = QStringLiteral(
+        "DROP TABLE IF EXISTS \"\\MEMORY\\MPaytemp\"; "
+        "CREATE TABLE \"\\MEMORY\\MPaytemp\" AS SELECT Code, MAX(Payday) AS Payday FROM Employee2 "
+        "WHERE Payday<=:Days GROUP BY Code; "
+        "SELECT A.Date, A.Code, A.worksch, B.Vacation, B.KSTime, B.KETime, B.KTime0, B.KTime1, B.KTime2, "
+        "B.KTime3, B.KTime4, B.KTime5, C.Holiday, E.Hourpay1, E.Hourpay2, E.Hourpay3, E.Hourpay4, E.Dailywag, "
+        "E.Adjustme, E.ComExp, E.Hourpay11, E.Hourpay22, E.Hourpay33, E.Hourpay44, E.Dailywag2, E.Adjustme2 "
+        "FROM scheSpec A "
+        " LEFT OUTER JOIN scheCard B ON (A.Date=B.Date AND A.Code=B.Code) "
+        " LEFT OUTER JOIN Calendar C ON (A.Date=C.Date) "
+        " LEFT OUTER JOIN \"\\MEMORY\\MPaytemp\" D ON (A.Code=D.Code) "
+        " LEFT OUTER JOIN Employee2 E ON (A.Code=E.Code AND D.Payday=E.Payday) "
+        "WHERE A.Date=:Days "
+        "ORDER BY A.Code");
+}
