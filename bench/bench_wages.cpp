@@ -116,6 +116,8 @@ int main()
             d.punches.Break2Out = timeText(b2);
             d.punches.Break2Back = timeText(b2 + 10 + rng.below(20));
         }
+        if (rng.below(32) == 0)
+            d.punches.OutPunch.clear(); // forgot to clock out
         d.holiday = rng.below(7) == 0;
         pool.push_back(d);
     }
