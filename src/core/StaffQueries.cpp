@@ -1,0 +1,382 @@
+#include "core/StaffQueries.h"
+
+#include "core/ErrorReporter.h"
+#include "core/udm1.h"
+#include "platform/Exceptions.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+
+namespace {
+
+DbDatabase *shopDatabase()
+{
+    if (!dm1 || !dm1->dbDatabase1)
+        throw EDatabaseError(QStringLiteral("データモジュールがありません。"));
+    return dm1->dbDatabase1;
+}
+
+// The caller's query, closed, emptied and pointed at the given database.
+void resetQuery(DbQuery &query, DbDatabase *database)
+{
+    query.close();
+    query.unprepare();
+    query.clearSql();
+    if (query.database() != database)
+        query.setDatabase(database);
+}
+
+void bind(DbQuery &query, const char *name, const QVariant &value)
+{
+    query.paramByName(QString::fromLatin1(name)).setValue(value);
+}
+
+// ORDER BY of the staff lists: the ids from the sort level down, then code.
+QString staffOrder(int sortType, const QString &section, const QString &belong, const QString &work,
+                   const QString &employ)
+{
+    QStringList keys;
+    switch (sortType) {
+    case 0:
+        keys = {section, belong, work, employ};
+        break;
+    case 1:
+        keys = {belong, work, employ};
+        break;
+    case 2:
+        keys = {work, employ};
+        break;
+    case 3:
+        keys = {employ};
+        break;
+    default:
+        break;
+    }
+    keys << QStringLiteral("A.Code");
+    return QStringLiteral("ORDER BY ") + keys.join(QStringLiteral(", "));
+}
+
+void addStaffSelect(DbQuery &q, bool withTag)
+{
+    q.add(QStringLiteral("SELECT A.Code, A.Name,"));
+    q.add(QStringLiteral(" A.Employ, A.AffName, A.SecName, A.WorkName, A.Sex,"));
+    q.add(QStringLiteral(" B.ID as BID, B.Color1 as BColor1, B.Color2 as BColor2,"));
+    q.add(QStringLiteral(" C.ID as CID, C.Color1 as CColor1, C.Color2 as CColor2,"));
+    q.add(QStringLiteral(" D.ID as DID, D.Color1 as DColor1, D.Color2 as DColor2,"));
+    q.add(withTag ? QStringLiteral(" E.ID, D.TagNo as DTagNo") : QStringLiteral(" E.ID"));
+    q.add(QStringLiteral("FROM Employee1 A"));
+    q.add(QStringLiteral("LEFT OUTER JOIN clsSection B"));
+    q.add(QStringLiteral("  ON (A.SecName=B.Name)"));
+    q.add(QStringLiteral("LEFT OUTER JOIN clsBelong C"));
+    q.add(QStringLiteral("  ON (A.AffName=C.Name)"));
+    q.add(QStringLiteral("LEFT OUTER JOIN clsWorkplace D"));
+    q.add(QStringLiteral("  ON (A.WorkName=D.Name AND D.Name IS NOT NULL)"));
+    q.add(QStringLiteral("LEFT OUTER JOIN clsWorker E"));
+    q.add(QStringLiteral("  ON (A.Employ=E.Name)"));
+    q.add(QStringLiteral("WHERE A.RetiCls='在職'"));
+}
+
+int countShifts(const QString &section, DbQuery &query, const QDate &first, const QDate &last, bool perDay)
+{
+    const QString key = perDay ? QStringLiteral("Date") : QStringLiteral("Code");
+    const QString table = perDay ? QStringLiteral("MonthTateNum") : QStringLiteral("MonthYokoNum");
+    try {
+        DbDatabase *shop = shopDatabase();
+        DbDatabase *memory = DbDatabase::memoryDatabase(DbSession::defaultSession());
+        resetQuery(query, memory);
+        query.setRequestLive(false);
+        query.add(QStringLiteral("DROP TABLE IF EXISTS %1;").arg(table));
+        query.add(QStringLiteral("CREATE TABLE IF NOT EXISTS %1").arg(table));
+        query.add(perDay ? QStringLiteral("(Date DATE,") : QStringLiteral("(Code VARCHAR(12),"));
+        query.add(QStringLiteral(" Shift VARCHAR(8),"));
+        query.add(QStringLiteral(" ACount INTEGER,"));
+        query.add(QStringLiteral("PRIMARY KEY (\"%1\",\"Shift\") );").arg(key));
+        query.execSql();
+        query.close();
+
+        DbQuery grouped(shop);
+        grouped.add(QStringLiteral("INSERT INTO \"\\MEMORY\\%1\" (%2, Shift, ACount)").arg(table, key));
+        grouped.add(QStringLiteral("SELECT S.%1, S.Shift, COUNT(S.Shift) AS ACount").arg(key));
+        grouped.add(QStringLiteral("FROM scheSpec S"));
+        if (section != AllSections) {
+            grouped.add(QStringLiteral("LEFT OUTER JOIN Employee1 E"));
+            grouped.add(QStringLiteral(" ON (S.Code=E.Code)"));
+        }
+        grouped.add(QStringLiteral("WHERE (S.Date BETWEEN :SDate AND :EDate)"));
+        grouped.add(QStringLiteral(" AND S.Shift IS NOT NULL"));
+        if (section != AllSections)
+            grouped.add(QStringLiteral(" AND E.SecName=:SecName"));
+        grouped.add(QStringLiteral("GROUP BY S.%1, S.Shift").arg(key));
+        bind(grouped, "SDate", first);
+        bind(grouped, "EDate", last);
+        if (section != AllSections)
+            bind(grouped, "SecName", section);
+        grouped.execSql();
+        const int groups = grouped.rowsAffected();
+
+        query.unprepare();
+        query.clearSql();
+        query.add(QStringLiteral("SELECT * FROM %1").arg(table));
+        query.setRequestLive(true);
+        query.open();
+        return groups;
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return 0;
+    }
+}
+
+int countWithout(const QString &missingField, const QString &section, const QString &chosen, bool chosenIsAll)
+{
+    try {
+        DbQuery q(shopDatabase());
+        q.add(QStringLiteral("SELECT COUNT(1) AS ACount"));
+        q.add(QStringLiteral("FROM Employee1"));
+        q.add(QStringLiteral("WHERE %1 IS NULL").arg(missingField));
+        if (section != AllSections)
+            q.add(QStringLiteral(" AND SecName=:SecName"));
+        if (!chosenIsAll)
+            q.add(QStringLiteral(" AND %1=:Chosen").arg(missingField));
+        if (section != AllSections)
+            bind(q, "SecName", section);
+        if (!chosenIsAll)
+            bind(q, "Chosen", chosen);
+        q.open();
+        return q.fieldByName(QStringLiteral("ACount"))->asInteger();
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return 0;
+    }
+}
+
+} // namespace
+
+int OpenActiveEmployees(int sortType, const QString &section, DbQuery &query)
+{
+    try {
+        resetQuery(query, shopDatabase());
+        addStaffSelect(query, false);
+        if (section != AllSections)
+            query.add(QStringLiteral("  AND A.SecName=:SecName"));
+        query.add(staffOrder(sortType, QStringLiteral("B.ID"), QStringLiteral("C.ID"), QStringLiteral("D.ID"),
+                             QStringLiteral("E.ID")));
+        query.prepare();
+        if (section != AllSections)
+            bind(query, "SecName", section);
+        query.open();
+        return query.recordCount();
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return 0;
+    }
+}
+
+int OpenActiveEmployeesBy(int sortType, const QString &section, const QString &belong, DbQuery &query)
+{
+    try {
+        resetQuery(query, shopDatabase());
+        addStaffSelect(query, true);
+        if (section != AllSections)
+            query.add(QStringLiteral("  AND A.SecName=:SecName"));
+        if (belong != AllBelongs)
+            query.add(QStringLiteral("  AND A.AffName=:AffName"));
+        query.add(staffOrder(sortType, QStringLiteral("B.ID"), QStringLiteral("C.ID"), QStringLiteral("D.ID"),
+                             QStringLiteral("E.ID")));
+        query.prepare();
+        if (section != AllSections)
+            bind(query, "SecName", section);
+        if (belong != AllBelongs)
+            bind(query, "AffName", belong);
+        query.open();
+        return query.recordCount();
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return 0;
+    }
+}
+
+int OpenStaffForDay(int sortType, const QString &section, const QString &belong, DbQuery &query,
+                    const QDate &date)
+{
+    try {
+        resetQuery(query, shopDatabase());
+        query.add(QStringLiteral("DROP TABLE IF EXISTS \"\\MEMORY\\Paytemp\";"));
+        query.add(QStringLiteral("CREATE TABLE \"\\MEMORY\\Paytemp\" AS SELECT Code, MAX(Payday) AS Payday"));
+        query.add(QStringLiteral("FROM Employee2"));
+        query.add(QStringLiteral("WHERE Payday<=:aDate"));
+        query.add(QStringLiteral("GROUP BY Code;"));
+        query.add(QStringLiteral("SELECT "));
+        query.add(QStringLiteral("A.Code AS Code, A.Name, A.WorkName, A.Employ, A.SecName, A.AffName, A.Sex,"));
+        query.add(QStringLiteral("B.Hourpay1, B.Hourpay2, B.Hourpay3, B.Hourpay4,"));
+        query.add(QStringLiteral("B.Dailywag, B.Adjustme, B.ComExp, "));
+        query.add(QStringLiteral("B.Hourpay11, B.Hourpay22, B.Hourpay33, B.Hourpay44,"));
+        query.add(QStringLiteral("B.Dailywag2, B.Adjustme2,"));
+        query.add(QStringLiteral("C.ID AS CID,"));
+        query.add(QStringLiteral("D.ID AS DID, D.Color1 AS DColor1, D.Color2 AS DColor2,"));
+        query.add(QStringLiteral("E.ID AS EID, E.Color1 AS EColor1, E.Color2 AS EColor2,"));
+        query.add(QStringLiteral("F.ID AS FID, F.Color1 AS FColor1, F.Color2 AS FColor2,"));
+        query.add(QStringLiteral("F.TagNo AS WorkNo,"));
+        query.add(QStringLiteral("G.Shift AS GShift, G.StartTime AS GStartTime,"));
+        query.add(QStringLiteral("G.EndTime AS GEndTime, G.TotalTime AS GTotalTime,"));
+        query.add(QStringLiteral("G.worksch AS Gworksch"));
+        query.add(QStringLiteral("FROM Employee1 A"));
+        query.add(QStringLiteral("LEFT OUTER JOIN \"\\MEMORY\\Paytemp\" M"));
+        query.add(QStringLiteral(" ON (A.Code=M.Code)"));
+        query.add(QStringLiteral("LEFT OUTER JOIN Employee2 B"));
+        query.add(QStringLiteral(" ON (M.Code=B.Code AND M.Payday=B.Payday)"));
+        query.add(QStringLiteral("LEFT OUTER JOIN clsWorker C"));
+        query.add(QStringLiteral(" ON (A.Employ=C.Name)"));
+        query.add(QStringLiteral("LEFT OUTER JOIN clsSection D"));
+        query.add(QStringLiteral("  ON (A.SecName=D.Name)"));
+        query.add(QStringLiteral("LEFT OUTER JOIN clsBelong E"));
+        query.add(QStringLiteral("  ON (A.AffName=E.Name)"));
+        query.add(QStringLiteral("LEFT OUTER JOIN clsWorkplace F"));
+        query.add(QStringLiteral("  ON (A.WorkName=F.Name AND F.Name IS NOT NULL)"));
+        query.add(QStringLiteral("LEFT OUTER JOIN scheHope G"));
+        query.add(QStringLiteral("  ON A.Code=G.Code AND G.Date=:aDate"));
+        query.add(QStringLiteral("WHERE A.RetiCls=:RetiCls"));
+        if (section != AllSections)
+            query.add(QStringLiteral("  AND A.SecName=:SecName"));
+        if (belong != AllBelongs)
+            query.add(QStringLiteral("  AND A.AffName=:AffName"));
+        query.add(staffOrder(sortType, QStringLiteral("D.ID"), QStringLiteral("E.ID"), QStringLiteral("F.ID"),
+                             QStringLiteral("C.ID")));
+        query.prepare();
+        bind(query, "aDate", date);
+        bind(query, "RetiCls", QStringLiteral("在職"));
+        if (section != AllSections)
+            bind(query, "SecName", section);
+        if (belong != AllBelongs)
+            bind(query, "AffName", belong);
+        query.execSql();
+        return query.isActive() ? query.recordCount() : 0;
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return 0;
+    }
+}
+
+int CountShiftsPerDay(const QString &section, DbQuery &query, const QDate &first, const QDate &last)
+{
+    return countShifts(section, query, first, last, true);
+}
+
+int CountShiftsPerEmployee(const QString &section, DbQuery &query, const QDate &first, const QDate &last)
+{
+    return countShifts(section, query, first, last, false);
+}
+
+bool OpenDayShifts(const QString &section, DbQuery &query, const QDate &date)
+{
+    try {
+        resetQuery(query, shopDatabase());
+        query.add(QStringLiteral("SELECT S.Date, S.Code, E.Name, E.Employ, E.WorkName, S.Shift,"));
+        query.add(QStringLiteral(" S.worksch, S.StartTime, S.EndTime, S.TotalTime, S.Note,"));
+        query.add(QStringLiteral(" S.StTime1, S.EdTime1, S.StTime2, S.EdTime2, S.NoteRGB,"));
+        query.add(QStringLiteral(" A.ID AS BelongID, E.AffName AS BelongName,"));
+        query.add(QStringLiteral(" A.Color1 AS BelongFontColor, A.Color2 AS BelongBrushColor, "));
+        query.add(QStringLiteral(" B.worksch AS Hopeworksch, C.Memo1,"));
+        query.add(QStringLiteral(" P.Color1 AS PColor1, P.Color2 AS PColor2"));
+        query.add(QStringLiteral("FROM scheSpec S"));
+        query.add(QStringLiteral(" LEFT OUTER JOIN Employee1 E ON (S.Code=E.Code)"));
+        query.add(QStringLiteral(" LEFT OUTER JOIN clsBelong A ON (E.AffName=A.Name)"));
+        query.add(QStringLiteral(" LEFT OUTER JOIN scheHope B ON (S.Code=B.Code AND S.Date=B.Date)"));
+        query.add(QStringLiteral(" LEFT OUTER JOIN Calendar C ON (S.Date=C.Date)"));
+        query.add(QStringLiteral(" LEFT OUTER JOIN clsPattern P ON (S.Shift=P.Name)"));
+        query.add(QStringLiteral("WHERE S.Date =:mDate"));
+        query.add(QStringLiteral("AND S.TotalTime >0"));
+        if (section != AllSections)
+            query.add(QStringLiteral("  AND E.SecName=:SecName"));
+        query.add(QStringLiteral("ORDER BY A.ID, S.StartTime, S.EndTime, S.Code"));
+        query.prepare();
+        bind(query, "mDate", date);
+        if (section != AllSections)
+            bind(query, "SecName", section);
+        query.open();
+        return true;
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return false;
+    }
+}
+
+int OpenEmployeeDays(const QString &code, DbQuery &query, const QDate &first, const QDate &last)
+{
+    try {
+        DbDatabase *shop = shopDatabase();
+        {
+            DbQuery table(DbDatabase::memoryDatabase(shop->session()));
+            table.add(QStringLiteral("CREATE TABLE IF NOT EXISTS \"MEmpPay\""));
+            table.add(QStringLiteral("(Code VARCHAR(12)"));
+            table.add(QStringLiteral(",Days Date"));
+            table.add(QStringLiteral(",Payday Date);"));
+            table.add(QStringLiteral("DELETE FROM \"MEmpPay\""));
+            table.execSql();
+        }
+        {
+            // The wage row valid on each day; a day before the first one
+            // gets no pay day and joins no rates.
+            DbQuery insert(shop);
+            insert.add(QStringLiteral("INSERT INTO \"\\MEMORY\\MEmpPay\""));
+            insert.add(QStringLiteral("(Code, Days, Payday)"));
+            insert.add(QStringLiteral("SELECT :Code, :Days,"));
+            insert.add(QStringLiteral(" (SELECT MAX(Payday) FROM Employee2 WHERE Code=:Code AND Payday<=:Days)"));
+            insert.prepare();
+            bind(insert, "Code", code);
+            for (QDate day = first; day.isValid() && day <= last; day = day.addDays(1)) {
+                bind(insert, "Days", day);
+                insert.execSql();
+            }
+        }
+        resetQuery(query, shop);
+        query.add(QStringLiteral("SELECT M.Code, M.Days, M.Payday, C.Holiday,"));
+        query.add(QStringLiteral("E.Name, E.Employ, E.SecName, E.AffName AS BelongName, E.WorkName,"));
+        query.add(QStringLiteral("P.Hourpay1, P.Hourpay2, P.Hourpay3, P.Hourpay4, P.Dailywag,"));
+        query.add(QStringLiteral("P.ComExp, P.Adjustme, P.Hourpay11, P.Hourpay22,"));
+        query.add(QStringLiteral("P.Hourpay33, P.Hourpay44, P.Dailywag2, P.Adjustme2,"));
+        query.add(QStringLiteral("F.ID AS FID, F.Color1 AS FColor1, F.Color2 AS FColor2,"));
+        query.add(QStringLiteral("W.ID AS WID, W.Color1 AS WColor1, W.Color2 AS WColor2,"));
+        query.add(QStringLiteral("W.TagNo AS WorkNo, B.*, B.Vacation AS BVacation,"));
+        query.add(QStringLiteral("H.Shift AS H_Shift,"));
+        query.add(QStringLiteral("H.StartTime AS H_StartTime,"));
+        query.add(QStringLiteral("H.TotalTime AS H_TotalTime,"));
+        query.add(QStringLiteral("H.worksch AS H_worksch,"));
+        query.add(QStringLiteral("S.*,"));
+        query.add(QStringLiteral("T.Color1 AS TColor1, T.Color2 AS TColor2"));
+        query.add(QStringLiteral("FROM \"\\MEMORY\\MEmpPay\" M"));
+        query.add(QStringLiteral("LEFT OUTER JOIN Calendar C"));
+        query.add(QStringLiteral("ON (C.Date=M.Days)"));
+        query.add(QStringLiteral("LEFT OUTER JOIN Employee1 E"));
+        query.add(QStringLiteral("ON (E.Code=M.Code)"));
+        query.add(QStringLiteral("LEFT OUTER JOIN Employee2 P"));
+        query.add(QStringLiteral("ON (P.Code=M.Code AND P.Payday=M.Payday)"));
+        query.add(QStringLiteral("LEFT OUTER JOIN clsBelong F"));
+        query.add(QStringLiteral("ON (F.Name=E.AffName)"));
+        query.add(QStringLiteral("LEFT OUTER JOIN clsWorkplace W"));
+        query.add(QStringLiteral("ON (W.Name=E.WorkName AND W.Name IS NOT NULL)"));
+        query.add(QStringLiteral("LEFT OUTER JOIN scheHope H"));
+        query.add(QStringLiteral("ON (H.Code=M.Code AND H.Date=M.Days)"));
+        query.add(QStringLiteral("LEFT OUTER JOIN scheSpec S"));
+        query.add(QStringLiteral("ON (S.Code=M.Code AND S.Date=M.Days)"));
+        query.add(QStringLiteral("LEFT OUTER JOIN clsPattern T"));
+        query.add(QStringLiteral("ON (T.Name=S.Shift)"));
+        query.add(QStringLiteral("LEFT OUTER JOIN scheCard B"));
+        query.add(QStringLiteral("ON (B.Date=M.Days AND B.Code=M.Code)"));
+        query.add(QStringLiteral("ORDER BY 2"));
+        query.open();
+        return query.recordCount();
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return 0;
+    }
+}
+
+int CountEmployeesWithoutBelong(const QString &section, const QString &belong)
+{
+    return countWithout(QStringLiteral("AffName"), section, belong, belong == AllBelongs);
+}
+
+int CountEmployeesWithoutWorkPost(const QString &section, const QString &workPost)
+{
+    return countWithout(QStringLiteral("WorkName"), section, workPost, workPost == AllWorkPosts);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class DbQuery;
+
+// The staff and schedule queries that several screens share. Each fills a
+// query component of the caller (closing it and clearing its SQL first) on
+// the data module's database, or works on temporary queries; intermediate
+// results go to in-memory tables rebuilt on every call. Names and codes are
+// always bound as parameters.
+//
+// A section "<全部門>", a belong "<全所属>" and a work post "<全作業>" mean all.
+// Staff lists keep employees "在職" only.
+//
+// Sort types (BasicInf.StaffSort): 0 section, 1 belong, 2 work post,
+// 3 employment class, 4 code; each orders by the classification ids from its
+// level down, then by code.
+//
+// Every routine reports its errors through the error reporter and then
+// returns 0 or False.
+
+inline const QString AllSections = QStringLiteral("<全部門>");
+inline const QString AllBelongs = QStringLiteral("<全所属>");
+inline const QString AllWorkPosts = QStringLiteral("<全作業>");
+
+// Active employees of a section with their section, belong and work-post
+// ids and colours. Returns the record count.
+int OpenActiveEmployees(int sortType, const QString &section, DbQuery &query);
+// The same filtered also by belong, with the work post's slot code DTagNo.
+int OpenActiveEmployeesBy(int sortType, const QString &section, const QString &belong, DbQuery &query);
+// Active employees of a section and belong with the pay rates valid on the
+// date (latest wage row not after it) and that day's wished shift.
+int OpenStaffForDay(int sortType, const QString &section, const QString &belong, DbQuery &query,
+                    const QDate &date);
+// Counts of each planned shift name per day (MonthTateNum) or per employee
+// (MonthYokoNum) from first to last; the caller's query is left open and
+// editable on the in-memory table. Returns the number of groups.
+int CountShiftsPerDay(const QString &section, DbQuery &query, const QDate &first, const QDate &last);
+int CountShiftsPerEmployee(const QString &section, DbQuery &query, const QDate &first, const QDate &last);
+// The planned rows with hours of one day, with names, belong colours, wished
+// slots, calendar memo and pattern colours.
+bool OpenDayShifts(const QString &section, DbQuery &query, const QDate &date);
+// One row per day from first to last for one employee, with the pay rates
+// valid on each day, the calendar, the wished and planned shift and the
+// punches. Returns the record count.
+int OpenEmployeeDays(const QString &code, DbQuery &query, const QDate &first, const QDate &last);
+// Employees (retired ones too) without a belong, or without a work post, in
+// a section; a chosen belong or work post makes the count 0.
+int CountEmployeesWithoutBelong(const QString &section, const QString &belong);
+int CountEmployeesWithoutWorkPost(const QString &section, const QString &workPost);
