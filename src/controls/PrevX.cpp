@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QPaintEngine>
-#include <QPainterPath>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPicture>
 #include <QPrinter>
 #include <QStandardPaths>
@@ -246,7 +246,7 @@ int defaultDpi()
 class ReplayDevice : public QPaintDevice
 {
 public:
-    ReplayDevice(QPaintEngine *engine, const Printers::Metrics &m) : m_engine(engine), m_metrics(m) {}
+    ReplayDevice(QPaintEngine *engine, const Printers::Metrics &m) : m_engine(engine), m_metrics(m) { }
     ~ReplayDevice() override = default;
     QPaintEngine *paintEngine() const override { return m_engine; }
 
@@ -298,7 +298,7 @@ QString noPrinterMessage()
 class TPrevX::Page : public QPicture
 {
 public:
-    explicit Page(const Printers::Metrics &m) : metrics(m) {}
+    explicit Page(const Printers::Metrics &m) : metrics(m) { }
     Printers::Metrics metrics;
 
 protected:
@@ -676,8 +676,8 @@ void TPrevX::renderPage(int n, QPainter &painter, const QRectF &target, bool pre
     const Page &page = *m_pages[n - 1];
     const Printers::Metrics &m = page.metrics;
     const QTransform base = QTransform(target.width() / std::max(1, m.pageWidth), 0, 0,
-                                       target.height() / std::max(1, m.pageHeight), target.left(), target.top())
-                            * painter.worldTransform();
+                                target.height() / std::max(1, m.pageHeight), target.left(), target.top())
+        * painter.worldTransform();
     ReplayEngine engine(&painter, base, preview, m.dpiY);
     ReplayDevice device(&engine, m);
     painter.save();
@@ -707,8 +707,7 @@ bool TPrevX::PrintPages()
             name = QStringLiteral("report");
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QString file = Dialogs::getSaveFileName(QStringLiteral("PDF ファイルに印刷"),
-                                                QDir(dir).filePath(name + QStringLiteral(".pdf")),
-                                                QStringLiteral("PDF (*.pdf)"));
+            QDir(dir).filePath(name + QStringLiteral(".pdf")), QStringLiteral("PDF (*.pdf)"));
         if (file.isEmpty())
             return false;
         if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))

@@ -150,7 +150,8 @@ public:
     const QPicture *pagePicture(int n) const;
 
     // Preview geometry at the current zoom, in screen pixels.
-    struct PreviewGeometry {
+    struct PreviewGeometry
+    {
         int paperWidth = 0;
         int paperHeight = 0;
         int offsetX = 0;

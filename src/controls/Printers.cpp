@@ -14,7 +14,8 @@ namespace Printers {
 
 namespace {
 
-struct State {
+struct State
+{
     bool systemPrinters = true;
     bool pdfPrinter = true;
     QString current;
@@ -31,14 +32,18 @@ State &state()
     return s;
 }
 
-struct PaperCode {
+struct PaperCode
+{
     int code;
     QPageSize::PageSizeId id;
 };
 
 constexpr PaperCode paperCodes[] = {
-    {DMPAPER_A3, QPageSize::A3},   {DMPAPER_A4, QPageSize::A4},     {DMPAPER_A5, QPageSize::A5},
-    {DMPAPER_B4, QPageSize::JisB4}, {DMPAPER_B5, QPageSize::JisB5},
+    {DMPAPER_A3, QPageSize::A3},
+    {DMPAPER_A4, QPageSize::A4},
+    {DMPAPER_A5, QPageSize::A5},
+    {DMPAPER_B4, QPageSize::JisB4},
+    {DMPAPER_B5, QPageSize::JisB5},
 };
 
 QStringList systemPrinterNames()

@@ -30,14 +30,15 @@ constexpr int DMORIENT_LANDSCAPE = 2;
 // The device measures the recorder maps page units with, all in printer
 // pixels: the resolution, the paper, the printable area and its distance from
 // the paper's top-left edge.
-struct Metrics {
+struct Metrics
+{
     int dpiX = 0;
     int dpiY = 0;
-    int paperWidth = 0;  // physical width of the sheet
+    int paperWidth = 0; // physical width of the sheet
     int paperHeight = 0;
-    int offsetX = 0;     // physical offset of the printable area
+    int offsetX = 0; // physical offset of the printable area
     int offsetY = 0;
-    int pageWidth = 0;   // printable width (horizontal resolution)
+    int pageWidth = 0; // printable width (horizontal resolution)
     int pageHeight = 0;
 };
 

@@ -9,7 +9,8 @@ namespace ReportDispatch {
 
 namespace {
 
-struct Entry {
+struct Entry
+{
     TReportRoutine routine;
     bool standIn = true;
 };
@@ -46,7 +47,7 @@ QHash<QString, Entry> &registry()
     static QHash<QString, Entry> entries = [] {
         QHash<QString, Entry> map;
         for (const QString &name : reportNames())
-            map.insert(name, Entry{[name] { return recordStandIn(name); }, true});
+            map.insert(name, Entry {[name] { return recordStandIn(name); }, true});
         return map;
     }();
     return entries;

@@ -11,12 +11,13 @@ class TPrevCanvas;
 class TPrevX;
 
 // The page settings every report takes from the print dialog.
-struct TReportSettings {
+struct TReportSettings
+{
     int marginLeft = 12; // millimetres
     int marginTop = 15;
-    int penRate = 3;     // pen widths are multiples of it (1-5)
+    int penRate = 3; // pen widths are multiples of it (1-5)
     TColor stripeColor = clWhite; // time-band stripes of the shift tables
-    TColor frameColor = clBlack;  // rules and text of the frames
+    TColor frameColor = clBlack; // rules and text of the frames
 };
 
 // The print dialog's current settings (its defaults while it does not exist).
@@ -40,8 +41,7 @@ class TReportDocument
 public:
     // zoom 0 takes the saved zoom of the paper; reports with a fixed zoom
     // give it. The recorder defaults to the preview window's PrevX1.
-    TReportDocument(const QString &title, int paperSize, int orientation, int zoom = 0,
-                    TPrevX *recorder = nullptr);
+    TReportDocument(const QString &title, int paperSize, int orientation, int zoom = 0, TPrevX *recorder = nullptr);
     ~TReportDocument();
     TReportDocument(const TReportDocument &) = delete;
     TReportDocument &operator=(const TReportDocument &) = delete;

@@ -95,8 +95,8 @@ void TWinSpinEdit::UpDownClick(TUDBtnType button)
 bool TWinSpinEdit::IsValidChar(QChar key) const
 {
     const ushort c = key.unicode();
-    bool valid = key == QLatin1Char('+') || key == QLatin1Char('-') || (c >= '0' && c <= '9')
-                 || key == QLatin1Char('.') || (c < 0x20 && c != '\r');
+    bool valid = key == QLatin1Char('+') || key == QLatin1Char('-') || (c >= '0' && c <= '9') || key == QLatin1Char('.')
+        || (c < 0x20 && c != '\r');
     if (!m_editorEnabled && (c >= 0x20 || c == 0x08))
         valid = false;
     return valid;
@@ -129,7 +129,7 @@ void TWinSpinEdit::keyPressEvent(QKeyEvent *event)
     else if (event->key() == Qt::Key_Backspace)
         typed = QChar(0x08);
     else if (!event->text().isEmpty() && event->key() != Qt::Key_Delete && event->key() != Qt::Key_Escape
-             && event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab)
+        && event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab)
         typed = event->text().at(0);
     if (!typed.isNull() && !IsValidChar(typed)) {
         event->accept();

@@ -173,7 +173,8 @@ void TfmPrintDlg::FormShow()
 {
     m_loaded = false;
     if (!Printers::hasPrinter()) {
-        Dialogs::messageDlg(QStringLiteral("プリンターが登録されていません。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
+        Dialogs::messageDlg(
+            QStringLiteral("プリンターが登録されていません。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
         return;
     }
     PageControl1->setCurrentIndex(0);
@@ -181,7 +182,8 @@ void TfmPrintDlg::FormShow()
     const auto readInt = [](const char *key, int def) {
         return IniSettings ? IniSettings->readInteger(printSection, QString::fromLatin1(key), def) : def;
     };
-    SelectPrinter(IniSettings ? IniSettings->readString(printSection, QStringLiteral("Printer"), QString()) : QString());
+    SelectPrinter(
+        IniSettings ? IniSettings->readString(printSection, QStringLiteral("Printer"), QString()) : QString());
     ColorBox1->SetSelected(TColor(readInt("StripeColor", 16777215)));
     WinSpinEdit1->SetValue(readInt("MarginLeft", 12));
     WinSpinEdit2->SetValue(readInt("MarginTop", 15));

@@ -31,12 +31,12 @@ public:
     QComboBox *ComboBox2; // report names
     TWinSpinEdit *WinSpinEdit1; // left margin, mm
     TWinSpinEdit *WinSpinEdit2; // top margin, mm
-    TColorBox *ColorBox1;       // time-band stripe colour
+    TColorBox *ColorBox1; // time-band stripe colour
     TWinSpinEdit *WinSpinEdit3; // pen-width rate 1-5
-    TColorBox *ColorBox2;       // frame colour
-    QPushButton *BitBtn1;       // "印刷"
-    QPushButton *BitBtn2;       // "プレビュー"
-    QPushButton *BitBtn3;       // "キャンセル"
+    TColorBox *ColorBox2; // frame colour
+    QPushButton *BitBtn1; // "印刷"
+    QPushButton *BitBtn2; // "プレビュー"
+    QPushButton *BitBtn3; // "キャンセル"
 
     // Runs the routine of the report named in ComboBox2, closes the dialog
     // and returns the routine's result (false when no name matched).

@@ -38,14 +38,21 @@ protected:
 
 TEST_F(PrevBoxTest, ZoomStepsRoundHalfToEvenAndStopAtTheirLimits)
 {
-    struct Case {
+    struct Case
+    {
         int from;
         bool in;
         int to;
         bool stillEnabled;
     } cases[] = {
-        {30, false, 27, true},  {27, false, 27, false}, {45, false, 40, true}, {100, false, 90, true},
-        {200, true, 222, true}, {222, true, 222, false}, {90, true, 100, true}, {25, false, 25, false},
+        {30, false, 27, true},
+        {27, false, 27, false},
+        {45, false, 40, true},
+        {100, false, 90, true},
+        {200, true, 222, true},
+        {222, true, 222, false},
+        {90, true, 100, true},
+        {25, false, 25, false},
     };
     for (const Case &c : cases) {
         box->PrevX1->SetZoomScale(c.from);
@@ -89,14 +96,17 @@ TEST_F(PrevBoxTest, PagingAndStatusTexts)
 
 TEST_F(PrevBoxTest, PaperNamesInTheStatus)
 {
-    struct Case {
+    struct Case
+    {
         int paper;
         int orientation;
         const char *name;
         const char16_t *orient;
     } cases[] = {
-        {Printers::DMPAPER_A3, 1, "A3", u"縦"}, {Printers::DMPAPER_A4, 2, "A4", u"横"},
-        {Printers::DMPAPER_A5, 1, "A5", u"縦"}, {Printers::DMPAPER_B4, 2, "B4", u"横"},
+        {Printers::DMPAPER_A3, 1, "A3", u"縦"},
+        {Printers::DMPAPER_A4, 2, "A4", u"横"},
+        {Printers::DMPAPER_A5, 1, "A5", u"縦"},
+        {Printers::DMPAPER_B4, 2, "B4", u"横"},
         {Printers::DMPAPER_B5, 2, "B5", u"横"},
     };
     for (const Case &c : cases) {
@@ -152,8 +162,8 @@ TEST_F(PrevBoxTest, NewPaperInTheSetUpRerunsTheReport)
     int runs = 0;
     box->setReportRunner([&] {
         ++runs;
-        TReportDocument doc(QStringLiteral("テスト"), Printers::DMPAPER_A4, Printers::DMORIENT_PORTRAIT, 50,
-                            box->PrevX1);
+        TReportDocument doc(
+            QStringLiteral("テスト"), Printers::DMPAPER_A4, Printers::DMORIENT_PORTRAIT, 50, box->PrevX1);
         doc.begin();
         doc.end();
         return true;

@@ -21,7 +21,8 @@ QString run(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-struct Word {
+struct Word
+{
     double xMin, yMin, xMax, yMax;
     QString text;
     int page;
@@ -33,8 +34,8 @@ QList<Word> pdfWords(const QString &file)
     const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
     QList<Word> words;
     int page = 0;
-    static const QRegularExpression re(
-        QStringLiteral(R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    static const QRegularExpression re(QStringLiteral(
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     auto it = re.globalMatch(html);
     while (it.hasNext()) {
         const auto m = it.next();
@@ -43,7 +44,7 @@ QList<Word> pdfWords(const QString &file)
             continue;
         }
         words.append({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                      m.captured(4).toDouble(), m.captured(5), page});
+            m.captured(4).toDouble(), m.captured(5), page});
     }
     return words;
 }
@@ -68,18 +69,19 @@ TEST_F(PrevXTest, MetricsOfTheTestPrinter)
 
 TEST_F(PrevXTest, UnitMappingRoundsHalfToEven)
 {
-    struct Case {
+    struct Case
+    {
         TPrevMapModes mode;
         int margin;
         int x;
         int expected;
     } cases[] = {
-        {pmmHi, 120, 0, 183},    // 120 * 600 / 254 - 100 = 183.46
-        {pmmLo, 0, 10, 136},     // 10 * 600 / 25.4 - 100 = 136.22
-        {pmmHi, 0, 0, -100},     // the paper's edge lies outside the printable area
-        {pmmHi, 0, 2100, 4861},  // A4's right edge, 2100 tenths of a millimetre
-        {pmmHi, 0, 127, 200},    // exactly 300 - 100
-        {pmmLo, 0, 1, -76},      // 23.62 - 100 = -76.38
+        {pmmHi, 120, 0, 183}, // 120 * 600 / 254 - 100 = 183.46
+        {pmmLo, 0, 10, 136}, // 10 * 600 / 25.4 - 100 = 136.22
+        {pmmHi, 0, 0, -100}, // the paper's edge lies outside the printable area
+        {pmmHi, 0, 2100, 4861}, // A4's right edge, 2100 tenths of a millimetre
+        {pmmHi, 0, 127, 200}, // exactly 300 - 100
+        {pmmLo, 0, 1, -76}, // 23.62 - 100 = -76.38
     };
     for (const Case &c : cases) {
         prev.SetMapMode(c.mode);
@@ -308,17 +310,16 @@ TEST_F(PrevXTest, ThreePageReportPrintsToPdf)
     const QList<Word> words = pdfWords(file);
     for (int page = 1; page <= 3; ++page) {
         const QString title = QStringLiteral("勤務表第%1頁").arg(page);
-        auto it = std::find_if(words.begin(), words.end(),
-                               [&](const Word &w) { return w.page == page && w.text == title; });
+        auto it = std::find_if(
+            words.begin(), words.end(), [&](const Word &w) { return w.page == page && w.text == title; });
         ASSERT_NE(it, words.end()) << "page " << page;
         // Device pixels are counted from the printable area, 100 pixels in.
         const double x = (titleAt[page - 1].x() + 100) * 72.0 / 600;
         const double y = (titleAt[page - 1].y() + 100) * 72.0 / 600;
         EXPECT_NEAR(it->xMin, x, 1.0);
         EXPECT_NEAR(it->yMin, y, 2.0);
-        const bool memo = std::any_of(words.begin(), words.end(), [&](const Word &w) {
-            return w.page == page && w.text.contains(QStringLiteral("備考"));
-        });
+        const bool memo = std::any_of(words.begin(), words.end(),
+            [&](const Word &w) { return w.page == page && w.text.contains(QStringLiteral("備考")); });
         EXPECT_TRUE(memo) << "page " << page;
     }
 

@@ -203,7 +203,8 @@ TEST_F(PrintDlgTest, SavedZoomOfThePaperIsUsed)
 TEST_F(PrintDlgTest, NothingRecordedEndsWithTheNoDataWarning)
 {
     ReportDispatch::registerReport(QStringLiteral("出勤表【予定】A4横（全員）"), [] { return false; });
-    struct Case {
+    struct Case
+    {
         QStringList list;
         bool preview;
     } cases[] = {
@@ -228,7 +229,8 @@ TEST_F(PrintDlgTest, PreviewThenPrintSendsTheShownPagesNamedAfterTheReport)
 {
     const QString name = QStringLiteral("週間シフト表　A4縦");
     ReportDispatch::registerReport(name, [] {
-        TReportDocument doc(QStringLiteral("週間シフト表　Ａ４縦"), Printers::DMPAPER_A4, Printers::DMORIENT_PORTRAIT, 40);
+        TReportDocument doc(
+            QStringLiteral("週間シフト表　Ａ４縦"), Printers::DMPAPER_A4, Printers::DMORIENT_PORTRAIT, 40);
         doc.begin();
         doc.prev().TextOut(0, 0, QStringLiteral("第一週"));
         doc.newPage();
