@@ -1,0 +1,122 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+// What the main window needs of the planned-shift screen, the wished-shift
+// editor, the schedule views, the mail screen and the summary screens. They
+// live in folders above the shell, so the main window reaches them through
+// these interfaces; each folder implements its screens and registers their
+// factories at start-up. Until then placeholders stand in (uPlaceholder.h).
+// The masters, attendance and maintenance screens have their interfaces in
+// core/services.
+
+// The planned-shift screen "予定シフト": embedded, kept when closed.
+class TfmStSpecService
+{
+public:
+    virtual ~TfmStSpecService() = default;
+    virtual QWidget *form() = 0;
+    // 0 daily, 1 per person, 2 monthly.
+    virtual int ViewMode() const = 0;
+    virtual bool SaveShifts() = 0;
+    virtual void CancelEdits() = 0;
+    virtual void ChangeCellWidth(int step) = 0;
+    // The shortcut routines of the main window's second action set.
+    virtual void PasteWishes() = 0;
+    virtual void RegisterRegularSchedule() = 0;
+    virtual void PasteRegularSchedule() = 0;
+    virtual void PasteRegularScheduleToPeriod() = 0;
+    virtual void SortInitialOrder() = 0;
+    virtual void SortByPlannedTime() = 0;
+    virtual void SortByWishedTime() = 0;
+    virtual void RecalcAllRows() = 0;
+    virtual void UndoSelection() = 0;
+    virtual void ClearSelection() = 0;
+    virtual void CopySelection() = 0;
+    virtual void PasteSelection() = 0;
+    virtual void ChoosePatternForRow() = 0;
+    virtual void CycleHopeLineWidth() = 0;
+    virtual void CycleJituLineWidth() = 0;
+};
+
+// The wished-shift editor "希望シフト": embedded, kept when closed.
+class TfmStHopeService
+{
+public:
+    virtual ~TfmStHopeService() = default;
+    virtual QWidget *form() = 0;
+    virtual bool SaveHopeMonth() = 0;
+    virtual void CancelEdits() = 0;
+    virtual void ChangeCellWidth(int step) = 0;
+};
+
+// The read-only week and month views and the mail screen: embedded, kept.
+class TfmStWeekService
+{
+public:
+    virtual ~TfmStWeekService() = default;
+    virtual QWidget *form() = 0;
+};
+
+class TfmStMonthService
+{
+public:
+    virtual ~TfmStMonthService() = default;
+    virtual QWidget *form() = 0;
+};
+
+class TfmStMailService
+{
+public:
+    virtual ~TfmStMailService() = default;
+    virtual QWidget *form() = 0;
+};
+
+// The hour-summary screen "時間集計表" with its seven tabs 0-6.
+class TfmSmtableService
+{
+public:
+    virtual ~TfmSmtableService() = default;
+    virtual QWidget *form() = 0;
+    virtual int activePage() const = 0;
+    virtual void setActivePage(int tab) = 0;
+    // The tab's "予定" (plan) choice is selected.
+    virtual bool planChosen(int tab) const = 0;
+};
+
+// The plan-versus-actual screen "予実表" with its tabs 0-2.
+class TfmSmYojituService
+{
+public:
+    virtual ~TfmSmYojituService() = default;
+    virtual QWidget *form() = 0;
+    virtual int activePage() const = 0;
+    virtual void setActivePage(int tab) = 0;
+    // Loads the active tab when its freshness flag is clear and shows its
+    // period in status panel 1.
+    virtual void RefreshActivePage() = 0;
+};
+
+// The screen globals; null until created.
+extern TfmStSpecService *fmStSpec;
+extern TfmStHopeService *fmStHope;
+extern TfmStWeekService *fmStWeek;
+extern TfmStMonthService *fmStMonth;
+extern TfmStMailService *fmStMail;
+extern TfmSmtableService *fmSmtable;
+extern TfmSmYojituService *fmSmYojitu;
+
+// Each creator makes the screen with the given owner, stores it in its global
+// and returns it.
+struct HostedScreenFactories {
+    std::function<TfmStSpecService *(QWidget *owner)> createStSpec;
+    std::function<TfmStHopeService *(QWidget *owner)> createStHope;
+    std::function<TfmStWeekService *(QWidget *owner)> createStWeek;
+    std::function<TfmStMonthService *(QWidget *owner)> createStMonth;
+    std::function<TfmStMailService *(QWidget *owner)> createStMail;
+    std::function<TfmSmtableService *(QWidget *owner)> createSmtable;
+    std::function<TfmSmYojituService *(QWidget *owner)> createSmYojitu;
+};
+HostedScreenFactories &hostedScreens();

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+// The options and basic-information dialogs as the main window runs them:
+// their instances made at start-up, shown modally through `run`. Each returns
+// the dialog's result (QDialog::Accepted on OK).
+namespace ShellDialogs {
+
+using ModalRunner = std::function<int(QDialog *)>;
+
+int runOption(QWidget *parent, const ModalRunner &run);
+int runBasicInf(QWidget *parent, const ModalRunner &run);
+
+} // namespace ShellDialogs

@@ -1,0 +1,84 @@
+#include "shell/ShellLook.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+QIcon programIcon()
+{
+    static const QIcon icon = [] {
+        QPixmap pm(64, 64);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(0x2e, 0x8b, 0x57));
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
+        // A time bar: the program's picture of a day.
+        const QColor bars[] = {QColor(255, 210, 80), QColor(120, 200, 255), QColor(255, 140, 140)};
+        for (int i = 0; i < 3; ++i) {
+            p.setBrush(bars[i]);
+            p.drawRect(QRectF(10 + i * 4, 14 + i * 13, 30 + i * 6, 9));
+        }
+        return QIcon(pm);
+    }();
+    return icon;
+}
+
+QIcon toolBarIcon(const QString &glyph, const QColor &tile)
+{
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(tile.darker(140));
+    p.setBrush(tile);
+    p.drawRoundedRect(QRectF(1.5, 1.5, 21, 21), 4, 4);
+    QFont f = p.font();
+    f.setPixelSize(14);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, glyph);
+    return QIcon(pm);
+}
+
+QPixmap statusIcon(int n)
+{
+    QPixmap pm(17, 17);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (n) {
+    case 0: { // open padlock
+        p.setPen(QPen(QColor(90, 90, 90), 1.6));
+        p.drawArc(QRectF(5, 1, 7, 9), 0, 180 * 16);
+        p.drawLine(QPointF(12, 5.5), QPointF(12, 7.5));
+        p.setBrush(QColor(230, 180, 40));
+        p.drawRoundedRect(QRectF(2.5, 8, 12, 8), 1.5, 1.5);
+        break;
+    }
+    case 1: { // pencil: the screen may be edited
+        p.setPen(QPen(QColor(40, 90, 160), 1));
+        p.setBrush(QColor(80, 150, 230));
+        QPainterPath path;
+        path.moveTo(3, 14);
+        path.lineTo(4, 10);
+        path.lineTo(12, 2);
+        path.lineTo(15, 5);
+        path.lineTo(7, 13);
+        path.closeSubpath();
+        p.drawPath(path);
+        break;
+    }
+    default: { // closed padlock: read-only or locked
+        p.setPen(QPen(QColor(90, 90, 90), 1.6));
+        p.drawArc(QRectF(4.5, 1, 8, 10), 0, 180 * 16);
+        p.drawLine(QPointF(4.5, 6), QPointF(4.5, 8));
+        p.drawLine(QPointF(12.5, 6), QPointF(12.5, 8));
+        p.setBrush(QColor(200, 60, 60));
+        p.drawRoundedRect(QRectF(2.5, 8, 12, 8), 1.5, 1.5);
+        break;
+    }
+    }
+    return pm;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The main window's way to the operator-password prompt and the view
+// invalidation. The prompt itself belongs to the core; the main window calls
+// it only through here, so that tests can put their own answer in.
+namespace ShellSeams {
+
+// True when the action may go on: at once when password is empty or the
+// lock flag is off, otherwise after the operator typed the password.
+bool askOperatorPassword(const QString &password, bool lockFlag);
+
+// Replaces the prompt (nullptr: the core's prompt again).
+void setPasswordPrompt(std::function<bool(const QString &password, bool lockFlag)> prompt);
+
+// Clears every view-freshness flag but flag 1.
+void invalidateViews();
+
+} // namespace ShellSeams

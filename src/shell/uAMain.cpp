@@ -1,0 +1,504 @@
+#include "shell/uAMain.h"
+
+#include "core/BasicInfRecord.h"
+#include "core/ColorUtils.h"
+#include "core/DatabaseChecks.h"
+#include "core/ErrorReporter.h"
+#include "core/Globals.h"
+#include "core/ShellHooks.h"
+#include "core/services/MaintenanceServices.h"
+#include "core/services/MasterServices.h"
+#include "core/services/AttendanceServices.h"
+#include "core/udm1.h"
+#include "platform/DialogService.h"
+#include "platform/Exceptions.h"
+#include "platform/IniFile.h"
+#include "platform/xwinapi.h"
+#include "platform/db/DbSession.h"
+#include "shell/HostedScreens.h"
+#include "shell/ShellLook.h"
+#include "shell/ShellSeams.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include "platform/db/DbTable.h"
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <limits>
+
+TfmAMain *fmAMain = nullptr;
+
+namespace {
+
+const QString LayoutSection = QStringLiteral("Layout");
+const QString DisplaySection = QStringLiteral("Display");
+constexpr TColor DefaultBorderColor = 12632256; // silver
+constexpr TColor HotTrackColor = 16772281;      // light blue
+
+QString css(TColor color)
+{
+    return toQColor(color).name();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The client panel
+
+TFromPanel::TFromPanel(QWidget *parent)
+    : QWidget(parent), m_caption(QStringLiteral("しばらくお待ちください・・・"))
+{
+    setObjectName(QStringLiteral("FromPanel"));
+    QFont f = font();
+    f.setPixelSize(16);
+    setFont(f);
+    setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void TFromPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.drawText(rect(), Qt::AlignCenter, m_caption);
+}
+
+// ---------------------------------------------------------------------------
+// FormCreate / FormDestroy
+
+TfmAMain::TfmAMain(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("fmAMain"));
+    fmAMain = this;
+    setWindowTitle(QStringLiteral("ベロトリム4"));
+    setWindowIcon(programIcon());
+    QFont windowFont(QStringLiteral("Meiryo UI"));
+    windowFont.setPixelSize(12);
+    setFont(windowFont);
+
+    // 1. The settings object, on the file in "Morvandelle" (made when missing).
+    const QString folder = GetLocalAppDataFolder(QStringLiteral("/Morvandelle"));
+    delete IniSettings;
+    IniSettings = new TMemIniFile(folder + QLatin1Char('/') + GetIniFileName());
+
+    FromPanel = new TFromPanel(this);
+    setCentralWidget(FromPanel);
+    createActions();
+    createMenus();
+    createToolBar();
+    createStatusBar();
+    createShortcutActions();
+
+    // ColorDialog1: the sixteen custom colours every master's colour choice offers.
+    static const char *const customColors[] = {"FF0000", "ACBD35", "009B00", "22919D", "0080FF", "0000FF",
+                                               "B000B0", "4E4E9C", "FFBE7D", "CBE994", "00EA75", "00DDDD",
+                                               "60AFFF", "A2A2FF", "E09CCD", "A3A3D1"};
+    for (int i = 0; i < 16; ++i)
+        QColorDialog::setCustomColor(i, toQColor(TColor(QByteArray(customColors[i]).toInt(nullptr, 16))));
+
+    // 2-3. Size and layout; the minimum size wins over smaller saved values.
+    resize(960, 600);
+    setMinimumSize(960, 600);
+    const int width = IniSettings->readInteger(LayoutSection, QStringLiteral("Window Width"), 800);
+    const int height = IniSettings->readInteger(LayoutSection, QStringLiteral("Window Height"), 600);
+    resize(qMax(width, 960), qMax(height, 600));
+    // The window is centred when first shown, so the saved position is read
+    // and not used, as before.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QRect(QPoint(), size()).center());
+
+    // 4. The view toggles.
+    eLeftToolBar->setChecked(IniSettings->readBool(DisplaySection, QStringLiteral("LeftToolBar"), false));
+    eStatusBar->setChecked(IniSettings->readBool(DisplaySection, QStringLiteral("StatusBar"), true));
+    StatusBar1->setVisible(eStatusBar->isChecked());
+    eTimeClockColumnHeaders->setChecked(
+        IniSettings->readBool(DisplaySection, QStringLiteral("TimeClock ColumnHeaders"), false));
+
+    // 7. Empty status panels.
+    ClearStatusBar();
+
+    // The core's edit-state refresher reaches the status bar and actions here.
+    ShellHooks::applyEditState = [this](const ShellHooks::EditStateView &view) {
+        setPanelText(5, view.panel5);
+        ePost->setEnabled(view.postCancelEnabled);
+        eCancel->setEnabled(view.postCancelEnabled);
+        ePrint->setEnabled(view.printEnabled);
+    };
+    ePost->setEnabled(false);
+    eCancel->setEnabled(false);
+    ePrint->setEnabled(false);
+    Dialogs::setDefaultParent(this);
+    m_runModal = [](QDialog *d) { return d->exec(); };
+}
+
+TfmAMain::~TfmAMain()
+{
+    ShellHooks::applyEditState = nullptr;
+    Dialogs::setDefaultParent(nullptr);
+    // The only moment the settings file is written.
+    if (IniSettings) {
+        try {
+            IniSettings->updateFile();
+        } catch (const std::exception &e) {
+            ShowDatabaseError(e);
+        }
+        delete IniSettings;
+        IniSettings = nullptr;
+    }
+    if (fmAMain == this)
+        fmAMain = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Status bar
+
+void TfmAMain::createStatusBar()
+{
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(true);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    StatusBar1->setFont(f);
+    setStatusBar(StatusBar1);
+
+    auto *strip = new QWidget(StatusBar1);
+    strip->setObjectName(QStringLiteral("StatusPanels"));
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    static const int widths[PanelCount] = {-1, 160, 80, 25, 25, 50, 50};
+    for (int i = 0; i < PanelCount; ++i) {
+        auto *label = new QLabel(strip);
+        label->setObjectName(QStringLiteral("Panel%1").arg(i));
+        label->setFrameShape(i == 6 ? QFrame::NoFrame : QFrame::StyledPanel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setAlignment(i == 0 ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
+        if (widths[i] > 0)
+            label->setFixedWidth(widths[i]);
+        m_panels[i] = label;
+        row->addWidget(label, i == 0 ? 1 : 0);
+    }
+    StatusBar1->addWidget(strip, 1);
+
+    GaugePanel = new QWidget(StatusBar1);
+    GaugePanel->setObjectName(QStringLiteral("GaugePanel"));
+    Gauge1 = new QProgressBar(GaugePanel);
+    Gauge1->setObjectName(QStringLiteral("Gauge1"));
+    Gauge1->setTextVisible(false);
+    Gauge1->setRange(0, 100);
+    Gauge1->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: 1px solid gray; }"
+                                         "QProgressBar::chunk { background: palette(highlight); }")
+                              .arg(css(14540253)));
+    auto *gaugeLayout = new QVBoxLayout(GaugePanel);
+    gaugeLayout->setContentsMargins(0, 0, 0, 0);
+    gaugeLayout->addWidget(Gauge1);
+    GaugePanel->hide();
+
+    Image1 = new QLabel(m_panels[4]);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(1, 0, 17, 17);
+    Image1->hide();
+
+    // Ctrl+Alt and a click flips the timing display.
+    StatusBar1->installEventFilter(this);
+    for (QLabel *label : m_panels)
+        label->installEventFilter(this);
+}
+
+QString TfmAMain::panelText(int index) const
+{
+    return index >= 0 && index < PanelCount ? m_panels[index]->text() : QString();
+}
+
+void TfmAMain::setPanelText(int index, const QString &text)
+{
+    if (index >= 0 && index < PanelCount)
+        m_panels[index]->setText(text);
+}
+
+void TfmAMain::ClearStatusBar()
+{
+    for (QLabel *label : m_panels)
+        label->clear();
+    Image1->hide();
+    m_statusIcon = -1;
+}
+
+void TfmAMain::ShowStatusIcon(int n)
+{
+    Image1->setPixmap(statusIcon(n));
+    const QRect r = m_panels[4]->contentsRect();
+    Image1->setGeometry(r.left() + 1, r.top(), qMin(r.width(), 17), qMin(r.height(), 17));
+    Image1->show();
+    m_statusIcon = n;
+}
+
+void TfmAMain::layoutStatusBar()
+{
+    // FormResize: the gauge sits at the right end of panel 0.
+    const QRect p0 = m_panels[0]->geometry();
+    const QPoint origin = m_panels[0]->parentWidget()->mapTo(StatusBar1, p0.topLeft());
+    GaugePanel->setGeometry(origin.x() + p0.width() - 101, 3, 100, 16);
+    GaugePanel->raise();
+}
+
+void TfmAMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    layoutStatusBar();
+}
+
+bool TfmAMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto mods = QApplication::keyboardModifiers();
+        if ((mods & Qt::ControlModifier) && (mods & Qt::AltModifier))
+            ShowElapsedTime = !ShowElapsedTime;
+    }
+    if (event->type() == QEvent::Resize && watched != StatusBar1)
+        layoutStatusBar();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfmAMain::QueryProgress(QObject *, int percentDone, bool &abort)
+{
+    Gauge1->setValue(percentDone);
+    QApplication::processEvents();
+    if (AbortRequested) {
+        abort = true;
+        setPanelText(5, QStringLiteral("中断"));
+        AbortRequested = false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Look
+
+void TfmAMain::ApplyBorderColor()
+{
+    const TColor border = IniSettings ? TColor(IniSettings->readInteger(DisplaySection, QStringLiteral("BorderColor"),
+                                                                        DefaultBorderColor))
+                                      : DefaultBorderColor;
+    // Painting runs this too; style sheets are set only when the colour changed,
+    // or every paint would schedule another.
+    if (border == m_appliedBorder)
+        return;
+    m_appliedBorder = border;
+    const TColor light = BlendColor(150, clWhite, border);
+
+    XPColorMap1.Color = border;
+    XPColorMap1.BtnSelectedColor = border;
+    XPColorMap1.HighlightColor = clWhite;
+    XPColorMap1.UnusedColor = clWhite;
+    XPColorMap1.SelectedColor = HotTrackColor;
+    XPColorMap2.Color = light;
+    XPColorMap2.HighlightColor = clWhite;
+    XPColorMap2.UnusedColor = clWhite;
+    XPColorMap2.SelectedColor = HotTrackColor;
+
+    ActionMainMenuBar1->setStyleSheet(
+        QStringLiteral("QMenuBar { background: %1; } QMenuBar::item { background: transparent; padding: 3px 8px; }"
+                       "QMenuBar::item:selected { background: %2; }"
+                       "QMenu { background: white; } QMenu::item { padding: 4px 24px 4px 24px; }"
+                       "QMenu::item:selected { background: %2; color: black; }"
+                       "QMenu::item:disabled { color: gray; }")
+            .arg(css(border), css(HotTrackColor)));
+    ToolBar1->setStyleSheet(
+        QStringLiteral("QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2); "
+                       "border: none; spacing: 2px; }"
+                       "QToolButton:hover { background: %3; }")
+            .arg(css(border), css(light), css(HotTrackColor)));
+    QPalette pal = FromPanel->palette();
+    pal.setColor(QPalette::Window, toQColor(light));
+    FromPanel->setPalette(pal);
+}
+
+void TfmAMain::paintEvent(QPaintEvent *event)
+{
+    ApplyBorderColor();
+    QMainWindow::paintEvent(event);
+    if (!m_firstFrameReported && qEnvironmentVariableIsSet("BEROTRIM_EXIT_AFTER_FIRST_FRAME")) {
+        m_firstFrameReported = true;
+        // The frame is complete once this paint returns; the measuring program
+        // reads the line and the run ends.
+        QTimer::singleShot(0, this, [] {
+            std::printf("first-frame\n");
+            std::fflush(stdout);
+            QApplication::exit(0);
+        });
+    }
+}
+
+void TfmAMain::applyToolBarLayout()
+{
+    const bool left = eLeftToolBar->isChecked();
+    removeToolBar(ToolBar1);
+    addToolBar(left ? Qt::LeftToolBarArea : Qt::TopToolBarArea, ToolBar1);
+    ToolBar1->setVisible(eToolBar->isChecked());
+    for (QAction *a : ToolBar1->actions()) {
+        if (a->isSeparator())
+            continue;
+        const bool textButton = a == ePost || a == eCancel || a == ePrint;
+        if (QWidget *w = ToolBar1->widgetForAction(a)) {
+            auto *button = qobject_cast<QToolButton *>(w);
+            if (!button)
+                continue;
+            if (left)
+                button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            else
+                button->setToolButtonStyle(textButton ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+            button->setMinimumHeight(26);
+        }
+    }
+    if (left && (width() < 880 || height() < 640))
+        resize(qMax(width(), 880), qMax(height(), 640));
+}
+
+// ---------------------------------------------------------------------------
+// FormShow = OpenStartDatabase
+
+void TfmAMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    applyToolBarLayout();
+    layoutStatusBar();
+    OpenStartDatabase();
+}
+
+void TfmAMain::OpenStartDatabase()
+{
+    BusyFlag = false;
+    int begin = 0;
+    const int read = IniSettings ? IniSettings->readInteger(DisplaySection, QStringLiteral("BeginForm"), 0) : 0;
+    if (read < std::numeric_limits<int16_t>::min() || read > std::numeric_limits<int16_t>::max()) {
+        // A value beyond 16 bits: said once, and the calendar opens.
+        Dialogs::messageDlg(QStringLiteral("設定ファイルの値が範囲外です。\n[Display] BeginForm=%1").arg(read),
+                            Dialogs::MsgType::Error, Dialogs::mbOK);
+    } else {
+        begin = read;
+    }
+
+    SetupDatabaseEngine();
+    LoadSessionInfo(SessionInfo);
+    LoadDatabaseHistory(DBHistory);
+    ConfigureSession(SessionInfo);
+    try {
+        if (!dm1)
+            throw EDatabaseError(QStringLiteral("データモジュールがありません。"));
+        dm1->dbSession1->open();
+        DatabaseVerified = ConnectDatabase();
+        if (!CheckSession() || !DatabaseVerified)
+            begin = 0;
+    } catch (const std::exception &e) {
+        SetActionStates(0);
+        ShowDatabaseError(e);
+    }
+    OpenBeginForm(begin);
+}
+
+void TfmAMain::OpenBeginForm(int kind)
+{
+    ShellSeams::invalidateViews();
+    switch (kind) {
+    case 0:
+        if (TfmStCalendarService *s = ensureCalendar(nullptr)) {
+            embedScreen(s->form(), StatusRule::ByTable, QStringLiteral("Calendar"),
+                        QStringLiteral("ベロトリム 【カレンダー】"), false);
+            s->LabelBtn5Click(this);
+        }
+        break;
+    case 1:
+        try {
+            if (TfmTimeClockService *s = ensureTimeClock(nullptr))
+                embedScreen(s->form(), StatusRule::ByTable, QStringLiteral("scheCard"),
+                            QStringLiteral("ベロトリム 【タイムレコーダー】"), false);
+        } catch (const std::exception &e) {
+            ShowDatabaseError(e);
+        }
+        break;
+    case 2:
+        if (TfmStHopeService *s = fmStHope ? fmStHope
+                                           : (hostedScreens().createStHope ? hostedScreens().createStHope(nullptr)
+                                                                           : nullptr))
+            embedScreen(s->form(), StatusRule::ByTable, QStringLiteral("scheHope"),
+                        QStringLiteral("ベロトリム 【希望シフト】"), false);
+        break;
+    case 3:
+        if (TfmStSpecService *s = fmStSpec ? fmStSpec
+                                           : (hostedScreens().createStSpec ? hostedScreens().createStSpec(nullptr)
+                                                                           : nullptr))
+            embedScreen(s->form(), StatusRule::LeftToScreen, QString(), QStringLiteral("ベロトリム 【予定シフト】"),
+                        false);
+        break;
+    default:
+        break; // no screen: the panel's caption stays
+    }
+    applyToolBarLayout();
+    if (dm1)
+        dm1->dsTablesStateChange(dm1->tbTables);
+}
+
+// ---------------------------------------------------------------------------
+// FormCloseQuery and the layout
+
+void TfmAMain::closeEvent(QCloseEvent *event)
+{
+    AbortRequested = true;
+    if (!ConfirmPendingEdits()) {
+        event->ignore();
+        return;
+    }
+    try {
+        if (IniSettings && IniSettings->readBool(QStringLiteral("Backup"), QStringLiteral("BackupFlg"), false)
+            && passGate(&TBasicInf::Lock_02) && dm1 && dm1->tbBasicInf->isActive()
+            && maintenanceScreens().createTask) {
+            QDialog *backup = maintenanceScreens().createTask(MaintenanceTask::Backup, this);
+            if (backup) {
+                runModal(backup);
+                delete backup;
+            }
+        }
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+    try {
+        SaveLayout();
+        SaveSessionPaths(SessionInfo);
+        SaveDatabaseHistory(DBHistory);
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+    event->accept();
+}
+
+void TfmAMain::SaveLayout()
+{
+    if (!IniSettings)
+        return;
+    IniSettings->writeInteger(LayoutSection, QStringLiteral("Window Width"), width());
+    IniSettings->writeInteger(LayoutSection, QStringLiteral("Window Height"), height());
+    IniSettings->writeBool(DisplaySection, QStringLiteral("WeekSetup"), eWeekSetup->isChecked());
+    IniSettings->writeBool(DisplaySection, QStringLiteral("LeftToolBar"), eLeftToolBar->isChecked());
+    IniSettings->writeBool(DisplaySection, QStringLiteral("StatusBar"), eStatusBar->isChecked());
+    IniSettings->writeBool(DisplaySection, QStringLiteral("TimeClock ColumnHeaders"),
+                           eTimeClockColumnHeaders->isChecked());
+}

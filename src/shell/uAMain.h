@@ -1,0 +1,216 @@
+#pragma once
+
+#include "core/SessionSettings.h"
+#include "core/WinColors.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QActionGroup;
+class QDialog;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QStatusBar;
+class QToolBar;
+struct TBasicInf;
+
+// The colours of the menus' look; screens lend them to their own buttons.
+struct TXPColorMap {
+    TColor Color = 0;
+    TColor SelectedColor = 0;
+    TColor HighlightColor = 0;
+    TColor UnusedColor = 0;
+    TColor BtnSelectedColor = 0;
+};
+
+// The client panel that hosts the work screen; its caption shows while a
+// screen is being built or when none is hosted.
+class TFromPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TFromPanel(QWidget *parent = nullptr);
+    QString caption() const { return m_caption; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_caption;
+};
+
+// The main window: menus, tool bar and status bar, the one hosted work
+// screen, the program's start-up connection and its closing steps. Screens of
+// every subsystem write into its status panels and use its actions through
+// the global fmAMain. GUI thread only.
+class TfmAMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // FormCreate: opens the settings file and applies the layout.
+    explicit TfmAMain(QWidget *parent = nullptr);
+    // FormDestroy: writes the settings file, the only time it is written.
+    ~TfmAMain() override;
+
+    // --- Components other screens use.
+    QStatusBar *StatusBar1;
+    QWidget *GaugePanel;
+    QProgressBar *Gauge1;
+    QLabel *Image1; // the status icon over panel 4
+    TFromPanel *FromPanel;
+    QMenuBar *ActionMainMenuBar1;
+    QToolBar *ToolBar1;
+    TXPColorMap XPColorMap1;
+    TXPColorMap XPColorMap2;
+    TColor ColorDialog1Color = 13363604;
+
+    // --- Actions (objectName = member name).
+    QAction *edbOpen, *eBasicInf, *eOption, *eClose;
+    QAction *edbNew, *edbUpDate, *edbClear, *edbRepair, *edbImport, *edbExport, *edbBackup, *edbRestore, *edbSalary;
+    QAction *eNarrow, *eWide, *eLock, *eWeekSetup, *eToolBar, *eLeftToolBar, *eStatusBar, *eTimeClockColumnHeaders;
+    QAction *eMtSection, *eMtBelong, *eMtWorkPost, *eMtSyainkubun, *eMtNote, *eMtPattern, *eMtNumArnge,
+        *eMtEmployee, *eMtEtcColor;
+    QAction *eCalendar, *eShiftHope, *eShiftSpec, *eStWeek, *eStMonth, *eShiftMail;
+    QAction *eTimeClock, *eTimeCard;
+    QAction *eSumNitiji, *eSumMonth, *eSumGetuji, *eSumNenji, *eSumPattern, *eSumBumon, *eSumBelong;
+    QAction *eYojiEmp, *eYojiGroup, *eYojiMonth;
+    QAction *Action22, *eOnlineHelp, *eAbout;
+    QAction *ePost, *eCancel, *ePrint;
+    QMenu *YojituMenu; // "予実表(&R)"
+
+    // --- Fields.
+    QWidget *CurrentForm() const { return m_currentForm; }
+    TSessionInfo SessionInfo;
+    TSessionInfo SavedSessionInfo;
+    QStringList DBHistory;
+
+    // --- Status bar.
+    static constexpr int PanelCount = 7;
+    QString panelText(int index) const;
+    void setPanelText(int index, const QString &text);
+    void ClearStatusBar();
+    void ShowStatusIcon(int n);
+    // The status icon shown, -1 while hidden.
+    int statusIconShown() const { return m_statusIcon; }
+
+    // --- Start-up, look and closing.
+    void OpenStartDatabase();
+    void OpenBeginForm(int kind);
+    void SaveLayout();
+    void ApplyBorderColor();
+    // The progress handler screens give their long queries; false asks the
+    // query to stop.
+    void QueryProgress(QObject *sender, int percentDone, bool &abort);
+
+    // --- Connection and action states.
+    bool ConnectDatabase();
+    void SetActionStates(int state);
+    bool SetTablesActive(bool open);
+
+    // --- Register, cancel, print and cell width for the hosted screen.
+    bool ConfirmPendingEdits();
+    bool PostCurrentForm();
+    bool CancelCurrentForm();
+    // The report names the print dialog offers for the hosted screen.
+    QStringList printReportNames() const;
+
+    // How modal dialogs are run (exec by default); tests may put their own in.
+    void setModalRunner(std::function<int(QDialog *)> runner) { m_runModal = std::move(runner); }
+
+    // --- Action handlers.
+    void edbOpenExecute();
+    void eBasicInfExecute();
+    void eOptionExecute();
+    void eCloseExecute();
+    void edbNewExecute();
+    void edbUpDateExecute();
+    void edbClearExecute();
+    void edbRepairExecute();
+    void edbBackupExecute();
+    void edbRestoreExecute();
+    void edbImportExecute();
+    void edbExportExecute();
+    void edbSalaryExecute();
+    void eMtListExecute(QAction *action);
+    void eMtPatternExecute();
+    void eMtNumArngeExecute();
+    void eMtEmployeeExecute();
+    void eCalendarExecute();
+    void eShiftHopeExecute();
+    void eShiftSpecExecute();
+    void eStWeekExecute();
+    void eStMonthExecute();
+    void eShiftMailExecute();
+    void eTimeClockExecute();
+    void eTimeCardExecute();
+    void eSumExecute(int tab);
+    void eYojiExecute(int tab);
+    void eHomePageExecute(QAction *action);
+    void eAboutExecute();
+    void eLockExecute();
+    void eWeekSetupExecute();
+    void eTimeClockColumnHeadersExecute();
+    void eToolBarExecute();
+    void eLeftToolBarExecute();
+    void eStatusBarExecute();
+    void eWideExecute(QAction *action);
+    void ePrintExecute();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override; // FormCloseQuery
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // How an embedded screen's status icon and panel 5 are set.
+    enum class StatusRule { ByTable, ReadOnly, Editable, LeftToScreen };
+
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+    void createShortcutActions();
+    QAction *makeAction(QAction *&member, const char *name, const QString &caption);
+    void layoutStatusBar();
+    void applyToolBarLayout();
+
+    // Guards in their fixed order: 'B' busy, 'A' already current, 'L' screen
+    // lock, 'P' pending edits. True when every listed guard passes.
+    bool passGuards(const char *guards, QWidget *target = nullptr);
+    // The password gate of a lock flag of BasicInf, read at this moment.
+    bool passGate(bool TBasicInf::*lockFlag);
+    bool passAlwaysGate();
+    // Hosts a screen in the work area as the current one.
+    void embedScreen(QWidget *screen, StatusRule rule, const QString &table, const QString &caption,
+                     bool repaintFirst = true);
+    void closeCurrentForm();
+    void applyStatus(StatusRule rule, const QString &table);
+    bool isTableReadOnly(const QString &table) const;
+    // The modal-task steps common to the database tasks and list masters.
+    bool switchToCalendar();
+    int runModal(QDialog *dialog);
+    void reconnectAfterTask();
+    void restoreSessionAfterCancel(bool reconnect);
+    void runPlannedShiftShortcut(void (*routine)(class TfmStSpecService &));
+
+    QPointer<QWidget> m_currentForm;
+    QLabel *m_panels[PanelCount] = {};
+    int m_statusIcon = -1;
+    bool m_locked = false; // eLock's state as last stored in BasicInf
+    bool m_started = false;
+    TColor m_appliedBorder = -1;
+    std::function<int(QDialog *)> m_runModal;
+    bool m_firstFrameReported = false;
+};
+
+extern TfmAMain *fmAMain;

@@ -1,0 +1,1144 @@
+// The main window's actions: menus and tool bar, the guards every action
+// passes, the hosting of work screens, the modal tasks and the connection.
+#include "shell/uAMain.h"
+
+#include "core/BasicInfRecord.h"
+#include "core/DatabaseChecks.h"
+#include "core/DbSchema.h"
+#include "core/ErrorReporter.h"
+#include "core/Globals.h"
+#include "core/services/AttendanceServices.h"
+#include "core/services/MaintenanceServices.h"
+#include "core/services/MasterServices.h"
+#include "core/udm1.h"
+#include "platform/DialogService.h"
+#include "platform/IniFile.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbField.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbTable.h"
+#include "shell/HostedScreens.h"
+#include "shell/ShellDialogs.h"
+#include "shell/ShellLook.h"
+#include "shell/ShellSeams.h"
+#include "shell/uAbout.h"
+#include "shell/uProgBar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace {
+
+const QString HomePageUrl = QStringLiteral("https://www.example.com/berotrim/");
+const QString OnlineHelpUrl = QStringLiteral("https://www.example.com/berotrim/help/");
+
+// Restores the normal cursor on every way out.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+template <typename Service, typename Factory>
+Service *ensureHosted(Service *&global, const Factory &factory)
+{
+    if (!global && factory)
+        global = factory(nullptr);
+    return global;
+}
+
+QWidget *formOf(auto *service)
+{
+    return service ? service->form() : nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Actions, menus, tool bar
+
+QAction *TfmAMain::makeAction(QAction *&member, const char *name, const QString &caption)
+{
+    member = new QAction(caption, this);
+    member->setObjectName(QString::fromLatin1(name));
+    return member;
+}
+
+void TfmAMain::createActions()
+{
+    connect(makeAction(edbOpen, "edbOpen", QStringLiteral("接続先")), &QAction::triggered, this,
+            &TfmAMain::edbOpenExecute);
+    connect(makeAction(eBasicInf, "eBasicInf", QStringLiteral("基本情報")), &QAction::triggered, this,
+            &TfmAMain::eBasicInfExecute);
+    connect(makeAction(eOption, "eOption", QStringLiteral("環境オプション")), &QAction::triggered, this,
+            &TfmAMain::eOptionExecute);
+    connect(makeAction(eClose, "eClose", QStringLiteral("終了")), &QAction::triggered, this, &TfmAMain::eCloseExecute);
+    connect(makeAction(edbNew, "edbNew", QStringLiteral("新規作成")), &QAction::triggered, this,
+            &TfmAMain::edbNewExecute);
+    connect(makeAction(edbUpDate, "edbUpDate", QStringLiteral("更新（旧バージョンアップグレード）")),
+            &QAction::triggered, this, &TfmAMain::edbUpDateExecute);
+    connect(makeAction(edbClear, "edbClear", QStringLiteral("削除")), &QAction::triggered, this,
+            &TfmAMain::edbClearExecute);
+    connect(makeAction(edbRepair, "edbRepair", QStringLiteral("修復／最適化")), &QAction::triggered, this,
+            &TfmAMain::edbRepairExecute);
+    connect(makeAction(edbImport, "edbImport", QStringLiteral("インポート")), &QAction::triggered, this,
+            &TfmAMain::edbImportExecute);
+    connect(makeAction(edbExport, "edbExport", QStringLiteral("エクスポート")), &QAction::triggered, this,
+            &TfmAMain::edbExportExecute);
+    connect(makeAction(edbBackup, "edbBackup", QStringLiteral("バックアップ")), &QAction::triggered, this,
+            &TfmAMain::edbBackupExecute);
+    connect(makeAction(edbRestore, "edbRestore", QStringLiteral("リストア")), &QAction::triggered, this,
+            &TfmAMain::edbRestoreExecute);
+    connect(makeAction(edbSalary, "edbSalary", QStringLiteral("一括再計算")), &QAction::triggered, this,
+            &TfmAMain::edbSalaryExecute);
+
+    makeAction(eNarrow, "eNarrow", QStringLiteral("セル幅縮小"));
+    eNarrow->setToolTip(QStringLiteral("セル幅を狭くする"));
+    eNarrow->setData(1); // the tag: narrower
+    eNarrow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
+    makeAction(eWide, "eWide", QStringLiteral("セル幅拡大"));
+    eWide->setToolTip(QStringLiteral("セル幅を広くする"));
+    eWide->setData(2); // wider
+    eWide->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F10));
+    connect(eNarrow, &QAction::triggered, this, [this] { eWideExecute(eNarrow); });
+    connect(eWide, &QAction::triggered, this, [this] { eWideExecute(eWide); });
+
+    makeAction(eLock, "eLock", QStringLiteral("画面ロック"))->setCheckable(true);
+    connect(eLock, &QAction::triggered, this, &TfmAMain::eLockExecute);
+    makeAction(eWeekSetup, "eWeekSetup", QStringLiteral("休日一括設定"))->setCheckable(true);
+    connect(eWeekSetup, &QAction::triggered, this, &TfmAMain::eWeekSetupExecute);
+    makeAction(eToolBar, "eToolBar", QStringLiteral("ツールバー"))->setCheckable(true);
+    eToolBar->setChecked(true);
+    connect(eToolBar, &QAction::triggered, this, &TfmAMain::eToolBarExecute);
+    makeAction(eLeftToolBar, "eLeftToolBar", QStringLiteral("左ツールバー"))->setCheckable(true);
+    connect(eLeftToolBar, &QAction::triggered, this, &TfmAMain::eLeftToolBarExecute);
+    makeAction(eStatusBar, "eStatusBar", QStringLiteral("ステイタスバー"))->setCheckable(true);
+    eStatusBar->setChecked(true);
+    connect(eStatusBar, &QAction::triggered, this, &TfmAMain::eStatusBarExecute);
+    makeAction(eTimeClockColumnHeaders, "eTimeClockColumnHeaders", QStringLiteral("タイムレコーダー列ヘッダー"))
+        ->setCheckable(true);
+    connect(eTimeClockColumnHeaders, &QAction::triggered, this, &TfmAMain::eTimeClockColumnHeadersExecute);
+
+    struct ListMaster {
+        QAction **member;
+        const char *name;
+        const char *caption;
+    };
+    const ListMaster lists[] = {{&eMtSection, "eMtSection", "部門"},   {&eMtBelong, "eMtBelong", "所属"},
+                                {&eMtWorkPost, "eMtWorkPost", "作業"}, {&eMtSyainkubun, "eMtSyainkubun", "社員区分"},
+                                {&eMtNote, "eMtNote", "備考"},         {&eMtEtcColor, "eMtEtcColor", "その他色設定"}};
+    for (const ListMaster &l : lists) {
+        QAction *a = makeAction(*l.member, l.name, QString::fromUtf8(l.caption));
+        connect(a, &QAction::triggered, this, [this, a] { eMtListExecute(a); });
+    }
+    connect(makeAction(eMtPattern, "eMtPattern", QStringLiteral("勤務パターン")), &QAction::triggered, this,
+            &TfmAMain::eMtPatternExecute);
+    connect(makeAction(eMtNumArnge, "eMtNumArnge", QStringLiteral("標準人員配置")), &QAction::triggered, this,
+            &TfmAMain::eMtNumArngeExecute);
+    connect(makeAction(eMtEmployee, "eMtEmployee", QStringLiteral("従業員台帳")), &QAction::triggered, this,
+            &TfmAMain::eMtEmployeeExecute);
+
+    connect(makeAction(eCalendar, "eCalendar", QStringLiteral("カレンダー")), &QAction::triggered, this,
+            &TfmAMain::eCalendarExecute);
+    connect(makeAction(eShiftHope, "eShiftHope", QStringLiteral("希望シフト")), &QAction::triggered, this,
+            &TfmAMain::eShiftHopeExecute);
+    connect(makeAction(eShiftSpec, "eShiftSpec", QStringLiteral("予定シフト")), &QAction::triggered, this,
+            &TfmAMain::eShiftSpecExecute);
+    connect(makeAction(eStWeek, "eStWeek", QStringLiteral("週間シフト")), &QAction::triggered, this,
+            &TfmAMain::eStWeekExecute);
+    connect(makeAction(eStMonth, "eStMonth", QStringLiteral("月間シフト")), &QAction::triggered, this,
+            &TfmAMain::eStMonthExecute);
+    connect(makeAction(eShiftMail, "eShiftMail", QStringLiteral("メール送信")), &QAction::triggered, this,
+            &TfmAMain::eShiftMailExecute);
+    connect(makeAction(eTimeClock, "eTimeClock", QStringLiteral("タイムレコーダー")), &QAction::triggered, this,
+            &TfmAMain::eTimeClockExecute);
+    connect(makeAction(eTimeCard, "eTimeCard", QStringLiteral("タイムカード")), &QAction::triggered, this,
+            &TfmAMain::eTimeCardExecute);
+
+    struct Tabbed {
+        QAction **member;
+        const char *name;
+        const char *caption;
+        int tab;
+    };
+    const Tabbed sums[] = {{&eSumNitiji, "eSumNitiji", "日次集計", 0},   {&eSumMonth, "eSumMonth", "月集計", 1},
+                           {&eSumGetuji, "eSumGetuji", "月次集計", 2},   {&eSumNenji, "eSumNenji", "年集計", 3},
+                           {&eSumPattern, "eSumPattern", "パターン集計", 4}, {&eSumBumon, "eSumBumon", "部門集計", 5},
+                           {&eSumBelong, "eSumBelong", "所属集計", 6}};
+    for (const Tabbed &s : sums) {
+        const int tab = s.tab;
+        connect(makeAction(*s.member, s.name, QString::fromUtf8(s.caption)), &QAction::triggered, this,
+                [this, tab] { eSumExecute(tab); });
+    }
+    const Tabbed yoji[] = {{&eYojiEmp, "eYojiEmp", "社員別日次表", 0},
+                           {&eYojiGroup, "eYojiGroup", "グループ別日次表", 1},
+                           {&eYojiMonth, "eYojiMonth", "社員別月間表", 2}};
+    for (const Tabbed &y : yoji) {
+        const int tab = y.tab;
+        connect(makeAction(*y.member, y.name, QString::fromUtf8(y.caption)), &QAction::triggered, this,
+                [this, tab] { eYojiExecute(tab); });
+    }
+
+    connect(makeAction(Action22, "Action22", QStringLiteral("ホームページ")), &QAction::triggered, this,
+            [this] { eHomePageExecute(Action22); });
+    connect(makeAction(eOnlineHelp, "eOnlineHelp", QStringLiteral("オンラインヘルプ")), &QAction::triggered, this,
+            [this] { eHomePageExecute(eOnlineHelp); });
+    connect(makeAction(eAbout, "eAbout", QStringLiteral("バージョン情報")), &QAction::triggered, this,
+            &TfmAMain::eAboutExecute);
+
+    connect(makeAction(ePost, "ePost", QStringLiteral("登録")), &QAction::triggered, this,
+            [this] { PostCurrentForm(); });
+    connect(makeAction(eCancel, "eCancel", QStringLiteral("キャンセル")), &QAction::triggered, this,
+            [this] { CancelCurrentForm(); });
+    connect(makeAction(ePrint, "ePrint", QStringLiteral("印刷")), &QAction::triggered, this,
+            &TfmAMain::ePrintExecute);
+
+    // Shortcuts work wherever the focus is in the window.
+    for (QAction *a : findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly))
+        addAction(a);
+}
+
+void TfmAMain::createMenus()
+{
+    ActionMainMenuBar1 = new QMenuBar(this);
+    ActionMainMenuBar1->setObjectName(QStringLiteral("ActionMainMenuBar1"));
+    setMenuBar(ActionMainMenuBar1);
+
+    // A menu item with its access key; the action keeps its plain caption.
+    auto item = [](QMenu *menu, QAction *action, const QString &caption) {
+        QAction *shown = menu->addAction(caption);
+        shown->setObjectName(action->objectName() + QStringLiteral("Item"));
+        shown->setShortcut(action->shortcut());
+        shown->setShortcutContext(Qt::WidgetShortcut); // the action itself owns the key
+        shown->setCheckable(action->isCheckable());
+        auto sync = [shown, action] {
+            shown->setEnabled(action->isEnabled());
+            shown->setVisible(action->isVisible());
+            shown->setChecked(action->isChecked());
+        };
+        sync();
+        QObject::connect(action, &QAction::changed, shown, sync);
+        QObject::connect(shown, &QAction::triggered, action, [action] {
+            // The menu's own check flip is undone: the action decides.
+            action->trigger();
+        });
+        QObject::connect(action, &QAction::toggled, shown, [shown](bool on) { shown->setChecked(on); });
+    };
+    auto menu = [this](const QString &title, const char *name) {
+        QMenu *m = ActionMainMenuBar1->addMenu(title);
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+
+    QMenu *file = menu(QStringLiteral("ファイル(&Z)"), "FileMenu");
+    item(file, edbOpen, QStringLiteral("接続先(&Z)"));
+    file->addSeparator();
+    item(file, eBasicInf, QStringLiteral("基本情報(&Y)"));
+    item(file, eOption, QStringLiteral("環境オプション(&X)"));
+    file->addSeparator();
+    item(file, eClose, QStringLiteral("終了(&W)"));
+
+    QMenu *upkeep = menu(QStringLiteral("保守(&S)"), "MaintenanceMenu");
+    item(upkeep, edbNew, QStringLiteral("新規作成(&Z)"));
+    item(upkeep, edbUpDate, edbUpDate->text());
+    item(upkeep, edbClear, QStringLiteral("削除(&X)"));
+    item(upkeep, edbRepair, QStringLiteral("修復／最適化(&W)"));
+    item(upkeep, edbImport, QStringLiteral("インポート(&V)"));
+    item(upkeep, edbExport, QStringLiteral("エクスポート(&U)"));
+    item(upkeep, edbBackup, QStringLiteral("バックアップ(&T)"));
+    item(upkeep, edbRestore, QStringLiteral("リストア(&S)"));
+    item(upkeep, edbSalary, QStringLiteral("一括再計算(&R)"));
+
+    QMenu *edit = menu(QStringLiteral("編集(&Y)"), "EditMenu");
+    item(edit, eNarrow, QStringLiteral("セル幅縮小(&U)"));
+    item(edit, eWide, QStringLiteral("セル幅拡大(&V)"));
+    item(edit, eLock, QStringLiteral("画面ロック(&Z)"));
+    item(edit, eWeekSetup, QStringLiteral("休日一括設定(&Y)"));
+    item(edit, eToolBar, QStringLiteral("ツールバー(&X)"));
+    item(edit, eLeftToolBar, QStringLiteral("左ツールバー(&S)"));
+    item(edit, eStatusBar, QStringLiteral("ステイタスバー(&W)"));
+    item(edit, eTimeClockColumnHeaders, QStringLiteral("タイムレコーダー列ヘッダー(&T)"));
+
+    QMenu *masters = menu(QStringLiteral("マスタ(&X)"), "MasterMenu");
+    item(masters, eMtSection, QStringLiteral("部門(&Z)"));
+    item(masters, eMtBelong, QStringLiteral("所属(&Y)"));
+    item(masters, eMtWorkPost, QStringLiteral("作業(&X)"));
+    item(masters, eMtSyainkubun, QStringLiteral("社員区分(&W)"));
+    item(masters, eMtNote, QStringLiteral("備考(&V)"));
+    item(masters, eMtPattern, QStringLiteral("勤務パターン(&U)"));
+    item(masters, eMtNumArnge, QStringLiteral("標準人員配置(&R)"));
+    item(masters, eMtEmployee, QStringLiteral("従業員台帳(&S)"));
+    item(masters, eMtEtcColor, QStringLiteral("その他色設定(&T)"));
+
+    QMenu *shifts = menu(QStringLiteral("シフト(&U)"), "ShiftMenu");
+    item(shifts, eCalendar, QStringLiteral("カレンダー(&Z)"));
+    item(shifts, eShiftHope, QStringLiteral("希望シフト(&Y)"));
+    item(shifts, eShiftSpec, QStringLiteral("予定シフト(&X)"));
+    item(shifts, eStWeek, QStringLiteral("週間シフト(&U)"));
+    item(shifts, eStMonth, QStringLiteral("月間シフト(&W)"));
+    item(shifts, eShiftMail, QStringLiteral("メール送信(&V)"));
+
+    QMenu *attendance = menu(QStringLiteral("勤怠(&W)"), "AttendanceMenu");
+    item(attendance, eTimeClock, QStringLiteral("タイムレコーダー(&Z)"));
+    item(attendance, eTimeCard, QStringLiteral("タイムカード(&Y)"));
+
+    QMenu *sums = menu(QStringLiteral("集計表(&V)"), "SummaryMenu");
+    item(sums, eSumNitiji, QStringLiteral("日次集計(&Z)"));
+    item(sums, eSumMonth, QStringLiteral("月集計(&Y)"));
+    item(sums, eSumGetuji, QStringLiteral("月次集計(&X)"));
+    item(sums, eSumNenji, QStringLiteral("年集計(&W)"));
+    item(sums, eSumPattern, QStringLiteral("パターン集計(&V)"));
+    item(sums, eSumBumon, QStringLiteral("部門集計(&U)"));
+    item(sums, eSumBelong, QStringLiteral("所属集計(&T)"));
+
+    YojituMenu = menu(QStringLiteral("予実表(&R)"), "YojituMenu");
+    item(YojituMenu, eYojiEmp, QStringLiteral("社員別日次表(&Z)"));
+    item(YojituMenu, eYojiGroup, QStringLiteral("グループ別日次表(&Y)"));
+    item(YojituMenu, eYojiMonth, QStringLiteral("社員別月間表(&X)"));
+
+    QMenu *help = menu(QStringLiteral("ヘルプ(&T)"), "HelpMenu");
+    item(help, Action22, QStringLiteral("ホームページ(&Z)"));
+    item(help, eOnlineHelp, QStringLiteral("オンラインヘルプ(&Y)"));
+    item(help, eAbout, QStringLiteral("バージョン情報(&A)..."));
+}
+
+void TfmAMain::createToolBar()
+{
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setIconSize(QSize(24, 24));
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+
+    const QColor data(70, 110, 170), settings(110, 110, 110), width(150, 120, 60), master(60, 140, 90),
+        shift(200, 110, 40), clock(140, 80, 160), sums(40, 130, 150);
+    struct Button {
+        QAction *action;
+        const char *glyph;
+        QColor tile;
+    };
+    const QList<QList<Button>> groups = {
+        {{edbOpen, "接", data}},
+        {{eBasicInf, "基", settings}, {eOption, "環", settings}, {edbBackup, "B", data}, {edbImport, "入", data}},
+        {{eNarrow, "◀", width}, {eWide, "▶", width}},
+        {{eMtPattern, "パ", master}, {eMtNumArnge, "人", master}, {eMtEmployee, "従", master}},
+        {{eCalendar, "暦", shift},
+         {eShiftHope, "希", shift},
+         {eShiftSpec, "予", shift},
+         {eStWeek, "週", shift},
+         {eStMonth, "月", shift},
+         {eShiftMail, "✉", shift}},
+        {{eTimeClock, "打", clock}, {eTimeCard, "卡", clock}},
+        {{eSumNitiji, "集", sums}, {eYojiEmp, "実", sums}},
+    };
+    for (const QList<Button> &group : groups) {
+        for (const Button &b : group) {
+            b.action->setIcon(toolBarIcon(QString::fromUtf8(b.glyph), b.tile));
+            ToolBar1->addAction(b.action);
+        }
+        ToolBar1->addSeparator();
+    }
+    ToolBar1->addAction(ePost);
+    ToolBar1->addAction(eCancel);
+    ToolBar1->addAction(ePrint);
+}
+
+// ---------------------------------------------------------------------------
+// Guards and hosting
+
+bool TfmAMain::passGuards(const char *guards, QWidget *target)
+{
+    for (const char *g = guards; *g; ++g) {
+        switch (*g) {
+        case 'B':
+            if (BusyFlag)
+                return false;
+            break;
+        case 'A':
+            if (target && target == m_currentForm)
+                return false;
+            break;
+        case 'L':
+            if (eLock->isChecked())
+                return false;
+            break;
+        case 'P':
+            if (!ConfirmPendingEdits())
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// The operator password and a lock flag as the BasicInf table holds them now;
+// the loaded record when the table is closed.
+void readGate(bool TBasicInf::*lockFlag, QString &password, bool &flag)
+{
+    password = CurrentBasicInf.Password;
+    flag = lockFlag ? CurrentBasicInf.*lockFlag : true;
+    if (!dm1 || !dm1->tbBasicInf->isActive() || dm1->tbBasicInf->isEmpty())
+        return;
+    TBasicInf row;
+    if (LoadBasicInfFrom(*dm1->tbBasicInf, row)) {
+        password = row.Password;
+        flag = lockFlag ? row.*lockFlag : true;
+    }
+}
+
+} // namespace
+
+bool TfmAMain::passGate(bool TBasicInf::*lockFlag)
+{
+    QString password;
+    bool flag = false;
+    readGate(lockFlag, password, flag);
+    return ShellSeams::askOperatorPassword(password, flag);
+}
+
+bool TfmAMain::passAlwaysGate()
+{
+    QString password;
+    bool flag = true;
+    readGate(nullptr, password, flag);
+    return ShellSeams::askOperatorPassword(password, true);
+}
+
+bool TfmAMain::isTableReadOnly(const QString &) const
+{
+    // Our engine opens a table read-only only when its database cannot be
+    // written at all.
+    if (!dm1 || !dm1->dbDatabase1->isConnected() || dm1->dbSession1->sessionType() != DbSession::SessionType::Local)
+        return false;
+    const QFileInfo folder(dm1->dbDatabase1->directory());
+    return folder.exists() && !folder.isWritable();
+}
+
+void TfmAMain::applyStatus(StatusRule rule, const QString &table)
+{
+    switch (rule) {
+    case StatusRule::ByTable:
+        if (isTableReadOnly(table)) {
+            ShowStatusIcon(2);
+            setPanelText(5, QStringLiteral("参照"));
+        } else {
+            ShowStatusIcon(1);
+        }
+        break;
+    case StatusRule::ReadOnly:
+        ShowStatusIcon(2);
+        setPanelText(5, QStringLiteral("参照"));
+        break;
+    case StatusRule::Editable:
+        ShowStatusIcon(1);
+        break;
+    case StatusRule::LeftToScreen:
+        break;
+    }
+}
+
+void TfmAMain::closeCurrentForm()
+{
+    if (QWidget *current = m_currentForm) {
+        m_currentForm = nullptr;
+        // Kept screens hide; the time clock and the import screen free themselves.
+        current->close();
+    }
+}
+
+void TfmAMain::embedScreen(QWidget *screen, StatusRule rule, const QString &table, const QString &caption,
+                           bool repaintFirst)
+{
+    if (!screen)
+        return;
+    if (screen != m_currentForm)
+        closeCurrentForm();
+    if (repaintFirst)
+        FromPanel->repaint();
+    screen->setWindowFlags(Qt::Widget); // borderless
+    if (screen->parentWidget() != FromPanel) {
+        screen->setParent(FromPanel);
+        FromPanel->layout()->addWidget(screen);
+    }
+    m_currentForm = screen;
+    applyStatus(rule, table);
+    screen->show();
+    setWindowTitle(caption);
+}
+
+bool TfmAMain::switchToCalendar()
+{
+    if (fmStCalendar && m_currentForm == fmStCalendar->form())
+        return true;
+    eCalendarExecute();
+    return fmStCalendar && m_currentForm == fmStCalendar->form();
+}
+
+int TfmAMain::runModal(QDialog *dialog)
+{
+    return m_runModal ? m_runModal(dialog) : dialog->exec();
+}
+
+void TfmAMain::reconnectAfterTask()
+{
+    DatabaseVerified = ConnectDatabase();
+    ShellSeams::invalidateViews();
+}
+
+// ---------------------------------------------------------------------------
+// Screen actions
+
+void TfmAMain::eCalendarExecute()
+{
+    if (!passGuards("BLP"))
+        return;
+    // Also when it is already current: it is closed and shown again.
+    if (fmStCalendar && m_currentForm == fmStCalendar->form()) {
+        m_currentForm->hide();
+        m_currentForm = nullptr;
+    }
+    ClearStatusBar();
+    closeCurrentForm();
+    FromPanel->repaint();
+    embedScreen(formOf(ensureCalendar(nullptr)), StatusRule::ByTable, QStringLiteral("Calendar"),
+                QStringLiteral("ベロトリム 【カレンダー】"));
+}
+
+void TfmAMain::eMtPatternExecute()
+{
+    if (!passGuards("BALP", formOf(fmMtPattern)) || !passGate(&TBasicInf::Lock_02))
+        return;
+    ClearStatusBar();
+    closeCurrentForm();
+    FromPanel->repaint();
+    embedScreen(formOf(ensurePatternMaster(nullptr)), StatusRule::ByTable, QStringLiteral("Tablelist"),
+                QStringLiteral("ベロトリム 【勤務パターン】"));
+}
+
+void TfmAMain::eMtNumArngeExecute()
+{
+    if (!passGuards("BALP", formOf(fmMtNumArnge)) || !passGate(&TBasicInf::Lock_02))
+        return;
+    ClearStatusBar();
+    closeCurrentForm();
+    FromPanel->repaint();
+    embedScreen(formOf(ensureNumArngeMaster(nullptr)), StatusRule::ByTable, QStringLiteral("Tablelist"),
+                QStringLiteral("ベロトリム 【標準人員配置】"));
+}
+
+void TfmAMain::eMtEmployeeExecute()
+{
+    if (!passGuards("BALP", formOf(fmMtEmployee)) || !passGate(&TBasicInf::Lock_02))
+        return;
+    ClearStatusBar();
+    closeCurrentForm();
+    FromPanel->repaint();
+    embedScreen(formOf(ensureEmployeeMaster(nullptr)), StatusRule::ByTable, QStringLiteral("Employee1"),
+                QStringLiteral("ベロトリム 【従業員台帳】"));
+}
+
+void TfmAMain::eShiftHopeExecute()
+{
+    if (!passGuards("BALP", formOf(fmStHope)))
+        return;
+    ClearStatusBar();
+    closeCurrentForm();
+    FromPanel->repaint();
+    embedScreen(formOf(ensureHosted(fmStHope, hostedScreens().createStHope)), StatusRule::ByTable,
+                QStringLiteral("scheHope"), QStringLiteral("ベロトリム 【希望シフト】"));
+}
+
+void TfmAMain::eShiftSpecExecute()
+{
+    if (!passGuards("BALP", formOf(fmStSpec)))
+        return;
+    ClearStatusBar();
+    closeCurrentForm();
+    FromPanel->repaint();
+    embedScreen(formOf(ensureHosted(fmStSpec, hostedScreens().createStSpec)), StatusRule::LeftToScreen, QString(),
+                QStringLiteral("ベロトリム 【予定シフト】"));
+}
+
+void TfmAMain::eStWeekExecute()
+{
+    if (!passGuards("BALP", formOf(fmStWeek)))
+        return;
+    ClearStatusBar();
+    closeCurrentForm();
+    FromPanel->repaint();
+    embedScreen(formOf(ensureHosted(fmStWeek, hostedScreens().createStWeek)), StatusRule::ReadOnly, QString(),
+                QStringLiteral("ベロトリム 【週間シフト】"));
+}
+
+void TfmAMain::eStMonthExecute()
+{
+    if (!passGuards("BALP", formOf(fmStMonth)))
+        return;
+    ClearStatusBar();
+    closeCurrentForm();
+    FromPanel->repaint();
+    embedScreen(formOf(ensureHosted(fmStMonth, hostedScreens().createStMonth)), StatusRule::ReadOnly, QString(),
+                QStringLiteral("ベロトリム 【月間シフト】"));
+}
+
+void TfmAMain::eShiftMailExecute()
+{
+    if (!passGuards("BALP", formOf(fmStMail)))
+        return;
+    ClearStatusBar();
+    closeCurrentForm();
+    FromPanel->repaint();
+    embedScreen(formOf(ensureHosted(fmStMail, hostedScreens().createStMail)), StatusRule::Editable, QString(),
+                QStringLiteral("ベロトリム 【メール送信】"));
+}
+
+void TfmAMain::eTimeClockExecute()
+{
+    if (!passGuards("BALP", formOf(fmTimeClock)))
+        return;
+    ClearStatusBar();
+    closeCurrentForm();
+    FromPanel->repaint();
+    try {
+        TfmTimeClockService *clock = ensureTimeClock(nullptr);
+        embedScreen(formOf(clock), StatusRule::ByTable, QStringLiteral("scheCard"),
+                    QStringLiteral("ベロトリム 【タイムレコーダー】"));
+        if (clock && clock->TimeRecorderView())
+            clock->TimeRecorderView()->setHeaderHidden(!eTimeClockColumnHeaders->isChecked());
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+}
+
+void TfmAMain::eTimeCardExecute()
+{
+    if (!passGuards("BALP", formOf(fmTimeCard)) || !passGate(&TBasicInf::Lock_03))
+        return;
+    ClearStatusBar();
+    closeCurrentForm();
+    // The time card is the one screen built without the waiting caption.
+    embedScreen(formOf(ensureTimeCard(nullptr)), StatusRule::ByTable, QStringLiteral("scheCard"),
+                QStringLiteral("ベロトリム 【タイムカード】"), false);
+    ShellSeams::invalidateViews();
+}
+
+void TfmAMain::eSumExecute(int tab)
+{
+    if (!passGuards("BLP") || !passGate(&TBasicInf::Lock_06))
+        return;
+    ClearStatusBar();
+    if (fmSmtable && m_currentForm == fmSmtable->form()) {
+        m_currentForm->hide();
+        m_currentForm = nullptr;
+    }
+    closeCurrentForm();
+    FromPanel->repaint();
+    TfmSmtableService *sums = ensureHosted(fmSmtable, hostedScreens().createSmtable);
+    if (sums)
+        sums->setActivePage(tab);
+    embedScreen(formOf(sums), StatusRule::LeftToScreen, QString(), QStringLiteral("ベロトリム 【時間集計表】"));
+}
+
+void TfmAMain::eYojiExecute(int tab)
+{
+    if (!passGuards("B"))
+        return;
+    if (tab > 0 && fmSmYojitu && m_currentForm == fmSmYojitu->form()) {
+        fmSmYojitu->setActivePage(tab);
+        fmSmYojitu->RefreshActivePage();
+        return;
+    }
+    if (!passGuards("LP") || !passGate(&TBasicInf::Lock_06))
+        return;
+    ClearStatusBar();
+    if (fmSmYojitu && m_currentForm == fmSmYojitu->form()) {
+        m_currentForm->hide();
+        m_currentForm = nullptr;
+    }
+    closeCurrentForm();
+    FromPanel->repaint();
+    TfmSmYojituService *yojitu = ensureHosted(fmSmYojitu, hostedScreens().createSmYojitu);
+    if (yojitu)
+        yojitu->setActivePage(tab);
+    embedScreen(formOf(yojitu), StatusRule::ReadOnly, QString(),
+                tab == 0 ? QStringLiteral("ベロトリム 【予定実績表】") : QStringLiteral("ベロトリム 【差異分析】"));
+}
+
+void TfmAMain::edbImportExecute()
+{
+    if (!passGuards("BLP", formOf(fmdbImport)) || !passGate(&TBasicInf::Lock_01))
+        return;
+    ClearStatusBar();
+    closeCurrentForm();
+    FromPanel->repaint();
+    if (!fmdbImport && maintenanceScreens().createImport)
+        fmdbImport = maintenanceScreens().createImport(nullptr);
+    embedScreen(formOf(fmdbImport), StatusRule::LeftToScreen, QString(), QStringLiteral("ベロトリム 【インポート】"));
+    ShellSeams::invalidateViews();
+}
+
+// ---------------------------------------------------------------------------
+// Modal tasks
+
+void TfmAMain::eMtListExecute(QAction *action)
+{
+    if (!passGuards("BLP") || !passGate(&TBasicInf::Lock_02))
+        return;
+    switchToCalendar();
+    if (!masterScreens().createListMaster)
+        return;
+    static const QList<QPair<const char *, ListMasterKind>> kinds = {
+        {"eMtSection", ListMasterKind::Section}, {"eMtBelong", ListMasterKind::Belong},
+        {"eMtWorkPost", ListMasterKind::WorkPost}, {"eMtSyainkubun", ListMasterKind::EmpCls},
+        {"eMtNote", ListMasterKind::Note},        {"eMtEtcColor", ListMasterKind::EtcColor}};
+    for (const auto &k : kinds) {
+        if (action->objectName() != QLatin1String(k.first))
+            continue;
+        QDialog *dialog = masterScreens().createListMaster(k.second, this);
+        if (!dialog)
+            return;
+        if (masterScreens().listMasterStatusBar)
+            if (QStatusBar *bar = masterScreens().listMasterStatusBar(dialog))
+                bar->showMessage(isTableReadOnly(QStringLiteral("Tablelist")) ? QStringLiteral("参照") : QString());
+        runModal(dialog);
+        delete dialog;
+        return;
+    }
+}
+
+namespace {
+
+QDialog *makeTask(MaintenanceTask task, QWidget *parent)
+{
+    return maintenanceScreens().createTask ? maintenanceScreens().createTask(task, parent) : nullptr;
+}
+
+} // namespace
+
+void TfmAMain::edbUpDateExecute()
+{
+    if (!passGuards("LP") || !passGate(&TBasicInf::Lock_01))
+        return;
+    switchToCalendar();
+    QDialog *dialog = makeTask(MaintenanceTask::Update, this);
+    if (!dialog)
+        return;
+    const int result = runModal(dialog);
+    delete dialog;
+    if (result == QDialog::Accepted)
+        DatabaseVerified = ConnectDatabase();
+    if (fmStCalendar)
+        fmStCalendar->LabelBtn5Click(this);
+    ShellSeams::invalidateViews();
+}
+
+void TfmAMain::edbClearExecute()
+{
+    if (!passGuards("LP") || !passGate(&TBasicInf::Lock_01))
+        return;
+    switchToCalendar();
+    QDialog *dialog = makeTask(MaintenanceTask::Clear, this);
+    if (!dialog)
+        return;
+    const int result = runModal(dialog);
+    delete dialog;
+    if (result == QDialog::Accepted)
+        reconnectAfterTask();
+}
+
+void TfmAMain::edbRepairExecute()
+{
+    if (!passGuards("LP") || !passGate(&TBasicInf::Lock_01))
+        return;
+    switchToCalendar();
+    QDialog *dialog = makeTask(MaintenanceTask::Repair, this);
+    if (!dialog)
+        return;
+    runModal(dialog);
+    delete dialog;
+    reconnectAfterTask();
+}
+
+void TfmAMain::edbBackupExecute()
+{
+    if (!passGuards("LP") || !passGate(&TBasicInf::Lock_01))
+        return;
+    switchToCalendar();
+    if (QDialog *dialog = makeTask(MaintenanceTask::Backup, this)) {
+        runModal(dialog);
+        delete dialog;
+    }
+}
+
+void TfmAMain::edbRestoreExecute()
+{
+    if (!passGuards("LP") || !passGate(&TBasicInf::Lock_01))
+        return;
+    // Nothing to restore into without a connected database.
+    if (!dm1 || !dm1->tbBasicInf->isActive() || !maintenanceScreens().createRestore)
+        return;
+    switchToCalendar();
+    TfmdbRestoreService *restore = maintenanceScreens().createRestore(this);
+    if (!restore)
+        return;
+    restore->PrepareRestore();
+    runModal(restore->dialog());
+    delete restore->dialog();
+    reconnectAfterTask();
+    if (fmStCalendar)
+        fmStCalendar->LabelBtn5Click(this);
+}
+
+void TfmAMain::edbExportExecute()
+{
+    if (!passGuards("BLP") || !passGate(&TBasicInf::Lock_01))
+        return;
+    switchToCalendar();
+    if (QDialog *dialog = makeTask(MaintenanceTask::Export, this)) {
+        runModal(dialog);
+        delete dialog;
+    }
+}
+
+void TfmAMain::edbSalaryExecute()
+{
+    if (!passGuards("BLP") || !passGate(&TBasicInf::Lock_01))
+        return;
+    switchToCalendar();
+    if (!attendanceScreens().createReCalcSalary)
+        return;
+    if (QDialog *dialog = attendanceScreens().createReCalcSalary(this)) {
+        runModal(dialog);
+        delete dialog;
+    }
+    ShellSeams::invalidateViews();
+}
+
+void TfmAMain::eBasicInfExecute()
+{
+    if (!passGuards("BP"))
+        return;
+    switchToCalendar();
+    if (!passAlwaysGate())
+        return;
+    if (ShellDialogs::runBasicInf(this, [this](QDialog *d) { return runModal(d); }) == QDialog::Accepted)
+        LoadBasicInf(CurrentBasicInf);
+}
+
+void TfmAMain::eOptionExecute()
+{
+    if (!passGuards("BP"))
+        return;
+    switchToCalendar();
+    if (ShellDialogs::runOption(this, [this](QDialog *d) { return runModal(d); }) == QDialog::Accepted) {
+        ShellSeams::invalidateViews();
+        ApplyBorderColor();
+        eCalendarExecute();
+    }
+}
+
+void TfmAMain::eCloseExecute()
+{
+    close();
+}
+
+void TfmAMain::eHomePageExecute(QAction *action)
+{
+    if (BusyFlag)
+        return;
+    QDesktopServices::openUrl(QUrl(action == Action22 ? HomePageUrl : OnlineHelpUrl));
+}
+
+void TfmAMain::eAboutExecute()
+{
+    if (BusyFlag || !AboutBox)
+        return;
+    runModal(AboutBox);
+}
+
+// ---------------------------------------------------------------------------
+// Connection
+
+void TfmAMain::restoreSessionAfterCancel(bool reconnect)
+{
+    try {
+        if (SavedSessionInfo.SessionType != SessionInfo.SessionType) {
+            SessionInfo.SessionType = SavedSessionInfo.SessionType;
+            SessionInfo.LocalDatabase = SavedSessionInfo.LocalDatabase;
+            SessionInfo.RemoteDatabase = SavedSessionInfo.RemoteDatabase;
+            ConfigureSession(SessionInfo);
+            dm1->dbSession1->open();
+        } else if (SavedSessionInfo.LocalDatabase != SessionInfo.LocalDatabase
+                   || SavedSessionInfo.RemoteDatabase != SessionInfo.RemoteDatabase) {
+            SessionInfo.LocalDatabase = SavedSessionInfo.LocalDatabase;
+            SessionInfo.RemoteDatabase = SavedSessionInfo.RemoteDatabase;
+        }
+        if (reconnect)
+            DatabaseVerified = ConnectDatabase();
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+}
+
+void TfmAMain::edbOpenExecute()
+{
+    if (!passGuards("BP"))
+        return;
+    switchToCalendar();
+    if (!fmdbOpen && maintenanceScreens().createOpenDialog)
+        fmdbOpen = maintenanceScreens().createOpenDialog(this, &SessionInfo, &DBHistory);
+    if (!fmdbOpen)
+        return;
+    SavedSessionInfo = SessionInfo;
+    fmdbOpen->ResetConnectionChoice();
+    const int result = runModal(fmdbOpen->dialog());
+    {
+        WaitCursor wait;
+        if (result == QDialog::Accepted)
+            DatabaseVerified = ConnectDatabase();
+        else
+            restoreSessionAfterCancel(true);
+    }
+    OpenBeginForm(0);
+}
+
+void TfmAMain::edbNewExecute()
+{
+    if (!passGuards("LP"))
+        return;
+    switchToCalendar();
+    if (!passGate(&TBasicInf::Lock_01))
+        return;
+    if (!maintenanceScreens().createNewDialog)
+        return;
+    SavedSessionInfo = SessionInfo;
+    TConnectionDialogService *dialog = maintenanceScreens().createNewDialog(this, &SessionInfo, &DBHistory);
+    if (!dialog)
+        return;
+    dialog->ResetConnectionChoice();
+    const int result = runModal(dialog->dialog());
+    if (result == QDialog::Accepted) {
+        const QString name = dialog->chosenDatabase();
+        bool created = false;
+        {
+            WaitCursor wait;
+            if (fmProgBar) {
+                fmProgBar->show();
+                QApplication::processEvents();
+            }
+            const bool usable = dialog->remoteChosen() ? !name.isEmpty()
+                                                       : (!name.isEmpty() && (QFileInfo(name).isDir() || QDir().mkpath(name)));
+            if (usable && EstablishConnection(SessionInfo))
+                created = CreateMissingTables();
+            if (fmProgBar)
+                fmProgBar->hide();
+        }
+        if (!created) {
+            Dialogs::messageDlg(QStringLiteral("データベースの作成に失敗しました。"), Dialogs::MsgType::Warning,
+                                Dialogs::mbOK);
+            // Whatever the session points at now is not a verified database.
+            DatabaseVerified = false;
+            SetActionStates(0);
+        } else {
+            DatabaseVerified = ConnectDatabase();
+            if (DatabaseVerified)
+                Dialogs::messageDlg(QStringLiteral("データベースの作成が完了しました。"),
+                                    Dialogs::MsgType::Information, Dialogs::mbOK);
+        }
+        OpenBeginForm(0);
+    } else {
+        WaitCursor wait;
+        const bool sameType = SavedSessionInfo.SessionType == SessionInfo.SessionType;
+        restoreSessionAfterCancel(true);
+        if (sameType)
+            OpenBeginForm(0);
+    }
+    if (fmStCalendar)
+        fmStCalendar->LabelBtn5Click(this);
+    ShellSeams::invalidateViews();
+    delete dialog->dialog();
+}
+
+bool TfmAMain::ConnectDatabase()
+{
+    if (BusyFlag)
+        return false;
+    BusyGuard busy;
+    if (!EstablishConnection(SessionInfo)) {
+        SetActionStates(0);
+        return false;
+    }
+    setPanelText(0, SessionInfo.SessionType == 1 ? QStringLiteral("\\\\Remote\\") + SessionInfo.RemoteDatabase
+                                                 : dm1->dbDatabase1->directory());
+    auto refuse = [this](const QString &text) {
+        SetActionStates(0);
+        Dialogs::messageDlg(text, Dialogs::MsgType::Warning, Dialogs::mbOK);
+        return false;
+    };
+    if (!ReadDatabaseHeader())
+        return refuse(QStringLiteral("接続先にデータがありません。"));
+    if (IsOldDatabase())
+        return refuse(QStringLiteral("旧バージョンからは機能拡張に伴いデータの更新処理が必要です。\n"
+                                     "メニューの[保守]-[更新]を実行する必要があります。"));
+    if (!AllTablesExist() || !AllTablesCurrent())
+        return refuse(QStringLiteral("認識できないデータベースです。正しい接続先を指定して下さい。"));
+    SetActionStates(1);
+    // Every later screen works from this database's settings row.
+    if (dm1->tbBasicInf->isActive())
+        LoadBasicInf(CurrentBasicInf);
+    return true;
+}
+
+void TfmAMain::SetActionStates(int state)
+{
+    ApplyBorderColor();
+    ShellSeams::invalidateViews();
+    const QList<QAction *> dataActions = {
+        eBasicInf,  edbClear,    edbRepair,   edbImport, edbExport,   edbBackup,   edbRestore,
+        edbSalary,  eNarrow,     eWide,       eLock,     eWeekSetup,  eToolBar,    eLeftToolBar,
+        eStatusBar, eMtSection,  eMtBelong,   eMtWorkPost, eMtSyainkubun, eMtNote, eMtPattern,
+        eMtNumArnge, eMtEmployee, eMtEtcColor, eCalendar, eShiftHope, eShiftSpec, eStWeek,
+        eStMonth,   eShiftMail,  eTimeClock,  eTimeCard, eSumNitiji,  eSumMonth,   eSumGetuji,
+        eSumNenji,  eSumPattern, eSumBumon,   eSumBelong, eYojiEmp,   eYojiGroup,  eYojiMonth,
+        eTimeClockColumnHeaders};
+    try {
+        if (state != 0) {
+            SetTablesActive(true);
+            for (QAction *a : dataActions) {
+                a->setEnabled(true);
+                a->setVisible(true);
+            }
+            edbNew->setEnabled(true);
+            edbUpDate->setEnabled(true);
+            edbUpDate->setVisible(true);
+            YojituMenu->menuAction()->setVisible(true);
+            // Register, cancel and print follow the lock row.
+            if (dm1)
+                dm1->dsTablesStateChange(dm1->tbTables);
+        } else {
+            SetTablesActive(false);
+            for (QAction *a : dataActions)
+                a->setEnabled(false);
+            ePrint->setEnabled(false);
+            ePost->setEnabled(false);
+            eCancel->setEnabled(false);
+            eTimeClockColumnHeaders->setVisible(false);
+            eMtNumArnge->setVisible(false);
+            edbNew->setEnabled(true);
+            edbUpDate->setEnabled(true);
+            edbUpDate->setVisible(true);
+        }
+        bool locked = false;
+        if (dm1 && dm1->tbBasicInf->isActive() && !dm1->tbBasicInf->isEmpty())
+            locked = dm1->tbBasicInf->fieldByName(QStringLiteral("Lock_10"))->asBoolean();
+        m_locked = locked;
+        eLock->setChecked(locked);
+        eWeekSetup->setChecked(IniSettings && IniSettings->readBool(QStringLiteral("Display"),
+                                                                    QStringLiteral("WeekSetup"), false));
+    } catch (const std::exception &e) {
+        SetTablesActive(false);
+        ShowDatabaseError(e);
+    }
+}
+
+bool TfmAMain::SetTablesActive(bool open)
+{
+    if (!dm1)
+        return false;
+    try {
+        for (DbTable *t : dm1->sharedTables()) {
+            t->close();
+            if (open)
+                t->open();
+        }
+        return true;
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// View toggles and the screen lock
+
+void TfmAMain::eLockExecute()
+{
+    // The check mark moves only when the database took the new state.
+    eLock->setChecked(m_locked);
+    if (!dm1 || !dm1->tbBasicInf->isActive())
+        return;
+    QString password;
+    bool flag = true;
+    readGate(nullptr, password, flag);
+    if (password.isEmpty()) {
+        Dialogs::messageDlg(QStringLiteral("画面ロック(解除)を行うには管理者パスワードの登録が必要です。"),
+                            Dialogs::MsgType::Warning, Dialogs::mbOK);
+        return;
+    }
+    if (!ShellSeams::askOperatorPassword(password, true))
+        return;
+    DbTable *table = dm1->tbBasicInf;
+    try {
+        table->refresh();
+        table->edit();
+        const bool locked = !m_locked;
+        table->fieldByName(QStringLiteral("Lock_10"))->setAsBoolean(locked);
+        table->post();
+        m_locked = locked;
+        eLock->setChecked(locked);
+        CurrentBasicInf.Lock_10 = locked;
+    } catch (const std::exception &e) {
+        try {
+            if (table->state() == DbState::Edit || table->state() == DbState::Insert)
+                table->cancel();
+        } catch (...) {
+        }
+        ShowDatabaseError(e);
+        return;
+    }
+    ShowStatusIcon(m_locked ? 2 : 0);
+}
+
+void TfmAMain::eWeekSetupExecute()
+{
+    if (fmStCalendar && m_currentForm == fmStCalendar->form() && fmStCalendar->WeekSetupPanel())
+        fmStCalendar->WeekSetupPanel()->setVisible(eWeekSetup->isChecked());
+}
+
+void TfmAMain::eTimeClockColumnHeadersExecute()
+{
+    if (fmTimeClock && m_currentForm == fmTimeClock->form() && fmTimeClock->TimeRecorderView())
+        fmTimeClock->TimeRecorderView()->setHeaderHidden(!eTimeClockColumnHeaders->isChecked());
+}
+
+void TfmAMain::eToolBarExecute()
+{
+    ToolBar1->setVisible(eToolBar->isChecked());
+}
+
+void TfmAMain::eLeftToolBarExecute()
+{
+    applyToolBarLayout();
+}
+
+void TfmAMain::eStatusBarExecute()
+{
+    StatusBar1->setVisible(eStatusBar->isChecked());
+}

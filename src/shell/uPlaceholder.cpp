@@ -1,0 +1,365 @@
+#include "shell/uPlaceholder.h"
+
+#include "core/services/AttendanceServices.h"
+#include "core/services/MaintenanceServices.h"
+#include "core/services/MasterServices.h"
+#include "shell/HostedScreens.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QStatusBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TfmPlaceholder::TfmPlaceholder(const QString &objectName, const QString &screenName, QWidget *owner)
+    : QWidget(owner), m_screenName(screenName)
+{
+    setObjectName(objectName);
+    setAutoFillBackground(true);
+}
+
+void TfmPlaceholder::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QFont f = font();
+    f.setPixelSize(16);
+    p.setFont(f);
+    p.drawText(rect(), Qt::AlignCenter, QStringLiteral("【%1】").arg(m_screenName));
+}
+
+TfmPlaceholderDialog::TfmPlaceholderDialog(const QString &objectName, const QString &caption, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(objectName);
+    setWindowTitle(caption);
+    auto *layout = new QVBoxLayout(this);
+    auto *label = new QLabel(QStringLiteral("【%1】").arg(caption), this);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+namespace {
+
+// Clears the screen's global when the stand-in goes, so a freed screen is
+// made again on its next use.
+template <typename Service>
+class Kept : public TfmPlaceholder, public Service
+{
+public:
+    Kept(Service *&global, const QString &name, const QString &screen, QWidget *owner)
+        : TfmPlaceholder(name, screen, owner), m_global(global)
+    {
+        m_global = this;
+    }
+    ~Kept() override
+    {
+        if (m_global == this)
+            m_global = nullptr;
+    }
+    QWidget *form() override { return this; }
+
+private:
+    Service *&m_global;
+};
+
+class PatternStandIn : public Kept<TfmMtPatternService>
+{
+public:
+    explicit PatternStandIn(QWidget *owner)
+        : Kept(fmMtPattern, QStringLiteral("fmMtPattern"), QStringLiteral("勤務パターン"), owner)
+    {
+    }
+    bool SavePatterns() override { return true; }
+    void CancelEdits() override {}
+    void ChangeCellWidth(int) override {}
+};
+
+class NumArngeStandIn : public Kept<TfmMtNumArngeService>
+{
+public:
+    explicit NumArngeStandIn(QWidget *owner)
+        : Kept(fmMtNumArnge, QStringLiteral("fmMtNumArnge"), QStringLiteral("標準人員配置"), owner)
+    {
+    }
+    bool SaveStaffingTargets() override { return true; }
+    void CancelEdits() override {}
+    void ChangeCellWidth(int) override {}
+};
+
+class EmployeeStandIn : public Kept<TfmMtEmployeeService>
+{
+public:
+    explicit EmployeeStandIn(QWidget *owner)
+        : Kept(fmMtEmployee, QStringLiteral("fmMtEmployee"), QStringLiteral("従業員台帳"), owner)
+    {
+    }
+    bool SaveEmployee() override { return true; }
+    void CancelEdits() override {}
+    bool PrintEmployeeList() override { return true; }
+    bool PrintEmployeeLedger() override { return true; }
+};
+
+class CalendarStandIn : public Kept<TfmStCalendarService>
+{
+public:
+    explicit CalendarStandIn(QWidget *owner)
+        : Kept(fmStCalendar, QStringLiteral("fmStCalendar"), QStringLiteral("カレンダー"), owner),
+          m_weekSetup(new QWidget(this))
+    {
+        m_weekSetup->setObjectName(QStringLiteral("WeekSetupPanel"));
+        m_weekSetup->hide();
+    }
+    QWidget *WeekSetupPanel() override { return m_weekSetup; }
+    bool SaveCalendar() override { return true; }
+    void CancelEdits() override {}
+    void LabelBtn5Click(QObject *) override {}
+    bool PrintCalendar() override { return true; }
+
+private:
+    QWidget *m_weekSetup;
+};
+
+class StSpecStandIn : public Kept<TfmStSpecService>
+{
+public:
+    explicit StSpecStandIn(QWidget *owner)
+        : Kept(fmStSpec, QStringLiteral("fmStSpec"), QStringLiteral("予定シフト"), owner)
+    {
+    }
+    int ViewMode() const override { return 0; }
+    bool SaveShifts() override { return true; }
+    void CancelEdits() override {}
+    void ChangeCellWidth(int) override {}
+    void PasteWishes() override {}
+    void RegisterRegularSchedule() override {}
+    void PasteRegularSchedule() override {}
+    void PasteRegularScheduleToPeriod() override {}
+    void SortInitialOrder() override {}
+    void SortByPlannedTime() override {}
+    void SortByWishedTime() override {}
+    void RecalcAllRows() override {}
+    void UndoSelection() override {}
+    void ClearSelection() override {}
+    void CopySelection() override {}
+    void PasteSelection() override {}
+    void ChoosePatternForRow() override {}
+    void CycleHopeLineWidth() override {}
+    void CycleJituLineWidth() override {}
+};
+
+class StHopeStandIn : public Kept<TfmStHopeService>
+{
+public:
+    explicit StHopeStandIn(QWidget *owner)
+        : Kept(fmStHope, QStringLiteral("fmStHope"), QStringLiteral("希望シフト"), owner)
+    {
+    }
+    bool SaveHopeMonth() override { return true; }
+    void CancelEdits() override {}
+    void ChangeCellWidth(int) override {}
+};
+
+class StWeekStandIn : public Kept<TfmStWeekService>
+{
+public:
+    explicit StWeekStandIn(QWidget *owner)
+        : Kept(fmStWeek, QStringLiteral("fmStWeek"), QStringLiteral("週間シフト"), owner)
+    {
+    }
+};
+
+class StMonthStandIn : public Kept<TfmStMonthService>
+{
+public:
+    explicit StMonthStandIn(QWidget *owner)
+        : Kept(fmStMonth, QStringLiteral("fmStMonth"), QStringLiteral("月間シフト"), owner)
+    {
+    }
+};
+
+class StMailStandIn : public Kept<TfmStMailService>
+{
+public:
+    explicit StMailStandIn(QWidget *owner)
+        : Kept(fmStMail, QStringLiteral("fmStMail"), QStringLiteral("メール送信"), owner)
+    {
+    }
+};
+
+// The summary stand-in keeps its tab and each tab's plan/actual choice, with
+// the plan chosen, so the print list follows the tab as it will.
+class SmtableStandIn : public Kept<TfmSmtableService>
+{
+public:
+    explicit SmtableStandIn(QWidget *owner)
+        : Kept(fmSmtable, QStringLiteral("fmSmtable"), QStringLiteral("時間集計表"), owner)
+    {
+    }
+    int activePage() const override { return m_page; }
+    void setActivePage(int tab) override { m_page = tab; }
+    bool planChosen(int) const override { return true; }
+
+private:
+    int m_page = 0;
+};
+
+class SmYojituStandIn : public Kept<TfmSmYojituService>
+{
+public:
+    explicit SmYojituStandIn(QWidget *owner)
+        : Kept(fmSmYojitu, QStringLiteral("fmSmYojitu"), QStringLiteral("予実表"), owner)
+    {
+    }
+    int activePage() const override { return m_page; }
+    void setActivePage(int tab) override { m_page = tab; }
+    void RefreshActivePage() override {}
+
+private:
+    int m_page = 0;
+};
+
+// The time clock and the import screen free themselves when closed.
+class TimeClockStandIn : public Kept<TfmTimeClockService>
+{
+public:
+    explicit TimeClockStandIn(QWidget *owner)
+        : Kept(fmTimeClock, QStringLiteral("fmTimeClock"), QStringLiteral("タイムレコーダー"), owner),
+          m_view(new QTreeWidget(this))
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        m_view->setObjectName(QStringLiteral("TimeRecorderView"));
+        m_view->setHeaderLabels({QStringLiteral("時刻"), QStringLiteral("社員番号"), QStringLiteral("社員名")});
+        m_view->hide();
+    }
+    QTreeWidget *TimeRecorderView() override { return m_view; }
+
+private:
+    QTreeWidget *m_view;
+};
+
+class TimeCardStandIn : public Kept<TfmTimeCardService>
+{
+public:
+    explicit TimeCardStandIn(QWidget *owner)
+        : Kept(fmTimeCard, QStringLiteral("fmTimeCard"), QStringLiteral("タイムカード"), owner)
+    {
+    }
+    bool SaveTimeCards() override { return true; }
+    void CancelEdits() override {}
+};
+
+class ImportStandIn : public Kept<TfmdbImportService>
+{
+public:
+    explicit ImportStandIn(QWidget *owner)
+        : Kept(fmdbImport, QStringLiteral("fmdbImport"), QStringLiteral("外部データのインポート"), owner)
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+};
+
+class RestoreStandIn : public TfmdbRestoreService
+{
+public:
+    explicit RestoreStandIn(QWidget *parent)
+        : m_dialog(new TfmPlaceholderDialog(QStringLiteral("fmdbRestore"), QStringLiteral("リストア"), parent))
+    {
+        // The dialog owns its service, so releasing the dialog releases both.
+        QObject::connect(m_dialog, &QObject::destroyed, [this] { delete this; });
+    }
+    QDialog *dialog() override { return m_dialog; }
+    void PrepareRestore() override {}
+
+private:
+    QDialog *m_dialog;
+};
+
+QString taskCaption(MaintenanceTask task)
+{
+    switch (task) {
+    case MaintenanceTask::Update:
+        return QStringLiteral("更新");
+    case MaintenanceTask::Clear:
+        return QStringLiteral("削除");
+    case MaintenanceTask::Repair:
+        return QStringLiteral("修復／最適化");
+    case MaintenanceTask::Backup:
+        return QStringLiteral("バックアップ");
+    case MaintenanceTask::Export:
+        return QStringLiteral("エクスポート");
+    }
+    return QString();
+}
+
+const char *taskObjectName(MaintenanceTask task)
+{
+    switch (task) {
+    case MaintenanceTask::Update:
+        return "fmdbUpdate";
+    case MaintenanceTask::Clear:
+        return "fmdbClear";
+    case MaintenanceTask::Repair:
+        return "fmdbRepair";
+    case MaintenanceTask::Backup:
+        return "fmdbBackup";
+    case MaintenanceTask::Export:
+        return "fmdbExport";
+    }
+    return "";
+}
+
+template <typename F, typename Make>
+void fillWhenEmpty(F &factory, Make make)
+{
+    if (!factory)
+        factory = make;
+}
+
+} // namespace
+
+void registerPlaceholderScreens()
+{
+    MasterScreenFactories &m = masterScreens();
+    fillWhenEmpty(m.createPattern, [](QWidget *o) -> TfmMtPatternService * { return new PatternStandIn(o); });
+    fillWhenEmpty(m.createNumArnge, [](QWidget *o) -> TfmMtNumArngeService * { return new NumArngeStandIn(o); });
+    fillWhenEmpty(m.createEmployee, [](QWidget *o) -> TfmMtEmployeeService * { return new EmployeeStandIn(o); });
+    fillWhenEmpty(m.createCalendar, [](QWidget *o) -> TfmStCalendarService * { return new CalendarStandIn(o); });
+    if (!m.createListMaster) {
+        m.createListMaster = [](ListMasterKind kind, QWidget *parent) -> QDialog * {
+            auto *d = new TfmPlaceholderDialog(QStringLiteral("fmMtList"), listMasterCaption(kind), parent);
+            auto *bar = new QStatusBar(d);
+            bar->setObjectName(QStringLiteral("StatusBar1"));
+            d->layout()->addWidget(bar);
+            return d;
+        };
+        m.listMasterStatusBar = [](QDialog *d) { return d->findChild<QStatusBar *>(QStringLiteral("StatusBar1")); };
+    }
+
+    AttendanceScreenFactories &a = attendanceScreens();
+    fillWhenEmpty(a.createTimeClock, [](QWidget *o) -> TfmTimeClockService * { return new TimeClockStandIn(o); });
+    fillWhenEmpty(a.createTimeCard, [](QWidget *o) -> TfmTimeCardService * { return new TimeCardStandIn(o); });
+    fillWhenEmpty(a.createReCalcSalary, [](QWidget *parent) -> QDialog * {
+        return new TfmPlaceholderDialog(QStringLiteral("fmReCalcSalary"), QStringLiteral("一括再計算"), parent);
+    });
+
+    MaintenanceScreenFactories &d = maintenanceScreens();
+    fillWhenEmpty(d.createTask, [](MaintenanceTask task, QWidget *parent) -> QDialog * {
+        return new TfmPlaceholderDialog(QString::fromLatin1(taskObjectName(task)), taskCaption(task), parent);
+    });
+    fillWhenEmpty(d.createRestore, [](QWidget *parent) -> TfmdbRestoreService * { return new RestoreStandIn(parent); });
+    fillWhenEmpty(d.createImport, [](QWidget *o) -> TfmdbImportService * { return new ImportStandIn(o); });
+
+    HostedScreenFactories &h = hostedScreens();
+    fillWhenEmpty(h.createStSpec, [](QWidget *o) -> TfmStSpecService * { return new StSpecStandIn(o); });
+    fillWhenEmpty(h.createStHope, [](QWidget *o) -> TfmStHopeService * { return new StHopeStandIn(o); });
+    fillWhenEmpty(h.createStWeek, [](QWidget *o) -> TfmStWeekService * { return new StWeekStandIn(o); });
+    fillWhenEmpty(h.createStMonth, [](QWidget *o) -> TfmStMonthService * { return new StMonthStandIn(o); });
+    fillWhenEmpty(h.createStMail, [](QWidget *o) -> TfmStMailService * { return new StMailStandIn(o); });
+    fillWhenEmpty(h.createSmtable, [](QWidget *o) -> TfmSmtableService * { return new SmtableStandIn(o); });
+    fillWhenEmpty(h.createSmYojitu, [](QWidget *o) -> TfmSmYojituService * { return new SmYojituStandIn(o); });
+}

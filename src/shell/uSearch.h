@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDialog>
+
+class DbQuery;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+
+// The employee search "社員検索": conditions on code, name, reading and the
+// four classification lists; lists employees in service. Each caller creates
+// it, shows it modally and, after OK, reads the current row of tbSearch
+// (Code, Name) before releasing it.
+class TfmSearch : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfmSearch(QWidget *parent = nullptr);
+    ~TfmSearch() override;
+
+    QLineEdit *LabeledEdit1; // "社員番号"
+    QLineEdit *LabeledEdit2; // "社員名"
+    QLineEdit *LabeledEdit3; // "フリガナ"
+    QRadioButton *RadioButton1; // sort by code
+    QRadioButton *RadioButton2; // by name
+    QRadioButton *RadioButton3; // by reading
+    QComboBox *ComboBox1; // "社員区分"
+    QComboBox *ComboBox2; // "部門"
+    QComboBox *ComboBox3; // "所属"
+    QComboBox *ComboBox4; // "作業"
+    QTreeWidget *DBLookupListBox1; // Code, Name, AffName
+    DbQuery *tbSearch;
+    QPushButton *OK_Btn;
+    QPushButton *Button3; // "キャンセル"
+    QPushButton *Button1; // "検索/絞込"
+    QPushButton *Button4; // "項目クリア"
+
+    void FormShow();
+    void Button1Click();
+    void Button4Click();
+    void DBLookupListBox1DblClick();
+
+    void FillWorkerCombo();
+    void FillSectionCombo();
+    void FillBelongCombo();
+    void FillWorkPlaceCombo();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void fillResultList();
+    void followSelection();
+};
+
+extern TfmSearch *fmSearch;
