@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+class QComboBox;
+class QListWidget;
+
+// Small look-ups in the data module's open table components (colours of
+// slot codes, calendar facts, addresses, counts) and the fillers of the
+// employee, section and belong selectors. They keep no state of their own.
+
+// The employee behind an item of an employee combo or list box. The box owns
+// it (it is the box's child); the fillers and the Free... routines free it.
+class TMyObj : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TMyObj(const QString &code, QObject *owner = nullptr) : QObject(owner), Code(code) {}
+    QString Code;
+};
+
+// The object of item index, or nullptr.
+TMyObj *comboObject(const QComboBox *box, int index);
+TMyObj *listObject(const QListWidget *box, int index);
+
+// Colours (Windows colour values) of the 120-slot codes.
+int GetSlotFontColor(int code);   // white when unknown
+int GetSlotBrushColor(int code);  // black when unknown
+int GetWishSlotColor(int code);
+int GetBelongSlotColor(int code);
+// Text and background colour of a pattern; 0 and white when there is none.
+void GetPatternColors(const QString &patternName, int &fontColor, int &brushColor);
+
+bool IsCalendarHoliday(const QDate &date);
+// The calendar row of a date: holiday flag, event start and end, memo.
+bool GetCalendarEvent(const QDate &date, bool &holiday, QDate &start, QDate &end, QString &memo);
+
+// The prefecture and address of a postal code ("123-45" is searched as
+// "1234500").
+bool LookupZipCode(const QString &zipCode, QString &prefecture, QString &address);
+// Number of patterns with hours above 0.
+int CountPatternsWithHours();
+// First and last Date of Calendar, scheHope, scheSpec and scheCard (invalid
+// dates for an empty table); returns the latest of today, the calendar's last
+// day and the other tables' last days.
+QDate GetDataRanges(QDate &calendarFirst, QDate &calendarLast, QDate &hopeFirst, QDate &hopeLast,
+                    QDate &specFirst, QDate &specLast, QDate &cardFirst, QDate &cardLast);
+
+// Employees not retired, by code, named in the box; the first selected.
+void FillEmployeeCombo(QComboBox *box);
+void FillEmployeeList(QListWidget *box);
+void FreeComboObjects(QComboBox *box);
+void FreeListObjects(QListWidget *box);
+// "<全部門>" / "<全所属>" and every section / belong; selects the item the
+// settings remember ([Display] "Spec SectionItem" / "Spec BelongItem").
+void LoadSectionCombo(QComboBox *box);
+void LoadBelongCombo(QComboBox *box);
