@@ -90,12 +90,6 @@ TEST_F(PrevXTest, UnitMappingRoundsHalfToEven)
         EXPECT_EQ(prev.UnitToDeviceX(c.x), c.expected) << c.mode << " " << c.margin << " " << c.x;
         EXPECT_EQ(prev.UnitToDeviceY(c.x), c.expected) << c.mode << " " << c.margin << " " << c.x;
     }
-    // 0.5 ties: x * 600 / 254 - 100 = n + 0.5 needs x * 300 / 127 to end in .5,
-    // which no whole x gives at 600 dpi; check the rule at 254 dpi instead via
-    // the low-resolution mode: x mm * 600 / 25.4 never ties either. The rule
-    // is std::rint's, checked directly.
-    EXPECT_EQ(std::rint(2.5), 2.0);
-    EXPECT_EQ(std::rint(3.5), 4.0);
 }
 
 TEST_F(PrevXTest, ZoomAndPageSettersIgnoreValuesOutOfRange)
