@@ -5,9 +5,14 @@
 namespace {
 
 // Money to whole units by `BeamEnd`: 0 nearest, 1 down, 2 up; any other value
-// leaves it as it is.
+// leaves it as it is. Rates such as 1.35 are not exact in binary, so 9000 x
+// 1.35 comes out a few 1e-13 above 12150 and rounding up would pay one yen
+// too much; the amount is first settled to nine decimals, far below a yen
+// and far above that noise.
 long double roundMoney(int beamEnd, long double amount)
 {
+    if (beamEnd >= 0 && beamEnd <= 2)
+        amount = RoundDigits(9, amount);
     switch (beamEnd) {
     case 0:
         return RoundDigits(0, amount);

@@ -76,6 +76,14 @@ TEST(DayWage, EveryDayKindAndPayCase)
         {"holiday daily unpremiumed", wageSettings(Fixed), true, 8, 1, 0, 0.5L, rates(1000, 9000), 0, 9000, 9000, 300},
         {"holiday daily premiumed", wageSettings(Fixed, false, 0, true), true, 3, 0, 0, 0, rates(1000, 9000), 0, 12150,
             12150, 300},
+        // The premium factor 1.35 is inexact in binary: rounding up or down
+        // must still give the exact yen amounts.
+        {"holiday premium rounded up", wageSettings(Fixed, false, 2), true, 8, 1, 0, 0.5L, rates(1000), 12950, 0, 12950,
+            300},
+        {"holiday premium rounded down", wageSettings(Fixed, false, 1), true, 8, 1, 0, 0.5L, rates(1000), 12950, 0,
+            12950, 300},
+        {"holiday daily premiumed rounded up", wageSettings(Fixed, false, 2, true), true, 3, 0, 0, 0, rates(1000, 9000),
+            0, 12150, 12150, 300},
     };
     for (const Case &c : cases) {
         TDayWage w;
