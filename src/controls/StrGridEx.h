@@ -472,7 +472,6 @@ private:
     int m_dragIndex = -1;
     int m_dragStart = 0;
     int m_dragOrigin = 0;
-    bool m_pressOnCurrent = false;
 
     QPainter *m_canvas = nullptr;
     TInplaceEdit3D *m_editor = nullptr;

@@ -347,3 +347,21 @@ TEST(GridControl, RangeSelectionHighlight)
     EXPECT_EQ(s.pixel(img, g->CellRect(2, 2).topLeft() + QPoint(3, 3)), ColorToRGB(clHighlight));
     EXPECT_EQ(s.pixel(img, g->CellRect(2, 3).topLeft() + QPoint(3, 3)), ColorToRGB(clWindow));
 }
+
+TEST(GridControl, RowMovingByDraggingTheFixedColumn)
+{
+    ShownGrid s;
+    TStrGridEx *g = s.grid;
+    g->setRowCount(5);
+    g->setOptions(g->Options() | goRowMoving);
+    for (int r = 1; r < 5; ++r)
+        g->setCells(1, r, QStringLiteral("r%1").arg(r));
+    std::pair<int, int> moved{-1, -1};
+    g->OnRowMoved = [&](TStrGridEx *, int from, int to) { moved = {from, to}; };
+    QTest::mousePress(g->viewport(), Qt::LeftButton, Qt::NoModifier, s.centreOf(0, 1));
+    QTest::mouseMove(g->viewport(), s.centreOf(0, 3));
+    QTest::mouseRelease(g->viewport(), Qt::LeftButton, Qt::NoModifier, s.centreOf(0, 3));
+    EXPECT_EQ(moved, std::make_pair(1, 3));
+    EXPECT_EQ(g->Rows(3).at(1), QStringLiteral("r1"));
+    EXPECT_EQ(g->Cells(1, 1), QStringLiteral("r2"));
+}
