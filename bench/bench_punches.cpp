@@ -1,0 +1,230 @@
+// ApplyPendingPunches over a month of punches for 300 employees (9,300
+// pending time-card rows, half of them on planned days) in a real database
+// folder, next to the time plain SQLite needs to read and write the same
+// rows (the same reads, the same UPDATE/INSERT per row, one transaction) on
+// a copy of the same database taken before the run.
+
+#include "core/DbSchema.h"
+#include "core/Globals.h"
+#include "core/PunchWages.h"
+#include "core/SessionSettings.h"
+#include "core/SlotList.h"
+#include "core/udm1.h"
+#include "platform/IniFile.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbTable.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Employees = 300;
+const QDate First(2024, 5, 1);
+const QDate Last(2024, 5, 31);
+
+void fill(DbDatabase &db)
+{
+    DbTransaction transaction(db);
+    DbQuery emp(&db), wage(&db), card(&db), spec(&db);
+    emp.setSqlText(QStringLiteral("INSERT INTO Employee1 (Code, Name, RetiCls) VALUES (?, ?, '在職')"));
+    wage.setSqlText(QStringLiteral("INSERT INTO Employee2 (Code, Payday, Hourpay1, ComExp) VALUES (?, ?, ?, 300)"));
+    card.setSqlText(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, KTime0, KTime1, flgSpec) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, 1)"));
+    spec.setSqlText(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, TotalTime, worksch) "
+                                   "VALUES (?, ?, '早番', 9, 18, 8, ?)"));
+    QByteArray plannedSlots(120, '\0');
+    for (int i = 4; i < 40; ++i)
+        plannedSlots[i] = i >= 20 && i < 24 ? 80 : 1;
+    for (int e = 0; e < Employees; ++e) {
+        const QString code = QStringLiteral("E%1").arg(e, 4, 10, QLatin1Char('0'));
+        emp.params(0).setValue(code);
+        emp.params(1).setValue(QStringLiteral("社員%1").arg(e));
+        emp.execSql();
+        for (const auto &[payday, rate] : {std::pair{QDate(2024, 1, 1), 1000.0}, std::pair{QDate(2024, 5, 16), 1100.0}}) {
+            wage.params(0).setValue(code);
+            wage.params(1).setValue(payday);
+            wage.params(2).setValue(rate + e);
+            wage.execSql();
+        }
+        for (QDate d = First; d <= Last; d = d.addDays(1)) {
+            card.params(0).setValue(d);
+            card.params(1).setValue(code);
+            card.params(2).setValue(QStringLiteral("8:5%1").arg(e % 10));
+            card.params(3).setValue(QStringLiteral("18:0%1").arg(d.day() % 10));
+            card.params(4).setValue(QStringLiteral("13:00"));
+            card.params(5).setValue(QStringLiteral("14:00"));
+            card.execSql();
+            if ((e + d.day()) % 2 == 0) {
+                spec.params(0).setValue(d);
+                spec.params(1).setValue(code);
+                spec.params(2).setValue(plannedSlots);
+                spec.execSql();
+            }
+        }
+    }
+    transaction.commit();
+}
+
+void check(int rc, sqlite3 *db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+// The same reads and writes in plain SQLite: read every pending row, then
+// per row read the plan and the rate, write scheSpec and clear the mark.
+double plainSqlite(const QString &file, int &rows)
+{
+    sqlite3 *db = nullptr;
+    check(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
+    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    // Plain SQLite has none of the engine's storage-rule triggers (they call
+    // the engine's own functions): drop them from the copy.
+    std::vector<std::string> triggers;
+    sqlite3_exec(
+        db, "SELECT name FROM sqlite_master WHERE type='trigger'",
+        [](void *list, int, char **values, char **) {
+            static_cast<std::vector<std::string> *>(list)->push_back(values[0]);
+            return 0;
+        },
+        &triggers, nullptr);
+    for (const std::string &t : triggers)
+        sqlite3_exec(db, ("DROP TRIGGER \"" + t + "\"").c_str(), nullptr, nullptr, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    sqlite3_stmt *pending, *plan, *pay, *update, *insert, *unmark;
+    auto sqlite3_prepare_v2 = [&](sqlite3 *h, const char *sql, int n, sqlite3_stmt **s, const char **tail) {
+        check(::sqlite3_prepare_v2(h, sql, n, s, tail), h);
+    };
+    sqlite3_prepare_v2(db, "SELECT A.Date, A.Code, A.KSTime, A.KETime, B.Holiday FROM scheCard A "
+                           "LEFT JOIN Calendar B ON (A.Date=B.Date) WHERE A.flgSpec=1", -1, &pending, nullptr);
+    sqlite3_prepare_v2(db, "SELECT StartTime, EndTime, worksch FROM scheSpec WHERE Date=?1 AND Code=?2", -1, &plan,
+                       nullptr);
+    sqlite3_prepare_v2(db, "SELECT Hourpay1, ComExp FROM Employee2 WHERE Code=?1 AND Payday IN "
+                           "(SELECT MAX(Payday) FROM Employee2 WHERE Payday<=?2 AND Code=?1)", -1, &pay, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE scheSpec SET Vacation=0, KStartTime=?3, KEndTime=?4, KTotalTime=?5, KWages=?6, "
+                           "LastTime=?7 WHERE Date=?1 AND Code=?2", -1, &update, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO scheSpec (Date, Code, Vacation, KStartTime, KEndTime, KTotalTime, KWages, "
+                           "LastTime) VALUES (?1, ?2, 0, ?3, ?4, ?5, ?6, ?7)", -1, &insert, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE scheCard SET flgSpec=0 WHERE Date=?1 AND Code=?2", -1, &unmark, nullptr);
+    struct Row { std::string date, code; };
+    std::vector<Row> all;
+    while (sqlite3_step(pending) == SQLITE_ROW)
+        all.push_back({reinterpret_cast<const char *>(sqlite3_column_text(pending, 0)),
+                       reinterpret_cast<const char *>(sqlite3_column_text(pending, 1))});
+    sqlite3_finalize(pending);
+    for (const Row &r : all) {
+        auto bindKey = [&](sqlite3_stmt *s) {
+            sqlite3_bind_text(s, 1, r.date.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 2, r.code.c_str(), -1, SQLITE_TRANSIENT);
+        };
+        bindKey(plan);
+        const bool exists = sqlite3_step(plan) == SQLITE_ROW;
+        sqlite3_reset(plan);
+        bindKey(pay);
+        double rate = sqlite3_step(pay) == SQLITE_ROW ? sqlite3_column_double(pay, 0) : 0;
+        sqlite3_reset(pay);
+        sqlite3_stmt *w = exists ? update : insert;
+        bindKey(w);
+        sqlite3_bind_double(w, 3, 9);
+        sqlite3_bind_double(w, 4, 18);
+        sqlite3_bind_double(w, 5, 8);
+        sqlite3_bind_double(w, 6, 8 * rate);
+        sqlite3_bind_text(w, 7, "2024-06-01 09:00:00.000", -1, SQLITE_STATIC);
+        check(sqlite3_step(w), db);
+        sqlite3_reset(w);
+        bindKey(unmark);
+        check(sqlite3_step(unmark), db);
+        sqlite3_reset(unmark);
+    }
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    for (sqlite3_stmt *s : {plan, pay, update, insert, unmark})
+        sqlite3_finalize(s);
+    sqlite3_close(db);
+    rows = int(all.size());
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("share")).toUtf8());
+    TMemIniFile ini(home.filePath(QStringLiteral("bench.ini")));
+    IniSettings = &ini;
+    auto module = std::make_unique<Tdm1>();
+    dm1 = module.get();
+
+    const QString folder = home.filePath(QStringLiteral("shop"));
+    TSessionInfo info;
+    LoadSessionInfo(info);
+    info.LocalDatabase = folder;
+    ConfigureSession(info);
+    dm1->dbSession1->open();
+    if (!EstablishConnection(info) || !CreateMissingTables()) {
+        std::fprintf(stderr, "cannot create the database\n");
+        return 1;
+    }
+    fill(*dm1->dbDatabase1);
+    TSlotCodes grid;
+    grid.fill(1);
+    CurrentBasicInf.worksch = slotCodesToSlotList(grid);
+
+    // The baseline works on a copy taken before the run.
+    const QString copy = home.filePath(QStringLiteral("plain.db"));
+    dm1->dbDatabase1->close();
+    QFile::copy(folder + QStringLiteral("/zavurad.db"), copy);
+    dm1->dbDatabase1->open();
+    for (DbTable *t : {dm1->tbTables, dm1->tbSftSpec, dm1->tbTimeCard})
+        t->open();
+
+    DbQuery count(dm1->dbDatabase1);
+    count.setSqlText(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1"));
+    count.open();
+    const int rows = count.field(0)->asInteger();
+    count.close();
+
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = ApplyPendingPunches();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    count.open();
+    const int left = count.field(0)->asInteger();
+    count.close();
+    if (!ok || left != 0) {
+        std::fprintf(stderr, "ApplyPendingPunches failed (%d rows left)\n", left);
+        return 1;
+    }
+
+    int plainRows = 0;
+    const double plain = plainSqlite(copy, plainRows);
+    std::printf("ApplyPendingPunches: %d rows in %.3f s = %.0f rows/s\n", rows, seconds, rows / seconds);
+    std::printf("plain SQLite, same reads and writes: %d rows in %.3f s = %.0f rows/s (ratio %.1fx)\n", plainRows,
+                plain, plainRows / plain, seconds / plain);
+    for (DbTable *t : dm1->sharedTables())
+        t->close();
+    module.reset();
+    dm1 = nullptr;
+    IniSettings = nullptr;
+    return 0;
+}
