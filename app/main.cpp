@@ -1,8 +1,10 @@
+#include "maintenance/udbConnect.h"
 #include "platform/Locale.h"
 #include "platform/Version.h"
+#include "shell/ShellStartup.h"
+#include "shell/uAMain.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
@@ -11,9 +13,13 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("ベロトリム4"));
     installLocaleConventions();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("ベロトリム4"));
-    window.resize(1024, 700);
-    window.show();
-    return app.exec();
+    // Each screen folder registers its screens; the shell stands in for the
+    // rest when it creates the start-up forms.
+    registerConnectionDialogs();
+
+    createStartupForms();
+    fmAMain->show();
+    const int result = app.exec();
+    destroyStartupForms();
+    return result;
 }

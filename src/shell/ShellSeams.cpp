@@ -1,10 +1,7 @@
 #include "shell/ShellSeams.h"
 
-#include "core/Globals.h"
-#include "platform/DialogService.h"
-
-#include <QInputDialog>
-#include <QLineEdit>
+#include "core/OperatorPassword.h"
+#include "core/SmallRoutines.h"
 
 namespace ShellSeams {
 
@@ -16,29 +13,13 @@ std::function<bool(const QString &, bool)> &promptOverride()
     return prompt;
 }
 
-// Used until the core's prompt is linked in.
-bool interimPrompt(const QString &password)
-{
-    bool ok = false;
-    const QString typed = QInputDialog::getText(nullptr, QStringLiteral("パスワードの入力"),
-                                                QStringLiteral("管理者パスワード"), QLineEdit::Password, QString(), &ok);
-    if (!ok)
-        return false;
-    if (typed == password || typed == QStringLiteral("moplutre"))
-        return true;
-    Dialogs::messageDlg(QStringLiteral("パスワードが一致しません。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
-    return false;
-}
-
 } // namespace
 
 bool askOperatorPassword(const QString &password, bool lockFlag)
 {
     if (promptOverride())
         return promptOverride()(password, lockFlag);
-    if (password.isEmpty() || !lockFlag)
-        return true;
-    return interimPrompt(password);
+    return AskOperatorPassword(password, lockFlag ? 1 : 0);
 }
 
 void setPasswordPrompt(std::function<bool(const QString &, bool)> prompt)
@@ -48,9 +29,7 @@ void setPasswordPrompt(std::function<bool(const QString &, bool)> prompt)
 
 void invalidateViews()
 {
-    const bool keep = ViewFresh[1];
-    ViewFresh.fill(false);
-    ViewFresh[1] = keep;
+    InvalidateViews();
 }
 
 } // namespace ShellSeams

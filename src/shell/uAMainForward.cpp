@@ -44,8 +44,9 @@ bool TfmAMain::ConfirmPendingEdits()
         return true;
     int answer = Dialogs::mrYes;
     if (!IniSettings || !IniSettings->readBool(QStringLiteral("Display"), QStringLiteral("AutoPost"), false))
+        // Cancel (or closing the box) keeps the edit and stops what asked.
         answer = Dialogs::messageDlg(QStringLiteral("編集中のデータを登録しますか？"), Dialogs::MsgType::Warning,
-                                     Dialogs::mbYes | Dialogs::mbNo);
+                                     Dialogs::mbYes | Dialogs::mbNo | Dialogs::mbCancel);
     if (answer == Dialogs::mrYes)
         return PostCurrentForm();
     if (answer == Dialogs::mrNo) {

@@ -5,6 +5,7 @@
 #include "core/services/MasterServices.h"
 #include "shell/HostedScreens.h"
 
+#include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -62,6 +63,16 @@ public:
             m_global = nullptr;
     }
     QWidget *form() override { return this; }
+
+protected:
+    // A screen that frees itself on closing is gone for the program at once,
+    // even before its deletion runs.
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (testAttribute(Qt::WA_DeleteOnClose) && m_global == this)
+            m_global = nullptr;
+        TfmPlaceholder::closeEvent(event);
+    }
 
 private:
     Service *&m_global;

@@ -1,0 +1,60 @@
+#include "shell/ShellStartup.h"
+
+#include "controls/uPrevBox.h"
+#include "controls/uPrintDlg.h"
+#include "core/OperatorPassword.h"
+#include "core/services/MaintenanceServices.h"
+#include "core/udm1.h"
+#include "shell/uAMain.h"
+#include "shell/uAbout.h"
+#include "shell/uBasicInf.h"
+#include "shell/uOption.h"
+#include "shell/uPlaceholder.h"
+#include "shell/uProgBar.h"
+
+namespace {
+
+template <typename T>
+void release(T *&global)
+{
+    T *object = global;
+    global = nullptr;
+    delete object;
+}
+
+} // namespace
+
+void createStartupForms()
+{
+    registerPlaceholderScreens();
+    if (!dm1)
+        dm1 = new Tdm1;
+    auto *main = new TfmAMain;
+    fmProgBar = new TfmProgBar(main);
+    fmPrevBox = new TfmPrevBox(main);
+    fmPrintDlg = new TfmPrintDlg(main);
+    fmBasicInf = new TfmBasicInf(main);
+    fmOption = new TfmOption(main);
+    fmOption->setSessionInfo(&main->SessionInfo);
+    AboutBox = new TAboutBox(main);
+    fmPwdDlg = new TfmPwdDlg(main);
+    if (maintenanceScreens().createOpenDialog)
+        maintenanceScreens().createOpenDialog(main, &main->SessionInfo, &main->DBHistory);
+}
+
+void destroyStartupForms()
+{
+    // The dialogs are the main window's children; the window goes first so
+    // that its end (the settings file) still sees them.
+    release(fmAMain);
+    // Their owner is gone; no global may point at a freed dialog.
+    fmProgBar = nullptr;
+    fmPrevBox = nullptr;
+    fmPrintDlg = nullptr;
+    fmBasicInf = nullptr;
+    fmOption = nullptr;
+    AboutBox = nullptr;
+    fmPwdDlg = nullptr;
+    fmdbOpen = nullptr;
+    release(dm1);
+}

@@ -1,0 +1,497 @@
+#include "ShellFixture.h"
+
+#include "controls/ReportDispatch.h"
+#include "controls/uPrintDlg.h"
+#include "platform/db/DbField.h"
+#include "platform/db/DbTable.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+// A calendar that records what the main window asked of it and, like the
+// real one, ends the lock row's edit when it registers or cancels.
+class RecordingCalendar : public QWidget, public TfmStCalendarService
+{
+public:
+    explicit RecordingCalendar(QWidget *owner) : QWidget(owner), m_week(new QWidget(this))
+    {
+        setObjectName(QStringLiteral("fmStCalendar"));
+        fmStCalendar = this;
+    }
+    ~RecordingCalendar() override
+    {
+        if (fmStCalendar == this)
+            fmStCalendar = nullptr;
+    }
+    QWidget *form() override { return this; }
+    QWidget *WeekSetupPanel() override { return m_week; }
+    bool SaveCalendar() override
+    {
+        ++saves;
+        if (saveSucceeds)
+            dm1->tbTables->post();
+        return saveSucceeds;
+    }
+    void CancelEdits() override
+    {
+        ++cancels;
+        dm1->tbTables->cancel();
+    }
+    void LabelBtn5Click(QObject *) override { ++todayJumps; }
+    bool PrintCalendar() override { return true; }
+
+    static inline int saves = 0;
+    static inline int cancels = 0;
+    static inline int todayJumps = 0;
+    static inline bool saveSucceeds = true;
+
+private:
+    QWidget *m_week;
+};
+
+class RecordingPattern : public QWidget, public TfmMtPatternService
+{
+public:
+    explicit RecordingPattern(QWidget *owner) : QWidget(owner)
+    {
+        setObjectName(QStringLiteral("fmMtPattern"));
+        fmMtPattern = this;
+    }
+    ~RecordingPattern() override
+    {
+        if (fmMtPattern == this)
+            fmMtPattern = nullptr;
+    }
+    QWidget *form() override { return this; }
+    bool SavePatterns() override { return true; }
+    void CancelEdits() override {}
+    void ChangeCellWidth(int step) override { steps << step; }
+
+    static inline QList<int> steps;
+};
+
+class MainWindowTest : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        RecordingCalendar::saves = RecordingCalendar::cancels = RecordingCalendar::todayJumps = 0;
+        RecordingCalendar::saveSucceeds = true;
+        RecordingPattern::steps.clear();
+    }
+
+    void useRecordingCalendar()
+    {
+        masterScreens().createCalendar = [](QWidget *o) -> TfmStCalendarService * { return new RecordingCalendar(o); };
+    }
+
+    bool isCurrent(auto *service) const { return service && fmAMain->CurrentForm() == service->form(); }
+};
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+TEST_F(MainWindowTest, FirstRunBuildsTheSampleAndWritesSettingsOnlyAtExit)
+{
+    useRecordingCalendar();
+    start();
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty());
+    EXPECT_TRUE(DatabaseVerified);
+    ASSERT_TRUE(isCurrent(fmStCalendar));
+    EXPECT_EQ(RecordingCalendar::todayJumps, 1);
+    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【カレンダー】"));
+    EXPECT_EQ(fmAMain->panelText(0), GetSampleDatabaseDir());
+    EXPECT_EQ(fmAMain->statusIconShown(), 1);
+    // The minimum size wins over the default width 800.
+    EXPECT_EQ(fmAMain->width(), 960);
+    EXPECT_EQ(fmAMain->height(), 600);
+    EXPECT_TRUE(action("eShiftSpec")->isEnabled());
+    EXPECT_TRUE(action("eMtNumArnge")->isVisible());
+    EXPECT_FALSE(action("ePost")->isEnabled());
+    EXPECT_TRUE(action("ePrint")->isEnabled()); // lock row open and browsing
+    EXPECT_FALSE(QFileInfo::exists(settingsPath()));
+
+    fmAMain->resize(1000, 700);
+    action("eLeftToolBar")->trigger();
+    ASSERT_TRUE(fmAMain->close());
+    destroyStartupForms();
+
+    const QFileInfo file(settingsPath());
+    ASSERT_TRUE(file.exists());
+    EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+    TMemIniFile ini(settingsPath());
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Layout"), QStringLiteral("Window Width"), 0), 1000);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Layout"), QStringLiteral("Window Height"), 0), 700);
+    EXPECT_TRUE(ini.readBool(QStringLiteral("Display"), QStringLiteral("LeftToolBar"), false));
+    EXPECT_TRUE(ini.readBool(QStringLiteral("Display"), QStringLiteral("StatusBar"), false));
+    EXPECT_TRUE(ini.valueExists(QStringLiteral("Session Info"), QStringLiteral("FileDirectory")));
+    EXPECT_EQ(ini.readString(QStringLiteral("Session Info"), QStringLiteral("LocalDatabase"), QString()),
+              GetSampleDatabaseDir());
+    // The remote settings are never written.
+    EXPECT_FALSE(ini.valueExists(QStringLiteral("Session Info"), QStringLiteral("RemoteAddress")));
+}
+
+TEST_F(MainWindowTest, HistoryAndSavedLayoutSurviveARun)
+{
+    writeSettings([this](TMemIniFile &ini) {
+        ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Width"), 1100);
+        ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Height"), 500);
+        ini.writeString(QStringLiteral("DBHistory"), QStringLiteral("History0"), folder(QStringLiteral("a")));
+        ini.writeString(QStringLiteral("DBHistory"), QStringLiteral("History1"), SampleDatabaseMarker);
+        ini.writeBool(QStringLiteral("Display"), QStringLiteral("StatusBar"), false);
+    });
+    start();
+    EXPECT_EQ(fmAMain->width(), 1100);
+    EXPECT_EQ(fmAMain->height(), 600);
+    EXPECT_FALSE(fmAMain->StatusBar1->isVisible());
+    EXPECT_EQ(fmAMain->DBHistory, QStringList({folder(QStringLiteral("a")), SampleDatabaseMarker}));
+    fmAMain->DBHistory.prepend(folder(QStringLiteral("b")));
+    ASSERT_TRUE(fmAMain->close());
+    destroyStartupForms();
+    TMemIniFile ini(settingsPath());
+    EXPECT_EQ(ini.readString(QStringLiteral("DBHistory"), QStringLiteral("History0"), QString()),
+              folder(QStringLiteral("b")));
+    EXPECT_EQ(ini.readString(QStringLiteral("DBHistory"), QStringLiteral("History2"), QString()),
+              SampleDatabaseMarker);
+}
+
+// Each way a start-up database can be refused: the message, the calendar,
+// and only the connection, new-database, upgrade, options, about and exit
+// actions left.
+TEST_F(MainWindowTest, RefusedDatabasesLeaveOnlyTheConnectionActions)
+{
+    struct Case {
+        const char *name;
+        std::function<QString(MainWindowTest &)> prepare; // gives the LocalDatabase setting
+        QString message;
+    };
+    const QString noData = QStringLiteral("接続先にデータがありません。");
+    const QString unknown = QStringLiteral("認識できないデータベースです。正しい接続先を指定して下さい。");
+    const QString upgrade = QStringLiteral("旧バージョンからは機能拡張に伴いデータの更新処理が必要です。\n"
+                                           "メニューの[保守]-[更新]を実行する必要があります。");
+    const Case cases[] = {
+        {"missing folder", [](MainWindowTest &t) { return t.folder(QStringLiteral("gone/shop")); }, noData},
+        {"empty folder",
+         [](MainWindowTest &t) {
+             QDir().mkpath(t.folder(QStringLiteral("empty")));
+             return t.folder(QStringLiteral("empty"));
+         },
+         noData},
+        {"table missing",
+         [](MainWindowTest &t) {
+             t.buildDatabase(t.folder(QStringLiteral("odd")),
+                             [](DbDatabase &db) { db.dropTable(QStringLiteral("scheHope")); });
+             return t.folder(QStringLiteral("odd"));
+         },
+         unknown},
+        {"table of a newer version",
+         [](MainWindowTest &t) {
+             t.buildDatabase(t.folder(QStringLiteral("newer")),
+                             [](DbDatabase &db) { db.setUserVersion(QStringLiteral("scheSpec"), 5, 0); });
+             return t.folder(QStringLiteral("newer"));
+         },
+         unknown},
+        {"older version",
+         [](MainWindowTest &t) {
+             t.buildDatabase(t.folder(QStringLiteral("old")),
+                             [](DbDatabase &db) { db.setUserVersion(QStringLiteral("BasicInf"), 3, 0); });
+             return t.folder(QStringLiteral("old"));
+         },
+         upgrade},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString where = c.prepare(*this);
+        writeSettings([&](TMemIniFile &ini) {
+            ini.writeString(QStringLiteral("Session Info"), QStringLiteral("LocalDatabase"), where);
+            ini.writeInteger(QStringLiteral("Display"), QStringLiteral("BeginForm"), 3);
+        });
+        m_responder->clear();
+        m_responder->answer(Dialogs::mrOk);
+        start();
+        EXPECT_EQ(m_responder->shownTexts(), QStringList{c.message});
+        EXPECT_FALSE(DatabaseVerified);
+        // The begin screen falls back to the calendar.
+        EXPECT_TRUE(isCurrent(fmStCalendar));
+        for (const char *name : {"edbOpen", "edbNew", "edbUpDate", "eOption", "eClose", "eAbout", "eOnlineHelp"})
+            EXPECT_TRUE(action(name)->isEnabled()) << name;
+        for (const char *name : {"eBasicInf", "edbClear", "edbRepair", "edbImport", "edbExport", "edbBackup",
+                                 "edbRestore", "edbSalary", "eNarrow", "eLock", "eMtSection", "eMtPattern",
+                                 "eCalendar", "eShiftSpec", "eStWeek", "eTimeClock", "eTimeCard", "eSumNitiji",
+                                 "eYojiEmp", "ePrint", "ePost"})
+            EXPECT_FALSE(action(name)->isEnabled()) << name;
+        EXPECT_FALSE(action("eMtNumArnge")->isVisible());
+        EXPECT_FALSE(action("eTimeClockColumnHeaders")->isVisible());
+        EXPECT_TRUE(action("edbUpDate")->isVisible());
+        destroyStartupForms();
+    }
+}
+
+TEST_F(MainWindowTest, BeginScreenFollowsTheOptions)
+{
+    struct Case {
+        int beginForm;
+        const char *caption;
+    };
+    const Case cases[] = {{0, "ベロトリム 【カレンダー】"},
+                          {1, "ベロトリム 【タイムレコーダー】"},
+                          {2, "ベロトリム 【希望シフト】"},
+                          {3, "ベロトリム 【予定シフト】"},
+                          {4, "ベロトリム4"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.beginForm);
+        writeSettings([&](TMemIniFile &ini) {
+            ini.writeInteger(QStringLiteral("Display"), QStringLiteral("BeginForm"), c.beginForm);
+        });
+        start();
+        EXPECT_EQ(fmAMain->windowTitle(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(fmAMain->CurrentForm() == nullptr, c.beginForm == 4);
+        destroyStartupForms();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Screens, guards and pending edits
+
+TEST_F(MainWindowTest, ScreenActionsHostOneScreenAtATime)
+{
+    start();
+    action("eShiftSpec")->trigger();
+    ASSERT_TRUE(isCurrent(fmStSpec));
+    QWidget *spec = fmStSpec->form();
+    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【予定シフト】"));
+    EXPECT_TRUE(spec->isVisible());
+    EXPECT_EQ(spec->parentWidget(), fmAMain->FromPanel);
+
+    action("eStWeek")->trigger();
+    EXPECT_TRUE(isCurrent(fmStWeek));
+    EXPECT_FALSE(spec->isVisible()); // hidden and kept
+    EXPECT_EQ(fmAMain->panelText(5), QStringLiteral("参照"));
+    EXPECT_EQ(fmAMain->statusIconShown(), 2);
+
+    action("eShiftSpec")->trigger();
+    EXPECT_EQ(fmStSpec->form(), spec);
+
+    // The time clock frees itself when another screen replaces it.
+    action("eTimeClock")->trigger();
+    ASSERT_TRUE(isCurrent(fmTimeClock));
+    QPointer<QWidget> clock = fmTimeClock->form();
+    action("eCalendar")->trigger();
+    EXPECT_EQ(fmTimeClock, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(clock.isNull());
+
+    action("eYojiEmp")->trigger();
+    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【予定実績表】"));
+    action("eYojiMonth")->trigger(); // already there: only the tab changes
+    EXPECT_EQ(fmSmYojitu->activePage(), 2);
+    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【予定実績表】"));
+
+    // Busy: nothing moves.
+    BusyFlag = true;
+    action("eShiftHope")->trigger();
+    EXPECT_TRUE(isCurrent(fmSmYojitu));
+    BusyFlag = false;
+}
+
+TEST_F(MainWindowTest, PendingEditsAreRegisteredCancelledOrKept)
+{
+    struct Case {
+        const char *name;
+        bool autoPost;
+        int answer; // -1: no question expected
+        bool saveSucceeds;
+        bool switched;
+        int saves;
+        int cancels;
+    };
+    const Case cases[] = {
+        {"yes", false, Dialogs::mrYes, true, true, 1, 0},
+        {"no", false, Dialogs::mrNo, true, true, 0, 1},
+        {"closed", false, Dialogs::mrCancel, true, false, 0, 0},
+        {"save fails", false, Dialogs::mrYes, false, false, 1, 0},
+        {"auto register", true, -1, true, true, 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingCalendar::saves = RecordingCalendar::cancels = 0;
+        RecordingCalendar::saveSucceeds = c.saveSucceeds;
+        writeSettings([&](TMemIniFile &ini) {
+            ini.writeBool(QStringLiteral("Display"), QStringLiteral("AutoPost"), c.autoPost);
+        });
+        useRecordingCalendar();
+        start();
+        ASSERT_TRUE(isCurrent(fmStCalendar));
+        dm1->tbTables->edit(); // the calendar took its edit lock
+        EXPECT_EQ(fmAMain->panelText(5), QStringLiteral("編集"));
+        EXPECT_TRUE(action("ePost")->isEnabled());
+        m_responder->clear();
+        if (c.answer >= 0)
+            m_responder->answer(c.answer);
+        action("eShiftHope")->trigger();
+        EXPECT_EQ(m_responder->shownTexts(),
+                  c.answer >= 0 ? QStringList{QStringLiteral("編集中のデータを登録しますか？")} : QStringList{});
+        EXPECT_EQ(isCurrent(fmStHope), c.switched);
+        EXPECT_EQ(RecordingCalendar::saves, c.saves);
+        EXPECT_EQ(RecordingCalendar::cancels, c.cancels);
+        if (c.switched) {
+            EXPECT_FALSE(action("ePost")->isEnabled());
+        }
+        if (dm1->tbTables->state() == DbState::Edit)
+            dm1->tbTables->cancel();
+        destroyStartupForms();
+    }
+}
+
+TEST_F(MainWindowTest, ScreenLockIsStoredAndBlocksScreenChanges)
+{
+    start();
+    // No operator password: the lock cannot be set.
+    m_responder->answer(Dialogs::mrOk);
+    action("eLock")->trigger();
+    EXPECT_EQ(m_responder->lastText(),
+              QStringLiteral("画面ロック(解除)を行うには管理者パスワードの登録が必要です。"));
+    EXPECT_FALSE(action("eLock")->isChecked());
+
+    DbTable *basic = dm1->tbBasicInf;
+    basic->edit();
+    basic->fieldByName(QStringLiteral("Password"))->setAsString(QStringLiteral("abc"));
+    basic->post();
+
+    int prompts = 0;
+    bool typedRight = false;
+    ShellSeams::setPasswordPrompt([&](const QString &password, bool flag) {
+        ++prompts;
+        return password.isEmpty() || !flag || typedRight;
+    });
+    action("eLock")->trigger(); // wrong password: stays unlocked
+    EXPECT_FALSE(action("eLock")->isChecked());
+    typedRight = true;
+    action("eLock")->trigger();
+    EXPECT_TRUE(action("eLock")->isChecked());
+    EXPECT_EQ(prompts, 2);
+    basic->refresh();
+    EXPECT_TRUE(basic->fieldByName(QStringLiteral("Lock_10"))->asBoolean());
+    EXPECT_EQ(fmAMain->statusIconShown(), 2);
+
+    // Locked: screens and tasks do nothing; print still works.
+    action("eShiftSpec")->trigger();
+    action("eMtPattern")->trigger();
+    EXPECT_TRUE(isCurrent(fmStCalendar));
+    EXPECT_TRUE(fmAMain->printReportNames() == QStringList{QStringLiteral("カレンダー")});
+
+    // A restart on the same database starts locked.
+    ASSERT_TRUE(fmAMain->close());
+    destroyStartupForms();
+    start();
+    EXPECT_TRUE(action("eLock")->isChecked());
+    action("eLock")->trigger();
+    EXPECT_FALSE(action("eLock")->isChecked());
+    EXPECT_EQ(fmAMain->statusIconShown(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Print and cell width
+
+TEST_F(MainWindowTest, PrintDialogOffersTheReportsOfTheCurrentScreen)
+{
+    start();
+    struct Case {
+        const char *action;
+        QStringList names;
+    };
+    const QList<Case> cases = {
+        {"eCalendar", {QStringLiteral("カレンダー")}},
+        {"eMtEmployee", {QStringLiteral("従業員一覧表"), QStringLiteral("従業員台帳")}},
+        {"eShiftHope", {QStringLiteral("希望シフト表　A4縦"), QStringLiteral("希望シフト表　A4縦（白紙）")}},
+        {"eShiftSpec",
+         {QStringLiteral("日別シフト表　A4横"), QStringLiteral("日別シフト表　A3縦"), QStringLiteral("日別シフト表　A4縦"),
+          QStringLiteral("日別シフト表　A3縦（複数日）")}},
+        {"eStMonth",
+         {QStringLiteral("月間シフト表【勤務と時刻】　A3横"), QStringLiteral("月間シフト表【時刻】　A3横"),
+          QStringLiteral("半月シフト表【前月】　A4縦"), QStringLiteral("半月シフト表【後月】　A4縦"),
+          QStringLiteral("月間シフト表【時刻】　A4横")}},
+        {"eSumNitiji", {QStringLiteral("出勤表【予定】A4横"), QStringLiteral("出勤表【予定】A4横（全員）")}},
+        {"eSumNenji", {QStringLiteral("年集計表【予定】A4横"), QStringLiteral("年集計表【予定】A3縦")}},
+        {"eSumBelong", {QStringLiteral("所属集計表【予定】A4横")}},
+        {"eYojiEmp", {}},
+        {"eMtPattern", {}},
+    };
+    QStringList offered;
+    int selected = -2;
+    m_modal = [&](QDialog *d) {
+        EXPECT_EQ(d, fmPrintDlg);
+        offered.clear();
+        for (int i = 0; i < fmPrintDlg->ComboBox2->count(); ++i)
+            offered << fmPrintDlg->ComboBox2->itemText(i);
+        selected = fmPrintDlg->ComboBox2->currentIndex();
+        return 0;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        action(c.action)->trigger();
+        fmAMain->ePrintExecute();
+        EXPECT_EQ(offered, c.names);
+        EXPECT_EQ(selected, c.names.isEmpty() ? -1 : 0);
+        for (const QString &name : offered)
+            EXPECT_TRUE(ReportDispatch::reportNames().contains(name)) << name.toStdString();
+    }
+    EXPECT_FALSE(BusyFlag);
+
+    // The planned-shift screen offers nothing while it is loading.
+    action("eShiftSpec")->trigger();
+    fmStSpec->form()->setEnabled(false);
+    EXPECT_TRUE(fmAMain->printReportNames().isEmpty());
+}
+
+TEST_F(MainWindowTest, CellWidthKeysReachThePatternScreenAndMarkTheShiftViews)
+{
+    masterScreens().createPattern = [](QWidget *o) -> TfmMtPatternService * { return new RecordingPattern(o); };
+    start();
+    fmAMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fmAMain));
+
+    // On the calendar only the shift views are marked for rebuilding.
+    ViewFresh[ViewIndex::HopeShift] = ViewFresh[ViewIndex::PlannedShift] = ViewFresh[ViewIndex::WeekView] = true;
+    QTest::keyClick(fmAMain, Qt::Key_F9, Qt::ControlModifier);
+    EXPECT_FALSE(ViewFresh[ViewIndex::HopeShift]);
+    EXPECT_FALSE(ViewFresh[ViewIndex::PlannedShift]);
+    EXPECT_TRUE(ViewFresh[ViewIndex::WeekView]);
+
+    action("eMtPattern")->trigger();
+    ASSERT_TRUE(isCurrent(fmMtPattern));
+    QTest::keyClick(fmAMain, Qt::Key_F9, Qt::ControlModifier);
+    QTest::keyClick(fmAMain, Qt::Key_F10, Qt::ControlModifier);
+    EXPECT_EQ(RecordingPattern::steps, QList<int>({1, 2}));
+
+    // Busy: the keys do nothing.
+    BusyFlag = true;
+    QTest::keyClick(fmAMain, Qt::Key_F10, Qt::ControlModifier);
+    BusyFlag = false;
+    EXPECT_EQ(RecordingPattern::steps.size(), 2);
+}
+
+TEST_F(MainWindowTest, AbortRequestStopsTheNextQueryStep)
+{
+    start();
+    bool abort = false;
+    fmAMain->QueryProgress(nullptr, 40, abort);
+    EXPECT_FALSE(abort);
+    EXPECT_EQ(fmAMain->Gauge1->value(), 40);
+    AbortRequested = true;
+    fmAMain->QueryProgress(nullptr, 50, abort);
+    EXPECT_TRUE(abort);
+    EXPECT_FALSE(AbortRequested);
+    EXPECT_EQ(fmAMain->panelText(5), QStringLiteral("中断"));
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "support/ScriptedResponder.h"
+#include "core/DbSchema.h"
+#include "core/Globals.h"
+#include "core/SessionSettings.h"
+#include "core/services/AttendanceServices.h"
+#include "core/services/MaintenanceServices.h"
+#include "core/services/MasterServices.h"
+#include "core/udm1.h"
+#include "platform/IniFile.h"
+#include "platform/xwinapi.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+#include "shell/HostedScreens.h"
+#include "shell/ShellSeams.h"
+#include "shell/ShellStartup.h"
+#include "shell/uAMain.h"
+
+#include <QAction>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <memory>
+
+// The whole start-up on a temporary home: the XDG data folder (with
+// "Morvandelle", its settings file and the sample database) lives in a
+// QTemporaryDir. Screen factories a test replaces are put back afterwards.
+class ShellFixture : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        m_oldDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("share")).toUtf8());
+        m_masters = masterScreens();
+        m_attendance = attendanceScreens();
+        m_maintenance = maintenanceScreens();
+        m_hosted = hostedScreens();
+        BusyFlag = false;
+        AbortRequested = false;
+        DatabaseVerified = false;
+        ViewFresh.fill(false);
+        CurrentBasicInf = TBasicInf{};
+        m_responder = std::make_unique<ScriptedResponder>();
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            for (const QString &text : m_responder->shownTexts())
+                std::cerr << "shown: " << text.toStdString() << '\n';
+        if (fmAMain)
+            fmAMain->setModalRunner([](QDialog *) { return 0; });
+        destroyStartupForms();
+        ShellSeams::setPasswordPrompt(nullptr);
+        masterScreens() = m_masters;
+        attendanceScreens() = m_attendance;
+        maintenanceScreens() = m_maintenance;
+        hostedScreens() = m_hosted;
+        m_responder.reset();
+        if (m_oldDataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_oldDataHome);
+    }
+
+    QString settingsPath() const
+    {
+        return m_home.filePath(QStringLiteral("share/Morvandelle/")) + GetIniFileName();
+    }
+
+    // Writes settings before the program starts.
+    void writeSettings(const std::function<void(TMemIniFile &)> &fill)
+    {
+        QDir().mkpath(m_home.filePath(QStringLiteral("share/Morvandelle")));
+        TMemIniFile ini(settingsPath());
+        fill(ini);
+        ini.updateFile();
+    }
+
+    // Builds a database in folder with a data module of its own, then lets
+    // `change` alter it through the connected database.
+    void buildDatabase(const QString &folder, const std::function<void(DbDatabase &)> &change = {})
+    {
+        TMemIniFile ini(m_home.filePath(QStringLiteral("scratch.ini")));
+        IniSettings = &ini;
+        dm1 = new Tdm1;
+        TSessionInfo info;
+        info.LocalDatabase = folder;
+        ConfigureSession(info);
+        dm1->dbSession1->open();
+        ASSERT_TRUE(EstablishConnection(info));
+        ASSERT_TRUE(CreateMissingTables());
+        if (change)
+            change(*dm1->dbDatabase1);
+        delete dm1;
+        dm1 = nullptr;
+        IniSettings = nullptr;
+    }
+
+    // The program as main() starts it; modal dialogs are answered by
+    // `modal` (cancel when none is set).
+    void start()
+    {
+        createStartupForms();
+        fmAMain->setModalRunner([this](QDialog *d) { return m_modal ? m_modal(d) : 0; });
+        fmAMain->show();
+    }
+
+    QAction *action(const char *name) const
+    {
+        return fmAMain->findChild<QAction *>(QString::fromLatin1(name));
+    }
+
+    QString folder(const QString &name) const { return m_home.filePath(name); }
+
+    QTemporaryDir m_home;
+    QByteArray m_oldDataHome;
+    std::unique_ptr<ScriptedResponder> m_responder;
+    std::function<int(QDialog *)> m_modal;
+    MasterScreenFactories m_masters;
+    AttendanceScreenFactories m_attendance;
+    MaintenanceScreenFactories m_maintenance;
+    HostedScreenFactories m_hosted;
+};
