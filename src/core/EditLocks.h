@@ -33,6 +33,8 @@ class DbTable;
 //   on Yes refreshes the lock table and screenTable and calls reloadScreen;
 // - another PC holds the lock: "他のユーザーが編集中です。";
 // - any other error goes to the error reporter.
+// A pending edit of another table on this PC is never posted on the way: it
+// is reported and the result is False.
 bool TakeEditLock(DbTable &tablelist, const QString &tableName, DbDataSet *screenTable = nullptr,
                   const std::function<void()> &reloadScreen = {});
 bool TakeEditLock(const QString &tableName, DbDataSet *screenTable = nullptr,
