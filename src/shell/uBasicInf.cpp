@@ -6,7 +6,9 @@
 #include "core/DatabaseChecks.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
+#include "core/Lookups.h"
 #include "core/SlotList.h"
+#include "core/SmallRoutines.h"
 #include "core/udm1.h"
 #include "platform/Codec.h"
 #include "platform/DialogService.h"
@@ -81,14 +83,6 @@ void setIndex(QComboBox *box, int value)
     box->setCurrentIndex(value >= 0 && value < box->count() ? value : -1);
 }
 
-// Clears every view-freshness flag but flag 1.
-void invalidateViews()
-{
-    const bool keep = ViewFresh[1];
-    ViewFresh.fill(false);
-    ViewFresh[1] = keep;
-}
-
 // Rows of a table: through the open component, or counted when it is closed.
 int rowsOf(DbTable *component, const QString &tableName)
 {
@@ -96,14 +90,6 @@ int rowsOf(DbTable *component, const QString &tableName)
         return component->isEmpty() ? 0 : 1;
     DbQuery q(dm1->dbDatabase1);
     q.setSqlText(QStringLiteral("SELECT COUNT(*) FROM ") + tableName);
-    q.open();
-    return q.isEmpty() ? 0 : q.field(0)->asInteger();
-}
-
-int patternsWithHours()
-{
-    DbQuery q(dm1->dbDatabase1);
-    q.setSqlText(QStringLiteral("SELECT COUNT(*) FROM clsPattern WHERE Atime>0"));
     q.open();
     return q.isEmpty() ? 0 : q.field(0)->asInteger();
 }
@@ -272,7 +258,7 @@ QWidget *TfmBasicInf::createPlanPage()
     CaptionGrid->setOptions(TGridOptions(goFixedVertLine) | goVertLine);
     CaptionGrid->setDefaultDrawing(false);
     CaptionGrid->setFixedHeight(22);
-    CaptionGrid->setFixedWidth(HourColumns * 20 + 4);
+    CaptionGrid->setFixedWidth(HourColumns * 20 + 2 * CaptionGrid->frameWidth() + 4);
     CaptionGrid->OnDrawCell = [this](TStrGridEx *, QPainter &canvas, int col, int, const QRect &rect,
                                       TGridDrawState) {
         // Hours outside the print range are grey.
@@ -296,7 +282,7 @@ QWidget *TfmBasicInf::createPlanPage()
     TimeGrid->setOptions(TGridOptions(goVertLine));
     TimeGrid->setDefaultDrawing(false);
     TimeGrid->setFixedHeight(24);
-    TimeGrid->setFixedWidth(SlotColumns * 5 + 4);
+    TimeGrid->setFixedWidth(SlotColumns * 5 + 2 * TimeGrid->frameWidth() + 4);
     TimeGrid->OnDrawCell = [](TStrGridEx *sender, QPainter &canvas, int col, int row, const QRect &rect,
                               TGridDrawState) {
         const int cls = textToInt(sender->Cells(col, row));
@@ -936,6 +922,7 @@ void TfmBasicInf::LoadControls()
         const QByteArray slotBytes = f("worksch")->asBytes();
         for (int c = 0; c < SlotColumns; ++c)
             TimeGrid->setCells(c, 0, c < slotBytes.size() ? QString::number(quint8(slotBytes.at(c))) : QString());
+        TimeGrid->setLeftCol(0);
         TimeGrid->viewport()->update();
         setIndex(KRound1, f("KRound1")->asInteger());
         setIndex(KRound2, f("KRound2")->asInteger());
@@ -1075,7 +1062,7 @@ bool TfmBasicInf::HasScheduleData() const
         if (!dm1)
             return false;
         return rowsOf(dm1->tbSftSpec, QStringLiteral("scheSpec")) > 0
-               || rowsOf(dm1->tbSftHope, QStringLiteral("scheHope")) > 0 || patternsWithHours() > 0;
+               || rowsOf(dm1->tbSftHope, QStringLiteral("scheHope")) > 0 || CountPatternsWithHours() > 0;
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
         // Unknown: keep the start hour where the data can rely on it.
@@ -1193,7 +1180,7 @@ bool TfmBasicInf::SaveBasicInf()
         WriteControlValues();
         t->post();
         db->commit(true);
-        invalidateViews();
+        InvalidateViews();
         return true;
     } catch (const std::exception &e) {
         // The rollback puts the row back into edit state with the values

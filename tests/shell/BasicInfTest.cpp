@@ -1,0 +1,571 @@
+#include "shell/uBasicInf.h"
+
+#include "support/ScriptedResponder.h"
+#include "controls/ColorBox.h"
+#include "controls/StrGridEx.h"
+#include "controls/WinSpinEdit.h"
+#include "core/DatabaseChecks.h"
+#include "core/DbSchema.h"
+#include "core/Globals.h"
+#include "core/SessionSettings.h"
+#include "core/SlotList.h"
+#include "core/udm1.h"
+#include "platform/Exceptions.h"
+#include "platform/IniFile.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbTable.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+const QString LockedText = QStringLiteral("他のユーザーが編集中です。");
+const QString ChangedText =
+    QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
+
+// Clicks a check box or radio button on its box, where a click counts (the
+// middle of a wide button may lie beyond its caption).
+void click(QAbstractButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(6, button->height() / 2));
+}
+
+// A fresh shop database in a temporary folder, connected through the data
+// module as this PC, a fresh settings file, and a second session on the same
+// folder that stands for another PC with its own BasicInf component.
+class BasicInfTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        m_oldDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("share")).toUtf8());
+        m_ini = std::make_unique<TMemIniFile>(m_home.filePath(QStringLiteral("berotrim4.ini")));
+        IniSettings = m_ini.get();
+        dm1 = new Tdm1;
+        m_responder = std::make_unique<ScriptedResponder>();
+        CurrentBasicInf = TBasicInf();
+        ViewFresh.fill(true);
+
+        TSessionInfo info;
+        LoadSessionInfo(info);
+        info.LocalDatabase = m_home.filePath(QStringLiteral("shop"));
+        info.LockRetryCount = 1;
+        info.LockWaitTime = 10;
+        ConfigureSession(info);
+        dm1->dbSession1->open();
+        ASSERT_TRUE(EstablishConnection(info));
+        ASSERT_TRUE(CreateMissingTables());
+        for (DbTable *t : dm1->sharedTables())
+            t->open();
+
+        m_otherSession = std::make_unique<DbSession>(QStringLiteral("otherpc"));
+        m_otherSession->setLockRetryCount(1);
+        m_otherSession->setLockWaitTime(10);
+        m_otherSession->addPassword(QString::fromLatin1(TablePassword1));
+        m_otherSession->addPassword(QString::fromLatin1(TablePassword2));
+        m_otherDb = std::make_unique<DbDatabase>(m_otherSession.get(), QStringLiteral("zavurad"));
+        m_otherDb->setDirectory(m_home.filePath(QStringLiteral("shop")));
+        m_otherDb->open();
+        m_otherBasic = std::make_unique<DbTable>(m_otherDb.get(), QStringLiteral("BasicInf"));
+        m_otherBasic->open();
+
+        m_dialog = std::make_unique<TfmBasicInf>();
+        QObject::connect(m_dialog.get(), &TfmBasicInf::editStateChanged,
+                         [this](const QString &text) { m_panel5 = text; });
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            for (const QString &text : m_responder->shownTexts())
+                std::cerr << "shown: " << text.toStdString() << '\n';
+        m_dialog.reset();
+        m_otherBasic.reset();
+        m_otherDb.reset();
+        m_otherSession.reset();
+        m_responder.reset();
+        delete dm1;
+        dm1 = nullptr;
+        CurrentBasicInf = TBasicInf();
+        IniSettings = nullptr;
+        m_ini.reset();
+        if (m_oldDataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_oldDataHome);
+    }
+
+    QVariant scalar(const QString &sql)
+    {
+        DbQuery q(dm1->dbDatabase1);
+        q.setSqlText(sql);
+        q.open();
+        return q.isEmpty() ? QVariant() : q.field(0)->value();
+    }
+
+    void exec(const QString &sql)
+    {
+        DbQuery q(dm1->dbDatabase1);
+        q.setSqlText(sql);
+        q.execSql();
+    }
+
+    template<class W> W *child(const char *name)
+    {
+        W *w = m_dialog->findChild<W *>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    QPushButton *okButton() { return m_dialog->OkButton; }
+
+    // Opens the dialog and, when the fresh row's empty columns put it into
+    // edit state, saves once, so that the test starts from a settled row.
+    void openSettled()
+    {
+        m_dialog->show();
+        if (okButton()->isEnabled()) {
+            QTest::mouseClick(okButton(), Qt::LeftButton);
+            LoadBasicInf(CurrentBasicInf);
+            m_dialog->show();
+        }
+        ASSERT_FALSE(okButton()->isEnabled());
+    }
+
+    // Types text as key events, so the edit's own signals run.
+    static void typeInto(QLineEdit *edit, const QString &text, bool clear = true)
+    {
+        if (clear) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+        }
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(edit, &press);
+        }
+    }
+
+    QPoint slotPoint(int slot) { return m_dialog->TimeGrid->CellRect(slot, 0).center(); }
+
+    // A drag over the time grid from one slot to another with a button held.
+    void dragSlots(Qt::MouseButton button, int from, int to)
+    {
+        QWidget *view = m_dialog->TimeGrid->viewport();
+        QTest::mousePress(view, button, Qt::NoModifier, slotPoint(from));
+        const int step = from <= to ? 1 : -1;
+        for (int s = from; s != to + step; s += step) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(slotPoint(s)), view->mapToGlobal(QPointF(slotPoint(s))),
+                             Qt::NoButton, button, Qt::NoModifier);
+            QApplication::sendEvent(view, &move);
+        }
+        QTest::mouseRelease(view, button, Qt::NoModifier, slotPoint(to));
+    }
+
+    TSlotCodes storedSlots()
+    {
+        return slotCodesFromBytes(scalar(QStringLiteral("SELECT worksch FROM BasicInf")).toByteArray());
+    }
+
+    QTemporaryDir m_home;
+    QByteArray m_oldDataHome;
+    std::unique_ptr<TMemIniFile> m_ini;
+    std::unique_ptr<ScriptedResponder> m_responder;
+    std::unique_ptr<DbSession> m_otherSession;
+    std::unique_ptr<DbDatabase> m_otherDb;
+    std::unique_ptr<DbTable> m_otherBasic;
+    std::unique_ptr<TfmBasicInf> m_dialog;
+    QString m_panel5;
+};
+
+TEST_F(BasicInfTest, EmptyColumnsOfAFreshRowTakeTheirDefaultsInEditState)
+{
+    exec(QStringLiteral("UPDATE BasicInf SET hours2=NULL, hours3=NULL"));
+    dm1->tbBasicInf->refresh();
+    m_dialog->show();
+    EXPECT_EQ(m_dialog->hours[2]->text(), QStringLiteral("45"));
+    EXPECT_EQ(m_dialog->hours[3]->text(), QStringLiteral("60"));
+    EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Edit);
+    EXPECT_TRUE(okButton()->isEnabled());
+    EXPECT_EQ(m_panel5, QStringLiteral("編集"));
+    // A NULL time grid shows empty.
+    EXPECT_EQ(m_dialog->timeGridSlotList(), QString(120, QLatin1Char(',')));
+
+    QTest::mouseClick(okButton(), Qt::LeftButton);
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Browse);
+    EXPECT_EQ(m_panel5, QString());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT hours2 FROM BasicInf")).toInt(), 45);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT hours3 FROM BasicInf")).toInt(), 60);
+    EXPECT_FALSE(scalar(QStringLiteral("SELECT FreeBool0 FROM BasicInf")).isNull());
+    EXPECT_EQ(storedSlots(), TSlotCodes{});
+    // Saving tells every view to reload, all but flag 1.
+    EXPECT_TRUE(ViewFresh[1]);
+    EXPECT_FALSE(ViewFresh[ViewIndex::PlannedShift]);
+
+    // Opened again without a change, OK stays disabled and キャンセル writes
+    // nothing and keeps no lock.
+    LoadBasicInf(CurrentBasicInf);
+    m_dialog->show();
+    EXPECT_FALSE(okButton()->isEnabled());
+    QTest::mouseClick(m_dialog->CancelButton, Qt::LeftButton);
+    EXPECT_EQ(m_dialog->result(), QDialog::Rejected);
+    m_otherBasic->refresh();
+    EXPECT_NO_THROW(m_otherBasic->edit());
+    m_otherBasic->cancel();
+}
+
+TEST_F(BasicInfTest, EveryKindOfControlIsSavedAndShownAgain)
+{
+    openSettled();
+    const TBasicInf before = CurrentBasicInf;
+
+    // Text and numbers bound to columns.
+    typeInto(m_dialog->StoreName, QStringLiteral("駅前店"));
+    EXPECT_TRUE(okButton()->isEnabled());
+    typeInto(m_dialog->StoreNo, QStringLiteral("A-01")); // the "-" is refused
+    typeInto(m_dialog->WarimasiRate, QStringLiteral("1.5"));
+    typeInto(m_dialog->Password, QStringLiteral("abc12"));
+    // Plain controls: a spinner by its arrow key, a list, a check box.
+    m_dialog->SimeMonth->setFocus();
+    QTest::keyClick(m_dialog->SimeMonth, Qt::Key_Up);
+    QTest::keyClick(m_dialog->SimeMode, Qt::Key_Down);
+    click(m_dialog->CheckBox1);
+    click(m_dialog->Lock[2]);
+    click(m_dialog->yondakoku);
+    QTest::keyClick(m_dialog->KRound3, Qt::Key_End);
+    // Colours: a custom one from the colour dialog, a standard one by key.
+    m_responder->answerColor(QColor(0x10, 0x20, 0x30));
+    QTest::keyClick(m_dialog->ColorBox1, Qt::Key_Home);
+    QTest::keyClick(m_dialog->ColorBox4, Qt::Key_Up); // white to aqua
+    // The time grid: class 2 over slots 4-10, then the right button empties
+    // 6-7; class 4 on slot 119.
+    click(m_dialog->RadioButton[1]);
+    dragSlots(Qt::LeftButton, 4, 10);
+    dragSlots(Qt::RightButton, 7, 6);
+    QTest::mouseClick(m_dialog->ClassName[3], Qt::LeftButton); // a name selects its class
+    EXPECT_EQ(m_dialog->checkedClass(), 4);
+    dragSlots(Qt::LeftButton, 119, 119);
+    typeInto(m_dialog->ClassName[0], QStringLiteral("日中"));
+    // The hour strip follows the start hour and the next-day display.
+    typeInto(m_dialog->WinSpinEdit1, QStringLiteral("6"));
+    EXPECT_EQ(m_dialog->CaptionGrid->Cells(0, 0), QStringLiteral("6"));
+    EXPECT_EQ(m_dialog->CaptionGrid->Cells(18, 0), QStringLiteral("0"));
+    EXPECT_EQ(m_dialog->CaptionGrid->Cells(29, 0), QStringLiteral("11"));
+
+    QTest::mouseClick(okButton(), Qt::LeftButton);
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(m_responder->shown().size(), 0);
+
+    TSlotCodes expected{};
+    for (int s : {4, 5, 8, 9, 10})
+        expected[size_t(s)] = 2;
+    expected[119] = 4;
+    EXPECT_EQ(storedSlots(), expected);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT StoreName FROM BasicInf")).toString(), QStringLiteral("駅前店"));
+
+    // The main window reloads the record after OK.
+    ASSERT_TRUE(LoadBasicInf(CurrentBasicInf));
+    const TBasicInf &b = CurrentBasicInf;
+    EXPECT_EQ(b.StoreName, QStringLiteral("駅前店"));
+    EXPECT_EQ(b.StoreNo, QStringLiteral("A01"));
+    EXPECT_EQ(b.WarimasiRate, 1.5);
+    EXPECT_EQ(b.Password, QStringLiteral("abc12"));
+    EXPECT_EQ(b.SimeMonth, before.SimeMonth + 1);
+    EXPECT_EQ(b.SimeMode, 1);
+    EXPECT_TRUE(b.Later);
+    EXPECT_TRUE(b.Lock_03);
+    EXPECT_FALSE(b.Lock_02);
+    EXPECT_TRUE(b.yondakoku);
+    EXPECT_EQ(b.KRound3, 2);
+    EXPECT_EQ(b.ShFontColor, 0x302010);
+    EXPECT_EQ(b.ShNoBackColor, clAqua);
+    EXPECT_EQ(b.EmplTime, 4);
+    EXPECT_EQ(b.Allo1, QStringLiteral("日中"));
+    EXPECT_EQ(b.Allo2, before.Allo2);
+    EXPECT_EQ(b.Starttime, 6);
+    EXPECT_EQ(readSlotCodes(b.worksch), expected);
+    // Columns nobody touched keep their values.
+    EXPECT_EQ(b.hours2, before.hours2);
+    EXPECT_EQ(b.ZRate, before.ZRate);
+    EXPECT_EQ(b.ShiftNoName, before.ShiftNoName);
+
+    // A new dialog shows the saved values.
+    m_dialog = std::make_unique<TfmBasicInf>();
+    m_dialog->show();
+    EXPECT_FALSE(okButton()->isEnabled());
+    EXPECT_EQ(m_dialog->StoreName->text(), QStringLiteral("駅前店"));
+    EXPECT_EQ(m_dialog->WinSpinEdit1->text(), QStringLiteral("6"));
+    EXPECT_TRUE(m_dialog->CheckBox1->isChecked());
+    EXPECT_EQ(m_dialog->SimeMode->currentIndex(), 1);
+    EXPECT_TRUE(m_dialog->Lock[2]->isChecked());
+    EXPECT_EQ(m_dialog->ColorBox1->Selected(), 0x302010);
+    EXPECT_EQ(m_dialog->checkedClass(), 4);
+    EXPECT_EQ(readSlotCodes(m_dialog->timeGridSlotList()), expected);
+    EXPECT_EQ(m_dialog->RateName[0]->text(), QStringLiteral("日中"));
+}
+
+TEST_F(BasicInfTest, EachPlainChangeAloneStartsTheEdit)
+{
+    openSettled();
+    struct Case {
+        const char *what;
+        std::function<void(TfmBasicInf &)> change;
+    };
+    const Case cases[] = {
+        {"closing mode", [](TfmBasicInf &d) { QTest::keyClick(d.SimeMode, Qt::Key_Down); }},
+        {"closing day", [](TfmBasicInf &d) { QTest::keyClick(d.SimeDate, Qt::Key_Home); }},
+        {"print range", [](TfmBasicInf &d) { click(d.PrintareaButtons->button(3)); }},
+        {"staff order", [](TfmBasicInf &d) { click(d.StaffSortButtons->button(4)); }},
+        {"one painted slot", [this](TfmBasicInf &) { dragSlots(Qt::LeftButton, 30, 30); }},
+        {"holiday rule", [](TfmBasicInf &d) { click(d.RadioButton6); }},
+        {"factor mode", [](TfmBasicInf &d) { click(d.CheckBox2); }},
+        {"yen rounding", [](TfmBasicInf &d) { QTest::keyClick(d.BeamEnd, Qt::Key_End); }},
+        {"staffing basis", [](TfmBasicInf &d) { click(d.NinjitemIndex[2]); }},
+        {"forecast", [](TfmBasicInf &d) { QTest::keyClick(d.YosokuKikan, Qt::Key_End); }},
+        {"class name", [](TfmBasicInf &d) { typeInto(d.ClassName[2], QStringLiteral("X"), false); }},
+        {"bound two-shift mode", [](TfmBasicInf &d) { click(d.NikinFlg); }},
+    };
+    for (const Case &c : cases) {
+        m_dialog->show();
+        ASSERT_FALSE(okButton()->isEnabled()) << c.what;
+        c.change(*m_dialog);
+        EXPECT_TRUE(okButton()->isEnabled()) << c.what;
+        EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Edit) << c.what;
+        QTest::mouseClick(m_dialog->CancelButton, Qt::LeftButton);
+        EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Browse) << c.what;
+    }
+    // Choosing another class to paint with is a change of its own.
+    m_dialog->show();
+    click(m_dialog->RadioButton[1]);
+    EXPECT_TRUE(okButton()->isEnabled());
+    QTest::mouseClick(m_dialog->CancelButton, Qt::LeftButton);
+    EXPECT_EQ(m_responder->shown().size(), 0);
+}
+
+TEST_F(BasicInfTest, FixedWagePaintsOnlyNormalAndLateNightAndKeepsTheStoredNames)
+{
+    openSettled();
+    click(m_dialog->RadioButton[1]);
+    click(m_dialog->RadioButton8);
+    EXPECT_EQ(m_dialog->ClassName[0]->text(), QStringLiteral("普通勤務"));
+    EXPECT_EQ(m_dialog->ClassName[2]->text(), QStringLiteral("深夜勤務"));
+    EXPECT_TRUE(m_dialog->ClassName[0]->isReadOnly());
+    EXPECT_TRUE(m_dialog->RadioButton[1]->isHidden());
+    EXPECT_TRUE(m_dialog->RadioButton[3]->isHidden());
+    EXPECT_EQ(m_dialog->checkedClass(), 1);
+    EXPECT_TRUE(m_dialog->ZRate->isEnabled());
+    dragSlots(Qt::LeftButton, 0, 3);
+    click(m_dialog->RadioButton[2]);
+    dragSlots(Qt::LeftButton, 60, 61);
+    QTest::mouseClick(okButton(), Qt::LeftButton);
+
+    ASSERT_TRUE(LoadBasicInf(CurrentBasicInf));
+    EXPECT_TRUE(CurrentBasicInf.Fixwage);
+    EXPECT_EQ(CurrentBasicInf.Allo1, QStringLiteral("時間１"));
+    EXPECT_EQ(CurrentBasicInf.Allo4, QStringLiteral("時間４"));
+    EXPECT_EQ(CurrentBasicInf.EmplTime, 3);
+    TSlotCodes expected{};
+    for (int s : {0, 1, 2, 3})
+        expected[size_t(s)] = 1;
+    expected[60] = expected[61] = 3;
+    EXPECT_EQ(storedSlots(), expected);
+
+    // Back in time-band mode the stored names come back, editable.
+    m_dialog->show();
+    click(m_dialog->RadioButton7);
+    EXPECT_EQ(m_dialog->ClassName[1]->text(), QStringLiteral("時間２"));
+    EXPECT_FALSE(m_dialog->ClassName[0]->isReadOnly());
+    EXPECT_FALSE(m_dialog->ZRate->isEnabled());
+    QTest::mouseClick(m_dialog->CancelButton, Qt::LeftButton);
+}
+
+TEST_F(BasicInfTest, HourStripGreysHoursOutsideThePrintRange)
+{
+    openSettled();
+    click(m_dialog->PrintareaButtons->button(1)); // "18ｈ"
+    const QImage strip = m_dialog->CaptionGrid->viewport()->grab().toImage();
+    auto colourAt = [&](int col) {
+        const QRect r = m_dialog->CaptionGrid->CellRect(col, 0);
+        return strip.pixelColor(r.left() + 1, r.top() + 1);
+    };
+    EXPECT_EQ(colourAt(17), toQColor(12632256));
+    EXPECT_EQ(colourAt(18), toQColor(clGray));
+    EXPECT_EQ(colourAt(29), toQColor(clGray));
+    QTest::mouseClick(m_dialog->CancelButton, Qt::LeftButton);
+
+    // The fixed colour is the border colour of the settings.
+    IniSettings->writeInteger(QStringLiteral("Display"), QStringLiteral("BorderColor"), 0x00FF00);
+    m_dialog->show();
+    click(m_dialog->PrintareaButtons->button(3)); // "30ｈ"
+    const QImage all = m_dialog->CaptionGrid->viewport()->grab().toImage();
+    const QRect last = m_dialog->CaptionGrid->CellRect(29, 0);
+    EXPECT_EQ(all.pixelColor(last.left() + 1, last.top() + 1), toQColor(0x00FF00));
+    QTest::mouseClick(m_dialog->CancelButton, Qt::LeftButton);
+}
+
+TEST_F(BasicInfTest, StartHourIsLockedOnceScheduleDataExists)
+{
+    struct Case {
+        const char *what;
+        QString sql;
+        DbTable *component;
+    };
+    const Case cases[] = {
+        {"pattern with hours", QStringLiteral("INSERT INTO clsPattern (ID, Name, Atime) VALUES (1, 'A', 8)"), nullptr},
+        {"wished shift", QStringLiteral("INSERT INTO scheHope (Date, Code) VALUES ('2024-05-20', 'E1')"),
+         dm1->tbSftHope},
+        {"planned shift", QStringLiteral("INSERT INTO scheSpec (Date, Code) VALUES ('2024-05-20', 'E1')"),
+         dm1->tbSftSpec},
+    };
+    for (const Case &c : cases) {
+        openSettled();
+        EXPECT_TRUE(m_dialog->WinSpinEdit1->isEnabled()) << c.what;
+        m_dialog->hide();
+        exec(c.sql);
+        if (c.component)
+            c.component->refresh();
+        m_dialog->show();
+        EXPECT_FALSE(m_dialog->WinSpinEdit1->isEnabled()) << c.what;
+        m_dialog->hide();
+        exec(QStringLiteral("DELETE FROM clsPattern"));
+        exec(QStringLiteral("DELETE FROM scheHope"));
+        exec(QStringLiteral("DELETE FROM scheSpec"));
+        dm1->tbSftHope->refresh();
+        dm1->tbSftSpec->refresh();
+    }
+    // A pattern without hours does not count.
+    exec(QStringLiteral("INSERT INTO clsPattern (ID, Name, Atime) VALUES (2, 'B', 0)"));
+    m_dialog->show();
+    EXPECT_TRUE(m_dialog->WinSpinEdit1->isEnabled());
+}
+
+TEST_F(BasicInfTest, AnotherPcEditingTheSettingsKeepsThisOneOut)
+{
+    openSettled();
+    m_otherBasic->refresh();
+    m_otherBasic->edit(); // the other PC holds the row
+
+    m_responder->answer(Dialogs::mrOk);
+    QTest::keyClick(m_dialog->SimeMode, Qt::Key_Down);
+    EXPECT_EQ(m_responder->shownTexts(), QStringList{LockedText});
+    EXPECT_EQ(m_responder->shown().last().type, Dialogs::MsgType::Warning);
+    EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Browse);
+    EXPECT_FALSE(okButton()->isEnabled());
+
+    // A bound edit is refused the same way and shows the row's value again.
+    m_responder->answer(Dialogs::mrOk);
+    typeInto(m_dialog->StoreName, QStringLiteral("Z"), false);
+    EXPECT_EQ(m_responder->shownTexts(), (QStringList{LockedText, LockedText}));
+    EXPECT_EQ(m_dialog->StoreName->text(), QString());
+    QTest::mouseClick(m_dialog->CancelButton, Qt::LeftButton);
+
+    // Once the other PC lets go, the change is taken.
+    m_otherBasic->cancel();
+    m_dialog->show();
+    QTest::keyClick(m_dialog->SimeMode, Qt::Key_Down);
+    EXPECT_TRUE(okButton()->isEnabled());
+    // Now the other PC is the one kept out.
+    m_otherBasic->refresh();
+    EXPECT_THROW(m_otherBasic->edit(), EEngineError);
+    QTest::mouseClick(m_dialog->CancelButton, Qt::LeftButton);
+}
+
+TEST_F(BasicInfTest, RowChangedByAnotherPcAsksToRefresh)
+{
+    openSettled();
+    // The other PC saves a change after this dialog read the row.
+    m_otherBasic->refresh();
+    m_otherBasic->edit();
+    m_otherBasic->fieldByName(QStringLiteral("StoreName"))->setAsString(QStringLiteral("本店"));
+    m_otherBasic->fieldByName(QStringLiteral("SimeDate"))->setAsInteger(2);
+    m_otherBasic->post();
+
+    // "No" keeps the view as it was and takes no edit.
+    m_responder->answer(Dialogs::mrNo);
+    click(m_dialog->CheckBox2);
+    EXPECT_EQ(m_responder->shownTexts(), QStringList{ChangedText});
+    EXPECT_EQ(m_responder->shown().last().buttons, Dialogs::mbYes | Dialogs::mbNo);
+    EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Browse);
+    EXPECT_EQ(m_dialog->StoreName->text(), QString());
+
+    // "Yes" refreshes and shows the other PC's values.
+    m_responder->answer(Dialogs::mrYes);
+    click(m_dialog->yondakoku);
+    EXPECT_EQ(m_responder->shown().size(), 2);
+    EXPECT_EQ(m_dialog->StoreName->text(), QStringLiteral("本店"));
+    EXPECT_EQ(m_dialog->SimeDate->currentIndex(), 2);
+    EXPECT_FALSE(m_dialog->yondakoku->isChecked());
+    EXPECT_EQ(CurrentBasicInf.StoreName, QStringLiteral("本店"));
+
+    // The next change edits and saves over the current row.
+    click(m_dialog->yondakoku);
+    EXPECT_TRUE(okButton()->isEnabled());
+    QTest::mouseClick(okButton(), Qt::LeftButton);
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(m_responder->shown().size(), 2);
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT yondakoku FROM BasicInf")).toBool());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT StoreName FROM BasicInf")).toString(), QStringLiteral("本店"));
+}
+
+TEST_F(BasicInfTest, FailedSaveStaysOpenInEditStateUntilCancelled)
+{
+    openSettled();
+    m_dialog->show();
+    typeInto(m_dialog->StoreName, QStringLiteral("支店"));
+    typeInto(m_dialog->WarimasiRate, QStringLiteral("1..2")); // the key filter lets dots through
+    click(m_dialog->NikinFlg);
+    m_responder->answer(Dialogs::mrOk);
+    QTest::mouseClick(okButton(), Qt::LeftButton);
+    ASSERT_EQ(m_responder->shown().size(), 1);
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("割増率"))) << m_responder->lastText().toStdString();
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Edit);
+    EXPECT_TRUE(okButton()->isEnabled());
+    EXPECT_EQ(m_dialog->StoreName->text(), QStringLiteral("支店"));
+    EXPECT_TRUE(m_dialog->NikinFlg->isChecked());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT StoreName FROM BasicInf")).toString(), QString());
+    // The row stays locked meanwhile.
+    m_otherBasic->refresh();
+    EXPECT_THROW(m_otherBasic->edit(), EEngineError);
+
+    // A name too long for its column is refused the same way.
+    m_dialog->WarimasiRate->setText(QStringLiteral("1.3"));
+    m_dialog->StoreNo->setMaxLength(100);
+    m_dialog->StoreNo->setText(QString(17, QLatin1Char('9')));
+    m_responder->answer(Dialogs::mrOk);
+    QTest::mouseClick(okButton(), Qt::LeftButton);
+    EXPECT_EQ(m_responder->shown().size(), 2);
+    EXPECT_TRUE(m_dialog->isVisible());
+
+    // キャンセル drops the edit and the lock; nothing was written.
+    QTest::mouseClick(m_dialog->CancelButton, Qt::LeftButton);
+    EXPECT_EQ(m_dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Browse);
+    EXPECT_FALSE(scalar(QStringLiteral("SELECT NikinFlg FROM BasicInf")).toBool());
+    m_otherBasic->refresh();
+    EXPECT_NO_THROW(m_otherBasic->edit());
+    m_otherBasic->cancel();
+}
+
+} // namespace
