@@ -6,6 +6,7 @@
 #include "controls/WinSpinEdit.h"
 #include "core/DatabaseChecks.h"
 #include "core/DbSchema.h"
+#include "core/OperatorPassword.h"
 #include "core/Globals.h"
 #include "core/SessionSettings.h"
 #include "core/SlotList.h"
@@ -28,6 +29,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -566,6 +568,50 @@ TEST_F(BasicInfTest, FailedSaveStaysOpenInEditStateUntilCancelled)
     m_otherBasic->refresh();
     EXPECT_NO_THROW(m_otherBasic->edit());
     m_otherBasic->cancel();
+}
+
+TEST_F(BasicInfTest, SavedPasswordAndLockFlagsBecomeTheGates)
+{
+    TfmPwdDlg prompt;
+    fmPwdDlg = &prompt;
+    int prompts = 0;
+    // Types into the prompt whenever it comes up.
+    auto answerWith = [&](const QString &typed) {
+        QTimer::singleShot(0, [&prompts, typed] {
+            auto *dialog = qobject_cast<TfmPwdDlg *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            ++prompts;
+            QTest::keyClicks(dialog->PwdText, typed);
+            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+        });
+    };
+
+    // Without a password the basic information opens without a prompt.
+    openSettled();
+    EXPECT_TRUE(AskOperatorPassword(CurrentBasicInf.Password, 1));
+    EXPECT_EQ(prompts, 0);
+
+    typeInto(m_dialog->Password, QStringLiteral("kanri7"));
+    click(m_dialog->Lock[2]); // タイムカード
+    QTest::mouseClick(okButton(), Qt::LeftButton);
+    ASSERT_TRUE(LoadBasicInf(CurrentBasicInf));
+    const TBasicInf &b = CurrentBasicInf;
+
+    // The basic information's own gate is always on once a password is set.
+    answerWith(QStringLiteral("kanri7"));
+    EXPECT_TRUE(AskOperatorPassword(b.Password, 1));
+    EXPECT_EQ(prompts, 1);
+    // A locked action asks; a wrong password is refused with a warning.
+    m_responder->answer(Dialogs::mrOk);
+    answerWith(QStringLiteral("wrong"));
+    EXPECT_FALSE(AskOperatorPassword(b.Password, b.Lock_03));
+    EXPECT_EQ(prompts, 2);
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("パスワードが一致しません。"));
+    // An action whose flag is off runs without a prompt.
+    EXPECT_TRUE(AskOperatorPassword(b.Password, b.Lock_02));
+    EXPECT_EQ(prompts, 2);
+    fmPwdDlg = nullptr;
 }
 
 } // namespace
