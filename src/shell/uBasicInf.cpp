@@ -39,10 +39,10 @@ TfmBasicInf *fmBasicInf = nullptr;
 namespace {
 
 const QString LockedText = QStringLiteral("他のユーザーが編集中です。");
-const QString ChangedText =
-    QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
-const QStringList FixedClassNames = {QStringLiteral("普通勤務"), QStringLiteral("普通残業"),
-                                     QStringLiteral("深夜勤務"), QStringLiteral("深夜残業")};
+const QString ChangedText
+    = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
+const QStringList FixedClassNames
+    = {QStringLiteral("普通勤務"), QStringLiteral("普通残業"), QStringLiteral("深夜勤務"), QStringLiteral("深夜残業")};
 
 constexpr int SlotColumns = 120;
 constexpr int HourColumns = 30;
@@ -104,8 +104,7 @@ TfmBasicInf::TfmBasicInf(QWidget *parent) : QDialog(parent)
     auto *header = named(new QWidget(this), QStringLiteral("Panel1"));
     StoreNo = named(new QLineEdit(header), QStringLiteral("StoreNo"));
     StoreName = named(new QLineEdit(header), QStringLiteral("StoreName"));
-    StoreNo->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z]*")), StoreNo));
+    StoreNo->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z]*")), StoreNo));
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->addWidget(label(QStringLiteral("事業所ｺｰﾄﾞ"), header));
     headerLayout->addWidget(StoreNo);
@@ -179,39 +178,39 @@ QWidget *TfmBasicInf::createPlanPage()
     auto *closing = named(new QGroupBox(QStringLiteral("月度締日"), page), QStringLiteral("GroupBox3"));
     SimeMode = list(QStringLiteral("SimeMode"), {QStringLiteral("前月"), QStringLiteral("後月")}, closing);
     SimeDate = list(QStringLiteral("SimeDate"),
-                    {QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("15"), QStringLiteral("20"),
-                     QStringLiteral("25"), QStringLiteral("31")},
-                    closing);
+        {QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("15"), QStringLiteral("20"), QStringLiteral("25"),
+            QStringLiteral("31")},
+        closing);
     auto *closingLayout = new QHBoxLayout(closing);
     closingLayout->addWidget(SimeMode);
     closingLayout->addWidget(SimeDate);
     closingLayout->addWidget(label(QStringLiteral("日"), closing));
 
-    auto radioGroup = [page](const QString &name, const QString &caption, const QStringList &items,
-                             QButtonGroup *&buttons) {
-        auto *box = named(new QGroupBox(caption, page), name);
-        buttons = new QButtonGroup(box);
-        auto *l = new QHBoxLayout(box);
-        for (int i = 0; i < items.size(); ++i) {
-            auto *b = named(new QRadioButton(items.at(i), box), name + QString::number(i));
-            buttons->addButton(b, i);
-            l->addWidget(b);
-        }
-        return box;
-    };
+    auto radioGroup
+        = [page](const QString &name, const QString &caption, const QStringList &items, QButtonGroup *&buttons) {
+              auto *box = named(new QGroupBox(caption, page), name);
+              buttons = new QButtonGroup(box);
+              auto *l = new QHBoxLayout(box);
+              for (int i = 0; i < items.size(); ++i) {
+                  auto *b = named(new QRadioButton(items.at(i), box), name + QString::number(i));
+                  buttons->addButton(b, i);
+                  l->addWidget(b);
+              }
+              return box;
+          };
     Printarea = radioGroup(QStringLiteral("Printarea"), QStringLiteral("印刷範囲"),
-                           {QStringLiteral("15h"), QStringLiteral("18ｈ"), QStringLiteral("24ｈ"), QStringLiteral("30ｈ")},
-                           PrintareaButtons);
+        {QStringLiteral("15h"), QStringLiteral("18ｈ"), QStringLiteral("24ｈ"), QStringLiteral("30ｈ")},
+        PrintareaButtons);
     StaffSort = radioGroup(QStringLiteral("StaffSort"), QStringLiteral("従業員並順"),
-                           {QStringLiteral("部門"), QStringLiteral("所属"), QStringLiteral("作業"),
-                            QStringLiteral("社員区分"), QStringLiteral("従業員番号")},
-                           StaffSortButtons);
+        {QStringLiteral("部門"), QStringLiteral("所属"), QStringLiteral("作業"), QStringLiteral("社員区分"),
+            QStringLiteral("従業員番号")},
+        StaffSortButtons);
 
     auto *work = named(new QGroupBox(QStringLiteral("就業時間"), page), QStringLiteral("GroupBox4"));
     auto *workGrid = new QGridLayout(work);
     RadioButton7 = named(new QRadioButton(QStringLiteral("時間帯別時給"), work), QStringLiteral("RadioButton7"));
-    RadioButton8 =
-        named(new QRadioButton(QStringLiteral("固定時給（８時間振分け）"), work), QStringLiteral("RadioButton8"));
+    RadioButton8
+        = named(new QRadioButton(QStringLiteral("固定時給（８時間振分け）"), work), QStringLiteral("RadioButton8"));
     RadioButton7->setChecked(true);
     workGrid->addWidget(RadioButton7, 0, 0, 1, 2);
     workGrid->addWidget(RadioButton8, 0, 2, 1, 3);
@@ -259,8 +258,7 @@ QWidget *TfmBasicInf::createPlanPage()
     CaptionGrid->setDefaultDrawing(false);
     CaptionGrid->setFixedHeight(22);
     CaptionGrid->setFixedWidth(HourColumns * 20 + 2 * CaptionGrid->frameWidth() + 4);
-    CaptionGrid->OnDrawCell = [this](TStrGridEx *, QPainter &canvas, int col, int, const QRect &rect,
-                                      TGridDrawState) {
+    CaptionGrid->OnDrawCell = [this](TStrGridEx *, QPainter &canvas, int col, int, const QRect &rect, TGridDrawState) {
         // Hours outside the print range are grey.
         static const int limits[4] = {15, 18, 24, HourColumns};
         const int range = PrintareaButtons->checkedId();
@@ -283,18 +281,16 @@ QWidget *TfmBasicInf::createPlanPage()
     TimeGrid->setDefaultDrawing(false);
     TimeGrid->setFixedHeight(24);
     TimeGrid->setFixedWidth(SlotColumns * 5 + 2 * TimeGrid->frameWidth() + 4);
-    TimeGrid->OnDrawCell = [](TStrGridEx *sender, QPainter &canvas, int col, int row, const QRect &rect,
-                              TGridDrawState) {
-        const int cls = textToInt(sender->Cells(col, row));
-        canvas.fillRect(rect, toQColor(cls >= 1 && cls <= 4 ? ClassColors[size_t(cls)] : clWindow));
-    };
+    TimeGrid->OnDrawCell
+        = [](TStrGridEx *sender, QPainter &canvas, int col, int row, const QRect &rect, TGridDrawState) {
+              const int cls = textToInt(sender->Cells(col, row));
+              canvas.fillRect(rect, toQColor(cls >= 1 && cls <= 4 ? ClassColors[size_t(cls)] : clWindow));
+          };
     TimeGrid->OnMouseDown = [this](TStrGridEx *, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
         TimeGridMouseDown(button, x, y);
     };
     TimeGrid->OnMouseMove = [this](TStrGridEx *, Qt::KeyboardModifiers, int x, int y) { TimeGridMouseMove(x, y); };
-    TimeGrid->OnMouseUp = [this](TStrGridEx *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-        TimeGridMouseUp();
-    };
+    TimeGrid->OnMouseUp = [this](TStrGridEx *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { TimeGridMouseUp(); };
     workGrid->addWidget(TimeGrid, 4, 0, 1, 5);
     auto *note = label(QStringLiteral("注意） データ入力後は開始時刻の変更はできません。"), work);
     note->setStyleSheet(QStringLiteral("color: red"));
@@ -343,9 +339,10 @@ QWidget *TfmBasicInf::createActualPage()
 
     auto *rounding = named(new QGroupBox(QStringLiteral("出退勤時刻丸め"), page), QStringLiteral("GroupBox5"));
     auto *grid = new QGridLayout(rounding);
-    const QStringList steps = {QStringLiteral("1"),  QStringLiteral("5"),  QStringLiteral("6"),
-                               QStringLiteral("15"), QStringLiteral("30"), QStringLiteral("60")};
-    Hayade = list(QStringLiteral("Hayade"), {QStringLiteral("1"), QStringLiteral("30"), QStringLiteral("60")}, rounding);
+    const QStringList steps = {QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("15"),
+        QStringLiteral("30"), QStringLiteral("60")};
+    Hayade
+        = list(QStringLiteral("Hayade"), {QStringLiteral("1"), QStringLiteral("30"), QStringLiteral("60")}, rounding);
     InTime = list(QStringLiteral("InTime"), steps, rounding);
     KRound1 = list(QStringLiteral("KRound1"), roundingItems(), rounding);
     OutTime = list(QStringLiteral("OutTime"), steps, rounding);
@@ -365,33 +362,34 @@ QWidget *TfmBasicInf::createActualPage()
     bind(InTime, QStringLiteral("InTime"), QStringLiteral("出勤"));
     bind(OutTime, QStringLiteral("OutTime"), QStringLiteral("退勤"));
 
-    auto *punch = named(new QGroupBox(QStringLiteral("４打刻制　タイムレコーダー＆タイムカード"), page),
-                        QStringLiteral("GroupBox6"));
+    auto *punch = named(
+        new QGroupBox(QStringLiteral("４打刻制　タイムレコーダー＆タイムカード"), page), QStringLiteral("GroupBox6"));
     auto *punchGrid = new QGridLayout(punch);
-    yondakoku = named(new QCheckBox(QStringLiteral("４打刻制タイムレコーダーを使用　（出勤・外出・戻り・退勤）"), punch),
-                      QStringLiteral("yondakoku"));
+    yondakoku
+        = named(new QCheckBox(QStringLiteral("４打刻制タイムレコーダーを使用　（出勤・外出・戻り・退勤）"), punch),
+            QStringLiteral("yondakoku"));
     punchGrid->addWidget(yondakoku, 0, 0, 1, 4);
     auto *punchNote = label(QStringLiteral("使用しない場合は２打刻制（出勤・退勤）となり予定時間から歯抜け部分を"
                                            "休憩時間とみなし除外します。"),
-                            punch);
+        punch);
     punchNote->setWordWrap(true);
     punchGrid->addWidget(punchNote, 1, 0, 1, 4);
     Kyukei = list(QStringLiteral("Kyukei"),
-                  {QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("10"),
-                   QStringLiteral("15"), QStringLiteral("30")},
-                  punch);
+        {QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("10"), QStringLiteral("15"),
+            QStringLiteral("30")},
+        punch);
     KRound3 = list(QStringLiteral("KRound3"), roundingItems(), punch);
     punchGrid->addWidget(label(QStringLiteral("休憩時間丸め"), punch), 2, 0);
     punchGrid->addWidget(Kyukei, 2, 1);
     punchGrid->addWidget(label(QStringLiteral("分"), punch), 2, 2);
     punchGrid->addWidget(KRound3, 2, 3);
     bind(Kyukei, QStringLiteral("Kyukei"), QStringLiteral("休憩時間丸め"));
-    AutoBTimeCheckBox =
-        named(new QCheckBox(QStringLiteral("労働時間から休憩時間を自動で差し引く　（普通勤務時間限定）"), punch),
-              QStringLiteral("AutoBTimeCheckBox"));
+    AutoBTimeCheckBox
+        = named(new QCheckBox(QStringLiteral("労働時間から休憩時間を自動で差し引く　（普通勤務時間限定）"), punch),
+            QStringLiteral("AutoBTimeCheckBox"));
     punchGrid->addWidget(AutoBTimeCheckBox, 3, 0, 1, 4);
     const QStringList spans = {QStringLiteral("労働時間 ２時間超の場合"), QStringLiteral("労働時間 ４時間超の場合"),
-                               QStringLiteral("労働時間 ６時間超の場合"), QStringLiteral("労働時間 ８時間超の場合")};
+        QStringLiteral("労働時間 ６時間超の場合"), QStringLiteral("労働時間 ８時間超の場合")};
     for (size_t i = 0; i < 4; ++i) {
         const QString name = QStringLiteral("hours") + QString::number(i);
         hours[i] = named(new QLineEdit(punch), name);
@@ -431,14 +429,15 @@ QWidget *TfmBasicInf::createPremiumPage()
     auto *holiday = named(new QGroupBox(QStringLiteral("休日賃金計算"), page), QStringLiteral("GroupBox7"));
     auto *hgrid = new QGridLayout(holiday);
     RadioButton5 = named(new QRadioButton(QStringLiteral("平日賃金（時間帯別時給または固定時給）で割増計算"), holiday),
-                         QStringLiteral("RadioButton5"));
+        QStringLiteral("RadioButton5"));
     RadioButton6 = named(new QRadioButton(QStringLiteral("休日賃金（時間帯別時給または固定時給）で計算"), holiday),
-                         QStringLiteral("RadioButton6"));
+        QStringLiteral("RadioButton6"));
     RadioButton5->setChecked(true);
     WarimasiRate = named(new QLineEdit(holiday), QStringLiteral("WarimasiRate"));
     numberValidator(WarimasiRate);
     HoliWariFlg = named(new QCheckBox(QStringLiteral("日給も割増対象とする"), holiday), QStringLiteral("HoliWariFlg"));
-    HoliNote = named(label(QStringLiteral("従業員台帳に休日賃金の登録が必要です。"), holiday), QStringLiteral("HoliNote"));
+    HoliNote
+        = named(label(QStringLiteral("従業員台帳に休日賃金の登録が必要です。"), holiday), QStringLiteral("HoliNote"));
     hgrid->addWidget(RadioButton5, 0, 0, 1, 4);
     hgrid->addWidget(label(QStringLiteral("割増率"), holiday), 1, 1);
     hgrid->addWidget(WarimasiRate, 1, 2);
@@ -466,13 +465,14 @@ QWidget *TfmBasicInf::createPremiumPage()
     auto *fraction = named(new QGroupBox(QStringLiteral("端数処理"), page), QStringLiteral("GroupBox9"));
     auto *frLayout = new QHBoxLayout(fraction);
     BeamEnd = list(QStringLiteral("BeamEnd"),
-                   {QStringLiteral("四捨五入"), QStringLiteral("切り捨て"), QStringLiteral("切り上げ")}, fraction);
+        {QStringLiteral("四捨五入"), QStringLiteral("切り捨て"), QStringLiteral("切り上げ")}, fraction);
     frLayout->addWidget(label(QStringLiteral("円未満端数処理"), fraction));
     frLayout->addWidget(BeamEnd);
 
     auto *factor = named(new QGroupBox(QStringLiteral("時間帯別時給倍率"), page), QStringLiteral("GroupBox10"));
     auto *fagrid = new QGridLayout(factor);
-    CheckBox2 = named(new QCheckBox(QStringLiteral("時間帯別時給を倍率計算とする"), factor), QStringLiteral("CheckBox2"));
+    CheckBox2
+        = named(new QCheckBox(QStringLiteral("時間帯別時給を倍率計算とする"), factor), QStringLiteral("CheckBox2"));
     fagrid->addWidget(CheckBox2, 0, 0, 1, 3);
     for (size_t i = 0; i < 4; ++i) {
         RateName[i] = named(new QLineEdit(factor), QStringLiteral("Edit") + QString::number(i + 12));
@@ -524,21 +524,18 @@ QWidget *TfmBasicInf::createAdminPage()
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z]*")), Password));
     agrid->addWidget(label(QStringLiteral("管理者パスワード"), admin), 1, 0);
     agrid->addWidget(Password, 1, 1);
-    agrid->addWidget(label(QStringLiteral("パスワードを忘れると基本情報を開くことができなくなります。"), admin), 2, 0, 1, 2);
+    agrid->addWidget(
+        label(QStringLiteral("パスワードを忘れると基本情報を開くことができなくなります。"), admin), 2, 0, 1, 2);
     bind(Password, QStringLiteral("Password"), QStringLiteral("管理者パスワード"));
 
     auto *rights = named(new QGroupBox(QStringLiteral("権限"), page), QStringLiteral("GroupBox12"));
     auto *rlayout = new QVBoxLayout(rights);
     rlayout->addWidget(label(QStringLiteral("アクセスできないようにロックする箇所にチェックをします。"), rights));
     rlayout->addWidget(label(QStringLiteral("管理者パスワードが入力されているときに有効になります。"), rights));
-    const QStringList captions = {QStringLiteral("データ保守"),
-                                  QStringLiteral("マスタ"),
-                                  QStringLiteral("タイムカード"),
-                                  QStringLiteral("予定シフト（参照モード）"),
-                                  QStringLiteral("予定シフト（賃金非表示）"),
-                                  QStringLiteral("集計表"),
-                                  QStringLiteral("パスワード打刻の禁止"),
-                                  QStringLiteral("予定シフト（月別セルロック）")};
+    const QStringList captions = {QStringLiteral("データ保守"), QStringLiteral("マスタ"),
+        QStringLiteral("タイムカード"), QStringLiteral("予定シフト（参照モード）"),
+        QStringLiteral("予定シフト（賃金非表示）"), QStringLiteral("集計表"), QStringLiteral("パスワード打刻の禁止"),
+        QStringLiteral("予定シフト（月別セルロック）")};
     for (size_t i = 0; i < Lock.size(); ++i) {
         const QString name = QStringLiteral("Lock_0") + QString::number(i + 1);
         Lock[i] = named(new QCheckBox(captions.at(int(i)), rights), name);
@@ -571,9 +568,9 @@ QWidget *TfmBasicInf::createManHourPage()
     auto *plan = named(new QGroupBox(QStringLiteral("予定（計画・予測・目標）"), page), QStringLiteral("GroupBox14"));
     auto *planLayout = new QGridLayout(plan);
     YosokuKikan = list(QStringLiteral("YosokuKikan"),
-                       {QStringLiteral("直近１ヶ月同曜日平均"), QStringLiteral("前年１ヶ月同曜日平均"),
-                        QStringLiteral("直近１週間平均")},
-                       plan);
+        {QStringLiteral("直近１ヶ月同曜日平均"), QStringLiteral("前年１ヶ月同曜日平均"),
+            QStringLiteral("直近１週間平均")},
+        plan);
     planLayout->addWidget(label(QStringLiteral("過去実績データから平均値を取得する期間"), plan), 0, 0, 1, 2);
     planLayout->addWidget(label(QStringLiteral("売上高・来客数"), plan), 1, 0);
     planLayout->addWidget(YosokuKikan, 1, 1);
@@ -581,11 +578,10 @@ QWidget *TfmBasicInf::createManHourPage()
     auto *staffing = named(new QGroupBox(QStringLiteral("必要配置人員"), page), QStringLiteral("GroupBox15"));
     auto *sgrid = new QGridLayout(staffing);
     const QStringList captions = {QStringLiteral("人時売上高に基づく必要配置人員"),
-                                  QStringLiteral("人時接客数に基づく必要配置人員"),
-                                  QStringLiteral("必要配置人員は手入力とする")};
+        QStringLiteral("人時接客数に基づく必要配置人員"), QStringLiteral("必要配置人員は手入力とする")};
     for (size_t i = 0; i < 3; ++i)
-        NinjitemIndex[i] =
-            named(new QRadioButton(captions.at(int(i)), staffing), QStringLiteral("NinjitemIndex") + QString::number(i));
+        NinjitemIndex[i] = named(
+            new QRadioButton(captions.at(int(i)), staffing), QStringLiteral("NinjitemIndex") + QString::number(i));
     NinjitemIndex[0]->setChecked(true);
     FreeInt0 = named(new QLineEdit(staffing), QStringLiteral("FreeInt0"));
     Rate2 = named(new QLineEdit(staffing), QStringLiteral("Rate2"));
@@ -899,9 +895,9 @@ void TfmBasicInf::LoadControls()
             throw EDatabaseError(QStringLiteral("基本情報テーブルが開かれていません。"));
         auto f = [t](const char *name) { return t->fieldByName(QString::fromLatin1(name)); };
 
-        CaptionGrid->setFixedColor(
-            IniSettings ? IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("BorderColor"), 12632256)
-                        : 12632256);
+        CaptionGrid->setFixedColor(IniSettings
+                ? IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("BorderColor"), 12632256)
+                : 12632256);
 
         WinSpinEdit1->SetValue(f("Starttime")->asInteger());
         CheckBox1->setChecked(f("Later")->asBoolean());
@@ -1062,7 +1058,7 @@ bool TfmBasicInf::HasScheduleData() const
         if (!dm1)
             return false;
         return rowsOf(dm1->tbSftSpec, QStringLiteral("scheSpec")) > 0
-               || rowsOf(dm1->tbSftHope, QStringLiteral("scheHope")) > 0 || CountPatternsWithHours() > 0;
+            || rowsOf(dm1->tbSftHope, QStringLiteral("scheHope")) > 0 || CountPatternsWithHours() > 0;
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
         // Unknown: keep the start hour where the data can rely on it.
@@ -1096,11 +1092,10 @@ QString TfmBasicInf::timeGridSlotList() const
 bool TfmBasicInf::HasChangedSettings()
 {
     const TBasicInf &b = CurrentBasicInf;
-    if (WinSpinEdit1->Value() != b.Starttime || CheckBox1->isChecked() != b.Later
-        || SimeMonth->Value() != b.SimeMonth || SimeMode->currentIndex() != b.SimeMode
-        || SimeDate->currentIndex() != b.SimeDate || PrintareaButtons->checkedId() != b.Printarea
-        || StaffSortButtons->checkedId() != b.StaffSort || RadioButton8->isChecked() != b.Fixwage
-        || checkedClass() != b.EmplTime)
+    if (WinSpinEdit1->Value() != b.Starttime || CheckBox1->isChecked() != b.Later || SimeMonth->Value() != b.SimeMonth
+        || SimeMode->currentIndex() != b.SimeMode || SimeDate->currentIndex() != b.SimeDate
+        || PrintareaButtons->checkedId() != b.Printarea || StaffSortButtons->checkedId() != b.StaffSort
+        || RadioButton8->isChecked() != b.Fixwage || checkedClass() != b.EmplTime)
         return true;
     if (!RadioButton8->isChecked()) {
         const QString names[4] = {b.Allo1, b.Allo2, b.Allo3, b.Allo4};
@@ -1113,13 +1108,12 @@ bool TfmBasicInf::HasChangedSettings()
         return true;
     const int staffing = NinjitemIndex[2]->isChecked() ? 2 : NinjitemIndex[1]->isChecked() ? 1 : 0;
     return KRound1->currentIndex() != b.KRound1 || KRound2->currentIndex() != b.KRound2
-           || yondakoku->isChecked() != b.yondakoku || KRound3->currentIndex() != b.KRound3
-           || AutoBTimeCheckBox->isChecked() != b.AutoBTime || RadioButton6->isChecked() != b.HoliPrem
-           || HoliWariFlg->isChecked() != b.HoliWariFlg || CheckBox2->isChecked() != b.FreeBool0
-           || BeamEnd->currentIndex() != b.BeamEnd || YosokuKikan->currentIndex() != b.YosokuKikan
-           || staffing != b.FreeInt1 || ColorBox1->Selected() != b.ShFontColor
-           || ColorBox2->Selected() != b.ShBackColor || ColorBox3->Selected() != b.ShNoFontColor
-           || ColorBox4->Selected() != b.ShNoBackColor;
+        || yondakoku->isChecked() != b.yondakoku || KRound3->currentIndex() != b.KRound3
+        || AutoBTimeCheckBox->isChecked() != b.AutoBTime || RadioButton6->isChecked() != b.HoliPrem
+        || HoliWariFlg->isChecked() != b.HoliWariFlg || CheckBox2->isChecked() != b.FreeBool0
+        || BeamEnd->currentIndex() != b.BeamEnd || YosokuKikan->currentIndex() != b.YosokuKikan
+        || staffing != b.FreeInt1 || ColorBox1->Selected() != b.ShFontColor || ColorBox2->Selected() != b.ShBackColor
+        || ColorBox3->Selected() != b.ShNoFontColor || ColorBox4->Selected() != b.ShNoBackColor;
 }
 
 void TfmBasicInf::WriteControlValues()

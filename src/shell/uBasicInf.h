@@ -86,18 +86,18 @@ public:
     QLineEdit *StoreNo, *StoreName;
     // Page "予定時間（就業）".
     TWinSpinEdit *WinSpinEdit1; // Starttime
-    QCheckBox *CheckBox1;       // Later
+    QCheckBox *CheckBox1; // Later
     TWinSpinEdit *SimeMonth;
     QComboBox *SimeMode, *SimeDate;
     QGroupBox *Printarea, *StaffSort;
     QButtonGroup *PrintareaButtons, *StaffSortButtons;
     QRadioButton *RadioButton7; // time-band wage
     QRadioButton *RadioButton8; // fixed wage (Fixwage)
-    QWidget *Panel2;            // the class selectors
-    std::array<QRadioButton *, 4> RadioButton{}; // class selectors 1-4 (EmplTime)
-    std::array<QLineEdit *, 4> ClassName{};      // Edit8 .. Edit11: Allo1 .. Allo4
-    std::array<QLineEdit *, 4> SubAllo{};        // SubAllo1 .. SubAllo4 (bound)
-    QLabel *Label15;                             // "時間帯名"
+    QWidget *Panel2; // the class selectors
+    std::array<QRadioButton *, 4> RadioButton {}; // class selectors 1-4 (EmplTime)
+    std::array<QLineEdit *, 4> ClassName {}; // Edit8 .. Edit11: Allo1 .. Allo4
+    std::array<QLineEdit *, 4> SubAllo {}; // SubAllo1 .. SubAllo4 (bound)
+    QLabel *Label15; // "時間帯名"
     TStrGridEx *CaptionGrid;
     TStrGridEx *TimeGrid;
     // Page "実績時間（勤怠）".
@@ -105,7 +105,7 @@ public:
     QCheckBox *yondakoku;
     QComboBox *Kyukei, *KRound3;
     QCheckBox *AutoBTimeCheckBox;
-    std::array<QLineEdit *, 4> hours{}; // hours0 .. hours3 (bound)
+    std::array<QLineEdit *, 4> hours {}; // hours0 .. hours3 (bound)
     // Page "割増賃金".
     QRadioButton *RadioButton5; // weekday premium
     QRadioButton *RadioButton6; // holiday wage (HoliPrem)
@@ -115,23 +115,23 @@ public:
     QLineEdit *ZRate, *SRate;
     QComboBox *BeamEnd;
     QCheckBox *CheckBox2; // FreeBool0
-    std::array<QLineEdit *, 4> RateName{}; // Edit12 .. Edit15: read-only class names
+    std::array<QLineEdit *, 4> RateName {}; // Edit12 .. Edit15: read-only class names
     QLineEdit *Rate3, *Rate4, *Rate5;
     // Page "管理者権限".
     QLineEdit *Password;
-    std::array<QCheckBox *, 8> Lock{}; // Lock_01 .. Lock_08 (bound)
+    std::array<QCheckBox *, 8> Lock {}; // Lock_01 .. Lock_08 (bound)
     // Page "人時管理".
     QLineEdit *Rate1;
     QComboBox *YosokuKikan;
-    std::array<QRadioButton *, 3> NinjitemIndex{}; // FreeInt1 0-2
+    std::array<QRadioButton *, 3> NinjitemIndex {}; // FreeInt1 0-2
     QLineEdit *FreeInt0, *Rate2;
     // Page "その他".
     QLineEdit *FreeChar0;
     TColorBox *ColorBox1, *ColorBox2; // ShFontColor, ShBackColor
-    QLabel *Panel3;                   // preview "12:45"
+    QLabel *Panel3; // preview "12:45"
     QLineEdit *ShiftNoName;
     TColorBox *ColorBox3, *ColorBox4; // ShNoFontColor, ShNoBackColor
-    QLabel *Panel4;                   // preview of the no-data mark
+    QLabel *Panel4; // preview of the no-data mark
     QCheckBox *NikinFlg, *BTimeFlg;
 
     QPushButton *OkButton;
@@ -155,7 +155,8 @@ protected:
 
 private:
     // A control bound to a column of BasicInf.
-    struct Binding {
+    struct Binding
+    {
         QWidget *widget;
         QString field;
         QString caption; // named in messages about the value

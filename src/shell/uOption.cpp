@@ -124,7 +124,7 @@ QWidget *TfmOption::createStartPage()
     auto *screen = named(new QGroupBox(QStringLiteral("表示画面"), page), "GroupBox1");
     BeginForm = named(new QComboBox(screen), "BeginForm");
     BeginForm->addItems({QStringLiteral("カレンダー"), QStringLiteral("タイムレコーダー"), QStringLiteral("希望シフト"),
-                         QStringLiteral("予定シフト")});
+        QStringLiteral("予定シフト")});
     auto *screenLayout = new QHBoxLayout(screen);
     screenLayout->addWidget(label(QStringLiteral("起動表示画面"), screen));
     screenLayout->addWidget(BeginForm, 1);
@@ -132,8 +132,7 @@ QWidget *TfmOption::createStartPage()
     auto *calendar = named(new QGroupBox(QStringLiteral("カレンダー"), page), "GroupBox2");
     StartWeek = named(new QComboBox(calendar), "StartWeek");
     StartWeek->addItems({QStringLiteral("月曜日"), QStringLiteral("火曜日"), QStringLiteral("水曜日"),
-                         QStringLiteral("木曜日"), QStringLiteral("金曜日"), QStringLiteral("土曜日"),
-                         QStringLiteral("日曜日")});
+        QStringLiteral("木曜日"), QStringLiteral("金曜日"), QStringLiteral("土曜日"), QStringLiteral("日曜日")});
     auto *calendarLayout = new QHBoxLayout(calendar);
     calendarLayout->addWidget(label(QStringLiteral("週の開始曜日"), calendar));
     calendarLayout->addWidget(StartWeek, 1);
@@ -228,8 +227,8 @@ QWidget *TfmOption::createScreenPage()
     extraGrid->addWidget(StripColor, row, 2);
     extraGrid->addWidget(label(QStringLiteral("※廃止予定"), extra), row++, 3);
     for (int i = 6; i <= 10; ++i)
-        lineRow(extraGrid, row++, i, i < 10 ? QStringLiteral("ライン（%1）").arg(i) : QStringLiteral("ライン(10)"),
-                extra);
+        lineRow(
+            extraGrid, row++, i, i < 10 ? QStringLiteral("ライン（%1）").arg(i) : QStringLiteral("ライン(10)"), extra);
     CellLockColor = named(new TColorBox(extra), "CellLockColor");
     extraGrid->addWidget(label(QStringLiteral("セルロック（三角マーク）"), extra), row, 0);
     extraGrid->addWidget(CellLockColor, row++, 2);
@@ -298,7 +297,8 @@ QWidget *TfmOption::createMailPage()
     auto *group = named(new QGroupBox(QStringLiteral("メールサーバーのプロパティ"), page), "GroupBox6");
     auto *grid = new QGridLayout(group);
     int row = 0;
-    grid->addWidget(label(QStringLiteral("ご利用の電子メールサーバーの情報に基づいて設定します。"), group), row++, 0, 1, 3);
+    grid->addWidget(
+        label(QStringLiteral("ご利用の電子メールサーバーの情報に基づいて設定します。"), group), row++, 0, 1, 3);
     auto edit = [&](const char *name, const QString &caption) {
         auto *e = named(new QLineEdit(group), name);
         grid->addWidget(label(caption, group), row, 0);
@@ -351,7 +351,8 @@ QWidget *TfmOption::createRemotePage()
     grid->addWidget(label(QStringLiteral("無圧縮"), group), row, 1);
     grid->addWidget(label(QStringLiteral("通常"), group), row, 2);
     grid->addWidget(label(QStringLiteral("高圧縮"), group), row++, 3);
-    RemoteEncryptionCheckBox = named(new QCheckBox(QStringLiteral("暗号化通信をする"), group), "RemoteEncryptionCheckBox");
+    RemoteEncryptionCheckBox
+        = named(new QCheckBox(QStringLiteral("暗号化通信をする"), group), "RemoteEncryptionCheckBox");
     grid->addWidget(RemoteEncryptionCheckBox, row++, 0, 1, 4);
     RemoteEncryptionPwdEdit = edit("RemoteEncryptionPwdEdit", QStringLiteral("パスワード"));
     grid->addWidget(label(QStringLiteral("ログイン情報"), group), row++, 0);
@@ -394,13 +395,13 @@ void TfmOption::FormShow()
         return;
 
     m_storedBeginForm = ini->readInteger(Display, QStringLiteral("BeginForm"), 0);
-    BeginForm->setCurrentIndex(m_storedBeginForm >= 0 && m_storedBeginForm < BeginForm->count() ? m_storedBeginForm
-                                                                                                  : -1);
+    BeginForm->setCurrentIndex(
+        m_storedBeginForm >= 0 && m_storedBeginForm < BeginForm->count() ? m_storedBeginForm : -1);
     const int startWeek = ini->readInteger(Display, QStringLiteral("StartWeek"), 0);
     StartWeek->setCurrentIndex(startWeek >= 0 && startWeek < StartWeek->count() ? startWeek : -1);
 
-    for (QCheckBox *box : {ExcessChk, Analysis, ColMode, SexInfo, SexColor, NoteCopy, OnlyAttend, HopeLine,
-                           Attribute, AutoPost, MonthCRLF, DenwaKey})
+    for (QCheckBox *box : {ExcessChk, Analysis, ColMode, SexInfo, SexColor, NoteCopy, OnlyAttend, HopeLine, Attribute,
+             AutoPost, MonthCRLF, DenwaKey})
         box->setChecked(ini->readBool(Display, box->objectName(), false));
     BackupFlg->setChecked(ini->readBool(Backup, QStringLiteral("BackupFlg"), false));
 
@@ -408,9 +409,8 @@ void TfmOption::FormShow()
     for (int i = 0; i < LineCount; ++i) {
         const QString suffix = lineSuffix(i);
         // A stored hour that is not one of the labels selects nothing.
-        LineTime[size_t(i)]->setCurrentIndex(
-            LineTime[size_t(i)]->findText(ini->readString(Line, QStringLiteral("LineTime") + suffix, QString()),
-                                          Qt::MatchExactly));
+        LineTime[size_t(i)]->setCurrentIndex(LineTime[size_t(i)]->findText(
+            ini->readString(Line, QStringLiteral("LineTime") + suffix, QString()), Qt::MatchExactly));
         LineColor[size_t(i)]->SetSelected(ini->readInteger(Line, QStringLiteral("LineColor") + suffix, 0));
         LinePWidth[size_t(i)]->SetValue(ini->readInteger(Line, QStringLiteral("LinePWidth") + suffix, 0));
     }
@@ -468,12 +468,12 @@ void TfmOption::Button1Click()
     TMemIniFile *ini = IniSettings;
     if (ini) {
         ini->writeInteger(Display, QStringLiteral("BeginForm"),
-                          BeginForm->currentIndex() >= 0 ? BeginForm->currentIndex() : m_storedBeginForm);
+            BeginForm->currentIndex() >= 0 ? BeginForm->currentIndex() : m_storedBeginForm);
         if (StartWeek->currentIndex() >= 0)
             ini->writeInteger(Display, QStringLiteral("StartWeek"), StartWeek->currentIndex());
 
-        for (QCheckBox *box : {ExcessChk, Analysis, ColMode, SexInfo, SexColor, NoteCopy, OnlyAttend, HopeLine,
-                               Attribute, AutoPost})
+        for (QCheckBox *box :
+            {ExcessChk, Analysis, ColMode, SexInfo, SexColor, NoteCopy, OnlyAttend, HopeLine, Attribute, AutoPost})
             ini->writeBool(Display, box->objectName(), box->isChecked());
         ini->writeBool(Backup, QStringLiteral("BackupFlg"), BackupFlg->isChecked());
         ini->writeBool(Display, QStringLiteral("MonthCRLF"), MonthCRLF->isChecked());
@@ -501,8 +501,8 @@ void TfmOption::Button1Click()
         ini->writeInteger(Display, QStringLiteral("NumChartColor2"), NumChartColor2->Selected());
         ini->writeInteger(Display, QStringLiteral("NumChartWidth2"), NumChartWidth2->Value());
 
-        for (QLineEdit *edit : {Creationday, HopeTitle, ShiftTitle, SpecEmpTitle, MonthTitle15, MonthTitle30,
-                                TimeName3, TimeName4, Rec_1, Rec_2, Rec_3})
+        for (QLineEdit *edit : {Creationday, HopeTitle, ShiftTitle, SpecEmpTitle, MonthTitle15, MonthTitle30, TimeName3,
+                 TimeName4, Rec_1, Rec_2, Rec_3})
             ini->writeString(Print, edit->objectName(), edit->text());
 
         ini->writeString(Smtp, QStringLiteral("FromName"), FromName->text());

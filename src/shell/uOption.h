@@ -62,9 +62,9 @@ public:
     QCheckBox *AutoPost, *BackupFlg, *MonthCRLF, *DenwaKey;
     // Page "画面".
     TColorBox *BorderColor;
-    std::array<QComboBox *, LineCount> LineTime{};
-    std::array<TColorBox *, LineCount> LineColor{};
-    std::array<TWinSpinEdit *, LineCount> LinePWidth{};
+    std::array<QComboBox *, LineCount> LineTime {};
+    std::array<TColorBox *, LineCount> LineColor {};
+    std::array<TWinSpinEdit *, LineCount> LinePWidth {};
     TColorBox *ExceColor, *LackColor;
     QCheckBox *HopeDiagCross;
     TColorBox *StripColor;

@@ -1,13 +1,12 @@
 #include "shell/uBasicInf.h"
 
-#include "support/ScriptedResponder.h"
 #include "controls/ColorBox.h"
 #include "controls/StrGridEx.h"
 #include "controls/WinSpinEdit.h"
 #include "core/DatabaseChecks.h"
 #include "core/DbSchema.h"
-#include "core/OperatorPassword.h"
 #include "core/Globals.h"
+#include "core/OperatorPassword.h"
 #include "core/SessionSettings.h"
 #include "core/SlotList.h"
 #include "core/udm1.h"
@@ -17,6 +16,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
+#include "support/ScriptedResponder.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -40,8 +40,8 @@
 namespace {
 
 const QString LockedText = QStringLiteral("他のユーザーが編集中です。");
-const QString ChangedText =
-    QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
+const QString ChangedText
+    = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
 
 // Clicks a check box or radio button on its box, where a click counts (the
 // middle of a wide button may lie beyond its caption).
@@ -92,8 +92,8 @@ protected:
         m_otherBasic->open();
 
         m_dialog = std::make_unique<TfmBasicInf>();
-        QObject::connect(m_dialog.get(), &TfmBasicInf::editStateChanged,
-                         [this](const QString &text) { m_panel5 = text; });
+        QObject::connect(
+            m_dialog.get(), &TfmBasicInf::editStateChanged, [this](const QString &text) { m_panel5 = text; });
     }
 
     void TearDown() override
@@ -178,7 +178,7 @@ protected:
         const int step = from <= to ? 1 : -1;
         for (int s = from; s != to + step; s += step) {
             QMouseEvent move(QEvent::MouseMove, QPointF(slotPoint(s)), view->mapToGlobal(QPointF(slotPoint(s))),
-                             Qt::NoButton, button, Qt::NoModifier);
+                Qt::NoButton, button, Qt::NoModifier);
             QApplication::sendEvent(view, &move);
         }
         QTest::mouseRelease(view, button, Qt::NoModifier, slotPoint(to));
@@ -220,7 +220,7 @@ TEST_F(BasicInfTest, EmptyColumnsOfAFreshRowTakeTheirDefaultsInEditState)
     EXPECT_EQ(scalar(QStringLiteral("SELECT hours2 FROM BasicInf")).toInt(), 45);
     EXPECT_EQ(scalar(QStringLiteral("SELECT hours3 FROM BasicInf")).toInt(), 60);
     EXPECT_FALSE(scalar(QStringLiteral("SELECT FreeBool0 FROM BasicInf")).isNull());
-    EXPECT_EQ(storedSlots(), TSlotCodes{});
+    EXPECT_EQ(storedSlots(), TSlotCodes {});
     // Saving tells every view to reload, all but flag 1.
     EXPECT_TRUE(ViewFresh[1]);
     EXPECT_FALSE(ViewFresh[ViewIndex::PlannedShift]);
@@ -279,7 +279,7 @@ TEST_F(BasicInfTest, EveryKindOfControlIsSavedAndShownAgain)
     EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
     EXPECT_EQ(m_responder->shown().size(), 0);
 
-    TSlotCodes expected{};
+    TSlotCodes expected {};
     for (int s : {4, 5, 8, 9, 10})
         expected[size_t(s)] = 2;
     expected[119] = 4;
@@ -330,7 +330,8 @@ TEST_F(BasicInfTest, EveryKindOfControlIsSavedAndShownAgain)
 TEST_F(BasicInfTest, EachPlainChangeAloneStartsTheEdit)
 {
     openSettled();
-    struct Case {
+    struct Case
+    {
         const char *what;
         std::function<void(TfmBasicInf &)> change;
     };
@@ -387,7 +388,7 @@ TEST_F(BasicInfTest, FixedWagePaintsOnlyNormalAndLateNightAndKeepsTheStoredNames
     EXPECT_EQ(CurrentBasicInf.Allo1, QStringLiteral("時間１"));
     EXPECT_EQ(CurrentBasicInf.Allo4, QStringLiteral("時間４"));
     EXPECT_EQ(CurrentBasicInf.EmplTime, 3);
-    TSlotCodes expected{};
+    TSlotCodes expected {};
     for (int s : {0, 1, 2, 3})
         expected[size_t(s)] = 1;
     expected[60] = expected[61] = 3;
@@ -428,7 +429,8 @@ TEST_F(BasicInfTest, HourStripGreysHoursOutsideThePrintRange)
 
 TEST_F(BasicInfTest, StartHourIsLockedOnceScheduleDataExists)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         QString sql;
         DbTable *component;
@@ -436,9 +438,9 @@ TEST_F(BasicInfTest, StartHourIsLockedOnceScheduleDataExists)
     const Case cases[] = {
         {"pattern with hours", QStringLiteral("INSERT INTO clsPattern (ID, Name, Atime) VALUES (1, 'A', 8)"), nullptr},
         {"wished shift", QStringLiteral("INSERT INTO scheHope (Date, Code) VALUES ('2024-05-20', 'E1')"),
-         dm1->tbSftHope},
+            dm1->tbSftHope},
         {"planned shift", QStringLiteral("INSERT INTO scheSpec (Date, Code) VALUES ('2024-05-20', 'E1')"),
-         dm1->tbSftSpec},
+            dm1->tbSftSpec},
     };
     for (const Case &c : cases) {
         openSettled();
@@ -470,7 +472,7 @@ TEST_F(BasicInfTest, AnotherPcEditingTheSettingsKeepsThisOneOut)
 
     m_responder->answer(Dialogs::mrOk);
     QTest::keyClick(m_dialog->SimeMode, Qt::Key_Down);
-    EXPECT_EQ(m_responder->shownTexts(), QStringList{LockedText});
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {LockedText});
     EXPECT_EQ(m_responder->shown().last().type, Dialogs::MsgType::Warning);
     EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Browse);
     EXPECT_FALSE(okButton()->isEnabled());
@@ -478,7 +480,7 @@ TEST_F(BasicInfTest, AnotherPcEditingTheSettingsKeepsThisOneOut)
     // A bound edit is refused the same way and shows the row's value again.
     m_responder->answer(Dialogs::mrOk);
     typeInto(m_dialog->StoreName, QStringLiteral("Z"), false);
-    EXPECT_EQ(m_responder->shownTexts(), (QStringList{LockedText, LockedText}));
+    EXPECT_EQ(m_responder->shownTexts(), (QStringList {LockedText, LockedText}));
     EXPECT_EQ(m_dialog->StoreName->text(), QString());
     QTest::mouseClick(m_dialog->CancelButton, Qt::LeftButton);
 
@@ -506,7 +508,7 @@ TEST_F(BasicInfTest, RowChangedByAnotherPcAsksToRefresh)
     // "No" keeps the view as it was and takes no edit.
     m_responder->answer(Dialogs::mrNo);
     click(m_dialog->CheckBox2);
-    EXPECT_EQ(m_responder->shownTexts(), QStringList{ChangedText});
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {ChangedText});
     EXPECT_EQ(m_responder->shown().last().buttons, Dialogs::mbYes | Dialogs::mbNo);
     EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Browse);
     EXPECT_EQ(m_dialog->StoreName->text(), QString());

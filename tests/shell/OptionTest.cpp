@@ -1,15 +1,15 @@
 #include "shell/uOption.h"
 
-#include "support/ScriptedResponder.h"
 #include "controls/ColorBox.h"
 #include "controls/WinSpinEdit.h"
 #include "core/BasicInfSource.h"
 #include "core/Globals.h"
 #include "core/SessionSettings.h"
 #include "platform/IniFile.h"
+#include "support/ScriptedResponder.h"
 
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -97,7 +97,8 @@ protected:
     TSessionInfo m_session;
 };
 
-struct KeyDefault {
+struct KeyDefault
+{
     const char *section;
     const char *key;
     const char *value;
@@ -227,16 +228,19 @@ TEST_F(OptionTest, EveryKindOfControlIsWrittenAndShownAgain)
     EXPECT_TRUE(file->readBool(QStringLiteral("Backup"), QStringLiteral("BackupFlg"), false));
     EXPECT_EQ(file->readInteger(display, QStringLiteral("BorderColor"), -1), 0x563412);
     EXPECT_EQ(file->readInteger(QStringLiteral("Line"), QStringLiteral("LineColor3"), -1), 16777215);
-    EXPECT_EQ(file->readString(QStringLiteral("Line"), QStringLiteral("LineTime3"), QString()), QStringLiteral("25:00"));
-    EXPECT_EQ(file->readString(QStringLiteral("Line"), QStringLiteral("LineTimeA"), QString()), QStringLiteral("22:00"));
+    EXPECT_EQ(
+        file->readString(QStringLiteral("Line"), QStringLiteral("LineTime3"), QString()), QStringLiteral("25:00"));
+    EXPECT_EQ(
+        file->readString(QStringLiteral("Line"), QStringLiteral("LineTimeA"), QString()), QStringLiteral("22:00"));
     EXPECT_EQ(file->readInteger(QStringLiteral("Line"), QStringLiteral("LinePWidth7"), -1), 2);
     EXPECT_EQ(file->readInteger(display, QStringLiteral("NumChartWidth2"), -1), 2);
     EXPECT_EQ(file->readString(QStringLiteral("Print"), QStringLiteral("ShiftTitle"), QString()),
-              QStringLiteral("yyyy/m/d シフト"));
+        QStringLiteral("yyyy/m/d シフト"));
     EXPECT_EQ(file->readString(QStringLiteral("Print"), QStringLiteral("Rec_2"), QString()), QStringLiteral("確認"));
     EXPECT_EQ(file->readString(QStringLiteral("SMTP"), QStringLiteral("HostName"), QString()),
-              QStringLiteral("mail.example.jp"));
-    EXPECT_EQ(file->readString(QStringLiteral("SMTP"), QStringLiteral("UserName"), QString()), QStringLiteral("shop01"));
+        QStringLiteral("mail.example.jp"));
+    EXPECT_EQ(
+        file->readString(QStringLiteral("SMTP"), QStringLiteral("UserName"), QString()), QStringLiteral("shop01"));
     EXPECT_TRUE(file->readBool(QStringLiteral("SMTP"), QStringLiteral("SmtpSSL"), false));
     EXPECT_EQ(file->readInteger(QStringLiteral("SMTP"), QStringLiteral("OneTrans"), -1), 25);
     EXPECT_EQ(file->readInteger(QStringLiteral("SMTP"), QStringLiteral("WaitTime"), -1), 90);
@@ -258,14 +262,19 @@ TEST_F(OptionTest, EveryKindOfControlIsWrittenAndShownAgain)
 
 TEST_F(OptionTest, CountsAndWaitsThatAreNoPositiveNumbersTakeTheirDefaults)
 {
-    struct Case {
+    struct Case
+    {
         const char *oneTrans;
         const char *waitTime;
         int expectedOneTrans;
         int expectedWaitTime;
     };
     const Case cases[] = {
-        {"abc", "abc", 80, 60}, {"0", "-5", 80, 60}, {"", " ", 80, 60}, {"1", "1", 1, 1}, {"12.5", "99999999999", 80, 60},
+        {"abc", "abc", 80, 60},
+        {"0", "-5", 80, 60},
+        {"", " ", 80, 60},
+        {"1", "1", 1, 1},
+        {"12.5", "99999999999", 80, 60},
     };
     for (const Case &c : cases) {
         m_dialog->show();
@@ -301,10 +310,10 @@ TEST_F(OptionTest, HourTextNotInTheListSelectsNothingAndIsWrittenBackEmpty)
 
     BasicInfSource::open(TBasicInf());
     openAndOk();
-    EXPECT_EQ(IniSettings->readString(QStringLiteral("Line"), QStringLiteral("LineTime2"), QStringLiteral("x")),
-              QString());
+    EXPECT_EQ(
+        IniSettings->readString(QStringLiteral("Line"), QStringLiteral("LineTime2"), QStringLiteral("x")), QString());
     EXPECT_EQ(IniSettings->readString(QStringLiteral("Line"), QStringLiteral("LineTime4"), QString()),
-              QStringLiteral("30:00"));
+        QStringLiteral("30:00"));
 }
 
 TEST_F(OptionTest, ScreenLockDisablesTheBeginScreenButKeepsItsValue)
@@ -331,8 +340,8 @@ TEST_F(OptionTest, CancelWritesNothingAndTheNextOpeningShowsTheFileAgain)
     QTest::mouseClick(child<QPushButton>("Button2"), Qt::LeftButton);
     EXPECT_EQ(m_dialog->result(), QDialog::Rejected);
     const auto file = writtenFile();
-    EXPECT_EQ(file->readSections(), QStringList{QStringLiteral("Print")});
-    EXPECT_EQ(file->readSection(QStringLiteral("Print")), QStringList{QStringLiteral("Rec_1")});
+    EXPECT_EQ(file->readSections(), QStringList {QStringLiteral("Print")});
+    EXPECT_EQ(file->readSection(QStringLiteral("Print")), QStringList {QStringLiteral("Rec_1")});
 
     m_dialog->show();
     EXPECT_EQ(child<QLineEdit>("Rec_1")->text(), QStringLiteral("店長"));
