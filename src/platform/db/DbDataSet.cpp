@@ -54,6 +54,16 @@ QVector<DbFieldDef> DbDataSet::columnsOf(const DbTableDef &def)
     return QVector<DbFieldDef>(def.fields.begin(), def.fields.end());
 }
 
+DbStatement &DbDataSet::cachedStatement(const QString &sql) const
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end())
+        it = m_statements.insert(sql, std::make_shared<DbStatement>(*m_database->connection(), sql));
+    DbStatement &st = **it;
+    st.reset();
+    return st;
+}
+
 QString DbDataSet::qualifiedBaseTable() const
 {
     const QString table = baseTable();
@@ -73,6 +83,8 @@ void DbDataSet::open()
     m_columns.clear();
     m_posted.clear();
     m_heldLocks.clear();
+    m_statements.clear();
+    m_insertSql.clear();
     openSource();
     buildFields();
     m_state = DbState::Browse;
@@ -93,10 +105,12 @@ void DbDataSet::close()
         }
     }
     closeSource();
+    m_statements.clear();
     m_rows.clear();
     m_visible.clear();
     m_fields.clear();
     m_fieldIndex.clear();
+    m_fieldExact.clear();
     m_fieldColumn.clear();
     m_posted.clear();
     m_current = -1;
@@ -110,8 +124,13 @@ void DbDataSet::buildFields()
 {
     m_fields.clear();
     m_fieldIndex.clear();
+    m_fieldExact.clear();
     m_fieldColumn.clear();
     m_columnIndex.clear();
+    m_rereadAfterInsert = false;
+    for (const DbFieldDef &c : m_columns)
+        if (c.type == DbFieldType::AutoInc)
+            m_rereadAfterInsert = true;
     for (int c = 0; c < m_columns.size(); ++c) {
         const QString key = m_columns.at(c).name.toLower();
         if (!m_columnIndex.contains(key))
@@ -124,6 +143,8 @@ void DbDataSet::buildFields()
         const QString key = def.name.toLower();
         if (!m_fieldIndex.contains(key))
             m_fieldIndex.insert(key, index);
+        if (!m_fieldExact.contains(def.name))
+            m_fieldExact.insert(def.name, index);
     };
     if (m_declaredNames.isEmpty()) {
         for (int c = 0; c < m_columns.size(); ++c)
@@ -160,7 +181,9 @@ DbField *DbDataSet::field(int index) const
 
 DbField *DbDataSet::findField(const QString &name) const
 {
-    const int i = m_fieldIndex.value(name.toLower(), -1);
+    int i = m_fieldExact.value(name, -1);
+    if (i < 0)
+        i = m_fieldIndex.value(name.toLower(), -1);
     return i < 0 ? nullptr : m_fields.at(size_t(i)).get();
 }
 
@@ -194,11 +217,12 @@ void DbDataSet::addLookupField(const QString &name, DbFieldType type, const QStr
 void DbDataSet::rebuildVisible()
 {
     bool anyDeleted = false;
-    for (const auto &r : m_rows)
-        if (r->status == Row::Deleted) {
-            anyDeleted = true;
-            break;
-        }
+    if (m_cachedUpdates) // rows marked deleted exist only in the cache
+        for (const auto &r : m_rows)
+            if (r->status == Row::Deleted) {
+                anyDeleted = true;
+                break;
+            }
     m_visibleAll = !(m_filtered && m_filterExpr) && !anyDeleted;
     m_visible.clear();
     if (m_visibleAll)
@@ -246,9 +270,17 @@ DbDataSet::Row &DbDataSet::loadedRow(int rowIndex) const
 {
     Row &r = *m_rows.at(size_t(rowIndex));
     if (r.values.isEmpty() && !m_columns.isEmpty()) {
-        if (!readRow(r.rowid, r.values)) {
-            r.values = QVector<QVariant>(m_columns.size());
+        // Walking forward is the common case: read the next rows in one go.
+        QList<Row *> block;
+        for (int i = rowIndex; i < int(m_rows.size()) && block.size() < prefetchRows; ++i) {
+            Row *next = m_rows.at(size_t(i)).get();
+            if (next->values.isEmpty() && next->rowid != 0)
+                block << next;
         }
+        if (block.size() > 1)
+            readRows(block);
+        if (r.values.isEmpty() && !readRow(r.rowid, r.values))
+            r.values = QVector<QVariant>(m_columns.size());
     }
     return r;
 }
@@ -738,21 +770,20 @@ void DbDataSet::removeRowAt(int rowIndex)
 qint64 DbDataSet::writeInsert(const QVector<QVariant> &values)
 {
     DbConnection &c = *m_database->connection();
-    QStringList names, marks;
-    QVariantList binds;
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (!values.at(i).isValid())
-            continue; // NULL or the column's default
-        names << DbDialect::quoteIdentifier(m_columns.at(i).name);
-        marks << QStringLiteral("?");
-        binds << values.at(i);
+    // The buffer already holds the column defaults, so every column is
+    // written; one statement serves every insert of the opening.
+    if (m_insertSql.isEmpty()) {
+        QStringList names, marks;
+        for (const DbFieldDef &column : m_columns) {
+            names << DbDialect::quoteIdentifier(column.name);
+            marks << QStringLiteral("?");
+        }
+        m_insertSql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                          .arg(qualifiedBaseTable(), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     }
-    const QString sql = names.isEmpty()
-                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(qualifiedBaseTable())
-                            : QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
-                                  .arg(qualifiedBaseTable(), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    DbStatement st(c, sql);
-    st.bindAll(binds);
+    DbStatement &st = cachedStatement(m_insertSql);
+    for (int i = 0; i < values.size(); ++i)
+        st.bind(i + 1, values.at(i));
     st.step();
     return c.lastInsertRowid();
 }
@@ -771,15 +802,15 @@ void DbDataSet::writeUpdate(qint64 rowid, const QVector<QVariant> &before, const
     if (sets.isEmpty())
         return;
     binds << rowid;
-    DbStatement st(*m_database->connection(), QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
-                                                  .arg(qualifiedBaseTable(), sets.join(QLatin1Char(','))));
+    DbStatement &st = cachedStatement(
+        QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(qualifiedBaseTable(), sets.join(QLatin1Char(','))));
     st.bindAll(binds);
     st.step();
 }
 
 void DbDataSet::writeDelete(qint64 rowid)
 {
-    DbStatement st(*m_database->connection(), QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(qualifiedBaseTable()));
+    DbStatement &st = cachedStatement(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(qualifiedBaseTable()));
     st.bind(1, rowid);
     st.step();
 }
@@ -830,7 +861,7 @@ void DbDataSet::post()
     } else {
         row->rowid = writeInsert(m_buffer);
         QVector<QVariant> stored;
-        row->values = readRow(row->rowid, stored) ? stored : m_buffer;
+        row->values = m_rereadAfterInsert && readRow(row->rowid, stored) ? stored : m_buffer;
     }
     const int position = sortedPosition(row->values);
     insertRowAt(position, row);

@@ -149,6 +149,9 @@ protected:
     virtual bool canModify() const { return !baseTable().isEmpty(); }
     // Reads a row's values by its record id (tables and live queries).
     virtual bool readRow(qint64 rowid, QVector<QVariant> &values) const;
+    // Reads several rows at once (tables); rows not found stay unread.
+    virtual void readRows(const QList<Row *> &) const {}
+    static constexpr int prefetchRows = 64;
     // Record ids, in order, of the base rows passing the filter (tables let
     // SQL evaluate it); nullptr: evaluate in memory.
     virtual bool filterRowids(QSet<qint64> &) const { return false; }
@@ -168,6 +171,8 @@ protected:
 
     // Helpers for subclasses.
     QString qualifiedBaseTable() const; // schema-qualified, quoted
+    // A statement compiled once per dataset opening and reused.
+    class DbStatement &cachedStatement(const QString &sql) const;
     static QVector<DbFieldDef> columnsOf(const DbTableDef &def);
 
 private:
@@ -217,6 +222,10 @@ private:
     std::vector<std::unique_ptr<DbField>> m_fields;
     QVector<int> m_fieldColumn;       // column of each field; -1 for look-ups
     QHash<QString, int> m_fieldIndex; // lower-case name -> field index
+    QHash<QString, int> m_fieldExact; // name as declared -> field index
+    mutable QHash<QString, std::shared_ptr<class DbStatement>> m_statements;
+    bool m_rereadAfterInsert = false; // the store assigns values (auto-increment)
+    QString m_insertSql;
     QHash<QString, int> m_columnIndex; // lower-case column name -> first column
     bool m_visibleAll = true;          // every row is visible (no filter, nothing deleted)
     QVector<int> m_visible;            // otherwise: indexes into m_rows

@@ -442,6 +442,13 @@ DbTableDef DbDatabase::tableDef(const QString &tableName) const
     QMap<int, QString> key;
     while (st.step()) {
         DbFieldDef f = DbDialect::fieldFromDeclaredType(st.column(1).toString(), st.column(2).toString());
+        const QString dflt = st.column(4).toString();
+        if (dflt.contains(QLatin1String("engine_today")))
+            f.defaultCurrentDate = true;
+        else if (dflt.startsWith(QLatin1Char('\'')))
+            f.defaultValue = dflt.mid(1, dflt.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+        else if (!dflt.isEmpty())
+            f.defaultValue = dflt.contains(QLatin1Char('.')) ? QVariant(dflt.toDouble()) : QVariant(dflt.toLongLong());
         def.fields << f;
         if (st.column(5).toInt() > 0)
             key.insert(st.column(5).toInt(), f.name);

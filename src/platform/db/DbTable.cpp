@@ -121,15 +121,40 @@ bool DbTable::readRow(qint64 rowid, QVector<QVariant> &values) const
 {
     if (!m_database || !m_database->isConnected() || rowid == 0)
         return false;
-    DbStatement st(*m_database->connection(),
-                   QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(m_selectList, qualifiedBaseTable()));
+    DbStatement &st = cachedStatement(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(m_selectList, qualifiedBaseTable()));
     st.bind(1, rowid);
     if (!st.step())
         return false;
     values.resize(m_columns.size());
     for (int i = 0; i < m_columns.size(); ++i)
         values[i] = st.column(i);
+    st.reset();
     return true;
+}
+
+void DbTable::readRows(const QList<Row *> &rows) const
+{
+    if (!m_database || !m_database->isConnected())
+        return;
+    QHash<qint64, Row *> byRowid;
+    for (Row *r : rows)
+        byRowid.insert(r->rowid, r);
+    QString marks = QStringLiteral("?");
+    for (int i = 1; i < prefetchRows; ++i)
+        marks += QStringLiteral(",?");
+    DbStatement &st = cachedStatement(
+        QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid IN (%3)").arg(m_selectList, qualifiedBaseTable(), marks));
+    for (int i = 0; i < prefetchRows; ++i)
+        st.bind(i + 1, i < rows.size() ? QVariant(rows.at(i)->rowid) : QVariant());
+    while (st.step()) {
+        Row *r = byRowid.value(st.column(0).toLongLong());
+        if (!r)
+            continue;
+        r->values.resize(m_columns.size());
+        for (int c = 0; c < m_columns.size(); ++c)
+            r->values[c] = st.column(c + 1);
+    }
+    st.reset();
 }
 
 bool DbTable::filterRowids(QSet<qint64> &rowids) const

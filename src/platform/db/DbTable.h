@@ -34,6 +34,7 @@ protected:
     void openSource() override;
     QString baseTable() const override { return m_tableName; }
     bool readRow(qint64 rowid, QVector<QVariant> &values) const override;
+    void readRows(const QList<Row *> &rows) const override;
     bool filterRowids(QSet<qint64> &rowids) const override;
     bool sqlLocate(const QStringList &fields, const QVariantList &values, DbLocateOptions options,
                    QList<qint64> &rowids) const override;
