@@ -34,6 +34,10 @@ void createStartupForms()
     fmPrevBox = new TfmPrevBox(main);
     fmPrintDlg = new TfmPrintDlg(main);
     fmBasicInf = new TfmBasicInf(main);
+    // The settings row is edited outside the lock table, so its edit state
+    // reaches the status bar through the dialog itself.
+    QObject::connect(fmBasicInf, &TfmBasicInf::editStateChanged, main,
+                     [main](const QString &text) { main->setPanelText(5, text); });
     fmOption = new TfmOption(main);
     fmOption->setSessionInfo(&main->SessionInfo);
     AboutBox = new TAboutBox(main);

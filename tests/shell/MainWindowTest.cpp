@@ -2,6 +2,7 @@
 
 #include "controls/ReportDispatch.h"
 #include "controls/uPrintDlg.h"
+#include "shell/uBasicInf.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbTable.h"
 
@@ -495,3 +496,14 @@ TEST_F(MainWindowTest, AbortRequestStopsTheNextQueryStep)
 }
 
 } // namespace
+
+TEST_F(MainWindowTest, SettingsEditStateReachesTheStatusBar)
+{
+    start();
+    ASSERT_TRUE(fmBasicInf);
+    fmBasicInf->FormShow();
+    dm1->tbBasicInf->edit();
+    EXPECT_EQ(fmAMain->panelText(5), QStringLiteral("編集"));
+    dm1->tbBasicInf->cancel();
+    EXPECT_EQ(fmAMain->panelText(5), QString());
+}
