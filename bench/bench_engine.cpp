@@ -2,6 +2,8 @@
 // slot row and 40 numeric columns each), written and read back through the
 // engine's datasets and, side by side, through plain sqlite3 prepared
 // statements. Prints both times and their ratio.
+//
+// Usage: bench_engine [employees]   (default 300)
 
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
@@ -17,13 +19,9 @@
 
 #include <cstdio>
 
-#ifndef BENCH_EMPLOYEES
-#define BENCH_EMPLOYEES 300
-#endif
-
 namespace {
 
-constexpr int employees = BENCH_EMPLOYEES;
+int employees = 300; // first argument, when given
 constexpr int days = 365;
 constexpr int numbers = 40;
 
@@ -166,6 +164,14 @@ Timing throughSqlite(const QString &folder)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1) {
+        bool ok = false;
+        employees = QString::fromLocal8Bit(argv[1]).toInt(&ok);
+        if (!ok || employees <= 0) {
+            std::fprintf(stderr, "usage: bench_engine [employees]\n");
+            return 2;
+        }
+    }
     QTemporaryDir dir;
     const Timing plain = throughSqlite(dir.path());
     const Timing engine = throughEngine(dir.filePath(QStringLiteral("engine")));

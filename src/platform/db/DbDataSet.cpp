@@ -303,8 +303,10 @@ void DbDataSet::forgetCurrentValues()
     if (!m_lazy || m_current < 0 || m_current >= visibleCount())
         return;
     Row &r = *m_rows.at(size_t(rowAt(m_current)));
+    // Give the memory back: clear() would keep (or, when shared, allocate)
+    // the capacity of every row ever read.
     if (r.status == Row::Unchanged && r.rowid != 0)
-        r.values.clear();
+        r.values = QVector<QVariant>();
 }
 
 void DbDataSet::moveTo(int visibleIndex)
@@ -838,7 +840,9 @@ void DbDataSet::post()
             QVector<QVariant> stored;
             row->values = readRow(row->rowid, stored) ? stored : m_buffer;
             if (inTransaction) {
-                m_posted.append({Undo::Update, row, before, -1, DbState::Edit, m_buffer, !m_editBeganInTransaction});
+                const bool resumable = !m_editBeganInTransaction;
+                m_posted.push_back({Undo::Update, row, before, -1, DbState::Edit,
+                                    resumable ? m_buffer : QVector<QVariant>(), resumable});
                 m_database->registerPostedDataSet(this);
             }
             if (m_heldLocks.removeAll(row->rowid) > 0)
@@ -864,9 +868,15 @@ void DbDataSet::post()
         row->values = m_rereadAfterInsert && readRow(row->rowid, stored) ? stored : m_buffer;
     }
     const int position = sortedPosition(row->values);
+    // The row that was current is left: a table reads it again when it comes
+    // back (indexes shift below, so forget it before inserting).
+    forgetCurrentValues();
     insertRowAt(position, row);
     if (!m_cachedUpdates && inTransaction) {
-        m_posted.append({Undo::Insert, row, {}, position, DbState::Insert, m_buffer, !m_editBeganInTransaction});
+        // Only an insert begun before the transaction needs its buffer back.
+        const bool resumable = !m_editBeganInTransaction;
+        m_posted.push_back({Undo::Insert, row, {}, position, DbState::Insert,
+                            resumable ? m_buffer : QVector<QVariant>(), resumable});
         m_database->registerPostedDataSet(this);
     }
     setState(DbState::Browse);
@@ -931,7 +941,7 @@ void DbDataSet::deleteRecord()
         if (locked)
             m_database->releaseRowLock(baseTable(), row->rowid);
         if (m_database->inTransaction()) {
-            m_posted.append({Undo::Delete, row, row->values, rowIndex, DbState::Browse, {}, false});
+            m_posted.push_back({Undo::Delete, row, row->values, rowIndex, DbState::Browse, {}, false});
             m_database->registerPostedDataSet(this);
         }
         removeRowAt(rowIndex);
@@ -951,11 +961,11 @@ void DbDataSet::restoreAfterRollback()
         m_posted.clear();
         return;
     }
-    const QList<Undo> undo = m_posted;
+    const std::vector<Undo> undo = std::move(m_posted);
     m_posted.clear();
     const Undo *resume = nullptr;
     for (int i = int(undo.size()) - 1; i >= 0; --i) {
-        const Undo &u = undo.at(i);
+        const Undo &u = undo.at(size_t(i));
         switch (u.kind) {
         case Undo::Insert: {
             const int index = rowIndexOf(u.row.get());
@@ -971,7 +981,7 @@ void DbDataSet::restoreAfterRollback()
             break;
         }
         if (u.kind != Undo::Delete && u.editBeganBefore)
-            resume = &undo.at(i);
+            resume = &undo.at(size_t(i));
     }
     rebuildVisible();
     if (resume && m_state == DbState::Browse) {
@@ -1109,7 +1119,7 @@ void DbDataSet::applyCachedUpdates()
             if (r.rowid != 0 && readRow(r.rowid, stored))
                 r.values = stored;
             r.status = Row::Unchanged;
-            r.before.clear();
+            r.before = QVector<QVariant>();
         }
     }
     rebuildVisible();
@@ -1131,7 +1141,7 @@ void DbDataSet::cancelUpdates()
             removeRowAt(int(i));
         } else if (r.status != Row::Unchanged) {
             r.values = r.before;
-            r.before.clear();
+            r.before = QVector<QVariant>();
             r.status = Row::Unchanged;
         }
     }

@@ -252,5 +252,5 @@ private:
         QVector<QVariant> buffer;
         bool editBeganBefore;
     };
-    QList<Undo> m_posted;
+    std::vector<Undo> m_posted;
 };
