@@ -7,11 +7,9 @@
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"
+#include "platform/xwinapi.h"
 
 #include <QHash>
-
-#include <pwd.h>
-#include <unistd.h>
 
 #include <array>
 
@@ -477,27 +475,6 @@ bool GetCreateTableSql(int id, QString &text)
 
 namespace {
 
-// The user and computer names as Windows gives them for a 16-byte buffer:
-// at most 15 characters, nothing at all for a longer name.
-QString shortName(const QString &name)
-{
-    return name.size() > 15 ? QString() : name;
-}
-
-QString loginUserName()
-{
-    const passwd *pw = getpwuid(geteuid());
-    return pw && pw->pw_name ? shortName(QString::fromLocal8Bit(pw->pw_name)) : QString();
-}
-
-QString localComputerName()
-{
-    char buffer[256] = {};
-    if (gethostname(buffer, sizeof buffer - 1) != 0)
-        return QString();
-    return shortName(QString::fromLocal8Bit(buffer));
-}
-
 // The seeding statements, written as three lines each.
 struct Seed {
     QStringList sql;
@@ -510,7 +487,7 @@ Seed seedFor(const QString &tableName)
     if (tableName == QLatin1String("BasicInf")) {
         s.sql = {QStringLiteral("INSERT INTO BasicInf"), QStringLiteral("(UserName, ComputerName)"),
                  QStringLiteral("VALUES (:UserName, :ComputerName)")};
-        s.rows.append(QVariantList{loginUserName(), localComputerName()});
+        s.rows.append(QVariantList{GetLoginUserName(), GetLocalComputerName()});
     } else if (tableName == QLatin1String("clsWorkplace")) {
         s.sql = {QStringLiteral("INSERT INTO clsWorkplace"), QStringLiteral("(ID,TagNo,Color1,Color2)"),
                  QStringLiteral("VALUES (:ID,:TagNo,:Color1,:Color2)")};
