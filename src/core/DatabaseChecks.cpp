@@ -8,6 +8,7 @@
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
+#include "platform/xwinapi.h"
 
 #include <QDir>
 
@@ -223,7 +224,7 @@ void GetPrivateDirectory(QString &folder)
 
 QString GetPrivateDirectory()
 {
-    const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("Velotrim"));
+    const QString folder = GetTempFolder() + QStringLiteral("Velotrim");
     QDir().mkpath(folder);
     return folder;
 }
