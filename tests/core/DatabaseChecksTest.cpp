@@ -236,7 +236,8 @@ protected:
         return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     }
 
-    void expectRefused(const QString &dir)
+    // The error reporter's message names the reason in Japanese.
+    void expectRefused(const QString &dir, const QString &reason)
     {
         const QString file = QDir(dir).filePath(QStringLiteral("zavurad.db"));
         const QByteArray before = digest(file);
@@ -245,7 +246,7 @@ protected:
         EXPECT_FALSE(connectTo(dir));
         ASSERT_EQ(m_responder->shown().size(), 1);
         EXPECT_EQ(m_responder->shown().first().type, Dialogs::MsgType::Warning);
-        EXPECT_FALSE(m_responder->lastText().isEmpty());
+        EXPECT_TRUE(m_responder->lastText().contains(reason)) << m_responder->lastText().toStdString();
         EXPECT_EQ(digest(file), before);
         EXPECT_EQ(listing(dir), entries);
         EXPECT_FALSE(db().isConnected());
@@ -266,7 +267,7 @@ TEST_F(ConnectionRefusalTest, ForeignSqliteFile)
         other.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
-    expectRefused(dir);
+    expectRefused(dir, QStringLiteral("はこのプログラムのデータベースではありません"));
 }
 
 TEST_F(ConnectionRefusalTest, CorruptFile)
@@ -277,7 +278,7 @@ TEST_F(ConnectionRefusalTest, CorruptFile)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray("SQLite format 3") + QByteArray(4000, '\x5a'));
     f.close();
-    expectRefused(dir);
+    expectRefused(dir, QStringLiteral("データベースファイルが不正か壊れています"));
 }
 
 TEST_F(ConnectionRefusalTest, FolderThatCannotBeMade)
@@ -289,6 +290,7 @@ TEST_F(ConnectionRefusalTest, FolderThatCannotBeMade)
     m_responder->answer(Dialogs::mrOk);
     EXPECT_FALSE(connectTo(folder(QStringLiteral("blocker/shop"))));
     EXPECT_EQ(m_responder->shown().size(), 1);
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("を作成できません"))) << m_responder->lastText().toStdString();
     EXPECT_TRUE(QFileInfo(folder(QStringLiteral("blocker"))).isFile());
 }
 

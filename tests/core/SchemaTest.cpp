@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "platform/db/DbTable.h"
+#include "platform/db/DbTypes.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -159,6 +160,53 @@ TEST_F(SchemaTest, NewFolderGetsAllTablesWithExactlyTheDefaultRows)
     EXPECT_EQ(ids, expectedIds);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Description FROM Tablelist WHERE TableName = 'scheNinji'")).toString(),
               QStringLiteral("人時管理"));
+}
+
+// What the engine made of each creation text: every declared column with
+// its type, size and default, the key and the secondary indexes.
+TEST_F(SchemaTest, CreatedTablesHoldTheirDeclaredColumnsKeysAndIndexes)
+{
+    ASSERT_TRUE(CreateMissingTables());
+    for (const QString &name : listedNames()) {
+        SCOPED_TRACE(name.toStdString());
+        const SchemaTable *declared = schemaTableByName(name);
+        ASSERT_NE(declared, nullptr);
+        const DbTableDef made = db().tableDef(name);
+        ASSERT_EQ(made.fields.size(), qsizetype(declared->fields.size()));
+        for (qsizetype i = 0; i < made.fields.size(); ++i) {
+            const SchemaField &f = declared->fields.at(size_t(i));
+            const DbFieldDef &m = made.fields.at(i);
+            EXPECT_EQ(m.name, f.name);
+            const int open = f.engineType.indexOf(u'(');
+            const int size = open < 0 ? 0 : f.engineType.mid(open + 1).chopped(1).toInt();
+            EXPECT_EQ(m.size, size) << f.name.toStdString();
+            EXPECT_EQ(m.defaultValue.isValid() || m.defaultCurrentDate, !f.defaultValue.isEmpty())
+                << f.name.toStdString();
+        }
+        const QStringList key = declared->primaryKey == QStringList{QStringLiteral("RecordID")}
+                                    ? QStringList() : declared->primaryKey;
+        EXPECT_EQ(made.primaryKey, key);
+        ASSERT_EQ(made.indexes.size(), qsizetype(declared->indexes.size()));
+        for (qsizetype i = 0; i < made.indexes.size(); ++i) {
+            EXPECT_EQ(made.indexes.at(i).name, declared->indexes.at(size_t(i)).name);
+            EXPECT_EQ(made.indexes.at(i).fields, declared->indexes.at(size_t(i)).columns);
+        }
+        EXPECT_EQ(db().tableDescription(name), declared->description);
+    }
+
+    // A few columns as the shop's data needs them, independent of the list.
+    const DbTableDef spec = db().tableDef(QStringLiteral("scheSpec"));
+    EXPECT_EQ(spec.fields.size(), 57);
+    EXPECT_EQ(spec.field(QStringLiteral("KWages"))->type, DbFieldType::Money);
+    EXPECT_EQ(spec.field(QStringLiteral("Vacation"))->type, DbFieldType::Word);
+    EXPECT_EQ(spec.field(QStringLiteral("worksch"))->size, 120);
+    EXPECT_EQ(db().tableDef(QStringLiteral("BasicInf")).fields.size(), 80);
+    EXPECT_EQ(db().tableDef(QStringLiteral("Employee1")).field(QStringLiteral("ID"))->type, DbFieldType::AutoInc);
+    EXPECT_EQ(db().tableDef(QStringLiteral("Employee1")).field(QStringLiteral("Name"))->size, 14);
+    EXPECT_EQ(db().tableDef(QStringLiteral("clsNumArnge")).fields.size(), 41);
+    EXPECT_EQ(db().tableDef(QStringLiteral("scheNinji")).fields.size(), 36);
+    EXPECT_EQ(db().tableDef(QStringLiteral("Calendar")).field(QStringLiteral("Memo2Color2"))->defaultValue.toInt(),
+              16777215);
 }
 
 TEST_F(SchemaTest, RunningAgainChangesNothing)
