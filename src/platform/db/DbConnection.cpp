@@ -1,5 +1,6 @@
 #include "platform/db/DbConnection.h"
 
+#include "platform/db/DbDialect.h"
 #include "platform/Clock.h"
 #include "platform/Codec.h"
 #include "platform/Exceptions.h"
@@ -73,13 +74,13 @@ void ifFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 
 void todayFunction(sqlite3_context *ctx, int, sqlite3_value **)
 {
-    const QByteArray text = Clock::today().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+    const QByteArray text = DbDialect::dateText(Clock::today()).toUtf8();
     sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
 }
 
 void nowFunction(sqlite3_context *ctx, int, sqlite3_value **)
 {
-    const QByteArray text = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+    const QByteArray text = DbDialect::timestampText(Clock::now()).toUtf8();
     sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
 }
 
@@ -258,11 +259,11 @@ QVariant dbStorageOf(const QVariant &value)
         return QVariant(value.toDouble());
     case QMetaType::QDate: {
         const QDate d = value.toDate();
-        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
+        return d.isValid() ? QVariant(DbDialect::dateText(d)) : QVariant();
     }
     case QMetaType::QDateTime: {
         const QDateTime t = value.toDateTime();
-        return t.isValid() ? QVariant(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))) : QVariant();
+        return t.isValid() ? QVariant(DbDialect::timestampText(t)) : QVariant();
     }
     case QMetaType::QByteArray:
         return value;
@@ -293,7 +294,41 @@ DbStatement::~DbStatement()
 
 void DbStatement::bind(int index, const QVariant &raw)
 {
-    const QVariant value = dbStorageOf(raw);
+    // Values already in their stored form (what fields hold) go straight in.
+    int rc = SQLITE_OK;
+    switch (raw.typeId()) {
+    case QMetaType::LongLong:
+        rc = sqlite3_bind_int64(m_stmt, index, *static_cast<const qlonglong *>(raw.constData()));
+        break;
+    case QMetaType::Double:
+        rc = sqlite3_bind_double(m_stmt, index, *static_cast<const double *>(raw.constData()));
+        break;
+    case QMetaType::QString: {
+        const QString &text = *static_cast<const QString *>(raw.constData());
+        if (text.isEmpty()) {
+            rc = sqlite3_bind_null(m_stmt, index);
+        } else {
+            const QByteArray utf8 = text.toUtf8();
+            rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        }
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray &bytes = *static_cast<const QByteArray *>(raw.constData());
+        rc = sqlite3_bind_blob(m_stmt, index, bytes.constData() ? bytes.constData() : "", int(bytes.size()),
+                               SQLITE_TRANSIENT);
+        break;
+    }
+    default:
+        bindConverted(index, dbStorageOf(raw));
+        return;
+    }
+    if (rc != SQLITE_OK)
+        m_connection->fail(rc);
+}
+
+void DbStatement::bindConverted(int index, const QVariant &value)
+{
     int rc = SQLITE_OK;
     if (!value.isValid()) {
         rc = sqlite3_bind_null(m_stmt, index);

@@ -62,6 +62,7 @@ public:
     QString columnTable(int index) const;
 
 private:
+    void bindConverted(int index, const QVariant &value);
     DbConnection *m_connection;
     sqlite3_stmt *m_stmt = nullptr;
 };

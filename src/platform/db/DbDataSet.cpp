@@ -84,7 +84,7 @@ void DbDataSet::open()
     m_posted.clear();
     m_heldLocks.clear();
     m_statements.clear();
-    m_insertSql.clear();
+    m_insertStatement.reset();
     openSource();
     buildFields();
     m_state = DbState::Browse;
@@ -106,12 +106,15 @@ void DbDataSet::close()
     }
     closeSource();
     m_statements.clear();
+    m_insertStatement.reset();
     m_rows.clear();
     m_visible.clear();
     m_fields.clear();
     m_fieldIndex.clear();
     m_fieldExact.clear();
     m_fieldColumn.clear();
+    m_firstOfName.clear();
+    m_lastFoundField = -1;
     m_posted.clear();
     m_current = -1;
     m_eof = m_bof = true;
@@ -126,6 +129,8 @@ void DbDataSet::buildFields()
     m_fieldIndex.clear();
     m_fieldExact.clear();
     m_fieldColumn.clear();
+    m_firstOfName.clear();
+    m_lastFoundField = -1;
     m_columnIndex.clear();
     m_rereadAfterInsert = false;
     for (const DbFieldDef &c : m_columns)
@@ -136,6 +141,12 @@ void DbDataSet::buildFields()
         if (!m_columnIndex.contains(key))
             m_columnIndex.insert(key, c);
     }
+    m_orderColumns.clear();
+    for (const QString &f : m_orderFields) {
+        const int c = m_columnIndex.value(f.trimmed().toLower(), -1);
+        if (c >= 0)
+            m_orderColumns << c;
+    }
     auto addField = [this](const DbFieldDef &def, int column, bool lookup) {
         const int index = int(m_fields.size());
         m_fields.push_back(std::make_unique<DbField>(this, index, def, lookup));
@@ -143,8 +154,10 @@ void DbDataSet::buildFields()
         const QString key = def.name.toLower();
         if (!m_fieldIndex.contains(key))
             m_fieldIndex.insert(key, index);
-        if (!m_fieldExact.contains(def.name))
+        const bool first = !m_fieldExact.contains(def.name);
+        if (first)
             m_fieldExact.insert(def.name, index);
+        m_firstOfName.append(first);
     };
     if (m_declaredNames.isEmpty()) {
         for (int c = 0; c < m_columns.size(); ++c)
@@ -181,10 +194,23 @@ DbField *DbDataSet::field(int index) const
 
 DbField *DbDataSet::findField(const QString &name) const
 {
+    // Callers go through the same fields in the same order row after row:
+    // the field after the last one found is the usual answer.
+    const int count = int(m_fields.size());
+    if (count > 0) {
+        const int guess = m_lastFoundField + 1 < count ? m_lastFoundField + 1 : 0;
+        if (m_firstOfName.at(guess) && m_fields.at(size_t(guess))->def().name == name) {
+            m_lastFoundField = guess;
+            return m_fields.at(size_t(guess)).get();
+        }
+    }
     int i = m_fieldExact.value(name, -1);
     if (i < 0)
         i = m_fieldIndex.value(name.toLower(), -1);
-    return i < 0 ? nullptr : m_fields.at(size_t(i)).get();
+    if (i < 0)
+        return nullptr;
+    m_lastFoundField = i;
+    return m_fields.at(size_t(i)).get();
 }
 
 DbField *DbDataSet::fieldByName(const QString &name) const
@@ -710,12 +736,7 @@ int DbDataSet::sortedPosition(const QVector<QVariant> &values) const
     const int count = int(m_rows.size());
     if (m_orderFields.isEmpty())
         return count;
-    QVector<int> columns;
-    for (const QString &f : m_orderFields) {
-        const int c = m_columnIndex.value(f.trimmed().toLower(), -1);
-        if (c >= 0)
-            columns << c;
-    }
+    const QVector<int> &columns = m_orderColumns;
     auto less = [&](const QVector<QVariant> &a, const QVector<QVariant> &b) {
         for (int c : columns) {
             const QVariant &x = a.at(c), &y = b.at(c);
@@ -774,16 +795,18 @@ qint64 DbDataSet::writeInsert(const QVector<QVariant> &values)
     DbConnection &c = *m_database->connection();
     // The buffer already holds the column defaults, so every column is
     // written; one statement serves every insert of the opening.
-    if (m_insertSql.isEmpty()) {
+    if (!m_insertStatement) {
         QStringList names, marks;
         for (const DbFieldDef &column : m_columns) {
             names << DbDialect::quoteIdentifier(column.name);
             marks << QStringLiteral("?");
         }
-        m_insertSql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
-                          .arg(qualifiedBaseTable(), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        m_insertStatement = std::make_unique<DbStatement>(
+            c, QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                   .arg(qualifiedBaseTable(), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
     }
-    DbStatement &st = cachedStatement(m_insertSql);
+    DbStatement &st = *m_insertStatement;
+    st.reset();
     for (int i = 0; i < values.size(); ++i)
         st.bind(i + 1, values.at(i));
     st.step();
@@ -961,7 +984,7 @@ void DbDataSet::restoreAfterRollback()
         m_posted.clear();
         return;
     }
-    const std::vector<Undo> undo = std::move(m_posted);
+    const std::deque<Undo> undo = std::move(m_posted);
     m_posted.clear();
     const Undo *resume = nullptr;
     for (int i = int(undo.size()) - 1; i >= 0; --i) {

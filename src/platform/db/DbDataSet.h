@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -223,9 +224,12 @@ private:
     QVector<int> m_fieldColumn;       // column of each field; -1 for look-ups
     QHash<QString, int> m_fieldIndex; // lower-case name -> field index
     QHash<QString, int> m_fieldExact; // name as declared -> field index
+    QVector<bool> m_firstOfName;      // the field is the first of its exact name
+    mutable int m_lastFoundField = -1; // findField() tries the next field first
     mutable QHash<QString, std::shared_ptr<class DbStatement>> m_statements;
     bool m_rereadAfterInsert = false; // the store assigns values (auto-increment)
-    QString m_insertSql;
+    std::unique_ptr<class DbStatement> m_insertStatement; // compiled at the first insert of an opening
+    QVector<int> m_orderColumns;                           // columns of m_orderFields
     QHash<QString, int> m_columnIndex; // lower-case column name -> first column
     bool m_visibleAll = true;          // every row is visible (no filter, nothing deleted)
     QVector<int> m_visible;            // otherwise: indexes into m_rows
@@ -252,5 +256,5 @@ private:
         QVector<QVariant> buffer;
         bool editBeganBefore;
     };
-    std::vector<Undo> m_posted;
+    std::deque<Undo> m_posted;
 };

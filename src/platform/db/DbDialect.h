@@ -3,6 +3,7 @@
 #include "platform/db/DbTypes.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 // Everything that differs between the engines the program may run on (today
@@ -21,6 +22,13 @@ QString quoteIdentifier(const QString &name);
 QString quoteString(const QString &text);
 // A date as the literal the SQL texts compare with: '2024-01-31'.
 QString quoteDate(const QDate &date);
+// Stored form of dates and timestamps: 'yyyy-MM-dd' and
+// 'yyyy-MM-dd HH:mm:ss.zzz' text. Empty / invalid for invalid values.
+QString dateText(const QDate &date);
+QString timestampText(const QDateTime &time);
+// The date of a stored text (its first ten characters as 'yyyy-MM-dd');
+// invalid when it is none.
+QDate dateFromText(const QString &text);
 // Collation for ORDER BY of names and readings: "ORDER BY Furigana COLLATE ja".
 inline QString japaneseCollation() { return QStringLiteral("ja"); }
 

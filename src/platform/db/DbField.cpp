@@ -2,6 +2,7 @@
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDataSet.h"
+#include "platform/db/DbDialect.h"
 #include "platform/Codec.h"
 #include "platform/Exceptions.h"
 
@@ -70,13 +71,13 @@ QVariant DbField::toStorage(const DbFieldDef &def, const QVariant &value)
             const QString t = value.toString().trimmed();
             if (t.isEmpty())
                 return QVariant();
-            d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+            d = DbDialect::dateFromText(t);
             if (!d.isValid())
                 d = QDate::fromString(t.left(10), QStringLiteral("yyyy/MM/dd"));
             if (!d.isValid())
                 throw EDatabaseError(QStringLiteral("'%1' は有効な日付ではありません").arg(t));
         }
-        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
+        return d.isValid() ? QVariant(DbDialect::dateText(d)) : QVariant();
     }
     case DbFieldType::Timestamp: {
         QDateTime t;
@@ -94,7 +95,7 @@ QVariant DbField::toStorage(const DbFieldDef &def, const QVariant &value)
             if (!t.isValid())
                 throw EDatabaseError(QStringLiteral("'%1' は有効な日時ではありません").arg(s));
         }
-        return t.isValid() ? QVariant(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))) : QVariant();
+        return t.isValid() ? QVariant(DbDialect::timestampText(t)) : QVariant();
     }
     case DbFieldType::VarChar:
     case DbFieldType::Memo: {
@@ -127,7 +128,7 @@ QVariant DbField::fromStorage(const DbFieldDef &def, const QVariant &stored)
     case DbFieldType::Boolean:
         return QVariant(stored.toLongLong() != 0);
     case DbFieldType::Date:
-        return QVariant(QDate::fromString(stored.toString().left(10), QStringLiteral("yyyy-MM-dd")));
+        return QVariant(DbDialect::dateFromText(stored.toString()));
     case DbFieldType::Timestamp: {
         QDateTime t = QDateTime::fromString(stored.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
         if (!t.isValid())
@@ -273,7 +274,7 @@ QDate DbField::asDate() const
     const QVariant v = m_dataSet->fieldValue(this);
     if (!v.isValid())
         return QDate();
-    return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    return DbDialect::dateFromText(v.toString());
 }
 
 void DbField::setAsDate(const QDate &value)
@@ -291,7 +292,7 @@ QDateTime DbField::asDateTime() const
     if (!t.isValid())
         t = QDateTime::fromString(s, Qt::ISODate);
     if (!t.isValid()) {
-        const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+        const QDate d = DbDialect::dateFromText(s);
         if (d.isValid())
             t = d.startOfDay();
     }

@@ -108,6 +108,12 @@ void DbTable::openSource()
     for (const DbFieldDef &f : def.fields)
         names << DbDialect::quoteIdentifier(f.name);
     m_selectList = names.join(QLatin1Char(','));
+    m_readRowSql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(m_selectList, qualifiedBaseTable());
+    QString marks = QStringLiteral("?");
+    for (int i = 1; i < prefetchRows; ++i)
+        marks += QStringLiteral(",?");
+    m_readRowsSql =
+        QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid IN (%3)").arg(m_selectList, qualifiedBaseTable(), marks);
     DbStatement st(*m_database->connection(),
                    QStringLiteral("SELECT rowid FROM %1%2").arg(qualifiedBaseTable(), orderClause()));
     while (st.step()) {
@@ -121,7 +127,7 @@ bool DbTable::readRow(qint64 rowid, QVector<QVariant> &values) const
 {
     if (!m_database || !m_database->isConnected() || rowid == 0)
         return false;
-    DbStatement &st = cachedStatement(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(m_selectList, qualifiedBaseTable()));
+    DbStatement &st = cachedStatement(m_readRowSql);
     st.bind(1, rowid);
     if (!st.step())
         return false;
@@ -139,13 +145,9 @@ void DbTable::readRows(const QList<Row *> &rows) const
     QHash<qint64, Row *> byRowid;
     for (Row *r : rows)
         byRowid.insert(r->rowid, r);
-    QString marks = QStringLiteral("?");
-    for (int i = 1; i < prefetchRows; ++i)
-        marks += QStringLiteral(",?");
-    DbStatement &st = cachedStatement(
-        QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid IN (%3)").arg(m_selectList, qualifiedBaseTable(), marks));
-    for (int i = 0; i < prefetchRows; ++i)
-        st.bind(i + 1, i < rows.size() ? QVariant(rows.at(i)->rowid) : QVariant());
+    DbStatement &st = cachedStatement(m_readRowsSql);
+    for (int i = 0; i < prefetchRows && i < rows.size(); ++i) // the rest stay NULL
+        st.bind(i + 1, QVariant(rows.at(i)->rowid));
     while (st.step()) {
         Row *r = byRowid.value(st.column(0).toLongLong());
         if (!r)

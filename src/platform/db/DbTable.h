@@ -45,4 +45,6 @@ private:
     QString m_indexName;
     QString m_indexFieldNames;
     QString m_selectList;
+    QString m_readRowSql;  // one row by record id
+    QString m_readRowsSql; // a block of rows by record ids
 };

@@ -462,7 +462,44 @@ QString quoteString(const QString &text)
 
 QString quoteDate(const QDate &date)
 {
-    return quoteString(date.toString(QStringLiteral("yyyy-MM-dd")));
+    return quoteString(dateText(date));
+}
+
+// Dates are written and read for every row: the common four-digit years go
+// without the format parser.
+QString dateText(const QDate &date)
+{
+    if (!date.isValid())
+        return QString();
+    int y, m, d;
+    date.getDate(&y, &m, &d);
+    if (y < 1000 || y > 9999)
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    const char16_t text[10] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                               char16_t(u'0' + y % 10),   u'-',
+                               char16_t(u'0' + m / 10),   char16_t(u'0' + m % 10),
+                               u'-',                      char16_t(u'0' + d / 10),
+                               char16_t(u'0' + d % 10)};
+    return QString(reinterpret_cast<const QChar *>(text), 10);
+}
+
+QString timestampText(const QDateTime &time)
+{
+    return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : QString();
+}
+
+QDate dateFromText(const QString &text)
+{
+    if (text.size() >= 10) {
+        const QChar *c = text.constData();
+        auto digit = [c](int i) { return c[i] >= u'0' && c[i] <= u'9' ? c[i].unicode() - u'0' : -1; };
+        const int y0 = digit(0), y1 = digit(1), y2 = digit(2), y3 = digit(3), m0 = digit(5), m1 = digit(6),
+                  d0 = digit(8), d1 = digit(9);
+        if (y0 >= 0 && y1 >= 0 && y2 >= 0 && y3 >= 0 && m0 >= 0 && m1 >= 0 && d0 >= 0 && d1 >= 0 && c[4] == u'-'
+            && c[7] == u'-')
+            return QDate(y0 * 1000 + y1 * 100 + y2 * 10 + y3, m0 * 10 + m1, d0 * 10 + d1);
+    }
+    return QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
 QString stripMemoryPrefix(const QString &name, bool *inMemory)
