@@ -120,3 +120,12 @@ struct HostedScreenFactories {
     std::function<TfmSmYojituService *(QWidget *owner)> createSmYojitu;
 };
 HostedScreenFactories &hostedScreens();
+
+// The screen in its global, made once by its creator when there is none yet.
+template <typename Service, typename Factory>
+Service *ensureHosted(Service *&global, const Factory &factory)
+{
+    if (!global && factory)
+        global = factory(nullptr);
+    return global;
+}

@@ -422,7 +422,7 @@ void TfmAMain::OpenBeginForm(int kind)
     case 0:
         if (TfmStCalendarService *s = ensureCalendar(nullptr)) {
             embedScreen(s->form(), StatusRule::ByTable, QStringLiteral("Calendar"),
-                        QStringLiteral("ベロトリム 【カレンダー】"), false);
+                        QStringLiteral("ベロトリム 【カレンダー】"));
             s->LabelBtn5Click(this);
         }
         break;
@@ -430,24 +430,19 @@ void TfmAMain::OpenBeginForm(int kind)
         try {
             if (TfmTimeClockService *s = ensureTimeClock(nullptr))
                 embedScreen(s->form(), StatusRule::ByTable, QStringLiteral("scheCard"),
-                            QStringLiteral("ベロトリム 【タイムレコーダー】"), false);
+                            QStringLiteral("ベロトリム 【タイムレコーダー】"));
         } catch (const std::exception &e) {
             ShowDatabaseError(e);
         }
         break;
     case 2:
-        if (TfmStHopeService *s = fmStHope ? fmStHope
-                                           : (hostedScreens().createStHope ? hostedScreens().createStHope(nullptr)
-                                                                           : nullptr))
+        if (TfmStHopeService *s = ensureHosted(fmStHope, hostedScreens().createStHope))
             embedScreen(s->form(), StatusRule::ByTable, QStringLiteral("scheHope"),
-                        QStringLiteral("ベロトリム 【希望シフト】"), false);
+                        QStringLiteral("ベロトリム 【希望シフト】"));
         break;
     case 3:
-        if (TfmStSpecService *s = fmStSpec ? fmStSpec
-                                           : (hostedScreens().createStSpec ? hostedScreens().createStSpec(nullptr)
-                                                                           : nullptr))
-            embedScreen(s->form(), StatusRule::LeftToScreen, QString(), QStringLiteral("ベロトリム 【予定シフト】"),
-                        false);
+        if (TfmStSpecService *s = ensureHosted(fmStSpec, hostedScreens().createStSpec))
+            embedScreen(s->form(), StatusRule::LeftToScreen, QString(), QStringLiteral("ベロトリム 【予定シフト】"));
         break;
     default:
         break; // no screen: the panel's caption stays

@@ -191,8 +191,12 @@ private:
     bool passGate(bool TBasicInf::*lockFlag);
     bool passAlwaysGate();
     // Hosts a screen in the work area as the current one.
-    void embedScreen(QWidget *screen, StatusRule rule, const QString &table, const QString &caption,
-                     bool repaintFirst = true);
+    void embedScreen(QWidget *screen, StatusRule rule, const QString &table, const QString &caption);
+    // A screen action's switch: the status bar emptied, the current screen
+    // closed, the waiting caption painted (unless told not to), then the
+    // screen built by build() hosted.
+    void switchScreen(const std::function<QWidget *()> &build, StatusRule rule, const QString &table,
+                      const QString &caption, bool repaintFirst = true);
     void closeCurrentForm();
     void applyStatus(StatusRule rule, const QString &table);
     bool isTableReadOnly(const QString &table) const;

@@ -52,14 +52,6 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
-template <typename Service, typename Factory>
-Service *ensureHosted(Service *&global, const Factory &factory)
-{
-    if (!global && factory)
-        global = factory(nullptr);
-    return global;
-}
-
 QWidget *formOf(auto *service)
 {
     return service ? service->form() : nullptr;
@@ -463,15 +455,12 @@ void TfmAMain::closeCurrentForm()
     }
 }
 
-void TfmAMain::embedScreen(QWidget *screen, StatusRule rule, const QString &table, const QString &caption,
-                           bool repaintFirst)
+void TfmAMain::embedScreen(QWidget *screen, StatusRule rule, const QString &table, const QString &caption)
 {
     if (!screen)
         return;
     if (screen != m_currentForm)
         closeCurrentForm();
-    if (repaintFirst)
-        FromPanel->repaint();
     screen->setWindowFlags(Qt::Widget); // borderless
     if (screen->parentWidget() != FromPanel) {
         screen->setParent(FromPanel);
@@ -481,6 +470,19 @@ void TfmAMain::embedScreen(QWidget *screen, StatusRule rule, const QString &tabl
     applyStatus(rule, table);
     screen->show();
     setWindowTitle(caption);
+}
+
+void TfmAMain::switchScreen(const std::function<QWidget *()> &build, StatusRule rule, const QString &table,
+                            const QString &caption, bool repaintFirst)
+{
+    ClearStatusBar();
+    // The current screen is closed also when it is the one asked for: it is
+    // shown again from its kept instance.
+    closeCurrentForm();
+    // The waiting caption shows while the screen is built.
+    if (repaintFirst)
+        FromPanel->repaint();
+    embedScreen(build(), rule, table, caption);
 }
 
 bool TfmAMain::switchToCalendar()
@@ -510,116 +512,74 @@ void TfmAMain::eCalendarExecute()
     if (!passGuards("BLP"))
         return;
     // Also when it is already current: it is closed and shown again.
-    if (fmStCalendar && m_currentForm == fmStCalendar->form()) {
-        m_currentForm->hide();
-        m_currentForm = nullptr;
-    }
-    ClearStatusBar();
-    closeCurrentForm();
-    FromPanel->repaint();
-    embedScreen(formOf(ensureCalendar(nullptr)), StatusRule::ByTable, QStringLiteral("Calendar"),
-                QStringLiteral("ベロトリム 【カレンダー】"));
+    switchScreen([] { return formOf(ensureCalendar(nullptr)); }, StatusRule::ByTable, QStringLiteral("Calendar"),
+                 QStringLiteral("ベロトリム 【カレンダー】"));
 }
 
 void TfmAMain::eMtPatternExecute()
 {
     if (!passGuards("BALP", formOf(fmMtPattern)) || !passGate(&TBasicInf::Lock_02))
         return;
-    ClearStatusBar();
-    closeCurrentForm();
-    FromPanel->repaint();
-    embedScreen(formOf(ensurePatternMaster(nullptr)), StatusRule::ByTable, QStringLiteral("Tablelist"),
-                QStringLiteral("ベロトリム 【勤務パターン】"));
+    switchScreen([] { return formOf(ensurePatternMaster(nullptr)); }, StatusRule::ByTable, QStringLiteral("Tablelist"), QStringLiteral("ベロトリム 【勤務パターン】"));
 }
 
 void TfmAMain::eMtNumArngeExecute()
 {
     if (!passGuards("BALP", formOf(fmMtNumArnge)) || !passGate(&TBasicInf::Lock_02))
         return;
-    ClearStatusBar();
-    closeCurrentForm();
-    FromPanel->repaint();
-    embedScreen(formOf(ensureNumArngeMaster(nullptr)), StatusRule::ByTable, QStringLiteral("Tablelist"),
-                QStringLiteral("ベロトリム 【標準人員配置】"));
+    switchScreen([] { return formOf(ensureNumArngeMaster(nullptr)); }, StatusRule::ByTable, QStringLiteral("Tablelist"), QStringLiteral("ベロトリム 【標準人員配置】"));
 }
 
 void TfmAMain::eMtEmployeeExecute()
 {
     if (!passGuards("BALP", formOf(fmMtEmployee)) || !passGate(&TBasicInf::Lock_02))
         return;
-    ClearStatusBar();
-    closeCurrentForm();
-    FromPanel->repaint();
-    embedScreen(formOf(ensureEmployeeMaster(nullptr)), StatusRule::ByTable, QStringLiteral("Employee1"),
-                QStringLiteral("ベロトリム 【従業員台帳】"));
+    switchScreen([] { return formOf(ensureEmployeeMaster(nullptr)); }, StatusRule::ByTable, QStringLiteral("Employee1"), QStringLiteral("ベロトリム 【従業員台帳】"));
 }
 
 void TfmAMain::eShiftHopeExecute()
 {
     if (!passGuards("BALP", formOf(fmStHope)))
         return;
-    ClearStatusBar();
-    closeCurrentForm();
-    FromPanel->repaint();
-    embedScreen(formOf(ensureHosted(fmStHope, hostedScreens().createStHope)), StatusRule::ByTable,
-                QStringLiteral("scheHope"), QStringLiteral("ベロトリム 【希望シフト】"));
+    switchScreen([] { return formOf(ensureHosted(fmStHope, hostedScreens().createStHope)); }, StatusRule::ByTable, QStringLiteral("scheHope"), QStringLiteral("ベロトリム 【希望シフト】"));
 }
 
 void TfmAMain::eShiftSpecExecute()
 {
     if (!passGuards("BALP", formOf(fmStSpec)))
         return;
-    ClearStatusBar();
-    closeCurrentForm();
-    FromPanel->repaint();
-    embedScreen(formOf(ensureHosted(fmStSpec, hostedScreens().createStSpec)), StatusRule::LeftToScreen, QString(),
-                QStringLiteral("ベロトリム 【予定シフト】"));
+    switchScreen([] { return formOf(ensureHosted(fmStSpec, hostedScreens().createStSpec)); }, StatusRule::LeftToScreen, QString(), QStringLiteral("ベロトリム 【予定シフト】"));
 }
 
 void TfmAMain::eStWeekExecute()
 {
     if (!passGuards("BALP", formOf(fmStWeek)))
         return;
-    ClearStatusBar();
-    closeCurrentForm();
-    FromPanel->repaint();
-    embedScreen(formOf(ensureHosted(fmStWeek, hostedScreens().createStWeek)), StatusRule::ReadOnly, QString(),
-                QStringLiteral("ベロトリム 【週間シフト】"));
+    switchScreen([] { return formOf(ensureHosted(fmStWeek, hostedScreens().createStWeek)); }, StatusRule::ReadOnly, QString(), QStringLiteral("ベロトリム 【週間シフト】"));
 }
 
 void TfmAMain::eStMonthExecute()
 {
     if (!passGuards("BALP", formOf(fmStMonth)))
         return;
-    ClearStatusBar();
-    closeCurrentForm();
-    FromPanel->repaint();
-    embedScreen(formOf(ensureHosted(fmStMonth, hostedScreens().createStMonth)), StatusRule::ReadOnly, QString(),
-                QStringLiteral("ベロトリム 【月間シフト】"));
+    switchScreen([] { return formOf(ensureHosted(fmStMonth, hostedScreens().createStMonth)); }, StatusRule::ReadOnly, QString(), QStringLiteral("ベロトリム 【月間シフト】"));
 }
 
 void TfmAMain::eShiftMailExecute()
 {
     if (!passGuards("BALP", formOf(fmStMail)))
         return;
-    ClearStatusBar();
-    closeCurrentForm();
-    FromPanel->repaint();
-    embedScreen(formOf(ensureHosted(fmStMail, hostedScreens().createStMail)), StatusRule::Editable, QString(),
-                QStringLiteral("ベロトリム 【メール送信】"));
+    switchScreen([] { return formOf(ensureHosted(fmStMail, hostedScreens().createStMail)); }, StatusRule::Editable, QString(), QStringLiteral("ベロトリム 【メール送信】"));
 }
 
 void TfmAMain::eTimeClockExecute()
 {
     if (!passGuards("BALP", formOf(fmTimeClock)))
         return;
-    ClearStatusBar();
-    closeCurrentForm();
-    FromPanel->repaint();
     try {
-        TfmTimeClockService *clock = ensureTimeClock(nullptr);
-        embedScreen(formOf(clock), StatusRule::ByTable, QStringLiteral("scheCard"),
-                    QStringLiteral("ベロトリム 【タイムレコーダー】"));
+        TfmTimeClockService *clock = nullptr;
+        switchScreen([&clock] { return formOf(clock = ensureTimeClock(nullptr)); }, StatusRule::ByTable,
+                     QStringLiteral("scheCard"), QStringLiteral("ベロトリム 【タイムレコーダー】"));
         if (clock && clock->TimeRecorderView())
             clock->TimeRecorderView()->setHeaderHidden(!eTimeClockColumnHeaders->isChecked());
     } catch (const std::exception &e) {
@@ -631,11 +591,9 @@ void TfmAMain::eTimeCardExecute()
 {
     if (!passGuards("BALP", formOf(fmTimeCard)) || !passGate(&TBasicInf::Lock_03))
         return;
-    ClearStatusBar();
-    closeCurrentForm();
     // The time card is the one screen built without the waiting caption.
-    embedScreen(formOf(ensureTimeCard(nullptr)), StatusRule::ByTable, QStringLiteral("scheCard"),
-                QStringLiteral("ベロトリム 【タイムカード】"), false);
+    switchScreen([] { return formOf(ensureTimeCard(nullptr)); }, StatusRule::ByTable, QStringLiteral("scheCard"),
+                 QStringLiteral("ベロトリム 【タイムカード】"), false);
     ShellSeams::invalidateViews();
 }
 
@@ -643,17 +601,14 @@ void TfmAMain::eSumExecute(int tab)
 {
     if (!passGuards("BLP") || !passGate(&TBasicInf::Lock_06))
         return;
-    ClearStatusBar();
-    if (fmSmtable && m_currentForm == fmSmtable->form()) {
-        m_currentForm->hide();
-        m_currentForm = nullptr;
-    }
-    closeCurrentForm();
-    FromPanel->repaint();
-    TfmSmtableService *sums = ensureHosted(fmSmtable, hostedScreens().createSmtable);
-    if (sums)
-        sums->setActivePage(tab);
-    embedScreen(formOf(sums), StatusRule::LeftToScreen, QString(), QStringLiteral("ベロトリム 【時間集計表】"));
+    switchScreen(
+        [tab] {
+            TfmSmtableService *sums = ensureHosted(fmSmtable, hostedScreens().createSmtable);
+            if (sums)
+                sums->setActivePage(tab);
+            return formOf(sums);
+        },
+        StatusRule::LeftToScreen, QString(), QStringLiteral("ベロトリム 【時間集計表】"));
 }
 
 void TfmAMain::eYojiExecute(int tab)
@@ -667,30 +622,23 @@ void TfmAMain::eYojiExecute(int tab)
     }
     if (!passGuards("LP") || !passGate(&TBasicInf::Lock_06))
         return;
-    ClearStatusBar();
-    if (fmSmYojitu && m_currentForm == fmSmYojitu->form()) {
-        m_currentForm->hide();
-        m_currentForm = nullptr;
-    }
-    closeCurrentForm();
-    FromPanel->repaint();
-    TfmSmYojituService *yojitu = ensureHosted(fmSmYojitu, hostedScreens().createSmYojitu);
-    if (yojitu)
-        yojitu->setActivePage(tab);
-    embedScreen(formOf(yojitu), StatusRule::ReadOnly, QString(),
-                tab == 0 ? QStringLiteral("ベロトリム 【予定実績表】") : QStringLiteral("ベロトリム 【差異分析】"));
+    switchScreen(
+        [tab] {
+            TfmSmYojituService *yojitu = ensureHosted(fmSmYojitu, hostedScreens().createSmYojitu);
+            if (yojitu)
+                yojitu->setActivePage(tab);
+            return formOf(yojitu);
+        },
+        StatusRule::ReadOnly, QString(),
+        tab == 0 ? QStringLiteral("ベロトリム 【予定実績表】") : QStringLiteral("ベロトリム 【差異分析】"));
 }
 
 void TfmAMain::edbImportExecute()
 {
     if (!passGuards("BLP", formOf(fmdbImport)) || !passGate(&TBasicInf::Lock_01))
         return;
-    ClearStatusBar();
-    closeCurrentForm();
-    FromPanel->repaint();
-    if (!fmdbImport && maintenanceScreens().createImport)
-        fmdbImport = maintenanceScreens().createImport(nullptr);
-    embedScreen(formOf(fmdbImport), StatusRule::LeftToScreen, QString(), QStringLiteral("ベロトリム 【インポート】"));
+    switchScreen([] { return formOf(ensureHosted(fmdbImport, maintenanceScreens().createImport)); },
+                 StatusRule::LeftToScreen, QString(), QStringLiteral("ベロトリム 【インポート】"));
     ShellSeams::invalidateViews();
 }
 
