@@ -1017,8 +1017,6 @@ void TfmBasicInf::ApplyWageMode()
         enableEdit(SRate, false);
         labelOf("ZRateLabel")->setEnabled(false);
         labelOf("SRateLabel")->setEnabled(false);
-        if (RadioButton6->isChecked())
-            enableEdit(WarimasiRate, false);
     }
     const bool weekday = RadioButton5->isChecked();
     HoliNote->setVisible(!weekday);
