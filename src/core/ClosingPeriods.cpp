@@ -35,9 +35,11 @@ ClosingRule openRule()
     return {BasicInfSource::SimeDate(), BasicInfSource::SimeMode()};
 }
 
-} // namespace
-
-bool CalcClosingPeriod(int index, int mode, TPeriod &period, const QDate &aDate)
+// The pay period of closing index `index` that ends in the month
+// `endMonthOffset` months after the month of aDate (month-end closing: the
+// calendar month of aDate), labelled by its start in mode 0 and by its end
+// otherwise.
+bool periodEndingIn(int index, int mode, int endMonthOffset, TPeriod &period, const QDate &aDate)
 {
     if (!aDate.isValid())
         return false;
@@ -45,15 +47,21 @@ bool CalcClosingPeriod(int index, int mode, TPeriod &period, const QDate &aDate)
     if (c == 0) {
         period.Start = QDate(aDate.year(), aDate.month(), 1);
         period.End = monthEnd(aDate);
-    } else if (mode == 0) {
-        period.Start = dayOfMonth(aDate, 0, c + 1);
-        period.End = dayOfMonth(aDate, 1, c);
     } else {
-        period.Start = dayOfMonth(aDate, -1, c + 1);
-        period.End = dayOfMonth(aDate, 0, c);
+        period.Start = dayOfMonth(aDate, endMonthOffset - 1, c + 1);
+        period.End = dayOfMonth(aDate, endMonthOffset, c);
     }
     period.Label = mode == 0 ? period.Start : period.End;
     return period.Start.isValid() && period.End.isValid();
+}
+
+} // namespace
+
+bool CalcClosingPeriod(int index, int mode, TPeriod &period, const QDate &aDate)
+{
+    // Named by its start, the period of month M ends in M + 1; named by its
+    // end, it ends in M.
+    return periodEndingIn(index, mode, mode == 0 ? 1 : 0, period, aDate);
 }
 
 bool GetClosingPeriod(TPeriod &period, const QDate &aDate)
@@ -71,21 +79,10 @@ TPeriod GetMonthPeriod(const QDate &aDate)
 
 bool CalcPeriodContaining(int index, int mode, TPeriod &period, const QDate &aDate)
 {
-    if (!aDate.isValid())
-        return false;
-    const int c = closingDay(index);
-    if (c == 0) {
-        period.Start = QDate(aDate.year(), aDate.month(), 1);
-        period.End = monthEnd(aDate);
-    } else if (aDate.day() <= c) {
-        period.Start = dayOfMonth(aDate, -1, c + 1);
-        period.End = dayOfMonth(aDate, 0, c);
-    } else {
-        period.Start = dayOfMonth(aDate, 0, c + 1);
-        period.End = dayOfMonth(aDate, 1, c);
-    }
-    period.Label = mode == 0 ? period.Start : period.End;
-    return period.Start.isValid() && period.End.isValid();
+    // Up to the closing day a date belongs to the period ending in its own
+    // month, after it to the one ending in the next.
+    const int endMonth = aDate.isValid() && aDate.day() > closingDay(index) ? 1 : 0;
+    return periodEndingIn(index, mode, endMonth, period, aDate);
 }
 
 bool GetPeriodContaining(TPeriod &period, const QDate &aDate)
