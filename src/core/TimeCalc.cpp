@@ -3,33 +3,43 @@
 #include "core/BasicInfSource.h"
 #include "core/Rounding.h"
 #include "core/SlotList.h"
+#include "platform/DelphiFormat.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
+// Hours far beyond any work day (a mistyped or corrupt number) are no longer
+// whole numbers a 64-bit integer holds; they are written by the formatter.
+constexpr long double LargestPlainHours = 1e15L;
+
 // Format "#0" of a whole number.
 QString wholeText(long double value)
 {
-    return QString::number(static_cast<long long>(RoundDigits(0, value)));
+    const long double rounded = RoundDigits(0, value);
+    if (!(std::fabs(rounded) < LargestPlainHours))
+        return Delphi::formatFloat(QStringLiteral("#0"), rounded);
+    return QString::number(static_cast<long long>(rounded));
 }
 
 // Format "00": at least two digits, halves away from zero.
 QString twoDigitText(long double value)
 {
-    const long long n = static_cast<long long>(RoundDigits(0, value));
+    const long double rounded = RoundDigits(0, value);
+    if (!(std::fabs(rounded) < LargestPlainHours))
+        return Delphi::formatFloat(QStringLiteral("00"), rounded);
+    const long long n = static_cast<long long>(rounded);
     const QString digits = QString::number(n < 0 ? -n : n).rightJustified(2, u'0');
     return n < 0 ? QStringLiteral("-") + digits : digits;
 }
 
 // Hours of 24 and above as clock hours. A day that starts late (19 or later)
-// reaches 48 and above, which are two days on.
+// reaches 48 and above, which are two days on. The remainder is exact, and
+// a huge number cannot keep a loop of subtractions going.
 long double wrapHours(long double hours)
 {
-    while (hours >= 24)
-        hours -= 24;
-    return hours;
+    return hours >= 24 ? std::fmod(hours, 24.0L) : hours;
 }
 
 struct SplitTime

@@ -2,6 +2,8 @@
 
 #include "CalcSupport.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -133,6 +135,12 @@ TEST(TimeCalc, HourTextsToDisplayTexts)
     EXPECT_EQ(HoursTextToPaddedTime(QStringLiteral("13.0833"), false), QStringLiteral("13:05"));
     EXPECT_EQ(HoursTextToPaddedTime(QStringLiteral("25.25"), true), QStringLiteral(" 1:15"));
     EXPECT_EQ(HoursTextToPaddedTime(QStringLiteral("x"), false), QStringLiteral(" 0:00"));
+    // A mistyped huge number is shown, wrapped or not, and never hangs.
+    EXPECT_EQ(HoursTextToTime(QStringLiteral("1e20"), false), QStringLiteral("100000000000000000000:00"));
+    EXPECT_EQ(HoursTextToTime(QStringLiteral("24e18"), true), QStringLiteral("0:00"));
+    const QRegularExpression clock(QStringLiteral("^\\*?[ 12]?\\d:[0-5]\\d$"));
+    EXPECT_TRUE(clock.match(HoursTextToMarkedTime(QStringLiteral("1e30"), true)).hasMatch());
+    EXPECT_TRUE(clock.match(HoursTextToPaddedTime(QStringLiteral("1e30"), true)).hasMatch());
 }
 
 TEST(TimeCalc, TypedTimeTexts)
