@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 enum Mode { Hourly, Fixed, Factors };
@@ -127,6 +129,63 @@ TEST(DayWage, YenRounding)
     ASSERT_TRUE(CalcDayWage(wageSettings(Hourly, false, 1), false, 0, 0, 0, 0, rates(1000, 8000.7L), w));
     EXPECT_EQ(w.Nikyu, 8000.0);
     EXPECT_EQ(w.Pay, 8000.0);
+}
+
+// Every day kind and pay case, with amounts that leave a fraction of a yen:
+// each `BeamEnd` rounds the daily or hourly amount and the pay the same way,
+// and the total adds the rounded pay.
+TEST(DayWage, EveryPayCaseWithEveryYenRounding)
+{
+    TPayRates hourly = rates(1000.37L);
+    hourly.G1 = 2000.41L;
+    TPayRates daily = rates(1000, 9000.6L);
+    TPayRates holidayDaily = hourly;
+    holidayDaily.D2 = 15000.3L;
+    struct Case
+    {
+        const char *what;
+        Mode mode;
+        bool holiPrem, holiWari, holiday;
+        TPayRates rates;
+        bool isDaily;
+        long double unrounded;
+    };
+    const long double h1 = 1000.37L;
+    const long double g1 = 2000.41L;
+    const long double w = 1.35L;
+    const Case cases[] = {
+        {"weekday daily", Hourly, false, false, false, daily, true, 9000.6L},
+        {"weekday fixed", Fixed, false, false, false, hourly, false, h1 * (8 + 1.25L + 0.5L * 1.5L)},
+        {"weekday factors", Factors, false, false, false, hourly, false, h1 * (8 + 1.5L + 1.2L * 0 + 2.0L * 0.5L)},
+        {"weekday hourly", Hourly, false, false, false, hourly, false, h1 * 8 + 1100 + 1300 * 0.5L},
+        {"holiday rates daily", Hourly, true, false, true, holidayDaily, true, 15000.3L},
+        {"holiday rates fixed", Fixed, true, false, true, hourly, false, g1 * (8 + 1 + 0.5L * 1.25L)},
+        {"holiday rates factors", Factors, true, false, true, hourly, false, g1 * (8 + 1.5L + 2.0L * 0.5L)},
+        {"holiday rates hourly", Hourly, true, false, true, hourly, false, g1 * 8 + 2100 + 2300 * 0.5L},
+        {"holiday daily", Hourly, false, false, true, daily, true, 9000.6L},
+        {"holiday daily premiumed", Hourly, false, true, true, daily, true, 9000.6L * w},
+        {"holiday premium fixed", Fixed, false, false, true, hourly, false, h1 * (8 * w + w + 0.5L * (w + 0.25L))},
+        {"holiday premium factors", Factors, false, false, true, hourly, false,
+            h1 * (8 * w + w * 1.5L + 0.5L * w * 2.0L)},
+        {"holiday premium hourly", Hourly, false, false, true, hourly, false, (h1 * 8 + 1100 + 1300 * 0.5L) * w},
+    };
+    for (const Case &c : cases) {
+        const double expected[3] = {std::round(double(c.unrounded)), std::floor(double(c.unrounded)),
+            std::ceil(double(c.unrounded))};
+        ASSERT_NE(expected[1], expected[2]) << c.what;
+        for (int beamEnd = 0; beamEnd <= 2; ++beamEnd) {
+            TDayWage wage;
+            ASSERT_TRUE(CalcDayWage(wageSettings(c.mode, c.holiPrem, beamEnd, c.holiWari), c.holiday, 8, 1, 0, 0.5L,
+                c.rates, wage))
+                << c.what;
+            const double pay = expected[beamEnd];
+            EXPECT_EQ(wage.Pay, pay) << c.what << " BeamEnd " << beamEnd;
+            EXPECT_EQ(c.isDaily ? wage.Nikyu : wage.Jikyu, pay) << c.what << " BeamEnd " << beamEnd;
+            EXPECT_EQ(c.isDaily ? wage.Jikyu : wage.Nikyu, 0.0) << c.what << " BeamEnd " << beamEnd;
+            const double adjust = c.holiday && c.holiPrem ? 700 : 300;
+            EXPECT_EQ(wage.Wages, 500 + pay + adjust) << c.what << " BeamEnd " << beamEnd;
+        }
+    }
 }
 
 TEST(DayWage, NoPayNoMoney)
