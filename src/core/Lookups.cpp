@@ -15,6 +15,8 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
+#include <functional>
+
 namespace {
 
 constexpr int White = 16777215;
@@ -269,6 +271,34 @@ QDate GetDataRanges(QDate &calendarFirst, QDate &calendarLast, QDate &hopeFirst,
     return result;
 }
 
+namespace {
+
+// Calls add(name, code) for every employee that the shared employee table's
+// filter lets through; the table's own filtering switch is given back after.
+void forEachFilteredEmployee(const std::function<void(const QString &, const QString &)> &add)
+{
+    DbTable *employees = shared(&Tdm1::tbEmployee);
+    if (!employees || !employees->isActive())
+        return;
+    const bool wasFiltered = employees->filtered();
+    try {
+        employees->setFiltered(true);
+        const int name = employees->fieldByName(QStringLiteral("Name"))->index();
+        const int code = employees->fieldByName(QStringLiteral("Code"))->index();
+        for (int row = 0; row < employees->recordCount(); ++row)
+            add(employees->valueAt(row, name).toString(), employees->valueAt(row, code).toString());
+        employees->setFiltered(wasFiltered);
+    } catch (const std::exception &e) {
+        try {
+            employees->setFiltered(wasFiltered);
+        } catch (...) {
+        }
+        ShowDatabaseError(e);
+    }
+}
+
+} // namespace
+
 void FillEmployeeCombo(QComboBox *box)
 {
     if (!box)
@@ -277,22 +307,9 @@ void FillEmployeeCombo(QComboBox *box)
         QSignalBlocker blocker(box);
         FreeComboObjects(box);
         box->clear();
-        DbTable *employees = shared(&Tdm1::tbEmployee);
-        if (employees && employees->isActive()) {
-            try {
-                const bool wasFiltered = employees->filtered();
-                employees->setFiltered(true);
-                const int name = employees->fieldByName(QStringLiteral("Name"))->index();
-                const int code = employees->fieldByName(QStringLiteral("Code"))->index();
-                for (int row = 0; row < employees->recordCount(); ++row) {
-                    auto *obj = new TMyObj(employees->valueAt(row, code).toString(), box);
-                    box->addItem(employees->valueAt(row, name).toString(), QVariant::fromValue<QObject *>(obj));
-                }
-                employees->setFiltered(wasFiltered);
-            } catch (const std::exception &e) {
-                ShowDatabaseError(e);
-            }
-        }
+        forEachFilteredEmployee([box](const QString &name, const QString &code) {
+            box->addItem(name, QVariant::fromValue<QObject *>(new TMyObj(code, box)));
+        });
     }
     box->setCurrentIndex(box->count() > 0 ? 0 : -1);
 }
@@ -305,23 +322,10 @@ void FillEmployeeList(QListWidget *box)
         QSignalBlocker blocker(box);
         FreeListObjects(box);
         box->clear();
-        DbTable *employees = shared(&Tdm1::tbEmployee);
-        if (employees && employees->isActive()) {
-            try {
-                const bool wasFiltered = employees->filtered();
-                employees->setFiltered(true);
-                const int name = employees->fieldByName(QStringLiteral("Name"))->index();
-                const int code = employees->fieldByName(QStringLiteral("Code"))->index();
-                for (int row = 0; row < employees->recordCount(); ++row) {
-                    auto *item = new QListWidgetItem(employees->valueAt(row, name).toString(), box);
-                    auto *obj = new TMyObj(employees->valueAt(row, code).toString(), box);
-                    item->setData(Qt::UserRole, QVariant::fromValue<QObject *>(obj));
-                }
-                employees->setFiltered(wasFiltered);
-            } catch (const std::exception &e) {
-                ShowDatabaseError(e);
-            }
-        }
+        forEachFilteredEmployee([box](const QString &name, const QString &code) {
+            auto *item = new QListWidgetItem(name, box);
+            item->setData(Qt::UserRole, QVariant::fromValue<QObject *>(new TMyObj(code, box)));
+        });
     }
     if (box->count() > 0)
         box->setCurrentRow(0);
