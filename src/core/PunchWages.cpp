@@ -271,21 +271,21 @@ bool ApplyPendingPunches(DbTable &tablelist, DbTable &scheduleTable, DbTable &ti
     if (!LockScheduleTable(tablelist, &scheduleTable))
         return false;
 
-    DbDatabase *db = tablelist.database();
-    bool started = false;
-    try {
-        progressLabel(QStringLiteral("丸め・賃金計算"));
-        progressPosition(0);
-
-        RunStatements s(db);
-        s.pay.prepare();
-
-        db->startTransaction();
-        started = true;
-        // Everything pending is read before the first write, so the updates
-        // never disturb the rows still to be read.
-        const std::vector<PendingPunch> rows = readPending(s.pending);
-        if (!rows.empty()) {
+    // One transaction stamps the lock and commits the rows. Nobody stands
+    // behind this run to post or cancel later, so a failed run releases the
+    // lock and the planned shifts stay editable on every PC.
+    const bool saved = SaveUnderEditLock(
+        tablelist,
+        [&tablelist] {
+            progressLabel(QStringLiteral("丸め・賃金計算"));
+            progressPosition(0);
+            RunStatements s(tablelist.database());
+            s.pay.prepare();
+            // Everything pending is read before the first write, so the
+            // updates never disturb the rows still to be read.
+            const std::vector<PendingPunch> rows = readPending(s.pending);
+            if (rows.empty())
+                return;
             progressMaximum(int(rows.size()));
             const QDateTime now = Clock::now();
             int n = 0;
@@ -293,24 +293,10 @@ bool ApplyPendingPunches(DbTable &tablelist, DbTable &scheduleTable, DbTable &ti
                 applyOne(s, p, now);
                 progressPosition(++n);
             }
-        }
-        tablelist.fieldByName(QStringLiteral("LockTime"))->setAsDateTime(Clock::now());
-        tablelist.post();
-        db->commit(true);
-        started = false;
-    } catch (const std::exception &e) {
-        if (started) {
-            try {
-                db->rollback();
-            } catch (...) {
-            }
-        }
-        ShowDatabaseError(e);
-        // Nobody stands behind this run to post or cancel later: release
-        // the lock so the planned shifts stay editable on every PC.
-        CancelEditLock(tablelist);
+        },
+        {}, TLockOnFailure::Release);
+    if (!saved)
         return false;
-    }
     refreshIfBrowsing(scheduleTable);
     refreshIfBrowsing(timeCardTable);
     return true;
