@@ -12,11 +12,11 @@
 #include "platform/IniFile.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbSession.h"
+#include "platform/xwinapi.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <limits>
 
@@ -24,11 +24,6 @@ namespace {
 
 const QString SessionSection = QStringLiteral("Session Info");
 const QString HistorySection = QStringLiteral("DBHistory");
-
-QString documentsFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
 
 // Reads the numeric keys of the session section, remembering the ones whose
 // value does not fit the field, so that they can be named in one message.
@@ -96,12 +91,8 @@ void openLeavingNoTrace(DbDatabase &db)
 
 QString GetProgramDataFolder()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString folder = QDir(base).filePath(QStringLiteral("Morvandelle"));
-    // Like the Windows routine: the folder is made when missing, and the path
-    // is returned even when that fails.
-    QDir().mkpath(folder);
-    return QDir::cleanPath(folder);
+    // Made when missing; the path is returned even when that fails.
+    return QDir::cleanPath(GetLocalAppDataFolder(QStringLiteral("\\Morvandelle\\")));
 }
 
 QString GetSampleDatabaseDir()
@@ -129,7 +120,7 @@ void LoadSessionInfo(TSessionInfo &info)
 {
     RangedReader r;
     TSessionInfo fresh;
-    fresh.FileDirectory = readText(QStringLiteral("FileDirectory"), documentsFolder(), TSessionInfo::PathCapacity);
+    fresh.FileDirectory = readText(QStringLiteral("FileDirectory"), GetMyDocumentsFolder(), TSessionInfo::PathCapacity);
     // A folder name is never cut: a cut name would be another folder. The
     // connection refuses one that is too long.
     fresh.LocalDatabase = readText(QStringLiteral("LocalDatabase"), GetLocalDatabaseDir(), 0);
