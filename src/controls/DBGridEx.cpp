@@ -1,5 +1,6 @@
 #include "controls/DBGridEx.h"
 
+#include "controls/StrGridEx.h"
 #include "controls/funciones.h"
 #include "platform/DelphiFormat.h"
 #include "platform/db/DbDataSet.h"
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include <cmath>
 
 // --- model -------------------------------------------------------------------
 
@@ -226,14 +226,6 @@ void TDBGridEx::setTitleFontColor(TColor value)
         m_titleFontColor = value;
         horizontalHeader()->viewport()->update();
     }
-}
-
-TColor TDBGridEx::MixColors(int n, TColor c1, TColor c2)
-{
-    const TColor a = ColorToRGB(c1);
-    const TColor b = ColorToRGB(c2);
-    auto mix = [n](int x, int y) { return int(std::nearbyint(x + (y - x) * double(n) / 255.0)); };
-    return RGB(mix(GetRValue(a), GetRValue(b)), mix(GetGValue(a), GetGValue(b)), mix(GetBValue(a), GetBValue(b)));
 }
 
 void TDBGridEx::DrawTitleGradient(QPainter &Canvas, TColor StartColor, TColor EndColor, const QRect &Rect)

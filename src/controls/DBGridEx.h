@@ -103,9 +103,6 @@ public:
 
     TDBGridExModel *gridModel() const { return m_model; }
 
-    // A colour n/255 of the way from c1 to c2 per channel, rounded half to
-    // even (this unit's own copy of the grid control's routine).
-    static TColor MixColors(int n, TColor c1, TColor c2);
     // Ten lines from MixColors(75, ...) to MixColors(255, ...) drawn into a
     // 10 x 10 bitmap and stretched over Rect.
     static void DrawTitleGradient(QPainter &Canvas, TColor StartColor, TColor EndColor, const QRect &Rect);

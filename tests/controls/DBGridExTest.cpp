@@ -1,4 +1,5 @@
 #include "controls/DBGridEx.h"
+#include "controls/StrGridEx.h"
 
 #include "funcionesTestSupport.h"
 #include "platform/db/DbDatabase.h"
@@ -165,7 +166,7 @@ TEST_F(DBGridExTest, TitleCellsCarryGradientAndLines)
         // Pale at the top, the title colour at the bottom.
         const QColor top = pixel(image, x, 0);
         const QColor bottom = pixel(image, x, h - 2);
-        EXPECT_TRUE(near(top, expected(TDBGridEx::MixColors(75, clWhite, colors[i])), 12)) << i;
+        EXPECT_TRUE(near(top, expected(MixColors(75, clWhite, colors[i])), 12)) << i;
         EXPECT_TRUE(near(bottom, expected(colors[i]), 12)) << i;
         EXPECT_EQ(pixel(image, x, h - 1), expected(clRed)) << i;
         EXPECT_EQ(pixel(image, starts[i] + (i == 0 ? 59 : i == 1 ? 119 : 79), h / 2 + 5), expected(clRed)) << i;
@@ -179,10 +180,10 @@ TEST_F(DBGridExTest, TitleCellsCarryGradientAndLines)
 
 TEST(DBGridExColours, MixColorsSteps)
 {
-    EXPECT_EQ(TDBGridEx::MixColors(0, clWhite, clBlack), clWhite);
-    EXPECT_EQ(TDBGridEx::MixColors(255, clWhite, clBlack), clBlack);
-    EXPECT_EQ(TDBGridEx::MixColors(51, clWhite, clBlack), RGB(204, 204, 204));
-    EXPECT_EQ(TDBGridEx::MixColors(128, RGB(0, 0, 0), RGB(1, 1, 1)), RGB(1, 1, 1));
-    EXPECT_EQ(TDBGridEx::MixColors(127, RGB(0, 0, 0), RGB(1, 1, 1)), RGB(0, 0, 0));
-    EXPECT_EQ(TDBGridEx::MixColors(85, RGB(10, 0, 0), RGB(0, 0, 3)), RGB(7, 0, 1));
+    EXPECT_EQ(MixColors(0, clWhite, clBlack), clWhite);
+    EXPECT_EQ(MixColors(255, clWhite, clBlack), clBlack);
+    EXPECT_EQ(MixColors(51, clWhite, clBlack), RGB(204, 204, 204));
+    EXPECT_EQ(MixColors(128, RGB(0, 0, 0), RGB(1, 1, 1)), RGB(1, 1, 1));
+    EXPECT_EQ(MixColors(127, RGB(0, 0, 0), RGB(1, 1, 1)), RGB(0, 0, 0));
+    EXPECT_EQ(MixColors(85, RGB(10, 0, 0), RGB(0, 0, 3)), RGB(7, 0, 1));
 }
