@@ -7,18 +7,6 @@
 #include <QImage>
 #include <QPainter>
 
-namespace {
-
-template<typename T> bool store(T &field, const T &value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
-} // namespace
-
 QPixmap transparentAt(const QPixmap &picture, const QPoint &pixel)
 {
     if (picture.isNull() || picture.hasAlphaChannel())

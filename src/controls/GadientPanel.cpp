@@ -1,18 +1,12 @@
 #include "controls/GadientPanel.h"
 
+#include "controls/funciones.h"
+
 #include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
 
 namespace {
-
-template<typename T> bool store(T &field, const T &value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
 
 // A frame of `width` lines: top and left in one colour, bottom and right in
 // the other; returns the rectangle inside it.

@@ -30,6 +30,16 @@ TColor rampColor(TColor from, TColor to, int k);
 // off screen and copied once, so the control does not flicker.
 void DrawMultiGradient(QPainter &Canvas, int Height, int Width, const TGradColors &Colors, int Direction);
 
+// Stores value in field when it differs; true when the field changed, so a
+// property setter repaints only on a real change.
+template<typename T> bool store(T &field, const T &value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
 void IncPoint(QPoint &P, int Delta);
 void DecPoint(QPoint &P, int Delta);
 int IfThenInt(bool Flag, int A, int B);

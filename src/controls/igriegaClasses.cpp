@@ -47,18 +47,6 @@ TCustomLabel::TCustomLabel(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-namespace {
-
-template<typename T> bool store(T &field, const T &value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
-} // namespace
-
 void TCustomLabel::setCaption(const QString &value)
 {
     if (store(m_caption, value)) {
