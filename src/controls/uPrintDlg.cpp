@@ -252,10 +252,20 @@ bool TfmPrintDlg::DispatchReport()
     return result;
 }
 
-void TfmPrintDlg::reportNothingToPrint()
+bool TfmPrintDlg::recordReport()
 {
-    hide();
-    Dialogs::messageDlg(QStringLiteral("印刷範囲のデータはありません。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
+    bool recorded = false;
+    try {
+        recorded = DispatchReport();
+    } catch (const std::exception &e) {
+        reportError(e);
+        return false;
+    }
+    if (!recorded) {
+        hide();
+        Dialogs::messageDlg(QStringLiteral("印刷範囲のデータはありません。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
+    }
+    return recorded;
 }
 
 void TfmPrintDlg::reportError(const std::exception &e)
@@ -267,34 +277,14 @@ void TfmPrintDlg::reportError(const std::exception &e)
 
 void TfmPrintDlg::BitBtn2Click()
 {
-    bool recorded = false;
-    try {
-        recorded = DispatchReport();
-    } catch (const std::exception &e) {
-        reportError(e);
-        return;
-    }
-    if (!recorded) {
-        reportNothingToPrint();
-        return;
-    }
-    if (m_showPreview)
+    if (recordReport() && m_showPreview)
         m_showPreview();
 }
 
 void TfmPrintDlg::BitBtn1Click()
 {
-    bool recorded = false;
-    try {
-        recorded = DispatchReport();
-    } catch (const std::exception &e) {
-        reportError(e);
+    if (!recordReport())
         return;
-    }
-    if (!recorded) {
-        reportNothingToPrint();
-        return;
-    }
     try {
         if (fmPrevBox)
             fmPrevBox->PrevX1->PrintPages();

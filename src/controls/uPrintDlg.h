@@ -61,7 +61,9 @@ protected:
 private:
     void fillPrinters();
     void saveSettings();
-    void reportNothingToPrint();
+    // Records the chosen report; a failure or an empty report is shown
+    // (the dialog hidden first) and gives false.
+    bool recordReport();
     void reportError(const std::exception &e);
 
     bool m_loaded = false;
