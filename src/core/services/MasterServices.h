@@ -25,7 +25,8 @@ public:
     // released; false after the screen reported the failure.
     virtual bool SavePatterns() = 0;
     virtual void CancelEdits() = 0;
-    // step: 0 re-apply, 1 narrower, 2 wider (key "Cellwidth" of "Display").
+    // step: 0 re-apply, 1 narrower, 2 wider (key "Cellwidth" of "Display",
+    // read and stepped through core/CellWidth.h).
     virtual void ChangeCellWidth(int step) = 0;
 };
 
