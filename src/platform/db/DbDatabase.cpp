@@ -494,7 +494,7 @@ void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
         throw EEngineError(EngineErrors::KeyViol, QStringLiteral("テーブル %1 は既に存在します").arg(bare));
     }
     QStringList columns;
-    QStringList textChecks, textFixes;
+    QStringList textChecks, textFixes, textColumns;
     QString autoInc;
     for (const DbFieldDef &f : def.fields) {
         columns << DbDialect::quoteIdentifier(f.name) + QLatin1Char(' ') + DbDialect::columnType(f)
@@ -504,6 +504,7 @@ void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
             const int size = f.type == DbFieldType::VarChar ? f.size : 0;
             textChecks << QStringLiteral("engine_text_bad(NEW.%1,%2)").arg(col).arg(size);
             textFixes << QStringLiteral("%1=engine_text_fix(%1,%2)").arg(col).arg(size);
+            textColumns << col;
         }
         if (f.type == DbFieldType::AutoInc)
             autoInc = f.name;
@@ -528,11 +529,13 @@ void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
                                    .arg(schema, DbDialect::quoteIdentifier(bare + QStringLiteral("__text_ins")),
                                         quotedBare, textChecks.join(QStringLiteral(" OR ")),
                                         textFixes.join(QLatin1Char(','))));
-            m_connection->exec(QStringLiteral("CREATE TRIGGER %1.%2 AFTER UPDATE ON %3 WHEN %4 BEGIN UPDATE %3 SET %5 "
-                                              "WHERE rowid=NEW.rowid; END")
+            // Only updates that assign a text column can break the rules; the
+            // others skip the trigger altogether.
+            m_connection->exec(QStringLiteral("CREATE TRIGGER %1.%2 AFTER UPDATE OF %6 ON %3 WHEN %4 BEGIN UPDATE %3 SET "
+                                              "%5 WHERE rowid=NEW.rowid; END")
                                    .arg(schema, DbDialect::quoteIdentifier(bare + QStringLiteral("__text_upd")),
                                         quotedBare, textChecks.join(QStringLiteral(" OR ")),
-                                        textFixes.join(QLatin1Char(','))));
+                                        textFixes.join(QLatin1Char(',')), textColumns.join(QLatin1Char(','))));
         }
         if (!autoInc.isEmpty()) {
             const QString col = DbDialect::quoteIdentifier(autoInc);

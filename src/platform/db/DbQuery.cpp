@@ -120,9 +120,13 @@ void DbQuery::setSqlText(const QString &text)
 
 void DbQuery::prepare()
 {
-    const QString text = sqlText();
-    if (m_prepared && text == m_preparedText)
+    if (m_prepared && m_sql == m_preparedLines)
         return;
+    const QString text = sqlText();
+    if (m_prepared && text == m_preparedText) {
+        m_preparedLines = m_sql;
+        return;
+    }
     if (isActive())
         close();
     // Parameters in order of first appearance; "?" ones are positional.
@@ -168,6 +172,7 @@ void DbQuery::prepare()
     m_prepared = std::make_unique<Prepared>();
     m_prepared->script = rewriteMemoryNames(text).toUtf8();
     m_preparedText = text;
+    m_preparedLines = m_sql;
     // A one-statement script of plain SQL is compiled once and reused.
     const QByteArray &script = m_prepared->script;
     int start = 0;
@@ -193,11 +198,16 @@ void DbQuery::unprepare()
         close();
     m_prepared.reset();
     m_preparedText.clear();
+    m_preparedLines.clear();
 }
 
 bool DbQuery::isPrepared() const
 {
-    return m_prepared && m_preparedText == sqlText();
+    // Asked before every parameter access: lines shared with the prepared
+    // ones compare without joining.
+    if (!m_prepared)
+        return false;
+    return m_sql == m_preparedLines || m_preparedText == sqlText();
 }
 
 int DbQuery::paramCount()

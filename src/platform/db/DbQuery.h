@@ -102,6 +102,7 @@ private:
     void run(bool needRows);
     QStringList m_sql;
     QString m_preparedText;
+    QStringList m_preparedLines; // m_sql as prepared
     std::unique_ptr<Prepared> m_prepared;
     QList<DbParam> m_params;
     int m_rowsAffected = 0;
