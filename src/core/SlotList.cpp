@@ -3,7 +3,6 @@
 #include "platform/DelphiFormat.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 
 namespace {
@@ -158,29 +157,7 @@ int textToInt(QStringView text, int defaultValue)
 
 bool textToExtended(QStringView text, long double &value)
 {
-    const QStringView trimmed = text.trimmed();
-    if (trimmed.isEmpty() || trimmed.size() > 64)
-        return false;
-    char buffer[72];
-    qsizetype start = 0;
-    if (trimmed[0] == u'+')
-        start = 1;
-    qsizetype len = 0;
-    for (qsizetype i = start; i < trimmed.size(); ++i) {
-        const char16_t c = trimmed[i].unicode();
-        const bool allowed = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E';
-        if (!allowed)
-            return false;
-        buffer[len++] = static_cast<char>(c);
-    }
-    if (len == 0)
-        return false;
-    long double parsed = 0;
-    const auto result = std::from_chars(buffer, buffer + len, parsed);
-    if (result.ec != std::errc() || result.ptr != buffer + len)
-        return false;
-    value = parsed;
-    return true;
+    return Delphi::tryStrToFloat(text, value);
 }
 
 long double textToExtendedDef(QStringView text, long double defaultValue)

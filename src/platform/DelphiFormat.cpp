@@ -3,6 +3,7 @@
 #include "platform/Codec.h"
 #include "platform/Exceptions.h"
 
+#include <QVarLengthArray>
 #include <QVariant>
 
 #include <cctype>
@@ -733,23 +734,27 @@ QString format(const QString &pattern, const QVariantList &args)
     return out;
 }
 
-bool tryStrToFloat(const QString &text, long double &value)
+bool tryStrToFloat(QStringView text, long double &value)
 {
-    const QString t = text.trimmed();
+    const QStringView t = text.trimmed();
     if (t.isEmpty())
         return false;
+    // Number texts are short: this runs for every slot of a day without
+    // allocating.
+    QVarLengthArray<char, 64> bytes;
     for (const QChar c : t) {
         const char16_t u = c.unicode();
         if (!((u >= '0' && u <= '9') || u == '.' || u == '+' || u == '-' || u == 'e' || u == 'E'))
             return false;
+        bytes.append(static_cast<char>(u));
     }
-    const QByteArray bytes = t.toLatin1();
+    bytes.append('\0');
     char *end = nullptr;
     errno = 0;
     // "." whatever the C library's current locale says.
     static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
     const long double v = strtold_l(bytes.constData(), &end, cLocale);
-    if (end != bytes.constData() + bytes.size() || errno == ERANGE || !std::isfinite(v))
+    if (end != bytes.constData() + bytes.size() - 1 || errno == ERANGE || !std::isfinite(v))
         return false;
     value = v;
     return true;

@@ -42,7 +42,7 @@ QString format(const QString &pattern, const QVariantList &args);
 
 // StrToFloat / StrToInt with defaults; a text that is not a number (or is
 // empty) gives the default. Accepts leading and trailing blanks.
-bool tryStrToFloat(const QString &text, long double &value);
+bool tryStrToFloat(QStringView text, long double &value);
 long double strToFloatDef(const QString &text, long double defaultValue);
 int strToIntDef(const QString &text, int defaultValue);
 

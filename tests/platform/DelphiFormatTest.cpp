@@ -202,6 +202,8 @@ TEST(DelphiStrToNumber, DefaultsAndBlanks)
         {"0x10", false, 0},
         {"１２", false, 0},
         {"1e99999", false, 0},
+        {"+-1", false, 0},
+        {"0.00000000000000000000000000000000000000000000000000000000000000000000000025", true, 2.5e-73L},
     };
     for (const Case &c : floats) {
         long double v = -99;
