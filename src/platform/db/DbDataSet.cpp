@@ -32,6 +32,7 @@ void DbDataSet::setDatabase(DbDatabase *database)
         throw EDatabaseError(QStringLiteral("開いているデータセットのデータベースは変更できません"));
     if (m_database)
         m_database->unregisterDataSet(this);
+    m_fieldCache.reset();
     m_database = database;
     if (m_database)
         m_database->registerDataSet(this);
@@ -109,11 +110,25 @@ void DbDataSet::close()
     m_insertStatement.reset();
     m_rows.clear();
     m_visible.clear();
+    // The fields are kept for a reopening with the same columns (queries run
+    // again and again with new parameters).
+    m_fieldCache = std::make_unique<FieldCache>();
+    m_fieldCache->columns = m_columns;
+    m_fieldCache->orderFields = m_orderFields;
+    m_fieldCache->fields = std::move(m_fields);
+    m_fieldCache->fieldColumn = std::move(m_fieldColumn);
+    m_fieldCache->fieldIndex = std::move(m_fieldIndex);
+    m_fieldCache->fieldExact = std::move(m_fieldExact);
+    m_fieldCache->firstOfName = std::move(m_firstOfName);
+    m_fieldCache->columnIndex = std::move(m_columnIndex);
+    m_fieldCache->orderColumns = std::move(m_orderColumns);
     m_fields.clear();
     m_fieldIndex.clear();
     m_fieldExact.clear();
     m_fieldColumn.clear();
     m_firstOfName.clear();
+    m_columnIndex.clear();
+    m_orderColumns.clear();
     m_lastFoundField = -1;
     m_posted.clear();
     m_current = -1;
@@ -123,8 +138,40 @@ void DbDataSet::close()
     emit dataChanged();
 }
 
+namespace {
+bool sameColumns(const QVector<DbFieldDef> &a, const QVector<DbFieldDef> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        const DbFieldDef &x = a.at(i), &y = b.at(i);
+        if (x.name != y.name || x.type != y.type || x.size != y.size || x.defaultCurrentDate != y.defaultCurrentDate
+            || x.defaultValue.isValid() != y.defaultValue.isValid()
+            || (x.defaultValue.isValid() && x.defaultValue != y.defaultValue))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 void DbDataSet::buildFields()
 {
+    std::unique_ptr<FieldCache> cache = std::move(m_fieldCache);
+    if (cache && cache->orderFields == m_orderFields && sameColumns(cache->columns, m_columns)) {
+        m_fields = std::move(cache->fields);
+        m_fieldColumn = std::move(cache->fieldColumn);
+        m_fieldIndex = std::move(cache->fieldIndex);
+        m_fieldExact = std::move(cache->fieldExact);
+        m_firstOfName = std::move(cache->firstOfName);
+        m_columnIndex = std::move(cache->columnIndex);
+        m_orderColumns = std::move(cache->orderColumns);
+        m_lastFoundField = -1;
+        m_rereadAfterInsert = false;
+        for (const DbFieldDef &c : m_columns)
+            if (c.type == DbFieldType::AutoInc)
+                m_rereadAfterInsert = true;
+        return;
+    }
     m_fields.clear();
     m_fieldIndex.clear();
     m_fieldExact.clear();
@@ -183,6 +230,7 @@ void DbDataSet::setFieldNames(const QStringList &names)
     if (isActive())
         throw EDatabaseError(QStringLiteral("開いているデータセットのフィールドは変更できません"));
     m_declaredNames = names;
+    m_fieldCache.reset();
 }
 
 DbField *DbDataSet::field(int index) const
@@ -234,6 +282,7 @@ void DbDataSet::addLookupField(const QString &name, DbFieldType type, const QStr
 {
     if (isActive())
         throw EDatabaseError(QStringLiteral("開いているデータセットにフィールドは追加できません"));
+    m_fieldCache.reset();
     m_lookups.append({name, type, keyFields.split(QLatin1Char(';')), lookupDataSet, lookupKeyFields.split(QLatin1Char(';')),
                       lookupResultField});
 }

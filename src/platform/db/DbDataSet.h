@@ -243,6 +243,21 @@ private:
     std::shared_ptr<DbFilter> m_filterExpr;
     bool m_filtered = false;
     bool m_cachedUpdates = false;
+    // The fields of the last opening, reused when the next has the same
+    // columns (dropped when the declared fields change).
+    struct FieldCache
+    {
+        QVector<DbFieldDef> columns;
+        QStringList orderFields;
+        std::vector<std::unique_ptr<DbField>> fields;
+        QVector<int> fieldColumn;
+        QHash<QString, int> fieldIndex;
+        QHash<QString, int> fieldExact;
+        QVector<bool> firstOfName;
+        QHash<QString, int> columnIndex;
+        QVector<int> orderColumns;
+    };
+    std::unique_ptr<FieldCache> m_fieldCache;
     QList<qint64> m_heldLocks; // record ids whose lock this dataset holds
     // Writes posted inside the running transaction, undone in memory after a
     // rollback.

@@ -13,6 +13,10 @@ struct DbQuery::Prepared
 {
     QByteArray script;                 // UTF-8 text after the memory-table rewrite
     std::unique_ptr<DbStatement> single; // the one statement of a one-statement script
+    // The single statement's result columns as last described, with the
+    // names and declared types they were made from.
+    QVector<DbFieldDef> columns;
+    QList<QByteArray> columnSources;
 };
 
 namespace {
@@ -260,6 +264,10 @@ void DbQuery::openSource()
 void DbQuery::closeSource()
 {
     m_liveTable.clear();
+    // A few rows are kept for the next run of the query.
+    m_spareRows.clear();
+    for (size_t i = 0; i < m_rows.size() && i < spareRowLimit; ++i)
+        m_spareRows.push_back(m_rows.at(i));
 }
 
 namespace {
@@ -298,6 +306,9 @@ void DbQuery::run(bool needRows)
     m_executing = true;
     m_rowsAffected = 0;
     m_columns.clear();
+    if (m_spareRows.empty())
+        for (size_t i = 0; i < m_rows.size() && i < spareRowLimit; ++i)
+            m_spareRows.push_back(m_rows.at(i));
     m_rows.clear();
     m_liveTable.clear();
     m_lazy = false;
@@ -350,15 +361,42 @@ void DbQuery::run(bool needRows)
         const int first = live ? 1 : 0;
         const int count = sqlite3_column_count(stmt);
         m_columns.clear();
+        // A statement run again describes the same columns: reuse them while
+        // their names and declared types are unchanged.
+        QList<QByteArray> sources;
         for (int c = first; c < count; ++c) {
             const char *decl = sqlite3_column_decltype(stmt, c);
-            m_columns << DbDialect::fieldFromDeclaredType(QString::fromUtf8(sqlite3_column_name(stmt, c)),
-                                                          decl ? QString::fromUtf8(decl) : QString());
+            sources << QByteArray(sqlite3_column_name(stmt, c)) << QByteArray(decl ? decl : "");
+        }
+        const bool reusable = m_prepared->single && stmt == m_prepared->single->handle();
+        if (reusable && sources == m_prepared->columnSources) {
+            m_columns = m_prepared->columns;
+        } else {
+            for (int i = 0; i < sources.size(); i += 2)
+                m_columns << DbDialect::fieldFromDeclaredType(QString::fromUtf8(sources.at(i)),
+                                                              QString::fromUtf8(sources.at(i + 1)));
+            if (reusable) {
+                m_prepared->columns = m_columns;
+                m_prepared->columnSources = sources;
+            }
         }
         int rows = 0;
         try {
             while ((m_maxRowCount <= 0 || rows < m_maxRowCount) && reader.step()) {
-                auto row = std::make_shared<Row>();
+                std::shared_ptr<Row> row;
+                // Rows of the previous run nobody else holds are refilled:
+                // no new allocations for a query reopened row after row.
+                while (!m_spareRows.empty() && !row) {
+                    if (m_spareRows.back().use_count() == 1) {
+                        row = std::move(m_spareRows.back());
+                        row->rowid = 0;
+                        row->status = Row::Unchanged;
+                        row->before = QVector<QVariant>();
+                    }
+                    m_spareRows.pop_back();
+                }
+                if (!row)
+                    row = std::make_shared<Row>();
                 if (live)
                     row->rowid = reader.column(0).toLongLong();
                 row->values.resize(count - first);

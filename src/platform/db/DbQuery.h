@@ -110,5 +110,7 @@ private:
     bool m_requestLive = false;
     bool m_executing = false;
     QString m_liveTable;
+    static constexpr size_t spareRowLimit = 16;
+    std::vector<std::shared_ptr<Row>> m_spareRows; // rows of the last run, refilled by the next
     ProgressHandler m_progress;
 };
