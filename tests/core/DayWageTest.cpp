@@ -170,13 +170,13 @@ TEST(DayWage, EveryPayCaseWithEveryYenRounding)
         {"holiday premium hourly", Hourly, false, false, true, hourly, false, (h1 * 8 + 1100 + 1300 * 0.5L) * w},
     };
     for (const Case &c : cases) {
-        const double expected[3] = {std::round(double(c.unrounded)), std::floor(double(c.unrounded)),
-            std::ceil(double(c.unrounded))};
+        const double expected[3]
+            = {std::round(double(c.unrounded)), std::floor(double(c.unrounded)), std::ceil(double(c.unrounded))};
         ASSERT_NE(expected[1], expected[2]) << c.what;
         for (int beamEnd = 0; beamEnd <= 2; ++beamEnd) {
             TDayWage wage;
-            ASSERT_TRUE(CalcDayWage(wageSettings(c.mode, c.holiPrem, beamEnd, c.holiWari), c.holiday, 8, 1, 0, 0.5L,
-                c.rates, wage))
+            ASSERT_TRUE(CalcDayWage(
+                wageSettings(c.mode, c.holiPrem, beamEnd, c.holiWari), c.holiday, 8, 1, 0, 0.5L, c.rates, wage))
                 << c.what;
             const double pay = expected[beamEnd];
             EXPECT_EQ(wage.Pay, pay) << c.what << " BeamEnd " << beamEnd;
