@@ -167,6 +167,30 @@ TEST_F(PunchWagesTest, PunchedDaysBecomeActualTimesAndWages)
     m_otherLocks->cancel();
 }
 
+// The holiday flag comes from the shop calendar of the punch's own date, and
+// leave on a planned day keeps the plan.
+TEST_F(PunchWagesTest, CalendarHolidayAndLeaveOnAPlannedDay)
+{
+    execWith(QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES (?, 1), (?, 0)"), {May10, May17});
+    addCard(May10, QStringLiteral("A1"), QStringLiteral("9:00"), QStringLiteral("17:00"));
+    addCard(May17, QStringLiteral("A1"), QStringLiteral("9:00"), QStringLiteral("17:00"));
+    addPlan(May10, QStringLiteral("B2"), QStringLiteral("早番"), 9, 18, 9);
+    addCard(May10, QStringLiteral("B2"), QString(), QString(), QStringLiteral("有休"));
+    ASSERT_TRUE(ApplyPendingPunches());
+
+    const QString A1 = QStringLiteral("A1"), B2 = QStringLiteral("B2");
+    // 8 hours at 1000 with the holiday premium 1.35; the ordinary day after
+    // the rate change at 1200.
+    EXPECT_DOUBLE_EQ(spec(May10, A1, QStringLiteral("KJikyu")).toDouble(), 10800);
+    EXPECT_DOUBLE_EQ(spec(May10, A1, QStringLiteral("KWages")).toDouble(), 11100);
+    EXPECT_DOUBLE_EQ(spec(May17, A1, QStringLiteral("KJikyu")).toDouble(), 9600);
+    EXPECT_EQ(spec(May10, B2, QStringLiteral("Shift")).toString(), QStringLiteral("早番"));
+    EXPECT_DOUBLE_EQ(spec(May10, B2, QStringLiteral("TotalTime")).toDouble(), 9);
+    EXPECT_EQ(spec(May10, B2, QStringLiteral("Vacation")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(spec(May10, B2, QStringLiteral("KTotalTime")).toDouble(), 0);
+    EXPECT_EQ(pending(), 0);
+}
+
 TEST_F(PunchWagesTest, NothingPendingStillStampsAndReleases)
 {
     ASSERT_TRUE(ApplyPendingPunches());
