@@ -41,9 +41,18 @@ bool sameName(const QString &a, const QString &b)
 TMemIniFile::TMemIniFile(const QString &fileName) : m_fileName(fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return; // a missing file is an empty one
-    const QString text = decodeFile(file.readAll());
+    if (!file.open(QIODevice::ReadOnly)) {
+        // A missing file is an empty one; a file that is there but cannot be
+        // read must not be replaced by the defaults at the next update.
+        m_unreadable = file.exists();
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_unreadable = true;
+        return;
+    }
+    const QString text = decodeFile(bytes);
     Section *current = nullptr;
     for (QString line : text.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
@@ -231,6 +240,8 @@ void TMemIniFile::updateFile()
     auto fail = [this](int code, const QString &reason) {
         throw EInOutError(code, QStringLiteral("ファイル %1 を作成できません。\n%2").arg(m_fileName, reason));
     };
+    if (m_unreadable)
+        fail(EACCES, QStringLiteral("読み込めなかった設定ファイルは上書きしません。"));
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly))
         fail(errno ? errno : EIO, file.errorString());

@@ -41,6 +41,7 @@ public:
 
     // Writes the whole file. Throws EInOutError when it cannot be written;
     // the file on disk is then unchanged (written to a temporary file first).
+    // A file that existed but could not be read is never overwritten.
     void updateFile();
 
 private:
@@ -55,6 +56,7 @@ private:
 
     QString m_fileName;
     QList<Section> m_sections;
+    bool m_unreadable = false; // the file exists but could not be read
 };
 
 // The program's settings object, created at start-up by the main window and

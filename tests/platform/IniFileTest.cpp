@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -149,6 +151,35 @@ TEST_F(IniFileTest, FailedWriteThrowsAndKeepsTheOldFile)
         QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     EXPECT_EQ(readRaw(), QByteArray("[A]\nk=old\n"));
+}
+
+TEST_F(IniFileTest, UnreadableFileIsNeverOverwritten)
+{
+    writeRaw("[A]\nk=kept\n");
+    // Writable but not readable: only the refusal keeps it.
+    ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0222), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0777), 0);
+    // Root reads any file, so the reading side runs in a child without privileges.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        TMemIniFile ini(path());
+        ini.writeString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("lost"));
+        try {
+            ini.updateFile();
+        } catch (const EInOutError &) {
+            ::_exit(0);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the update did not refuse";
+    ::chmod(QFile::encodeName(path()).constData(), 0600);
+    EXPECT_EQ(readRaw(), QByteArray("[A]\nk=kept\n"));
 }
 
 TEST_F(IniFileTest, GlobalSettingsPointerStartsEmpty)
