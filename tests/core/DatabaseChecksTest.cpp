@@ -290,7 +290,8 @@ TEST_F(ConnectionRefusalTest, FolderThatCannotBeMade)
     m_responder->answer(Dialogs::mrOk);
     EXPECT_FALSE(connectTo(folder(QStringLiteral("blocker/shop"))));
     EXPECT_EQ(m_responder->shown().size(), 1);
-    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("を作成できません"))) << m_responder->lastText().toStdString();
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("を作成できません")))
+        << m_responder->lastText().toStdString();
     EXPECT_TRUE(QFileInfo(folder(QStringLiteral("blocker"))).isFile());
 }
 

@@ -183,8 +183,8 @@ TEST_F(SchemaTest, CreatedTablesHoldTheirDeclaredColumnsKeysAndIndexes)
             EXPECT_EQ(m.defaultValue.isValid() || m.defaultCurrentDate, !f.defaultValue.isEmpty())
                 << f.name.toStdString();
         }
-        const QStringList key = declared->primaryKey == QStringList{QStringLiteral("RecordID")}
-                                    ? QStringList() : declared->primaryKey;
+        const QStringList key
+            = declared->primaryKey == QStringList {QStringLiteral("RecordID")} ? QStringList() : declared->primaryKey;
         EXPECT_EQ(made.primaryKey, key);
         ASSERT_EQ(made.indexes.size(), qsizetype(declared->indexes.size()));
         for (qsizetype i = 0; i < made.indexes.size(); ++i) {
@@ -205,8 +205,8 @@ TEST_F(SchemaTest, CreatedTablesHoldTheirDeclaredColumnsKeysAndIndexes)
     EXPECT_EQ(db().tableDef(QStringLiteral("Employee1")).field(QStringLiteral("Name"))->size, 14);
     EXPECT_EQ(db().tableDef(QStringLiteral("clsNumArnge")).fields.size(), 41);
     EXPECT_EQ(db().tableDef(QStringLiteral("scheNinji")).fields.size(), 36);
-    EXPECT_EQ(db().tableDef(QStringLiteral("Calendar")).field(QStringLiteral("Memo2Color2"))->defaultValue.toInt(),
-              16777215);
+    EXPECT_EQ(
+        db().tableDef(QStringLiteral("Calendar")).field(QStringLiteral("Memo2Color2"))->defaultValue.toInt(), 16777215);
 }
 
 TEST_F(SchemaTest, RunningAgainChangesNothing)
