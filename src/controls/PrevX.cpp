@@ -659,13 +659,6 @@ Printers::Metrics TPrevX::pageMetrics(int n) const
     return m_pages[n - 1]->metrics;
 }
 
-const QPicture *TPrevX::pagePicture(int n) const
-{
-    if (n < 1 || n > pageCount())
-        return nullptr;
-    return m_pages[n - 1].get();
-}
-
 void TPrevX::renderPage(int n, QPainter &painter, const QRectF &target, bool preview) const
 {
     if (n < 1 || n > pageCount())

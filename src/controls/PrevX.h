@@ -125,7 +125,6 @@ public:
     void SetPaper(int PaperSize, int Orientation);
     void setPaperOverride(int paperSize, int orientation);
     void clearPaperOverride();
-    bool hasPaperOverride() const { return m_paperOverride.has_value(); }
 
     void ShowPage(int n);
     int currentPage() const { return m_currentPage; }
@@ -147,7 +146,6 @@ public:
     void renderPage(int n, QPainter &painter, const QRectF &target, bool preview) const;
     // The printer metrics page n was recorded with.
     Printers::Metrics pageMetrics(int n) const;
-    const QPicture *pagePicture(int n) const;
 
     // Preview geometry at the current zoom, in screen pixels.
     struct PreviewGeometry

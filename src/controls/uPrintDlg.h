@@ -42,7 +42,6 @@ public:
     // and returns the routine's result (false when no name matched).
     bool DispatchReport();
     void SelectPrinter(const QString &name);
-    bool settingsLoaded() const { return m_loaded; }
 
     void FormShow();
     void ComboBox1Select(int index);
