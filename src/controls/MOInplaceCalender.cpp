@@ -1,5 +1,6 @@
 #include "controls/MOInplaceCalender.h"
 
+#include "controls/funciones.h"
 #include "platform/Clock.h"
 
 #include <QMouseEvent>
@@ -250,6 +251,12 @@ void TMOInplaceCalender::mouseReleaseEvent(QMouseEvent *event)
         OnDayPicked(this);
 }
 
+// Picking a day writes it into the grid's editor, whose handlers may fail.
+bool TMOInplaceCalender::event(QEvent *event)
+{
+    return dispatchGuarded(this, event, [&] { return QWidget::event(event); });
+}
+
 // --- TMOSpeedButton ---
 
 TMOSpeedButton::TMOSpeedButton(QWidget *parent)
@@ -261,6 +268,12 @@ TMOSpeedButton::TMOSpeedButton(QWidget *parent)
     setAutoRepeatDelay(500);
     setAutoRepeatInterval(100);
     setIconSize(QSize(10, 10));
+}
+
+// Clicks, repeated ones included, step the calendar.
+bool TMOSpeedButton::event(QEvent *event)
+{
+    return dispatchGuarded(this, event, [&] { return QToolButton::event(event); });
 }
 
 // --- TMOStatusPanel ---
@@ -282,6 +295,11 @@ void TMOStatusPanel::paintEvent(QPaintEvent *event)
     p.setPen(QPen(Qt::red, 2));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QRect(QPoint(2, 2), QPoint(19, 13)));
+}
+
+bool TMOStatusPanel::event(QEvent *event)
+{
+    return dispatchGuarded(this, event, [&] { return QLabel::event(event); });
 }
 
 void TMOStatusPanel::mouseReleaseEvent(QMouseEvent *event)

@@ -73,6 +73,7 @@ public:
 
 protected:
     virtual void Change();
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -104,6 +105,9 @@ class TMOSpeedButton : public QToolButton
 
 public:
     explicit TMOSpeedButton(QWidget *parent = nullptr);
+
+protected:
+    bool event(QEvent *event) override;
 };
 
 // The "today" line: a panel with a red ellipse outline at its left.
@@ -116,6 +120,7 @@ public:
     std::function<void()> OnClick;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 };

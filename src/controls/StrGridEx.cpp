@@ -1,6 +1,7 @@
 #include "controls/StrGridEx.h"
 
 #include "controls/StrGridExEditor.h"
+#include "controls/funciones.h"
 #include "core/ColorUtils.h"
 #include "platform/Clock.h"
 #include "platform/DelphiFormat.h"
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -1150,9 +1152,9 @@ void TStrGridEx::DrawCell(QPainter &painter, int ACol, int ARow, const QRect &re
         DrawCellContent(painter, ACol, ARow, rect, state);
     if (OnDrawCell) {
         painter.save();
+        const auto restore = qScopeGuard([&painter] { painter.restore(); });
         painter.setClipRect(rect);
         OnDrawCell(this, painter, ACol, ARow, rect, state);
-        painter.restore();
     }
 }
 
@@ -1160,6 +1162,8 @@ void TStrGridEx::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     m_canvas = &painter;
+    // Reset also when a draw-cell handler fails half way.
+    const auto canvasGone = qScopeGuard([this] { m_canvas = nullptr; });
     const QRect area = viewport()->rect();
     const QRect dirty = event->rect();
     painter.fillRect(dirty, toQColor(m_color));
@@ -1238,7 +1242,6 @@ void TStrGridEx::paintEvent(QPaintEvent *event)
             }
         }
     }
-    m_canvas = nullptr;
 }
 
 void drawCheckGlyph(QPainter &painter, const QRect &rect, bool checked)
@@ -1266,9 +1269,16 @@ void drawCheckGlyph(QPainter &painter, const QRect &rect, bool checked)
 // ---------------------------------------------------------------------------
 // Mouse and keyboard
 
+// Screens' handlers run inside the grid's events; what they throw ends in an
+// error box rather than in the event loop.
+bool TStrGridEx::event(QEvent *event)
+{
+    return dispatchGuarded(this, event, [&] { return QAbstractScrollArea::event(event); });
+}
+
 bool TStrGridEx::viewportEvent(QEvent *event)
 {
-    return QAbstractScrollArea::viewportEvent(event);
+    return dispatchGuarded(this, event, [&] { return QAbstractScrollArea::viewportEvent(event); });
 }
 
 void TStrGridEx::mousePressEvent(QMouseEvent *event)

@@ -1,6 +1,7 @@
 #include "controls/StrGridExEditor.h"
 
 #include "controls/MOInplaceCalender.h"
+#include "controls/funciones.h"
 #include "platform/Clock.h"
 #include "platform/DelphiFormat.h"
 
@@ -63,6 +64,12 @@ void TPopListBox::setItemHeight(int value)
     m_itemHeight = value;
     for (int i = 0; i < count(); ++i)
         item(i)->setSizeHint(QSize(0, value));
+}
+
+// Picking an item runs the grid's list handler.
+bool TPopListBox::viewportEvent(QEvent *event)
+{
+    return dispatchGuarded(this, event, [&] { return QListWidget::viewportEvent(event); });
 }
 
 void TPopListBox::mouseReleaseEvent(QMouseEvent *event)
@@ -505,6 +512,12 @@ void TInplaceEdit3D::focusOutEvent(QFocusEvent *event)
     Q_EMIT m_grid->editorFocusOut();
 }
 
+// Typing and the editor's buttons run the grid's handlers.
+bool TInplaceEdit3D::event(QEvent *event)
+{
+    return dispatchGuarded(this, event, [&] { return QLineEdit::event(event); });
+}
+
 bool TInplaceEdit3D::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress && (m_listVisible || m_calendarVisible)) {
@@ -512,7 +525,7 @@ bool TInplaceEdit3D::eventFilter(QObject *watched, QEvent *event)
         const auto inside = [target](QWidget *w) { return w && target && (w == target || w->isAncestorOf(target)); };
         // A press anywhere but on the editor or its popups closes them.
         if (target && !inside(this) && !inside(m_pickList) && !inside(m_popup))
-            closePopups();
+            runGuarded([this] { closePopups(); });
     }
     return QLineEdit::eventFilter(watched, event);
 }

@@ -28,6 +28,7 @@ public:
     void setItemHeight(int value);
 
 protected:
+    bool viewportEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
@@ -116,6 +117,7 @@ public:
     bool isUpdatingGrid() const { return m_notifying; }
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

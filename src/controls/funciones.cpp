@@ -3,8 +3,11 @@
 #include "platform/DialogService.h"
 #include "platform/Exceptions.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
+#include <QVariant>
 
 #include <cstdlib>
 
@@ -129,13 +132,52 @@ QRect drawEdge(QPainter &painter, const QRect &rect, unsigned edge, unsigned sid
     return r;
 }
 
+namespace {
+
+QString messageOf(const std::exception &e)
+{
+    const auto *own = dynamic_cast<const Exception *>(&e);
+    return own ? own->message() : QString::fromUtf8(e.what());
+}
+
+void showError(const QString &text)
+{
+    Dialogs::messageDlg(text, Dialogs::MsgType::Error, Dialogs::mbOK);
+}
+
+// Set on a control while the failure of its last paint has been shown.
+const char *const paintFailureShown = "paintFailureShown";
+
+} // namespace
+
 void runGuarded(const std::function<void()> &handler)
 {
     try {
         handler();
-    } catch (const Exception &e) {
-        Dialogs::messageDlg(e.message(), Dialogs::MsgType::Error, Dialogs::mbOK);
     } catch (const std::exception &e) {
-        Dialogs::messageDlg(QString::fromUtf8(e.what()), Dialogs::MsgType::Error, Dialogs::mbOK);
+        showError(messageOf(e));
+    }
+}
+
+bool dispatchGuarded(QObject *control, QEvent *event, const std::function<bool()> &dispatch)
+{
+    if (event->type() != QEvent::Paint) {
+        bool handled = true;
+        runGuarded([&] { handled = dispatch(); });
+        return handled;
+    }
+    try {
+        const bool handled = dispatch();
+        if (control->property(paintFailureShown).isValid())
+            control->setProperty(paintFailureShown, QVariant());
+        return handled;
+    } catch (const std::exception &e) {
+        // A modal box opened in the middle of a paint would run the event
+        // loop inside it; the box follows once the paint has ended.
+        if (!control->property(paintFailureShown).isValid()) {
+            control->setProperty(paintFailureShown, true);
+            QTimer::singleShot(0, control, [text = messageOf(e)] { showError(text); });
+        }
+        return true;
     }
 }

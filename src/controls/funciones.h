@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QEvent;
+class QObject;
 class QPainter;
 
 // The stops of a multi-colour ramp.
@@ -68,3 +70,10 @@ QRect drawEdge(QPainter &painter, const QRect &rect, unsigned edge, unsigned sid
 // ends in an error box, as the class library's default handling does, never
 // in the Qt event loop.
 void runGuarded(const std::function<void()> &handler);
+
+// Dispatches an event of a control whose handling runs its user's handlers
+// (the grid, its editor and popups): an exception they let through ends in
+// an error box, never in the Qt event loop. A failure while painting is shown
+// once the paint is over, and only once until the control paints without
+// failing, so a handler that always fails does not bury the user in boxes.
+bool dispatchGuarded(QObject *control, QEvent *event, const std::function<bool()> &dispatch);

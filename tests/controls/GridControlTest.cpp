@@ -2,6 +2,7 @@
 
 #include "controls/StrGridExEditor.h"
 #include "platform/Exceptions.h"
+#include "support/ScriptedResponder.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -364,4 +365,46 @@ TEST(GridControl, RowMovingByDraggingTheFixedColumn)
     EXPECT_EQ(moved, std::make_pair(1, 3));
     EXPECT_EQ(g->Rows(3).at(1), QStringLiteral("r1"));
     EXPECT_EQ(g->Cells(1, 1), QStringLiteral("r2"));
+}
+
+TEST(GridControl, HandlerFailuresEndInAnErrorBox)
+{
+    ScriptedResponder responder;
+    ShownGrid s;
+    s.grid->setOptions(s.grid->Options() | goEditing);
+    s.grid->GridColumns()->GetItem(1)->setButtonStyle(cbsCheckBox);
+    s.grid->OnCheckCellClick = [](TStrGridEx *, int, int, bool) {
+        throw EDatabaseError(QStringLiteral("書き込みできません"));
+    };
+    responder.answer(Dialogs::mrOk);
+    s.click(1, 1);
+    EXPECT_EQ(responder.lastText(), QStringLiteral("書き込みできません"));
+    EXPECT_EQ(s.grid->Cells(1, 1), QStringLiteral("-1"));
+
+    s.grid->OnSetEditText = [](TStrGridEx *, int, int, const QString &) { throw Exception(QStringLiteral("保存失敗")); };
+    s.grid->setCol(2);
+    s.grid->setFocus();
+    responder.answer(Dialogs::mrOk);
+    QTest::keyClicks(s.grid, QStringLiteral("7"));
+    EXPECT_EQ(responder.lastText(), QStringLiteral("保存失敗"));
+    EXPECT_EQ(s.grid->Cells(2, 1), QStringLiteral("7"));
+    s.grid->OnSetEditText = nullptr;
+    s.grid->HideEditor();
+
+    // A failing draw handler is reported after the paint, once until a
+    // paint succeeds again.
+    s.grid->OnDrawCell = [](TStrGridEx *, QPainter &, int, int, const QRect &, TGridDrawState) {
+        throw Exception(QStringLiteral("描画失敗"));
+    };
+    const int before = int(responder.shown().size());
+    responder.answer(Dialogs::mrOk);
+    s.grid->viewport()->repaint();
+    EXPECT_EQ(int(responder.shown().size()), before);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(int(responder.shown().size()), before + 1);
+    EXPECT_EQ(responder.lastText(), QStringLiteral("描画失敗"));
+    s.grid->viewport()->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(int(responder.shown().size()), before + 1);
+    EXPECT_EQ(s.grid->Canvas(), nullptr);
 }
