@@ -243,6 +243,24 @@ int defaultDpi()
     return dpi;
 }
 
+// The page size metrics a recorded page and its replay device share: the
+// printer's page in device pixels and in millimetres; -1 for other metrics.
+int pageSizeMetric(QPaintDevice::PaintDeviceMetric metric, const Printers::Metrics &m)
+{
+    switch (metric) {
+    case QPaintDevice::PdmWidth:
+        return m.pageWidth;
+    case QPaintDevice::PdmHeight:
+        return m.pageHeight;
+    case QPaintDevice::PdmWidthMM:
+        return int(m.pageWidth * 25.4 / std::max(1, m.dpiX));
+    case QPaintDevice::PdmHeightMM:
+        return int(m.pageHeight * 25.4 / std::max(1, m.dpiY));
+    default:
+        return -1;
+    }
+}
+
 class ReplayDevice : public QPaintDevice
 {
 public:
@@ -253,15 +271,14 @@ public:
 protected:
     int metric(PaintDeviceMetric metric) const override
     {
+        if (const int size = pageSizeMetric(metric, m_metrics); size >= 0)
+            return size;
         switch (metric) {
         case PdmWidth:
-            return m_metrics.pageWidth;
         case PdmHeight:
-            return m_metrics.pageHeight;
         case PdmWidthMM:
-            return int(m_metrics.pageWidth * 25.4 / std::max(1, m_metrics.dpiX));
         case PdmHeightMM:
-            return int(m_metrics.pageHeight * 25.4 / std::max(1, m_metrics.dpiY));
+            break;
         case PdmDpiX:
         case PdmPhysicalDpiX:
         case PdmDpiY:
@@ -304,15 +321,9 @@ public:
 protected:
     int metric(PaintDeviceMetric metric) const override
     {
+        if (const int size = pageSizeMetric(metric, metrics); size >= 0)
+            return size;
         switch (metric) {
-        case PdmWidth:
-            return metrics.pageWidth;
-        case PdmHeight:
-            return metrics.pageHeight;
-        case PdmWidthMM:
-            return int(metrics.pageWidth * 25.4 / std::max(1, metrics.dpiX));
-        case PdmHeightMM:
-            return int(metrics.pageHeight * 25.4 / std::max(1, metrics.dpiY));
         case PdmDpiX:
         case PdmPhysicalDpiX:
             return metrics.dpiX;
