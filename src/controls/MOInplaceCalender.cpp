@@ -270,10 +270,18 @@ TMOSpeedButton::TMOSpeedButton(QWidget *parent)
     setIconSize(QSize(10, 10));
 }
 
-// Clicks, repeated ones included, step the calendar.
+// Clicks, repeated ones included, step the calendar or the spin editor. A
+// failing click also stops the repeat, so it does not fail again and again.
 bool TMOSpeedButton::event(QEvent *event)
 {
-    return dispatchGuarded(this, event, [&] { return QToolButton::event(event); });
+    return dispatchGuarded(this, event, [&] {
+        try {
+            return QToolButton::event(event);
+        } catch (...) {
+            setDown(false);
+            throw;
+        }
+    });
 }
 
 // --- TMOStatusPanel ---

@@ -3,6 +3,8 @@
 #include "controls/MOInplaceCalender.h"
 #include "controls/StrGridExEditor.h"
 #include "platform/Clock.h"
+#include "platform/Exceptions.h"
+#include "support/ScriptedResponder.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -134,6 +136,29 @@ TEST(EditorInplace, SpinButtons)
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(s.grid->Cells(1, 1), QString::fromLatin1(c.result)) << c.start << (c.up ? " up" : " down");
     }
+}
+
+TEST(EditorInplace, HeldSpinButtonStopsRepeatingWhenAHandlerFails)
+{
+    ScriptedResponder responder;
+    responder.answer(Dialogs::mrOk);
+    EditorGrid s;
+    s.grid->GridColumns()->GetItem(1)->setButtonStyle(cbsSpin);
+    s.grid->setCells(1, 1, QStringLiteral("3"));
+    s.openEditorOn(1, 1);
+    int calls = 0;
+    s.grid->OnSetEditText = [&calls](TStrGridEx *, int, int, const QString &) {
+        ++calls;
+        throw EDatabaseError(QStringLiteral("更新できません"));
+    };
+    QAbstractButton *up = s.editor()->SpinButton()->upButton();
+    QTest::mousePress(up, Qt::LeftButton);
+    QTest::qWait(900); // past the 500 ms delay and several 100 ms repeats
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(responder.shownTexts(), QStringList{QStringLiteral("更新できません")});
+    EXPECT_FALSE(up->isDown());
+    QTest::mouseRelease(up, Qt::LeftButton);
+    s.grid->OnSetEditText = nullptr;
 }
 
 TEST(EditorInplace, ListDropsDownAndPicks)
