@@ -326,6 +326,11 @@ DbTableDef parseCreateTable(const QString &statement)
         p.error();
     if (def.fields.isEmpty())
         p.error();
+    // A key on the engine's built-in record identifier is the record id
+    // itself: no declared column, and the table keeps its record order.
+    if (def.primaryKey.size() == 1 && def.primaryKey.first().compare(QLatin1String("RecordID"), Qt::CaseInsensitive) == 0
+        && !def.field(def.primaryKey.first()))
+        def.primaryKey.clear();
     for (const QString &k : def.primaryKey)
         if (!def.field(k))
             p.error();
