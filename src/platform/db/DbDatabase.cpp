@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -195,21 +196,91 @@ void DbDatabase::open()
     }
     if (m_directory.isEmpty())
         throw EEngineError(EngineErrors::EngineFailure, QStringLiteral("データベースのフォルダーが指定されていません"));
-    QDir dir(m_directory);
-    if (!dir.exists()) {
-        if (!QDir().mkpath(m_directory))
+    // A refused connection leaves the disk as it found it: folders made
+    // here go again.
+    QString createdRoot;
+    if (!QFileInfo(m_directory).isDir()) {
+        QString missing = QDir::cleanPath(QDir(m_directory).absolutePath());
+        for (QString parent = QFileInfo(missing).path(); parent != missing && !QFileInfo::exists(parent);
+             parent = QFileInfo(missing).path())
+            missing = parent;
+        if (!QDir().mkpath(m_directory)) {
+            if (QFileInfo(missing).isDir())
+                QDir(missing).removeRecursively();
             throw EEngineError(EngineErrors::EngineFailure,
                                QStringLiteral("フォルダー %1 を作成できません").arg(m_directory));
+        }
+        createdRoot = missing;
         ::chmod(QFile::encodeName(m_directory).constData(), 0700);
     }
-    initializeFile();
+    try {
+        initializeFile();
+    } catch (...) {
+        if (!createdRoot.isEmpty())
+            QDir(createdRoot).removeRecursively();
+        throw;
+    }
+    m_madeFolder = createdRoot;
     emit connectedChanged(true);
 }
+
+namespace {
+
+enum class FileKind { Ours, Foreign, Corrupt };
+
+// What an existing file is, from its header alone, so that a foreign or
+// damaged file is refused before anything (journal mode, lock file) touches
+// the folder.
+FileKind fileKindOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return FileKind::Corrupt;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return FileKind::Corrupt;
+    const auto *b = reinterpret_cast<const unsigned char *>(header.constData());
+    const quint32 id = (quint32(b[68]) << 24) | (quint32(b[69]) << 16) | (quint32(b[70]) << 8) | quint32(b[71]);
+    if (id != quint32(applicationId))
+        return FileKind::Foreign;
+    return b[18] == 1 && b[19] == 1 ? FileKind::Ours : FileKind::Corrupt; // rollback journal, never WAL
+}
+
+} // namespace
 
 void DbDatabase::initializeFile()
 {
     const QString path = QDir(m_directory).filePath(QString::fromLatin1(databaseFileName));
     const QByteArray lockPath = QFile::encodeName(QDir(m_directory).filePath(QString::fromLatin1(lockFileName)));
+    const QByteArray nativePath = QFile::encodeName(path);
+    auto refuse = [&path](FileKind kind = FileKind::Foreign) {
+        return EEngineError(EngineErrors::InvalidFile,
+                            kind == FileKind::Corrupt
+                                ? QStringLiteral("データベースファイルが不正か壊れています (%1)").arg(path)
+                                : QStringLiteral("%1 はこのプログラムのデータベースではありません").arg(path));
+    };
+    if (QFileInfo(path).size() > 0) {
+        const FileKind kind = fileKindOf(path);
+        if (kind != FileKind::Ours)
+            throw refuse(kind);
+    }
+    // Whatever this attempt creates goes again when it fails.
+    const bool lockExisted = QFileInfo::exists(QFile::decodeName(lockPath));
+    bool madeFile = false, emptyFile = false;
+    std::unique_ptr<DbConnection> connection;
+    auto undo = qScopeGuard([&] {
+        connection.reset();
+        if (madeFile) {
+            ::unlink(nativePath.constData());
+            ::unlink((nativePath + "-journal").constData());
+        } else if (emptyFile) {
+            if (::truncate(nativePath.constData(), 0) != 0) {
+            }
+            ::unlink((nativePath + "-journal").constData());
+        }
+        if (!lockExisted)
+            ::unlink(lockPath.constData());
+    });
     // The lock file serialises the creation of a new file between processes.
     const int lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd < 0)
@@ -223,17 +294,30 @@ void DbDatabase::initializeFile()
     fcntl(lockFd, F_OFD_SETLKW, &fl);
     auto unlock = qScopeGuard([lockFd] { ::close(lockFd); });
 
-    const QByteArray nativePath = QFile::encodeName(path);
     const bool fresh = !QFileInfo::exists(path) || QFileInfo(path).size() == 0;
     if (fresh) {
-        const int fd = ::open(nativePath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0)
+        // Another process may have made it while this one waited.
+        const int fd = ::open(nativePath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            madeFile = true;
+            ::close(fd);
+        } else if (errno == EEXIST) {
+            emptyFile = true;
+        } else {
             throw EEngineError(EngineErrors::EngineFailure,
                                QStringLiteral("データベースファイル %1 を作成できません").arg(path));
-        ::close(fd);
+        }
     }
-    auto connection = std::make_unique<DbConnection>(path);
-    if (fresh) {
+    if (!fresh || (emptyFile && QFileInfo(path).size() > 0)) {
+        // Made by another process meanwhile, or there from the start.
+        emptyFile = false;
+        const FileKind kind = fileKindOf(path);
+        if (kind != FileKind::Ours)
+            throw refuse(kind);
+    }
+    const bool create = madeFile || emptyFile;
+    connection = std::make_unique<DbConnection>(path);
+    if (create) {
         connection->exec(QStringLiteral("PRAGMA application_id=%1").arg(applicationId));
         connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
         connection->exec(QStringLiteral("CREATE TABLE engine_header(signature TEXT NOT NULL)"));
@@ -252,8 +336,7 @@ void DbDatabase::initializeFile()
                 signature = header.column(0).toString();
         }
         if (signature != QLatin1String(engineSignature))
-            throw EEngineError(EngineErrors::InvalidFile,
-                               QStringLiteral("%1 はこのプログラムのデータベースではありません").arg(path));
+            throw refuse();
     }
     // The session's liveness file: held while connected, so that others can
     // tell its row locks from stale ones.
@@ -265,6 +348,8 @@ void DbDatabase::initializeFile()
         throw EEngineError(EngineErrors::EngineFailure,
                            QStringLiteral("セッションファイルを作成できません (%1)").arg(m_directory));
     }
+    undo.dismiss();
+    m_madeFile = madeFile || emptyFile;
     m_ownerFd = ownerFd;
     m_connection = std::move(connection);
 }
@@ -311,14 +396,63 @@ void DbDatabase::close()
         } catch (...) {
         }
     }
+    bool unused = false;
+    if (m_madeFile) {
+        try {
+            unused = tableNames().isEmpty();
+        } catch (...) {
+        }
+    }
     m_connection.reset();
     if (m_ownerFd >= 0) {
         ::unlink(QFile::encodeName(ownerFilePath(m_session->ownerId())).constData());
         ::close(m_ownerFd);
         m_ownerFd = -1;
     }
+    if (unused)
+        removeIfUnused();
+    m_madeFile = false;
+    m_madeFolder.clear();
     m_postedInTransaction.clear();
     emit connectedChanged(false);
+}
+
+void DbDatabase::removeIfUnused()
+{
+    // Only while no other session uses the folder: its liveness file is held.
+    const QDir dir(m_directory);
+    const QStringList sessions = dir.entryList({QStringLiteral("zavurad-*.ses")}, QDir::Files);
+    for (const QString &name : sessions) {
+        const QString id = name.mid(8, name.size() - 12);
+        if (ownerAlive(id))
+            return;
+    }
+    const QByteArray lockPath = QFile::encodeName(dir.filePath(QString::fromLatin1(lockFileName)));
+    const int lockFd = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC);
+    if (lockFd < 0)
+        return;
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 1;
+    fl.l_len = 1;
+    // Someone connecting right now holds the creation lock: leave it all.
+    if (fcntl(lockFd, F_OFD_SETLK, &fl) != 0) {
+        ::close(lockFd);
+        return;
+    }
+    const QByteArray path = QFile::encodeName(dir.filePath(QString::fromLatin1(databaseFileName)));
+    ::unlink(path.constData());
+    ::unlink((path + "-journal").constData());
+    ::unlink(lockPath.constData());
+    ::close(lockFd);
+    if (!m_madeFolder.isEmpty()) {
+        // Folders made for it go only when nothing else was put in them.
+        for (QString folder = QDir::cleanPath(dir.absolutePath());; folder = QFileInfo(folder).path()) {
+            if (!QDir().rmdir(folder) || folder == QDir::cleanPath(m_madeFolder))
+                break;
+        }
+    }
 }
 
 void DbDatabase::startTransaction()

@@ -58,7 +58,9 @@ public:
     void setRemoteDatabase(const QString &name);
 
     // Connecting activates the session when needed, creates the folder and
-    // an empty engine file when there is none, and checks the signature.
+    // an empty engine file when there is none, and checks the signature. A
+    // failed attempt leaves the disk as it was; so does closing a database
+    // this connection created when no table was made in it.
     void open();
     void close();
     bool isConnected() const;
@@ -116,6 +118,7 @@ private:
     bool ownerAlive(const QString &ownerId) const;
     QString ownerFilePath(const QString &ownerId) const;
     void initializeFile();
+    void removeIfUnused();
 
     DbSession *m_session;
     QString m_databaseName;
@@ -125,6 +128,10 @@ private:
     QList<class DbDataSet *> m_postedInTransaction;
     QList<class DbDataSet *> m_dataSets;
     int m_ownerFd = -1;
+    // What this connection made on the disk: a database never used (no
+    // table of the program in it) goes again at close.
+    bool m_madeFile = false;
+    QString m_madeFolder;
 };
 
 // Rolls back on unwinding unless committed. For the engine's own work and for
