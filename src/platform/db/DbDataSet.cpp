@@ -365,6 +365,19 @@ bool DbDataSet::readRow(qint64, QVector<QVariant> &) const
     return false;
 }
 
+bool DbDataSet::fetchRow(const QString &sql, qint64 rowid, QVector<QVariant> &values) const
+{
+    DbStatement &st = cachedStatement(sql);
+    st.bind(1, rowid);
+    if (!st.step())
+        return false;
+    values.resize(m_columns.size());
+    for (int i = 0; i < m_columns.size(); ++i)
+        values[i] = st.column(i);
+    st.reset();
+    return true;
+}
+
 int DbDataSet::rowIndexOf(const Row *row) const
 {
     for (int i = 0; i < int(m_rows.size()); ++i)
@@ -743,12 +756,21 @@ void DbDataSet::edit()
     std::shared_ptr<Row> row = m_rows.at(size_t(rowIndex));
     loadedRow(rowIndex);
     if (!m_cachedUpdates && row->rowid != 0) {
-        checkRowUnchanged(*row);
-        if (m_database->session()->lockProtocol() == DbSession::LockProtocol::Pessimistic) {
+        // Lock first, then compare: a post by the lock's previous holder
+        // while this session waited for it is still seen.
+        const bool lock = m_database->session()->lockProtocol() == DbSession::LockProtocol::Pessimistic;
+        const bool held = m_heldLocks.contains(row->rowid);
+        if (lock && !held)
             m_database->acquireRowLock(baseTable(), row->rowid);
-            if (!m_heldLocks.contains(row->rowid))
-                m_heldLocks.append(row->rowid);
+        try {
+            checkRowUnchanged(*row);
+        } catch (...) {
+            if (lock && !held)
+                m_database->releaseRowLock(baseTable(), row->rowid);
+            throw;
         }
+        if (lock && !held)
+            m_heldLocks.append(row->rowid);
     }
     m_editRow = row;
     m_buffer = row->values;
@@ -999,11 +1021,11 @@ void DbDataSet::deleteRecord()
             row->status = Row::Deleted;
         }
     } else {
-        checkRowUnchanged(*row);
         const bool locked = m_database->session()->lockProtocol() == DbSession::LockProtocol::Pessimistic;
         if (locked)
             m_database->acquireRowLock(baseTable(), row->rowid);
         try {
+            checkRowUnchanged(*row);
             writeDelete(row->rowid);
         } catch (...) {
             if (locked)

@@ -174,6 +174,8 @@ protected:
     QString qualifiedBaseTable() const; // schema-qualified, quoted
     // A statement compiled once per dataset opening and reused.
     class DbStatement &cachedStatement(const QString &sql) const;
+    // Reads the columns of one row through a statement taking its rowid.
+    bool fetchRow(const QString &sql, qint64 rowid, QVector<QVariant> &values) const;
     static QVector<DbFieldDef> columnsOf(const DbTableDef &def);
 
 private:

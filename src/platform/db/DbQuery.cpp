@@ -592,13 +592,6 @@ bool DbQuery::readRow(qint64 rowid, QVector<QVariant> &values) const
     QStringList names;
     for (const DbFieldDef &c : m_columns)
         names << DbDialect::quoteIdentifier(c.name);
-    DbStatement st(*m_database->connection(),
-                   QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(names.join(QLatin1Char(',')), qualifiedBaseTable()));
-    st.bind(1, rowid);
-    if (!st.step())
-        return false;
-    values.resize(m_columns.size());
-    for (int i = 0; i < m_columns.size(); ++i)
-        values[i] = st.column(i);
-    return true;
+    return fetchRow(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(names.join(QLatin1Char(',')), qualifiedBaseTable()),
+                    rowid, values);
 }

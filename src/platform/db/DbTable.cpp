@@ -127,15 +127,7 @@ bool DbTable::readRow(qint64 rowid, QVector<QVariant> &values) const
 {
     if (!m_database || !m_database->isConnected() || rowid == 0)
         return false;
-    DbStatement &st = cachedStatement(m_readRowSql);
-    st.bind(1, rowid);
-    if (!st.step())
-        return false;
-    values.resize(m_columns.size());
-    for (int i = 0; i < m_columns.size(); ++i)
-        values[i] = st.column(i);
-    st.reset();
-    return true;
+    return fetchRow(m_readRowSql, rowid, values);
 }
 
 void DbTable::readRows(const QList<Row *> &rows) const

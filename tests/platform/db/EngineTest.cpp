@@ -1,3 +1,4 @@
+#include "platform/db/DbConnection.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
@@ -5,6 +6,8 @@
 #include "platform/Exceptions.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -286,43 +289,71 @@ TEST_F(EngineTest, RowLocksBetweenSessions)
     mine.cancel();
 }
 
-// Run as a child process by the test below: takes the lock row, opens a write
-// transaction and waits to be killed.
-TEST(EngineChild, HoldLockUntilKilled)
+// Run as a child process by the tests below, as another user of the folder:
+// "hold" takes the lock row and opens a write transaction, "write" writes more
+// than the page cache holds inside a transaction (so the file itself is
+// changed), both then wait to be killed; "post" changes the row and ends.
+TEST(EngineChild, ActAsAnotherProcess)
 {
     const QString folder = qEnvironmentVariable("ENGINE_CHILD_FOLDER");
     if (folder.isEmpty())
         GTEST_SKIP() << "only run as a child process";
+    const QString mode = qEnvironmentVariable("ENGINE_CHILD_MODE");
     DbSession s(QStringLiteral("child"));
     DbDatabase d(&s, QStringLiteral("zavurad"));
     d.setDirectory(folder);
     d.open();
     DbTable t(&d, QStringLiteral("Tablelist"));
     t.open();
-    t.edit();
+    if (mode == QLatin1String("post")) {
+        t.edit();
+        t.fieldByName(QStringLiteral("LockUser"))->setAsString(QStringLiteral("child"));
+        t.post();
+        return;
+    }
+    if (mode == QLatin1String("hold"))
+        t.edit();
+    if (mode == QLatin1String("write"))
+        run(d, QStringLiteral("PRAGMA cache_size=10"));
     d.startTransaction();
     DbQuery q(&d);
-    q.setSqlText(QStringLiteral("INSERT INTO clsWorker(ID) VALUES(99)"));
+    q.setSqlText(mode == QLatin1String("hold")
+                     ? QStringLiteral("INSERT INTO clsWorker(ID) VALUES(99)")
+                     : QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<4000) "
+                                      "INSERT INTO clsWorker(ID, Name) SELECT i+100, 'x' FROM n"));
     q.execSql();
+    if (mode == QLatin1String("write"))
+        run(d, QStringLiteral("UPDATE scheSpec SET worksch=zeroblob(120), Note='書きかけ'"));
     fprintf(stdout, "ready\n");
     fflush(stdout);
     for (;;)
         pause();
 }
 
+// Starts this test program as another process in one of the modes above;
+// returns once it is ready (or, for "post", has ended).
+bool startChild(QProcess &child, const QString &folder, const QString &mode)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ENGINE_CHILD_FOLDER"), folder);
+    env.insert(QStringLiteral("ENGINE_CHILD_MODE"), mode);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=EngineChild.*")});
+    if (!child.waitForStarted())
+        return false;
+    if (mode == QLatin1String("post"))
+        return child.waitForFinished(20000) && child.exitCode() == 0;
+    QByteArray out;
+    while (!out.contains("ready") && child.waitForReadyRead(20000))
+        out += child.readAllStandardOutput();
+    return out.contains("ready");
+}
+
 TEST_F(EngineTest, StaleLockOfKilledProcessIsBroken)
 {
     run(*m_db, QStringLiteral("INSERT INTO Tablelist(ID,TableName) VALUES(17,'scheSpec')"));
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ENGINE_CHILD_FOLDER"), m_folder);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=EngineChild.*")});
-    ASSERT_TRUE(child.waitForStarted());
-    QByteArray out;
-    while (!out.contains("ready") && child.waitForReadyRead(10000))
-        out += child.readAllStandardOutput();
-    ASSERT_TRUE(out.contains("ready")) << out.constData();
+    ASSERT_TRUE(startChild(child, m_folder, QStringLiteral("hold")));
     DbTable t(m_db.get(), QStringLiteral("Tablelist"));
     t.open();
     // While the other process lives, its lock holds.
@@ -336,6 +367,55 @@ TEST_F(EngineTest, StaleLockOfKilledProcessIsBroken)
     q.setSqlText(QStringLiteral("SELECT COUNT(*) AS C FROM clsWorker WHERE ID=99"));
     q.open();
     EXPECT_EQ(q.fieldByName(QStringLiteral("C"))->asInteger(), 0); // the killed transaction left nothing
+}
+
+TEST_F(EngineTest, RowChangedByAnotherProcessGives8708)
+{
+    run(*m_db, QStringLiteral("INSERT INTO Tablelist(ID,TableName) VALUES(17,'scheSpec')"));
+    DbTable t(m_db.get(), QStringLiteral("Tablelist"));
+    t.open();
+    ASSERT_TRUE(t.locate(QStringLiteral("ID"), 17));
+    QProcess child;
+    ASSERT_TRUE(startChild(child, m_folder, QStringLiteral("post")));
+    EXPECT_EQ(errorCodeOf([&] { t.edit(); }), EngineErrors::RecordChanged);
+    EXPECT_EQ(t.state(), DbState::Browse);
+    // The refused edit left no lock behind: another user edits the row.
+    auto [s2, d2] = secondUser();
+    DbTable theirs(d2.get(), QStringLiteral("Tablelist"));
+    theirs.open();
+    theirs.edit();
+    EXPECT_EQ(theirs.fieldByName(QStringLiteral("LockUser"))->asString(), QStringLiteral("child"));
+    theirs.cancel();
+}
+
+TEST_F(EngineTest, ProcessKilledInWriteTransactionLeavesFileAsBefore)
+{
+    run(*m_db, QStringLiteral("INSERT INTO Tablelist(ID,TableName) VALUES(17,'scheSpec')"));
+    run(*m_db, QStringLiteral("INSERT INTO scheSpec(Date,Code,Note) VALUES('2024-04-01','1','元')"));
+    const QString file = QDir(m_folder).filePath(QStringLiteral("zavurad.db"));
+    auto contents = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    ASSERT_FALSE(before.isEmpty());
+    QProcess child;
+    ASSERT_TRUE(startChild(child, m_folder, QStringLiteral("write")));
+    // The transaction outgrew the page cache: the file itself was written.
+    EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral("-journal")));
+    EXPECT_NE(contents(), before);
+    child.kill();
+    child.waitForFinished();
+    DbQuery q(m_db.get());
+    q.setSqlText(QStringLiteral("SELECT COUNT(*) AS C FROM clsWorker"));
+    q.open();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("C"))->asInteger(), 0);
+    q.close();
+    EXPECT_EQ(contents(), before);
+    q.setSqlText(QStringLiteral("PRAGMA integrity_check"));
+    q.open();
+    EXPECT_EQ(q.field(0)->asString(), QStringLiteral("ok"));
+    run(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name) VALUES(1,'a')"));
 }
 
 TEST_F(EngineTest, CachedUpdatesApplyInOneTransactionOrNotAtAll)
@@ -459,19 +539,65 @@ TEST_F(EngineTest, JapaneseCollationOrdersReadings)
                                   QStringLiteral("タナカ")}));
 }
 
-TEST_F(EngineTest, ForeignFileIsRefusedAndKept)
+TEST_F(EngineTest, RefusedOrUnusedFolderIsLeftAsFound)
 {
+    // A folder holding a foreign file (not SQLite, or another program's
+    // SQLite file) is refused with nothing written or added.
     QTemporaryDir other;
     const QString file = other.filePath(QStringLiteral("zavurad.db"));
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("not a database of ours, keep me");
-    f.close();
-    DbDatabase d(m_session.get(), QStringLiteral("foreign"));
-    d.setDirectory(other.path());
-    EXPECT_EQ(errorCodeOf([&] { d.open(); }), EngineErrors::InvalidFile);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("not a database of ours, keep me"));
+    {
+        DbConnection foreign(QDir(m_dir.path()).filePath(QStringLiteral("foreign.db")));
+        foreign.exec(QStringLiteral("CREATE TABLE t(a); INSERT INTO t VALUES(1)"));
+    }
+    QFile sqliteFile(QDir(m_dir.path()).filePath(QStringLiteral("foreign.db")));
+    ASSERT_TRUE(sqliteFile.open(QIODevice::ReadOnly));
+    const QByteArray sqliteBytes = sqliteFile.readAll();
+    for (const QByteArray &bytes : {QByteArray("not a database of ours, keep me"), sqliteBytes}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        DbDatabase d(m_session.get(), QStringLiteral("foreign"));
+        d.setDirectory(other.path());
+        EXPECT_EQ(errorCodeOf([&] { d.open(); }), EngineErrors::InvalidFile);
+        EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QStringLiteral("zavurad.db")});
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes);
+    }
+
+    // A missing folder that was connected to but never given a table is gone
+    // again after closing, with the parents made for it; one with a table stays.
+    const QString parent = m_dir.filePath(QStringLiteral("new"));
+    const QString folder = parent + QStringLiteral("/shop");
+    DbDatabase d(m_session.get(), QStringLiteral("fresh"));
+    d.setDirectory(folder);
+    d.open();
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/zavurad.db")).isFile());
+    d.close();
+    EXPECT_FALSE(QFileInfo::exists(parent));
+    d.open();
+    run(d, QString::fromUtf8(workerText));
+    d.close();
+    d.open();
+    EXPECT_TRUE(d.tableExists(QStringLiteral("clsWorker")));
+}
+
+TEST_F(EngineTest, KeyOnBuiltInRecordIdIsTheRecordOrder)
+{
+    run(*m_db, QStringLiteral("CREATE TABLE IF NOT EXISTS \"BasicInf\"(\"CompanyName\" VARCHAR(40),\"Closing\" INTEGER,"
+                              "PRIMARY KEY (\"RecordID\") COMPRESS NONE DESCRIPTION \"基本情報\" LOCALE CODE 1041 "
+                              "USER MAJOR VERSION 4 USER MINOR VERSION 1 )"));
+    const DbTableDef def = m_db->tableDef(QStringLiteral("BasicInf"));
+    EXPECT_TRUE(def.primaryKey.isEmpty());
+    EXPECT_EQ(def.fields.size(), 2);
+    EXPECT_EQ(m_db->userMajorVersion(QStringLiteral("BasicInf")), 4);
+    DbTable t(m_db.get(), QStringLiteral("BasicInf"));
+    t.open();
+    t.append();
+    t.fieldByName(QStringLiteral("Closing"))->setAsInteger(20);
+    t.post();
+    EXPECT_EQ(t.recordCount(), 1);
 }
 
 TEST_F(EngineTest, RemoteSessionReportsConnectionError)
