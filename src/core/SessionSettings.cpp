@@ -66,27 +66,6 @@ QString readText(const QString &key, const QString &defaultValue, int capacity)
     return capacity > 0 ? Codec::cutCp932(value, capacity) : value;
 }
 
-// Opens a local database. When the folder holds something that is not our
-// database the engine refuses it; whatever the attempt itself left (the lock
-// file, a folder it made) is taken away again, so that a refused folder is
-// exactly as it was.
-void openLeavingNoTrace(DbDatabase &db)
-{
-    const QString folder = db.directory();
-    const QString lockFile = QDir(folder).filePath(QStringLiteral("zavurad.lck"));
-    const bool folderExisted = QFileInfo(folder).isDir();
-    const bool lockExisted = QFileInfo::exists(lockFile);
-    try {
-        db.open();
-    } catch (...) {
-        if (!lockExisted)
-            QFile::remove(lockFile);
-        if (!folderExisted)
-            QDir().rmdir(folder); // only when the attempt left it empty
-        throw;
-    }
-}
-
 } // namespace
 
 QString GetProgramDataFolder()
@@ -297,10 +276,9 @@ bool EstablishConnection(const TSessionInfo &info)
         DbSession &s = *db.session();
         s.addPassword(QString::fromLatin1(TablePassword1));
         s.addPassword(QString::fromLatin1(TablePassword2));
-        if (info.SessionType == 0)
-            openLeavingNoTrace(db);
-        else
-            db.open();
+        // A refused folder is left exactly as it was: the engine takes away
+        // whatever its attempt made.
+        db.open();
         return true;
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
