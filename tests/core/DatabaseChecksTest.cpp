@@ -6,12 +6,15 @@
 #include "core/ShellHooks.h"
 #include "platform/db/DbTable.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QFileInfo>
 
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -295,10 +298,44 @@ TEST_F(ConnectionRefusalTest, FolderThatCannotBeMade)
     EXPECT_TRUE(QFileInfo(folder(QStringLiteral("blocker"))).isFile());
 }
 
+// Runs one test of this program again as the unprivileged user "nobody" and
+// gives its exit code; 77 when the program cannot be started as that user.
+int runTestAsNobody(const char *testName)
+{
+    QTemporaryDir home;
+    if (!home.isValid() || ::chown(QFile::encodeName(home.path()).constData(), 65534, 65534) != 0)
+        return 77;
+    const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const QByteArray filter = QByteArray("--gtest_filter=") + testName;
+    const QByteArray homeDir = QFile::encodeName(home.path());
+    const pid_t child = ::fork();
+    if (child < 0)
+        return 77;
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(77);
+        ::setenv("HOME", homeDir.constData(), 1);
+        ::unsetenv("XDG_DATA_HOME");
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::execl(program.constData(), program.constData(), filter.constData(), static_cast<char *>(nullptr));
+        ::_exit(77);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST_F(ConnectionRefusalTest, UnreadableFolder)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
+    if (geteuid() == 0) {
+        // Permissions do not bind root: the same test runs again as "nobody".
+        const int code = runTestAsNobody("ConnectionRefusalTest.UnreadableFolder");
+        if (code == 77)
+            GTEST_SKIP() << "this program cannot be run as an unprivileged user here";
+        EXPECT_EQ(code, 0);
+        return;
+    }
     const QString dir = folder(QStringLiteral("locked"));
     QDir().mkpath(dir);
     QFile::setPermissions(dir, QFileDevice::Permissions());
