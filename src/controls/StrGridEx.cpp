@@ -444,11 +444,7 @@ void TStrGridEx::setFixedCols(int value)
     if (value == m_fixedCols)
         return;
     m_fixedCols = value;
-    m_leftCol = std::max(m_leftCol, value);
-    m_col = std::max(m_col, value);
-    m_anchorCol = std::max(m_anchorCol, value);
-    updateScrollBars();
-    viewport()->update();
+    resetToFirstCell();
 }
 
 void TStrGridEx::setFixedRows(int value)
@@ -457,10 +453,21 @@ void TStrGridEx::setFixedRows(int value)
     if (value == m_fixedRows)
         return;
     m_fixedRows = value;
-    m_topRow = std::max(m_topRow, value);
-    m_row = std::max(m_row, value);
-    m_anchorRow = std::max(m_anchorRow, value);
+    resetToFirstCell();
+}
+
+// A change of the fixed columns or rows starts the grid afresh at its first
+// scrollable cell, as a string grid does: keeping the old top-left would
+// leave a grid whose fixed columns were just removed scrolled by them, its
+// first column out of sight.
+void TStrGridEx::resetToFirstCell()
+{
+    m_leftCol = m_fixedCols;
+    m_topRow = m_fixedRows;
+    m_col = m_anchorCol = m_fixedCols;
+    m_row = m_anchorRow = m_fixedRows;
     updateScrollBars();
+    updateEditorGeometry();
     viewport()->update();
 }
 

@@ -417,6 +417,7 @@ private:
     int fixedWidth() const;
     int fixedHeight() const;
     int maxLeftCol() const;
+    void resetToFirstCell();
     int maxTopRow() const;
     void updateScrollBars();
     void moveCurrent(int col, int row, bool extend);

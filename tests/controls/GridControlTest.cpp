@@ -155,6 +155,35 @@ TEST(GridControl, SelectionVetoMouseToCellAndTopLeft)
     EXPECT_EQ(g->Selection(), (TGridRect{3, 28, 3, 29}));
 }
 
+// Changing the fixed columns or rows starts the grid at its first scrollable
+// cell: a grid whose fixed column is removed shows column 0, not column 1.
+TEST(GridControl, ChangingFixedColsAndRowsStartsAtTheFirstCell)
+{
+    ShownGrid s(QSize(300, 120));
+    TStrGridEx *g = s.grid;
+    g->setColCount(10);
+    g->setRowCount(3);
+    g->setFixedRows(0);
+    g->setFixedCols(0);
+    EXPECT_EQ(g->LeftCol(), 0);
+    EXPECT_EQ(g->TopRow(), 0);
+    EXPECT_EQ(g->Col(), 0);
+    EXPECT_EQ(g->Row(), 0);
+    EXPECT_EQ(g->CellRect(0, 0).left(), 0);
+
+    // From a scrolled position with a range selected, new fixed columns and
+    // rows put the top-left and the current cell right after them.
+    g->setRowCount(30);
+    g->setTopRow(10);
+    g->setSelection(TGridRect{4, 12, 6, 14});
+    g->setFixedCols(2);
+    g->setFixedRows(1);
+    EXPECT_EQ(g->LeftCol(), 2);
+    EXPECT_EQ(g->TopRow(), 1);
+    EXPECT_EQ(g->Selection(), (TGridRect{2, 1, 2, 1}));
+    EXPECT_EQ(g->verticalScrollBar()->value(), 1);
+}
+
 TEST(GridControl, CheckBoxCellsToggleByClick)
 {
     ShownGrid s;
