@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -75,6 +76,10 @@ TfmPrevBox::TfmPrevBox(QWidget *parent) : QDialog(parent)
     layout->addWidget(ScrollBox1, 1);
     layout->addWidget(StatusBar1);
 
+    // Most of the screen also where no window manager maximises the window
+    // (or once the user restores it): a page is unreadable in a small box.
+    if (const QScreen *screen = this->screen())
+        resize(screen->availableGeometry().size() * 3 / 4);
     setWindowState(Qt::WindowMaximized);
 }
 
@@ -300,7 +305,10 @@ QString TfmPrevBox::statusText(int panel) const
 void TfmPrevBox::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    UpdateStatus();
+    // The resize that comes with showing reaches this window before its
+    // scroll box knows its own new size, so that fit went by the old one;
+    // fitted again here, the report always opens fitted to the window.
+    APageWholeBtnExecute();
 }
 
 void TfmPrevBox::resizeEvent(QResizeEvent *event)

@@ -157,6 +157,23 @@ TEST_F(PrevBoxTest, FitModes)
     box->hide();
 }
 
+// The window is sized while hidden and its scroll box learns its size only
+// as it is shown; the report must still open fitted to the window, each time.
+TEST_F(PrevBoxTest, OpensFittedToTheWindow)
+{
+    record(1);
+    for (const QSize size : {QSize(900, 700), QSize(500, 400)}) {
+        box->PrevX1->SetZoomScale(300);
+        box->resize(size);
+        box->show();
+        const QSize client = box->ScrollBox1->viewport()->size();
+        EXPECT_LE(box->PrevX1->height(), client.height() + 20) << size.width();
+        EXPECT_LE(box->PrevX1->width(), client.width() + 20) << size.width();
+        EXPECT_LT(box->PrevX1->ZoomScale(), 300);
+        box->hide();
+    }
+}
+
 TEST_F(PrevBoxTest, NewPaperInTheSetUpRerunsTheReport)
 {
     int runs = 0;
