@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   qt6-charts-dev qt6-multimedia-dev libqt6svg6
-  qt6-qpa-plugins libqt6opengl6-dev libxkbcommon-dev libgl-dev libvulkan-dev
+  qt6-qpa-plugins qt6-translations-l10n libqt6opengl6-dev libxkbcommon-dev libgl-dev libvulkan-dev
   libsqlite3-dev sqlite3
   libcurl4-openssl-dev
   libpcsclite-dev pcscd vsmartcard-vpcd

@@ -12,6 +12,11 @@
 #include "shell/uPlaceholder.h"
 #include "shell/uProgBar.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 namespace {
 
 template <typename T>
@@ -22,10 +27,28 @@ void release(T *&global)
     delete object;
 }
 
+// Qt's own dialogs (file choosers, standard buttons, context menus of edit
+// fields) speak Japanese like the rest of the program, when the system holds
+// Qt's Japanese translations; without them they stay as they are.
+void installQtTranslations()
+{
+    static bool installed = false;
+    if (installed || !QCoreApplication::instance())
+        return;
+    installed = true;
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
 } // namespace
 
 void createStartupForms()
 {
+    installQtTranslations();
     registerPlaceholderScreens();
     if (!dm1)
         dm1 = new Tdm1;

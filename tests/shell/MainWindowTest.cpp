@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -506,4 +507,16 @@ TEST_F(MainWindowTest, SettingsEditStateReachesTheStatusBar)
     EXPECT_EQ(fmAMain->panelText(5), QStringLiteral("編集"));
     dm1->tbBasicInf->cancel();
     EXPECT_EQ(fmAMain->panelText(5), QString());
+}
+
+// Qt's own dialogs (the file chooser of the print dialog, for one) speak
+// Japanese like the program, where the system holds Qt's translations.
+TEST_F(MainWindowTest, QtOwnDialogsSpeakJapanese)
+{
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ja.qm")))
+        GTEST_SKIP() << "Qt's Japanese translations are not installed";
+    start();
+    for (const char *text : {"Look in:", "File &name:"})
+        EXPECT_NE(QCoreApplication::translate("QFileDialog", text), QString::fromLatin1(text)) << text;
+    EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
