@@ -243,8 +243,13 @@ QWidget *TfmOption::createScreenPage()
     extraGrid->addWidget(NumChartColor2, row, 2);
     extraGrid->addWidget(NumChartWidth2, row++, 3);
 
+    // Twenty-odd rows of lists: tight rows keep the dialog within a laptop
+    // screen's height.
+    grid->setVerticalSpacing(2);
+    extraGrid->setVerticalSpacing(2);
     auto *inner = new QWidget;
     auto *innerLayout = new QVBoxLayout(inner);
+    innerLayout->setSpacing(4);
     innerLayout->addWidget(colours);
     innerLayout->addWidget(extra);
     auto *layout = new QVBoxLayout(page);
