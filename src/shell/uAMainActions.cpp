@@ -811,7 +811,11 @@ void TfmAMain::eHomePageExecute(QAction *action)
 {
     if (BusyFlag)
         return;
-    QDesktopServices::openUrl(QUrl(action == Action22 ? HomePageUrl : OnlineHelpUrl));
+    const QString url = action == Action22 ? HomePageUrl : OnlineHelpUrl;
+    // Without a browser nothing would happen at all; say so instead.
+    if (!QDesktopServices::openUrl(QUrl(url)))
+        Dialogs::messageDlg(QStringLiteral("ブラウザで %1 を開けませんでした。").arg(url), Dialogs::MsgType::Warning,
+                            Dialogs::mbOK);
 }
 
 void TfmAMain::eAboutExecute()

@@ -520,3 +520,13 @@ TEST_F(MainWindowTest, QtOwnDialogsSpeakJapanese)
         EXPECT_NE(QCoreApplication::translate("QFileDialog", text), QString::fromLatin1(text)) << text;
     EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
+
+TEST_F(MainWindowTest, HomePageWithoutABrowserSaysSo)
+{
+    start();
+    m_responder->clear();
+    fmAMain->findChild<QAction *>(QStringLiteral("Action22"))->trigger();
+    ASSERT_EQ(m_responder->shown().size(), 1);
+    EXPECT_TRUE(m_responder->lastText().startsWith(QStringLiteral("ブラウザで ")));
+    EXPECT_EQ(m_responder->shown().first().type, Dialogs::MsgType::Warning);
+}
