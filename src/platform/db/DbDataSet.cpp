@@ -1073,8 +1073,16 @@ void DbDataSet::restoreAfterRollback()
         case Undo::Delete:
             insertRowAt(std::min<int>(u.position, int(m_rows.size())), u.row);
             break;
+        case Undo::Apply:
+            // The cached updates are pending again, exactly as before.
+            m_rows.clear();
+            for (const auto &[row, before] : *u.applied) {
+                *row = before;
+                m_rows.push_back(row);
+            }
+            break;
         }
-        if (u.kind != Undo::Delete && u.editBeganBefore)
+        if ((u.kind == Undo::Insert || u.kind == Undo::Update) && u.editBeganBefore)
             resume = &undo.at(size_t(i));
     }
     rebuildVisible();
@@ -1160,45 +1168,105 @@ void DbDataSet::applyCachedUpdates()
     checkBrowseMode();
     if (!m_cachedUpdates || !updatesPending())
         return;
-    const bool own = !m_database->inTransaction();
-    if (own)
-        m_database->startTransaction();
-    QHash<Row *, qint64> newRowids;
-    try {
-        for (const auto &r : m_rows) {
-            switch (r->status) {
-            case Row::Unchanged:
-                break;
-            case Row::Modified:
-                if (r->rowid != 0) {
-                    Row check;
-                    check.rowid = r->rowid;
-                    check.values = r->before;
-                    checkRowUnchanged(check);
-                    writeUpdate(r->rowid, r->before, r->values);
-                }
-                break;
-            case Row::Inserted:
-                newRowids.insert(r.get(), writeInsert(r->values));
-                break;
-            case Row::Deleted:
-                if (r->rowid != 0) {
-                    Row check;
-                    check.rowid = r->rowid;
-                    check.values = r->before;
-                    checkRowUnchanged(check);
-                    writeDelete(r->rowid);
-                }
-                break;
+    // Rows another session is editing are not written over: their locks are
+    // taken as edit() would (10258 when held elsewhere) and given back when
+    // the apply ends.
+    QList<qint64> locked;
+    auto releaseLocks = [&] {
+        for (qint64 rowid : locked) {
+            try {
+                m_database->releaseRowLock(baseTable(), rowid);
+            } catch (...) {
+                // Still ours: it goes when this session closes the database.
             }
         }
-        if (own)
-            m_database->commit();
+        locked.clear();
+    };
+    if (m_database->session()->lockProtocol() == DbSession::LockProtocol::Pessimistic) {
+        try {
+            for (const auto &r : m_rows) {
+                if ((r->status == Row::Modified || r->status == Row::Deleted) && r->rowid != 0
+                    && !m_heldLocks.contains(r->rowid) && !locked.contains(r->rowid)) {
+                    m_database->acquireRowLock(baseTable(), r->rowid);
+                    locked.append(r->rowid);
+                }
+            }
+        } catch (...) {
+            releaseLocks();
+            throw;
+        }
+    }
+    const bool own = !m_database->inTransaction();
+    // Inside the caller's transaction the apply is one savepoint: a failure
+    // takes back every row it wrote, and a later rollback of the caller's
+    // transaction gives the cache back as it was (see restoreAfterRollback).
+    std::shared_ptr<std::vector<std::pair<std::shared_ptr<Row>, Row>>> snapshot;
+    QHash<Row *, qint64> newRowids;
+    try {
+        if (own) {
+            m_database->startTransaction();
+        } else {
+            snapshot = std::make_shared<std::vector<std::pair<std::shared_ptr<Row>, Row>>>();
+            snapshot->reserve(m_rows.size());
+            for (const auto &r : m_rows)
+                snapshot->emplace_back(r, *r);
+            m_database->connection()->exec(QStringLiteral("SAVEPOINT engine_apply"));
+        }
+        try {
+            for (const auto &r : m_rows) {
+                switch (r->status) {
+                case Row::Unchanged:
+                    break;
+                case Row::Modified:
+                    if (r->rowid != 0) {
+                        Row check;
+                        check.rowid = r->rowid;
+                        check.values = r->before;
+                        checkRowUnchanged(check);
+                        writeUpdate(r->rowid, r->before, r->values);
+                    }
+                    break;
+                case Row::Inserted:
+                    newRowids.insert(r.get(), writeInsert(r->values));
+                    break;
+                case Row::Deleted:
+                    if (r->rowid != 0) {
+                        Row check;
+                        check.rowid = r->rowid;
+                        check.values = r->before;
+                        checkRowUnchanged(check);
+                        writeDelete(r->rowid);
+                    }
+                    break;
+                }
+            }
+            if (own)
+                m_database->commit();
+            else
+                m_database->connection()->exec(QStringLiteral("RELEASE engine_apply"));
+        } catch (...) {
+            // The cache, the state and the rows stay as they were.
+            if (own) {
+                m_database->rollback();
+            } else if (m_database->inTransaction()) {
+                // (SQLite may already have ended the whole transaction.)
+                try {
+                    m_database->connection()->exec(QStringLiteral("ROLLBACK TO engine_apply"));
+                    m_database->connection()->exec(QStringLiteral("RELEASE engine_apply"));
+                } catch (...) {
+                }
+            }
+            throw;
+        }
     } catch (...) {
-        // The cache, the state and the rows stay as they were.
-        if (own)
-            m_database->rollback();
+        releaseLocks();
         throw;
+    }
+    releaseLocks();
+    if (snapshot) {
+        m_posted.push_back({Undo::Apply, nullptr, {}, -1, DbState::Browse, {}, false});
+        m_posted.back().applied = snapshot;
+        m_database->registerPostedDataSet(this);
     }
     for (size_t i = m_rows.size(); i-- > 0;) {
         Row &r = *m_rows.at(i);

@@ -42,8 +42,11 @@ struct DbLocateOptions
 //   parentheses;
 // - with cached updates on, edits stay in the dataset (visible to navigation
 //   and locate) until applyCachedUpdates() writes them all in one
-//   transaction; after a failed apply the cache, the state and the rows are
-//   as before it; cancelUpdates() drops them.
+//   transaction (inside the caller's transaction: one savepoint of it, undone
+//   with it when it is rolled back, the edits then pending again); rows
+//   another session holds locked are not written (10258); after a failed
+//   apply the cache, the state, the rows and the file are as before it;
+//   cancelUpdates() drops them.
 //
 // GUI thread only.
 class DbDataSet : public QObject
@@ -265,13 +268,15 @@ private:
     // rollback.
     struct Undo
     {
-        enum Kind { Insert, Update, Delete } kind;
+        enum Kind { Insert, Update, Delete, Apply } kind;
         std::shared_ptr<Row> row;
         QVector<QVariant> before;
         int position;
         DbState stateBefore;
         QVector<QVariant> buffer;
         bool editBeganBefore;
+        // Apply: every row as it was before cached updates were applied.
+        std::shared_ptr<std::vector<std::pair<std::shared_ptr<Row>, Row>>> applied = {};
     };
     std::deque<Undo> m_posted;
 };
