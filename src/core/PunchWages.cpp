@@ -157,10 +157,38 @@ std::vector<PendingPunch> readPending(DbQuery &pending)
     return rows;
 }
 
+// A punch the run can read: none (blank), or a clock text of one to four
+// digits with ":" or "." and the next-day mark "*". Anything else would be
+// read as midnight and paid as hours worked.
+bool readablePunch(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return true;
+    int digits = 0;
+    for (QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (c != u':' && c != u'.' && c != u'*')
+            return false;
+    }
+    return digits > 0 && digits <= 4;
+}
+
+bool readablePunches(const TPunches &p)
+{
+    for (const QString *text : {&p.InPunch, &p.OutPunch, &p.Break1Out, &p.Break1Back, &p.Break2Out, &p.Break2Back,
+                                &p.Break3Out, &p.Break3Back})
+        if (!readablePunch(*text))
+            return false;
+    return true;
+}
+
 // Works one pending row into scheSpec; false when its times could not be
 // computed (the row then stays pending).
 bool applyOne(RunStatements &s, const PendingPunch &p, const QDateTime &now)
 {
+    if (!readablePunches(p.punches))
+        return false;
     setParam(s.planned, "Date", p.date);
     setParam(s.planned, "Code", p.code);
     s.planned.open();
