@@ -7,7 +7,6 @@
 #include <QVariant>
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -634,6 +633,10 @@ QString dayName(const QDate &date)
 
 QString format(const QString &pattern, const QVariantList &args)
 {
+    // A width or precision beyond any column is a mistyped pattern, not a
+    // request for gigabytes of blanks or zeros.
+    constexpr int largestWidth = 4096;
+    auto isAsciiDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
     QString out;
     int next = 0;
     for (int i = 0; i < pattern.size(); ++i) {
@@ -653,25 +656,34 @@ QString format(const QString &pattern, const QVariantList &args)
             if (i < pattern.size() && pattern.at(i) == QLatin1Char('*')) {
                 if (next >= args.size())
                     badFormat(pattern);
-                value = int(argToInt(args.at(next++), pattern));
+                const qlonglong n = argToInt(args.at(next++), pattern);
+                if (n > largestWidth)
+                    badFormat(pattern);
+                value = int(qMax<qlonglong>(n, -1));
                 ++i;
                 return true;
             }
             const int start = i;
-            while (i < pattern.size() && pattern.at(i).isDigit())
+            while (i < pattern.size() && isAsciiDigit(pattern.at(i)))
                 ++i;
             if (i == start)
                 return false;
-            value = pattern.mid(start, i - start).toInt();
+            bool ok = false;
+            value = pattern.mid(start, i - start).toInt(&ok);
+            if (!ok || value > largestWidth)
+                badFormat(pattern);
             return true;
         };
         // [index ":"] ["-"] [width] ["." prec] type
         {
             int end = i;
-            while (end < pattern.size() && pattern.at(end).isDigit())
+            while (end < pattern.size() && isAsciiDigit(pattern.at(end)))
                 ++end;
             if (end > i && end < pattern.size() && pattern.at(end) == QLatin1Char(':')) {
-                next = pattern.mid(i, end - i).toInt();
+                bool ok = false;
+                next = pattern.mid(i, end - i).toInt(&ok);
+                if (!ok)
+                    badFormat(pattern);
                 i = end + 1;
             }
         }
@@ -696,7 +708,8 @@ QString format(const QString &pattern, const QVariantList &args)
         case 'd':
         case 'u': {
             const qlonglong n = argToInt(arg, pattern);
-            text = QString::number(n < 0 ? -n : n);
+            // The magnitude as unsigned: the smallest integer has no positive twin.
+            text = QString::number(n < 0 ? 0 - qulonglong(n) : qulonglong(n));
             if (precision > 0)
                 text = text.rightJustified(precision, QLatin1Char('0'));
             if (n < 0)
@@ -750,11 +763,12 @@ bool tryStrToFloat(QStringView text, long double &value)
     }
     bytes.append('\0');
     char *end = nullptr;
-    errno = 0;
     // "." whatever the C library's current locale says.
     static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
     const long double v = strtold_l(bytes.constData(), &end, cLocale);
-    if (end != bytes.constData() + bytes.size() - 1 || errno == ERANGE || !std::isfinite(v))
+    // Too large a number is no number; too small a one is a tiny number or 0
+    // (strtold reports both as ERANGE).
+    if (end != bytes.constData() + bytes.size() - 1 || !std::isfinite(v))
         return false;
     value = v;
     return true;

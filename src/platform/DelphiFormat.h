@@ -37,7 +37,8 @@ QString dayName(const QDate &date);
 // A precision cuts "%s" text at a character boundary, never inside a
 // double-byte character; the width then pads the column to its full size.
 // "%f" has two decimals by default, halves round away from zero. Throws
-// Exception for a bad pattern or arguments that do not match it.
+// Exception for a bad pattern (a width or precision above 4096 included) or
+// arguments that do not match it.
 QString format(const QString &pattern, const QVariantList &args);
 
 // StrToFloat / StrToInt with defaults; a text that is not a number (or is
