@@ -139,7 +139,11 @@ public:
     {
         if (m_tok.kind != Token::Number)
             error();
-        const int n = m_tok.text.toInt();
+        // A whole number an int holds; "1.5" or twenty digits are no length.
+        bool ok = false;
+        const int n = m_tok.text.toInt(&ok);
+        if (!ok)
+            error();
         advance();
         return n;
     }
@@ -272,6 +276,8 @@ DbTableDef parseCreateTable(const QString &statement)
             if (p.isPunct('(')) {
                 p.advance();
                 f.size = p.number();
+                if (f.size < 0)
+                    p.error();
                 if (p.isPunct(',')) {
                     p.advance();
                     p.number();
