@@ -2,6 +2,8 @@
 
 #include "core/Rounding.h"
 
+#include <cmath>
+
 namespace {
 
 // Money to whole units by `BeamEnd`: 0 nearest, 1 down, 2 up; any other value
@@ -23,6 +25,14 @@ long double roundMoney(int beamEnd, long double amount)
     default:
         return amount;
     }
+}
+
+// An amount as the double it is stored as; one no double holds (a corrupt
+// row) is none.
+double finiteMoney(long double amount)
+{
+    const double d = static_cast<double>(amount);
+    return std::isfinite(d) ? d : 0;
 }
 
 } // namespace
@@ -77,6 +87,10 @@ bool CalcDayWage(const TBasicInf &settings, bool holiday, long double c1, long d
         }
     }
 
+    // Rates or hours beyond any number (a corrupt row) pay nothing rather
+    // than an infinite or undefined amount.
+    if (!std::isfinite(static_cast<double>(pay)))
+        return false;
     // The daily or hourly amount is kept as a double, and rounded from there.
     if (daily)
         result.Nikyu = static_cast<double>(pay);
@@ -90,8 +104,9 @@ bool CalcDayWage(const TBasicInf &settings, bool holiday, long double c1, long d
     if (pay <= 0)
         return false;
     result.Pay = static_cast<double>(roundMoney(settings.BeamEnd, pay));
-    result.ComExp = static_cast<double>(rates.T);
-    result.Adjust = static_cast<double>(holiday && settings.HoliPrem ? rates.A2 : rates.A);
+    const long double adjust = holiday && settings.HoliPrem ? rates.A2 : rates.A;
+    result.ComExp = finiteMoney(rates.T);
+    result.Adjust = finiteMoney(adjust);
     result.Wages = static_cast<double>(static_cast<long double>(result.ComExp) + result.Pay + result.Adjust);
     return true;
 }

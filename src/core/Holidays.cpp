@@ -12,7 +12,7 @@ bool isNthMonday(const QDate &date, int n)
 
 int equinoxDay(int year, long double before1980, long double from1980, long double from2100)
 {
-    const long double t = year - 1980;
+    const long double t = static_cast<long double>(year) - 1980;
     long double day;
     if (year >= 1948 && year <= 1979)
         day = before1980 + 0.242194L * t - std::trunc((year - 1983) / 4.0L);

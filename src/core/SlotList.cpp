@@ -16,6 +16,11 @@ bool isBlank(QChar c)
 // that need unquoting are built in scratch; plain items are views into text.
 template<typename F> void forEachCommaItem(QStringView text, int maxItems, F &&itemFound)
 {
+    // The text ends at a NUL character, as the original's character
+    // pointers read it; the NUL is neither blank nor part of an item, and
+    // reading on would find empty items at the same place for ever.
+    if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
+        text = text.left(nul);
     const QChar *p = text.data();
     const QChar *end = p + text.size();
     int count = 0;

@@ -120,7 +120,8 @@ void ListDayHours(QStringList &list)
     const bool later = BasicInfSource::Later();
     list.clear();
     list.append(QString());
-    for (int n = start; n < start + 30; ++n) {
+    // In 64 bits: a corrupt start hour near the int range must not overflow.
+    for (long long n = start; n < start + 30LL; ++n) {
         if (later && n >= 24) {
             // A clock hour the day has already shown once gets the next-day mark.
             const QString mark = n - 24 >= start ? QStringLiteral("*") : QString();
@@ -202,6 +203,10 @@ QString NormalizeTimeText(const QString &text)
     if (!t.digitsOnly)
         return QString();
     const int hours = t.nextDay ? t.hours - 24 : t.hours;
+    // Minutes carried into hour 99 ("9960") give three hour digits, which
+    // the two-digit reader would take as another time: no such typed form.
+    if (hours > 99)
+        return QString();
     const QString normal = QString::number(hours) + u':' + QString::number(t.minutes).rightJustified(2, u'0');
     return t.nextDay ? QStringLiteral("*") + normal : normal;
 }
@@ -235,7 +240,7 @@ bool PunchToWorkTime(
     result.DisplayText = HoursToText(c);
     if (markNextDay && c >= 24) {
         result.DisplayText = HoursToText(c - 24);
-        if (c >= startHour + 24)
+        if (c >= static_cast<long double>(startHour) + 24)
             result.DisplayText.prepend(u'*');
     }
     return true;

@@ -42,7 +42,8 @@ long double TimeTextToHours(const QString &text);
 long double TimeTextToDayHours(const QString &text);
 long double TimeTextToDayHours(const QString &text, int startHour);
 // The canonical typed form "H:MM" (with "*" when marked); empty for an empty
-// text or one whose hour or minute characters are not digits.
+// text, one whose hour or minute characters are not digits, and one whose
+// hours come to 100 or more (the form could not be read back).
 QString NormalizeTimeText(const QString &text);
 long double ToDayHour(int startHour, long double hours);
 // "HH:MM" on the work-day scale: such texts sort in time order.
