@@ -939,8 +939,16 @@ void DbDataSet::post()
                                     resumable ? m_buffer : QVector<QVariant>(), resumable});
                 m_database->registerPostedDataSet(this);
             }
-            if (m_heldLocks.removeAll(row->rowid) > 0)
-                m_database->releaseRowLock(baseTable(), row->rowid);
+            if (m_heldLocks.contains(row->rowid)) {
+                // The row is written: a release that fails (file busy) does
+                // not make the post fail; the lock stays known as held and
+                // goes with the next edit's end of this row or at close.
+                try {
+                    m_database->releaseRowLock(baseTable(), row->rowid);
+                    m_heldLocks.removeAll(row->rowid);
+                } catch (const EEngineError &) {
+                }
+            }
         }
         m_editRow.reset();
         setState(DbState::Browse);
@@ -984,8 +992,12 @@ void DbDataSet::post()
 void DbDataSet::cancel()
 {
     if (m_state == DbState::Edit) {
-        if (m_editRow && m_heldLocks.removeAll(m_editRow->rowid) > 0)
+        // Forgotten only once given back: a release that fails (file busy)
+        // leaves the edit and its lock as they were, to be cancelled again.
+        if (m_editRow && m_heldLocks.contains(m_editRow->rowid)) {
             m_database->releaseRowLock(baseTable(), m_editRow->rowid);
+            m_heldLocks.removeAll(m_editRow->rowid);
+        }
         m_editRow.reset();
     }
     if (m_state == DbState::Edit || m_state == DbState::Insert) {

@@ -1,4 +1,5 @@
 #include "platform/Exceptions.h"
+#include "platform/db/DbConnection.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
@@ -223,6 +224,37 @@ TEST_F(IntegrityEngineTest, CachedApplyRespectsARowLockOfAnotherSession)
     EXPECT_EQ(rows(), (QStringList {QStringLiteral("1=a"), QStringLiteral("2=theirs")}));
     ASSERT_TRUE(theirs.locate(QStringLiteral("ID"), 1));
     theirs.edit();
+    theirs.cancel();
+}
+
+// Cancelling an edit while another program keeps the file busy past the busy
+// timeout fails as 11013 and keeps the edit and its lock; the next cancel
+// gives the lock back, so no row stays locked for the other PCs.
+TEST_F(IntegrityEngineTest, CancelKeptFromTheFileKeepsTheLockUntilItIsGivenBack)
+{
+    sqlite3_busy_timeout(m_db->connection()->handle(), 50);
+    DbTable t(m_db.get(), QStringLiteral("clsWorker"));
+    t.open();
+    ASSERT_TRUE(t.locate(QStringLiteral("ID"), 1));
+    t.edit();
+    {
+        RawConnection writer(file());
+        ASSERT_TRUE(writer.exec("BEGIN IMMEDIATE"));
+        EXPECT_EQ(errorCodeOf([&] { t.cancel(); }), EngineErrors::TableInUse);
+        EXPECT_EQ(t.state(), DbState::Edit);
+        writer.exec("ROLLBACK");
+    }
+    t.cancel();
+    EXPECT_EQ(t.state(), DbState::Browse);
+    DbSession s2(QStringLiteral("otherpc"));
+    s2.setLockRetryCount(0);
+    DbDatabase d2(&s2, QStringLiteral("zavurad"));
+    d2.setDirectory(m_folder);
+    d2.open();
+    DbTable theirs(&d2, QStringLiteral("clsWorker"));
+    theirs.open();
+    ASSERT_TRUE(theirs.locate(QStringLiteral("ID"), 1));
+    EXPECT_EQ(errorCodeOf([&] { theirs.edit(); }), 0);
     theirs.cancel();
 }
 
