@@ -1097,6 +1097,16 @@ void DbDataSet::restoreAfterRollback()
         if ((u.kind == Undo::Insert || u.kind == Undo::Update) && u.editBeganBefore)
             resume = &undo.at(size_t(i));
     }
+    if (resume && (m_state == DbState::Edit || m_state == DbState::Insert) && m_editBeganInTransaction) {
+        // The rolled-back work's own unfinished edit (a row that failed to
+        // post) went with it, the lock it took inside it too; the edit begun
+        // before the transaction is what comes back.
+        if (m_state == DbState::Edit && m_editRow && m_editRow->rowid != resume->row->rowid)
+            m_heldLocks.removeAll(m_editRow->rowid);
+        m_editRow.reset();
+        m_buffer.clear();
+        m_state = DbState::Browse;
+    }
     rebuildVisible();
     if (resume && m_state == DbState::Browse) {
         // The edit begun before the transaction is pending again, its lock

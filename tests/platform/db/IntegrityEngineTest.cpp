@@ -258,4 +258,45 @@ TEST_F(IntegrityEngineTest, CancelKeptFromTheFileKeepsTheLockUntilItIsGivenBack)
     theirs.cancel();
 }
 
+// A save posts an edit begun before it, then fails on a new row of the same
+// dataset: after the rollback the edit begun before is pending again with its
+// lock, the save's own unfinished row is gone, and cancelling leaves no row
+// locked for the other PCs.
+TEST_F(IntegrityEngineTest, RollbackAfterAFailedRowResumesTheEditBegunBefore)
+{
+    {
+        RawConnection raw(file());
+        ASSERT_TRUE(raw.exec("CREATE TRIGGER refuseNine BEFORE INSERT ON clsWorker WHEN NEW.ID=9 "
+                             "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
+    }
+    DbTable t(m_db.get(), QStringLiteral("clsWorker"));
+    t.open();
+    ASSERT_TRUE(t.locate(QStringLiteral("ID"), 1));
+    t.edit();
+    t.fieldByName(QStringLiteral("Name"))->setAsString(QStringLiteral("x"));
+    m_db->startTransaction();
+    t.post();
+    t.append();
+    t.fieldByName(QStringLiteral("ID"))->setAsInteger(9);
+    EXPECT_NE(errorCodeOf([&] { t.post(); }), 0);
+    m_db->rollback();
+    EXPECT_EQ(t.state(), DbState::Edit);
+    EXPECT_EQ(t.fieldByName(QStringLiteral("ID"))->asInteger(), 1);
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Name"))->asString(), QStringLiteral("x"));
+    EXPECT_EQ(rows(), (QStringList {QStringLiteral("1=a"), QStringLiteral("2=b"), QStringLiteral("3=c")}));
+
+    DbSession s2(QStringLiteral("otherpc"));
+    s2.setLockRetryCount(0);
+    DbDatabase d2(&s2, QStringLiteral("zavurad"));
+    d2.setDirectory(m_folder);
+    d2.open();
+    DbTable theirs(&d2, QStringLiteral("clsWorker"));
+    theirs.open();
+    ASSERT_TRUE(theirs.locate(QStringLiteral("ID"), 1));
+    EXPECT_EQ(errorCodeOf([&] { theirs.edit(); }), EngineErrors::RecordLocked);
+    t.cancel();
+    EXPECT_EQ(errorCodeOf([&] { theirs.edit(); }), 0);
+    theirs.cancel();
+}
+
 } // namespace
