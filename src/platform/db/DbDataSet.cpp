@@ -1190,22 +1190,27 @@ void DbDataSet::applyCachedUpdates()
     checkBrowseMode();
     if (!m_cachedUpdates || !updatesPending())
         return;
-    // Rows another session is editing are not written over: their locks are
-    // taken as edit() would (10258 when held elsewhere) and given back when
-    // the apply ends.
-    QList<qint64> locked;
-    auto releaseLocks = [&] {
-        for (qint64 rowid : locked) {
-            try {
-                m_database->releaseRowLock(baseTable(), rowid);
-            } catch (...) {
-                // Still ours: it goes when this session closes the database.
-            }
-        }
-        locked.clear();
-    };
-    if (m_database->session()->lockProtocol() == DbSession::LockProtocol::Pessimistic) {
-        try {
+    const bool own = !m_database->inTransaction();
+    // Inside the caller's transaction the apply is one savepoint: a failure
+    // takes back every row it wrote, and a later rollback of the caller's
+    // transaction gives the cache back as it was (see restoreAfterRollback).
+    std::shared_ptr<std::vector<std::pair<std::shared_ptr<Row>, Row>>> snapshot;
+    QHash<Row *, qint64> newRowids;
+    if (own) {
+        m_database->startTransaction();
+    } else {
+        snapshot = std::make_shared<std::vector<std::pair<std::shared_ptr<Row>, Row>>>();
+        snapshot->reserve(m_rows.size());
+        for (const auto &r : m_rows)
+            snapshot->emplace_back(r, *r);
+        m_database->connection()->exec(QStringLiteral("SAVEPOINT engine_apply"));
+    }
+    try {
+        // Rows another session is editing are not written over: their locks
+        // are taken as edit() would (10258 when held elsewhere), inside the
+        // transaction, and given back in it before it ends.
+        QList<qint64> locked;
+        if (m_database->session()->lockProtocol() == DbSession::LockProtocol::Pessimistic) {
             for (const auto &r : m_rows) {
                 if ((r->status == Row::Modified || r->status == Row::Deleted) && r->rowid != 0
                     && !m_heldLocks.contains(r->rowid) && !locked.contains(r->rowid)) {
@@ -1213,78 +1218,54 @@ void DbDataSet::applyCachedUpdates()
                     locked.append(r->rowid);
                 }
             }
-        } catch (...) {
-            releaseLocks();
-            throw;
         }
-    }
-    const bool own = !m_database->inTransaction();
-    // Inside the caller's transaction the apply is one savepoint: a failure
-    // takes back every row it wrote, and a later rollback of the caller's
-    // transaction gives the cache back as it was (see restoreAfterRollback).
-    std::shared_ptr<std::vector<std::pair<std::shared_ptr<Row>, Row>>> snapshot;
-    QHash<Row *, qint64> newRowids;
-    try {
-        if (own) {
-            m_database->startTransaction();
-        } else {
-            snapshot = std::make_shared<std::vector<std::pair<std::shared_ptr<Row>, Row>>>();
-            snapshot->reserve(m_rows.size());
-            for (const auto &r : m_rows)
-                snapshot->emplace_back(r, *r);
-            m_database->connection()->exec(QStringLiteral("SAVEPOINT engine_apply"));
-        }
-        try {
-            for (const auto &r : m_rows) {
-                switch (r->status) {
-                case Row::Unchanged:
-                    break;
-                case Row::Modified:
-                    if (r->rowid != 0) {
-                        Row check;
-                        check.rowid = r->rowid;
-                        check.values = r->before;
-                        checkRowUnchanged(check);
-                        writeUpdate(r->rowid, r->before, r->values);
-                    }
-                    break;
-                case Row::Inserted:
-                    newRowids.insert(r.get(), writeInsert(r->values));
-                    break;
-                case Row::Deleted:
-                    if (r->rowid != 0) {
-                        Row check;
-                        check.rowid = r->rowid;
-                        check.values = r->before;
-                        checkRowUnchanged(check);
-                        writeDelete(r->rowid);
-                    }
-                    break;
+        for (const auto &r : m_rows) {
+            switch (r->status) {
+            case Row::Unchanged:
+                break;
+            case Row::Modified:
+                if (r->rowid != 0) {
+                    Row check;
+                    check.rowid = r->rowid;
+                    check.values = r->before;
+                    checkRowUnchanged(check);
+                    writeUpdate(r->rowid, r->before, r->values);
                 }
-            }
-            if (own)
-                m_database->commit();
-            else
-                m_database->connection()->exec(QStringLiteral("RELEASE engine_apply"));
-        } catch (...) {
-            // The cache, the state and the rows stay as they were.
-            if (own) {
-                m_database->rollback();
-            } else if (m_database->inTransaction()) {
-                // (SQLite may already have ended the whole transaction.)
-                try {
-                    m_database->connection()->exec(QStringLiteral("ROLLBACK TO engine_apply"));
-                    m_database->connection()->exec(QStringLiteral("RELEASE engine_apply"));
-                } catch (...) {
+                break;
+            case Row::Inserted:
+                newRowids.insert(r.get(), writeInsert(r->values));
+                break;
+            case Row::Deleted:
+                if (r->rowid != 0) {
+                    Row check;
+                    check.rowid = r->rowid;
+                    check.values = r->before;
+                    checkRowUnchanged(check);
+                    writeDelete(r->rowid);
                 }
+                break;
             }
-            throw;
         }
+        for (qint64 rowid : locked)
+            m_database->releaseRowLock(baseTable(), rowid);
+        if (own)
+            m_database->commit();
+        else
+            m_database->connection()->exec(QStringLiteral("RELEASE engine_apply"));
     } catch (...) {
-        releaseLocks();
+        // The cache, the state, the rows and the file stay as they were.
+        if (own) {
+            m_database->rollback();
+        } else if (m_database->inTransaction()) {
+            // (SQLite may already have ended the whole transaction.)
+            try {
+                m_database->connection()->exec(QStringLiteral("ROLLBACK TO engine_apply"));
+                m_database->connection()->exec(QStringLiteral("RELEASE engine_apply"));
+            } catch (...) {
+            }
+        }
         throw;
     }
-    releaseLocks();
     if (snapshot) {
         m_posted.push_back({Undo::Apply, nullptr, {}, -1, DbState::Browse, {}, false});
         m_posted.back().applied = snapshot;
