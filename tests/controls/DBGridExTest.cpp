@@ -1,4 +1,5 @@
 #include "controls/DBGridEx.h"
+#include "support/EngineTestSupport.h"
 #include "controls/StrGridEx.h"
 
 #include "funcionesTestSupport.h"
@@ -18,13 +19,6 @@
 
 namespace {
 
-void run(DbDatabase &db, const QString &sql)
-{
-    DbQuery q(&db);
-    q.setSqlText(sql);
-    q.execSql();
-}
-
 class DBGridExTest : public ::testing::Test
 {
 protected:
@@ -35,11 +29,11 @@ protected:
         m_db = std::make_unique<DbDatabase>(m_session.get(), QStringLiteral("griddb"));
         m_db->setDirectory(m_dir.filePath(QStringLiteral("db")));
         m_db->open();
-        run(*m_db, QStringLiteral("CREATE TABLE IF NOT EXISTS \"clsSection\"(\"ID\" INTEGER,\"Name\" VARCHAR(20),"
+        runSql(*m_db, QStringLiteral("CREATE TABLE IF NOT EXISTS \"clsSection\"(\"ID\" INTEGER,\"Name\" VARCHAR(20),"
                                   "\"Rate\" FLOAT,\"Since\" DATE,PRIMARY KEY (\"ID\"))"));
         const char *names[] = {"営業部", "製造部", "総務部", "経理部", "開発部"};
         for (int i = 0; i < 5; ++i)
-            run(*m_db, QStringLiteral("INSERT INTO \"clsSection\" VALUES (%1, '%2', %3, '2024-04-0%1')")
+            runSql(*m_db, QStringLiteral("INSERT INTO \"clsSection\" VALUES (%1, '%2', %3, '2024-04-0%1')")
                            .arg(i + 1)
                            .arg(QString::fromUtf8(names[i]))
                            .arg(1.5 * (i + 1)));

@@ -1,4 +1,5 @@
 #include "ShopFixture.h"
+#include "support/EngineTestSupport.h"
 #include "core/EditLocks.h"
 #include "core/PunchWages.h"
 #include "core/SlotList.h"
@@ -18,23 +19,6 @@ namespace {
 
 const QDate May10(2024, 5, 10);
 
-// A plain SQLite connection on the shop's file, outside the engine.
-class RawConnection
-{
-public:
-    explicit RawConnection(const QString &file)
-    {
-        sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_busy_timeout(m_db, 5000);
-    }
-    ~RawConnection() { sqlite3_close_v2(m_db); }
-    RawConnection(const RawConnection &) = delete;
-    RawConnection &operator=(const RawConnection &) = delete;
-    bool exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
 
 bool isJapanese(const QString &text)
 {

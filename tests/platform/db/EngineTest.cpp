@@ -1,4 +1,5 @@
 #include "platform/db/DbConnection.h"
+#include "support/EngineTestSupport.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
@@ -44,23 +45,6 @@ const char *const tablelistText =
     "PRIMARY KEY (\"ID\") COMPRESS DUPBYTE DESCRIPTION \"Tables\" LOCALE CODE 1041 "
     "USER MAJOR VERSION 4 USER MINOR VERSION 1 )";
 
-void run(DbDatabase &db, const QString &sql)
-{
-    DbQuery q(&db);
-    q.setSqlText(sql);
-    q.execSql();
-}
-
-int errorCodeOf(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const EEngineError &e) {
-        return e.errorCode();
-    }
-    return 0;
-}
-
 class EngineTest : public ::testing::Test
 {
 protected:
@@ -74,9 +58,9 @@ protected:
         m_db = std::make_unique<DbDatabase>(m_session.get(), QStringLiteral("zavurad"));
         m_db->setDirectory(m_folder);
         m_db->open();
-        run(*m_db, QString::fromUtf8(workerText));
-        run(*m_db, QString::fromUtf8(specText));
-        run(*m_db, QString::fromUtf8(tablelistText));
+        runSql(*m_db, QString::fromUtf8(workerText));
+        runSql(*m_db, QString::fromUtf8(specText));
+        runSql(*m_db, QString::fromUtf8(tablelistText));
     }
     void TearDown() override
     {
@@ -110,7 +94,7 @@ TEST_F(EngineTest, CreationTextGivesTableCatalogueAndDefaults)
     EXPECT_EQ(m_db->tableDescription(QStringLiteral("clsWorker")), QStringLiteral("社員区分"));
     EXPECT_FALSE(m_db->isTableEncrypted(QStringLiteral("clsWorker")));
     // Index names are per table: both tables get their index "Code".
-    run(*m_db, QString::fromUtf8(employeeText));
+    runSql(*m_db, QString::fromUtf8(employeeText));
     EXPECT_TRUE(m_db->isTableEncrypted(QStringLiteral("Employee1")));
     EXPECT_EQ(m_db->tableDef(QStringLiteral("scheSpec")).indexes.size(), 1);
     EXPECT_EQ(m_db->tableDef(QStringLiteral("Employee1")).indexes.size(), 1);
@@ -130,7 +114,7 @@ TEST_F(EngineTest, CreationTextGivesTableCatalogueAndDefaults)
 
 TEST_F(EngineTest, EncryptedTableNeedsPassword)
 {
-    run(*m_db, QString::fromUtf8(employeeText));
+    runSql(*m_db, QString::fromUtf8(employeeText));
     DbTable t(m_db.get(), QStringLiteral("Employee1"));
     EXPECT_EQ(errorCodeOf([&] { t.open(); }), EngineErrors::PasswordRequired);
     m_session->addPassword(QStringLiteral("yhwoka3rlu"));
@@ -194,7 +178,7 @@ TEST_F(EngineTest, StorageRulesHoldForDatasetsAndSql)
 
 TEST_F(EngineTest, ScriptCarriesParametersAndKeepsLastSelectOpen)
 {
-    run(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name) VALUES(1,'a'),(2,'b'),(3,'c')"));
+    runSql(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name) VALUES(1,'a'),(2,'b'),(3,'c')"));
     DbQuery q(m_db.get());
     q.add(QStringLiteral("DROP TABLE IF EXISTS \"\\MEMORY\\Tmp\";"));
     q.add(QStringLiteral("SELECT ID, Name INTO \"\\MEMORY\\Tmp\" FROM clsWorker WHERE ID>=:Min;"));
@@ -251,7 +235,7 @@ TEST_F(EngineTest, MemoryDatabaseTakesCreationTextsAndLiveResults)
 
 TEST_F(EngineTest, RowLocksBetweenSessions)
 {
-    run(*m_db, QStringLiteral("INSERT INTO Tablelist(ID,TableName) VALUES(17,'scheSpec')"));
+    runSql(*m_db, QStringLiteral("INSERT INTO Tablelist(ID,TableName) VALUES(17,'scheSpec')"));
     auto [s2, d2] = secondUser();
     DbTable mine(m_db.get(), QStringLiteral("Tablelist"));
     DbTable theirs(d2.get(), QStringLiteral("Tablelist"));
@@ -314,7 +298,7 @@ TEST(EngineChild, ActAsAnotherProcess)
     if (mode == QLatin1String("hold"))
         t.edit();
     if (mode == QLatin1String("write"))
-        run(d, QStringLiteral("PRAGMA cache_size=10"));
+        runSql(d, QStringLiteral("PRAGMA cache_size=10"));
     d.startTransaction();
     DbQuery q(&d);
     q.setSqlText(mode == QLatin1String("hold")
@@ -323,7 +307,7 @@ TEST(EngineChild, ActAsAnotherProcess)
                                       "INSERT INTO clsWorker(ID, Name) SELECT i+100, 'x' FROM n"));
     q.execSql();
     if (mode == QLatin1String("write"))
-        run(d, QStringLiteral("UPDATE scheSpec SET worksch=zeroblob(120), Note='書きかけ'"));
+        runSql(d, QStringLiteral("UPDATE scheSpec SET worksch=zeroblob(120), Note='書きかけ'"));
     fprintf(stdout, "ready\n");
     fflush(stdout);
     for (;;)
@@ -351,7 +335,7 @@ bool startChild(QProcess &child, const QString &folder, const QString &mode)
 
 TEST_F(EngineTest, StaleLockOfKilledProcessIsBroken)
 {
-    run(*m_db, QStringLiteral("INSERT INTO Tablelist(ID,TableName) VALUES(17,'scheSpec')"));
+    runSql(*m_db, QStringLiteral("INSERT INTO Tablelist(ID,TableName) VALUES(17,'scheSpec')"));
     QProcess child;
     ASSERT_TRUE(startChild(child, m_folder, QStringLiteral("hold")));
     DbTable t(m_db.get(), QStringLiteral("Tablelist"));
@@ -371,7 +355,7 @@ TEST_F(EngineTest, StaleLockOfKilledProcessIsBroken)
 
 TEST_F(EngineTest, RowChangedByAnotherProcessGives8708)
 {
-    run(*m_db, QStringLiteral("INSERT INTO Tablelist(ID,TableName) VALUES(17,'scheSpec')"));
+    runSql(*m_db, QStringLiteral("INSERT INTO Tablelist(ID,TableName) VALUES(17,'scheSpec')"));
     DbTable t(m_db.get(), QStringLiteral("Tablelist"));
     t.open();
     ASSERT_TRUE(t.locate(QStringLiteral("ID"), 17));
@@ -390,8 +374,8 @@ TEST_F(EngineTest, RowChangedByAnotherProcessGives8708)
 
 TEST_F(EngineTest, ProcessKilledInWriteTransactionLeavesFileAsBefore)
 {
-    run(*m_db, QStringLiteral("INSERT INTO Tablelist(ID,TableName) VALUES(17,'scheSpec')"));
-    run(*m_db, QStringLiteral("INSERT INTO scheSpec(Date,Code,Note) VALUES('2024-04-01','1','元')"));
+    runSql(*m_db, QStringLiteral("INSERT INTO Tablelist(ID,TableName) VALUES(17,'scheSpec')"));
+    runSql(*m_db, QStringLiteral("INSERT INTO scheSpec(Date,Code,Note) VALUES('2024-04-01','1','元')"));
     const QString file = QDir(m_folder).filePath(QStringLiteral("zavurad.db"));
     auto contents = [&file] {
         QFile f(file);
@@ -415,12 +399,12 @@ TEST_F(EngineTest, ProcessKilledInWriteTransactionLeavesFileAsBefore)
     q.setSqlText(QStringLiteral("PRAGMA integrity_check"));
     q.open();
     EXPECT_EQ(q.field(0)->asString(), QStringLiteral("ok"));
-    run(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name) VALUES(1,'a')"));
+    runSql(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name) VALUES(1,'a')"));
 }
 
 TEST_F(EngineTest, CachedUpdatesApplyInOneTransactionOrNotAtAll)
 {
-    run(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name) VALUES(1,'a'),(2,'b')"));
+    runSql(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name) VALUES(1,'a'),(2,'b')"));
     DbTable t(m_db.get(), QStringLiteral("clsWorker"));
     t.open();
     t.setCachedUpdates(true);
@@ -466,7 +450,7 @@ TEST_F(EngineTest, CachedUpdatesApplyInOneTransactionOrNotAtAll)
 
 TEST_F(EngineTest, FilterLocateAndIndexOrder)
 {
-    run(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name) VALUES(1,'c'),(2,NULL),(3,'a'),(4,'b')"));
+    runSql(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name) VALUES(1,'c'),(2,NULL),(3,'a'),(4,'b')"));
     DbTable t(m_db.get(), QStringLiteral("clsWorker"));
     t.setFilter(QStringLiteral("Name<>null"));
     t.open();
@@ -488,8 +472,8 @@ TEST_F(EngineTest, FilterLocateAndIndexOrder)
 
 TEST_F(EngineTest, LookupFieldFollowsLookedUpRows)
 {
-    run(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name,Color1) VALUES(1,'早番',255)"));
-    run(*m_db, QStringLiteral("INSERT INTO scheSpec(Date,Code,Shift) VALUES('2024-01-01','1','早番'),('2024-01-01','2','遅番')"));
+    runSql(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name,Color1) VALUES(1,'早番',255)"));
+    runSql(*m_db, QStringLiteral("INSERT INTO scheSpec(Date,Code,Shift) VALUES('2024-01-01','1','早番'),('2024-01-01','2','遅番')"));
     DbTable patterns(m_db.get(), QStringLiteral("clsWorker"));
     patterns.open();
     DbTable spec(m_db.get(), QStringLiteral("scheSpec"));
@@ -526,8 +510,8 @@ TEST_F(EngineTest, ProgressHandlerAbortsLongQuery)
 
 TEST_F(EngineTest, JapaneseCollationOrdersReadings)
 {
-    run(*m_db, QString::fromUtf8(employeeText));
-    run(*m_db, QStringLiteral("INSERT INTO Employee1(Code,Furigana) VALUES('1','タナカ'),('2','あおき'),('3','イトウ'),"
+    runSql(*m_db, QString::fromUtf8(employeeText));
+    runSql(*m_db, QStringLiteral("INSERT INTO Employee1(Code,Furigana) VALUES('1','タナカ'),('2','あおき'),('3','イトウ'),"
                               "('4','かとう')"));
     DbQuery q(m_db.get());
     q.setSqlText(QStringLiteral("SELECT Furigana FROM Employee1 ORDER BY Furigana COLLATE ja"));
@@ -577,7 +561,7 @@ TEST_F(EngineTest, RefusedOrUnusedFolderIsLeftAsFound)
     d.close();
     EXPECT_FALSE(QFileInfo::exists(parent));
     d.open();
-    run(d, QString::fromUtf8(workerText));
+    runSql(d, QString::fromUtf8(workerText));
     d.close();
     d.open();
     EXPECT_TRUE(d.tableExists(QStringLiteral("clsWorker")));
@@ -585,7 +569,7 @@ TEST_F(EngineTest, RefusedOrUnusedFolderIsLeftAsFound)
 
 TEST_F(EngineTest, KeyOnBuiltInRecordIdIsTheRecordOrder)
 {
-    run(*m_db, QStringLiteral("CREATE TABLE IF NOT EXISTS \"BasicInf\"(\"CompanyName\" VARCHAR(40),\"Closing\" INTEGER,"
+    runSql(*m_db, QStringLiteral("CREATE TABLE IF NOT EXISTS \"BasicInf\"(\"CompanyName\" VARCHAR(40),\"Closing\" INTEGER,"
                               "PRIMARY KEY (\"RecordID\") COMPRESS NONE DESCRIPTION \"基本情報\" LOCALE CODE 1041 "
                               "USER MAJOR VERSION 4 USER MINOR VERSION 1 )"));
     const DbTableDef def = m_db->tableDef(QStringLiteral("BasicInf"));

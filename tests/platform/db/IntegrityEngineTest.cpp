@@ -1,4 +1,5 @@
 #include "platform/Exceptions.h"
+#include "support/EngineTestSupport.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
@@ -27,40 +28,6 @@ const char *const workerText
     = "CREATE TABLE IF NOT EXISTS \"clsWorker\"(\"ID\" INTEGER,\"Name\" VARCHAR(20),PRIMARY KEY (\"ID\") "
       "COMPRESS DUPBYTE DESCRIPTION \"社員区分\" LOCALE CODE 1041 USER MAJOR VERSION 4 USER MINOR VERSION 1 )";
 
-void run(DbDatabase &db, const QString &sql)
-{
-    DbQuery q(&db);
-    q.setSqlText(sql);
-    q.execSql();
-}
-
-int errorCodeOf(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const EEngineError &e) {
-        return e.errorCode();
-    }
-    return 0;
-}
-
-// A plain SQLite connection on the database file, outside the engine.
-class RawConnection
-{
-public:
-    explicit RawConnection(const QString &file)
-    {
-        sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_busy_timeout(m_db, 5000);
-    }
-    ~RawConnection() { sqlite3_close_v2(m_db); }
-    RawConnection(const RawConnection &) = delete;
-    RawConnection &operator=(const RawConnection &) = delete;
-    bool exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
 
 class IntegrityEngineTest : public ::testing::Test
 {
@@ -75,8 +42,8 @@ protected:
         m_db = std::make_unique<DbDatabase>(m_session.get(), QStringLiteral("zavurad"));
         m_db->setDirectory(m_folder);
         m_db->open();
-        run(*m_db, QString::fromUtf8(workerText));
-        run(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name) VALUES(1,'a'),(2,'b'),(3,'c')"));
+        runSql(*m_db, QString::fromUtf8(workerText));
+        runSql(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name) VALUES(1,'a'),(2,'b'),(3,'c')"));
     }
     void TearDown() override
     {
@@ -170,7 +137,7 @@ TEST_F(IntegrityEngineTest, FailedApplyInsideATransactionLeavesNoHalfOfItBehind)
     rename(t, 3, QStringLiteral("z"));
 
     m_db->startTransaction();
-    run(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name) VALUES(9,'other work')"));
+    runSql(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name) VALUES(9,'other work')"));
     EXPECT_NE(errorCodeOf([&] { t.applyCachedUpdates(); }), 0);
     EXPECT_TRUE(t.updatesPending());
     m_db->commit();
