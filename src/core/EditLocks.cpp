@@ -206,13 +206,13 @@ bool ScheduleRowHasContent(const QString &code, const QDate &date)
 bool SaveUnderEditLock(DbTable &tablelist, const std::function<void()> &writeData,
                        const QList<DbDataSet *> &cachedTables, TLockOnFailure onFailure)
 {
-    DbDatabase *db = tablelist.database();
-    bool started = false;
     try {
         if (tablelist.state() != DbState::Edit)
             throw EDatabaseError(QStringLiteral("編集ロックを取得していないため保存できません。"));
-        db->startTransaction();
-        started = true;
+        // Leaving this block by an error rolls back, which gives back the lock
+        // row's edit state (the lock stays ours) and the cached updates as
+        // they were before the save.
+        DbTransaction transaction(*tablelist.database());
         if (writeData)
             writeData();
         tablelist.fieldByName(QStringLiteral("LockTime"))->setAsDateTime(Clock::now());
@@ -220,17 +220,9 @@ bool SaveUnderEditLock(DbTable &tablelist, const std::function<void()> &writeDat
         for (DbDataSet *ds : cachedTables)
             if (ds && ds->cachedUpdates())
                 ds->applyCachedUpdates();
-        db->commit(true);
+        transaction.commit(true);
         return true;
     } catch (const std::exception &e) {
-        if (started) {
-            try {
-                // Gives back the lock row's edit state (the lock stays ours)
-                // and the cached updates as they were before the save.
-                db->rollback();
-            } catch (...) {
-            }
-        }
         ShowDatabaseError(e);
         if (onFailure == TLockOnFailure::Release)
             CancelEditLock(tablelist);

@@ -1162,27 +1162,18 @@ bool TfmBasicInf::SaveBasicInf()
     DbTable *t = table();
     if (!t)
         return false;
-    DbDatabase *db = t->database();
-    bool started = false;
     try {
-        db->startTransaction();
-        started = true;
+        // Leaving this block by an error rolls back, which puts the row back
+        // into edit state with the values typed, its lock still held.
+        DbTransaction transaction(*t->database());
         t->edit();
         writeBoundValues();
         WriteControlValues();
         t->post();
-        db->commit(true);
+        transaction.commit(true);
         InvalidateViews();
         return true;
     } catch (const std::exception &e) {
-        // The rollback puts the row back into edit state with the values
-        // typed, its lock still held.
-        if (started) {
-            try {
-                db->rollback();
-            } catch (...) {
-            }
-        }
         ShowDatabaseError(e);
         return false;
     }
