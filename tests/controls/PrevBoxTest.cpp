@@ -1,6 +1,6 @@
 #include "controls/uPrevBox.h"
 
-#include "PrintTestSupport.h"
+#include "support/PrintTestSupport.h"
 #include "controls/PrevX.h"
 #include "controls/ReportProtocol.h"
 

@@ -1,6 +1,7 @@
 #include "controls/PrevX.h"
 
-#include "PrintTestSupport.h"
+#include "support/PdfText.h"
+#include "support/PrintTestSupport.h"
 #include "support/ScriptedResponder.h"
 
 #include <QDir>
@@ -11,43 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-struct Word
-{
-    double xMin, yMin, xMax, yMax;
-    QString text;
-    int page;
-};
-
-// The words of a PDF with their boxes in points, from pdftotext -bbox.
-QList<Word> pdfWords(const QString &file)
-{
-    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
-    QList<Word> words;
-    int page = 0;
-    static const QRegularExpression re(QStringLiteral(
-        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
-    auto it = re.globalMatch(html);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        if (m.captured(0).startsWith(QStringLiteral("<page"))) {
-            ++page;
-            continue;
-        }
-        words.append({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-            m.captured(4).toDouble(), m.captured(5), page});
-    }
-    return words;
-}
 
 class PrevXTest : public ::testing::Test
 {
@@ -296,16 +260,16 @@ TEST_F(PrevXTest, ThreePageReportPrintsToPdf)
     ASSERT_EQ(responder.fileRequests.size(), 1);
     ASSERT_TRUE(QFileInfo::exists(file));
 
-    const QString info = run(QStringLiteral("pdfinfo"), {file});
+    const QString info = runTool(QStringLiteral("pdfinfo"), {file});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\b")))) << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("テスト勤務表　Ａ４縦"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("A4"))) << info.toStdString();
 
-    const QList<Word> words = pdfWords(file);
+    const QList<PdfWord> words = pdfWords(file);
     for (int page = 1; page <= 3; ++page) {
         const QString title = QStringLiteral("勤務表第%1頁").arg(page);
         auto it = std::find_if(
-            words.begin(), words.end(), [&](const Word &w) { return w.page == page && w.text == title; });
+            words.begin(), words.end(), [&](const PdfWord &w) { return w.page == page && w.text == title; });
         ASSERT_NE(it, words.end()) << "page " << page;
         // Device pixels are counted from the printable area, 100 pixels in.
         const double x = (titleAt[page - 1].x() + 100) * 72.0 / 600;
@@ -313,13 +277,14 @@ TEST_F(PrevXTest, ThreePageReportPrintsToPdf)
         EXPECT_NEAR(it->xMin, x, 1.0);
         EXPECT_NEAR(it->yMin, y, 2.0);
         const bool memo = std::any_of(words.begin(), words.end(),
-            [&](const Word &w) { return w.page == page && w.text.contains(QStringLiteral("備考")); });
+            [&](const PdfWord &w) { return w.page == page && w.text.contains(QStringLiteral("備考")); });
         EXPECT_TRUE(memo) << "page " << page;
     }
 
     // Every page renders, with ink where the rule is.
     const QString prefix = dir.filePath(QStringLiteral("page"));
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"), file, prefix});
+    runTool(
+        QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"), file, prefix});
     const QStringList pngs = QDir(dir.path()).entryList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name);
     ASSERT_EQ(pngs.size(), 3);
     for (const QString &png : pngs) {

@@ -1,6 +1,6 @@
 #include "controls/uPrintDlg.h"
 
-#include "PrintTestSupport.h"
+#include "support/PrintTestSupport.h"
 #include "controls/ColorBox.h"
 #include "controls/PrevX.h"
 #include "controls/ReportDispatch.h"

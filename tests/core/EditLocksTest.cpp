@@ -1,4 +1,4 @@
-#include "ShopFixture.h"
+#include "support/ShopFixture.h"
 #include "core/EditLocks.h"
 #include "platform/Exceptions.h"
 

@@ -1,4 +1,4 @@
-#include "ShopFixture.h"
+#include "support/ShopFixture.h"
 #include "support/EngineTestSupport.h"
 #include "core/EditLocks.h"
 #include "core/PunchWages.h"

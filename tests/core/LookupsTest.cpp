@@ -1,4 +1,4 @@
-#include "ShopFixture.h"
+#include "support/ShopFixture.h"
 #include "core/Lookups.h"
 
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "ShopFixture.h"
+#include "support/ShopFixture.h"
 #include "core/ActualTimes.h"
 #include "core/DayWage.h"
 #include "core/EditLocks.h"

@@ -1,4 +1,4 @@
-#include "DataFixture.h"
+#include "support/DataFixture.h"
 #include "core/DatabaseChecks.h"
 #include "core/DbSchema.h"
 

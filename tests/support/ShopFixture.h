@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataFixture.h"
+#include "support/DataFixture.h"
 #include "core/DbSchema.h"
 #include "core/Globals.h"
 #include "core/ShellHooks.h"
