@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -174,7 +176,10 @@ static QString askFile(const FileRequest &r)
     case FileKind::Open:
         return QFileDialog::getOpenFileName(parentWidget(), r.caption, r.directory, r.filter);
     case FileKind::Save:
-        return QFileDialog::getSaveFileName(parentWidget(), r.caption, r.directory, r.filter);
+        // The overwrite question is ours, asked about the name as it will
+        // be written (suffix applied).
+        return QFileDialog::getSaveFileName(
+            parentWidget(), r.caption, r.directory, r.filter, nullptr, QFileDialog::DontConfirmOverwrite);
     case FileKind::Folder:
         return QFileDialog::getExistingDirectory(
             parentWidget(), r.caption, r.directory, QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
@@ -184,17 +189,50 @@ static QString askFile(const FileRequest &r)
 
 QString getOpenFileName(const QString &caption, const QString &directory, const QString &filter)
 {
-    return askFile({FileKind::Open, caption, directory, filter});
+    return askFile({FileKind::Open, caption, directory, filter, QString()});
 }
 
 QString getSaveFileName(const QString &caption, const QString &directory, const QString &filter)
 {
-    return askFile({FileKind::Save, caption, directory, filter});
+    return askFile({FileKind::Save, caption, directory, filter, QString()});
+}
+
+QString applySaveSuffix(const QString &fileName, const SaveOptions &options)
+{
+    if (fileName.isEmpty() || options.defaultSuffix.isEmpty())
+        return fileName;
+    const QFileInfo info(fileName);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const bool hasSuffix = dot > 0 && dot < name.size() - 1;
+    if (hasSuffix && !options.replaceSuffix)
+        return fileName;
+    // "a." and "a" both become "a.csv"; "a.txt" with replaceSuffix too.
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString folder = fileName.left(fileName.size() - name.size());
+    return folder + base + QLatin1Char('.') + options.defaultSuffix;
+}
+
+QString getSaveFileName(
+    const QString &caption, const QString &fileName, const QString &filter, const SaveOptions &options)
+{
+    QString proposed = fileName;
+    for (;;) {
+        const QString chosen
+            = applySaveSuffix(askFile({FileKind::Save, caption, proposed, filter, options.defaultSuffix}), options);
+        if (chosen.isEmpty() || !options.confirmOverwrite || !QFileInfo::exists(chosen))
+            return chosen;
+        const QString text
+            = QStringLiteral("%1 は既に存在します。\n上書きしますか？").arg(QFileInfo(chosen).fileName());
+        if (messageBox(text, QStringLiteral("名前を付けて保存"), MsgType::Warning, mbYes | mbNo, mrNo) == mrYes)
+            return chosen;
+        proposed = chosen;
+    }
 }
 
 QString getExistingDirectory(const QString &caption, const QString &directory)
 {
-    return askFile({FileKind::Folder, caption, directory, QString()});
+    return askFile({FileKind::Folder, caption, directory, QString(), QString()});
 }
 
 } // namespace Dialogs

@@ -28,7 +28,8 @@ enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4,
 enum class FileKind { Open, Save, Folder };
 
 // What a box showed, as a responder sees it.
-struct Message {
+struct Message
+{
     QString text;
     QString caption; // empty: the application's title
     MsgType type = MsgType::Information;
@@ -36,11 +37,25 @@ struct Message {
     int defaultResult = mrNone;
 };
 
-struct FileRequest {
+struct FileRequest
+{
     FileKind kind = FileKind::Open;
     QString caption;
     QString directory; // initial folder or file
-    QString filter;    // Qt filter text, "CSV (*.csv)"
+    QString filter; // Qt filter text, "CSV (*.csv)"
+    QString defaultSuffix; // save: the extension the chosen name gets, without the dot
+};
+
+// How the save question treats the chosen name.
+struct SaveOptions
+{
+    // Added to a name that has no extension ("csv", no dot); empty: none.
+    QString defaultSuffix;
+    // The chosen name's extension, whatever it is, becomes defaultSuffix
+    // ("a.txt" is saved as "a.csv").
+    bool replaceSuffix = false;
+    // An existing file is replaced only after the user agreed.
+    bool confirmOverwrite = true;
 };
 
 // Answers dialogs instead of a person. The program installs none.
@@ -68,8 +83,7 @@ void setDefaultParent(QWidget *parent);
 // box has neither Cancel nor another choice, as Windows does).
 int messageDlg(const QString &text, MsgType type, Buttons buttons, int defaultResult = mrNone);
 // The same with an explicit caption.
-int messageBox(const QString &text, const QString &caption, MsgType type, Buttons buttons,
-               int defaultResult = mrNone);
+int messageBox(const QString &text, const QString &caption, MsgType type, Buttons buttons, int defaultResult = mrNone);
 // An information box with an OK button and the application's title.
 void showMessage(const QString &text);
 
@@ -78,6 +92,15 @@ bool chooseColor(QColor &color);
 
 QString getOpenFileName(const QString &caption, const QString &directory, const QString &filter);
 QString getSaveFileName(const QString &caption, const QString &directory, const QString &filter);
+// The save question with a default suffix and the overwrite confirmation.
+// `fileName` is the proposed file (or folder). Returns the name to write,
+// suffix applied; empty when cancelled. When the file exists the question
+// "<name> は既に存在します。\n上書きしますか？" (warning, Yes/No, No the default)
+// is asked about that final name; No asks for the file again.
+QString getSaveFileName(
+    const QString &caption, const QString &fileName, const QString &filter, const SaveOptions &options);
+// The name with the options' suffix applied.
+QString applySaveSuffix(const QString &fileName, const SaveOptions &options);
 QString getExistingDirectory(const QString &caption, const QString &directory);
 
 } // namespace Dialogs

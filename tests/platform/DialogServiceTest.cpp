@@ -3,8 +3,10 @@
 #include "support/ScriptedResponder.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -138,6 +140,86 @@ TEST(DialogService, RespondersNest)
         EXPECT_EQ(responder(), &inner);
     }
     EXPECT_EQ(responder(), &outer);
+}
+
+TEST(DialogService, SaveSuffixes)
+{
+    const SaveOptions add {QStringLiteral("bkp")};
+    const SaveOptions replace {QStringLiteral("csv"), true};
+    const struct
+    {
+        const char *chosen;
+        const SaveOptions &options;
+        const char *written;
+    } cases[] = {
+        {"/d/Backup", add, "/d/Backup.bkp"},
+        {"/d/Backup.", add, "/d/Backup.bkp"},
+        {"/d/Backup.old", add, "/d/Backup.old"},
+        {"/d.x/Backup", add, "/d.x/Backup.bkp"},
+        {"/d/日次集計.txt", replace, "/d/日次集計.csv"},
+        {"/d/a.b.txt", replace, "/d/a.b.csv"},
+        {"/d/a.csv", replace, "/d/a.csv"},
+        {"/d/a", replace, "/d/a.csv"},
+        {"", replace, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(applySaveSuffix(QString::fromUtf8(c.chosen), c.options), QString::fromUtf8(c.written)) << c.chosen;
+}
+
+TEST(DialogService, SaveQuestionConfirmsOverwritingTheNameWritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString existing = dir.filePath(QStringLiteral("月集計.csv"));
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString filter = QStringLiteral("CSVファイル (*.csv)");
+    const SaveOptions csv {QStringLiteral("csv"), true};
+    ScriptedResponder responder;
+
+    // A new name: no question.
+    responder.answerFile(dir.filePath(QStringLiteral("新規.txt")));
+    EXPECT_EQ(getSaveFileName(QStringLiteral("保存"), dir.filePath(QStringLiteral("月集計.csv")), filter, csv),
+        dir.filePath(QStringLiteral("新規.csv")));
+    ASSERT_EQ(responder.fileRequests.size(), 1);
+    EXPECT_EQ(responder.fileRequests.at(0).kind, FileKind::Save);
+    EXPECT_EQ(responder.fileRequests.at(0).directory, dir.filePath(QStringLiteral("月集計.csv")));
+    EXPECT_EQ(responder.fileRequests.at(0).defaultSuffix, QStringLiteral("csv"));
+    EXPECT_TRUE(responder.shown().isEmpty());
+
+    // "月集計.txt" is written as the existing "月集計.csv": asked about that
+    // name; No asks for the file again, Yes takes it.
+    responder.clear();
+    responder.answerFile(dir.filePath(QStringLiteral("月集計.txt")));
+    responder.answer(mrNo);
+    responder.answerFile(dir.filePath(QStringLiteral("月集計")));
+    responder.answer(mrYes);
+    EXPECT_EQ(getSaveFileName(QStringLiteral("保存"), dir.path(), filter, csv), existing);
+    ASSERT_EQ(responder.shown().size(), 2);
+    EXPECT_EQ(responder.shown().at(0).text, QStringLiteral("月集計.csv は既に存在します。\n上書きしますか？"));
+    EXPECT_EQ(responder.shown().at(0).type, MsgType::Warning);
+    EXPECT_EQ(responder.shown().at(0).buttons, mbYes | mbNo);
+    EXPECT_EQ(responder.shown().at(0).defaultResult, mrNo);
+    ASSERT_EQ(responder.fileRequests.size(), 2);
+    EXPECT_EQ(responder.fileRequests.at(1).directory, existing); // the dialog opens on the refused name
+
+    // Cancelled after a No: nothing to write.
+    responder.clear();
+    responder.answerFile(existing);
+    responder.answer(mrNo);
+    responder.answerFile(QString());
+    EXPECT_EQ(getSaveFileName(QStringLiteral("保存"), dir.path(), filter, csv), QString());
+
+    // Without the confirmation an existing file is taken as it is.
+    responder.clear();
+    responder.answerFile(existing);
+    SaveOptions quiet = csv;
+    quiet.confirmOverwrite = false;
+    EXPECT_EQ(getSaveFileName(QStringLiteral("保存"), dir.path(), filter, quiet), existing);
+    EXPECT_TRUE(responder.shown().isEmpty());
+    EXPECT_EQ(responder.pendingAnswers(), 0);
 }
 
 } // namespace
