@@ -264,7 +264,7 @@ bool TFieldDataLink::modified(const std::function<void(DbField *)> &write)
 // --- edit -------------------------------------------------------------------------
 
 TDBEdit::TDBEdit(QWidget *parent)
-    : QLineEdit(parent), m_link(new TFieldDataLink(this, [this](const DbField *f) { showField(f); }))
+    : QLineEdit(parent), TDataAware(new TFieldDataLink(this, [this](const DbField *f) { showField(f); }))
 {
     setValidator(new Cp932LimitValidator([this] { return m_link->maxBytes(); }, this));
     connect(this, &QLineEdit::textEdited, this, &TDBEdit::userEdited);
@@ -326,7 +326,7 @@ void TDBEdit::editFinished()
 // --- combo box -------------------------------------------------------------------
 
 TDBComboBox::TDBComboBox(QWidget *parent)
-    : QComboBox(parent), m_link(new TFieldDataLink(this, [this](const DbField *f) { showField(f); }))
+    : QComboBox(parent), TDataAware(new TFieldDataLink(this, [this](const DbField *f) { showField(f); }))
 {
     connect(this, &QComboBox::activated, this, [this](int index) { userChanged(itemText(index)); });
     // A list filled after binding still shows the field's item, not the
@@ -378,7 +378,7 @@ void TDBComboBox::userChanged(const QString &text)
 
 TDBRadioGroup::TDBRadioGroup(QWidget *parent)
     : QGroupBox(parent),
-      m_link(new TFieldDataLink(this, [this](const DbField *f) { showField(f); })),
+      TDataAware(new TFieldDataLink(this, [this](const DbField *f) { showField(f); })),
       m_group(new QButtonGroup(this))
 {
     new QVBoxLayout(this);
@@ -467,7 +467,7 @@ void TDBRadioGroup::userClicked(int index)
 // --- check box ---------------------------------------------------------------------
 
 TDBCheckBox::TDBCheckBox(QWidget *parent)
-    : QCheckBox(parent), m_link(new TFieldDataLink(this, [this](const DbField *f) { showField(f); }))
+    : QCheckBox(parent), TDataAware(new TFieldDataLink(this, [this](const DbField *f) { showField(f); }))
 {
     connect(this, &QCheckBox::clicked, this, &TDBCheckBox::userClicked);
 }
@@ -495,7 +495,7 @@ void TDBCheckBox::userClicked(bool checked)
 // --- memo ---------------------------------------------------------------------------
 
 TDBMemo::TDBMemo(QWidget *parent)
-    : QPlainTextEdit(parent), m_link(new TFieldDataLink(this, [this](const DbField *f) { showField(f); }))
+    : QPlainTextEdit(parent), TDataAware(new TFieldDataLink(this, [this](const DbField *f) { showField(f); }))
 {
     connect(document(), &QTextDocument::contentsChange, this, &TDBMemo::contentsChanged);
 }

@@ -112,22 +112,34 @@ private:
     bool m_loading = false;
 };
 
-// A one-line edit bound to a field. Text fields take at most their CP932
-// size: typing or pasting beyond it keeps what fits. Text is written into the
-// field as it is typed; a number or date field takes the text when the edit
-// is left, and a text it cannot read shows the error and the field again.
-class TDBEdit : public QLineEdit
+// What the data-aware controls offer the screens: the data source and the
+// field they are bound to.
+class TDataAware
 {
-    Q_OBJECT
 public:
-    explicit TDBEdit(QWidget *parent = nullptr);
-    ~TDBEdit() override;
-
     TDataSource *DataSource() const { return m_link->DataSource(); }
     void setDataSource(TDataSource *source) { m_link->setDataSource(source); }
     QString DataField() const { return m_link->DataField(); }
     void setDataField(const QString &fieldName) { m_link->setDataField(fieldName); }
     DbField *Field() const { return m_link->Field(); }
+
+protected:
+    explicit TDataAware(TFieldDataLink *link) : m_link(link) { }
+    ~TDataAware() = default;
+
+    TFieldDataLink *m_link; // owned by the control as its child
+};
+
+// A one-line edit bound to a field. Text fields take at most their CP932
+// size: typing or pasting beyond it keeps what fits. Text is written into the
+// field as it is typed; a number or date field takes the text when the edit
+// is left, and a text it cannot read shows the error and the field again.
+class TDBEdit : public QLineEdit, public TDataAware
+{
+    Q_OBJECT
+public:
+    explicit TDBEdit(QWidget *parent = nullptr);
+    ~TDBEdit() override;
 
 private:
     void userEdited();
@@ -135,7 +147,6 @@ private:
     bool textField() const;
     void showField(const DbField *field);
 
-    TFieldDataLink *m_link;
     bool m_pending = false; // a number or date typed but not yet written
 };
 
@@ -143,18 +154,13 @@ private:
 // equal to the field's text is selected, none when the text is not listed.
 // Free text (editable): the field's text is shown and whatever is typed or
 // picked is written, cut to the field's CP932 size.
-class TDBComboBox : public QComboBox
+class TDBComboBox : public QComboBox, public TDataAware
 {
     Q_OBJECT
 public:
     explicit TDBComboBox(QWidget *parent = nullptr);
     ~TDBComboBox() override;
 
-    TDataSource *DataSource() const { return m_link->DataSource(); }
-    void setDataSource(TDataSource *source) { m_link->setDataSource(source); }
-    QString DataField() const { return m_link->DataField(); }
-    void setDataField(const QString &fieldName) { m_link->setDataField(fieldName); }
-    DbField *Field() const { return m_link->Field(); }
     // Switches between fixed list and free text, keeping the byte limit.
     void setEditable(bool editable);
 
@@ -162,25 +168,17 @@ private:
     void userChanged(const QString &text);
     void showField(const DbField *field);
     void limitInput();
-
-    TFieldDataLink *m_link;
 };
 
 // A framed group of radio buttons bound to a field: item i stands for
 // Values[i], or for Items[i] when no values are given. A field value no item
 // stands for checks none.
-class TDBRadioGroup : public QGroupBox
+class TDBRadioGroup : public QGroupBox, public TDataAware
 {
     Q_OBJECT
 public:
     explicit TDBRadioGroup(QWidget *parent = nullptr);
     ~TDBRadioGroup() override;
-
-    TDataSource *DataSource() const { return m_link->DataSource(); }
-    void setDataSource(TDataSource *source) { m_link->setDataSource(source); }
-    QString DataField() const { return m_link->DataField(); }
-    void setDataField(const QString &fieldName) { m_link->setDataField(fieldName); }
-    DbField *Field() const { return m_link->Field(); }
 
     QStringList Items() const { return m_items; }
     void setItems(const QStringList &items); // one radio button each, top to bottom
@@ -199,7 +197,6 @@ private:
     void check(int index);
     QString valueOf(int index) const;
 
-    TFieldDataLink *m_link;
     QButtonGroup *m_group;
     QStringList m_items;
     QStringList m_values;
@@ -208,18 +205,12 @@ private:
 
 // A check box bound to a field. A Boolean field is checked when True; any
 // other field when its text equals ValueChecked. NULL shows unchecked.
-class TDBCheckBox : public QCheckBox
+class TDBCheckBox : public QCheckBox, public TDataAware
 {
     Q_OBJECT
 public:
     explicit TDBCheckBox(QWidget *parent = nullptr);
     ~TDBCheckBox() override;
-
-    TDataSource *DataSource() const { return m_link->DataSource(); }
-    void setDataSource(TDataSource *source) { m_link->setDataSource(source); }
-    QString DataField() const { return m_link->DataField(); }
-    void setDataField(const QString &fieldName) { m_link->setDataField(fieldName); }
-    DbField *Field() const { return m_link->Field(); }
 
     QString ValueChecked() const { return m_valueChecked; }
     void setValueChecked(const QString &value) { m_valueChecked = value; }
@@ -230,7 +221,6 @@ private:
     void userClicked(bool checked);
     void showField(const DbField *field);
 
-    TFieldDataLink *m_link;
     QString m_valueChecked = QStringLiteral("True");
     QString m_valueUnchecked = QStringLiteral("False");
 };
@@ -239,18 +229,12 @@ private:
 // the files the program exchanges expect. A text field takes at most its
 // CP932 size (a line end counts two bytes). Without WantReturns, Enter does
 // not break the line but goes to the form (default button, key preview).
-class TDBMemo : public QPlainTextEdit
+class TDBMemo : public QPlainTextEdit, public TDataAware
 {
     Q_OBJECT
 public:
     explicit TDBMemo(QWidget *parent = nullptr);
     ~TDBMemo() override;
-
-    TDataSource *DataSource() const { return m_link->DataSource(); }
-    void setDataSource(TDataSource *source) { m_link->setDataSource(source); }
-    QString DataField() const { return m_link->DataField(); }
-    void setDataField(const QString &fieldName) { m_link->setDataField(fieldName); }
-    DbField *Field() const { return m_link->Field(); }
 
     bool WantReturns() const { return m_wantReturns; }
     void setWantReturns(bool on) { m_wantReturns = on; }
@@ -262,7 +246,6 @@ private:
     void contentsChanged(int position, int removed, int added);
     void showField(const DbField *field);
 
-    TFieldDataLink *m_link;
     bool m_wantReturns = true;
     bool m_cutting = false;
 };

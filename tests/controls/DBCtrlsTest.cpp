@@ -146,15 +146,18 @@ TEST_F(DBCtrlsTest, ControlsFollowTheRecordThroughScrollCancelAndPost)
     EXPECT_EQ(m_note->toPlainText(), QStringLiteral("一行目\n二行目"));
 
     // Every kind of control starts the edit with its first change.
-    typeText(m_name, QStringLiteral("花子"));
-    EXPECT_EQ(m_query->state(), DbState::Edit);
-    QTest::keyClick(m_sex, Qt::Key_Up);
-    m_status->button(2)->click();
-    m_mail->click();
-    typeText(m_section, QStringLiteral("課"));
-    m_note->moveCursor(QTextCursor::End);
-    QTest::keyClick(m_note, Qt::Key_Return);
-    typeText(m_note, QStringLiteral("三行目"));
+    const auto changeAll = [&] {
+        typeText(m_name, QStringLiteral("花子"));
+        EXPECT_EQ(m_query->state(), DbState::Edit);
+        QTest::keyClick(m_sex, Qt::Key_Up);
+        m_status->button(2)->click();
+        m_mail->click();
+        typeText(m_section, QStringLiteral("課"));
+        m_note->moveCursor(QTextCursor::End);
+        QTest::keyClick(m_note, Qt::Key_Return);
+        typeText(m_note, QStringLiteral("三行目"));
+    };
+    changeAll();
     EXPECT_EQ(m_query->fieldByName(QStringLiteral("Name"))->asString(), QStringLiteral("佐藤花子"));
     EXPECT_EQ(m_query->fieldByName(QStringLiteral("Sex"))->asString(), QStringLiteral("男"));
     EXPECT_EQ(m_query->fieldByName(QStringLiteral("RetiCls"))->asString(), QStringLiteral("退職"));
@@ -170,17 +173,12 @@ TEST_F(DBCtrlsTest, ControlsFollowTheRecordThroughScrollCancelAndPost)
     EXPECT_EQ(m_note->toPlainText(), QStringLiteral("一行目\n二行目"));
 
     // The same changes posted reach the file; the memo keeps CR LF.
-    typeText(m_name, QStringLiteral("花子"));
-    m_status->button(2)->click();
-    m_mail->click();
-    typeText(m_section, QStringLiteral("課"));
-    m_note->moveCursor(QTextCursor::End);
-    QTest::keyClick(m_note, Qt::Key_Return);
-    typeText(m_note, QStringLiteral("三行目"));
+    changeAll();
     EXPECT_TRUE(m_query->fieldByName(QStringLiteral("eMailchk"))->asBoolean());
     m_query->post();
     EXPECT_EQ(stored(QStringLiteral("002"), QStringLiteral("Name")), QStringLiteral("佐藤花子"));
     EXPECT_EQ(stored(QStringLiteral("002"), QStringLiteral("RetiCls")), QStringLiteral("退職"));
+    EXPECT_EQ(stored(QStringLiteral("002"), QStringLiteral("Sex")), QStringLiteral("男"));
     EXPECT_TRUE(
         scalarWith(QStringLiteral("SELECT eMailchk FROM Employee1 WHERE Code=?"), {QStringLiteral("002")}).toBool());
     EXPECT_EQ(stored(QStringLiteral("002"), QStringLiteral("SecName")), QStringLiteral("総務課"));
