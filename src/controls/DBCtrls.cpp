@@ -342,6 +342,8 @@ TDBComboBox::~TDBComboBox() = default;
 void TDBComboBox::setEditable(bool editable)
 {
     QComboBox::setEditable(editable);
+    // Enter takes the text into the field, not into the list.
+    setInsertPolicy(QComboBox::NoInsert);
     limitInput();
     m_link->reload();
 }
@@ -561,5 +563,9 @@ void TDBMemo::contentsChanged(int position, int removed, int added)
             text = toPlainText();
         }
     }
+    // The document also reports changes of layout and format alone; they
+    // start no edit.
+    if (const DbField *field = m_link->Field(); field && shownMemoText(field->asString()) == text)
+        return;
     m_link->modified([&](DbField *field) { field->setAsString(storedMemoText(text)); });
 }

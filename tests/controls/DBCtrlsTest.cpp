@@ -158,6 +158,8 @@ TEST_F(DBCtrlsTest, ControlsFollowTheRecordThroughScrollCancelAndPost)
         typeText(m_note, QStringLiteral("三行目"));
     };
     changeAll();
+    QTest::keyClick(m_section, Qt::Key_Return);
+    EXPECT_EQ(m_section->count(), 3); // typed text goes to the field, not the list
     EXPECT_EQ(m_query->fieldByName(QStringLiteral("Name"))->asString(), QStringLiteral("佐藤花子"));
     EXPECT_EQ(m_query->fieldByName(QStringLiteral("Sex"))->asString(), QStringLiteral("男"));
     EXPECT_EQ(m_query->fieldByName(QStringLiteral("RetiCls"))->asString(), QStringLiteral("退職"));
