@@ -8,11 +8,16 @@
 #include "platform/Exceptions.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
+
+#include <QFileInfo>
 
 namespace {
 
 const QString TableNameField = QStringLiteral("TableName");
+const QString ChangedQuestion
+    = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
 
 DbTable &dataModuleTable(DbTable *Tdm1::*member)
 {
@@ -91,8 +96,63 @@ bool HoldsEditLock(const DbTable &tablelist)
     return editing(tablelist);
 }
 
-bool TakeEditLock(DbTable &tablelist, const QString &tableName, DbDataSet *screenTable,
-                  const std::function<void()> &reloadScreen)
+bool IsDatabaseReadOnly(const DbDatabase &database)
+{
+    // Our engine opens a table read-only only when its database cannot be
+    // written at all; a remote database is always writable for the program.
+    if (!database.isConnected() || !database.session()
+        || database.session()->sessionType() != DbSession::SessionType::Local)
+        return false;
+    const QFileInfo folder(database.directory());
+    return folder.exists() && !folder.isWritable();
+}
+
+bool IsTableReadOnly(const QString &)
+{
+    return dm1 && dm1->dbDatabase1 && IsDatabaseReadOnly(*dm1->dbDatabase1);
+}
+
+void RefreshLockTables(DbTable &tablelist, DbDataSet *screenTable)
+{
+    refreshQuietly(&tablelist);
+    if (screenTable != &tablelist)
+        refreshQuietly(screenTable);
+}
+
+void RefreshLockTables(DbDataSet *screenTable)
+{
+    if (dm1 && dm1->tbTables)
+        RefreshLockTables(*dm1->tbTables, screenTable);
+    else
+        refreshQuietly(screenTable);
+}
+
+bool AskRefreshChangedLock(DbTable &tablelist, DbDataSet *screenTable)
+{
+    const int answer = Dialogs::messageDlg(ChangedQuestion, Dialogs::MsgType::Warning, Dialogs::mbYes | Dialogs::mbNo);
+    if (answer != Dialogs::mrYes)
+        return false;
+    RefreshLockTables(tablelist, screenTable);
+    return true;
+}
+
+bool AskRefreshChangedLock(DbDataSet *screenTable)
+{
+    if (dm1 && dm1->tbTables)
+        return AskRefreshChangedLock(*dm1->tbTables, screenTable);
+    const int answer = Dialogs::messageDlg(ChangedQuestion, Dialogs::MsgType::Warning, Dialogs::mbYes | Dialogs::mbNo);
+    if (answer != Dialogs::mrYes)
+        return false;
+    refreshQuietly(screenTable);
+    return true;
+}
+
+void ShowLockHeldWarning()
+{
+    Dialogs::messageDlg(QStringLiteral("他のユーザーが編集中です。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
+}
+
+bool TakeEditLock(DbTable &tablelist, const QString &tableName, const TEditLockReactions &reactions)
 {
     try {
         if (editing(tablelist)) {
@@ -103,31 +163,31 @@ bool TakeEditLock(DbTable &tablelist, const QString &tableName, DbDataSet *scree
             throw EDatabaseError(QStringLiteral("%1 の編集が終わっていません。登録または取消してください。")
                                      .arg(CurrentLockTableName(tablelist)));
         }
+        // A lock table that cannot be written refuses without a word: the
+        // screen is for reference only and says so in its status.
+        if (tablelist.database() && IsDatabaseReadOnly(*tablelist.database()))
+            return false;
         moveToLockRow(tablelist, tableName);
         tablelist.edit();
         return tablelist.state() == DbState::Edit;
     } catch (const EEngineError &e) {
-        if (e.errorCode() == EngineErrors::RecordChanged) {
-            const int answer = Dialogs::messageDlg(
-                QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？"),
-                Dialogs::MsgType::Confirmation, Dialogs::mbYes | Dialogs::mbNo);
-            if (answer == Dialogs::mrYes) {
-                refreshQuietly(&tablelist);
-                if (screenTable != &tablelist)
-                    refreshQuietly(screenTable);
-                if (reloadScreen) {
-                    try {
-                        reloadScreen();
-                    } catch (const std::exception &reloadError) {
-                        ShowDatabaseError(reloadError);
-                    }
+        try {
+            if (e.errorCode() == EngineErrors::RecordChanged) {
+                if (reactions.onChanged) {
+                    reactions.onChanged();
+                } else if (AskRefreshChangedLock(tablelist, reactions.screenTable) && reactions.reloadScreen) {
+                    reactions.reloadScreen();
                 }
+            } else if (e.errorCode() == EngineErrors::RecordLocked) {
+                if (reactions.onHeld)
+                    reactions.onHeld();
+                else
+                    ShowLockHeldWarning();
+            } else {
+                ShowDatabaseError(e);
             }
-        } else if (e.errorCode() == EngineErrors::RecordLocked) {
-            Dialogs::messageDlg(QStringLiteral("他のユーザーが編集中です。"), Dialogs::MsgType::Warning,
-                                Dialogs::mbOK);
-        } else {
-            ShowDatabaseError(e);
+        } catch (const std::exception &reactionError) {
+            ShowDatabaseError(reactionError);
         }
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
@@ -135,24 +195,42 @@ bool TakeEditLock(DbTable &tablelist, const QString &tableName, DbDataSet *scree
     return false;
 }
 
-bool TakeEditLock(const QString &tableName, DbDataSet *screenTable, const std::function<void()> &reloadScreen)
+bool TakeEditLock(const QString &tableName, const TEditLockReactions &reactions)
 {
     try {
-        return TakeEditLock(dataModuleTable(&Tdm1::tbTables), tableName, screenTable, reloadScreen);
+        return TakeEditLock(dataModuleTable(&Tdm1::tbTables), tableName, reactions);
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
         return false;
     }
 }
 
-bool LockScheduleTable(DbTable &tablelist, DbDataSet *scheduleTable)
+bool TakeEditLock(
+    DbTable &tablelist, const QString &tableName, DbDataSet *screenTable, const std::function<void()> &reloadScreen)
 {
-    const QString name = QStringLiteral("scheSpec");
+    TEditLockReactions reactions;
+    reactions.screenTable = screenTable;
+    reactions.reloadScreen = reloadScreen;
+    return TakeEditLock(tablelist, tableName, reactions);
+}
+
+bool TakeEditLock(const QString &tableName, DbDataSet *screenTable, const std::function<void()> &reloadScreen)
+{
+    TEditLockReactions reactions;
+    reactions.screenTable = screenTable;
+    reactions.reloadScreen = reloadScreen;
+    return TakeEditLock(tableName, reactions);
+}
+
+bool LockTableQuietly(DbTable &tablelist, const QString &tableName, DbDataSet *dataTable)
+{
     if (editing(tablelist))
-        return CurrentLockTableName(tablelist) == name && tablelist.state() == DbState::Edit;
+        return CurrentLockTableName(tablelist) == tableName && tablelist.state() == DbState::Edit;
+    if (tablelist.database() && IsDatabaseReadOnly(*tablelist.database()))
+        return false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
-            moveToLockRow(tablelist, name);
+            moveToLockRow(tablelist, tableName);
             tablelist.edit();
             if (tablelist.state() == DbState::Edit)
                 return true;
@@ -162,8 +240,8 @@ bool LockScheduleTable(DbTable &tablelist, DbDataSet *scheduleTable)
             if (e.errorCode() == EngineErrors::RecordChanged) {
                 try {
                     tablelist.refresh();
-                    if (scheduleTable && scheduleTable != &tablelist && scheduleTable->isActive())
-                        scheduleTable->refresh();
+                    if (dataTable && dataTable != &tablelist && dataTable->isActive())
+                        dataTable->refresh();
                 } catch (const std::exception &refreshError) {
                     ShowDatabaseError(refreshError);
                 }
@@ -175,6 +253,21 @@ bool LockScheduleTable(DbTable &tablelist, DbDataSet *scheduleTable)
         }
     }
     return false;
+}
+
+bool LockTableQuietly(const QString &tableName, DbDataSet *dataTable)
+{
+    try {
+        return LockTableQuietly(dataModuleTable(&Tdm1::tbTables), tableName, dataTable);
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return false;
+    }
+}
+
+bool LockScheduleTable(DbTable &tablelist, DbDataSet *scheduleTable)
+{
+    return LockTableQuietly(tablelist, QStringLiteral("scheSpec"), scheduleTable);
 }
 
 bool LockScheduleTable()
@@ -191,11 +284,11 @@ bool ScheduleRowHasContent(DbDataSet &scheduleTable, const QString &code, const 
 {
     if (!scheduleTable.isActive())
         scheduleTable.open();
-    if (!scheduleTable.locate(QStringLiteral("Date;Code"), QVariantList{date, code}))
+    if (!scheduleTable.locate(QStringLiteral("Date;Code"), QVariantList {date, code}))
         return false;
     return !scheduleTable.fieldByName(QStringLiteral("Shift"))->asString().isEmpty()
-           || scheduleTable.fieldByName(QStringLiteral("TotalTime"))->asFloat() > 0
-           || !scheduleTable.fieldByName(QStringLiteral("Note"))->asString().isEmpty();
+        || scheduleTable.fieldByName(QStringLiteral("TotalTime"))->asFloat() > 0
+        || !scheduleTable.fieldByName(QStringLiteral("Note"))->asString().isEmpty();
 }
 
 bool ScheduleRowHasContent(const QString &code, const QDate &date)
@@ -203,8 +296,7 @@ bool ScheduleRowHasContent(const QString &code, const QDate &date)
     return ScheduleRowHasContent(dataModuleTable(&Tdm1::tbSftSpec), code, date);
 }
 
-bool SaveUnderEditLock(DbTable &tablelist, const std::function<void()> &writeData,
-                       const QList<DbDataSet *> &cachedTables, TLockOnFailure onFailure)
+bool SaveUnderEditLock(DbTable &tablelist, const std::function<void()> &writeData, const TSaveUnderLockOptions &options)
 {
     try {
         if (tablelist.state() != DbState::Edit)
@@ -217,28 +309,48 @@ bool SaveUnderEditLock(DbTable &tablelist, const std::function<void()> &writeDat
             writeData();
         tablelist.fieldByName(QStringLiteral("LockTime"))->setAsDateTime(Clock::now());
         tablelist.post();
-        for (DbDataSet *ds : cachedTables)
+        for (DbDataSet *ds : options.cachedTables)
             if (ds && ds->cachedUpdates())
                 ds->applyCachedUpdates();
         transaction.commit(true);
         return true;
     } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-        if (onFailure == TLockOnFailure::Release)
+        if (options.onFailure == TLockOnFailure::Release)
             CancelEditLock(tablelist);
+        const auto *engineError = dynamic_cast<const EEngineError *>(&e);
+        if (options.onChanged && engineError && engineError->errorCode() == EngineErrors::RecordChanged) {
+            try {
+                options.onChanged();
+            } catch (const std::exception &reactionError) {
+                ShowDatabaseError(reactionError);
+            }
+        } else {
+            ShowDatabaseError(e);
+        }
     }
     return false;
 }
 
-bool SaveUnderEditLock(const std::function<void()> &writeData, const QList<DbDataSet *> &cachedTables,
-                       TLockOnFailure onFailure)
+bool SaveUnderEditLock(const std::function<void()> &writeData, const TSaveUnderLockOptions &options)
 {
     try {
-        return SaveUnderEditLock(dataModuleTable(&Tdm1::tbTables), writeData, cachedTables, onFailure);
+        return SaveUnderEditLock(dataModuleTable(&Tdm1::tbTables), writeData, options);
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
         return false;
     }
+}
+
+bool SaveUnderEditLock(DbTable &tablelist, const std::function<void()> &writeData,
+    const QList<DbDataSet *> &cachedTables, TLockOnFailure onFailure)
+{
+    return SaveUnderEditLock(tablelist, writeData, TSaveUnderLockOptions {cachedTables, onFailure, {}});
+}
+
+bool SaveUnderEditLock(
+    const std::function<void()> &writeData, const QList<DbDataSet *> &cachedTables, TLockOnFailure onFailure)
+{
+    return SaveUnderEditLock(writeData, TSaveUnderLockOptions {cachedTables, onFailure, {}});
 }
 
 bool CancelEditLock(DbTable &tablelist)

@@ -24,27 +24,77 @@ class DbTable;
 // components given by the caller (another session, in tests and tools).
 // GUI thread only.
 
+// How a screen answers the refusals of its interactive lock. Every member is
+// optional; an empty reaction means the standard one.
+struct TEditLockReactions
+{
+    // The screen's own table, refreshed with the lock table by the standard
+    // answer to a changed lock row.
+    DbDataSet *screenTable = nullptr;
+    // Run after the standard question about a changed lock row was answered
+    // Yes (and the tables were refreshed).
+    std::function<void()> reloadScreen;
+    // The lock row changed since it was read (another PC saved, 8708). Set,
+    // it replaces the standard question: the screen shows its own message or
+    // question and refreshes itself (AskRefreshChangedLock and
+    // RefreshLockTables do the standard parts).
+    std::function<void()> onChanged;
+    // Another PC holds the lock (10258). Set, it replaces the standard
+    // warning (ShowLockHeldWarning shows it).
+    std::function<void()> onHeld;
+};
+
 // The interactive lock, taken before the first change a user makes on a
 // screen. True only when the lock row of tableName is now in edit state for
 // this session (a missing lock row is written again first, so a table is
-// never edited unlocked). Otherwise False after telling the user why:
-// - the row changed since it was read (another PC saved): asks
-//   "他のユーザーによって修正あるいは削除されました。表示データを更新しますか？";
-//   on Yes refreshes the lock table and screenTable and calls reloadScreen;
-// - another PC holds the lock: "他のユーザーが編集中です。";
+// never edited unlocked). Otherwise False:
+// - the lock table cannot be written (IsDatabaseReadOnly): silently;
+// - the row changed since it was read (another PC saved): the reaction's
+//   onChanged, or by default the question
+//   "他のユーザーによって修正あるいは削除されました。表示データを更新しますか？",
+//   which on Yes refreshes the lock table and screenTable and runs
+//   reloadScreen;
+// - another PC holds the lock: onHeld, or by default "他のユーザーが編集中です。";
 // - any other error goes to the error reporter.
 // A pending edit of another table on this PC is never posted on the way: it
-// is reported and the result is False.
+// is reported and the result is False. Exceptions thrown by the reactions go
+// to the error reporter.
+bool TakeEditLock(DbTable &tablelist, const QString &tableName, const TEditLockReactions &reactions);
+bool TakeEditLock(const QString &tableName, const TEditLockReactions &reactions);
+// The same with the standard reactions.
 bool TakeEditLock(DbTable &tablelist, const QString &tableName, DbDataSet *screenTable = nullptr,
-                  const std::function<void()> &reloadScreen = {});
-bool TakeEditLock(const QString &tableName, DbDataSet *screenTable = nullptr,
-                  const std::function<void()> &reloadScreen = {});
+    const std::function<void()> &reloadScreen = {});
+bool TakeEditLock(
+    const QString &tableName, DbDataSet *screenTable = nullptr, const std::function<void()> &reloadScreen = {});
 
-// Takes the lock of scheSpec without any dialog, for bulk work: a changed
-// row is refreshed and tried once more, another PC's lock gives False at
-// once, other errors are reported and tried once more. When the lock table
-// already holds a pending edit of some other table on this PC, that lock is
-// left alone and the result is False.
+// The standard parts of the reactions, for screens that compose their own.
+// Asks the changed-row question (warning, Yes/No); on Yes refreshes the lock
+// table and screenTable (errors reported) and returns True.
+bool AskRefreshChangedLock(DbTable &tablelist, DbDataSet *screenTable = nullptr);
+bool AskRefreshChangedLock(DbDataSet *screenTable = nullptr);
+// Refreshes the lock table and screenTable without asking; errors reported.
+void RefreshLockTables(DbTable &tablelist, DbDataSet *screenTable = nullptr);
+void RefreshLockTables(DbDataSet *screenTable = nullptr);
+// "他のユーザーが編集中です。" (warning, OK).
+void ShowLockHeldWarning();
+
+// True when the lock table (any table) of this database cannot be written:
+// the folder of a local database is not writable. Locks are then refused
+// silently and screens show their data for reference only.
+bool IsDatabaseReadOnly(const DbDatabase &database);
+// The rule for a table of the data module's database; False while none is
+// connected. tableName is kept for the screens' calls: all tables of one
+// database share the rule.
+bool IsTableReadOnly(const QString &tableName);
+
+// Takes the lock of tableName without any dialog, for bulk work: a changed
+// row is refreshed (with dataTable) and tried once more, another PC's lock
+// gives False at once, other errors are reported and tried once more; a
+// read-only lock table gives False. When the lock table already holds a
+// pending edit on this PC, True only when it is this table's lock.
+bool LockTableQuietly(DbTable &tablelist, const QString &tableName, DbDataSet *dataTable = nullptr);
+bool LockTableQuietly(const QString &tableName, DbDataSet *dataTable = nullptr);
+// The same for scheSpec (with the data module's scheSpec component).
 bool LockScheduleTable(DbTable &tablelist, DbDataSet *scheduleTable);
 bool LockScheduleTable();
 
@@ -64,18 +114,33 @@ enum class TLockOnFailure {
     Release,
 };
 
-// Saves through the held lock: starts a transaction, runs writeData, stamps
-// `LockTime` with now and posts the lock row, applies the cached updates of
-// cachedTables, and commits, so the lock goes only with the committed data.
+// Saves through the held lock. The order screens rely on, all inside one
+// transaction:
+//   1. writeData runs (deletes and inserts, edits of located rows; it may
+//      also change the cached tables, whose changes then go with step 3);
+//   2. the lock row's `LockTime` is stamped with now and the row is posted
+//      (the lock then goes with the commit);
+//   3. the cached updates of cachedTables are applied, in list order;
+//   4. commit.
 // On any failure the transaction is rolled back (the lock row and the cached
-// updates are as before the save), the error goes to the error reporter, the
-// lock is kept or released as asked, and the result is False. Saving without
-// holding a lock is refused the same way.
+// updates are as before the save: still pending), the lock is kept or
+// released as asked, and the result is False. The error goes to the error
+// reporter, except a row changed by another user (8708) when onChanged is
+// set: then onChanged runs instead, after the lock was kept or released.
+// Saving without holding a lock is refused the same way.
+struct TSaveUnderLockOptions
+{
+    QList<DbDataSet *> cachedTables;
+    TLockOnFailure onFailure = TLockOnFailure::Keep;
+    std::function<void()> onChanged;
+};
+bool SaveUnderEditLock(
+    DbTable &tablelist, const std::function<void()> &writeData, const TSaveUnderLockOptions &options);
+bool SaveUnderEditLock(const std::function<void()> &writeData, const TSaveUnderLockOptions &options);
 bool SaveUnderEditLock(DbTable &tablelist, const std::function<void()> &writeData,
-                       const QList<DbDataSet *> &cachedTables = {},
-                       TLockOnFailure onFailure = TLockOnFailure::Keep);
+    const QList<DbDataSet *> &cachedTables = {}, TLockOnFailure onFailure = TLockOnFailure::Keep);
 bool SaveUnderEditLock(const std::function<void()> &writeData, const QList<DbDataSet *> &cachedTables = {},
-                       TLockOnFailure onFailure = TLockOnFailure::Keep);
+    TLockOnFailure onFailure = TLockOnFailure::Keep);
 
 // Drops a held lock without a stamp; True when one was held. The screen
 // reloads its data afterwards.

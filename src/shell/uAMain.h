@@ -122,6 +122,10 @@ public:
     // The report names the print dialog offers for the hosted screen.
     QStringList printReportNames() const;
 
+    // The read-only rule of a table of the connected database (the core's
+    // IsTableReadOnly): screens then show their data for reference only.
+    bool isTableReadOnly(const QString &table) const;
+
     // How modal dialogs are run (exec by default); tests may put their own in.
     void setModalRunner(std::function<int(QDialog *)> runner) { m_runModal = std::move(runner); }
 
@@ -199,7 +203,6 @@ private:
                       const QString &caption, bool repaintFirst = true);
     void closeCurrentForm();
     void applyStatus(StatusRule rule, const QString &table);
-    bool isTableReadOnly(const QString &table) const;
     // The modal-task steps common to the database tasks and list masters.
     bool switchToCalendar();
     int runModal(QDialog *dialog);

@@ -5,6 +5,7 @@
 #include "core/BasicInfRecord.h"
 #include "core/DatabaseChecks.h"
 #include "core/DbSchema.h"
+#include "core/EditLocks.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
 #include "core/services/AttendanceServices.h"
@@ -413,14 +414,9 @@ bool TfmAMain::passAlwaysGate()
     return ShellSeams::askOperatorPassword(password, true);
 }
 
-bool TfmAMain::isTableReadOnly(const QString &) const
+bool TfmAMain::isTableReadOnly(const QString &table) const
 {
-    // Our engine opens a table read-only only when its database cannot be
-    // written at all.
-    if (!dm1 || !dm1->dbDatabase1->isConnected() || dm1->dbSession1->sessionType() != DbSession::SessionType::Local)
-        return false;
-    const QFileInfo folder(dm1->dbDatabase1->directory());
-    return folder.exists() && !folder.isWritable();
+    return IsTableReadOnly(table);
 }
 
 void TfmAMain::applyStatus(StatusRule rule, const QString &table)

@@ -1,14 +1,19 @@
-#include "support/ShopFixture.h"
 #include "core/EditLocks.h"
 #include "platform/Exceptions.h"
+#include "support/ShopFixture.h"
 
 #include <QList>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
 const QString HeldText = QStringLiteral("他のユーザーが編集中です。");
-const QString ChangedText =
-    QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
+const QString ChangedText
+    = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
 
 class EditLocksTest : public ShopFixture
 {
@@ -23,10 +28,21 @@ protected:
     void writePlannedRow(const QString &code)
     {
         execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime) VALUES (?, ?, '早番', 8)"),
-                 {QDate(2024, 5, 20), code});
+            {QDate(2024, 5, 20), code});
     }
 
     int plannedRows() { return scalar(QStringLiteral("SELECT COUNT(*) FROM scheSpec")).toInt(); }
+
+    // The first PC saves a lock of tableName, so that the other PC's copy of
+    // the lock row is out of date.
+    void saveLockOnFirstPc(const QString &tableName)
+    {
+        m_otherLocks->refresh();
+        // A later stamp, so that the row really changes.
+        Clock::setFixed(Clock::now().addSecs(60));
+        ASSERT_TRUE(TakeEditLock(tableName));
+        ASSERT_TRUE(SaveUnderEditLock({}));
+    }
 
     QList<ShellHooks::EditStateView> m_views;
 };
@@ -46,7 +62,7 @@ TEST_F(EditLocksTest, TwoPcsTakeSaveAndRefreshOneLock)
     m_otherLocks->refresh();
     m_responder->answer(Dialogs::mrOk);
     EXPECT_FALSE(TakeEditLock(*m_otherLocks, QStringLiteral("scheSpec")));
-    EXPECT_EQ(m_responder->shownTexts(), QStringList{HeldText});
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {HeldText});
     EXPECT_EQ(m_responder->shown().last().type, Dialogs::MsgType::Warning);
     EXPECT_EQ(m_otherLocks->state(), DbState::Browse);
     EXPECT_FALSE(LockScheduleTable(*m_otherLocks, nullptr));
@@ -60,7 +76,7 @@ TEST_F(EditLocksTest, TwoPcsTakeSaveAndRefreshOneLock)
     EXPECT_FALSE(m_views.last().postCancelEnabled);
     EXPECT_TRUE(m_views.last().printEnabled);
     EXPECT_EQ(scalar(QStringLiteral("SELECT LockTime FROM Tablelist WHERE TableName='scheSpec'")).toDateTime(),
-              QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
+        QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
 
     // The second PC read the row before the save: it is asked once; "No"
     // keeps its view, "Yes" refreshes and reloads, and then the lock is free.
@@ -73,8 +89,8 @@ TEST_F(EditLocksTest, TwoPcsTakeSaveAndRefreshOneLock)
     m_responder->answer(Dialogs::mrYes);
     EXPECT_FALSE(TakeEditLock(*m_otherLocks, QStringLiteral("scheSpec"), nullptr, reload));
     EXPECT_EQ(reloads, 1);
-    EXPECT_EQ(m_responder->shownTexts(), (QStringList{ChangedText, ChangedText}));
-    EXPECT_EQ(m_responder->shown().last().type, Dialogs::MsgType::Confirmation);
+    EXPECT_EQ(m_responder->shownTexts(), (QStringList {ChangedText, ChangedText}));
+    EXPECT_EQ(m_responder->shown().last().type, Dialogs::MsgType::Warning);
     EXPECT_EQ(m_responder->shown().last().buttons, Dialogs::mbYes | Dialogs::mbNo);
     EXPECT_TRUE(TakeEditLock(*m_otherLocks, QStringLiteral("scheSpec")));
     EXPECT_EQ(m_responder->shown().size(), 2);
@@ -112,7 +128,7 @@ TEST_F(EditLocksTest, MissingLockRowIsWrittenAgainAndLocks)
     ASSERT_TRUE(TakeEditLock(QStringLiteral("clsNotes")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM Tablelist WHERE TableName='clsNotes'")).toInt(), 6);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Description FROM Tablelist WHERE TableName='clsNotes'")).toString(),
-              schemaTableByName(QStringLiteral("clsNotes"))->caption);
+        schemaTableByName(QStringLiteral("clsNotes"))->caption);
     // It really is a lock: the other PC is kept out.
     m_otherLocks->refresh();
     m_responder->answer(Dialogs::mrOk);
@@ -192,9 +208,221 @@ TEST_F(EditLocksTest, CachedUpdatesAreAppliedWithTheStampOrKeptOnFailure)
     EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM clsNotes")).toString(), QStringLiteral("O'Neil の備考"));
 }
 
+TEST_F(EditLocksTest, QuietLockWorksForAnyTable)
+{
+    // Held by the first PC: the other PC gets False at once, without a box.
+    ASSERT_TRUE(LockTableQuietly(QStringLiteral("clsWorkplace")));
+    EXPECT_EQ(CurrentLockTableName(*dm1->tbTables), QStringLiteral("clsWorkplace"));
+    EXPECT_TRUE(LockTableQuietly(QStringLiteral("clsWorkplace"))); // already ours
+    EXPECT_FALSE(LockTableQuietly(QStringLiteral("clsNotes"))); // another pending lock is left alone
+    m_otherLocks->refresh();
+    EXPECT_FALSE(LockTableQuietly(*m_otherLocks, QStringLiteral("clsWorkplace")));
+    ASSERT_TRUE(SaveUnderEditLock({}));
+
+    // The other PC read the row before that save: refreshed and retried.
+    DbTable posts(m_otherDb.get(), QStringLiteral("clsWorkplace"));
+    posts.open();
+    EXPECT_TRUE(LockTableQuietly(*m_otherLocks, QStringLiteral("clsWorkplace"), &posts));
+    EXPECT_EQ(m_otherLocks->state(), DbState::Edit);
+    EXPECT_FALSE(LockTableQuietly(QStringLiteral("clsWorkplace")));
+    EXPECT_TRUE(m_responder->shown().isEmpty());
+    m_otherLocks->cancel();
+}
+
+TEST_F(EditLocksTest, ScreensReplaceTheReactionsToAChangedOrHeldLock)
+{
+    saveLockOnFirstPc(QStringLiteral("clsPattern"));
+
+    // A screen with its own answer to a changed row: no standard question.
+    DbTable patterns(m_otherDb.get(), QStringLiteral("clsPattern"));
+    patterns.open();
+    TEditLockReactions own;
+    int changed = 0;
+    int held = 0;
+    own.onChanged = [&] {
+        ++changed;
+        RefreshLockTables(*m_otherLocks, &patterns);
+    };
+    own.onHeld = [&] { ++held; };
+    EXPECT_FALSE(TakeEditLock(*m_otherLocks, QStringLiteral("clsPattern"), own));
+    EXPECT_EQ(changed, 1);
+    EXPECT_TRUE(m_responder->shown().isEmpty());
+    // Its refresh brought the lock row up to date: the next attempt locks.
+    EXPECT_TRUE(TakeEditLock(*m_otherLocks, QStringLiteral("clsPattern"), own));
+
+    // Held elsewhere: the screen's own reaction, again no box; the standard
+    // reaction warns.
+    EXPECT_FALSE(TakeEditLock(QStringLiteral("clsPattern"), own));
+    EXPECT_EQ(held, 1);
+    EXPECT_TRUE(m_responder->shown().isEmpty());
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(TakeEditLock(QStringLiteral("clsPattern"), TEditLockReactions {}));
+    EXPECT_EQ(m_responder->lastText(), HeldText);
+    EXPECT_TRUE(CancelEditLock(*m_otherLocks));
+
+    // A reaction that fails is reported, and the lock is still refused.
+    saveLockOnFirstPc(QStringLiteral("clsPattern"));
+    TEditLockReactions failing;
+    failing.onChanged = [] { throw EDatabaseError(QStringLiteral("再表示できません")); };
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(TakeEditLock(*m_otherLocks, QStringLiteral("clsPattern"), failing));
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("再表示できません"));
+
+    // The standard question as a part of a screen's own reaction.
+    saveLockOnFirstPc(QStringLiteral("clsPattern"));
+    m_responder->clear();
+    std::vector<bool> answers;
+    TEditLockReactions asking;
+    asking.onChanged = [&] { answers.push_back(AskRefreshChangedLock(*m_otherLocks, &patterns)); };
+    m_responder->answer(Dialogs::mrNo);
+    EXPECT_FALSE(TakeEditLock(*m_otherLocks, QStringLiteral("clsPattern"), asking));
+    m_responder->answer(Dialogs::mrYes);
+    EXPECT_FALSE(TakeEditLock(*m_otherLocks, QStringLiteral("clsPattern"), asking));
+    EXPECT_EQ(answers, (std::vector<bool> {false, true}));
+    EXPECT_EQ(m_responder->shownTexts(), (QStringList {ChangedText, ChangedText}));
+    EXPECT_TRUE(TakeEditLock(*m_otherLocks, QStringLiteral("clsPattern"), asking));
+    m_otherLocks->cancel();
+}
+
+// Makes a folder unwritable for this process (the immutable flag, which
+// binds root too, or the mode bits otherwise) for the guard's life.
+class UnwritableFolder
+{
+public:
+    explicit UnwritableFolder(const QString &path) : m_path(path.toLocal8Bit())
+    {
+        if (geteuid() != 0) {
+            m_byMode = ::chmod(m_path.constData(), 0500) == 0;
+            return;
+        }
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return;
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            m_immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+    }
+    ~UnwritableFolder()
+    {
+        if (m_byMode)
+            ::chmod(m_path.constData(), 0700);
+        if (!m_immutable)
+            return;
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool active() const { return m_byMode || m_immutable; }
+
+private:
+    QByteArray m_path;
+    bool m_byMode = false;
+    bool m_immutable = false;
+};
+
+TEST_F(EditLocksTest, ReadOnlyDatabaseRefusesLocksSilently)
+{
+    EXPECT_FALSE(IsTableReadOnly(QStringLiteral("Tablelist")));
+    {
+        UnwritableFolder readOnly(dm1->dbDatabase1->directory());
+        if (!readOnly.active())
+            GTEST_SKIP() << "this file system cannot make a folder read-only";
+        EXPECT_TRUE(IsTableReadOnly(QStringLiteral("Tablelist")));
+        EXPECT_TRUE(IsDatabaseReadOnly(*m_otherDb));
+        EXPECT_FALSE(TakeEditLock(QStringLiteral("clsSection")));
+        EXPECT_FALSE(LockTableQuietly(QStringLiteral("clsSection")));
+        EXPECT_FALSE(LockScheduleTable());
+        EXPECT_EQ(dm1->tbTables->state(), DbState::Browse);
+        EXPECT_TRUE(m_responder->shown().isEmpty());
+    }
+    // Writable again: the same call locks.
+    EXPECT_FALSE(IsTableReadOnly(QStringLiteral("Tablelist")));
+    EXPECT_TRUE(TakeEditLock(QStringLiteral("clsSection")));
+    CancelEditLock();
+}
+
+TEST_F(EditLocksTest, SaveWritesThenStampsThenAppliesTheCache)
+{
+    DbTable notes(&db(), QStringLiteral("clsNotes"));
+    notes.setCachedUpdates(true);
+    notes.open();
+    ASSERT_TRUE(TakeEditLock(QStringLiteral("clsNotes"), &notes));
+    notes.append();
+    notes.fieldByName(QStringLiteral("ID"))->setAsInteger(1);
+    notes.fieldByName(QStringLiteral("Name"))->setAsString(QStringLiteral("早退"));
+    notes.post();
+    // What the write step sees: no stamp yet, the cache not yet applied.
+    QVariant stampSeen = QStringLiteral("unset");
+    int notesSeen = -1;
+    ASSERT_TRUE(SaveUnderEditLock(
+        [&] {
+            stampSeen = scalar(QStringLiteral("SELECT LockTime FROM Tablelist WHERE TableName='clsNotes'"));
+            notesSeen = scalar(QStringLiteral("SELECT COUNT(*) FROM clsNotes")).toInt();
+        },
+        TSaveUnderLockOptions {{&notes}, TLockOnFailure::Keep, {}}));
+    EXPECT_TRUE(stampSeen.isNull());
+    EXPECT_EQ(notesSeen, 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsNotes")).toInt(), 1);
+}
+
+TEST_F(EditLocksTest, SaveReportsAChangedRowToTheScreenInsteadOfTheErrorBox)
+{
+    exec(QStringLiteral("INSERT INTO clsNotes (ID, Name) VALUES (1, '早退')"));
+    DbTable notes(&db(), QStringLiteral("clsNotes"));
+    notes.open();
+    ASSERT_TRUE(notes.locate(QStringLiteral("ID"), 1));
+    // The other PC changes the row after this PC read it.
+    DbQuery other(m_otherDb.get());
+    other.setSqlText(QStringLiteral("UPDATE clsNotes SET Name = '遅刻' WHERE ID = 1"));
+    other.execSql();
+
+    auto writeNote = [&] {
+        notes.edit();
+        notes.fieldByName(QStringLiteral("Name"))->setAsString(QStringLiteral("欠勤"));
+        notes.post();
+    };
+    struct Case
+    {
+        TLockOnFailure onFailure;
+        bool ownReaction;
+    };
+    for (const Case &c : {Case {TLockOnFailure::Release, true}, Case {TLockOnFailure::Keep, false}}) {
+        SCOPED_TRACE(c.ownReaction);
+        m_responder->clear();
+        ASSERT_TRUE(TakeEditLock(QStringLiteral("clsNotes")));
+        int changed = 0;
+        TSaveUnderLockOptions options;
+        options.onFailure = c.onFailure;
+        if (c.ownReaction)
+            options.onChanged = [&] {
+                ++changed;
+                EXPECT_EQ(dm1->tbTables->state(), DbState::Browse); // released before the reaction
+            };
+        else
+            m_responder->answer(Dialogs::mrOk);
+        EXPECT_FALSE(SaveUnderEditLock(writeNote, options));
+        EXPECT_EQ(changed, c.ownReaction ? 1 : 0);
+        EXPECT_EQ(m_responder->shown().size(), c.ownReaction ? 0 : 1);
+        EXPECT_EQ(HoldsEditLock(*dm1->tbTables), c.onFailure == TLockOnFailure::Keep);
+        if (notes.state() != DbState::Browse)
+            notes.cancel();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM clsNotes WHERE ID = 1")).toString(), QStringLiteral("遅刻"));
+    }
+    CancelEditLock();
+}
+
 TEST_F(EditLocksTest, ScheduleRowContent)
 {
-    struct Case {
+    struct Case
+    {
         const char *code;
         QVariant shift;
         QVariant total;
@@ -209,7 +437,7 @@ TEST_F(EditLocksTest, ScheduleRowContent)
     };
     for (const Case &c : cases)
         execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime, Note) VALUES (?, ?, ?, ?, ?)"),
-                 {QDate(2024, 5, 1), QString::fromLatin1(c.code), c.shift, c.total, c.note});
+            {QDate(2024, 5, 1), QString::fromLatin1(c.code), c.shift, c.total, c.note});
     dm1->tbSftSpec->refresh();
     for (const Case &c : cases)
         EXPECT_EQ(ScheduleRowHasContent(QString::fromLatin1(c.code), QDate(2024, 5, 1)), c.content) << c.code;
