@@ -143,7 +143,6 @@ TfmAMain::TfmAMain(QWidget *parent) : QMainWindow(parent)
     eCancel->setEnabled(false);
     ePrint->setEnabled(false);
     Dialogs::setDefaultParent(this);
-    m_runModal = [](QDialog *d) { return d->exec(); };
 }
 
 TfmAMain::~TfmAMain()

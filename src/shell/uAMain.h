@@ -126,7 +126,8 @@ public:
     // IsTableReadOnly): screens then show their data for reference only.
     bool isTableReadOnly(const QString &table) const;
 
-    // How modal dialogs are run (exec by default); tests may put their own in.
+    // How modal dialogs are run (by default through Dialogs::execModal, where
+    // the scripted responder of the tests answers); tests may put their own in.
     void setModalRunner(std::function<int(QDialog *)> runner) { m_runModal = std::move(runner); }
 
     // --- Action handlers.
@@ -206,6 +207,7 @@ private:
     // The modal-task steps common to the database tasks and list masters.
     bool switchToCalendar();
     int runModal(QDialog *dialog);
+    friend int RunScreenModal(QDialog *dialog);
     void reconnectAfterTask();
     void restoreSessionAfterCancel(bool reconnect);
     void runPlannedShiftShortcut(void (*routine)(class TfmStSpecService &));
@@ -221,3 +223,9 @@ private:
 };
 
 extern TfmAMain *fmAMain;
+
+// Runs a screen's own modal dialog (a chooser, a search, a settings dialog)
+// through the main window, or through Dialogs::execModal while there is no
+// main window, and returns the dialog's result. Screens show their modal
+// dialogs only this way, so that tests can answer every one of them.
+int RunScreenModal(QDialog *dialog);

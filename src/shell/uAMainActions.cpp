@@ -14,6 +14,7 @@
 #include "core/udm1.h"
 #include "platform/DialogService.h"
 #include "platform/IniFile.h"
+#include "platform/ModalDialogs.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbSession.h"
@@ -491,7 +492,12 @@ bool TfmAMain::switchToCalendar()
 
 int TfmAMain::runModal(QDialog *dialog)
 {
-    return m_runModal ? m_runModal(dialog) : dialog->exec();
+    return m_runModal ? m_runModal(dialog) : Dialogs::execModal(dialog);
+}
+
+int RunScreenModal(QDialog *dialog)
+{
+    return fmAMain ? fmAMain->runModal(dialog) : Dialogs::execModal(dialog);
 }
 
 void TfmAMain::reconnectAfterTask()

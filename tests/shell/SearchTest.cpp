@@ -3,8 +3,11 @@
 #include "shell/uSearch.h"
 #include "platform/db/DbField.h"
 
+#include "shell/uAMain.h"
+
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
 
@@ -109,6 +112,35 @@ TEST_F(SearchTest, SortFilterAndChosenRow)
     m_search->Button4Click();
     EXPECT_TRUE(m_search->LabeledEdit2->text().isEmpty());
     EXPECT_EQ(m_search->ComboBox3->currentIndex(), -1);
+}
+
+TEST_F(SearchTest, ScreensRunItModallyAndTestsAnswerItThroughTheResponder)
+{
+    // The main window without a runner of its own: the scripted responder
+    // answers, as it answers every screen's dialog.
+    fmAMain->setModalRunner({});
+    m_responder->answerDialog([](QDialog *dialog) {
+        auto *search = qobject_cast<TfmSearch *>(dialog);
+        EXPECT_TRUE(search && search->isVisible());
+        if (!search)
+            return int(QDialog::Rejected);
+        search->LabeledEdit2->setText(QStringLiteral("山田"));
+        search->Button1->click();
+        search->DBLookupListBox1->setCurrentItem(search->DBLookupListBox1->topLevelItem(0));
+        search->OK_Btn->click();
+        return search->result();
+    });
+    m_responder->answerDialog(QDialog::Rejected);
+    EXPECT_EQ(RunScreenModal(m_search.get()), QDialog::Accepted);
+    EXPECT_EQ(m_search->tbSearch->fieldByName(QStringLiteral("Code"))->asString(), QStringLiteral("003"));
+    EXPECT_FALSE(m_search->isVisible());
+    // Without a main window the dialog service runs it the same way.
+    TfmAMain *window = fmAMain;
+    fmAMain = nullptr;
+    EXPECT_EQ(RunScreenModal(m_search.get()), QDialog::Rejected);
+    fmAMain = window;
+    EXPECT_EQ(m_responder->shownDialogs(), (QStringList {QStringLiteral("fmSearch"), QStringLiteral("fmSearch")}));
+    EXPECT_EQ(m_responder->pendingDialogAnswers(), 0);
 }
 
 } // namespace

@@ -1,15 +1,45 @@
 #include "ScriptedResponder.h"
 
+#include <QDialog>
+
 #include <gtest/gtest.h>
 
 ScriptedResponder::ScriptedResponder() : m_previous(Dialogs::responder())
 {
     Dialogs::setResponder(this);
+    m_previousRunner = Dialogs::setModalRunner([this](QDialog *dialog) { return modal(dialog); });
 }
 
 ScriptedResponder::~ScriptedResponder()
 {
+    Dialogs::setModalRunner(std::move(m_previousRunner));
     Dialogs::setResponder(m_previous);
+}
+
+void ScriptedResponder::answerDialog(std::function<int(QDialog *)> answer)
+{
+    m_dialogAnswers.append(std::move(answer));
+}
+
+void ScriptedResponder::answerDialog(int result)
+{
+    m_dialogAnswers.append([result](QDialog *) { return result; });
+}
+
+int ScriptedResponder::modal(QDialog *dialog)
+{
+    const QString name = dialog->objectName();
+    m_dialogs.append(name.isEmpty() ? QString::fromLatin1(dialog->metaObject()->className()) : name);
+    if (m_dialogAnswers.isEmpty()) {
+        ADD_FAILURE() << "unscripted dialog: " << m_dialogs.last().toStdString();
+        return QDialog::Rejected;
+    }
+    // Shown, as exec would, so that the dialog's show handlers fill it.
+    dialog->show();
+    const int result = m_dialogAnswers.takeFirst()(dialog);
+    dialog->setResult(result);
+    dialog->hide();
+    return result;
 }
 
 void ScriptedResponder::answer(int modalResult)
@@ -47,6 +77,8 @@ void ScriptedResponder::clear()
     m_colors.clear();
     m_files.clear();
     fileRequests.clear();
+    m_dialogAnswers.clear();
+    m_dialogs.clear();
 }
 
 int ScriptedResponder::message(const Dialogs::Message &message)
