@@ -34,6 +34,26 @@ constexpr int PlanActualFirstTab = 17; // 17-19: the plan-versus-actual tabs
 } // namespace ViewIndex
 extern std::array<bool, ViewFreshCount> ViewFresh;
 
+// The period caption of each view ("from～to", both dates in the short date
+// format), kept while the program runs and shown in status panel 1 whenever
+// the view becomes current.
+constexpr int PeriodTextCount = 21;
+using TBundleday = std::array<QString, PeriodTextCount>;
+namespace PeriodIndex {
+constexpr int HopeShift = 1;
+constexpr int PlannedShift = 2;
+constexpr int WeekView = 3;
+constexpr int MonthView = 4;
+constexpr int SummaryFirstTab = 5; // 5-11: the seven summary tabs
+constexpr int PlanActualFirstTab = 12; // 12-14: the plan-versus-actual tabs
+} // namespace PeriodIndex
+extern TBundleday PeriodTexts;
+
+// The direction of the last click on a period stepper (true: the upper, next
+// button), written by the stepper's click and read by its mouse-up handler,
+// which moves the period.
+extern bool UpDownForward;
+
 // The settings row of the connected database, zero-filled at start.
 extern TBasicInf CurrentBasicInf;
 
