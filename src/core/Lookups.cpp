@@ -162,6 +162,39 @@ void GetPatternColors(const QString &patternName, int &fontColor, int &brushColo
     }
 }
 
+QString GetWorkPostName(int tagNo)
+{
+    return lookupIn(shared(&Tdm1::tbWorkPost), "TagNo", tagNo, "Name").toString();
+}
+
+int GetWorkPostTagNo(const QString &name)
+{
+    if (name.isEmpty())
+        return 0;
+    return lookupIn(shared(&Tdm1::tbWorkPost), "Name", name, "TagNo").toInt();
+}
+
+TTwoShiftPosts GetTwoShiftPostTagNos()
+{
+    TTwoShiftPosts posts;
+    DbTable *work = shared(&Tdm1::tbWorkPost);
+    if (!work || !work->isActive())
+        return posts;
+    try {
+        const int nameField = work->fieldByName(QStringLiteral("Name"))->index();
+        const int tagField = work->fieldByName(QStringLiteral("TagNo"))->index();
+        int found = 0;
+        for (int row = 0; row < work->recordCount() && found < 2; ++row) {
+            if (work->valueAt(row, nameField).toString().isEmpty())
+                continue;
+            (found++ == 0 ? posts.first : posts.second) = work->valueAt(row, tagField).toInt();
+        }
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+    return posts;
+}
+
 bool IsCalendarHoliday(const QDate &date)
 {
     return lookupIn(shared(&Tdm1::tbCalendar), "Date", date, "Holiday").toBool();

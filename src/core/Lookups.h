@@ -34,6 +34,25 @@ int GetBelongSlotColor(int code);
 // Text and background colour of a pattern; 0 and white when there is none.
 void GetPatternColors(const QString &patternName, int &fontColor, int &brushColor);
 
+// Work posts in the data module's work-post table (`clsWorkplace`); a post's
+// slot code is its `TagNo`. The name of the post with that number, empty when
+// none; the number of the post with that name, 0 when none (or the name is
+// empty).
+QString GetWorkPostName(int tagNo);
+int GetWorkPostTagNo(const QString &name);
+
+// The two posts of the two-shift mode: the first two named posts in key order
+// (the work-post table as its "Name<>null" filter shows it, whether or not
+// the filter is on at the moment), the same two the planned-shift palette
+// shows. Their `TagNo` values, 0 for a post that does not exist; give them to
+// GetPostTimeRanges.
+struct TTwoShiftPosts
+{
+    int first = 0;
+    int second = 0;
+};
+TTwoShiftPosts GetTwoShiftPostTagNos();
+
 bool IsCalendarHoliday(const QDate &date);
 // The calendar row of a date: holiday flag, event start and end, memo.
 bool GetCalendarEvent(const QDate &date, bool &holiday, QDate &start, QDate &end, QString &memo);

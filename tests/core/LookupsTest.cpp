@@ -10,6 +10,46 @@ class LookupsTest : public ShopFixture
 {
 };
 
+TEST_F(LookupsTest, WorkPostsByNumberAndNameAndTheTwoShiftPosts)
+{
+    // Posts are numbered by their key; only named posts count. The key
+    // order, not the number order, picks the two-shift posts.
+    exec(QStringLiteral("UPDATE clsWorkplace SET TagNo = 12 WHERE ID = 3"));
+    exec(QStringLiteral("UPDATE clsWorkplace SET TagNo = 3 WHERE ID = 12"));
+    exec(QStringLiteral("UPDATE clsWorkplace SET Name = 'レジ' WHERE ID = 3"));
+    exec(QStringLiteral("UPDATE clsWorkplace SET Name = '品出し' WHERE ID = 5"));
+    exec(QStringLiteral("UPDATE clsWorkplace SET Name = '清掃' WHERE ID = 12"));
+    dm1->tbWorkPost->refresh();
+
+    EXPECT_EQ(GetWorkPostName(12), QStringLiteral("レジ"));
+    EXPECT_EQ(GetWorkPostName(3), QStringLiteral("清掃"));
+    EXPECT_EQ(GetWorkPostName(1), QString()); // a post without a name
+    EXPECT_EQ(GetWorkPostName(99), QString());
+    EXPECT_EQ(GetWorkPostTagNo(QStringLiteral("品出し")), 5);
+    EXPECT_EQ(GetWorkPostTagNo(QStringLiteral("なし")), 0);
+    EXPECT_EQ(GetWorkPostTagNo(QString()), 0);
+
+    for (const bool filtered : {true, false}) {
+        SCOPED_TRACE(filtered);
+        dm1->tbWorkPost->setFiltered(filtered);
+        const TTwoShiftPosts posts = GetTwoShiftPostTagNos();
+        EXPECT_EQ(posts.first, 12);
+        EXPECT_EQ(posts.second, 5);
+    }
+    dm1->tbWorkPost->setFiltered(true);
+
+    // One named post: the second is none; none at all, or no data module
+    // table open: both none.
+    exec(QStringLiteral("UPDATE clsWorkplace SET Name = NULL WHERE ID <> 5"));
+    dm1->tbWorkPost->refresh();
+    EXPECT_EQ(GetTwoShiftPostTagNos().first, 5);
+    EXPECT_EQ(GetTwoShiftPostTagNos().second, 0);
+    dm1->tbWorkPost->close();
+    EXPECT_EQ(GetTwoShiftPostTagNos().first, 0);
+    EXPECT_EQ(GetWorkPostTagNo(QStringLiteral("品出し")), 0);
+    EXPECT_TRUE(m_responder->shown().isEmpty());
+}
+
 TEST_F(LookupsTest, SlotAndPatternColours)
 {
     // Seeded rows: work posts 1-16 without names, so none is found yet.
