@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/services/ShiftPlanServices.h"
+
 #include <functional>
 
 class QWidget;
@@ -9,37 +11,9 @@ class QWidget;
 // live in folders above the shell, so the main window reaches them through
 // these interfaces; each folder implements its screens and registers their
 // factories at start-up. Until then placeholders stand in (uPlaceholder.h).
-// The masters, attendance and maintenance screens have their interfaces in
-// core/services.
-
-// The planned-shift screen "予定シフト": embedded, kept when closed.
-class TfmStSpecService
-{
-public:
-    virtual ~TfmStSpecService() = default;
-    virtual QWidget *form() = 0;
-    // 0 daily, 1 per person, 2 monthly.
-    virtual int ViewMode() const = 0;
-    virtual bool SaveShifts() = 0;
-    virtual void CancelEdits() = 0;
-    virtual void ChangeCellWidth(int step) = 0;
-    // The shortcut routines of the main window's second action set.
-    virtual void PasteWishes() = 0;
-    virtual void RegisterRegularSchedule() = 0;
-    virtual void PasteRegularSchedule() = 0;
-    virtual void PasteRegularScheduleToPeriod() = 0;
-    virtual void SortInitialOrder() = 0;
-    virtual void SortByPlannedTime() = 0;
-    virtual void SortByWishedTime() = 0;
-    virtual void RecalcAllRows() = 0;
-    virtual void UndoSelection() = 0;
-    virtual void ClearSelection() = 0;
-    virtual void CopySelection() = 0;
-    virtual void PasteSelection() = 0;
-    virtual void ChoosePatternForRow() = 0;
-    virtual void CycleHopeLineWidth() = 0;
-    virtual void CycleJituLineWidth() = 0;
-};
+// The planned-shift screen's interface is in core/services (the other
+// screen folders use it too), as are those of the masters, attendance and
+// maintenance screens.
 
 // The wished-shift editor "希望シフト": embedded, kept when closed.
 class TfmStHopeService

@@ -161,6 +161,12 @@ public:
     void ChoosePatternForRow() override {}
     void CycleHopeLineWidth() override {}
     void CycleJituLineWidth() override {}
+    QDate ShownDate() const override { return m_shownDate; }
+    void setShownDate(const QDate &date) override { m_shownDate = date; }
+    void JumpToEmployeeDay(const QString &, const QDate &) override { }
+
+private:
+    QDate m_shownDate;
 };
 
 class StHopeStandIn : public Kept<TfmStHopeService>

@@ -1,6 +1,7 @@
 #include "core/services/AttendanceServices.h"
 #include "core/services/MaintenanceServices.h"
 #include "core/services/MasterServices.h"
+#include "core/services/ShiftPlanServices.h"
 
 TfmMtPatternService *fmMtPattern = nullptr;
 TfmMtNumArngeService *fmMtNumArnge = nullptr;
@@ -9,6 +10,8 @@ TfmStCalendarService *fmStCalendar = nullptr;
 TfmTimeClockService *fmTimeClock = nullptr;
 TfmTimeCardService *fmTimeCard = nullptr;
 TConnectionDialogService *fmdbOpen = nullptr;
+TfmSelectptnService *fmSelectptn = nullptr;
+QString SelectedPatternName;
 TfmdbImportService *fmdbImport = nullptr;
 
 QString listMasterCaption(ListMasterKind kind)
@@ -39,6 +42,12 @@ MasterScreenFactories &masterScreens()
 AttendanceScreenFactories &attendanceScreens()
 {
     static AttendanceScreenFactories factories;
+    return factories;
+}
+
+ShiftPlanScreenFactories &shiftPlanScreens()
+{
+    static ShiftPlanScreenFactories factories;
     return factories;
 }
 
@@ -90,4 +99,9 @@ TfmTimeClockService *ensureTimeClock(QWidget *owner)
 TfmTimeCardService *ensureTimeCard(QWidget *owner)
 {
     return ensureScreen(fmTimeCard, attendanceScreens().createTimeCard, owner);
+}
+
+TfmSelectptnService *ensureSelectptn(QWidget *owner)
+{
+    return ensureScreen(fmSelectptn, shiftPlanScreens().createSelectptn, owner);
 }
