@@ -286,6 +286,20 @@ void TfmAMain::QueryProgress(QObject *, int percentDone, bool &abort)
     }
 }
 
+std::function<bool(int percentDone)> MainWindowQueryProgress()
+{
+    return [](int percentDone) {
+        bool abort = false;
+        if (fmAMain) {
+            fmAMain->QueryProgress(nullptr, percentDone, abort);
+        } else if (AbortRequested) {
+            abort = true;
+            AbortRequested = false;
+        }
+        return !abort;
+    };
+}
+
 // ---------------------------------------------------------------------------
 // Look
 

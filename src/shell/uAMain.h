@@ -208,6 +208,13 @@ private:
     bool switchToCalendar();
     int runModal(QDialog *dialog);
     friend int RunScreenModal(QDialog *dialog);
+
+    // The main window's QueryProgress as a query's progress handler
+    // (DbQuery::setProgressHandler): it moves the gauge, keeps the window
+    // responsive and stops the query once AbortRequested is set. Without a main
+    // window the handler only honours AbortRequested. Screens that let events
+    // run this way keep BusyFlag set while the query runs.
+    std::function<bool(int percentDone)> MainWindowQueryProgress();
     void reconnectAfterTask();
     void restoreSessionAfterCancel(bool reconnect);
     void runPlannedShiftShortcut(void (*routine)(class TfmStSpecService &));
@@ -229,3 +236,10 @@ extern TfmAMain *fmAMain;
 // main window, and returns the dialog's result. Screens show their modal
 // dialogs only this way, so that tests can answer every one of them.
 int RunScreenModal(QDialog *dialog);
+
+// The main window's QueryProgress as a query's progress handler
+// (DbQuery::setProgressHandler): it moves the gauge, keeps the window
+// responsive and stops the query once AbortRequested is set. Without a main
+// window the handler only honours AbortRequested. Screens that let events
+// run this way keep BusyFlag set while the query runs.
+std::function<bool(int percentDone)> MainWindowQueryProgress();

@@ -2,9 +2,10 @@
 
 #include "controls/ReportDispatch.h"
 #include "controls/uPrintDlg.h"
-#include "shell/uBasicInf.h"
+#include "platform/Exceptions.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbTable.h"
+#include "shell/uBasicInf.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -494,6 +495,44 @@ TEST_F(MainWindowTest, AbortRequestStopsTheNextQueryStep)
     EXPECT_TRUE(abort);
     EXPECT_FALSE(AbortRequested);
     EXPECT_EQ(fmAMain->panelText(5), QStringLiteral("中断"));
+}
+
+TEST_F(MainWindowTest, QueriesReportProgressAndStopThroughTheMainWindow)
+{
+    start();
+    ASSERT_TRUE(DatabaseVerified);
+    DbQuery query(dm1->dbDatabase1);
+    query.add(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000)"));
+    query.add(QStringLiteral("SELECT COUNT(*) FROM c"));
+    query.setProgressHandler(MainWindowQueryProgress());
+    fmAMain->Gauge1->setRange(0, 100);
+    fmAMain->Gauge1->reset();
+    query.open();
+    EXPECT_EQ(query.field(0)->asInteger(), 100000);
+    EXPECT_GE(fmAMain->Gauge1->value(), 0); // moved from its reset state
+    EXPECT_EQ(fmAMain->panelText(5), QString());
+
+    // Asked to stop (the window is closing): the query ends with the abort
+    // error, the request is used up and the status says so.
+    query.close();
+    AbortRequested = true;
+    try {
+        query.open();
+        ADD_FAILURE() << "the query ran to its end";
+    } catch (const EEngineError &e) {
+        EXPECT_EQ(e.errorCode(), EngineErrors::OperationAborted);
+    }
+    EXPECT_FALSE(AbortRequested);
+    EXPECT_EQ(fmAMain->panelText(5), QStringLiteral("中断"));
+
+    // Without the main window the request still stops it.
+    TfmAMain *window = fmAMain;
+    fmAMain = nullptr;
+    query.close();
+    AbortRequested = true;
+    EXPECT_THROW(query.open(), EEngineError);
+    fmAMain = window;
+    EXPECT_FALSE(AbortRequested);
 }
 
 } // namespace
