@@ -39,13 +39,17 @@ extern std::array<bool, ViewFreshCount> ViewFresh;
 // the view becomes current.
 constexpr int PeriodTextCount = 21;
 using TBundleday = std::array<QString, PeriodTextCount>;
+// Entries: the wished-shift editor, the planned-shift screen, the week and
+// month views, the seven summary tabs and the three plan-versus-actual tabs.
 namespace PeriodIndex {
-constexpr int HopeShift = 1;
-constexpr int PlannedShift = 2;
-constexpr int WeekView = 3;
-constexpr int MonthView = 4;
-constexpr int SummaryFirstTab = 5; // 5-11: the seven summary tabs
-constexpr int PlanActualFirstTab = 12; // 12-14: the plan-versus-actual tabs
+enum : int {
+    HopeShift = 1,
+    PlannedShift,
+    WeekView,
+    MonthView,
+    SummaryFirstTab,
+    PlanActualFirstTab = SummaryFirstTab + 7
+};
 } // namespace PeriodIndex
 extern TBundleday PeriodTexts;
 

@@ -31,6 +31,19 @@ protected:
             {QDate(2024, 5, 20), code});
     }
 
+    // Opens notes with cached updates, takes the clsNotes lock and adds note
+    // row 1, pending in the cache.
+    static void lockAndAppendNote(DbTable &notes, const QString &name)
+    {
+        notes.setCachedUpdates(true);
+        notes.open();
+        ASSERT_TRUE(TakeEditLock(QStringLiteral("clsNotes"), &notes));
+        notes.append();
+        notes.fieldByName(QStringLiteral("ID"))->setAsInteger(1);
+        notes.fieldByName(QStringLiteral("Name"))->setAsString(name);
+        notes.post();
+    }
+
     int plannedRows() { return scalar(QStringLiteral("SELECT COUNT(*) FROM scheSpec")).toInt(); }
 
     // The first PC saves a lock of tableName, so that the other PC's copy of
@@ -191,13 +204,7 @@ TEST_F(EditLocksTest, FailedSaveRollsBackAndKeepsOrReleasesTheLock)
 TEST_F(EditLocksTest, CachedUpdatesAreAppliedWithTheStampOrKeptOnFailure)
 {
     DbTable notes(&db(), QStringLiteral("clsNotes"));
-    notes.setCachedUpdates(true);
-    notes.open();
-    ASSERT_TRUE(TakeEditLock(QStringLiteral("clsNotes"), &notes));
-    notes.append();
-    notes.fieldByName(QStringLiteral("ID"))->setAsInteger(1);
-    notes.fieldByName(QStringLiteral("Name"))->setAsString(QStringLiteral("O'Neil の備考"));
-    notes.post();
+    ASSERT_NO_FATAL_FAILURE(lockAndAppendNote(notes, QStringLiteral("O'Neil の備考")));
     m_responder->answer(Dialogs::mrOk);
     EXPECT_FALSE(SaveUnderEditLock([] { throw EDatabaseError(QStringLiteral("書き込み失敗")); }, {&notes}));
     EXPECT_EQ(m_responder->lastText(), QStringLiteral("書き込み失敗"));
@@ -352,13 +359,7 @@ TEST_F(EditLocksTest, ReadOnlyDatabaseRefusesLocksSilently)
 TEST_F(EditLocksTest, SaveWritesThenStampsThenAppliesTheCache)
 {
     DbTable notes(&db(), QStringLiteral("clsNotes"));
-    notes.setCachedUpdates(true);
-    notes.open();
-    ASSERT_TRUE(TakeEditLock(QStringLiteral("clsNotes"), &notes));
-    notes.append();
-    notes.fieldByName(QStringLiteral("ID"))->setAsInteger(1);
-    notes.fieldByName(QStringLiteral("Name"))->setAsString(QStringLiteral("早退"));
-    notes.post();
+    ASSERT_NO_FATAL_FAILURE(lockAndAppendNote(notes, QStringLiteral("早退")));
     // What the write step sees: no stamp yet, the cache not yet applied.
     QVariant stampSeen = QStringLiteral("unset");
     int notesSeen = -1;

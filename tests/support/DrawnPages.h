@@ -132,20 +132,12 @@ public:
 
     DrawnPage page;
 
+    // The painter's own state (transformation, pen, brush) is read when an
+    // item comes, so no state needs keeping here.
+    void updateState(const QPaintEngineState &) override { }
     bool begin(QPaintDevice *) override { return true; }
     bool end() override { return true; }
     Type type() const override { return QPaintEngine::User; }
-
-    void updateState(const QPaintEngineState &state) override
-    {
-        const DirtyFlags flags = state.state();
-        if (flags & DirtyTransform)
-            m_transform = state.transform();
-        if (flags & DirtyPen)
-            m_pen = state.pen();
-        if (flags & DirtyBrush)
-            m_brush = state.brush();
-    }
 
     using QPaintEngine::drawEllipse;
     using QPaintEngine::drawLines;
@@ -157,7 +149,7 @@ public:
     {
         for (int i = 0; i < count; ++i) {
             DrawnItem item = styled(DrawnItem::Rect);
-            item.rect = m_transform.mapRect(rects[i]);
+            item.rect = transform().mapRect(rects[i]);
             page.items.append(item);
         }
     }
@@ -165,13 +157,13 @@ public:
     {
         for (int i = 0; i < count; ++i) {
             DrawnItem item = styled(DrawnItem::Line);
-            item.line = m_transform.map(lines[i]);
+            item.line = transform().map(lines[i]);
             page.items.append(item);
         }
     }
     void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override
     {
-        const QPolygonF polygon = m_transform.map(QPolygonF(QList<QPointF>(points, points + count)));
+        const QPolygonF polygon = transform().map(QPolygonF(QList<QPointF>(points, points + count)));
         // A polyline of one segment is a line, as MoveTo/LineTo draw it.
         if (mode == PolylineMode && count == 2) {
             DrawnItem item = styled(DrawnItem::Line);
@@ -183,26 +175,26 @@ public:
     }
     void drawPath(const QPainterPath &path) override
     {
-        const QList<QPolygonF> polygons = m_transform.map(path).toSubpathPolygons();
+        const QList<QPolygonF> polygons = transform().map(path).toSubpathPolygons();
         if (polygons.size() == 1) {
             shape(polygons.at(0));
             return;
         }
         DrawnItem item = styled(DrawnItem::Shape);
-        item.rect = m_transform.map(path).boundingRect();
+        item.rect = transform().map(path).boundingRect();
         page.items.append(item);
     }
     void drawEllipse(const QRectF &rect) override
     {
         DrawnItem item = styled(DrawnItem::Shape);
-        item.rect = m_transform.mapRect(rect);
+        item.rect = transform().mapRect(rect);
         page.items.append(item);
     }
     void drawPoints(const QPointF *points, int count) override
     {
         for (int i = 0; i < count; ++i) {
             DrawnItem item = styled(DrawnItem::Shape);
-            item.rect = QRectF(m_transform.map(points[i]), QSizeF());
+            item.rect = QRectF(transform().map(points[i]), QSizeF());
             page.items.append(item);
         }
     }
@@ -212,11 +204,11 @@ public:
         const QFont font = textItem.font();
         const QFontMetricsF fm(font);
         item.text = textItem.text();
-        item.baseline = m_transform.map(p);
-        item.pos = m_transform.map(QPointF(p.x(), p.y() - fm.ascent()));
-        const double scale = std::sqrt(std::abs(m_transform.determinant()));
+        item.baseline = transform().map(p);
+        item.pos = transform().map(QPointF(p.x(), p.y() - fm.ascent()));
+        const double scale = std::sqrt(std::abs(transform().determinant()));
         item.rect = QRectF(item.pos, QSizeF(fm.horizontalAdvance(item.text) * scale, fm.height() * scale));
-        item.angle = std::round(-std::atan2(m_transform.m12(), m_transform.m11()) * 1800 / std::numbers::pi) / 10 + 0.0;
+        item.angle = std::round(-std::atan2(transform().m12(), transform().m11()) * 1800 / std::numbers::pi) / 10 + 0.0;
         item.fontFamily = font.family();
         item.fontPoints = font.pixelSize() > 0 ? font.pixelSize() * 72.0 / m_dpiY : font.pointSizeF();
         item.bold = font.bold();
@@ -229,15 +221,16 @@ public:
     void setDpiY(int dpi) { m_dpiY = dpi > 0 ? dpi : 72; }
 
 private:
+    QTransform transform() const { return painter()->combinedTransform(); }
     DrawnItem styled(DrawnItem::Kind kind) const
     {
+        const QPen pen = painter()->pen();
         DrawnItem item;
         item.kind = kind;
-        item.color = m_pen.color();
-        item.noPen = m_pen.style() == Qt::NoPen;
-        const double scale = std::sqrt(std::abs(m_transform.determinant()));
-        item.penWidth = m_pen.isCosmetic() ? 0 : m_pen.widthF() * scale;
-        item.brush = m_brush;
+        item.color = pen.color();
+        item.noPen = pen.style() == Qt::NoPen;
+        item.penWidth = pen.isCosmetic() ? 0 : pen.widthF() * std::sqrt(std::abs(transform().determinant()));
+        item.brush = painter()->brush();
         return item;
     }
     // A filled rectangle may reach the engine as a polygon or a path; it
@@ -257,13 +250,10 @@ private:
     void image(const QRectF &r)
     {
         DrawnItem item = styled(DrawnItem::Image);
-        item.rect = m_transform.mapRect(r);
+        item.rect = transform().mapRect(r);
         page.items.append(item);
     }
 
-    QTransform m_transform;
-    QPen m_pen;
-    QBrush m_brush;
     int m_dpiY = 72;
 };
 
@@ -276,31 +266,21 @@ public:
 protected:
     int metric(PaintDeviceMetric metric) const override
     {
-        switch (metric) {
-        case PdmWidth:
-            return m_metrics.pageWidth;
-        case PdmHeight:
-            return m_metrics.pageHeight;
-        case PdmWidthMM:
-            return int(m_metrics.pageWidth * 25.4 / std::max(1, m_metrics.dpiX));
-        case PdmHeightMM:
-            return int(m_metrics.pageHeight * 25.4 / std::max(1, m_metrics.dpiY));
-        case PdmDpiX:
-        case PdmPhysicalDpiX:
-            return m_metrics.dpiX;
-        case PdmDpiY:
-        case PdmPhysicalDpiY:
-            return m_metrics.dpiY;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
+        const bool vertical
+            = metric == PdmHeight || metric == PdmHeightMM || metric == PdmDpiY || metric == PdmPhysicalDpiY;
+        const int dpi = vertical ? m_metrics.dpiY : m_metrics.dpiX;
+        const int pixels = vertical ? m_metrics.pageHeight : m_metrics.pageWidth;
+        if (metric == PdmWidth || metric == PdmHeight)
+            return pixels;
+        if (metric == PdmWidthMM || metric == PdmHeightMM)
+            return int(pixels * 25.4 / std::max(1, dpi));
+        if (metric == PdmDevicePixelRatioScaled)
             return int(devicePixelRatioFScale());
-        case PdmNumColors:
+        if (metric == PdmNumColors)
             return INT_MAX;
-        case PdmDepth:
+        if (metric == PdmDepth)
             return 32;
-        }
-        return 0;
+        return metric == PdmDevicePixelRatio ? 1 : dpi;
     }
 
 private:

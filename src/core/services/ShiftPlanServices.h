@@ -19,9 +19,9 @@ class TfmStSpecService
 {
 public:
     virtual ~TfmStSpecService() = default;
-    virtual QWidget *form() = 0;
     // 0 daily, 1 per person, 2 monthly.
     virtual int ViewMode() const = 0;
+    virtual QWidget *form() = 0;
     virtual bool SaveShifts() = 0;
     virtual void CancelEdits() = 0;
     virtual void ChangeCellWidth(int step) = 0;
