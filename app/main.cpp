@@ -3,6 +3,7 @@
 #include "platform/Version.h"
 #include "shell/ShellStartup.h"
 #include "shell/uAMain.h"
+#include "shiftplan/ShiftPlanRegistration.h"
 
 #include <QApplication>
 
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
     // Each screen folder registers its screens; the shell stands in for the
     // rest when it creates the start-up forms.
     registerConnectionDialogs();
+    registerShiftPlanScreens();
 
     createStartupForms();
     fmAMain->show();

@@ -7,12 +7,6 @@
 
 namespace {
 
-struct NamedColor
-{
-    TColor color;
-    const char *name;
-};
-
 constexpr NamedColor standardColors[] = {
     {clBlack, "Black"},
     {clMaroon, "Maroon"},
@@ -33,6 +27,11 @@ constexpr NamedColor standardColors[] = {
 };
 
 } // namespace
+
+std::span<const NamedColor> StandardNamedColors()
+{
+    return standardColors;
+}
 
 TColorBox::TColorBox(QWidget *parent) : QComboBox(parent)
 {

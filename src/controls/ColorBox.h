@@ -4,6 +4,18 @@
 
 #include <QComboBox>
 
+#include <span>
+
+// A colour with its readable (English) name, as the colour lists show it.
+struct NamedColor
+{
+    TColor color;
+    const char *name;
+};
+
+// The sixteen standard colours, black first.
+std::span<const NamedColor> StandardNamedColors();
+
 // A drop-down list of the standard colours with readable names and, first, a
 // custom entry that opens the colour dialog (the class library's colour box
 // with standard colours, a custom colour and pretty names). Colours are

@@ -341,7 +341,9 @@ int OpenEmployeeDays(const QString &code, DbQuery &query, const QDate &first, co
         query.add(QStringLiteral("H.StartTime AS H_StartTime,"));
         query.add(QStringLiteral("H.TotalTime AS H_TotalTime,"));
         query.add(QStringLiteral("H.worksch AS H_worksch,"));
-        query.add(QStringLiteral("S.*,"));
+        // The plan's code and commuting part under names of their own: the
+        // wage row's ComExp and the day's code come first under the plain names.
+        query.add(QStringLiteral("S.*, S.Code AS PlanCode, S.ComExp AS PlanComExp,"));
         query.add(QStringLiteral("T.Color1 AS TColor1, T.Color2 AS TColor2"));
         query.add(QStringLiteral("FROM \"\\MEMORY\\MEmpPay\" M"));
         query.add(QStringLiteral("LEFT OUTER JOIN Calendar C"));

@@ -46,6 +46,12 @@ void installQtTranslations()
 
 } // namespace
 
+StartupDialogFactories &startupDialogs()
+{
+    static StartupDialogFactories factories;
+    return factories;
+}
+
 void createStartupForms()
 {
     installQtTranslations();
@@ -56,6 +62,10 @@ void createStartupForms()
     fmProgBar = new TfmProgBar(main);
     fmPrevBox = new TfmPrevBox(main);
     fmPrintDlg = new TfmPrintDlg(main);
+    if (startupDialogs().createPatternChooser)
+        startupDialogs().createPatternChooser(main);
+    if (startupDialogs().createColorList)
+        startupDialogs().createColorList(main);
     fmBasicInf = new TfmBasicInf(main);
     // The settings row is edited outside the lock table, so its edit state
     // reaches the status bar through the dialog itself.

@@ -1,15 +1,32 @@
 #pragma once
 
+#include <functional>
+
 // The program's start-up and end, shared by main() and the tests: the data
 // module, the main window and the long-lived dialogs in their fixed order.
 // The screen folders register their factories before this runs; whatever
 // they did not register is stood in for.
 
 // Creates dm1, fmAMain (the main form), fmProgBar, fmPrevBox, fmPrintDlg,
-// fmBasicInf, fmOption, AboutBox, fmPwdDlg and fmdbOpen. The main window is
+// the registered start-up dialogs (startupDialogs()), fmBasicInf, fmOption,
+// AboutBox, fmPwdDlg and fmdbOpen. The main window is
 // not shown yet.
 void createStartupForms();
 
 // Frees them in the reverse order; the main window's end writes the
 // settings file.
 void destroyStartupForms();
+
+class QWidget;
+
+// The long-lived dialogs of the screen folders that the start-up makes in its
+// fixed order, right after the print dialog: the pattern chooser, then the
+// colour list. Each creator makes its dialog with the main window as owner
+// and stores it in its global. A folder registers them before
+// createStartupForms runs; an empty one is skipped.
+struct StartupDialogFactories
+{
+    std::function<void(QWidget *owner)> createPatternChooser;
+    std::function<void(QWidget *owner)> createColorList;
+};
+StartupDialogFactories &startupDialogs();

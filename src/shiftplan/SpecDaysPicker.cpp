@@ -1,0 +1,114 @@
+#include "shiftplan/SpecDaysPicker.h"
+
+#include "platform/DelphiFormat.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TSpecDaysPicker::TSpecDaysPicker(QWidget *parent) : QDateEdit(parent), m_pattern(QStringLiteral("yyyy/mm/dd (ddd)"))
+{
+    setCalendarPopup(true);
+    setButtonSymbols(QAbstractSpinBox::NoButtons);
+    setMinimumDate(QDate(1900, 1, 1));
+    setMaximumDate(QDate(2999, 12, 31));
+    // A day chosen in the calendar closes it: that is the picker's close-up.
+    connect(calendarWidget(), &QCalendarWidget::clicked, this, [this] { emit closeUp(); });
+    connect(calendarWidget(), &QCalendarWidget::activated, this, [this] { emit closeUp(); });
+}
+
+void TSpecDaysPicker::setDisplayPattern(const QString &pattern)
+{
+    m_pattern = pattern;
+    // The shown text follows at once.
+    lineEdit()->setText(textFromDateTime(QDateTime(date(), QTime())));
+}
+
+bool TSpecDaysPicker::calendarShown() const
+{
+    return calendarWidget() && calendarWidget()->isVisible();
+}
+
+QString TSpecDaysPicker::textFromDateTime(const QDateTime &dateTime) const
+{
+    return Delphi::formatDateTime(m_pattern, dateTime.date());
+}
+
+QDateTime TSpecDaysPicker::dateTimeFromText(const QString &) const
+{
+    // The text is never typed: the keys and the calendar change the date.
+    return QDateTime(date(), QTime());
+}
+
+QValidator::State TSpecDaysPicker::validate(QString &input, int &) const
+{
+    return input == textFromDateTime(QDateTime(date(), QTime())) ? QValidator::Acceptable : QValidator::Invalid;
+}
+
+void TSpecDaysPicker::stepBy(int steps)
+{
+    setDate(m_byMonth ? date().addMonths(steps) : date().addDays(steps));
+}
+
+QAbstractSpinBox::StepEnabled TSpecDaysPicker::stepEnabled() const
+{
+    return StepUpEnabled | StepDownEnabled;
+}
+
+void TSpecDaysPicker::keyPressEvent(QKeyEvent *event)
+{
+    if (calendarShown()) {
+        QDateEdit::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Up:
+        stepBy(1);
+        return;
+    case Qt::Key_Down:
+        stepBy(-1);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit loadRequested();
+        return;
+    default:
+        break;
+    }
+    QDateEdit::keyPressEvent(event);
+}
+
+void TSpecDaysPicker::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!calendarShown() && !event->isAutoRepeat() && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        emit loadRequested();
+        return;
+    }
+    QDateEdit::keyReleaseEvent(event);
+}
+
+void TSpecDaysPicker::focusInEvent(QFocusEvent *event)
+{
+    QDateEdit::focusInEvent(event);
+    emit entered();
+}
+
+TSpecUpDown::TSpecUpDown(QWidget *parent) : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_up->setArrowType(Qt::UpArrow);
+    m_down->setArrowType(Qt::DownArrow);
+    for (QToolButton *b : {m_up, m_down}) {
+        b->setFixedSize(16, 11);
+        layout->addWidget(b);
+    }
+    connect(m_up, &QToolButton::pressed, this, [this] { emit clicked(true); });
+    connect(m_down, &QToolButton::pressed, this, [this] { emit clicked(false); });
+    connect(m_up, &QToolButton::released, this, [this] { emit mouseUp(QApplication::keyboardModifiers()); });
+    connect(m_down, &QToolButton::released, this, [this] { emit mouseUp(QApplication::keyboardModifiers()); });
+}

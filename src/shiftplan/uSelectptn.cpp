@@ -1,0 +1,115 @@
+#include "shiftplan/uSelectptn.h"
+
+#include "controls/StrGridEx.h"
+#include "core/ErrorReporter.h"
+#include "core/Globals.h"
+#include "core/TimeCalc.h"
+#include "core/udm1.h"
+#include "platform/DelphiFormat.h"
+#include "platform/db/DbTable.h"
+
+#include <QPainter>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+QString SelectedPatternName;
+TfmSelectptn *fmSelectptn = nullptr;
+
+TfmSelectptn::TfmSelectptn(QWidget *parent) : QDialog(parent, Qt::Tool)
+{
+    setObjectName(QStringLiteral("fmSelectptn"));
+    setWindowTitle(QStringLiteral("勤務パターン"));
+    resize(131, 296);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    StrGridEx1 = new TStrGridEx(this);
+    StrGridEx1->setObjectName(QStringLiteral("StrGridEx1"));
+    StrGridEx1->setFixedCols(0);
+    StrGridEx1->setFixedRows(0);
+    StrGridEx1->setColCount(4);
+    StrGridEx1->setRowCount(1);
+    StrGridEx1->setColWidths(0, 40);
+    StrGridEx1->setColWidths(1, 80);
+    StrGridEx1->setColWidths(2, -1);
+    StrGridEx1->setColWidths(3, -1);
+    StrGridEx1->setDefaultRowHeight(18);
+    StrGridEx1->setScrollBars(ssVertical);
+    StrGridEx1->setOptions(StrGridEx1->Options() | goRowSelect);
+    GridFont font = StrGridEx1->Font();
+    font.font = QFont(QStringLiteral("ＭＳ ゴシック"));
+    font.font.setPixelSize(12);
+    StrGridEx1->setFont(font);
+    for (int c = 0; c < 2; ++c) {
+        TGridColumn *column = StrGridEx1->GridColumns()->GetItem(c);
+        column->setFont(font);
+        column->setAlignment(c == 0 ? taCenter : taLeftJustify);
+    }
+    layout->addWidget(StrGridEx1);
+
+    StrGridEx1->OnDrawCell
+        = [](TStrGridEx *grid, QPainter &canvas, int col, int row, const QRect &rect, TGridDrawState) {
+              if (col != 0)
+                  return;
+              canvas.fillRect(rect, toQColor(Delphi::strToIntDef(grid->Cells(3, row), 0)));
+              canvas.setPen(toQColor(Delphi::strToIntDef(grid->Cells(2, row), 0)));
+              canvas.setFont(grid->Font().font);
+              canvas.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, grid->Cells(0, row));
+          };
+    StrGridEx1->OnDblClick = [this](TStrGridEx *) { choose(); };
+    StrGridEx1->OnMouseUp = [this](TStrGridEx *, Qt::MouseButton button, Qt::KeyboardModifiers shift, int, int) {
+        if (button == Qt::LeftButton && shift.testFlag(Qt::ControlModifier))
+            choose();
+    };
+    StrGridEx1->OnKeyDown = [this](TStrGridEx *, int &key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_Escape)
+            reject();
+    };
+}
+
+TfmSelectptn::~TfmSelectptn()
+{
+    if (fmSelectptn == this)
+        fmSelectptn = nullptr;
+}
+
+void TfmSelectptn::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfmSelectptn::FormShow()
+{
+    DbTable *patterns = dm1 ? dm1->tbPattern : nullptr;
+    if (!patterns || !patterns->isActive())
+        return;
+    try {
+        StrGridEx1->setRowCount(qMax(1, patterns->recordCount()));
+        int r = 0;
+        for (patterns->first(); !patterns->eof(); patterns->next(), ++r) {
+            for (int c = 0; c < 4; ++c)
+                StrGridEx1->setCells(c, r, QString());
+            StrGridEx1->setCells(0, r, patterns->fieldByName(QStringLiteral("Name"))->asString());
+            const QString s = HoursTextToPaddedTime(
+                patterns->fieldByName(QStringLiteral("stime"))->asString(), CurrentBasicInf.Later);
+            const QString e = HoursTextToPaddedTime(
+                patterns->fieldByName(QStringLiteral("etime"))->asString(), CurrentBasicInf.Later);
+            if (s != e)
+                StrGridEx1->setCells(1, r, s + QStringLiteral("-") + e);
+            StrGridEx1->setCells(2, r, patterns->fieldByName(QStringLiteral("Color1"))->asString());
+            StrGridEx1->setCells(3, r, patterns->fieldByName(QStringLiteral("Color2"))->asString());
+        }
+    } catch (const std::exception &e) {
+        // The rows read so far stay; the chooser still opens.
+        ShowDatabaseError(e);
+    }
+}
+
+void TfmSelectptn::choose()
+{
+    // Whole rows are selected: the name is the row's first cell, whichever
+    // cell was clicked.
+    SelectedPatternName = StrGridEx1->Cells(0, StrGridEx1->Row());
+    accept();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class TStrGridEx;
+
+// The pattern chooser "勤務パターン": the shift patterns of clsPattern in their
+// colours. It fills itself from the data module's pattern table every time it
+// is shown and keeps the bounds its caller gave it. A double click, or a
+// release of the left button with Ctrl held, returns the pattern's name in
+// SelectedPatternName with OK; Esc or the close box cancel.
+class TfmSelectptn : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfmSelectptn(QWidget *parent = nullptr);
+    ~TfmSelectptn() override;
+
+    TStrGridEx *StrGridEx1;
+
+    void FormShow();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void choose();
+};
+
+// The name chosen in the chooser; the caller empties it before showing the
+// chooser and reads it after OK.
+extern QString SelectedPatternName;
+// Created once at start-up, freed with the main window.
+extern TfmSelectptn *fmSelectptn;

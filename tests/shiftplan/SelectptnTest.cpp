@@ -1,0 +1,130 @@
+#include "SpecFixture.h"
+
+#include "core/Globals.h"
+#include "shiftplan/uColorDlg.h"
+#include "shiftplan/uSelectptn.h"
+
+#include <QListWidget>
+#include <QTest>
+
+namespace {
+
+class SelectptnTest : public SpecFixture
+{
+protected:
+    // Shows the chooser as its callers do and returns its result once the
+    // events in between have run.
+    int runChooser(const std::function<void(TfmSelectptn &)> &act)
+    {
+        SelectedPatternName.clear();
+        fmSelectptn->setGeometry(100, 100, 160, 300);
+        fmSelectptn->show();
+        QCoreApplication::processEvents();
+        int result = -1;
+        QObject::connect(
+            fmSelectptn, &QDialog::finished, fmSelectptn, [&](int r) { result = r; }, Qt::SingleShotConnection);
+        act(*fmSelectptn);
+        QCoreApplication::processEvents();
+        fmSelectptn->hide();
+        return result;
+    }
+
+    QPoint cellCentre(int col, int row) { return fmSelectptn->StrGridEx1->CellRect(col, row).center(); }
+};
+
+} // namespace
+
+TEST_F(SelectptnTest, ChooserListsPatternsAndReturnsTheChosenName)
+{
+    buildShop();
+    start();
+    ASSERT_NE(fmSelectptn, nullptr);
+    ASSERT_NE(fmColorDlg, nullptr);
+    EXPECT_EQ(fmSelectptn->parent(), fmAMain);
+    EXPECT_EQ(fmSelectptn->windowTitle(), QStringLiteral("勤務パターン"));
+
+    runChooser([](TfmSelectptn &) {});
+    TStrGridEx *g = fmSelectptn->StrGridEx1;
+    ASSERT_EQ(g->RowCount(), 3);
+    EXPECT_EQ(g->Cells(0, 0), QStringLiteral("早番"));
+    EXPECT_EQ(g->Cells(1, 0), QStringLiteral(" 9:00-18:00"));
+    EXPECT_EQ(g->Cells(2, 0), QStringLiteral("255"));
+    EXPECT_EQ(g->Cells(3, 0), QStringLiteral("65535"));
+    EXPECT_EQ(g->Cells(1, 1), QString()); // a day off without times
+    EXPECT_EQ(g->Cells(1, 2), QStringLiteral("17:00-26:00"));
+    // The caller's bounds stay.
+    EXPECT_EQ(fmSelectptn->geometry().topLeft(), QPoint(100, 100));
+
+    // Painted in the pattern's colours.
+    const QImage image = g->viewport()->grab().toImage();
+    const QRect cell = g->CellRect(0, 0);
+    EXPECT_EQ(image.pixelColor(cell.left() + 2, cell.top() + 2), QColor(255, 255, 0)); // Color2 65535
+
+    CurrentBasicInf.Later = true;
+    EXPECT_EQ(runChooser([](TfmSelectptn &) {}), -1);
+    EXPECT_EQ(g->Cells(1, 2), QStringLiteral("17:00- 2:00"));
+
+    // A double click on the time column returns the name.
+    EXPECT_EQ(runChooser([this](TfmSelectptn &c) {
+        QTest::mouseClick(c.StrGridEx1->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(1, 2));
+        QTest::mouseDClick(c.StrGridEx1->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(1, 2));
+    }),
+        QDialog::Accepted);
+    EXPECT_EQ(SelectedPatternName, QStringLiteral("遅番"));
+
+    // A plain click only selects; Ctrl with the left button chooses.
+    EXPECT_EQ(runChooser([this](TfmSelectptn &c) {
+        QTest::mouseClick(c.StrGridEx1->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(0, 1));
+    }),
+        -1);
+    EXPECT_EQ(SelectedPatternName, QString());
+    EXPECT_EQ(runChooser([this](TfmSelectptn &c) {
+        QTest::mouseClick(c.StrGridEx1->viewport(), Qt::LeftButton, Qt::ControlModifier, cellCentre(0, 1));
+    }),
+        QDialog::Accepted);
+    EXPECT_EQ(SelectedPatternName, QStringLiteral("休み"));
+
+    EXPECT_EQ(runChooser([](TfmSelectptn &c) { QTest::keyClick(c.StrGridEx1, Qt::Key_Escape); }), QDialog::Rejected);
+    EXPECT_EQ(SelectedPatternName, QString());
+}
+
+TEST_F(SelectptnTest, ColourListConfirmsEveryPick)
+{
+    buildShop();
+    start();
+    ASSERT_NE(fmColorDlg, nullptr);
+    TfmColorDlg &d = *fmColorDlg;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("カラー"));
+    d.setSelected(clRed);
+    EXPECT_EQ(d.ColorListBox1->item(d.ColorListBox1->currentRow())->text(), QStringLiteral("Red"));
+
+    struct Case
+    {
+        int row; // 0: the custom entry
+        QColor dialog; // the colour dialog's answer; invalid: cancelled
+        TColor expected;
+    };
+    const Case cases[] = {{3, QColor(), clGreen}, {0, QColor(10, 20, 30), RGB(10, 20, 30)}, {0, QColor(), clBlack}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row);
+        d.setSelected(clYellow);
+        if (c.row == 0)
+            m_responder->answerColor(c.dialog);
+        d.show();
+        int result = -1;
+        QObject::connect(
+            &d, &QDialog::finished, &d, [&](int r) { result = r; }, Qt::SingleShotConnection);
+        QListWidget *list = d.ColorListBox1;
+        QTest::mouseClick(
+            list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(c.row)).center());
+        EXPECT_EQ(result, QDialog::Accepted);
+        EXPECT_EQ(d.Selected(), c.expected);
+    }
+    d.show();
+    int result = -1;
+    QObject::connect(
+        &d, &QDialog::finished, &d, [&](int r) { result = r; }, Qt::SingleShotConnection);
+    QTest::keyClick(d.ColorListBox1, Qt::Key_Escape);
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(m_responder->pendingAnswers(), 0);
+}

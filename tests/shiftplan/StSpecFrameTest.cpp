@@ -1,0 +1,408 @@
+#include "SpecFixture.h"
+
+#include "controls/DisPanel.h"
+#include "core/ColorUtils.h"
+#include "core/EditLocks.h"
+#include "core/Globals.h"
+#include "core/udm1.h"
+#include "platform/IniFile.h"
+#include "shiftplan/SpecDaysPicker.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QToolButton>
+
+#include <unistd.h>
+
+namespace {
+
+class StSpecFrameTest : public SpecFixture
+{
+};
+
+QString display(const char *key, const QString &fallback = QString())
+{
+    return IniSettings->readString(QStringLiteral("Display"), QString::fromLatin1(key), fallback);
+}
+
+} // namespace
+
+TEST_F(StSpecFrameTest, StoredViewOpensItsLayout)
+{
+    struct Case
+    {
+        const char *stored;
+        int view;
+        const char *picker;
+        const char *period;
+        bool empEnabled, sectionEnabled, monthShown;
+        const char *caption0;
+    };
+    const Case cases[] = {
+        {"0", 0, "2024/05/20 (月)", "2024/05/01～2024/05/31", false, true, false, "名前"},
+        {"1", 1, "2024年05月度", "2024/05/01～2024/05/31", true, false, false, "月日"},
+        {"2", 2, "2024年05月度", "2024/05/01～2024/05/31", false, true, true, nullptr},
+        {"7", 0, "2024/05/20 (月)", "2024/05/01～2024/05/31", false, true, false, "名前"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        m_display = {{QStringLiteral("Spec View"), QString::fromLatin1(c.stored)}};
+        buildShop();
+        TfmStSpec *s = openScreen();
+        ASSERT_NE(s, nullptr);
+        EXPECT_TRUE(s->isEnabled());
+        EXPECT_EQ(s->ViewMode(), c.view);
+        QRadioButton *buttons[] = {s->RadioButton1, s->RadioButton2, s->RadioButton3};
+        EXPECT_TRUE(buttons[c.view]->isChecked());
+        EXPECT_EQ(s->SpecDaysPicker->text(), QString::fromUtf8(c.picker));
+        EXPECT_EQ(fmAMain->panelText(1), QString::fromUtf8(c.period));
+        EXPECT_EQ(s->PeriodText(), QString::fromUtf8(c.period));
+        EXPECT_EQ(s->EmpItem->isEnabled(), c.empEnabled);
+        EXPECT_EQ(s->SectionItem->isEnabled(), c.sectionEnabled);
+        EXPECT_EQ(s->MonthCPanel->isVisible(), c.monthShown);
+        EXPECT_EQ(s->BaseCPanel->isVisible(), !c.monthShown);
+        EXPECT_EQ(s->PatternPanel->isVisible(), c.monthShown);
+        EXPECT_EQ(s->ShiftMemo->isVisible(), c.view == 0);
+        EXPECT_EQ(s->MonthEditCheck->isVisible(), c.monthShown);
+        EXPECT_EQ(s->PositionNum->isEnabled(), c.view == 0);
+        EXPECT_EQ(s->GraphChk->isEnabled(), !c.monthShown);
+        EXPECT_EQ(s->Btn_Shift->isEnabled(), !c.monthShown);
+        EXPECT_FALSE(s->Btn_Bun->isEnabled()); // "Analysis" is off
+        if (c.caption0) {
+            EXPECT_EQ(s->CaptionGrid1->GridColumns()->GetItem(0)->Caption(), QString::fromUtf8(c.caption0));
+        }
+        if (c.monthShown) {
+            EXPECT_EQ(s->MonthGrid->ColCount(), 32); // 31 days and the name column
+            EXPECT_EQ(s->MonthGrid->Cells(1, 0), QStringLiteral("2024/05/01"));
+            EXPECT_EQ(s->MonthGrid->Cells(31, 0), QStringLiteral("2024/05/31"));
+        }
+        destroyStartupForms();
+    }
+}
+
+TEST_F(StSpecFrameTest, FiltersAndPanelsComeBackAfterAnotherScreenAndARestart)
+{
+    buildShop();
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    choose(s->SectionItem, QStringLiteral("本店"));
+    choose(s->BelongItem, QStringLiteral("ホール"));
+    choose(s->WSchItem, QStringLiteral("作業"));
+    choose(s->WorkItem, QStringLiteral("品出し"));
+    s->TabSet1->setCurrentIndex(1);
+    s->Btn_Memo->click();
+    s->CheckBox1->setChecked(true);
+    s->Dispanel1Click();
+    EXPECT_EQ(s->Panel5->height(), 20);
+    s->RadioButton2->click();
+    EXPECT_EQ(s->ViewMode(), 1);
+
+    action("eCalendar")->trigger();
+    EXPECT_FALSE(ViewFresh[ViewIndex::PlannedShift]); // hiding saved the settings
+    EXPECT_EQ(display("Spec View"), QStringLiteral("1"));
+    action("eShiftSpec")->trigger();
+    ASSERT_EQ(screen(), s);
+    EXPECT_EQ(s->ViewMode(), 1);
+    EXPECT_TRUE(s->RadioButton2->isChecked());
+    EXPECT_EQ(s->SectionItem->currentText(), QStringLiteral("本店"));
+    EXPECT_EQ(s->BelongItem->currentText(), QStringLiteral("ホール"));
+    EXPECT_EQ(s->WSchItem->currentText(), QStringLiteral("作業"));
+    EXPECT_EQ(s->WorkItem->currentText(), QStringLiteral("<全作業>"));
+    EXPECT_EQ(s->TabSet1->currentIndex(), 1);
+    EXPECT_TRUE(s->Btn_Memo->isChecked());
+    EXPECT_TRUE(s->CheckBox1->isChecked());
+    EXPECT_EQ(s->Panel5->height(), 20);
+    EXPECT_TRUE(s->Image3->isVisibleTo(s));
+    EXPECT_FALSE(s->Image2->isVisibleTo(s));
+
+    destroyStartupForms(); // writes the settings file
+    s = openScreen();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->ViewMode(), 1);
+    EXPECT_EQ(s->Panel5->height(), 20);
+    EXPECT_EQ(s->SectionItem->currentText(), QStringLiteral("本店"));
+    EXPECT_EQ(s->TabSet1->currentIndex(), 1);
+    EXPECT_TRUE(s->CheckBox1->isChecked());
+}
+
+TEST_F(StSpecFrameTest, NavigationMovesByDayWeekAndMonth)
+{
+    buildShop();
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->LoadedDate(), QDate(2024, 5, 20));
+    s->UpDown11Click(true);
+    s->UpDown11MouseUp(Qt::NoModifier);
+    EXPECT_EQ(s->LoadedDate(), QDate(2024, 5, 21));
+    EXPECT_EQ(s->ShownDate(), QDate(2024, 5, 20)); // the picker moves, not the shown day
+    s->UpDown11Click(false);
+    s->UpDown11MouseUp(Qt::ControlModifier);
+    EXPECT_EQ(s->LoadedDate(), QDate(2024, 5, 14));
+    s->SpecDaysPicker->setDate(QDate(2024, 6, 1));
+    s->SpecDaysPickerCloseUp();
+    EXPECT_EQ(s->LoadedDate(), QDate(2024, 6, 1));
+    EXPECT_EQ(fmAMain->panelText(1), QStringLiteral("2024/06/01～2024/06/30"));
+
+    s->RadioButton2->click();
+    EXPECT_EQ(s->SpecDaysPicker->date(), QDate(2024, 5, 1));
+    s->UpDown11Click(true);
+    s->UpDown11MouseUp(Qt::ControlModifier);
+    EXPECT_EQ(s->SpecDaysPicker->text(), QStringLiteral("2024年06月度"));
+    EXPECT_EQ(s->EditGrid1->Cells(0, 0), QStringLiteral("2024/06/01"));
+
+    // After the closing day (the 15th) today lies in the next period.
+    destroyStartupForms();
+    m_display = {{QStringLiteral("Spec View"), QStringLiteral("2")}};
+    buildShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET SimeDate=2")); });
+    s = openScreen();
+    ASSERT_NE(s, nullptr);
+    s->UpDown11Click(false);
+    s->UpDown11MouseUp(Qt::NoModifier);
+    s->LabelBtn1Click();
+    EXPECT_EQ(s->SpecDaysPicker->text(), QStringLiteral("2024年05月度"));
+    EXPECT_EQ(fmAMain->panelText(1), QStringLiteral("2024/05/16～2024/06/15"));
+}
+
+TEST_F(StSpecFrameTest, PendingEditsAreNeverDroppedByNavigation)
+{
+    buildShop();
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    const int rows = s->EditGrid1->RowCount();
+    ASSERT_TRUE(TakeEditLock(QStringLiteral("scheSpec")));
+    const int e001 = rowOf(s, QStringLiteral("E001"));
+    ASSERT_GE(e001, 0);
+    // An edit on screen that was never saved.
+    s->EditGrid1->setCells(2, e001, QStringLiteral("遅番"));
+
+    m_responder->answer(Dialogs::mrCancel);
+    s->SpecDaysPicker->setDate(QDate(2024, 5, 22));
+    s->SpecDaysPickerCloseUp();
+    EXPECT_EQ(s->SpecDaysPicker->date(), QDate(2024, 5, 20));
+    EXPECT_EQ(s->LoadedDate(), QDate(2024, 5, 20));
+    EXPECT_EQ(s->EditGrid1->Cells(2, e001), QStringLiteral("遅番"));
+
+    EXPECT_EQ(m_responder->shown().size(), 1);
+    m_responder->answer(Dialogs::mrCancel);
+    s->RadioButton3->click();
+    EXPECT_EQ(m_responder->shown().size(), 2);
+    EXPECT_EQ(s->ViewMode(), 0);
+    EXPECT_TRUE(s->RadioButton1->isChecked());
+    EXPECT_EQ(s->EditGrid1->RowCount(), rows);
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+
+    m_responder->answer(Dialogs::mrCancel);
+    s->UpDown11Click(true);
+    s->UpDown11MouseUp(Qt::NoModifier);
+    EXPECT_EQ(m_responder->shown().size(), 3);
+    EXPECT_EQ(s->LoadedDate(), QDate(2024, 5, 20));
+
+    // No: the edit is cancelled, the lock dropped and the next day loaded.
+    m_responder->answer(Dialogs::mrNo);
+    s->UpDown11Click(true);
+    s->UpDown11MouseUp(Qt::NoModifier);
+    EXPECT_EQ(m_responder->shown().size(), 4);
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_EQ(s->LoadedDate(), QDate(2024, 5, 21));
+    EXPECT_EQ(s->EditGrid1->Cells(2, rowOf(s, QStringLiteral("E001"))), QStringLiteral("早番"));
+    EXPECT_EQ(m_responder->pendingAnswers(), 0);
+}
+
+TEST_F(StSpecFrameTest, EditStateFollowsTheLockFlagAndTheView)
+{
+    buildShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET Lock_04=1")); });
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->EditState(), 1);
+    EXPECT_EQ(fmAMain->panelText(5), QStringLiteral("参照"));
+    EXPECT_EQ(fmAMain->statusIconShown(), 2);
+    EXPECT_TRUE(s->eSort01->isEnabled());
+    EXPECT_TRUE(s->eSort03->isEnabled());
+    EXPECT_TRUE(s->eSort05->isEnabled());
+    EXPECT_FALSE(s->eHopeCopy->isEnabled());
+    EXPECT_FALSE(s->eLockPage->isEnabled());
+    EXPECT_FALSE(s->EditGrid2->isEnabled());
+    s->RadioButton2->click();
+    EXPECT_EQ(s->EditState(), 1);
+    EXPECT_FALSE(s->eCalc->isEnabled());
+    destroyStartupForms();
+
+    buildShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET Lock_04=0")); });
+    s = openScreen();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->EditState(), 3);
+    EXPECT_EQ(fmAMain->panelText(5), QString());
+    EXPECT_EQ(fmAMain->statusIconShown(), 1);
+    for (QAction *a : {s->eHopeCopy, s->eSpecCopy, s->eSpecPast, s->eSpecPast2, s->eSort01, s->eCalc})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    s->RadioButton2->click();
+    EXPECT_EQ(s->EditState(), 3);
+    EXPECT_TRUE(s->eHopeCopy->isEnabled());
+    EXPECT_TRUE(s->eCalc->isEnabled());
+    EXPECT_FALSE(s->eSort01->isEnabled());
+    s->RadioButton3->click();
+    EXPECT_EQ(s->EditState(), 1); // the month's staff is not loaded here
+    EXPECT_EQ(fmAMain->panelText(5), QStringLiteral("参照"));
+}
+
+TEST_F(StSpecFrameTest, AnUnwritableDatabaseOpensReadOnly)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into any folder";
+    buildShop();
+    QFile::setPermissions(m_shop, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->EditState(), 1);
+    EXPECT_EQ(fmAMain->panelText(5), QStringLiteral("参照"));
+    EXPECT_TRUE(s->eSort01->isEnabled());
+    QFile::setPermissions(m_shop, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(StSpecFrameTest, PalettesFollowTheShopsModes)
+{
+    struct Case
+    {
+        const char *setup;
+        QStringList names;
+        QStringList codes;
+        QStringList workItems;
+    };
+    const QString none = QStringLiteral("<無指定>");
+    const QString rest = QStringLiteral("<休憩>");
+    const QString all = QStringLiteral("<全作業>");
+    const QString reji = QStringLiteral("レジ"), shina = QStringLiteral("品出し"), seisou = QStringLiteral("清掃");
+    const Case cases[] = {
+        {"UPDATE BasicInf SET NikinFlg=1", {none, rest, reji, shina}, {"70", "80", "3", "7"}, {all, reji, shina}},
+        {"UPDATE BasicInf SET Fixwage=1", {none, rest, reji, shina, seisou}, {"70", "80", "3", "7", "12"},
+            {all, reji, shina, seisou}},
+        {"UPDATE BasicInf SET Allo1='早朝', Allo2=NULL, Allo3='深夜', Allo4='残業'",
+            {none, rest, QStringLiteral("<早朝>"), QStringLiteral("<深夜>"), QStringLiteral("<残業>"), reji, shina,
+                seisou},
+            {"70", "80", "81", "83", "84", "3", "7", "12"}, {all, reji, shina, seisou}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setup);
+        buildShop([&](DbDatabase &db) { run(db, QString::fromUtf8(c.setup)); });
+        TfmStSpec *s = openScreen();
+        ASSERT_NE(s, nullptr);
+        QStringList names, codes;
+        for (int r = 0; r < s->WorkBtnPanel->RowCount(); ++r) {
+            names << s->WorkBtnPanel->Cells(1, r);
+            codes << s->WorkBtnPanel->Cells(2, r);
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(codes, c.codes);
+        EXPECT_EQ(items(s->WorkItem), c.workItems);
+        EXPECT_EQ(s->WorkBtnPanel->Cells(3, 2),
+            s->WorkBtnPanel->Cells(1, 2) == reji ? QStringLiteral("1") : s->WorkBtnPanel->Cells(3, 2));
+        destroyStartupForms();
+    }
+}
+
+TEST_F(StSpecFrameTest, CellWidthStepsWithinItsRangeAndWritesOnlyChanges)
+{
+    struct Case
+    {
+        int stored; // 0: no key
+        int mode;
+        int width;
+        bool keyAfter;
+    };
+    const Case cases[]
+        = {{18, 2, 18, true}, {4, 1, 4, true}, {0, 2, 7, true}, {0, 1, 5, true}, {0, 0, 6, false}, {25, 2, 7, true}};
+    buildShop();
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    const QString section = QStringLiteral("Display"), key = QStringLiteral("Cellwidth");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored * 10 + c.mode);
+        IniSettings->deleteKey(section, key);
+        if (c.stored)
+            IniSettings->writeInteger(section, key, c.stored);
+        s->ChangeCellWidth(0); // the stored width applied
+        s->ChangeCellWidth(c.mode);
+        EXPECT_EQ(IniSettings->valueExists(section, key), c.keyAfter);
+        EXPECT_EQ(IniSettings->readInteger(section, key, 6), c.stored == 25 ? 7 : c.width);
+        EXPECT_EQ(s->EditGrid2->DefaultColWidth(), c.width);
+        EXPECT_EQ(s->totalGrid2->DefaultColWidth(), 4 * s->EditGrid2->DefaultColWidth() + 3);
+    }
+}
+
+TEST_F(StSpecFrameTest, ColumnSetsInBothWidths)
+{
+    struct Case
+    {
+        bool wide;
+        QToolButton *TfmStSpec::*button;
+        QList<QPair<int, int>> shown; // column, width
+    };
+    const Case cases[] = {
+        {false, &TfmStSpec::Btn_Shift, {{0, 40}, {1, 40}, {2, 40}, {3, 40}, {4, 55}}},
+        {true, &TfmStSpec::Btn_Shift, {{0, 44}, {1, 44}, {2, 44}, {3, 50}, {4, 60}}},
+        {false, &TfmStSpec::Btn_Kin, {{5, 40}, {6, 40}, {7, 40}, {8, 40}, {9, 55}}},
+        {true, &TfmStSpec::Btn_Memo, {{10, 246}}},
+        {false, &TfmStSpec::Btn_Memo, {{10, 219}}},
+        {true, &TfmStSpec::Btn_Bun, {{11, 61}, {12, 61}, {13, 61}, {14, 60}}},
+    };
+    m_display = {{QStringLiteral("Analysis"), QStringLiteral("1")}};
+    buildShop();
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE((s->*c.button)->objectName().toStdString() + (c.wide ? " wide" : ""));
+        IniSettings->writeBool(QStringLiteral("Display"), QStringLiteral("ColMode"), c.wide);
+        (s->*c.button)->click();
+        for (int col = 0; col < 15; ++col) {
+            int expected = -1;
+            for (const auto &[shownCol, width] : c.shown)
+                if (shownCol == col)
+                    expected = width;
+            EXPECT_EQ(s->CaptionGrid3->ColWidths(col), expected) << col;
+            EXPECT_EQ(s->EditGrid3->ColWidths(col), expected) << col;
+            EXPECT_EQ(s->totalGrid3->ColWidths(col), expected) << col;
+        }
+    }
+}
+
+TEST_F(StSpecFrameTest, ThemeAndRightColumnFollowTheBorderColourAndTheRows)
+{
+    const TColor border = 0x4080C0;
+    m_display = {{QStringLiteral("BorderColor"), QString::number(border)}};
+    buildShop([](DbDatabase &db) {
+        for (int i = 0; i < 60; ++i)
+            run(db,
+                QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES (?, ?, '支店', '在職')"),
+                {QStringLiteral("X%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("社員%1").arg(i)});
+    });
+    start();
+    fmAMain->resize(1200, 700);
+    action("eShiftSpec")->trigger();
+    TfmStSpec *s = screen();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->property("fillColor").toInt(), BlendColor(150, clWhite, border));
+    EXPECT_EQ(s->Dispanel1->Color(), border);
+    EXPECT_EQ(s->Dispanel2->GradColor(), BlendColor(80, clWhite, border));
+    EXPECT_EQ(s->Dispanel3->BorderColor(), BlendColor(100, border, clBlack));
+    EXPECT_EQ(s->CPanel->property("fillColor").toInt(), BlendColor(80, clWhite, border));
+    EXPECT_EQ(s->EditGrid3->GridColumns()->GetItem(0)->Color(), BlendColor(90, clWhite, border));
+    EXPECT_EQ(s->EditGrid3->GridColumns()->GetItem(10)->Color(), clWhite);
+    EXPECT_EQ(s->EditGrid1->GridColumns()->GetItem(1)->Color(), BlendColor(100, clWhite, border));
+    EXPECT_EQ(s->NinjiGrid2->Color(), BlendColor(90, clWhite, border));
+    EXPECT_EQ(s->TabSet1->property("backgroundColor").toInt(), BlendColor(150, clWhite, border));
+    EXPECT_EQ(s->EditGrid1->FixBorderColor(), border);
+
+    // Few rows: the narrow column; many: widened by the scroll bar.
+    choose(s->SectionItem, QStringLiteral("本店"));
+    EXPECT_GE(s->EditGrid3->VisibleRowCount(), s->EditGrid3->RowCount());
+    EXPECT_EQ(s->RPanel->width(), 220);
+    choose(s->SectionItem, QStringLiteral("支店"));
+    ASSERT_GT(s->EditGrid3->RowCount(), s->EditGrid3->VisibleRowCount());
+    const int bar = s->EditGrid3->width() - s->EditGrid3->viewport()->width();
+    EXPECT_GT(bar, 0);
+    EXPECT_EQ(s->RPanel->width(), 221 + bar);
+    EXPECT_EQ(s->TRPanel->width(), s->RPanel->width());
+}
