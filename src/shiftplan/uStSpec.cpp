@@ -364,6 +364,7 @@ QWidget *TfmStSpec::createLeftColumn()
     for (int c = 2; c < 5; ++c)
         WorkBtnPanel->setColWidths(c, -1);
     WorkBtnPanel->setDefaultRowHeight(20);
+    WorkBtnPanel->GridColumns()->GetItem(1)->setAlignment(taLeftJustify);
     WorkBtnPanel->setOptions(WorkBtnPanel->Options() | goRowSelect);
     work->addWidget(Dispanel2);
     work->addWidget(WorkBtnPanel, 1);
@@ -380,6 +381,8 @@ QWidget *TfmStSpec::createLeftColumn()
     tbPatternGrid->setColWidths(2, -1);
     tbPatternGrid->setColWidths(3, -1);
     tbPatternGrid->setColWidths(4, 80);
+    tbPatternGrid->GridColumns()->GetItem(1)->setAlignment(taCenter);
+    tbPatternGrid->GridColumns()->GetItem(4)->setAlignment(taLeftJustify);
     tbPatternGrid->setOptions(tbPatternGrid->Options() | goRowSelect);
     pattern->addWidget(Dispanel3);
     pattern->addWidget(tbPatternGrid, 1);
@@ -418,7 +421,7 @@ QWidget *TfmStSpec::createDayArea()
     layout->addWidget(columns, 1);
 
     LPanel = named(new QWidget(columns), "LPanel");
-    LPanel->setFixedWidth(160);
+    LPanel->setFixedWidth(170);
     auto *l = column(LPanel);
     CaptionGrid1 = grid(LPanel, "CaptionGrid1", 11, 2);
     CaptionGrid1->setFixedRows(1);
@@ -512,7 +515,7 @@ QWidget *TfmStSpec::createDayArea()
         setCaption(workGrid3, i, right.at(i));
     }
     // Names, class and pattern are shown; the rest carries the row's state.
-    EditGrid1->setColWidths(0, 90);
+    EditGrid1->setColWidths(0, 100);
     EditGrid1->setColWidths(1, 24);
     EditGrid1->setColWidths(2, 44);
     for (int i = 3; i <= 10; ++i)
