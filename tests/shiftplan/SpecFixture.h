@@ -137,6 +137,9 @@ public:
         });
     }
 
+    // Changes the shop built last while the program is not running.
+    void alterShop(const std::function<void(DbDatabase &)> &change) { buildDatabase(m_shop, change); }
+
     // Starts the program and opens the planned shifts.
     TfmStSpec *openScreen()
     {

@@ -47,10 +47,12 @@ TEST_F(StSpecFrameTest, StoredViewOpensItsLayout)
         {"2", 2, "2024年05月度", "2024/05/01～2024/05/31", false, true, true, nullptr},
         {"7", 0, "2024/05/20 (月)", "2024/05/01～2024/05/31", false, true, false, "名前"},
     };
+    buildShop();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored);
-        m_display = {{QStringLiteral("Spec View"), QString::fromLatin1(c.stored)}};
-        buildShop();
+        writeSettings([&](TMemIniFile &ini) {
+            ini.writeString(QStringLiteral("Display"), QStringLiteral("Spec View"), QString::fromLatin1(c.stored));
+        });
         TfmStSpec *s = openScreen();
         ASSERT_NE(s, nullptr);
         EXPECT_TRUE(s->isEnabled());
@@ -230,7 +232,7 @@ TEST_F(StSpecFrameTest, EditStateFollowsTheLockFlagAndTheView)
     EXPECT_FALSE(s->eCalc->isEnabled());
     destroyStartupForms();
 
-    buildShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET Lock_04=0")); });
+    alterShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET Lock_04=0")); });
     s = openScreen();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->EditState(), 3);
@@ -284,9 +286,13 @@ TEST_F(StSpecFrameTest, PalettesFollowTheShopsModes)
                 seisou},
             {"70", "80", "81", "83", "84", "3", "7", "12"}, {all, reji, shina, seisou}},
     };
+    buildShop();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.setup);
-        buildShop([&](DbDatabase &db) { run(db, QString::fromUtf8(c.setup)); });
+        alterShop([&](DbDatabase &db) {
+            run(db, QStringLiteral("UPDATE BasicInf SET NikinFlg=0, Fixwage=0"));
+            run(db, QString::fromUtf8(c.setup));
+        });
         TfmStSpec *s = openScreen();
         ASSERT_NE(s, nullptr);
         QStringList names, codes;
@@ -373,10 +379,10 @@ TEST_F(StSpecFrameTest, ThemeAndRightColumnFollowTheBorderColourAndTheRows)
     const TColor border = 0x4080C0;
     m_display = {{QStringLiteral("BorderColor"), QString::number(border)}};
     buildShop([](DbDatabase &db) {
+        QStringList rows;
         for (int i = 0; i < 60; ++i)
-            run(db,
-                QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES (?, ?, '支店', '在職')"),
-                {QStringLiteral("X%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("社員%1").arg(i)});
+            rows << QStringLiteral("('X%1', '社員%1', '支店', '在職')").arg(i, 3, 10, QLatin1Char('0'));
+        run(db, QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES ") + rows.join(u','));
     });
     start();
     fmAMain->resize(1200, 700);
