@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/udm1.h"
 #include "platform/IniFile.h"
+#include "platform/db/DbTable.h"
 #include "shiftplan/SpecDaysPicker.h"
 
 #include <QCheckBox>
@@ -86,6 +87,11 @@ TEST_F(StSpecLoadTest, DailyRowsCarryEveryColumnOfTheDay)
     EXPECT_EQ((*s->rowData(e))[TMyData::HasPlan], QString());
     EXPECT_EQ(s->EditGrid2->Cells(4, e), QString());
     EXPECT_EQ(s->NinjiGrid2->Cells(0, 2), QStringLiteral("120"));
+    // The look-ups of the rebuild: the pattern palette and the commands' copy.
+    EXPECT_EQ(s->tbPatternGrid->Cells(1, 0), QStringLiteral("早番"));
+    EXPECT_EQ(s->tbPatternGrid->Cells(4, 0), QStringLiteral("9:00～18:00"));
+    EXPECT_EQ(s->tbPatternGrid->Cells(4, 1), QString());
+    EXPECT_EQ(s->LocaltbPattern->recordCount(), 3);
     EXPECT_EQ(s->NinjiGrid2->Cells(1, 2), QString());
 }
 
