@@ -399,6 +399,8 @@ bool TfmStSpec::LoadDailyRows()
         gaugeMax(n);
         for (TStrGridEx *g : {EditGrid1, EditGrid2, EditGrid3}) {
             g->setRowCount(n);
+            // Nothing of an earlier load stays in a row.
+            ClearGridRows(g, 0);
             g->setEnabled(true);
         }
         for (int r = 0; r < n; ++r)
@@ -460,6 +462,58 @@ void TfmStSpec::FillStaffRows()
     }
 }
 
+void TfmStSpec::showStoredPlan(int r, TMyData &d, const DbDataSet &plan)
+{
+    clearStoredPlan(r, d);
+    EditGrid1->setCells(2, r, text(plan, "Shift"));
+    EditGrid1->setCells(9, r, text(plan, "vColor1"));
+    EditGrid1->setCells(10, r, text(plan, "vColor2"));
+    const DbField *planned = plan.fieldByName(QStringLiteral("worksch"));
+    if (!planned->isNull()) {
+        const TSlotCodes codes = slotCodesFromBytes(planned->asBytes());
+        for (int i = 0; i < SlotCount; ++i) {
+            d.PlanSlots[i] = quint8(codes[i]);
+            EditGrid2->setCells(i, r, QString::number(codes[i]));
+        }
+    }
+    readActualMarks(d, plan, true);
+    auto unlessZero = [&plan](const char *name) {
+        return FloatTextUnlessZero(plan.fieldByName(QString::fromLatin1(name))->value(), QString());
+    };
+    EditGrid3->setCells(0, r, text(plan, "StartTime"));
+    EditGrid3->setCells(1, r, text(plan, "EndTime"));
+    EditGrid3->setCells(2, r, excludedHours(plan));
+    EditGrid3->setCells(3, r, unlessZero("TotalTime"));
+    EditGrid3->setCells(4, r, text(plan, "Wages"));
+    EditGrid3->setCells(6, r, text(plan, "KStartTime"));
+    EditGrid3->setCells(7, r, text(plan, "KEndTime"));
+    EditGrid3->setCells(8, r, unlessZero("KBreakTime"));
+    EditGrid3->setCells(9, r, unlessZero("KTotalTime"));
+    EditGrid3->setCells(10, r, text(plan, "Note"));
+    readPlanFields(d, plan);
+    d[TMyData::ComExp] = text(plan, "ComExp");
+}
+
+void TfmStSpec::clearStoredPlan(int r, TMyData &d)
+{
+    for (int c : {2, 3, 4, 5, 6, 8, 9, 10})
+        EditGrid1->setCells(c, r, QString());
+    d.PlanSlots.fill(0);
+    d.ActualMarks.fill(0);
+    for (int i = 0; i < SlotCount; ++i)
+        EditGrid2->setCells(i, r, QString());
+    for (int c : {0, 1, 2, 3, 4, 6, 7, 8, 9, 10})
+        EditGrid3->setCells(c, r, QString());
+    for (int e = TMyData::Shift; e <= TMyData::HasPlan; ++e)
+        d.PlanTexts[e].clear();
+    for (int e = TMyData::KStartTime; e <= TMyData::KAdjust; ++e)
+        d.PlanTexts[e].clear();
+    for (int e :
+        {int(TMyData::KBreak1), TMyData::KBreak1 + 1, TMyData::KBreak1 + 2, int(TMyData::RecogFlg), int(TMyData::G1),
+            TMyData::G1 + 1, TMyData::G1 + 2, TMyData::G1 + 3, int(TMyData::Note), int(TMyData::NoteRGB)})
+        d.PlanTexts[e].clear();
+}
+
 void TfmStSpec::FillDailyRows()
 {
     const QDate day = m_loadedDate;
@@ -474,43 +528,10 @@ void TfmStSpec::FillDailyRows()
             continue;
         const QString code = (*d)[TMyData::Code];
         EditGrid1->setCells(7, r, QStringLiteral("%1").arg(r, 4, 10, QLatin1Char('0')));
-        if (memSpec->isActive() && memSpec->locate(dateCode, QVariantList {day, code})) {
-            EditGrid1->setCells(2, r, text(*memSpec, "Shift"));
-            EditGrid1->setCells(9, r, text(*memSpec, "vColor1"));
-            EditGrid1->setCells(10, r, text(*memSpec, "vColor2"));
-            const DbField *plannedSlots = memSpec->fieldByName(QStringLiteral("worksch"));
-            if (!plannedSlots->isNull()) {
-                const TSlotCodes codes = slotCodesFromBytes(plannedSlots->asBytes());
-                for (int i = 0; i < SlotCount; ++i) {
-                    d->PlanSlots[i] = quint8(codes[i]);
-                    EditGrid2->setCells(i, r, QString::number(codes[i]));
-                }
-            }
-            readActualMarks(*d, *memSpec, true);
-            EditGrid3->setCells(0, r, text(*memSpec, "StartTime"));
-            EditGrid3->setCells(1, r, text(*memSpec, "EndTime"));
-            EditGrid3->setCells(2, r, excludedHours(*memSpec));
-            EditGrid3->setCells(
-                3, r, FloatTextUnlessZero(memSpec->fieldByName(QStringLiteral("TotalTime"))->value(), QString()));
-            EditGrid3->setCells(4, r, text(*memSpec, "Wages"));
-            EditGrid3->setCells(6, r, text(*memSpec, "KStartTime"));
-            EditGrid3->setCells(7, r, text(*memSpec, "KEndTime"));
-            EditGrid3->setCells(
-                8, r, FloatTextUnlessZero(memSpec->fieldByName(QStringLiteral("KBreakTime"))->value(), QString()));
-            EditGrid3->setCells(
-                9, r, FloatTextUnlessZero(memSpec->fieldByName(QStringLiteral("KTotalTime"))->value(), QString()));
-            EditGrid3->setCells(10, r, text(*memSpec, "Note"));
-            readPlanFields(*d, *memSpec);
-            (*d)[TMyData::ComExp] = text(*memSpec, "ComExp");
-        } else {
-            for (int c : {2, 3, 4, 5, 6, 8, 9, 10})
-                EditGrid1->setCells(c, r, QString());
-            d->PlanSlots.fill(0);
-            for (int i = 0; i < SlotCount; ++i)
-                EditGrid2->setCells(i, r, QString());
-            for (int c : {0, 1, 2, 3, 4, 6, 7, 8, 9, 10})
-                EditGrid3->setCells(c, r, QString());
-        }
+        if (memSpec->isActive() && memSpec->locate(dateCode, QVariantList {day, code}))
+            showStoredPlan(r, *d, *memSpec);
+        else
+            clearStoredPlan(r, *d);
         if (memTimeCard->isActive() && memTimeCard->locate(dateCode, QVariantList {day, code})) {
             EditGrid3->setCells(5, r, text(*memTimeCard, "Vacation"));
             readCardFields(*d, *memTimeCard, "Vacation");
@@ -670,55 +691,10 @@ void TfmStSpec::RefreshDailyRows()
         if (!d)
             continue;
         const QString code = (*d)[TMyData::Code];
-        if (plans->locate(QStringLiteral("Date;Code"), QVariantList {day, code})) {
-            EditGrid1->setCells(2, r, text(*plans, "Shift"));
-            EditGrid1->setCells(9, r, text(*plans, "vColor1"));
-            EditGrid1->setCells(10, r, text(*plans, "vColor2"));
-            d->PlanSlots.fill(0);
-            const DbField *plannedSlots = plans->fieldByName(QStringLiteral("worksch"));
-            for (int i = 0; i < SlotCount; ++i)
-                EditGrid2->setCells(i, r, QString());
-            if (!plannedSlots->isNull()) {
-                const TSlotCodes codes = slotCodesFromBytes(plannedSlots->asBytes());
-                for (int i = 0; i < SlotCount; ++i) {
-                    d->PlanSlots[i] = quint8(codes[i]);
-                    EditGrid2->setCells(i, r, QString::number(codes[i]));
-                }
-            }
-            EditGrid3->setCells(0, r, text(*plans, "StartTime"));
-            EditGrid3->setCells(1, r, text(*plans, "EndTime"));
-            EditGrid3->setCells(2, r, excludedHours(*plans));
-            EditGrid3->setCells(
-                3, r, FloatTextUnlessZero(plans->fieldByName(QStringLiteral("TotalTime"))->value(), QString()));
-            EditGrid3->setCells(4, r, text(*plans, "Wages"));
-            EditGrid3->setCells(6, r, text(*plans, "KStartTime"));
-            EditGrid3->setCells(7, r, text(*plans, "KEndTime"));
-            EditGrid3->setCells(
-                8, r, FloatTextUnlessZero(plans->fieldByName(QStringLiteral("KBreakTime"))->value(), QString()));
-            EditGrid3->setCells(
-                9, r, FloatTextUnlessZero(plans->fieldByName(QStringLiteral("KTotalTime"))->value(), QString()));
-            EditGrid3->setCells(10, r, text(*plans, "Note"));
-            readPlanFields(*d, *plans);
-            (*d)[TMyData::ComExp] = text(*plans, "ComExp");
-            readActualMarks(*d, *plans, true);
-        } else {
-            for (int c : {2, 3, 4, 5, 6, 8, 9, 10})
-                EditGrid1->setCells(c, r, QString());
-            d->PlanSlots.fill(0);
-            d->ActualMarks.fill(0);
-            for (int i = 0; i < SlotCount; ++i)
-                EditGrid2->setCells(i, r, QString());
-            for (int c : {0, 1, 2, 3, 4, 6, 7, 8, 9, 10})
-                EditGrid3->setCells(c, r, QString());
-            for (int e = TMyData::Shift; e <= TMyData::HasPlan; ++e)
-                d->PlanTexts[e].clear();
-            for (int e = TMyData::KStartTime; e <= TMyData::KAdjust; ++e)
-                d->PlanTexts[e].clear();
-            for (int e : {int(TMyData::KBreak1), TMyData::KBreak1 + 1, TMyData::KBreak1 + 2, int(TMyData::RecogFlg),
-                     int(TMyData::G1), TMyData::G1 + 1, TMyData::G1 + 2, TMyData::G1 + 3, int(TMyData::Note),
-                     int(TMyData::NoteRGB)})
-                d->PlanTexts[e].clear();
-        }
+        if (plans->locate(QStringLiteral("Date;Code"), QVariantList {day, code}))
+            showStoredPlan(r, *d, *plans);
+        else
+            clearStoredPlan(r, *d);
         if (memTimeCard->isActive() && memTimeCard->locate(QStringLiteral("Date;Code"), QVariantList {day, code})) {
             EditGrid3->setCells(5, r, text(*memTimeCard, "Vacation"));
             readCardFields(*d, *memTimeCard, "Vacation");

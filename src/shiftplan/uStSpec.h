@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QWidget>
 
+class DbDataSet;
 class DbQuery;
 class DbTable;
 class QAction;
@@ -247,6 +248,9 @@ private:
     void freeRowObjects();
     // A new row object for a row of the daily and per-person views.
     TMyData *newRowData(int row);
+    // A daily row as its stored plan gives it, or without a stored plan.
+    void showStoredPlan(int row, TMyData &data, const DbDataSet &plan);
+    void clearStoredPlan(int row, TMyData &data);
     // The view's check of pending edits; true when the caller may go on.
     bool confirmPendingEdits();
     void setPeriodText(const QDate &first, const QDate &last);
