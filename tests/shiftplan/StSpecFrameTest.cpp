@@ -10,8 +10,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -252,16 +255,36 @@ TEST_F(StSpecFrameTest, EditStateFollowsTheLockFlagAndTheView)
 
 TEST_F(StSpecFrameTest, AnUnwritableDatabaseOpensReadOnly)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes into any folder";
     buildShop();
-    QFile::setPermissions(m_shop, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // The superuser writes into any folder but an immutable one.
+    const QString shop = m_shop;
+    const bool root = geteuid() == 0;
+    auto setWritable = [&](bool writable) {
+        if (root)
+            return QProcess::execute(
+                       QStringLiteral("chattr"), {writable ? QStringLiteral("-i") : QStringLiteral("+i"), shop})
+                == 0;
+        return QFile::setPermissions(shop,
+            writable ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                     : QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    };
+    // The folder turns read-only while the program is connected to it.
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->EditState(), 3);
+    if (!setWritable(false))
+        GTEST_SKIP() << "the folder cannot be made unwritable here";
+    const auto restore = qScopeGuard([&] { setWritable(true); });
+    ASSERT_FALSE(QFileInfo(shop).isWritable());
+    action("eCalendar")->trigger();
+    action("eShiftSpec")->trigger();
     EXPECT_EQ(s->EditState(), 1);
     EXPECT_EQ(fmAMain->panelText(5), QStringLiteral("参照"));
+    EXPECT_EQ(fmAMain->statusIconShown(), 2);
     EXPECT_TRUE(s->eSort01->isEnabled());
-    QFile::setPermissions(m_shop, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_FALSE(s->eHopeCopy->isEnabled());
+    EXPECT_FALSE(s->EditGrid2->isEnabled());
+    destroyStartupForms();
 }
 
 TEST_F(StSpecFrameTest, PalettesFollowTheShopsModes)
