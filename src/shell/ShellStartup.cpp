@@ -4,6 +4,7 @@
 #include "controls/uPrintDlg.h"
 #include "core/OperatorPassword.h"
 #include "core/services/MaintenanceServices.h"
+#include "core/services/ShiftPlanServices.h"
 #include "core/udm1.h"
 #include "shell/uAMain.h"
 #include "shell/uAbout.h"
@@ -62,8 +63,7 @@ void createStartupForms()
     fmProgBar = new TfmProgBar(main);
     fmPrevBox = new TfmPrevBox(main);
     fmPrintDlg = new TfmPrintDlg(main);
-    if (startupDialogs().createPatternChooser)
-        startupDialogs().createPatternChooser(main);
+    ensureSelectptn(main);
     if (startupDialogs().createColorList)
         startupDialogs().createColorList(main);
     fmBasicInf = new TfmBasicInf(main);
@@ -92,6 +92,7 @@ void destroyStartupForms()
     fmOption = nullptr;
     AboutBox = nullptr;
     fmPwdDlg = nullptr;
+    fmSelectptn = nullptr;
     fmdbOpen = nullptr;
     release(dm1);
 }

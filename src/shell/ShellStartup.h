@@ -8,7 +8,8 @@
 // they did not register is stood in for.
 
 // Creates dm1, fmAMain (the main form), fmProgBar, fmPrevBox, fmPrintDlg,
-// the registered start-up dialogs (startupDialogs()), fmBasicInf, fmOption,
+// fmSelectptn and the registered start-up dialogs (startupDialogs()),
+// fmBasicInf, fmOption,
 // AboutBox, fmPwdDlg and fmdbOpen. The main window is
 // not shown yet.
 void createStartupForms();
@@ -20,13 +21,13 @@ void destroyStartupForms();
 class QWidget;
 
 // The long-lived dialogs of the screen folders that the start-up makes in its
-// fixed order, right after the print dialog: the pattern chooser, then the
-// colour list. Each creator makes its dialog with the main window as owner
-// and stores it in its global. A folder registers them before
-// createStartupForms runs; an empty one is skipped.
+// fixed order, right after the print dialog: the pattern chooser (through
+// its factory in core/services), then the colour list of the planned-shift
+// screen, which no other screen uses. The creator makes the dialog with the
+// main window as owner and stores it in its global. A folder registers it
+// before createStartupForms runs; an empty one is skipped.
 struct StartupDialogFactories
 {
-    std::function<void(QWidget *owner)> createPatternChooser;
     std::function<void(QWidget *owner)> createColorList;
 };
 StartupDialogFactories &startupDialogs();

@@ -121,8 +121,6 @@ public:
     bool CancelCurrentForm();
     // The report names the print dialog offers for the hosted screen.
     QStringList printReportNames() const;
-    // Whether a table of the connected database can only be read.
-    bool isTableReadOnly(const QString &table) const;
 
     // The read-only rule of a table of the connected database (the core's
     // IsTableReadOnly): screens then show their data for reference only.

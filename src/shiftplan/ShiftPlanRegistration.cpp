@@ -13,6 +13,10 @@ void registerShiftPlanScreens()
         fmStSpec = screen;
         return screen;
     };
-    startupDialogs().createPatternChooser = [](QWidget *owner) { fmSelectptn = new TfmSelectptn(owner); };
+    shiftPlanScreens().createSelectptn = [](QWidget *owner) -> TfmSelectptnService * {
+        auto *chooser = new TfmSelectptn(owner);
+        fmSelectptn = chooser;
+        return chooser;
+    };
     startupDialogs().createColorList = [](QWidget *owner) { fmColorDlg = new TfmColorDlg(owner); };
 }

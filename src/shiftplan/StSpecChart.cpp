@@ -4,6 +4,7 @@
 #include "controls/StrGridEx.h"
 #include "core/CalcTypes.h"
 #include "core/Globals.h"
+#include "core/Lookups.h"
 #include "core/udm1.h"
 #include "platform/DelphiFormat.h"
 #include "platform/db/DbTable.h"
@@ -19,16 +20,6 @@ namespace {
 bool stacked(int code)
 {
     return (code >= 1 && code <= 70) || (code >= 81 && code <= 84);
-}
-
-// The slot code of a named work post; 0 when there is none.
-int workPostCode(const QString &name)
-{
-    DbTable *posts = dm1 ? dm1->tbWorkPost : nullptr;
-    if (!posts || !posts->isActive())
-        return 0;
-    const QVariant tag = posts->lookup(QStringLiteral("Name"), {name}, QStringLiteral("TagNo"));
-    return tag.isNull() ? 0 : tag.toInt();
 }
 
 // The largest number of cells in one slot column that the chart stacks.
@@ -54,7 +45,7 @@ void TfmStSpec::BuildStaffChart()
     timer.start();
     const bool byWork = TabSet1->currentIndex() == 1;
     const bool oneWork = byWork && WorkItem->currentIndex() > 0;
-    const int chosen = oneWork ? workPostCode(WorkItem->currentText()) : 0;
+    const int chosen = oneWork ? GetWorkPostTagNo(WorkItem->currentText()) : 0;
     // The chart is as tall as the stacks it shows, so none leaves the grid.
     auto counts = [&](int code) { return oneWork ? code == chosen && chosen != 0 : stacked(code); };
     const int peak = peakOf(EditGrid2, counts);

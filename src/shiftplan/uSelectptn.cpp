@@ -12,9 +12,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-QString SelectedPatternName;
-TfmSelectptn *fmSelectptn = nullptr;
-
 TfmSelectptn::TfmSelectptn(QWidget *parent) : QDialog(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("fmSelectptn"));

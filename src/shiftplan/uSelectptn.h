@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/services/ShiftPlanServices.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -10,13 +12,15 @@ class TStrGridEx;
 // is shown and keeps the bounds its caller gave it. A double click, or a
 // release of the left button with Ctrl held, returns the pattern's name in
 // SelectedPatternName with OK; Esc or the close box cancel.
-class TfmSelectptn : public QDialog
+class TfmSelectptn : public QDialog, public TfmSelectptnService
 {
     Q_OBJECT
 
 public:
     explicit TfmSelectptn(QWidget *parent = nullptr);
     ~TfmSelectptn() override;
+
+    QDialog *dialog() override { return this; }
 
     TStrGridEx *StrGridEx1;
 
@@ -28,9 +32,3 @@ protected:
 private:
     void choose();
 };
-
-// The name chosen in the chooser; the caller empties it before showing the
-// chooser and reads it after OK.
-extern QString SelectedPatternName;
-// Created once at start-up, freed with the main window.
-extern TfmSelectptn *fmSelectptn;

@@ -699,9 +699,15 @@ void TfmStSpec::setStatusPanel(int index, const QString &text)
 
 void TfmStSpec::setPeriodText(const QDate &first, const QDate &last)
 {
-    m_periodText = Delphi::formatDateTime(QStringLiteral("yyyy/mm/dd"), first) + QStringLiteral("～")
+    QString &text = PeriodTexts[PeriodIndex::PlannedShift];
+    text = Delphi::formatDateTime(QStringLiteral("yyyy/mm/dd"), first) + QStringLiteral("～")
         + Delphi::formatDateTime(QStringLiteral("yyyy/mm/dd"), last);
-    setStatusPanel(1, m_periodText);
+    setStatusPanel(1, text);
+}
+
+QString TfmStSpec::PeriodText() const
+{
+    return PeriodTexts[PeriodIndex::PlannedShift];
 }
 
 void TfmStSpec::BuildViewLayout()
@@ -855,7 +861,7 @@ void TfmStSpec::SpecDaysPickerKeyUp(int)
 
 void TfmStSpec::UpDown11Click(bool forward)
 {
-    m_upDownForward = forward;
+    UpDownForward = forward;
 }
 
 void TfmStSpec::stepPickerDate(bool forward, bool week)
@@ -875,7 +881,7 @@ void TfmStSpec::UpDown11MouseUp(Qt::KeyboardModifiers modifiers)
     if (!confirmPendingEdits())
         return;
     BusyGuard busy;
-    stepPickerDate(m_upDownForward, modifiers.testFlag(Qt::ControlModifier));
+    stepPickerDate(UpDownForward, modifiers.testFlag(Qt::ControlModifier));
     QApplication::processEvents();
     LoadCurrentView();
 }

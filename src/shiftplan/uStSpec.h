@@ -74,12 +74,12 @@ public:
 
     // --- What the other screens set before showing this one.
     // The day the daily view shows.
-    QDate ShownDate() const { return m_shownDate; }
-    void setShownDate(const QDate &date) { m_shownDate = date; }
+    QDate ShownDate() const override { return m_shownDate; }
+    void setShownDate(const QDate &date) override { m_shownDate = date; }
     // Makes the row of an employee (daily view) or of a day of an employee
     // (per-person view, after loading that employee) current. The view is
     // the one stored in [Display] "Spec View".
-    void JumpToEmployeeDay(const QString &code, const QDate &date);
+    void JumpToEmployeeDay(const QString &code, const QDate &date) override;
 
     // 1 read-only ("参照"), 3 editable, 6 no rows (until UpdateEditState).
     int EditState() const { return m_editState; }
@@ -87,7 +87,7 @@ public:
     // they were loaded. Every row operation of the daily view uses it.
     QDate LoadedDate() const { return m_loadedDate; }
     // The screen's entry of the period texts: "first～last".
-    QString PeriodText() const { return m_periodText; }
+    QString PeriodText() const;
     // The row object of a row of the daily and per-person views, or nullptr.
     TMyData *rowData(int row) const;
 
@@ -263,11 +263,8 @@ private:
     quint8 m_editState = 3;
     QDate m_shownDate;
     QDate m_loadedDate;
-    QString m_periodText;
     int m_checkedView = 0; // the radio button on before the last click
     int m_rowObjectRows = 0; // rows of EditGrid2 that may hold a row object
     QDate m_pickerLoadedDate; // the picker's date at the last load
-    // The direction of the up-down button's last click.
-    bool m_upDownForward = true;
     bool m_confirming = false; // the pending-edit question is being answered
 };

@@ -12,24 +12,26 @@ namespace {
 class SelectptnTest : public SpecFixture
 {
 protected:
+    static TfmSelectptn *chooser() { return dynamic_cast<TfmSelectptn *>(fmSelectptn); }
+
     // Shows the chooser as its callers do and returns its result once the
     // events in between have run.
     int runChooser(const std::function<void(TfmSelectptn &)> &act)
     {
         SelectedPatternName.clear();
-        fmSelectptn->setGeometry(100, 100, 160, 300);
-        fmSelectptn->show();
+        chooser()->setGeometry(100, 100, 160, 300);
+        chooser()->show();
         QCoreApplication::processEvents();
         int result = -1;
         QObject::connect(
-            fmSelectptn, &QDialog::finished, fmSelectptn, [&](int r) { result = r; }, Qt::SingleShotConnection);
-        act(*fmSelectptn);
+            chooser(), &QDialog::finished, chooser(), [&](int r) { result = r; }, Qt::SingleShotConnection);
+        act(*chooser());
         QCoreApplication::processEvents();
-        fmSelectptn->hide();
+        chooser()->hide();
         return result;
     }
 
-    QPoint cellCentre(int col, int row) { return fmSelectptn->StrGridEx1->CellRect(col, row).center(); }
+    QPoint cellCentre(int col, int row) { return chooser()->StrGridEx1->CellRect(col, row).center(); }
 };
 
 } // namespace
@@ -38,13 +40,13 @@ TEST_F(SelectptnTest, ChooserListsPatternsAndReturnsTheChosenName)
 {
     buildShop();
     start();
-    ASSERT_NE(fmSelectptn, nullptr);
+    ASSERT_NE(chooser(), nullptr);
     ASSERT_NE(fmColorDlg, nullptr);
-    EXPECT_EQ(fmSelectptn->parent(), fmAMain);
-    EXPECT_EQ(fmSelectptn->windowTitle(), QStringLiteral("勤務パターン"));
+    EXPECT_EQ(chooser()->parent(), fmAMain);
+    EXPECT_EQ(chooser()->windowTitle(), QStringLiteral("勤務パターン"));
 
     runChooser([](TfmSelectptn &) {});
-    TStrGridEx *g = fmSelectptn->StrGridEx1;
+    TStrGridEx *g = chooser()->StrGridEx1;
     ASSERT_EQ(g->RowCount(), 3);
     EXPECT_EQ(g->Cells(0, 0), QStringLiteral("早番"));
     EXPECT_EQ(g->Cells(1, 0), QStringLiteral(" 9:00-18:00"));
@@ -53,7 +55,7 @@ TEST_F(SelectptnTest, ChooserListsPatternsAndReturnsTheChosenName)
     EXPECT_EQ(g->Cells(1, 1), QString()); // a day off without times
     EXPECT_EQ(g->Cells(1, 2), QStringLiteral("17:00-26:00"));
     // The caller's bounds stay.
-    EXPECT_EQ(fmSelectptn->geometry().topLeft(), QPoint(100, 100));
+    EXPECT_EQ(chooser()->geometry().topLeft(), QPoint(100, 100));
 
     // Painted in the pattern's colours.
     const QImage image = g->viewport()->grab().toImage();

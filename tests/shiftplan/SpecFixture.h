@@ -26,6 +26,7 @@ public:
     {
         ShellFixture::SetUp();
         m_startup = startupDialogs();
+        m_shiftPlan = shiftPlanScreens();
         registerShiftPlanScreens();
         Clock::setFixed(QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
     }
@@ -34,6 +35,7 @@ public:
     {
         ShellFixture::TearDown();
         startupDialogs() = m_startup;
+        shiftPlanScreens() = m_shiftPlan;
         Clock::reset();
     }
 
@@ -178,6 +180,7 @@ public:
     std::vector<std::pair<QString, QString>> m_display;
     std::vector<std::pair<QString, QString>> m_layout;
     StartupDialogFactories m_startup;
+    ShiftPlanScreenFactories m_shiftPlan;
     QString m_shop;
     int m_builds = 0;
 };
