@@ -1,6 +1,8 @@
 // Actual times and wage of one million varied punched days: plain and
 // four-punch days, every rounding unit and direction, with and without the
-// fixed-wage split. Prints days per second.
+// fixed-wage split. Prints days per second, the sum of wages and work totals,
+// and a hash of every bit of every result, so a faster build can be shown to
+// compute exactly what the slower one did.
 
 #include "core/ActualTimes.h"
 #include "core/BasicInfRecord.h"
@@ -13,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -36,6 +39,47 @@ QString timeText(int minutesFromMidnight)
     QString text = QStringLiteral("%1:%2").arg(m / 60).arg(m % 60, 2, 10, QLatin1Char('0'));
     return nextDay ? QStringLiteral("*") + text : text;
 }
+
+// Folds results into one 64-bit value. Long doubles go in by their 80 value
+// bits (the padding bytes hold nothing), doubles by their 64.
+struct ResultHash
+{
+    uint64_t value = 0x6A09E667F3BCC908ULL;
+    void add(uint64_t bits)
+    {
+        value ^= bits + 0x9E3779B97F4A7C15ULL + (value << 6) + (value >> 2);
+        value *= 0xFF51AFD7ED558CCDULL;
+        value ^= value >> 33;
+    }
+    void add(long double x)
+    {
+        unsigned char bytes[sizeof(long double)] {};
+        std::memcpy(bytes, &x, sizeof x);
+        uint64_t mantissa = 0;
+        uint16_t signAndExponent = 0;
+        std::memcpy(&mantissa, bytes, 8);
+        std::memcpy(&signAndExponent, bytes + 8, 2);
+        add(mantissa);
+        add(static_cast<uint64_t>(signAndExponent));
+    }
+    void add(double x)
+    {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &x, sizeof x);
+        add(bits);
+    }
+    void add(const TActualTimes &t)
+    {
+        for (long double x : {t.Start, t.End, t.Break1, t.Break2, t.Break3, t.BreakTotal, t.WorkTotal, t.Late,
+                 t.EarlyLeave, t.EarlyArrival, t.Overtime, t.Class1, t.Class2, t.Class3, t.Class4, t.AutoBreak})
+            add(x);
+    }
+    void add(const TDayWage &w)
+    {
+        for (double x : {w.Jikyu, w.Nikyu, w.Pay, w.ComExp, w.Adjust, w.Wages})
+            add(x);
+    }
+};
 
 struct Day
 {
@@ -151,8 +195,26 @@ int main()
         }
     }
     const qint64 ns = timer.nsecsElapsed();
+
+    // The measured loop walks the pool over and over; one more walk through
+    // it, outside the clock, hashes every result of every distinct day.
+    ResultHash hash;
+    for (const Day &d : pool) {
+        const TBasicInf &b = settings[d.settings];
+        const auto &span = planSpans[d.plan];
+        TActualTimes t;
+        const bool computed = CalcActualWorkTimes(b, plans[d.plan], span.first, span.second, d.punches, t);
+        hash.add(static_cast<uint64_t>(computed));
+        hash.add(t);
+        TDayWage w;
+        const bool paid = CalcDayWage(b, d.holiday, t.Class1, t.Class2, t.Class3, t.Class4, rates, w);
+        hash.add(static_cast<uint64_t>(paid));
+        hash.add(w);
+    }
     const double seconds = static_cast<double>(ns) / 1e9;
-    std::printf("bench_wages: %d punched days (%d worked) in %.3f s: %.0f days per second (checksum %.2f)\n", days,
-        worked, seconds, days / seconds, static_cast<double>(checksum));
+    std::printf("bench_wages: %d punched days (%d worked) in %.3f s: %.0f days per second (checksum %.2f, results "
+                "hash %016llx)\n",
+        days, worked, seconds, days / seconds, static_cast<double>(checksum),
+        static_cast<unsigned long long>(hash.value));
     return 0;
 }
