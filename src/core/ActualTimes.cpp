@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -32,7 +31,7 @@ long double roundByType(int type, int digits, long double x)
 // the same tolerance rounding up has.
 long double onStepBoundary(long double steps)
 {
-    const long double halves = std::round(steps * 2) / 2;
+    const long double halves = roundToWhole(steps * 2) / 2;
     return std::fabs(steps - halves) <= 1e-13L ? halves : steps;
 }
 
@@ -61,54 +60,120 @@ bool isBreakGap(int code, bool breakIsNoWork)
     return code == 0 || (breakIsNoWork && code == 80);
 }
 
-bool slotWorkSpan(const TBasicInf &settings, const TSlotCodes &planned, int &first, int &last)
+// The first and last slot of the planned work: the first and last slot that
+// is neither empty nor (with `BTimeFlg`) a break. first > last when there is
+// none.
+struct WorkSpan
 {
-    first = -1;
-    last = -1;
-    for (int i = 0; i < SlotCount; ++i) {
-        const int c = planned[i];
-        if (c == 0 || (settings.BTimeFlg && c == 80))
-            continue;
-        if (first < 0)
-            first = i;
-        last = i;
-    }
-    return first >= 0;
+    int first = 0;
+    int last = -1;
+    bool any() const { return first <= last; }
+};
+
+WorkSpan slotWorkSpan(const TBasicInf &settings, const TSlotCodes &planned)
+{
+    auto isWork = [&](int c) { return !(c == 0 || (settings.BTimeFlg && c == 80)); };
+    WorkSpan span;
+    int first = 0;
+    while (first < SlotCount && !isWork(planned[first]))
+        ++first;
+    if (first == SlotCount)
+        return span;
+    int last = SlotCount - 1;
+    while (!isWork(planned[last]))
+        --last;
+    span.first = first;
+    span.last = last;
+    return span;
 }
 
-long double slotBreakHours(const TBasicInf &settings, const TSlotCodes &planned, const TSlotHours &hours)
+// The actual hours of a time range, set for the covered slots first..last
+// only (every other slot stands for 0). Adding or taking away the hours of an
+// empty slot changes no sum, so the walks below keep to the covered slots and
+// give the very sums a walk over all slots would.
+struct CoveredHours
 {
-    int first;
-    int last;
-    if (!slotWorkSpan(settings, planned, first, last))
-        return 0;
+    TSlotHours hours;
+    int first = 0;
+    int last = -1;
+};
+
+long double slotBreakHours(
+    const TBasicInf &settings, const TSlotCodes &planned, const WorkSpan &span, const CoveredHours &covered)
+{
     long double sum = 0;
-    for (int i = first; i <= last; ++i) {
+    const int from = std::max(span.first, covered.first);
+    const int to = std::min(span.last, covered.last);
+    for (int i = from; i <= to; ++i) {
         if (isBreakGap(planned[i], settings.BTimeFlg))
-            sum += hours[i];
+            sum += covered.hours[i];
     }
     return sum;
 }
 
 // The class a slot's actual hours go to: a forced class of the plan, else the
 // slot's class in the time grid; 0 for none.
-int slotClass(const ParsedGrid &grid, int plannedCode, int slot)
+int slotClass(const int *gridCodes, int plannedCode, int slot)
 {
     if (plannedCode >= 81 && plannedCode <= 84)
         return plannedCode - 80;
-    const int k = grid.codes[slot];
+    const int k = gridCodes[slot];
     return (k >= 1 && k <= 4) ? k : 0;
 }
 
-void sumSlotClasses(const ParsedGrid &grid, const TSlotCodes &planned, const TSlotHours &hours, long double classes[5])
+// Class sums kept in locals while a walk adds to them; the hours of class 0
+// (no class) count nowhere and are not summed. Each class gets its hours in
+// slot order, as ever.
+struct ClassSums
+{
+    long double c1;
+    long double c2;
+    long double c3;
+    long double c4;
+
+    explicit ClassSums(const long double classes[5])
+        : c1(classes[1]), c2(classes[2]), c3(classes[3]), c4(classes[4]) { }
+    void add(int k, long double h)
+    {
+        switch (k) {
+        case 1:
+            c1 += h;
+            break;
+        case 2:
+            c2 += h;
+            break;
+        case 3:
+            c3 += h;
+            break;
+        case 4:
+            c4 += h;
+            break;
+        default:
+            break;
+        }
+    }
+    void store(long double classes[5]) const
+    {
+        classes[1] = c1;
+        classes[2] = c2;
+        classes[3] = c3;
+        classes[4] = c4;
+    }
+};
+
+void sumSlotClasses(
+    const ParsedGrid &grid, const TSlotCodes &planned, const CoveredHours &covered, long double classes[5])
 {
     if (!grid.present)
         return;
-    for (int i = 0; i < SlotCount; ++i) {
-        if (hours[i] == 0)
-            continue;
-        classes[slotClass(grid, planned[i], i)] += hours[i];
+    const int *gridCodes = grid.codes.data();
+    ClassSums sums(classes);
+    for (int i = covered.first; i <= covered.last; ++i) {
+        const long double h = covered.hours[i];
+        if (h != 0)
+            sums.add(slotClass(gridCodes, planned[i], i), h);
     }
+    sums.store(classes);
 }
 
 TClassHours toClassHours(const long double classes[5])
@@ -124,50 +189,92 @@ TClassHours toClassHours(const long double classes[5])
 // Class split of the plain mode: the actual hours of each slot by class,
 // less the hours worked in gaps of the plan, which the work total leaves out
 // as well (so with `BTimeFlg` the planned breaks too).
-TClassHours slotClassHours(
-    const TBasicInf &settings, const ParsedGrid &grid, const TSlotCodes &planned, const TSlotHours &hours)
+TClassHours slotClassHours(const TBasicInf &settings, const ParsedGrid &grid, const TSlotCodes &planned,
+    const WorkSpan &span, const CoveredHours &covered)
 {
     long double classes[5] = {0, 0, 0, 0, 0};
-    sumSlotClasses(grid, planned, hours, classes);
-    int first;
-    int last;
-    if (grid.present && slotWorkSpan(settings, planned, first, last)) {
-        for (int i = first; i <= last; ++i) {
-            if (isBreakGap(planned[i], settings.BTimeFlg) && hours[i] > 0)
-                classes[slotClass(grid, planned[i], i)] -= hours[i];
+    sumSlotClasses(grid, planned, covered, classes);
+    if (grid.present && span.any()) {
+        const int *gridCodes = grid.codes.data();
+        ClassSums sums(classes);
+        const int from = std::max(span.first, covered.first);
+        const int to = std::min(span.last, covered.last);
+        for (int i = from; i <= to; ++i) {
+            const long double h = covered.hours[i];
+            if (isBreakGap(planned[i], settings.BTimeFlg) && h > 0)
+                sums.add(slotClass(gridCodes, planned[i], i), -h);
         }
+        sums.store(classes);
     }
     classes[0] = 0;
     const TClassHours summed = toClassHours(classes);
     return settings.Fixwage ? FixedWageSplit(summed) : summed;
 }
 
+// The punch times of the four-punch mode, at most start, end and three
+// breaks' out and back.
+struct PunchTimes
+{
+    long double times[8];
+    int count = 0;
+};
+
+// A time as it reads back from its fixed 17-decimal text "00.00000000000000000",
+// worked out without the text. For 1 <= t < 99 that text holds the 18
+// significant digits of t, rounded half to even (17 decimals below 10, 16
+// from 10 on), and nothing more; smaller and larger times, whose texts round
+// twice or grow a third whole digit, go through the text. False for those.
+bool seventeenDecimalValue(long double t, long double &value)
+{
+    if (!(t >= 1 && t < 99))
+        return false;
+    return RoundHalfEvenToDecimalPlaces(t, t < 10 ? 17 : 16, value);
+}
+
 // The worked segments between the punches: start, end and each break's out
 // time and its out time plus its rounded length, sorted through their fixed
-// 17-decimal texts and read back in pairs.
-std::vector<long double> buildPunchSegments(
+// 17-decimal texts and read back in pairs. The texts of times from 1 to 99
+// have two whole digits, so their text order is the order of the values they
+// read back as; such times are sorted as numbers without writing the texts.
+PunchTimes buildPunchSegments(
     long double start, long double end, const long double breakOut[3], const long double breakLength[3])
 {
-    std::vector<long double> times;
+    PunchTimes punch;
     if (end - start <= 0)
-        return times;
-    times.push_back(start);
-    times.push_back(end);
+        return punch;
+    long double *times = punch.times;
+    int &count = punch.count;
+    times[count++] = start;
+    times[count++] = end;
     for (int k = 0; k < 3; ++k) {
         if (breakLength[k] > 0) {
-            times.push_back(breakOut[k]);
-            times.push_back(breakOut[k] + breakLength[k]);
+            times[count++] = breakOut[k];
+            times[count++] = breakOut[k] + breakLength[k];
         }
     }
+    bool plain = true;
+    long double read[8];
+    for (int i = 0; i < count && plain; ++i)
+        plain = seventeenDecimalValue(times[i], read[i]);
+    if (plain) {
+        // At most eight: an insertion sort.
+        for (int i = 0; i < count; ++i) {
+            const long double t = read[i];
+            int j = i;
+            for (; j > 0 && times[j - 1] > t; --j)
+                times[j] = times[j - 1];
+            times[j] = t;
+        }
+        return punch;
+    }
     QStringList texts;
-    texts.reserve(static_cast<qsizetype>(times.size()));
-    for (long double t : times)
-        texts.append(Delphi::formatFloat(QStringLiteral("00.00000000000000000"), t));
+    texts.reserve(count);
+    for (int i = 0; i < count; ++i)
+        texts.append(Delphi::formatFloat(QStringLiteral("00.00000000000000000"), times[i]));
     texts.sort();
-    times.clear();
-    for (const QString &text : std::as_const(texts))
-        times.push_back(textToExtendedDef(text, 0));
-    return times;
+    for (int i = 0; i < count; ++i)
+        times[i] = textToExtendedDef(texts.at(i), 0);
+    return punch;
 }
 
 struct SegmentSplit
@@ -180,14 +287,19 @@ struct SegmentSplit
 SegmentSplit splitActualSegments(const TBasicInf &settings, const ParsedGrid &grid, const TSlotCodes &planned,
     long double start, long double end, const long double breakOut[3], const long double breakLength[3])
 {
-    const std::vector<long double> times = buildPunchSegments(start, end, breakOut, breakLength);
     long double classes[5] = {0, 0, 0, 0, 0};
-    TSlotHours hours;
-    for (size_t i = 0; i + 1 < times.size(); i += 2) {
-        if (times[i] == times[i + 1])
-            continue;
-        TimeRangeToSlotHourValues(settings.Starttime, times[i], times[i + 1], hours);
-        sumSlotClasses(grid, planned, hours, classes);
+    // Without a time grid no hours go to any class.
+    if (grid.present) {
+        const PunchTimes punch = buildPunchSegments(start, end, breakOut, breakLength);
+        const long double *times = punch.times;
+        CoveredHours covered;
+        for (int i = 0; i + 1 < punch.count; i += 2) {
+            if (times[i] == times[i + 1])
+                continue;
+            TimeRangeToSlotHourValues(
+                settings.Starttime, times[i], times[i + 1], covered.hours, covered.first, covered.last);
+            sumSlotClasses(grid, planned, covered, classes);
+        }
     }
     SegmentSplit split;
     split.classes = toClassHours(classes);
@@ -221,7 +333,7 @@ long double RoundWorkTime(int type, int unitMinutes, long double hours)
 {
     if (hours <= 0)
         return 0;
-    const long double whole = std::trunc(hours);
+    const long double whole = truncateToWhole(hours);
     const long double fraction = hours - whole;
     if (type < 0 || type > 2)
         return whole;
@@ -357,11 +469,12 @@ bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots,
         // grid splits it into classes.
         result.WorkTotal = result.End - result.Start - result.BreakTotal;
     } else {
-        TSlotHours hours;
-        TimeRangeToSlotHourValues(s, result.Start, result.End, hours);
-        result.BreakTotal = slotBreakHours(settings, planned, hours);
+        CoveredHours covered;
+        TimeRangeToSlotHourValues(s, result.Start, result.End, covered.hours, covered.first, covered.last);
+        const WorkSpan span = slotWorkSpan(settings, planned);
+        result.BreakTotal = slotBreakHours(settings, planned, span, covered);
         result.WorkTotal = RoundDigits(16, result.End - result.Start - result.BreakTotal);
-        const TClassHours classes = slotClassHours(settings, grid, planned, hours);
+        const TClassHours classes = slotClassHours(settings, grid, planned, span, covered);
         result.Class1 = classes.Class1;
         result.Class2 = classes.Class2;
         result.Class3 = classes.Class3;

@@ -2,6 +2,7 @@
 
 #include "core/ActualTimes.h"
 #include "core/BasicInfSource.h"
+#include "core/Rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,37 +29,52 @@ SlotPosition slotPosition(int baseHour, long double time)
     // Far outside the day every slot is equally uncovered; the clamp keeps
     // the slot number an integer.
     const long double q = std::clamp((time - baseHour) / 0.25L, -1e6L, 1e6L);
-    const long double whole = std::trunc(q);
+    const long double whole = truncateToWhole(q);
     return {static_cast<long long>(whole), q - whole};
 }
 
-// Raw per-slot values before they are written as text.
-bool rawSlotHours(int baseHour, long double start, long double end, TSlotHours &hours)
+// Raw per-slot values before they are written as text, of the covered slots
+// first..last (0-based) only; first > last when no slot is covered. The other
+// slots are not touched.
+bool coveredSlotHours(int baseHour, long double start, long double end, TSlotHours &hours, int &first, int &last)
 {
-    hours.fill(0);
+    first = 0;
+    last = -1;
     if (start == end || !std::isfinite(start) || !std::isfinite(end))
         return false;
     const SlotPosition s = slotPosition(baseHour, start);
     const SlotPosition e = slotPosition(baseHour, end);
-    const long long first = s.slot + 1;
-    const long long last = e.slot + 1;
-    // Slots outside first..last stay 0.
-    const long long from = std::max<long long>(1, first);
-    const long long to = std::min<long long>(SlotCount, last);
+    const long long firstSlot = s.slot + 1;
+    const long long lastSlot = e.slot + 1;
+    // Slots outside firstSlot..lastSlot (1-based) stay 0.
+    const long long from = std::max<long long>(1, firstSlot);
+    const long long to = std::min<long long>(SlotCount, lastSlot);
     for (long long n = from; n <= to; ++n) {
         long double v;
-        if (n == first) {
+        if (n == firstSlot) {
             v = s.fraction > 0 ? 0.25L - 0.25L * s.fraction : 0.25L;
-            if (n == last)
+            if (n == lastSlot)
                 v = v - (0.25L - 0.25L * e.fraction);
-        } else if (n == last) {
+        } else if (n == lastSlot) {
             v = 0.25L * e.fraction;
         } else {
             v = 0.25L;
         }
         hours[n - 1] = v;
     }
+    if (from <= to) {
+        first = static_cast<int>(from - 1);
+        last = static_cast<int>(to - 1);
+    }
     return true;
+}
+
+bool rawSlotHours(int baseHour, long double start, long double end, TSlotHours &hours)
+{
+    hours.fill(0);
+    int first;
+    int last;
+    return coveredSlotHours(baseHour, start, end, hours, first, last);
 }
 
 QString markOf(long double h, const char *partMark)
@@ -201,11 +217,21 @@ bool TimeRangeToSlotHours(int baseHour, QString &slotHours, long double start, l
 
 bool TimeRangeToSlotHourValues(int baseHour, long double start, long double end, TSlotHours &hours)
 {
-    if (!rawSlotHours(baseHour, start, end, hours))
+    hours.fill(0);
+    int first;
+    int last;
+    return TimeRangeToSlotHourValues(baseHour, start, end, hours, first, last);
+}
+
+bool TimeRangeToSlotHourValues(
+    int baseHour, long double start, long double end, TSlotHours &hours, int &first, int &last)
+{
+    if (!coveredSlotHours(baseHour, start, end, hours, first, last))
         return false;
     // Whole and empty codes read back unchanged; only the cut ones lose
     // digits in the 15-digit text, as they do on their way through it.
-    for (long double &v : hours) {
+    for (int i = first; i <= last; ++i) {
+        long double &v = hours[i];
         if (v != 0 && v != 0.25L)
             v = throughText(v);
     }

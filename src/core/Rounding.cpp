@@ -1,15 +1,36 @@
 #include "core/Rounding.h"
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
 
 namespace {
 
+// 10^0 .. 10^27: every power up to 10^27 is exact in the 64-bit mantissa of
+// long double, so reading one here equals multiplying tens up to it.
+constexpr long double exactPowers[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L, 1e10L, 1e11L, 1e12L,
+    1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+constexpr int largestExactPower = static_cast<int>(std::size(exactPowers)) - 1;
+
+// The same powers as integers, as far as 64 bits hold them.
+constexpr uint64_t wholePowers[]
+    = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL,
+        10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL, 100000000000000ULL, 1000000000000000ULL,
+        10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL};
+
 long double powerOfTen(int digits)
 {
-    long double p = 1;
     const int n = digits < 0 ? -digits : digits;
-    for (int i = 0; i < n; ++i)
-        p *= 10;
+    long double p;
+    if (n >= 0 && n <= largestExactPower) {
+        p = exactPowers[n];
+    } else {
+        // Beyond the exact powers each product is rounded, as it always was.
+        p = 1;
+        for (int i = 0; i < n; ++i)
+            p *= 10;
+    }
     return digits < 0 ? 1 / p : p;
 }
 
@@ -22,15 +43,46 @@ long double scaleBack(long double y, int digits)
 
 } // namespace
 
+bool splitLongDouble(long double value, uint64_t &mantissa, int &binaryExponent)
+{
+    if constexpr (std::numeric_limits<long double>::digits == 64 && sizeof(long double) >= 10) {
+        // The x87 format: 64 mantissa bits with the leading one stored, then
+        // the sign and a 15-bit exponent biased by 16383. Read directly, as
+        // frexp and ldexp would give it, only much faster.
+        unsigned char bytes[sizeof(long double)];
+        std::memcpy(bytes, &value, sizeof value);
+        uint16_t signAndExponent = 0;
+        std::memcpy(&mantissa, bytes, 8);
+        std::memcpy(&signAndExponent, bytes + 8, 2);
+        const int biased = signAndExponent & 0x7FFF;
+        // Zero and subnormals (no leading one), infinities and NaNs.
+        if (biased == 0 || biased == 0x7FFF || !(mantissa >> 63))
+            return false;
+        binaryExponent = biased - 16382;
+        return true;
+    } else {
+        if (!std::isfinite(value) || value == 0)
+            return false;
+        const long double fraction = std::frexp(std::fabs(value), &binaryExponent);
+        const long double scaled = std::ldexp(fraction, 64);
+        // Long doubles wider than 64 bits keep what a 64-bit mantissa holds
+        // only when nothing is cut off.
+        if (!(scaled < 0x1p64L) || scaled != std::trunc(scaled))
+            return false;
+        mantissa = static_cast<uint64_t>(scaled);
+        return true;
+    }
+}
+
 long double RoundDownDigits(int digits, long double x)
 {
-    return scaleBack(std::trunc(x * powerOfTen(digits)), digits);
+    return scaleBack(truncateToWhole(x * powerOfTen(digits)), digits);
 }
 
 long double RoundUpDigits(int digits, long double x)
 {
     const long double y = x * powerOfTen(digits);
-    const long double whole = std::trunc(y);
+    const long double whole = truncateToWhole(y);
     const long double r = (y - whole <= 1e-13L) ? whole : whole + 1;
     return scaleBack(r, digits);
 }
@@ -38,7 +90,7 @@ long double RoundUpDigits(int digits, long double x)
 long double RoundDigits(int digits, long double x)
 {
     const long double y = x * powerOfTen(digits);
-    const long double r = y > 0 ? std::trunc(y + 0.5L) : std::trunc(y - 0.5L);
+    const long double r = y > 0 ? truncateToWhole(y + 0.5L) : truncateToWhole(y - 0.5L);
     return scaleBack(r, digits);
 }
 
@@ -47,4 +99,42 @@ long double RoundToQuarterHour(long double hours)
     if (hours <= 0)
         return 0;
     return RoundDigits(0, hours / 0.25L) * 0.25L;
+}
+
+bool ScaleToDecimalPlaces(long double value, int places, uint64_t &whole, int &restAgainstHalf)
+{
+    if (!std::isfinite(value) || places < 0 || places >= static_cast<int>(std::size(wholePowers)))
+        return false;
+    // |value| = mantissa x 2^-shift with a 64-bit integer mantissa; times
+    // 10^places (below 2^64) the product fits 128 bits.
+    uint64_t mantissa = 0;
+    int binaryExponent = 0;
+    if (!splitLongDouble(value, mantissa, binaryExponent))
+        return false;
+    const int shift = 64 - binaryExponent;
+    if (shift < 1 || shift > 127)
+        return false;
+    using Wide = unsigned __int128;
+    const Wide scaled = static_cast<Wide>(mantissa) * wholePowers[places];
+    const Wide integer = scaled >> shift;
+    if (integer >= (static_cast<Wide>(1) << 63))
+        return false;
+    const Wide rest = scaled & ((static_cast<Wide>(1) << shift) - 1);
+    const Wide half = static_cast<Wide>(1) << (shift - 1);
+    whole = static_cast<uint64_t>(integer);
+    restAgainstHalf = rest < half ? -1 : (rest == half ? 0 : 1);
+    return true;
+}
+
+bool RoundHalfEvenToDecimalPlaces(long double value, int places, long double &result)
+{
+    uint64_t whole = 0;
+    int restAgainstHalf = 0;
+    if (!ScaleToDecimalPlaces(value, places, whole, restAgainstHalf))
+        return false;
+    if (restAgainstHalf > 0 || (restAgainstHalf == 0 && (whole & 1)))
+        ++whole;
+    const long double rounded = static_cast<long double>(whole) / exactPowers[places];
+    result = value < 0 ? -rounded : rounded;
+    return true;
 }

@@ -1,9 +1,12 @@
 #include "core/SlotList.h"
 
+#include "core/Rounding.h"
 #include "platform/DelphiFormat.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -65,6 +68,71 @@ template<typename F> void forEachCommaItem(QStringView text, int maxItems, F &&i
     }
 }
 
+// A slot list as this system writes it holds only digits and commas; its
+// items are then simply the texts between commas (an empty one reads as 0),
+// which one pass turns into numbers without building any item. False, with
+// codes partly filled, at the first other character: blanks, quotes, signs
+// and anything else go through the comma-text reader.
+bool readPlainSlotCodes(QStringView list, TSlotCodes &codes)
+{
+    const char16_t *p = list.utf16();
+    const char16_t *const end = p + list.size();
+    int slot = 0;
+    long long value = 0;
+    bool tooLarge = false;
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        if (c >= u'0' && c <= u'9') {
+            // The same limits as textToInt: past 2^31 the item is unreadable.
+            if (!tooLarge) {
+                value = value * 10 + (c - u'0');
+                tooLarge = value > INT_MAX;
+            }
+        } else if (c == u',') {
+            codes[slot] = tooLarge ? 0 : static_cast<int>(value);
+            value = 0;
+            tooLarge = false;
+            if (++slot == SlotCount)
+                return true;
+        } else {
+            return false;
+        }
+    }
+    // The last item has no comma after it; an empty list has no item at all.
+    if (!list.isEmpty())
+        codes[slot] = tooLarge ? 0 : static_cast<int>(value);
+    return true;
+}
+
+// What FloatToStr and reading back do to a value, worked out without the
+// text: FloatToStr keeps 15 significant digits, so the value is rounded to
+// the decimal places that leave 15 digits before the point. False for zero
+// and values too small or too large for that (below about 1e-5, from 1e15
+// up), which go through the text itself.
+bool fifteenDigitValue(long double value, long double &result)
+{
+    uint64_t mantissa = 0;
+    int binaryExponent = 0;
+    if (!splitLongDouble(value, mantissa, binaryExponent))
+        return false;
+    // A first guess from the binary exponent, off by at most one place.
+    // (x * 78913) >> 18 is floor(x log10 2) for the exponents of long doubles.
+    int places = 14 - (((binaryExponent - 1) * 78913) >> 18);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        uint64_t whole = 0;
+        int restAgainstHalf = 0;
+        if (!ScaleToDecimalPlaces(value, places, whole, restAgainstHalf))
+            return false;
+        if (whole < 100000000000000ULL)
+            ++places;
+        else if (whole >= 1000000000000000ULL)
+            --places;
+        else
+            return RoundHalfEvenToDecimalPlaces(value, places, result);
+    }
+    return false;
+}
+
 } // namespace
 
 QStringList commaTextItems(QStringView text)
@@ -84,6 +152,9 @@ QStringList readSlotList(QStringView list)
 
 void readSlotCodes(QStringView list, TSlotCodes &codes)
 {
+    codes.fill(0);
+    if (readPlainSlotCodes(list, codes))
+        return;
     codes.fill(0);
     int i = 0;
     forEachCommaItem(list, SlotCount, [&](QStringView item) { codes[i++] = textToInt(item, 0); });
@@ -178,5 +249,8 @@ QString extendedToText(long double value)
 
 long double throughText(long double value)
 {
+    long double result;
+    if (fifteenDigitValue(value, result))
+        return result;
     return textToExtendedDef(extendedToText(value), 0);
 }

@@ -55,21 +55,33 @@ bool isDigits(QStringView text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-SplitTime splitTime(const QString &text)
+SplitTime splitTime(QStringView text)
 {
+    // The marks "*", ":" and "." are dropped and what is left, padded with
+    // leading zeros to four characters, gives two hour and two minute
+    // characters; anything after them does not count. Only those four are
+    // kept, so no text is built.
     SplitTime result;
-    QString s;
-    s.reserve(text.size());
+    char16_t kept[4];
+    qsizetype count = 0;
     for (QChar c : text) {
-        if (c == u'*')
+        if (c == u'*') {
             result.nextDay = true;
-        else if (c != u':' && c != u'.')
-            s.append(c);
+        } else if (c != u':' && c != u'.') {
+            if (count < 4)
+                kept[count] = c.unicode();
+            ++count;
+        }
     }
-    if (s.size() < 4)
-        s = QString(4 - s.size(), u'0') + s;
-    const QStringView hourPart = QStringView(s).mid(0, 2);
-    const QStringView minutePart = QStringView(s).mid(2, 2);
+    if (count < 4) {
+        const qsizetype pad = 4 - count;
+        for (qsizetype i = count - 1; i >= 0; --i)
+            kept[i + pad] = kept[i];
+        for (qsizetype i = 0; i < pad; ++i)
+            kept[i] = u'0';
+    }
+    const QStringView hourPart(kept, 2);
+    const QStringView minutePart(kept + 2, 2);
     result.digitsOnly = isDigits(hourPart) && isDigits(minutePart);
     result.hours = textToInt(hourPart, 0);
     result.minutes = textToInt(minutePart, 0);
@@ -134,7 +146,7 @@ void ListDayHours(QStringList &list)
 
 QString HoursToText(long double hours)
 {
-    const long double whole = std::trunc(hours);
+    const long double whole = truncateToWhole(hours);
     const long double minutes = RoundDigits(2, (hours - whole) * 60);
     return wholeText(whole) + u':' + twoDigitText(minutes);
 }
@@ -162,7 +174,7 @@ QString HoursTextToPaddedTime(const QString &hoursText, bool wrap)
     long double hours = textToExtendedDef(hoursText, 0);
     if (wrap)
         hours = wrapHours(hours);
-    const long double whole = std::trunc(hours);
+    const long double whole = truncateToWhole(hours);
     const long double minutes = RoundDigits(1, (hours - whole) * 60);
     return wholeText(whole).rightJustified(2, u' ') + u':' + twoDigitText(minutes).rightJustified(2, u' ');
 }
@@ -189,7 +201,7 @@ long double TimeTextToDayHours(const QString &text)
 long double TimeTextToDayHours(const QString &text, int startHour)
 {
     // A blank punch is no punch, not midnight of the next day.
-    if (text.trimmed().isEmpty())
+    if (QStringView(text).trimmed().isEmpty())
         return 0;
     const long double hours = TimeTextToHours(text);
     return hours < startHour ? hours + 24 : hours;
