@@ -35,6 +35,99 @@ long double onStepBoundary(long double steps)
     return std::fabs(steps - halves) <= 1e-13L ? halves : steps;
 }
 
+// The routines below are the public ones of the same names; the day's
+// computation calls them here, where they can be inlined.
+long double roundWorkTime(int type, int unitMinutes, long double hours)
+{
+    if (hours <= 0)
+        return 0;
+    const long double whole = truncateToWhole(hours);
+    const long double fraction = hours - whole;
+    if (type < 0 || type > 2)
+        return whole;
+    long double g = 0;
+    switch (unitMinutes) {
+    case 1:
+        g = roundByType(type, 0, onStepBoundary(fraction * 100)) / 100;
+        break;
+    case 5:
+    case 6:
+    case 10:
+    case 15:
+    case 30:
+    case 60: {
+        const long double step = unitMinutes / 60.0L;
+        g = roundByType(type, 0, onStepBoundary(fraction / step)) * step;
+        break;
+    }
+    default:
+        g = 0;
+    }
+    return whole + g;
+}
+
+long double snapToPlanned(int windowMinutes, int mode, long double planned, long double punch)
+{
+    const int window = windowMinutes == 1 ? 0 : windowMinutes;
+    if (!(planned > 0 && punch > 0))
+        return punch;
+    const long double w = window / 60.0L;
+    switch (mode) {
+    case 0:
+        return (planned - w < punch && punch < planned) ? planned : punch;
+    case 1:
+        return (planned < punch && punch < planned + w) ? planned : punch;
+    default:
+        return 0;
+    }
+}
+
+bool lateAndEarlyLeave(long double plannedStart, long double plannedEnd, long double start, long double end,
+    long double &late, long double &earlyLeave)
+{
+    late = 0;
+    earlyLeave = 0;
+    if (plannedStart == plannedEnd || start == end)
+        return false;
+    late = start > plannedStart ? start - plannedStart : 0;
+    earlyLeave = end < plannedEnd ? plannedEnd - end : 0;
+    return true;
+}
+
+void earlyArrivalAndOvertime(long double plannedStart, long double plannedEnd, long double start, long double end,
+    long double &earlyArrival, long double &overtime)
+{
+    earlyArrival = 0;
+    overtime = 0;
+    if (plannedStart == plannedEnd || start == end)
+        return;
+    if (start < plannedStart)
+        earlyArrival = plannedStart - start;
+    if (end > plannedEnd)
+        overtime = end - plannedEnd;
+}
+
+TClassHours fixedWageSplit(const TClassHours &summed)
+{
+    const long double day = summed.Class1 + summed.Class2;
+    const long double night = summed.Class3 + summed.Class4;
+    const long double total = day + night;
+    TClassHours split;
+    if (total <= 8) {
+        split.Class1 = day;
+        split.Class3 = night;
+    } else if (day > 8) {
+        split.Class1 = 8;
+        split.Class2 = day - 8;
+        split.Class4 = night;
+    } else {
+        split.Class1 = day;
+        split.Class3 = 8 - day;
+        split.Class4 = total - 8;
+    }
+    return split;
+}
+
 // The time grid of a settings record, parsed once per distinct text: the
 // record is copied for every day, the grid hardly ever changes.
 struct ParsedGrid
@@ -87,26 +180,18 @@ WorkSpan slotWorkSpan(const TBasicInf &settings, const TSlotCodes &planned)
     return span;
 }
 
-// The actual hours of a time range, set for the covered slots first..last
-// only (every other slot stands for 0). Adding or taking away the hours of an
-// empty slot changes no sum, so the walks below keep to the covered slots and
-// give the very sums a walk over all slots would.
-struct CoveredHours
-{
-    TSlotHours hours;
-    int first = 0;
-    int last = -1;
-};
-
+// The walks below keep to the covered slots of a time range: adding or taking
+// away the hours of an empty slot changes no sum, so they give the very sums
+// a walk over all slots would.
 long double slotBreakHours(
-    const TBasicInf &settings, const TSlotCodes &planned, const WorkSpan &span, const CoveredHours &covered)
+    const TBasicInf &settings, const TSlotCodes &planned, const WorkSpan &span, const TCoveredSlotHours &covered)
 {
     long double sum = 0;
-    const int from = std::max(span.first, covered.first);
-    const int to = std::min(span.last, covered.last);
+    const int from = std::max(span.first, covered.First);
+    const int to = std::min(span.last, covered.Last);
     for (int i = from; i <= to; ++i) {
         if (isBreakGap(planned[i], settings.BTimeFlg))
-            sum += covered.hours[i];
+            sum += covered.at(i);
     }
     return sum;
 }
@@ -162,17 +247,20 @@ struct ClassSums
 };
 
 void sumSlotClasses(
-    const ParsedGrid &grid, const TSlotCodes &planned, const CoveredHours &covered, long double classes[5])
+    const ParsedGrid &grid, const TSlotCodes &planned, const TCoveredSlotHours &covered, long double classes[5])
 {
-    if (!grid.present)
+    if (!grid.present || covered.First > covered.Last)
         return;
     const int *gridCodes = grid.codes.data();
     ClassSums sums(classes);
-    for (int i = covered.first; i <= covered.last; ++i) {
-        const long double h = covered.hours[i];
-        if (h != 0)
-            sums.add(slotClass(gridCodes, planned[i], i), h);
-    }
+    const int first = covered.First;
+    const int last = covered.Last;
+    if (covered.FirstHours != 0)
+        sums.add(slotClass(gridCodes, planned[first], first), covered.FirstHours);
+    for (int i = first + 1; i < last; ++i)
+        sums.add(slotClass(gridCodes, planned[i], i), 0.25L);
+    if (last > first && covered.LastHours != 0)
+        sums.add(slotClass(gridCodes, planned[last], last), covered.LastHours);
     sums.store(classes);
 }
 
@@ -190,17 +278,17 @@ TClassHours toClassHours(const long double classes[5])
 // less the hours worked in gaps of the plan, which the work total leaves out
 // as well (so with `BTimeFlg` the planned breaks too).
 TClassHours slotClassHours(const TBasicInf &settings, const ParsedGrid &grid, const TSlotCodes &planned,
-    const WorkSpan &span, const CoveredHours &covered)
+    const WorkSpan &span, const TCoveredSlotHours &covered)
 {
     long double classes[5] = {0, 0, 0, 0, 0};
     sumSlotClasses(grid, planned, covered, classes);
     if (grid.present && span.any()) {
         const int *gridCodes = grid.codes.data();
         ClassSums sums(classes);
-        const int from = std::max(span.first, covered.first);
-        const int to = std::min(span.last, covered.last);
+        const int from = std::max(span.first, covered.First);
+        const int to = std::min(span.last, covered.Last);
         for (int i = from; i <= to; ++i) {
-            const long double h = covered.hours[i];
+            const long double h = covered.at(i);
             if (isBreakGap(planned[i], settings.BTimeFlg) && h > 0)
                 sums.add(slotClass(gridCodes, planned[i], i), -h);
         }
@@ -208,7 +296,7 @@ TClassHours slotClassHours(const TBasicInf &settings, const ParsedGrid &grid, co
     }
     classes[0] = 0;
     const TClassHours summed = toClassHours(classes);
-    return settings.Fixwage ? FixedWageSplit(summed) : summed;
+    return settings.Fixwage ? fixedWageSplit(summed) : summed;
 }
 
 // The punch times of the four-punch mode, at most start, end and three
@@ -292,12 +380,11 @@ SegmentSplit splitActualSegments(const TBasicInf &settings, const ParsedGrid &gr
     if (grid.present) {
         const PunchTimes punch = buildPunchSegments(start, end, breakOut, breakLength);
         const long double *times = punch.times;
-        CoveredHours covered;
         for (int i = 0; i + 1 < punch.count; i += 2) {
             if (times[i] == times[i + 1])
                 continue;
-            TimeRangeToSlotHourValues(
-                settings.Starttime, times[i], times[i + 1], covered.hours, covered.first, covered.last);
+            TCoveredSlotHours covered;
+            TimeRangeToCoveredSlotHours(settings.Starttime, times[i], times[i + 1], covered);
             sumSlotClasses(grid, planned, covered, classes);
         }
     }
@@ -323,102 +410,11 @@ SegmentSplit splitActualSegments(const TBasicInf &settings, const ParsedGrid &gr
         split.classes.Class1 -= missing;
         split.autoBreak = missing;
     }
-    split.classes = FixedWageSplit(split.classes);
+    split.classes = fixedWageSplit(split.classes);
     return split;
 }
 
 } // namespace
-
-long double RoundWorkTime(int type, int unitMinutes, long double hours)
-{
-    if (hours <= 0)
-        return 0;
-    const long double whole = truncateToWhole(hours);
-    const long double fraction = hours - whole;
-    if (type < 0 || type > 2)
-        return whole;
-    long double g = 0;
-    switch (unitMinutes) {
-    case 1:
-        g = roundByType(type, 0, onStepBoundary(fraction * 100)) / 100;
-        break;
-    case 5:
-    case 6:
-    case 10:
-    case 15:
-    case 30:
-    case 60: {
-        const long double step = unitMinutes / 60.0L;
-        g = roundByType(type, 0, onStepBoundary(fraction / step)) * step;
-        break;
-    }
-    default:
-        g = 0;
-    }
-    return whole + g;
-}
-
-long double SnapToPlanned(int windowMinutes, int mode, long double planned, long double punch)
-{
-    const int window = windowMinutes == 1 ? 0 : windowMinutes;
-    if (!(planned > 0 && punch > 0))
-        return punch;
-    const long double w = window / 60.0L;
-    switch (mode) {
-    case 0:
-        return (planned - w < punch && punch < planned) ? planned : punch;
-    case 1:
-        return (planned < punch && punch < planned + w) ? planned : punch;
-    default:
-        return 0;
-    }
-}
-
-bool CalcLateAndEarlyLeave(long double plannedStart, long double plannedEnd, long double start, long double end,
-    long double &late, long double &earlyLeave)
-{
-    late = 0;
-    earlyLeave = 0;
-    if (plannedStart == plannedEnd || start == end)
-        return false;
-    late = start > plannedStart ? start - plannedStart : 0;
-    earlyLeave = end < plannedEnd ? plannedEnd - end : 0;
-    return true;
-}
-
-void CalcEarlyArrivalAndOvertime(long double plannedStart, long double plannedEnd, long double start, long double end,
-    long double &earlyArrival, long double &overtime)
-{
-    earlyArrival = 0;
-    overtime = 0;
-    if (plannedStart == plannedEnd || start == end)
-        return;
-    if (start < plannedStart)
-        earlyArrival = plannedStart - start;
-    if (end > plannedEnd)
-        overtime = end - plannedEnd;
-}
-
-TClassHours FixedWageSplit(const TClassHours &summed)
-{
-    const long double day = summed.Class1 + summed.Class2;
-    const long double night = summed.Class3 + summed.Class4;
-    const long double total = day + night;
-    TClassHours split;
-    if (total <= 8) {
-        split.Class1 = day;
-        split.Class3 = night;
-    } else if (day > 8) {
-        split.Class1 = 8;
-        split.Class2 = day - 8;
-        split.Class4 = night;
-    } else {
-        split.Class1 = day;
-        split.Class3 = 8 - day;
-        split.Class4 = total - 8;
-    }
-    return split;
-}
 
 bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots, long double plannedStart,
     long double plannedEnd, const TPunches &punches, TActualTimes &result)
@@ -430,8 +426,8 @@ bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots,
     const long double in = TimeTextToDayHours(punches.InPunch, s);
     const long double out = TimeTextToDayHours(punches.OutPunch, s);
     result.Start
-        = SnapToPlanned(settings.Hayade, 0, plannedStart, RoundWorkTime(settings.KRound1, settings.InTime, in));
-    result.End = SnapToPlanned(settings.Hayade, 1, plannedEnd, RoundWorkTime(settings.KRound2, settings.OutTime, out));
+        = snapToPlanned(settings.Hayade, 0, plannedStart, roundWorkTime(settings.KRound1, settings.InTime, in));
+    result.End = snapToPlanned(settings.Hayade, 1, plannedEnd, roundWorkTime(settings.KRound2, settings.OutTime, out));
     if (!std::isfinite(result.Start) || !std::isfinite(result.End))
         return false;
     // A missing clock-in or clock-out is no worked time at all, not time
@@ -452,7 +448,7 @@ bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots,
             breakOut[k] = TimeTextToDayHours(*outs[k], s);
             const long double back = TimeTextToDayHours(*backs[k], s);
             if (breakOut[k] > 0 && back > 0)
-                breakLength[k] = RoundWorkTime(settings.KRound3, settings.Kyukei, back - breakOut[k]);
+                breakLength[k] = roundWorkTime(settings.KRound3, settings.Kyukei, back - breakOut[k]);
         }
         result.Break1 = breakLength[0];
         result.Break2 = breakLength[1];
@@ -469,8 +465,8 @@ bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots,
         // grid splits it into classes.
         result.WorkTotal = result.End - result.Start - result.BreakTotal;
     } else {
-        CoveredHours covered;
-        TimeRangeToSlotHourValues(s, result.Start, result.End, covered.hours, covered.first, covered.last);
+        TCoveredSlotHours covered;
+        TimeRangeToCoveredSlotHours(s, result.Start, result.End, covered);
         const WorkSpan span = slotWorkSpan(settings, planned);
         result.BreakTotal = slotBreakHours(settings, planned, span, covered);
         result.WorkTotal = RoundDigits(16, result.End - result.Start - result.BreakTotal);
@@ -481,9 +477,8 @@ bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots,
         result.Class4 = classes.Class4;
     }
 
-    CalcLateAndEarlyLeave(plannedStart, plannedEnd, result.Start, result.End, result.Late, result.EarlyLeave);
-    CalcEarlyArrivalAndOvertime(
-        plannedStart, plannedEnd, result.Start, result.End, result.EarlyArrival, result.Overtime);
+    lateAndEarlyLeave(plannedStart, plannedEnd, result.Start, result.End, result.Late, result.EarlyLeave);
+    earlyArrivalAndOvertime(plannedStart, plannedEnd, result.Start, result.End, result.EarlyArrival, result.Overtime);
     return true;
 }
 
@@ -493,4 +488,31 @@ bool CalcActualWorkTimes(const TBasicInf &settings, bool holiday, const QString 
     Q_UNUSED(holiday);
     Q_UNUSED(vacation);
     return CalcActualWorkTimes(settings, plannedSlots, plannedStart, plannedEnd, punches, result);
+}
+
+long double RoundWorkTime(int type, int unitMinutes, long double hours)
+{
+    return roundWorkTime(type, unitMinutes, hours);
+}
+
+long double SnapToPlanned(int windowMinutes, int mode, long double planned, long double punch)
+{
+    return snapToPlanned(windowMinutes, mode, planned, punch);
+}
+
+bool CalcLateAndEarlyLeave(long double plannedStart, long double plannedEnd, long double start, long double end,
+    long double &late, long double &earlyLeave)
+{
+    return lateAndEarlyLeave(plannedStart, plannedEnd, start, end, late, earlyLeave);
+}
+
+void CalcEarlyArrivalAndOvertime(long double plannedStart, long double plannedEnd, long double start, long double end,
+    long double &earlyArrival, long double &overtime)
+{
+    earlyArrivalAndOvertime(plannedStart, plannedEnd, start, end, earlyArrival, overtime);
+}
+
+TClassHours FixedWageSplit(const TClassHours &summed)
+{
+    return fixedWageSplit(summed);
 }

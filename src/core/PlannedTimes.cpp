@@ -33,13 +33,11 @@ SlotPosition slotPosition(int baseHour, long double time)
     return {static_cast<long long>(whole), q - whole};
 }
 
-// Raw per-slot values before they are written as text, of the covered slots
-// first..last (0-based) only; first > last when no slot is covered. The other
-// slots are not touched.
-bool coveredSlotHours(int baseHour, long double start, long double end, TSlotHours &hours, int &first, int &last)
+// Raw per-slot values before they are written as text. Only the first and
+// the last covered slot can be cut; every slot between them is whole.
+bool rawCoveredSlotHours(int baseHour, long double start, long double end, TCoveredSlotHours &covered)
 {
-    first = 0;
-    last = -1;
+    covered = TCoveredSlotHours();
     if (start == end || !std::isfinite(start) || !std::isfinite(end))
         return false;
     const SlotPosition s = slotPosition(baseHour, start);
@@ -49,7 +47,9 @@ bool coveredSlotHours(int baseHour, long double start, long double end, TSlotHou
     // Slots outside firstSlot..lastSlot (1-based) stay 0.
     const long long from = std::max<long long>(1, firstSlot);
     const long long to = std::min<long long>(SlotCount, lastSlot);
-    for (long long n = from; n <= to; ++n) {
+    if (from > to)
+        return true;
+    auto hoursOf = [&](long long n) {
         long double v;
         if (n == firstSlot) {
             v = s.fraction > 0 ? 0.25L - 0.25L * s.fraction : 0.25L;
@@ -60,21 +60,24 @@ bool coveredSlotHours(int baseHour, long double start, long double end, TSlotHou
         } else {
             v = 0.25L;
         }
-        hours[n - 1] = v;
-    }
-    if (from <= to) {
-        first = static_cast<int>(from - 1);
-        last = static_cast<int>(to - 1);
-    }
+        return v;
+    };
+    covered.First = static_cast<int>(from - 1);
+    covered.Last = static_cast<int>(to - 1);
+    covered.FirstHours = hoursOf(from);
+    covered.LastHours = hoursOf(to);
     return true;
 }
 
 bool rawSlotHours(int baseHour, long double start, long double end, TSlotHours &hours)
 {
     hours.fill(0);
-    int first;
-    int last;
-    return coveredSlotHours(baseHour, start, end, hours, first, last);
+    TCoveredSlotHours covered;
+    if (!rawCoveredSlotHours(baseHour, start, end, covered))
+        return false;
+    for (int i = covered.First; i <= covered.Last; ++i)
+        hours[i] = covered.at(i);
+    return true;
 }
 
 QString markOf(long double h, const char *partMark)
@@ -218,22 +221,23 @@ bool TimeRangeToSlotHours(int baseHour, QString &slotHours, long double start, l
 bool TimeRangeToSlotHourValues(int baseHour, long double start, long double end, TSlotHours &hours)
 {
     hours.fill(0);
-    int first;
-    int last;
-    return TimeRangeToSlotHourValues(baseHour, start, end, hours, first, last);
+    TCoveredSlotHours covered;
+    if (!TimeRangeToCoveredSlotHours(baseHour, start, end, covered))
+        return false;
+    for (int i = covered.First; i <= covered.Last; ++i)
+        hours[i] = covered.at(i);
+    return true;
 }
 
-bool TimeRangeToSlotHourValues(
-    int baseHour, long double start, long double end, TSlotHours &hours, int &first, int &last)
+bool TimeRangeToCoveredSlotHours(int baseHour, long double start, long double end, TCoveredSlotHours &covered)
 {
-    if (!coveredSlotHours(baseHour, start, end, hours, first, last))
+    if (!rawCoveredSlotHours(baseHour, start, end, covered))
         return false;
     // Whole and empty codes read back unchanged; only the cut ones lose
     // digits in the 15-digit text, as they do on their way through it.
-    for (int i = first; i <= last; ++i) {
-        long double &v = hours[i];
-        if (v != 0 && v != 0.25L)
-            v = throughText(v);
+    for (long double *v : {&covered.FirstHours, &covered.LastHours}) {
+        if (*v != 0 && *v != 0.25L)
+            *v = throughText(*v);
     }
     return true;
 }

@@ -36,11 +36,19 @@ TPostTimeRanges GetPostTimeRanges(const TSlotCodes &codes, int firstPostTagNo, i
 bool TimeRangeToSlotHours(int baseHour, QString &slotHours, long double start, long double end);
 // The same as numbers, as they read back from that text.
 bool TimeRangeToSlotHourValues(int baseHour, long double start, long double end, TSlotHours &hours);
-// The same for the covered slots first..last only, for callers that walk
-// those alone: only they are set (first > last when none is covered), every
-// other slot is left as it was and stands for 0.
-bool TimeRangeToSlotHourValues(
-    int baseHour, long double start, long double end, TSlotHours &hours, int &first, int &last);
+// The same in a compact form for callers that walk the covered slots only.
+// start..end covers slots First..Last (none when First > Last): each is
+// whole (0.25) but the first and the last, which may be cut.
+struct TCoveredSlotHours
+{
+    int First = 0;
+    int Last = -1;
+    long double FirstHours = 0;
+    long double LastHours = 0;
+
+    long double at(int slot) const { return slot == First ? FirstHours : (slot == Last ? LastHours : 0.25L); }
+};
+bool TimeRangeToCoveredSlotHours(int baseHour, long double start, long double end, TCoveredSlotHours &covered);
 // Actual-time marks of start..end: "0" not covered, "1" whole, "3" the first
 // slot covered only in its right part, "5" the last covered only in its left
 // part. The list is cleared; False when start = end.

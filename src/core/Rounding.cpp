@@ -7,39 +7,11 @@
 
 namespace {
 
-// 10^0 .. 10^27: every power up to 10^27 is exact in the 64-bit mantissa of
-// long double, so reading one here equals multiplying tens up to it.
-constexpr long double exactPowers[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L, 1e10L, 1e11L, 1e12L,
-    1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
-constexpr int largestExactPower = static_cast<int>(std::size(exactPowers)) - 1;
-
 // The same powers as integers, as far as 64 bits hold them.
 constexpr uint64_t wholePowers[]
     = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL,
         10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL, 100000000000000ULL, 1000000000000000ULL,
         10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL};
-
-long double powerOfTen(int digits)
-{
-    const int n = digits < 0 ? -digits : digits;
-    long double p;
-    if (n >= 0 && n <= largestExactPower) {
-        p = exactPowers[n];
-    } else {
-        // Beyond the exact powers each product is rounded, as it always was.
-        p = 1;
-        for (int i = 0; i < n; ++i)
-            p *= 10;
-    }
-    return digits < 0 ? 1 / p : p;
-}
-
-long double scaleBack(long double y, int digits)
-{
-    // Dividing by the exact power keeps results such as 9.11 correctly
-    // rounded; 10^-digits itself is not exact.
-    return digits >= 0 ? y / powerOfTen(digits) : y * powerOfTen(-digits);
-}
 
 } // namespace
 
@@ -74,33 +46,6 @@ bool splitLongDouble(long double value, uint64_t &mantissa, int &binaryExponent)
     }
 }
 
-long double RoundDownDigits(int digits, long double x)
-{
-    return scaleBack(truncateToWhole(x * powerOfTen(digits)), digits);
-}
-
-long double RoundUpDigits(int digits, long double x)
-{
-    const long double y = x * powerOfTen(digits);
-    const long double whole = truncateToWhole(y);
-    const long double r = (y - whole <= 1e-13L) ? whole : whole + 1;
-    return scaleBack(r, digits);
-}
-
-long double RoundDigits(int digits, long double x)
-{
-    const long double y = x * powerOfTen(digits);
-    const long double r = y > 0 ? truncateToWhole(y + 0.5L) : truncateToWhole(y - 0.5L);
-    return scaleBack(r, digits);
-}
-
-long double RoundToQuarterHour(long double hours)
-{
-    if (hours <= 0)
-        return 0;
-    return RoundDigits(0, hours / 0.25L) * 0.25L;
-}
-
 bool ScaleToDecimalPlaces(long double value, int places, uint64_t &whole, int &restAgainstHalf)
 {
     if (!std::isfinite(value) || places < 0 || places >= static_cast<int>(std::size(wholePowers)))
@@ -132,9 +77,14 @@ bool RoundHalfEvenToDecimalPlaces(long double value, int places, long double &re
     int restAgainstHalf = 0;
     if (!ScaleToDecimalPlaces(value, places, whole, restAgainstHalf))
         return false;
+    result = HalfEvenDecimalValue(whole, restAgainstHalf, places, value < 0);
+    return true;
+}
+
+long double HalfEvenDecimalValue(uint64_t whole, int restAgainstHalf, int places, bool negative)
+{
     if (restAgainstHalf > 0 || (restAgainstHalf == 0 && (whole & 1)))
         ++whole;
-    const long double rounded = static_cast<long double>(whole) / exactPowers[places];
-    result = value < 0 ? -rounded : rounded;
-    return true;
+    const long double rounded = static_cast<long double>(whole) / RoundingDetail::exactPowers[places];
+    return negative ? -rounded : rounded;
 }

@@ -37,18 +37,78 @@ inline long double roundToWhole(long double x)
     return std::copysign(r, x);
 }
 
+namespace RoundingDetail {
+
+// 10^0 .. 10^27: every power up to 10^27 is exact in the 64-bit mantissa of
+// long double, so reading one here equals multiplying tens up to it.
+inline constexpr long double exactPowers[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L, 1e10L, 1e11L,
+    1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+inline constexpr int largestExactPower = 27;
+static_assert(sizeof(exactPowers) / sizeof(exactPowers[0]) == largestExactPower + 1);
+
+inline long double powerOfTen(int digits)
+{
+    const int n = digits < 0 ? -digits : digits;
+    long double p;
+    if (n >= 0 && n <= largestExactPower) {
+        p = exactPowers[n];
+    } else {
+        // Beyond the exact powers each product is rounded, as it always was.
+        p = 1;
+        for (int i = 0; i < n; ++i)
+            p *= 10;
+    }
+    return digits < 0 ? 1 / p : p;
+}
+
+inline long double scaleBack(long double y, int digits)
+{
+    // Dividing by the exact power keeps results such as 9.11 correctly
+    // rounded; 10^-digits itself is not exact.
+    return digits >= 0 ? y / powerOfTen(digits) : y * powerOfTen(-digits);
+}
+
+} // namespace RoundingDetail
+
 // Decimal rounding of hours and money. Each scales by 10^digits, adjusts,
-// truncates toward zero and scales back, in extended precision.
+// truncates toward zero and scales back, in extended precision. They are
+// inline: the day arithmetic calls them several times a day and a long
+// double argument otherwise travels through memory.
 
 // Truncation toward zero.
-long double RoundDownDigits(int digits, long double x);
+inline long double RoundDownDigits(int digits, long double x)
+{
+    using namespace RoundingDetail;
+    return scaleBack(truncateToWhole(x * powerOfTen(digits)), digits);
+}
+
 // Away from zero, except that a remainder up to 1e-13 counts as none, so a
 // value a hair above a step (left over from binary arithmetic) stays there.
-long double RoundUpDigits(int digits, long double x);
+inline long double RoundUpDigits(int digits, long double x)
+{
+    using namespace RoundingDetail;
+    const long double y = x * powerOfTen(digits);
+    const long double whole = truncateToWhole(y);
+    const long double r = (y - whole <= 1e-13L) ? whole : whole + 1;
+    return scaleBack(r, digits);
+}
+
 // Half away from zero.
-long double RoundDigits(int digits, long double x);
+inline long double RoundDigits(int digits, long double x)
+{
+    using namespace RoundingDetail;
+    const long double y = x * powerOfTen(digits);
+    const long double r = y > 0 ? truncateToWhole(y + 0.5L) : truncateToWhole(y - 0.5L);
+    return scaleBack(r, digits);
+}
+
 // To the nearest quarter hour, halves away from zero; 0 for hours <= 0.
-long double RoundToQuarterHour(long double hours);
+inline long double RoundToQuarterHour(long double hours)
+{
+    if (hours <= 0)
+        return 0;
+    return RoundDigits(0, hours / 0.25L) * 0.25L;
+}
 
 // |value| as mantissa x 2^(binaryExponent - 64) with a 64-bit mantissa
 // whose top bit is set (frexp's exponent, its fraction as a whole number);
@@ -69,3 +129,6 @@ bool ScaleToDecimalPlaces(long double value, int places, uint64_t &whole, int &r
 // by an exact power of ten is rounded once, to that same nearest value.
 // False where ScaleToDecimalPlaces is.
 bool RoundHalfEvenToDecimalPlaces(long double value, int places, long double &result);
+// The second half of that from what ScaleToDecimalPlaces gave for `places`
+// (0..19), for callers that looked at the digits first.
+long double HalfEvenDecimalValue(uint64_t whole, int restAgainstHalf, int places, bool negative);

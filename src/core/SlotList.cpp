@@ -4,9 +4,11 @@
 #include "platform/DelphiFormat.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -78,29 +80,45 @@ bool readPlainSlotCodes(QStringView list, TSlotCodes &codes)
     const char16_t *p = list.utf16();
     const char16_t *const end = p + list.size();
     int slot = 0;
-    long long value = 0;
-    bool tooLarge = false;
-    for (; p < end; ++p) {
-        const char16_t c = *p;
-        if (c >= u'0' && c <= u'9') {
+    // Item by item; p is at the start of one. An item missing at the end
+    // reads as 0, which the codes hold already.
+    while (p < end) {
+        // Most items are one digit: two of them, "d,d,", are taken at once.
+        if constexpr (std::endian::native == std::endian::little) {
+            if (end - p >= 4 && slot + 2 <= SlotCount) {
+                uint64_t four;
+                std::memcpy(&four, p, sizeof four);
+                const uint64_t first = (four & 0xFFFF) - u'0';
+                const uint64_t second = ((four >> 32) & 0xFFFF) - u'0';
+                if ((four & 0xFFFF0000FFFF0000ULL) == 0x002C0000002C0000ULL && first < 10 && second < 10) {
+                    codes[slot] = static_cast<int>(first);
+                    codes[slot + 1] = static_cast<int>(second);
+                    slot += 2;
+                    p += 4;
+                    if (slot == SlotCount)
+                        return true;
+                    continue;
+                }
+            }
+        }
+        long long value = 0;
+        bool tooLarge = false;
+        for (; p < end && *p >= u'0' && *p <= u'9'; ++p) {
             // The same limits as textToInt: past 2^31 the item is unreadable.
             if (!tooLarge) {
-                value = value * 10 + (c - u'0');
+                value = value * 10 + (*p - u'0');
                 tooLarge = value > INT_MAX;
             }
-        } else if (c == u',') {
-            codes[slot] = tooLarge ? 0 : static_cast<int>(value);
-            value = 0;
-            tooLarge = false;
-            if (++slot == SlotCount)
-                return true;
-        } else {
-            return false;
         }
-    }
-    // The last item has no comma after it; an empty list has no item at all.
-    if (!list.isEmpty())
         codes[slot] = tooLarge ? 0 : static_cast<int>(value);
+        if (p == end)
+            return true;
+        if (*p != u',')
+            return false;
+        ++p;
+        if (++slot == SlotCount)
+            return true;
+    }
     return true;
 }
 
@@ -115,8 +133,9 @@ bool fifteenDigitValue(long double value, long double &result)
     int binaryExponent = 0;
     if (!splitLongDouble(value, mantissa, binaryExponent))
         return false;
-    // A first guess from the binary exponent, off by at most one place.
-    // (x * 78913) >> 18 is floor(x log10 2) for the exponents of long doubles.
+    // A first guess from the binary exponent: (x * 78913) >> 18 is
+    // floor(x log10 2) for every exponent the fast path takes, and the value
+    // lies within one decimal place of 2^(exponent - 1).
     int places = 14 - (((binaryExponent - 1) * 78913) >> 18);
     for (int attempt = 0; attempt < 3; ++attempt) {
         uint64_t whole = 0;
@@ -127,8 +146,10 @@ bool fifteenDigitValue(long double value, long double &result)
             ++places;
         else if (whole >= 1000000000000000ULL)
             --places;
-        else
-            return RoundHalfEvenToDecimalPlaces(value, places, result);
+        else {
+            result = HalfEvenDecimalValue(whole, restAgainstHalf, places, value < 0);
+            return true;
+        }
     }
     return false;
 }

@@ -83,8 +83,14 @@ SplitTime splitTime(QStringView text)
     const QStringView hourPart(kept, 2);
     const QStringView minutePart(kept + 2, 2);
     result.digitsOnly = isDigits(hourPart) && isDigits(minutePart);
-    result.hours = textToInt(hourPart, 0);
-    result.minutes = textToInt(minutePart, 0);
+    if (result.digitsOnly) {
+        result.hours = (kept[0] - u'0') * 10 + (kept[1] - u'0');
+        result.minutes = (kept[2] - u'0') * 10 + (kept[3] - u'0');
+    } else {
+        // Blanks and signs as the integer reader takes them.
+        result.hours = textToInt(hourPart, 0);
+        result.minutes = textToInt(minutePart, 0);
+    }
     if (result.minutes >= 60) {
         result.hours += result.minutes / 60;
         result.minutes %= 60;
@@ -92,6 +98,21 @@ SplitTime splitTime(QStringView text)
     if (result.nextDay)
         result.hours += 24;
     return result;
+}
+
+long double timeTextHours(QStringView text)
+{
+    const SplitTime t = splitTime(text);
+    return static_cast<long double>(t.hours) + static_cast<long double>(t.minutes) / 60;
+}
+
+bool isBlankText(QStringView text)
+{
+    for (QChar c : text) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -189,8 +210,7 @@ bool SplitTimeText(const QString &text, QString &hourText, QString &minuteText)
 
 long double TimeTextToHours(const QString &text)
 {
-    const SplitTime t = splitTime(text);
-    return static_cast<long double>(t.hours) + static_cast<long double>(t.minutes) / 60;
+    return timeTextHours(text);
 }
 
 long double TimeTextToDayHours(const QString &text)
@@ -201,9 +221,9 @@ long double TimeTextToDayHours(const QString &text)
 long double TimeTextToDayHours(const QString &text, int startHour)
 {
     // A blank punch is no punch, not midnight of the next day.
-    if (QStringView(text).trimmed().isEmpty())
+    if (isBlankText(text))
         return 0;
-    const long double hours = TimeTextToHours(text);
+    const long double hours = timeTextHours(text);
     return hours < startHour ? hours + 24 : hours;
 }
 
