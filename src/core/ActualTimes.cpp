@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -37,6 +39,28 @@ long double onStepBoundary(long double steps)
 
 // The routines below are the public ones of the same names; the day's
 // computation calls them here, where they can be inlined.
+// A rounding unit of minutes in hours, unitMinutes / 60 worked out when
+// compiling (to the same nearest long double) rather than for every punch.
+long double unitHours(int unitMinutes)
+{
+    switch (unitMinutes) {
+    case 5:
+        return 5 / 60.0L;
+    case 6:
+        return 6 / 60.0L;
+    case 10:
+        return 10 / 60.0L;
+    case 15:
+        return 15 / 60.0L;
+    case 30:
+        return 30 / 60.0L;
+    case 60:
+        return 60 / 60.0L;
+    default:
+        return unitMinutes / 60.0L;
+    }
+}
+
 long double roundWorkTime(int type, int unitMinutes, long double hours)
 {
     if (hours <= 0)
@@ -56,7 +80,7 @@ long double roundWorkTime(int type, int unitMinutes, long double hours)
     case 15:
     case 30:
     case 60: {
-        const long double step = unitMinutes / 60.0L;
+        const long double step = unitHours(unitMinutes);
         g = roundByType(type, 0, onStepBoundary(fraction / step)) * step;
         break;
     }
@@ -419,7 +443,10 @@ SegmentSplit splitActualSegments(const TBasicInf &settings, const ParsedGrid &gr
 bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots, long double plannedStart,
     long double plannedEnd, const TPunches &punches, TActualTimes &result)
 {
-    result = TActualTimes();
+    // Every field +0 (all bits clear); assigning a fresh record chains each
+    // field's store and load through memory instead.
+    static_assert(std::is_trivially_copyable_v<TActualTimes>);
+    std::memset(static_cast<void *>(&result), 0, sizeof result);
     // The punches go on the work day of the same settings as the slots, so one
     // computation never mixes two day start hours.
     const int s = settings.Starttime;

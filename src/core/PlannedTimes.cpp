@@ -30,7 +30,9 @@ SlotPosition slotPosition(int baseHour, long double time)
     // the slot number an integer.
     const long double q = std::clamp((time - baseHour) / 0.25L, -1e6L, 1e6L);
     const long double whole = truncateToWhole(q);
-    return {static_cast<long long>(whole), q - whole};
+    // A whole number within +-1e6 converts exactly by way of a double, which
+    // spares the FPU a switch of its rounding mode.
+    return {static_cast<long long>(static_cast<double>(whole)), q - whole};
 }
 
 // Raw per-slot values before they are written as text. Only the first and

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <limits>
 
 // std::trunc and std::round of a long double with the very same results,
 // signed zeros included. The library versions switch the FPU's rounding mode
@@ -22,7 +25,9 @@ inline long double truncateToWhole(long double x)
     } else if (r < x) {
         r += 1;
     }
-    return std::copysign(r, x);
+    // A whole number other than 0 has the sign of x already; x * 0 is the
+    // zero with the sign of x.
+    return r != 0 ? r : x * 0;
 }
 
 inline long double roundToWhole(long double x)
@@ -33,8 +38,8 @@ inline long double roundToWhole(long double x)
     long double r = (x + shifter) - shifter;
     // A half went to the even neighbour; halves go away from zero.
     if (std::fabs(x - r) == 0.5L)
-        r = x + std::copysign(0.5L, x);
-    return std::copysign(r, x);
+        r = x < 0 ? x - 0.5L : x + 0.5L;
+    return r != 0 ? r : x * 0;
 }
 
 namespace RoundingDetail {
@@ -44,6 +49,12 @@ namespace RoundingDetail {
 inline constexpr long double exactPowers[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L, 1e10L, 1e11L,
     1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
 inline constexpr int largestExactPower = 27;
+
+// The same powers as integers, as far as 64 bits hold them.
+inline constexpr uint64_t wholePowers[]
+    = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL,
+        10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL, 100000000000000ULL, 1000000000000000ULL,
+        10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL};
 static_assert(sizeof(exactPowers) / sizeof(exactPowers[0]) == largestExactPower + 1);
 
 inline long double powerOfTen(int digits)
@@ -114,7 +125,36 @@ inline long double RoundToQuarterHour(long double hours)
 // whose top bit is set (frexp's exponent, its fraction as a whole number);
 // false for zero, subnormal, infinite and NaN values and for mantissas that
 // do not fit 64 bits.
-bool splitLongDouble(long double value, uint64_t &mantissa, int &binaryExponent);
+inline bool splitLongDouble(long double value, uint64_t &mantissa, int &binaryExponent)
+{
+    if constexpr (std::numeric_limits<long double>::digits == 64 && sizeof(long double) >= 10) {
+        // The x87 format: 64 mantissa bits with the leading one stored, then
+        // the sign and a 15-bit exponent biased by 16383. Read directly, as
+        // frexp and ldexp would give it, only much faster.
+        unsigned char bytes[sizeof(long double)];
+        std::memcpy(bytes, &value, sizeof value);
+        uint16_t signAndExponent = 0;
+        std::memcpy(&mantissa, bytes, 8);
+        std::memcpy(&signAndExponent, bytes + 8, 2);
+        const int biased = signAndExponent & 0x7FFF;
+        // Zero and subnormals (no leading one), infinities and NaNs.
+        if (biased == 0 || biased == 0x7FFF || !(mantissa >> 63))
+            return false;
+        binaryExponent = biased - 16382;
+        return true;
+    } else {
+        if (!std::isfinite(value) || value == 0)
+            return false;
+        const long double fraction = std::frexp(std::fabs(value), &binaryExponent);
+        const long double scaled = std::ldexp(fraction, 64);
+        // Long doubles wider than 64 bits keep what a 64-bit mantissa holds
+        // only when nothing is cut off.
+        if (!(scaled < 0x1p64L) || scaled != std::trunc(scaled))
+            return false;
+        mantissa = static_cast<uint64_t>(scaled);
+        return true;
+    }
+}
 
 // The exact decimal digits of a binary value, for the places where a value is
 // written as a number text and read back: |value| x 10^places split into its
@@ -122,13 +162,52 @@ bool splitLongDouble(long double value, uint64_t &mantissa, int &binaryExponent)
 // 1 above), which are the digits a correctly rounding printf works from.
 // False when value is zero, subnormal or not finite, places is outside
 // 0..19 or the whole part reaches 2^63.
-bool ScaleToDecimalPlaces(long double value, int places, uint64_t &whole, int &restAgainstHalf);
+inline bool ScaleToDecimalPlaces(long double value, int places, uint64_t &whole, int &restAgainstHalf)
+{
+    if (!std::isfinite(value) || places < 0 || places >= static_cast<int>(std::size(RoundingDetail::wholePowers)))
+        return false;
+    // |value| = mantissa x 2^-shift with a 64-bit integer mantissa; times
+    // 10^places (below 2^64) the product fits 128 bits.
+    uint64_t mantissa = 0;
+    int binaryExponent = 0;
+    if (!splitLongDouble(value, mantissa, binaryExponent))
+        return false;
+    const int shift = 64 - binaryExponent;
+    if (shift < 1 || shift > 127)
+        return false;
+    using Wide = unsigned __int128;
+    const Wide scaled = static_cast<Wide>(mantissa) * RoundingDetail::wholePowers[places];
+    const Wide integer = scaled >> shift;
+    if (integer >= (static_cast<Wide>(1) << 63))
+        return false;
+    const Wide rest = scaled & ((static_cast<Wide>(1) << shift) - 1);
+    const Wide half = static_cast<Wide>(1) << (shift - 1);
+    whole = static_cast<uint64_t>(integer);
+    restAgainstHalf = rest < half ? -1 : (rest == half ? 0 : 1);
+    return true;
+}
+// What ScaleToDecimalPlaces gave for `places` (0..19), rounded half to even
+// and read back: see RoundHalfEvenToDecimalPlaces, for callers that looked
+// at the digits first.
+inline long double HalfEvenDecimalValue(uint64_t whole, int restAgainstHalf, int places, bool negative)
+{
+    if (restAgainstHalf > 0 || (restAgainstHalf == 0 && (whole & 1)))
+        ++whole;
+    const long double rounded = static_cast<long double>(whole) / RoundingDetail::exactPowers[places];
+    return negative ? -rounded : rounded;
+}
+
 // value written with `places` decimals, halves to even on its exact binary
 // value (as printf writes it), and read back as the nearest long double (as
 // strtold reads it), without any text: an exact long double integer divided
 // by an exact power of ten is rounded once, to that same nearest value.
 // False where ScaleToDecimalPlaces is.
-bool RoundHalfEvenToDecimalPlaces(long double value, int places, long double &result);
-// The second half of that from what ScaleToDecimalPlaces gave for `places`
-// (0..19), for callers that looked at the digits first.
-long double HalfEvenDecimalValue(uint64_t whole, int restAgainstHalf, int places, bool negative);
+inline bool RoundHalfEvenToDecimalPlaces(long double value, int places, long double &result)
+{
+    uint64_t whole = 0;
+    int restAgainstHalf = 0;
+    if (!ScaleToDecimalPlaces(value, places, whole, restAgainstHalf))
+        return false;
+    result = HalfEvenDecimalValue(whole, restAgainstHalf, places, value < 0);
+    return true;
+}
