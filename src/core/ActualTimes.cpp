@@ -189,7 +189,8 @@ struct WorkSpan
 
 WorkSpan slotWorkSpan(const TBasicInf &settings, const TSlotCodes &planned)
 {
-    auto isWork = [&](int c) { return !(c == 0 || (settings.BTimeFlg && c == 80)); };
+    const bool breakIsNoWork = settings.BTimeFlg;
+    auto isWork = [breakIsNoWork](int c) { return !(c == 0 || (breakIsNoWork && c == 80)); };
     WorkSpan span;
     int first = 0;
     while (first < SlotCount && !isWork(planned[first]))
@@ -494,7 +495,8 @@ bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots,
     } else {
         TCoveredSlotHours covered;
         TimeRangeToCoveredSlotHours(s, result.Start, result.End, covered);
-        const WorkSpan span = slotWorkSpan(settings, planned);
+        // A day without a plan has no planned work to look for.
+        const WorkSpan span = plannedSlots.isEmpty() ? WorkSpan() : slotWorkSpan(settings, planned);
         result.BreakTotal = slotBreakHours(settings, planned, span, covered);
         result.WorkTotal = RoundDigits(16, result.End - result.Start - result.BreakTotal);
         const TClassHours classes = slotClassHours(settings, grid, planned, span, covered);
