@@ -6,6 +6,7 @@
 #include "platform/DelphiFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -100,10 +101,21 @@ SplitTime splitTime(QStringView text)
     return result;
 }
 
+// minutes / 60 of the minutes of an hour, each worked out when compiling to
+// the same nearest long double the division gives.
+constexpr auto minuteHours = [] {
+    std::array<long double, 60> hours {};
+    for (int m = 0; m < 60; ++m)
+        hours[m] = m / 60.0L;
+    return hours;
+}();
+
 long double timeTextHours(QStringView text)
 {
     const SplitTime t = splitTime(text);
-    return static_cast<long double>(t.hours) + static_cast<long double>(t.minutes) / 60;
+    const long double minutes
+        = (t.minutes >= 0 && t.minutes < 60) ? minuteHours[t.minutes] : static_cast<long double>(t.minutes) / 60;
+    return static_cast<long double>(t.hours) + minutes;
 }
 
 bool isBlankText(QStringView text)

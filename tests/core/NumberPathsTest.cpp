@@ -6,6 +6,7 @@
 #include "core/PlannedTimes.h"
 #include "core/Rounding.h"
 #include "core/SlotList.h"
+#include "core/TimeCalc.h"
 #include "platform/DelphiFormat.h"
 
 #include <QString>
@@ -207,6 +208,21 @@ TEST(NumberPaths, PlainSlotListsAsTheCommaTextReaderReadsThem)
         }
         ASSERT_EQ(readSlotCodes(list), viaItems(list)) << list.toStdString();
     }
+}
+
+// Typed minutes come to minutes / 60 of an hour, as the division gives them,
+// the carried and signed ones included.
+TEST(NumberPaths, TypedMinutesAsTheirDivision)
+{
+    for (int hour : {0, 9, 23, 99}) {
+        for (int minute = 0; minute < 100; ++minute) {
+            const QString text = QStringLiteral("%1:%2").arg(hour).arg(minute, 2, 10, QLatin1Char('0'));
+            const int carried = hour + minute / 60;
+            const long double expected = static_cast<long double>(carried) + static_cast<long double>(minute % 60) / 60;
+            ASSERT_TRUE(sameBits(TimeTextToHours(text), expected)) << text.toStdString();
+        }
+    }
+    EXPECT_TRUE(sameBits(TimeTextToHours(QStringLiteral("9-5")), 9 + static_cast<long double>(-5) / 60));
 }
 
 // The covered form of a time range holds the very hours of the full slot array.
