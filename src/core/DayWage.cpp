@@ -96,14 +96,22 @@ bool CalcDayWage(const TBasicInf &settings, bool holiday, long double c1, long d
         result.Nikyu = static_cast<double>(pay);
     else
         result.Jikyu = static_cast<double>(pay);
-    if (result.Nikyu > 0)
-        result.Nikyu = static_cast<double>(roundMoney(settings.BeamEnd, result.Nikyu));
-    if (result.Jikyu > 0)
-        result.Jikyu = static_cast<double>(roundMoney(settings.BeamEnd, result.Jikyu));
+    const long double kept = daily ? result.Nikyu : result.Jikyu;
+    long double keptRounded = 0;
+    if (result.Nikyu > 0) {
+        keptRounded = roundMoney(settings.BeamEnd, result.Nikyu);
+        result.Nikyu = static_cast<double>(keptRounded);
+    }
+    if (result.Jikyu > 0) {
+        keptRounded = roundMoney(settings.BeamEnd, result.Jikyu);
+        result.Jikyu = static_cast<double>(keptRounded);
+    }
 
     if (pay <= 0)
         return false;
-    result.Pay = static_cast<double>(roundMoney(settings.BeamEnd, pay));
+    // Mostly the amount is a double already; then it rounds to what the kept
+    // amount rounded to.
+    result.Pay = static_cast<double>(kept == pay ? keptRounded : roundMoney(settings.BeamEnd, pay));
     const long double adjust = holiday && settings.HoliPrem ? rates.A2 : rates.A;
     result.ComExp = finiteMoney(rates.T);
     result.Adjust = finiteMoney(adjust);
