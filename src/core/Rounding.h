@@ -12,11 +12,12 @@
 // which leaves a whole number rounded to the nearest (magnitudes below 2^62
 // lie where the spacing of long doubles is exactly 1), and step back one where
 // that went the wrong way. Larger magnitudes, infinities and NaNs are whole
-// already or go to the library.
+// already or go to the library, as does every value where long double is not
+// the 64-bit-mantissa format this relies on.
 inline long double truncateToWhole(long double x)
 {
     constexpr long double shifter = 0x1.8p63L;
-    if (!(std::fabs(x) < 0x1p62L))
+    if (std::numeric_limits<long double>::digits != 64 || !(std::fabs(x) < 0x1p62L))
         return std::trunc(x);
     long double r = (x + shifter) - shifter;
     if (x >= 0) {
@@ -33,7 +34,7 @@ inline long double truncateToWhole(long double x)
 inline long double roundToWhole(long double x)
 {
     constexpr long double shifter = 0x1.8p63L;
-    if (!(std::fabs(x) < 0x1p62L))
+    if (std::numeric_limits<long double>::digits != 64 || !(std::fabs(x) < 0x1p62L))
         return std::round(x);
     long double r = (x + shifter) - shifter;
     // A half went to the even neighbour; halves go away from zero.
