@@ -1,4 +1,5 @@
 #include "maintenance/udbConnect.h"
+#include "masters/MasterScreens.h"
 #include "platform/Locale.h"
 #include "platform/Version.h"
 #include "shell/ShellStartup.h"
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     // rest when it creates the start-up forms.
     registerConnectionDialogs();
     registerShiftPlanScreens();
+    registerMasterScreens();
 
     createStartupForms();
     fmAMain->show();

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QWheelEvent>
 
 
@@ -149,6 +150,59 @@ void TDBGridExHeader::paintSection(QPainter *painter, const QRect &rect, int log
     painter->restore();
 }
 
+// --- cells -------------------------------------------------------------------
+
+namespace {
+
+// Lets the grid's OnDrawColumnCell choose the colours of a cell, then draws
+// it the default way.
+class TDBGridExDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TDBGridExDelegate(TDBGridEx *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!m_grid->OnDrawColumnCell) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        TDBGridCellColors colors;
+        const QList<TColumn> columns = m_grid->gridModel()->effectiveColumns();
+        const TColumn column = index.column() < columns.size() ? columns.at(index.column()) : TColumn();
+        try {
+            m_grid->OnDrawColumnCell(m_grid, index.row(), index.column(), column, selected, colors);
+        } catch (...) {
+            colors = {}; // a painting hook never stops the painting
+        }
+        QStyleOptionViewItem opt(option);
+        if (colors.Brush.isValid()) {
+            painter->fillRect(option.rect, colors.Brush);
+            opt.state &= ~QStyle::State_Selected;
+            opt.backgroundBrush = QBrush(colors.Brush);
+        }
+        if (colors.Font.isValid()) {
+            opt.palette.setColor(QPalette::Text, colors.Font);
+            opt.palette.setColor(QPalette::HighlightedText, colors.Font);
+        }
+        QStyledItemDelegate::paint(painter, opt, index);
+    }
+
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        const QBrush keep = option->backgroundBrush;
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (keep.style() != Qt::NoBrush)
+            option->backgroundBrush = keep;
+    }
+
+private:
+    TDBGridEx *m_grid;
+};
+
+} // namespace
+
 // --- grid --------------------------------------------------------------------
 
 TDBGridEx::TDBGridEx(QWidget *parent) : QTableView(parent), m_model(new TDBGridExModel(this))
@@ -162,6 +216,7 @@ TDBGridEx::TDBGridEx(QWidget *parent) : QTableView(parent), m_model(new TDBGridE
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_titleFont = font();
     horizontalHeader()->setHighlightSections(false);
+    setItemDelegate(new TDBGridExDelegate(this));
 }
 
 TDBGridEx::~TDBGridEx() = default;
@@ -270,6 +325,13 @@ void TDBGridEx::currentChanged(const QModelIndex &current, const QModelIndex &pr
         return;
     if (dataSet->recNo() == current.row() + 1)
         return;
+    bool allowed = true;
+    if (BeforeRecordMove)
+        runGuarded([&] { allowed = BeforeRecordMove(this); });
+    if (!allowed) {
+        QMetaObject::invokeMethod(this, &TDBGridEx::followDataSet, Qt::QueuedConnection);
+        return;
+    }
     m_following = true;
     // Moving may post a pending edit, which can fail: report it and show the
     // record the dataset stayed on.

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <functional>
+
 class TDBGridEx;
 
 // A column's title: caption (the field name when empty), background colour
@@ -75,6 +77,13 @@ private:
     TDBGridEx *m_grid;
 };
 
+// The colours of one data cell: an invalid colour keeps the default
+// drawing's (the selection colours on a selected row).
+struct TDBGridCellColors {
+    QColor Brush;
+    QColor Font;
+};
+
 // The data-aware grid of the employee list and the mail recipients: a table
 // view over a dataset without an indicator column, with gradient titles, and
 // a mouse wheel that moves the current record one row per notch. The grid's
@@ -102,6 +111,16 @@ public:
     void setTitleFontColor(TColor value);
 
     TDBGridExModel *gridModel() const { return m_model; }
+
+    // Called for every data cell before it is drawn: the screen may choose
+    // its background and text colours. Row is the record's position (0-based,
+    // filter applied), DataCol the column.
+    std::function<void(TDBGridEx *Sender, int Row, int DataCol, const TColumn &Column, bool Selected,
+                       TDBGridCellColors &Colors)>
+        OnDrawColumnCell;
+    // Asked before a click or key moves the dataset to another record; false
+    // keeps the dataset (and the grid) where it is.
+    std::function<bool(TDBGridEx *Sender)> BeforeRecordMove;
 
     // Ten lines from MixColors(75, ...) to MixColors(255, ...) drawn into a
     // 10 x 10 bitmap and stretched over Rect.

@@ -29,6 +29,12 @@ int FindPrinterIndex(const QString &name)
 
 bool IsDateText(const QString &text)
 {
+    QDate date;
+    return TextToDate(text, date);
+}
+
+bool TextToDate(const QString &text, QDate &date)
+{
     static const QRegularExpression full(QStringLiteral("^\\s*(\\d{1,4})/(\\d{1,2})/(\\d{1,2})\\s*$"));
     static const QRegularExpression monthDay(QStringLiteral("^\\s*(\\d{1,2})/(\\d{1,2})\\s*$"));
     int year = 0, month = 0, day = 0;
@@ -47,7 +53,10 @@ bool IsDateText(const QString &text)
     } else {
         return false;
     }
-    return QDate::isValid(year, month, day);
+    if (!QDate::isValid(year, month, day))
+        return false;
+    date = QDate(year, month, day);
+    return true;
 }
 
 bool IsSingleByteText(const QString &text)

@@ -15,6 +15,9 @@ int FindPrinterIndex(const QString &name);
 // The text reads as a date in the short date format ("2024/5/20"; a
 // month and day alone mean this year).
 bool IsDateText(const QString &text);
+// The date a text names, read as IsDateText reads it; false (date untouched)
+// when the text names none.
+bool TextToDate(const QString &text, QDate &date);
 // No character of the text is double-byte in Shift-JIS.
 bool IsSingleByteText(const QString &text);
 // Single-byte 0-9, A-Z, a-z only; True for an empty text.

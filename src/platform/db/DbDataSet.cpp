@@ -287,6 +287,16 @@ void DbDataSet::addLookupField(const QString &name, DbFieldType type, const QStr
                       lookupResultField});
 }
 
+void DbDataSet::addCalculatedField(const QString &name, DbFieldType type, CalcFunction calc)
+{
+    if (isActive())
+        throw EDatabaseError(QStringLiteral("開いているデータセットにフィールドは追加できません"));
+    m_fieldCache.reset();
+    LookupDef def{name, type, {}, nullptr, {}, {}};
+    def.calc = std::move(calc);
+    m_lookups.append(def);
+}
+
 // --- rows and visibility -------------------------------------------------
 
 void DbDataSet::rebuildVisible()
@@ -472,6 +482,17 @@ int DbDataSet::recordCount() const
     return isActive() ? visibleCount() : 0;
 }
 
+int DbDataSet::totalRecordCount() const
+{
+    if (!isActive())
+        return 0;
+    int count = 0;
+    for (const auto &r : m_rows)
+        if (r->status != Row::Deleted)
+            ++count;
+    return count;
+}
+
 int DbDataSet::recNo() const
 {
     if (!isActive() || m_state == DbState::Insert || visibleCount() == 0)
@@ -521,8 +542,16 @@ QVariant DbDataSet::valueAt(int row, int fieldIndex) const
         return QVariant();
     const DbField *f = field(fieldIndex);
     const int column = m_fieldColumn.at(fieldIndex);
-    if (column < 0)
-        return QVariant();
+    if (column < 0) {
+        const LookupDef &l = m_lookups.at(fieldIndex - (int(m_fields.size()) - int(m_lookups.size())));
+        if (!l.calc)
+            return QVariant();
+        const QVariant result = l.calc([&](const QString &name) -> QVariant {
+            const DbField *other = fieldByName(name);
+            return other->isLookup() ? QVariant() : valueAt(row, other->index());
+        });
+        return DbField::fromStorage(f->def(), DbField::toStorage(f->def(), result));
+    }
     const int rowIndex = rowAt(row);
     Row &r = *m_rows.at(size_t(rowIndex));
     QVariant stored;
@@ -556,6 +585,13 @@ QVariant DbDataSet::fieldValue(const DbField *field) const
     if (column < 0) {
         // Look-up field: follows the current rows of the looked-up dataset.
         const LookupDef &l = m_lookups.at(field->index() - (int(m_fields.size()) - int(m_lookups.size())));
+        if (l.calc) {
+            const QVariant result = l.calc([this](const QString &name) -> QVariant {
+                const DbField *other = fieldByName(name);
+                return DbField::fromStorage(other->def(), fieldValue(other));
+            });
+            return DbField::toStorage(field->def(), result);
+        }
         if (!l.dataSet || !l.dataSet->isActive())
             return QVariant();
         QVariantList keys;
@@ -784,10 +820,16 @@ void DbDataSet::insert()
     checkBrowseMode();
     if (!canModify())
         throw EDatabaseError(QStringLiteral("このデータセットは変更できません"));
+    QVector<QVariant> copy;
+    if (m_copyOnAppend && m_current >= 0 && m_current < visibleCount())
+        copy = loadedRow(rowAt(m_current)).values;
     m_buffer = QVector<QVariant>(m_columns.size());
     for (int c = 0; c < m_columns.size(); ++c) {
         const DbFieldDef &def = m_columns.at(c);
-        if (def.defaultCurrentDate)
+        if (!copy.isEmpty()) {
+            if (def.type != DbFieldType::AutoInc && c < copy.size())
+                m_buffer[c] = copy.at(c);
+        } else if (def.defaultCurrentDate)
             m_buffer[c] = DbField::toStorage(def, Clock::today());
         else if (def.defaultValue.isValid())
             m_buffer[c] = DbField::toStorage(def, def.defaultValue);

@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,7 @@ public:
     bool bof() const { return m_bof; }
     bool isEmpty() const;
     int recordCount() const;  // with the filter applied
+    int totalRecordCount() const; // every record of the result, whatever the filter
     int recNo() const;        // 1-based; 0 when empty or inserting
     void setRecNo(int recNo);
     void refresh();           // re-reads the rows, keeping the current one when it still exists
@@ -100,6 +102,12 @@ public:
                         DbDataSet *lookupDataSet, const QString &lookupKeyFields,
                         const QString &lookupResultField);
 
+    // Calculated field: computed from the record's other fields on every
+    // read (valueOf gives a field's value by name); read-only. Define while
+    // closed.
+    using CalcFunction = std::function<QVariant(const std::function<QVariant(const QString &)> &valueOf)>;
+    void addCalculatedField(const QString &name, DbFieldType type, CalcFunction calc);
+
     // Searching.
     bool locate(const QString &keyFields, const QVariantList &values, DbLocateOptions options = {});
     bool locate(const QString &keyFields, const QVariant &value, DbLocateOptions options = {});
@@ -115,6 +123,10 @@ public:
     void cancel();
     void deleteRecord();
     void checkBrowseMode(); // posts pending edits
+    // While on, insert() and append() start the new record as a copy of the
+    // current one (auto-increment columns stay empty for the store to fill).
+    bool copyOnAppend() const { return m_copyOnAppend; }
+    void setCopyOnAppend(bool on) { m_copyOnAppend = on; }
 
     // Filter.
     QString filter() const { return m_filterText; }
@@ -220,6 +232,7 @@ private:
         DbDataSet *dataSet;
         QStringList lookupKeyFields;
         QString resultField;
+        CalcFunction calc = {}; // set: a calculated field
     };
 
     DbState m_state = DbState::Inactive;
@@ -248,6 +261,7 @@ private:
     std::shared_ptr<DbFilter> m_filterExpr;
     bool m_filtered = false;
     bool m_cachedUpdates = false;
+    bool m_copyOnAppend = false;
     // The fields of the last opening, reused when the next has the same
     // columns (dropped when the declared fields change).
     struct FieldCache

@@ -1,0 +1,476 @@
+// The employee ledger screen on a real database: the list, the edit states,
+// the wage history it saves, the pending-edit question, two PCs, deletion,
+// the photo, the address fill and the password field.
+#include "EmployeeFixture.h"
+
+#include "core/Globals.h"
+#include "core/OperatorPassword.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class EmployeeLedgerTest : public EmployeeFixture
+{
+protected:
+    void SetUp() override
+    {
+        EmployeeFixture::SetUp();
+        addPerson(QStringLiteral("003"), QStringLiteral("佐藤"), QStringLiteral("ｻﾄｳ"), QDate(1990, 1, 1));
+        addPerson(QStringLiteral("001"), QStringLiteral("田中"), QStringLiteral("ﾀﾅｶ"), QDate(1980, 6, 1),
+                  QStringLiteral("退職"));
+        addPerson(QStringLiteral("002"), QStringLiteral("阿部"), QStringLiteral("ｱﾍﾞ"), QDate(2000, 3, 3));
+        addPerson(QStringLiteral("004"), QStringLiteral("無記入"), QStringLiteral("ﾑｷ"), QDate());
+        execWith(QStringLiteral("UPDATE Employee1 SET RetiCls = NULL WHERE Code = '004'"), {});
+        addWage(QStringLiteral("003"), QDate(2024, 4, 1), 1100, 300);
+        show();
+    }
+
+    void addPerson(const QString &code, const QString &name, const QString &furigana, const QDate &birthday,
+                   const QString &status = QStringLiteral("在職"))
+    {
+        addEmployee(code, name, QString(), QString(), QString(), status);
+        DbQuery q(&db());
+        q.setSqlText(QStringLiteral("UPDATE Employee1 SET Furigana = ?, Birthday = ?, Tel = ? WHERE Code = ?"));
+        q.params(0).setValue(furigana);
+        q.params(1).setValue(birthday.isValid() ? QVariant(birthday) : QVariant());
+        q.params(2).setValue(QStringLiteral("03-1111-") + code);
+        q.params(3).setValue(code);
+        q.execSql();
+    }
+
+    QStringList codes()
+    {
+        QStringList out;
+        const int keep = emp().recNo();
+        for (emp().first(); !emp().eof(); emp().next())
+            out << field("Code");
+        emp().setRecNo(keep);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(EmployeeLedgerTest, ListOrdersFilterAndPosition)
+{
+    EXPECT_EQ(codes(), QStringList({"001", "002", "003", "004"}));
+    EXPECT_EQ(panel(1), QStringLiteral("1/4(4)"));
+    EXPECT_FALSE(screen->eFirst->isEnabled());
+    EXPECT_TRUE(screen->eLast->isEnabled());
+    // Age is computed from the birthday (today 2024-05-20), empty when unknown.
+    emp().first();
+    EXPECT_EQ(field("Age"), QStringLiteral("43"));
+    emp().last();
+    EXPECT_EQ(field("Age"), QString());
+    EXPECT_FALSE(screen->eNext->isEnabled());
+    EXPECT_EQ(panel(1), QStringLiteral("4/4(4)"));
+
+    screen->ComboBox1->setCurrentIndex(1);
+    screen->ComboBox1Select();
+    EXPECT_EQ(codes(), QStringList({"002", "003", "001", "004"}));
+    screen->ComboBox1->setCurrentIndex(2);
+    screen->ComboBox1Select();
+    // An unknown birthday sorts first.
+    EXPECT_EQ(codes(), QStringList({"004", "001", "003", "002"}));
+
+    ViewFresh[ViewIndex::HopeShift] = true;
+    screen->CheckBox1->setChecked(true);
+    screen->CheckBox1Click();
+    // The retired one goes; the one without a status stays.
+    EXPECT_EQ(codes(), QStringList({"004", "003", "002"}));
+    EXPECT_TRUE(IniSettings->readBool(QStringLiteral("Display"), QStringLiteral("EmployFilter"), false));
+    EXPECT_FALSE(ViewFresh[ViewIndex::HopeShift]);
+    emp().setRecNo(2);
+    screen->UpdateNavigation();
+    EXPECT_EQ(panel(1), QStringLiteral("2/4(3)"));
+    screen->CheckBox1->setChecked(false);
+    screen->CheckBox1Click();
+    EXPECT_FALSE(IniSettings->readBool(QStringLiteral("Display"), QStringLiteral("EmployFilter"), true));
+}
+
+TEST_F(EmployeeLedgerTest, EditStatesFollowTheQuery)
+{
+    emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
+    EXPECT_EQ(panel(5), QString());
+    EXPECT_FALSE(fmAMain->ePost->isEnabled());
+    EXPECT_TRUE(fmAMain->ePrint->isEnabled());
+    screen->DBEdit23->setText(QStringLiteral("09"));
+    emit screen->DBEdit23->textEdited(QStringLiteral("09"));
+    EXPECT_EQ(emp().state(), DbState::Edit);
+    EXPECT_EQ(panel(5), QStringLiteral("編集"));
+    EXPECT_TRUE(fmAMain->ePost->isEnabled());
+    EXPECT_FALSE(fmAMain->ePrint->isEnabled());
+    EXPECT_FALSE(screen->DBEdit1->isEnabled());
+    // The main window's cancel reaches the screen.
+    ASSERT_TRUE(fmAMain->CancelCurrentForm());
+    EXPECT_EQ(emp().state(), DbState::Browse);
+    EXPECT_EQ(field("Tel"), QStringLiteral("03-1111-003"));
+
+    screen->eInsertExecute();
+    EXPECT_EQ(emp().state(), DbState::Insert);
+    EXPECT_EQ(panel(5), QStringLiteral("新規"));
+    EXPECT_TRUE(screen->DBEdit1->isEnabled());
+    EXPECT_EQ(field("RetiCls"), QStringLiteral("在職"));
+    EXPECT_EQ(field("eMailchk"), QStringLiteral("True"));
+    EXPECT_EQ(screen->DateTimePicker2->date(), QDate(2024, 5, 20));
+    EXPECT_EQ(screen->SalaryGrid->RowCount(), 2);
+    EXPECT_TRUE(screen->SalaryGrid->Cells(WageGridCell::Payday, 1).isEmpty());
+    screen->CancelEdits();
+    EXPECT_EQ(panel(5), QString());
+    EXPECT_EQ(field("Code"), QStringLiteral("003"));
+    EXPECT_EQ(screen->SalaryGrid->Cells(WageGridCell::Payday, 1), QStringLiteral("2024/04/01"));
+}
+
+TEST_F(EmployeeLedgerTest, NewEmployeeWithWageHistoryIsStored)
+{
+    screen->eInsertExecute();
+    setField("Code", QStringLiteral("010"));
+    setField("Name", QStringLiteral("新人"));
+    typeWage(WageGridCell::Payday, 1, QStringLiteral("2024/05/01"));
+    typeWage(1, 1, QStringLiteral("1200"));
+    typeWage(5, 1, QStringLiteral("8000"));
+    typeWage(WageGridCell::Memo, 1, QStringLiteral("試用"));
+    // A holiday rate typed in the other view stays with its row.
+    screen->RadioButton2->setChecked(true);
+    screen->RadioButton1Click();
+    typeWage(1, 1, QStringLiteral("1500"));
+    screen->RadioButton1->setChecked(true);
+    screen->RadioButton1Click();
+    // A row with transport only is not stored and needs no date.
+    typeWage(WageGridCell::Transport, 2, QStringLiteral("400"));
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    EXPECT_EQ(emp().state(), DbState::Browse);
+    EXPECT_EQ(count(QStringLiteral("Employee2"), QStringLiteral("010")), 1);
+    EXPECT_EQ(stored(QStringLiteral("SELECT Hourpay1 FROM Employee2 WHERE Code='010'")).toDouble(), 1200);
+    EXPECT_EQ(stored(QStringLiteral("SELECT Hourpay11 FROM Employee2 WHERE Code='010'")).toDouble(), 1500);
+    EXPECT_EQ(stored(QStringLiteral("SELECT Dailywag FROM Employee2 WHERE Code='010'")).toDouble(), 8000);
+    EXPECT_TRUE(stored(QStringLiteral("SELECT Hourpay2 FROM Employee2 WHERE Code='010'")).isNull());
+    EXPECT_EQ(stored(QStringLiteral("SELECT ComExp FROM Employee2 WHERE Code='010'")).toDouble(), 0);
+    EXPECT_EQ(stored(QStringLiteral("SELECT Memo FROM Employee2 WHERE Code='010'")).toString(), QStringLiteral("試用"));
+    EXPECT_EQ(stored(QStringLiteral("SELECT Payday FROM Employee2 WHERE Code='010'")).toString(),
+              QStringLiteral("2024-05-01"));
+    EXPECT_EQ(stored(QStringLiteral("SELECT e2.ID - e1.ID FROM Employee2 e2, Employee1 e1 WHERE e1.Code = e2.Code "
+                                    "AND e1.Code='010'"))
+                  .toInt(),
+              0);
+    EXPECT_FALSE(stored(QStringLiteral("SELECT ID FROM Employee1 WHERE Code='010'")).isNull());
+    // A new employee gets today for the three dates.
+    EXPECT_EQ(stored(QStringLiteral("SELECT Birthday FROM Employee1 WHERE Code='010'")).toString(),
+              QStringLiteral("2024-05-20"));
+}
+
+TEST_F(EmployeeLedgerTest, ChecksRefuseTheSaveAndWriteNothing)
+{
+    struct Case {
+        const char *code, *name, *payday, *payday2, *message;
+    } cases[] = {
+        {"011", "", "2024/05/01", "", "社員番号・社員名は必須です。"},
+        {"011", "名", "", "", "賃金の適用開始日が必要です。"},
+        {"011", "名", "2024/05/01", "2024/5/1", "賃金の適用開始日が重複しています。"},
+        {"003", "名", "2024/05/01", "", "社員番号が重複しています。 "},
+    };
+    for (const Case &c : cases) {
+        m_responder->clear();
+        screen->eInsertExecute();
+        setField("Code", QString::fromUtf8(c.code));
+        if (*c.name)
+            setField("Name", QString::fromUtf8(c.name));
+        typeWage(WageGridCell::Payday, 1, QString::fromUtf8(c.payday));
+        typeWage(1, 1, QStringLiteral("1000"));
+        if (*c.payday2) {
+            typeWage(WageGridCell::Payday, 2, QString::fromUtf8(c.payday2));
+            typeWage(1, 2, QStringLiteral("1100"));
+        }
+        EXPECT_FALSE(screen->SaveEmployee()) << c.message;
+        EXPECT_EQ(m_responder->lastText(), QString::fromUtf8(c.message));
+        // Nothing is written and the user's input stays.
+        EXPECT_EQ(emp().state(), DbState::Insert) << c.message;
+        EXPECT_EQ(field("Code"), QString::fromUtf8(c.code));
+        EXPECT_EQ(screen->SalaryGrid->Cells(1, 1), QStringLiteral("1000"));
+        EXPECT_EQ(count(QStringLiteral("Employee1"), QStringLiteral("011")), 0);
+        EXPECT_EQ(count(QStringLiteral("Employee2"), QString::fromUtf8(c.code)), QString::fromUtf8(c.code) == "003" ? 1 : 0);
+        screen->CancelEdits();
+    }
+    EXPECT_EQ(stored(QStringLiteral("SELECT Name FROM Employee1 WHERE Code='003'")).toString(), QStringLiteral("佐藤"));
+}
+
+TEST_F(EmployeeLedgerTest, SavingKeepsUnknownDatesAndRetiringStoresTheShownDay)
+{
+    emp().locate(QStringLiteral("Code"), QStringLiteral("004"));
+    execWith(QStringLiteral("UPDATE Employee1 SET EntranceDay = NULL, LeavingDay = NULL WHERE Code='004'"), {});
+    emp().refresh();
+    setField("Tel", QStringLiteral("0120"));
+    ASSERT_TRUE(screen->SaveEmployee());
+    EXPECT_TRUE(stored(QStringLiteral("SELECT Birthday FROM Employee1 WHERE Code='004'")).isNull());
+    EXPECT_TRUE(stored(QStringLiteral("SELECT LeavingDay FROM Employee1 WHERE Code='004'")).isNull());
+    EXPECT_EQ(stored(QStringLiteral("SELECT Tel FROM Employee1 WHERE Code='004'")).toString(), QStringLiteral("0120"));
+
+    screen->DBRadioGroup1->button(2)->click();
+    EXPECT_TRUE(screen->DateTimePicker4->isEnabled());
+    ASSERT_TRUE(screen->SaveEmployee());
+    EXPECT_EQ(stored(QStringLiteral("SELECT RetiCls FROM Employee1 WHERE Code='004'")).toString(), QStringLiteral("退職"));
+    EXPECT_EQ(stored(QStringLiteral("SELECT LeavingDay FROM Employee1 WHERE Code='004'")).toString(),
+              QStringLiteral("2024-05-20"));
+    // A picked date is written.
+    screen->DateTimePicker2->setDate(QDate(1999, 9, 9));
+    EXPECT_EQ(emp().state(), DbState::Edit);
+    ASSERT_TRUE(screen->SaveEmployee());
+    EXPECT_EQ(stored(QStringLiteral("SELECT Birthday FROM Employee1 WHERE Code='004'")).toString(),
+              QStringLiteral("1999-09-09"));
+}
+
+TEST_F(EmployeeLedgerTest, PendingEditQuestion)
+{
+    emp().locate(QStringLiteral("Code"), QStringLiteral("002"));
+    // No: the edit is dropped and the move goes ahead.
+    setField("Tel", QStringLiteral("111"));
+    fmAMain->setPanelText(6, QStringLiteral("x"));
+    m_responder->answer(Dialogs::mrNo);
+    screen->eFirstExecute(3);
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("編集中のデータを登録しますか？"));
+    EXPECT_EQ(field("Code"), QStringLiteral("003"));
+    EXPECT_EQ(panel(6), QString());
+    EXPECT_EQ(stored(QStringLiteral("SELECT Tel FROM Employee1 WHERE Code='002'")).toString(),
+              QStringLiteral("03-1111-002"));
+    // Yes saves.
+    setField("Tel", QStringLiteral("222"));
+    m_responder->answer(Dialogs::mrYes);
+    screen->eFirstExecute(2);
+    EXPECT_EQ(field("Code"), QStringLiteral("002"));
+    EXPECT_EQ(stored(QStringLiteral("SELECT Tel FROM Employee1 WHERE Code='003'")).toString(), QStringLiteral("222"));
+    // AutoPost saves without asking.
+    IniSettings->writeBool(QStringLiteral("Display"), QStringLiteral("AutoPost"), true);
+    setField("Tel", QStringLiteral("333"));
+    m_responder->clear();
+    screen->eFirstExecute(4);
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty());
+    EXPECT_EQ(stored(QStringLiteral("SELECT Tel FROM Employee1 WHERE Code='002'")).toString(), QStringLiteral("333"));
+    EXPECT_EQ(field("Code"), QStringLiteral("004"));
+}
+
+TEST_F(EmployeeLedgerTest, AnotherPcsLockOrChangeStopsTheEdit)
+{
+    emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
+    {
+        DbQuery other(m_otherDb.get());
+        other.setRequestLive(true);
+        other.setSqlText(QStringLiteral("SELECT * FROM Employee1 WHERE Code = '003'"));
+        other.open();
+        other.edit();
+        EXPECT_FALSE(screen->dsEmployee->Edit());
+        EXPECT_EQ(m_responder->lastText(), QStringLiteral("他のユーザーが編集中です。"));
+        EXPECT_EQ(emp().state(), DbState::Browse);
+        other.fieldByName(QStringLiteral("Tel"))->setAsString(QStringLiteral("999"));
+        other.post();
+    }
+    m_responder->answer(Dialogs::mrNo);
+    EXPECT_FALSE(screen->dsEmployee->Edit());
+    EXPECT_EQ(m_responder->lastText(),
+              QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？"));
+    EXPECT_EQ(emp().state(), DbState::Browse);
+}
+
+TEST_F(EmployeeLedgerTest, DeleteRemovesTheEmployeesRowsInOneTransaction)
+{
+    for (const char *code : {"003", "002"}) {
+        const QString c = QString::fromLatin1(code);
+        execWith(QStringLiteral("INSERT INTO scheHope (Date, Code) VALUES ('2024-05-01', ?)"), {c});
+        execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code) VALUES ('2024-05-01', ?)"), {c});
+        execWith(QStringLiteral("INSERT INTO scheCard (Date, Code) VALUES ('2024-05-01', ?)"), {c});
+        execWith(QStringLiteral("INSERT INTO schePaste (ShiftType, Code) VALUES (5, ?)"), {c});
+    }
+    execWith(QStringLiteral("INSERT INTO schePaste (ShiftType, Code) VALUES (1, '003')"), {});
+    addWage(QStringLiteral("002"), QDate(2024, 1, 1), 900);
+    emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
+
+    // While editing only the cancel question comes.
+    setField("Tel", QStringLiteral("1"));
+    m_responder->answer(Dialogs::mrYes);
+    EXPECT_FALSE(screen->DeleteEmployee());
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("編集中のデータをキャンセルしますか。"));
+    EXPECT_EQ(emp().state(), DbState::Browse);
+    EXPECT_EQ(count(QStringLiteral("Employee1"), QStringLiteral("003")), 1);
+
+    m_responder->answer(Dialogs::mrYes);
+    ASSERT_TRUE(screen->DeleteEmployee());
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("アクティブレコードを削除します。\r\n社員名： 佐藤 の希望・予定・実績の"
+                                                      "データもすべて削除します。　よろしいですか？"));
+    for (const char *table : {"Employee1", "Employee2", "scheHope", "scheSpec", "scheCard"}) {
+        EXPECT_EQ(count(QString::fromLatin1(table), QStringLiteral("003")), 0) << table;
+        EXPECT_EQ(count(QString::fromLatin1(table), QStringLiteral("002")), 1) << table;
+    }
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM schePaste WHERE ShiftType = 5 AND Code = '003'")).toInt(), 0);
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM schePaste WHERE ShiftType = 1 AND Code = '003'")).toInt(), 1);
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM schePaste WHERE ShiftType = 5 AND Code = '002'")).toInt(), 1);
+    EXPECT_EQ(emp().recordCount(), 3);
+}
+
+TEST_F(EmployeeLedgerTest, DeleteFailingInsideRollsEverythingBack)
+{
+    execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code) VALUES ('2024-05-01', '003')"), {});
+    emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
+    // Another PC holds the employee's row: the last step fails.
+    DbQuery other(m_otherDb.get());
+    other.setRequestLive(true);
+    other.setSqlText(QStringLiteral("SELECT * FROM Employee1 WHERE Code = '003'"));
+    other.open();
+    other.edit();
+    m_responder->answer(Dialogs::mrYes);
+    EXPECT_FALSE(screen->DeleteEmployee());
+    other.cancel();
+    EXPECT_EQ(count(QStringLiteral("scheSpec"), QStringLiteral("003")), 1);
+    EXPECT_EQ(count(QStringLiteral("Employee2"), QStringLiteral("003")), 1);
+    EXPECT_EQ(count(QStringLiteral("Employee1"), QStringLiteral("003")), 1);
+}
+
+TEST_F(EmployeeLedgerTest, CopyInsertTakesTheRecordWithoutItsCard)
+{
+    emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
+    execWith(QStringLiteral("UPDATE Employee1 SET CardType = 'FeliCa', CardUID = '0102' WHERE Code = '003'"), {});
+    emp().refresh();
+    screen->eAddcopyExecute();
+    ASSERT_EQ(emp().state(), DbState::Insert);
+    EXPECT_FALSE(screen->NewCopyLabel->isHidden());
+    EXPECT_EQ(field("Name"), QStringLiteral("佐藤"));
+    EXPECT_EQ(field("CardUID"), QString());
+    EXPECT_EQ(field("ID"), QString());
+    EXPECT_EQ(screen->SalaryGrid->Cells(1, 1), QStringLiteral("1100"));
+    setField("Code", QStringLiteral("013"));
+    ASSERT_TRUE(screen->SaveEmployee());
+    EXPECT_TRUE(screen->NewCopyLabel->isHidden());
+    EXPECT_EQ(stored(QStringLiteral("SELECT Hourpay1 FROM Employee2 WHERE Code='013'")).toDouble(), 1100);
+    EXPECT_TRUE(stored(QStringLiteral("SELECT CardUID FROM Employee1 WHERE Code='013'")).isNull());
+    EXPECT_EQ(stored(QStringLiteral("SELECT Tel FROM Employee1 WHERE Code='013'")).toString(),
+              QStringLiteral("03-1111-003"));
+    EXPECT_NE(stored(QStringLiteral("SELECT ID FROM Employee1 WHERE Code='013'")),
+              stored(QStringLiteral("SELECT ID FROM Employee1 WHERE Code='003'")));
+}
+
+TEST_F(EmployeeLedgerTest, AnotherEmployeeShowsNoneOfThePreviousWages)
+{
+    addWage(QStringLiteral("003"), QDate(2024, 5, 1), 1200);
+    emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
+    EXPECT_EQ(screen->SalaryGrid->RowCount(), 3);
+    emp().locate(QStringLiteral("Code"), QStringLiteral("002"));
+    EXPECT_EQ(screen->SalaryGrid->RowCount(), 2);
+    screen->ePayInsertExecute();
+    for (int r = 1; r < screen->SalaryGrid->RowCount(); ++r)
+        for (int c = 0; c < WageGridCell::Count; ++c)
+            EXPECT_TRUE(screen->SalaryGrid->Cells(c, r).isEmpty()) << c << "," << r;
+    // Row commands: clear enters edit, add does not.
+    EXPECT_EQ(emp().state(), DbState::Browse);
+    screen->SalaryGrid->setRow(1);
+    screen->ePayClearExecute();
+    EXPECT_EQ(emp().state(), DbState::Edit);
+    screen->CancelEdits();
+    // The conversion's 代入 enters edit and copies the result.
+    emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
+    screen->SalaryGrid->setRow(1);
+    screen->PayKansanGrid->setCells(1, 0, QStringLiteral("200000"));
+    screen->PayKansanGrid->SetEditText(3, 0, QStringLiteral("22"));
+    EXPECT_EQ(screen->PayKansanGrid->Cells(5, 0), QStringLiteral("9091"));
+    EXPECT_EQ(screen->SalaryGrid->Cells(WageGridCell::SalaryDays, 1), QStringLiteral("22"));
+    EXPECT_EQ(emp().state(), DbState::Browse);
+    screen->SpeedButton1Click();
+    EXPECT_EQ(emp().state(), DbState::Edit);
+    EXPECT_EQ(screen->SalaryGrid->Cells(WageGridCell::DailyWage, 1), QStringLiteral("9091"));
+    ASSERT_TRUE(screen->SaveEmployee());
+    EXPECT_EQ(stored(QStringLiteral("SELECT Numday FROM Employee2 WHERE Code='003' AND Payday='2024-04-01'")).toInt(), 22);
+    EXPECT_EQ(stored(QStringLiteral("SELECT Dailywag FROM Employee2 WHERE Code='003' AND Payday='2024-04-01'")).toInt(),
+              9091);
+}
+
+TEST_F(EmployeeLedgerTest, PhotoIsFittedStoredAndCleared)
+{
+    QTemporaryDir dir;
+    struct Case {
+        int w, h, storedW, storedH;
+    } cases[] = {{300, 150, 150, 75}, {100, 200, 75, 150}};
+    emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
+    for (const Case &c : cases) {
+        QImage image(c.w, c.h, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString file = dir.filePath(QStringLiteral("p%1.jpg").arg(c.w));
+        ASSERT_TRUE(image.save(file, "JPG"));
+        m_responder->answerFile(file);
+        screen->Button1Click();
+        QImage back;
+        ASSERT_TRUE(back.loadFromData(emp().fieldByName(QStringLiteral("Image"))->asBytes(), "BMP"));
+        EXPECT_EQ(back.size(), QSize(c.storedW, c.storedH));
+        EXPECT_FALSE(screen->Image1->pixmap().isNull());
+    }
+    ASSERT_TRUE(screen->SaveEmployee());
+    const QString bad = dir.filePath(QStringLiteral("bad.jpg"));
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    m_responder->answerFile(bad);
+    screen->Button1Click();
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("読込不可能な画像データです。*.Jpg,*.Bmpデータのみ読込可能です"));
+    EXPECT_EQ(emp().state(), DbState::Browse);
+    EXPECT_FALSE(emp().fieldByName(QStringLiteral("Image"))->isNull());
+    screen->Button2Click();
+    EXPECT_TRUE(emp().fieldByName(QStringLiteral("Image"))->isNull());
+    EXPECT_TRUE(screen->Image1->pixmap().isNull());
+}
+
+TEST_F(EmployeeLedgerTest, PostalCodeFillsTheAddress)
+{
+    execWith(QStringLiteral("INSERT INTO clsZipDic (ZipCode, Address0, Address1, Address2) VALUES "
+                            "('1000001', '東京都', '千代田区', '千代田')"),
+             {});
+    emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
+    screen->DBEdit13Enter();
+    setField("ZipCode", QStringLiteral("100-0001"));
+    screen->DBEdit13Exit();
+    EXPECT_EQ(field("Address0"), QStringLiteral("東京都"));
+    EXPECT_EQ(field("Address1"), QStringLiteral("千代田区千代田"));
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty());
+    // An unchanged code looks nothing up; a changed one asks before overwriting.
+    setField("Address1", QStringLiteral("別"));
+    screen->DBEdit13Enter();
+    screen->DBEdit13Exit();
+    EXPECT_EQ(field("Address1"), QStringLiteral("別"));
+    screen->DBEdit13Enter();
+    setField("ZipCode", QStringLiteral("1000001"));
+    m_responder->answer(Dialogs::mrNo);
+    screen->DBEdit13Exit();
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("住所を上書きしてよろしいですか？"));
+    EXPECT_EQ(field("Address1"), QStringLiteral("別"));
+}
+
+TEST_F(EmployeeLedgerTest, KeyFiltersAndPasswordUnmask)
+{
+    emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
+    screen->DBEdit23->setFocus();
+    QTest::keyClicks(screen->DBEdit23, QStringLiteral("a1-b2"));
+    EXPECT_TRUE(screen->DBEdit23->text().endsWith(QStringLiteral("1-2")));
+    screen->CancelEdits();
+
+    execWith(QStringLiteral("UPDATE BasicInf SET Password = 'pw'"), {});
+    dm1->tbBasicInf->refresh();
+    show();
+    EXPECT_EQ(screen->DBEdit7->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(screen->DBEdit7->isEnabled());
+    QString typed = QStringLiteral("wrong");
+    TfmMtEmployee::runModal = [&typed](QDialog *d) {
+        d->findChild<QLineEdit *>()->setText(typed);
+        return int(QDialog::Accepted);
+    };
+    screen->LabelBtn2Click();
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("パスワードが一致しません。"));
+    EXPECT_EQ(screen->DBEdit7->echoMode(), QLineEdit::Password);
+    typed = QStringLiteral("pw");
+    screen->LabelBtn2Click();
+    TfmMtEmployee::runModal = nullptr;
+    EXPECT_EQ(screen->DBEdit7->echoMode(), QLineEdit::Normal);
+    EXPECT_TRUE(screen->DBEdit7->isEnabled());
+}
