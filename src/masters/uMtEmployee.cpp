@@ -51,7 +51,6 @@
 #include <QVBoxLayout>
 
 TfmMtEmployee *fmMtEmployeeForm = nullptr;
-std::function<int(QDialog *)> TfmMtEmployee::runModal;
 
 namespace {
 
@@ -1120,7 +1119,7 @@ void TfmMtEmployee::eSearchExecute()
         return;
     auto *dialog = new TfmSearch(QApplication::activeWindow());
     fmSearch = dialog;
-    const int result = runModal ? runModal(dialog) : dialog->exec();
+    const int result = RunScreenModal(dialog);
     QString code;
     if (result == QDialog::Accepted && dialog->tbSearch && dialog->tbSearch->isActive() && !dialog->tbSearch->isEmpty())
         code = dialog->tbSearch->fieldByName(QStringLiteral("Code"))->asString();
@@ -1255,7 +1254,7 @@ void TfmMtEmployee::LabelBtn2Click()
         dialog = own.get();
     }
     dialog->PwdText->clear();
-    const int result = runModal ? runModal(dialog) : dialog->exec();
+    const int result = RunScreenModal(dialog);
     if (result != QDialog::Accepted)
         return;
     if (dialog->PwdText->text() != m_basicPassword) {
@@ -1551,12 +1550,7 @@ bool TfmMtEmployee::DeleteEmployeeCascade(const QString &code)
     m_saving = true;
     try {
         DbQuery q(db);
-        q.setProgressHandler([](int percent) {
-            bool abort = false;
-            if (fmAMain)
-                fmAMain->QueryProgress(nullptr, percent, abort);
-            return !abort;
-        });
+        q.setProgressHandler(MainWindowQueryProgress());
         db->startTransaction();
         static const char *tables[] = {"scheHope", "scheSpec", "Employee2", "scheCard"};
         for (const char *table : tables) {

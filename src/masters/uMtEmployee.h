@@ -133,10 +133,6 @@ public:
     void SpeedButton2Click();
     void RadioButton1Click();
 
-    // How the search and password dialogs are run (exec by default); tests
-    // answer them through it.
-    static std::function<int(QDialog *)> runModal;
-
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -460,17 +460,18 @@ TEST_F(EmployeeLedgerTest, KeyFiltersAndPasswordUnmask)
     show();
     EXPECT_EQ(screen->DBEdit7->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(screen->DBEdit7->isEnabled());
-    QString typed = QStringLiteral("wrong");
-    TfmMtEmployee::runModal = [&typed](QDialog *d) {
-        d->findChild<QLineEdit *>()->setText(typed);
-        return int(QDialog::Accepted);
+    const auto typing = [](const QString &text) {
+        return [text](QDialog *d) {
+            d->findChild<QLineEdit *>()->setText(text);
+            return int(QDialog::Accepted);
+        };
     };
+    m_responder->answerDialog(typing(QStringLiteral("wrong")));
     screen->LabelBtn2Click();
     EXPECT_EQ(m_responder->lastText(), QStringLiteral("パスワードが一致しません。"));
     EXPECT_EQ(screen->DBEdit7->echoMode(), QLineEdit::Password);
-    typed = QStringLiteral("pw");
+    m_responder->answerDialog(typing(QStringLiteral("pw")));
     screen->LabelBtn2Click();
-    TfmMtEmployee::runModal = nullptr;
     EXPECT_EQ(screen->DBEdit7->echoMode(), QLineEdit::Normal);
     EXPECT_TRUE(screen->DBEdit7->isEnabled());
 }
