@@ -159,7 +159,7 @@ namespace {
 class TDBGridExDelegate : public QStyledItemDelegate
 {
 public:
-    explicit TDBGridExDelegate(TDBGridEx *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    explicit TDBGridExDelegate(TDBGridEx *grid) : QStyledItemDelegate(grid), m_grid(grid) { }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {

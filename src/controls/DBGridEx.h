@@ -79,7 +79,8 @@ private:
 
 // The colours of one data cell: an invalid colour keeps the default
 // drawing's (the selection colours on a selected row).
-struct TDBGridCellColors {
+struct TDBGridCellColors
+{
     QColor Brush;
     QColor Font;
 };
@@ -115,8 +116,8 @@ public:
     // Called for every data cell before it is drawn: the screen may choose
     // its background and text colours. Row is the record's position (0-based,
     // filter applied), DataCol the column.
-    std::function<void(TDBGridEx *Sender, int Row, int DataCol, const TColumn &Column, bool Selected,
-                       TDBGridCellColors &Colors)>
+    std::function<void(
+        TDBGridEx *Sender, int Row, int DataCol, const TColumn &Column, bool Selected, TDBGridCellColors &Colors)>
         OnDrawColumnCell;
     // Asked before a click or key moves the dataset to another record; false
     // keeps the dataset (and the grid) where it is.

@@ -12,10 +12,8 @@ void registerMasterScreens()
         fmMtEmployee = screen;
         return screen;
     };
-    ReportDispatch::registerReport(QStringLiteral("従業員一覧表"), [] {
-        return fmMtEmployeeForm ? fmMtEmployeeForm->PrintEmployeeList() : false;
-    });
-    ReportDispatch::registerReport(QStringLiteral("従業員台帳"), [] {
-        return fmMtEmployeeForm ? fmMtEmployeeForm->PrintEmployeeLedger() : false;
-    });
+    ReportDispatch::registerReport(QStringLiteral("従業員一覧表"),
+        [] { return fmMtEmployeeForm ? fmMtEmployeeForm->PrintEmployeeList() : false; });
+    ReportDispatch::registerReport(QStringLiteral("従業員台帳"),
+        [] { return fmMtEmployeeForm ? fmMtEmployeeForm->PrintEmployeeLedger() : false; });
 }

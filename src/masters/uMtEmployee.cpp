@@ -56,8 +56,7 @@ namespace {
 
 const QString DisplaySection = QStringLiteral("Display");
 
-template <typename T>
-T *named(T *widget, const char *name)
+template<typename T> T *named(T *widget, const char *name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -102,8 +101,8 @@ QByteArray fittedPhoto(const QImage &image)
     if (!FitImageRect(l, t, r, b, image.width(), image.height(), false))
         throw Exception(QStringLiteral("image"));
     const QSize size(std::max(1, r - l), std::max(1, b - t));
-    QImage fitted = image.convertToFormat(QImage::Format_RGB32)
-                        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage fitted
+        = image.convertToFormat(QImage::Format_RGB32).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -128,11 +127,11 @@ TfmMtEmployee::TfmMtEmployee(QWidget *parent) : QWidget(parent)
     // alone is false for NULL.
     tbEmployee->setFilter(QStringLiteral("RetiCls <> '退職' OR RetiCls = NULL"));
     tbEmployee->addCalculatedField(QStringLiteral("Age"), DbFieldType::Integer,
-                                   [](const std::function<QVariant(const QString &)> &valueOf) -> QVariant {
-                                       const QVariant b = valueOf(QStringLiteral("Birthday"));
-                                       const int age = AgeOn(b.toDate(), Clock::today());
-                                       return age < 0 ? QVariant() : QVariant(age);
-                                   });
+        [](const std::function<QVariant(const QString &)> &valueOf) -> QVariant {
+            const QVariant b = valueOf(QStringLiteral("Birthday"));
+            const int age = AgeOn(b.toDate(), Clock::today());
+            return age < 0 ? QVariant() : QVariant(age);
+        });
     tbPaySalary = new DbQuery(db, this);
     tbPaySalary->setObjectName(QStringLiteral("tbPaySalary"));
     tbPaySalary->setRequestLive(true);
@@ -275,7 +274,7 @@ void TfmMtEmployee::buildList(QWidget *page)
     DBGridEx1->setColumns(columns);
     DBGridEx1->setDataSet(tbEmployee);
     DBGridEx1->OnDrawColumnCell = [this](TDBGridEx *, int row, int col, const TColumn &, bool selected,
-                                         TDBGridCellColors &colors) { listCellColors(row, col, selected, colors); };
+                                      TDBGridCellColors &colors) { listCellColors(row, col, selected, colors); };
     // Moving to another employee resolves a pending edit first, as the
     // navigation actions do.
     DBGridEx1->BeforeRecordMove = [this](TDBGridEx *) { return ConfirmPendingEdits(); };
@@ -298,6 +297,7 @@ void TfmMtEmployee::buildDetail(QWidget *page)
 
     auto *scroll = new QScrollArea(personal);
     scroll->setWidgetResizable(false);
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     scroll->setFrameShape(QFrame::NoFrame);
     (new QVBoxLayout(personal))->addWidget(scroll);
     EmpBasePanel = named(new QWidget, "EmpBasePanel");
@@ -318,15 +318,15 @@ void TfmMtEmployee::buildDetail(QWidget *page)
         member->setDataField(QString::fromLatin1(field));
         return member;
     };
-    const auto combo = [this](TDBComboBox *&member, const char *name, const char *field, bool free,
-                              const QStringList &items) {
-        member = named(new TDBComboBox(EmpBasePanel), name);
-        member->setEditable(free);
-        member->addItems(items);
-        member->setDataSource(dsEmployee);
-        member->setDataField(QString::fromLatin1(field));
-        return member;
-    };
+    const auto combo
+        = [this](TDBComboBox *&member, const char *name, const char *field, bool free, const QStringList &items) {
+              member = named(new TDBComboBox(EmpBasePanel), name);
+              member->setEditable(free);
+              member->addItems(items);
+              member->setDataSource(dsEmployee);
+              member->setDataField(QString::fromLatin1(field));
+              return member;
+          };
     const auto picker = [this](QDateEdit *&member, const char *name) {
         member = named(new QDateEdit(EmpBasePanel), name);
         member->setCalendarPopup(true);
@@ -341,8 +341,11 @@ void TfmMtEmployee::buildDetail(QWidget *page)
     };
     const auto label = [this](const char *text, bool blue = false) {
         auto *l = new QLabel(QString::fromUtf8(text), EmpBasePanel);
-        if (blue)
-            l->setStyleSheet(QStringLiteral("color: blue;"));
+        if (blue) {
+            QPalette pal = l->palette();
+            pal.setColor(QPalette::WindowText, Qt::blue);
+            l->setPalette(pal);
+        }
         return l;
     };
 
@@ -358,9 +361,10 @@ void TfmMtEmployee::buildDetail(QWidget *page)
     g->addWidget(label("性別"), ++row, 0);
     g->addWidget(combo(DBComboBox4, "DBComboBox4", "Sex", false, {QStringLiteral("男"), QStringLiteral("女")}), row, 1);
     g->addWidget(label("血液型"), ++row, 0);
-    g->addWidget(combo(DBComboBox2, "DBComboBox2", "Bloodtype", false,
-                       {QStringLiteral("Ａ型"), QStringLiteral("Ｂ型"), QStringLiteral("Ｏ型"), QStringLiteral("ＡＢ型")}),
-                 row, 1);
+    g->addWidget(
+        combo(DBComboBox2, "DBComboBox2", "Bloodtype", false,
+            {QStringLiteral("Ａ型"), QStringLiteral("Ｂ型"), QStringLiteral("Ｏ型"), QStringLiteral("ＡＢ型")}),
+        row, 1);
     g->addWidget(label("社員区分"), ++row, 0);
     g->addWidget(combo(DBComboBox8, "DBComboBox8", "Employ", true, {}), row, 1);
     g->addWidget(label("部門"), ++row, 0);
@@ -388,7 +392,11 @@ void TfmMtEmployee::buildDetail(QWidget *page)
     g->addWidget(LabelBtn1, ++row, 0);
     g->addWidget(edit(DBEdit2, "DBEdit2", "CardUID"), row, 1);
     DBEdit2->setReadOnly(true);
-    DBEdit2->setStyleSheet(QStringLiteral("background: #E6E6E6;"));
+    {
+        QPalette pal = DBEdit2->palette();
+        pal.setColor(QPalette::Base, toQColor(0xE6E6E6));
+        DBEdit2->setPalette(pal);
+    }
 
     // Right column: address, contact, commuting, note and photo.
     int r = 0;
@@ -414,15 +422,17 @@ void TfmMtEmployee::buildDetail(QWidget *page)
     DBCheckBox1->setDataField(QStringLiteral("eMailchk"));
     g->addWidget(DBCheckBox1, ++r, 3);
     g->addWidget(label("通勤手段"), ++r, 2);
-    g->addWidget(combo(DBComboBox1, "DBComboBox1", "ClsTraffic", true,
-                       {QStringLiteral("電車"), QStringLiteral("バス"), QStringLiteral("乗用車"), QStringLiteral("自家用車"),
-                        QStringLiteral("営業車"), QStringLiteral("自転車"), QStringLiteral("徒歩"), QStringLiteral("その他")}),
-                 r, 3);
+    g->addWidget(
+        combo(DBComboBox1, "DBComboBox1", "ClsTraffic", true,
+            {QStringLiteral("電車"), QStringLiteral("バス"), QStringLiteral("乗用車"), QStringLiteral("自家用車"),
+                QStringLiteral("営業車"), QStringLiteral("自転車"), QStringLiteral("徒歩"), QStringLiteral("その他")}),
+        r, 3);
     g->addWidget(label("通勤時間"), ++r, 2);
     g->addWidget(combo(DBComboBox3, "DBComboBox3", "Commtime", true,
-                       {QStringLiteral("10分"), QStringLiteral("30分"), QStringLiteral("60分"), QStringLiteral("90分"),
-                        QStringLiteral("120分"), QStringLiteral("1時間"), QStringLiteral("1時間30分"), QStringLiteral("2時間")}),
-                 r, 3);
+                     {QStringLiteral("10分"), QStringLiteral("30分"), QStringLiteral("60分"), QStringLiteral("90分"),
+                         QStringLiteral("120分"), QStringLiteral("1時間"), QStringLiteral("1時間30分"),
+                         QStringLiteral("2時間")}),
+        r, 3);
     g->addWidget(label("通勤区間"), ++r, 2);
     g->addWidget(edit(DBEdit19, "DBEdit19", "CommSection"), r, 3);
     g->addWidget(label("備考"), ++r, 2);
@@ -457,9 +467,9 @@ void TfmMtEmployee::buildDetail(QWidget *page)
     LabelBtn1->OnClick = [this](QObject *) { LabelBtn1MouseUp(); };
     LabelBtn2->OnClick = [this](QObject *) { LabelBtn2Click(); };
     connect(DBRadioGroup1, &TDBRadioGroup::Change, this, [this] { DBRadioGroup1Change(); });
-    for (QWidget *w : {static_cast<QWidget *>(DBEdit1), static_cast<QWidget *>(DBEdit7), static_cast<QWidget *>(DBEdit13),
-                       static_cast<QWidget *>(DBEdit23), static_cast<QWidget *>(DBEdit18),
-                       static_cast<QWidget *>(DBEdit22), static_cast<QWidget *>(DBMemo1)})
+    for (QWidget *w : {static_cast<QWidget *>(DBEdit1), static_cast<QWidget *>(DBEdit7),
+             static_cast<QWidget *>(DBEdit13), static_cast<QWidget *>(DBEdit23), static_cast<QWidget *>(DBEdit18),
+             static_cast<QWidget *>(DBEdit22), static_cast<QWidget *>(DBMemo1)})
         w->installEventFilter(this);
 
     buildWageTab(wages);
@@ -484,7 +494,8 @@ void TfmMtEmployee::buildWageTab(QWidget *page)
     SalaryGrid->setFixedRows(1);
     SalaryGrid->setRowCount(2);
     SalaryGrid->setOptions(SalaryGrid->Options() | goEditing | goColSizing);
-    static const char *captions[] = {"適用開始日", "時間1", "時間2", "時間3", "時間4", "日給", "交通費", "他手当", "備考"};
+    static const char *captions[]
+        = {"適用開始日", "時間1", "時間2", "時間3", "時間4", "日給", "交通費", "他手当", "備考"};
     static const int widths[] = {90, 70, 70, 70, 70, 70, 70, 70, 164};
     for (int c = 0; c < WageGridCell::Shown; ++c) {
         TGridColumn *col = SalaryGrid->GridColumns()->GetItem(c);
@@ -509,19 +520,16 @@ void TfmMtEmployee::buildWageTab(QWidget *page)
             grid->setCells(col, row, CellTextBeforeEdit);
     };
     SalaryGrid->OnClick = [this](TStrGridEx *) { LoadPayConversion(); };
-    SalaryGrid->OnDrawCell = [](TStrGridEx *grid, QPainter &canvas, int col, int row, const QRect &rect,
-                                TGridDrawState) {
-        if (row != 0)
-            return;
-        static const TColor fills[] = {0xDFC220, 0x00B0B0, 0x0080FF, 0xB36464};
-        const bool coloured = col >= 1 && col <= 4;
-        if (coloured)
-            canvas.fillRect(rect, toQColor(fills[col - 1]));
-        else
-            canvas.fillRect(rect, toQColor(grid->FixedColor()));
-        canvas.setPen(coloured ? Qt::white : Qt::black);
-        canvas.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, grid->Cells(col, 0));
-    };
+    SalaryGrid->OnDrawCell
+        = [](TStrGridEx *grid, QPainter &canvas, int col, int row, const QRect &rect, TGridDrawState) {
+              // The four rate captions on their own colours; the rest as drawn.
+              if (row != 0 || col < 1 || col > 4)
+                  return;
+              static const TColor fills[] = {0xDFC220, 0x00B0B0, 0x0080FF, 0xB36464};
+              canvas.fillRect(rect, toQColor(fills[col - 1]));
+              canvas.setPen(Qt::white);
+              canvas.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, grid->GridColumns()->GetItem(col)->Caption());
+          };
     SalaryGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
     ePayInsert = new QAction(QStringLiteral("行追加"), this);
     ePayInsert->setObjectName(QStringLiteral("ePayInsert"));
@@ -553,7 +561,10 @@ void TfmMtEmployee::buildWageTab(QWidget *page)
             col->setDisplayMask(QStringLiteral("#,###"));
         }
     }
-    PayKansanGrid->setFixedSize(6 * 66 + 4, 2 * (PayKansanGrid->DefaultRowHeight() + 1) + 4);
+    PayKansanGrid->setScrollBars(ssNone);
+    PayKansanGrid->setCol(1);
+    PayKansanGrid->setFixedSize(6 * (64 + PayKansanGrid->GridLineWidth()) + 2 * PayKansanGrid->frameWidth() + 2,
+        2 * (PayKansanGrid->DefaultRowHeight() + PayKansanGrid->GridLineWidth()) + 2 * PayKansanGrid->frameWidth() + 2);
     PayKansanGrid->OnSetEditText = [this](TStrGridEx *, int, int, const QString &) {
         CalcPayConversion();
         const int r = SalaryGrid->Row();
@@ -604,6 +615,7 @@ void TfmMtEmployee::FormShow()
         fmAMain->ePrint->setEnabled(true);
     setPanel(1, QString());
     dsEmployeeStateChange();
+    UpdateNavigation();
 }
 
 bool TfmMtEmployee::PrepareScreen()
@@ -641,8 +653,8 @@ void TfmMtEmployee::ApplySettings()
         DBEdit7->setEchoMode(QLineEdit::Password);
     }
 
-    const TColor border = IniSettings ? IniSettings->readInteger(DisplaySection, QStringLiteral("BorderColor"), 12632256)
-                                      : 12632256;
+    const TColor border
+        = IniSettings ? IniSettings->readInteger(DisplaySection, QStringLiteral("BorderColor"), 12632256) : 12632256;
     CheckBox1->setChecked(IniSettings && IniSettings->readBool(DisplaySection, QStringLiteral("EmployFilter"), false));
 
     const QColor panel = toQColor(BlendColor(150, clWhite, border));
@@ -857,8 +869,9 @@ void TfmMtEmployee::ShowDatesAndPhoto()
     setLeavingPickerShown(DBRadioGroup1->ItemIndex() == 2);
     QByteArray bytes;
     try {
-        const DbField *f = tbEmployee->isActive() && !tbEmployee->isEmpty() ? tbEmployee->findField(QStringLiteral("Image"))
-                                                                           : nullptr;
+        const DbField *f = tbEmployee->isActive() && !tbEmployee->isEmpty()
+            ? tbEmployee->findField(QStringLiteral("Image"))
+            : nullptr;
         if (f && !f->isNull())
             bytes = f->asBytes();
     } catch (...) {
@@ -876,10 +889,12 @@ void TfmMtEmployee::setPickerDate(QDateEdit *picker, const QDate &date)
 
 void TfmMtEmployee::setLeavingPickerShown(bool shown)
 {
-    m_loadingPickers = true;
-    DateTimePicker4->setDisplayFormat(shown ? QStringLiteral("yyyy/MM/dd") : QStringLiteral(" "));
+    // Not retired: the picker keeps its date but shows a blank face.
+    QPalette pal = DateTimePicker4->palette();
+    pal.setColor(QPalette::Disabled, QPalette::Text,
+        shown ? palette().color(QPalette::Disabled, QPalette::Text) : pal.color(QPalette::Disabled, QPalette::Base));
+    DateTimePicker4->setPalette(pal);
     DateTimePicker4->setEnabled(shown);
-    m_loadingPickers = false;
 }
 
 void TfmMtEmployee::showPhoto(const QByteArray &bytes)
@@ -1138,8 +1153,8 @@ void TfmMtEmployee::eSearchExecute()
 
 void TfmMtEmployee::Button1Click()
 {
-    const QString file = Dialogs::getOpenFileName(QString(), QString(),
-                                                  QStringLiteral("イメージファイル(*.jpg; *.bmp)|*.jpg; *.bmp"));
+    const QString file
+        = Dialogs::getOpenFileName(QString(), QString(), QStringLiteral("イメージファイル(*.jpg; *.bmp)|*.jpg; *.bmp"));
     if (file.isEmpty())
         return;
     QByteArray bytes;
@@ -1150,7 +1165,7 @@ void TfmMtEmployee::Button1Click()
         bytes = fittedPhoto(image);
     } catch (...) {
         Dialogs::messageDlg(QStringLiteral("読込不可能な画像データです。*.Jpg,*.Bmpデータのみ読込可能です"),
-                            Dialogs::MsgType::Warning, Dialogs::mbOK);
+            Dialogs::MsgType::Warning, Dialogs::mbOK);
         return;
     }
     if (!putIntoEdit())
@@ -1189,7 +1204,9 @@ void TfmMtEmployee::DBRadioGroup1Change()
 
 void TfmMtEmployee::DateTimePickerChange(QDateEdit *picker)
 {
-    const char *field = picker == DateTimePicker2 ? "Birthday" : picker == DateTimePicker3 ? "EntranceDay" : "LeavingDay";
+    const char *field = picker == DateTimePicker2 ? "Birthday"
+        : picker == DateTimePicker3               ? "EntranceDay"
+                                                  : "LeavingDay";
     try {
         if (!putIntoEdit()) {
             ShowDatesAndPhoto();
@@ -1218,8 +1235,8 @@ void TfmMtEmployee::DBEdit13Exit()
     try {
         if (!fieldText(QStringLiteral("Address1")).isEmpty()
             && Dialogs::messageDlg(QStringLiteral("住所を上書きしてよろしいですか？"), Dialogs::MsgType::Confirmation,
-                                   Dialogs::mbYes | Dialogs::mbNo)
-                   != Dialogs::mrYes)
+                   Dialogs::mbYes | Dialogs::mbNo)
+                != Dialogs::mrYes)
             return;
         if (!putIntoEdit())
             return;
@@ -1418,7 +1435,8 @@ bool TfmMtEmployee::SaveEmployee()
         m_saving = false;
         const auto *engine = dynamic_cast<const EEngineError *>(&e);
         if (engine && engine->errorCode() == EngineErrors::KeyViol)
-            Dialogs::messageDlg(QStringLiteral("社員番号が重複しています。 "), Dialogs::MsgType::Warning, Dialogs::mbOK);
+            Dialogs::messageDlg(
+                QStringLiteral("社員番号が重複しています。 "), Dialogs::MsgType::Warning, Dialogs::mbOK);
         else
             ShowDatabaseError(e);
         dsEmployeeStateChange();
@@ -1455,7 +1473,8 @@ void TfmMtEmployee::writeWageRows(int employeeId, const QString &code)
         if (!WageRowHasPayday(g, r, &payday))
             payday = Clock::today();
         const auto num = [&](int cell) { return wageCellNumber(g.Cells(cell, r)); };
-        const auto set = [&](const char *name, const QVariant &v) { ins.paramByName(QString::fromLatin1(name)).setValue(v); };
+        const auto set
+            = [&](const char *name, const QVariant &v) { ins.paramByName(QString::fromLatin1(name)).setValue(v); };
         set("ID", employeeId);
         set("Code", code);
         set("Payday", payday);
@@ -1490,7 +1509,7 @@ bool TfmMtEmployee::ConfirmPendingEdits()
     int answer = Dialogs::mrYes;
     if (!IniSettings || !IniSettings->readBool(DisplaySection, QStringLiteral("AutoPost"), false))
         answer = Dialogs::messageDlg(QStringLiteral("編集中のデータを登録しますか？"), Dialogs::MsgType::Warning,
-                                     Dialogs::mbYes | Dialogs::mbNo);
+            Dialogs::mbYes | Dialogs::mbNo);
     if (answer == Dialogs::mrYes)
         return SaveEmployee();
     if (answer == Dialogs::mrNo) {
@@ -1523,14 +1542,15 @@ bool TfmMtEmployee::DeleteEmployee()
     bool result = false;
     if (editingState(tbEmployee)) {
         if (Dialogs::messageDlg(QStringLiteral("編集中のデータをキャンセルしますか。"), Dialogs::MsgType::Warning,
-                                Dialogs::mbYes | Dialogs::mbNo)
+                Dialogs::mbYes | Dialogs::mbNo)
             == Dialogs::mrYes)
             CancelEdits();
-    } else if (Dialogs::messageDlg(QStringLiteral("アクティブレコードを削除します。\r\n社員名： ") + fieldText(QStringLiteral("Name"))
-                                       + QStringLiteral(" の") + QStringLiteral("希望・予定・実績のデータもすべて削除します。")
-                                       + QStringLiteral("　よろしいですか？"),
-                                   Dialogs::MsgType::Warning, Dialogs::mbYes | Dialogs::mbNo)
-               == Dialogs::mrYes) {
+    } else if (Dialogs::messageDlg(QStringLiteral("アクティブレコードを削除します。\r\n社員名： ")
+                       + fieldText(QStringLiteral("Name")) + QStringLiteral(" の")
+                       + QStringLiteral("希望・予定・実績のデータもすべて削除します。")
+                       + QStringLiteral("　よろしいですか？"),
+                   Dialogs::MsgType::Warning, Dialogs::mbYes | Dialogs::mbNo)
+        == Dialogs::mrYes) {
         result = DeleteEmployeeCascade(fieldText(QStringLiteral("Code")));
     }
     AdjustLayout();

@@ -59,8 +59,8 @@ public:
     TDataSource *dsEmployee;
     QTabWidget *PageControl1; // 0 "一覧表", 1 "明細"
     QTabWidget *PageControl2; // 0 "従業員", 1 "賃金"
-    QComboBox *ComboBox1;     // order
-    QCheckBox *CheckBox1;     // "退職者非表示"
+    QComboBox *ComboBox1; // order
+    QCheckBox *CheckBox1; // "退職者非表示"
     TDBGridEx *DBGridEx1;
     QToolBar *ActionToolBar1;
     QAction *eAddcopy, *eInsert, *eDelete, *eFirst, *ePrior, *eNext, *eLast, *eSearch;
@@ -71,8 +71,8 @@ public:
     TLabelBtn *LabelBtn1; // "UID　クリア"
     TLabelBtn *LabelBtn2; // "パスワード"
     QWidget *EmpBasePanel;
-    TDBEdit *DBEdit1, *DBEdit20, *DBEdit21, *DBEdit7, *DBEdit2, *DBEdit13, *DBEdit14, *DBEdit15, *DBEdit16,
-        *DBEdit23, *DBEdit18, *DBEdit22, *DBEdit17, *DBEdit19;
+    TDBEdit *DBEdit1, *DBEdit20, *DBEdit21, *DBEdit7, *DBEdit2, *DBEdit13, *DBEdit14, *DBEdit15, *DBEdit16, *DBEdit23,
+        *DBEdit18, *DBEdit22, *DBEdit17, *DBEdit19;
     TDBComboBox *DBComboBox4, *DBComboBox2, *DBComboBox8, *DBComboBox5, *DBComboBox6, *DBComboBox7, *DBComboBox1,
         *DBComboBox3;
     QDateEdit *DateTimePicker2, *DateTimePicker3, *DateTimePicker4;

@@ -56,10 +56,9 @@ void line(TPrevX &p, int x1, int y1, int x2, int y2)
 
 QString creationDate()
 {
-    const QString pattern = IniSettings
-        ? IniSettings->readString(QStringLiteral("Print"), QStringLiteral("Creationday"),
-                                  QStringLiteral("作成日：yyyy年m月d日"))
-        : QStringLiteral("作成日：yyyy年m月d日");
+    const QString pattern = IniSettings ? IniSettings->readString(QStringLiteral("Print"),
+                                QStringLiteral("Creationday"), QStringLiteral("作成日：yyyy年m月d日"))
+                                        : QStringLiteral("作成日：yyyy年m月d日");
     return Delphi::formatDateTime(pattern, Clock::today());
 }
 
@@ -90,12 +89,13 @@ void drawListFrame(TReportDocument &doc, int page, int pages, const QString &sto
     p.TextOut(1640, 80, Delphi::format(QStringLiteral("Page:%3d/%3d"), {page, pages}));
     setFont(doc, 10, doc.frameColor());
     p.TextOut(1290, 120, fit(QStringLiteral("%32.32s"), creationDate()));
-    static const struct {
+    static const struct
+    {
         int x1, x2;
         const char *title;
-    } titles[] = {{0, 200, "社員番号"},   {200, 430, "社員名"},  {430, 660, "フリガナ"}, {660, 750, "年齢"},
-                  {750, 840, "性別"},     {840, 1090, "電話番号"}, {1090, 1295, "社員区分"}, {1295, 1500, "部門"},
-                  {1500, 1705, "所属"},   {1705, 1860, "在籍"}};
+    } titles[] = {{0, 200, "社員番号"}, {200, 430, "社員名"}, {430, 660, "フリガナ"}, {660, 750, "年齢"},
+        {750, 840, "性別"}, {840, 1090, "電話番号"}, {1090, 1295, "社員区分"}, {1295, 1500, "部門"},
+        {1500, 1705, "所属"}, {1705, 1860, "在籍"}};
     for (const auto &t : titles)
         p.TextCenter(t.x1, t.x2, 175, QString::fromUtf8(t.title));
 }
@@ -181,13 +181,15 @@ bool DrawEmployeeLedger(DbDataSet &employees, const QString &storeName)
     setFont(doc, 11, Qt::black);
 
     const bool has = employees.isActive() && !employees.isEmpty();
-    const auto value = [&](const char *name) { return has ? fieldText(employees, QString::fromLatin1(name)) : QString(); };
+    const auto value
+        = [&](const char *name) { return has ? fieldText(employees, QString::fromLatin1(name)) : QString(); };
     const auto rowY = [](int n) { return 30 + 70 * n; };
-    static const struct {
+    static const struct
+    {
         const char *label, *field, *pattern;
     } left[] = {{"社員番号", "Code", "%-12.12s"}, {"ﾌﾘｶﾞﾅ", "Furigana", "%-12.12s"}, {"氏名", "Name", "%-14.14s"},
-                {"性別", "Sex", "%-2.2s"},        {"血液型", "Bloodtype", "%-10.10s"}, {"社員区分", "Employ", "%-10.10s"},
-                {"所属", "AffName", "%-10.10s"}};
+        {"性別", "Sex", "%-2.2s"}, {"血液型", "Bloodtype", "%-10.10s"}, {"社員区分", "Employ", "%-10.10s"},
+        {"所属", "AffName", "%-10.10s"}};
     for (int i = 0; i < 7; ++i) {
         p.TextOut(15, rowY(i + 1), QString::fromUtf8(left[i].label));
         p.TextOut(195, rowY(i + 1), fit(QString::fromLatin1(left[i].pattern), value(left[i].field)));
@@ -252,8 +254,8 @@ bool DrawEmployeeLedger(DbDataSet &employees, const QString &storeName)
     if (!photo.isNull()) {
         int l = 1490, t = 110, r = 1830, b = 540;
         if (FitImageRect(l, t, r, b, photo.width(), photo.height(), true)) {
-            const QRect target(QPoint(p.UnitToDeviceX(l), p.UnitToDeviceY(t)),
-                               QPoint(p.UnitToDeviceX(r), p.UnitToDeviceY(b)));
+            const QRect target(
+                QPoint(p.UnitToDeviceX(l), p.UnitToDeviceY(t)), QPoint(p.UnitToDeviceX(r), p.UnitToDeviceY(b)));
             doc.canvas().painter()->drawImage(target, photo);
         }
     } else {

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "support/PdfText.h"
-#include "support/PrintTestSupport.h"
-#include "support/ShopFixture.h"
 #include "controls/DBCtrls.h"
 #include "controls/DBGridEx.h"
 #include "controls/ReportDispatch.h"
@@ -16,6 +13,9 @@
 #include "platform/db/DbField.h"
 #include "platform/db/DbQuery.h"
 #include "shell/uAMain.h"
+#include "support/PdfText.h"
+#include "support/PrintTestSupport.h"
+#include "support/ShopFixture.h"
 
 #include <QAction>
 #include <QCheckBox>

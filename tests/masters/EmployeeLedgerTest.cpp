@@ -23,7 +23,7 @@ protected:
         EmployeeFixture::SetUp();
         addPerson(QStringLiteral("003"), QStringLiteral("佐藤"), QStringLiteral("ｻﾄｳ"), QDate(1990, 1, 1));
         addPerson(QStringLiteral("001"), QStringLiteral("田中"), QStringLiteral("ﾀﾅｶ"), QDate(1980, 6, 1),
-                  QStringLiteral("退職"));
+            QStringLiteral("退職"));
         addPerson(QStringLiteral("002"), QStringLiteral("阿部"), QStringLiteral("ｱﾍﾞ"), QDate(2000, 3, 3));
         addPerson(QStringLiteral("004"), QStringLiteral("無記入"), QStringLiteral("ﾑｷ"), QDate());
         execWith(QStringLiteral("UPDATE Employee1 SET RetiCls = NULL WHERE Code = '004'"), {});
@@ -32,7 +32,7 @@ protected:
     }
 
     void addPerson(const QString &code, const QString &name, const QString &furigana, const QDate &birthday,
-                   const QString &status = QStringLiteral("在職"))
+        const QString &status = QStringLiteral("在職"))
     {
         addEmployee(code, name, QString(), QString(), QString(), status);
         DbQuery q(&db());
@@ -154,20 +154,21 @@ TEST_F(EmployeeLedgerTest, NewEmployeeWithWageHistoryIsStored)
     EXPECT_EQ(stored(QStringLiteral("SELECT ComExp FROM Employee2 WHERE Code='010'")).toDouble(), 0);
     EXPECT_EQ(stored(QStringLiteral("SELECT Memo FROM Employee2 WHERE Code='010'")).toString(), QStringLiteral("試用"));
     EXPECT_EQ(stored(QStringLiteral("SELECT Payday FROM Employee2 WHERE Code='010'")).toString(),
-              QStringLiteral("2024-05-01"));
+        QStringLiteral("2024-05-01"));
     EXPECT_EQ(stored(QStringLiteral("SELECT e2.ID - e1.ID FROM Employee2 e2, Employee1 e1 WHERE e1.Code = e2.Code "
                                     "AND e1.Code='010'"))
                   .toInt(),
-              0);
+        0);
     EXPECT_FALSE(stored(QStringLiteral("SELECT ID FROM Employee1 WHERE Code='010'")).isNull());
     // A new employee gets today for the three dates.
     EXPECT_EQ(stored(QStringLiteral("SELECT Birthday FROM Employee1 WHERE Code='010'")).toString(),
-              QStringLiteral("2024-05-20"));
+        QStringLiteral("2024-05-20"));
 }
 
 TEST_F(EmployeeLedgerTest, ChecksRefuseTheSaveAndWriteNothing)
 {
-    struct Case {
+    struct Case
+    {
         const char *code, *name, *payday, *payday2, *message;
     } cases[] = {
         {"011", "", "2024/05/01", "", "社員番号・社員名は必須です。"},
@@ -194,7 +195,8 @@ TEST_F(EmployeeLedgerTest, ChecksRefuseTheSaveAndWriteNothing)
         EXPECT_EQ(field("Code"), QString::fromUtf8(c.code));
         EXPECT_EQ(screen->SalaryGrid->Cells(1, 1), QStringLiteral("1000"));
         EXPECT_EQ(count(QStringLiteral("Employee1"), QStringLiteral("011")), 0);
-        EXPECT_EQ(count(QStringLiteral("Employee2"), QString::fromUtf8(c.code)), QString::fromUtf8(c.code) == "003" ? 1 : 0);
+        EXPECT_EQ(
+            count(QStringLiteral("Employee2"), QString::fromUtf8(c.code)), QString::fromUtf8(c.code) == "003" ? 1 : 0);
         screen->CancelEdits();
     }
     EXPECT_EQ(stored(QStringLiteral("SELECT Name FROM Employee1 WHERE Code='003'")).toString(), QStringLiteral("佐藤"));
@@ -214,15 +216,16 @@ TEST_F(EmployeeLedgerTest, SavingKeepsUnknownDatesAndRetiringStoresTheShownDay)
     screen->DBRadioGroup1->button(2)->click();
     EXPECT_TRUE(screen->DateTimePicker4->isEnabled());
     ASSERT_TRUE(screen->SaveEmployee());
-    EXPECT_EQ(stored(QStringLiteral("SELECT RetiCls FROM Employee1 WHERE Code='004'")).toString(), QStringLiteral("退職"));
+    EXPECT_EQ(
+        stored(QStringLiteral("SELECT RetiCls FROM Employee1 WHERE Code='004'")).toString(), QStringLiteral("退職"));
     EXPECT_EQ(stored(QStringLiteral("SELECT LeavingDay FROM Employee1 WHERE Code='004'")).toString(),
-              QStringLiteral("2024-05-20"));
+        QStringLiteral("2024-05-20"));
     // A picked date is written.
     screen->DateTimePicker2->setDate(QDate(1999, 9, 9));
     EXPECT_EQ(emp().state(), DbState::Edit);
     ASSERT_TRUE(screen->SaveEmployee());
     EXPECT_EQ(stored(QStringLiteral("SELECT Birthday FROM Employee1 WHERE Code='004'")).toString(),
-              QStringLiteral("1999-09-09"));
+        QStringLiteral("1999-09-09"));
 }
 
 TEST_F(EmployeeLedgerTest, PendingEditQuestion)
@@ -236,8 +239,8 @@ TEST_F(EmployeeLedgerTest, PendingEditQuestion)
     EXPECT_EQ(m_responder->lastText(), QStringLiteral("編集中のデータを登録しますか？"));
     EXPECT_EQ(field("Code"), QStringLiteral("003"));
     EXPECT_EQ(panel(6), QString());
-    EXPECT_EQ(stored(QStringLiteral("SELECT Tel FROM Employee1 WHERE Code='002'")).toString(),
-              QStringLiteral("03-1111-002"));
+    EXPECT_EQ(
+        stored(QStringLiteral("SELECT Tel FROM Employee1 WHERE Code='002'")).toString(), QStringLiteral("03-1111-002"));
     // Yes saves.
     setField("Tel", QStringLiteral("222"));
     m_responder->answer(Dialogs::mrYes);
@@ -272,7 +275,7 @@ TEST_F(EmployeeLedgerTest, AnotherPcsLockOrChangeStopsTheEdit)
     m_responder->answer(Dialogs::mrNo);
     EXPECT_FALSE(screen->dsEmployee->Edit());
     EXPECT_EQ(m_responder->lastText(),
-              QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？"));
+        QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？"));
     EXPECT_EQ(emp().state(), DbState::Browse);
 }
 
@@ -299,8 +302,9 @@ TEST_F(EmployeeLedgerTest, DeleteRemovesTheEmployeesRowsInOneTransaction)
 
     m_responder->answer(Dialogs::mrYes);
     ASSERT_TRUE(screen->DeleteEmployee());
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("アクティブレコードを削除します。\r\n社員名： 佐藤 の希望・予定・実績の"
-                                                      "データもすべて削除します。　よろしいですか？"));
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("アクティブレコードを削除します。\r\n社員名： 佐藤 の希望・予定・実績の"
+                       "データもすべて削除します。　よろしいですか？"));
     for (const char *table : {"Employee1", "Employee2", "scheHope", "scheSpec", "scheCard"}) {
         EXPECT_EQ(count(QString::fromLatin1(table), QStringLiteral("003")), 0) << table;
         EXPECT_EQ(count(QString::fromLatin1(table), QStringLiteral("002")), 1) << table;
@@ -346,10 +350,10 @@ TEST_F(EmployeeLedgerTest, CopyInsertTakesTheRecordWithoutItsCard)
     EXPECT_TRUE(screen->NewCopyLabel->isHidden());
     EXPECT_EQ(stored(QStringLiteral("SELECT Hourpay1 FROM Employee2 WHERE Code='013'")).toDouble(), 1100);
     EXPECT_TRUE(stored(QStringLiteral("SELECT CardUID FROM Employee1 WHERE Code='013'")).isNull());
-    EXPECT_EQ(stored(QStringLiteral("SELECT Tel FROM Employee1 WHERE Code='013'")).toString(),
-              QStringLiteral("03-1111-003"));
+    EXPECT_EQ(
+        stored(QStringLiteral("SELECT Tel FROM Employee1 WHERE Code='013'")).toString(), QStringLiteral("03-1111-003"));
     EXPECT_NE(stored(QStringLiteral("SELECT ID FROM Employee1 WHERE Code='013'")),
-              stored(QStringLiteral("SELECT ID FROM Employee1 WHERE Code='003'")));
+        stored(QStringLiteral("SELECT ID FROM Employee1 WHERE Code='003'")));
 }
 
 TEST_F(EmployeeLedgerTest, AnotherEmployeeShowsNoneOfThePreviousWages)
@@ -381,15 +385,17 @@ TEST_F(EmployeeLedgerTest, AnotherEmployeeShowsNoneOfThePreviousWages)
     EXPECT_EQ(emp().state(), DbState::Edit);
     EXPECT_EQ(screen->SalaryGrid->Cells(WageGridCell::DailyWage, 1), QStringLiteral("9091"));
     ASSERT_TRUE(screen->SaveEmployee());
-    EXPECT_EQ(stored(QStringLiteral("SELECT Numday FROM Employee2 WHERE Code='003' AND Payday='2024-04-01'")).toInt(), 22);
+    EXPECT_EQ(
+        stored(QStringLiteral("SELECT Numday FROM Employee2 WHERE Code='003' AND Payday='2024-04-01'")).toInt(), 22);
     EXPECT_EQ(stored(QStringLiteral("SELECT Dailywag FROM Employee2 WHERE Code='003' AND Payday='2024-04-01'")).toInt(),
-              9091);
+        9091);
 }
 
 TEST_F(EmployeeLedgerTest, PhotoIsFittedStoredAndCleared)
 {
     QTemporaryDir dir;
-    struct Case {
+    struct Case
+    {
         int w, h, storedW, storedH;
     } cases[] = {{300, 150, 150, 75}, {100, 200, 75, 150}};
     emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
@@ -426,7 +432,7 @@ TEST_F(EmployeeLedgerTest, PostalCodeFillsTheAddress)
 {
     execWith(QStringLiteral("INSERT INTO clsZipDic (ZipCode, Address0, Address1, Address2) VALUES "
                             "('1000001', '東京都', '千代田区', '千代田')"),
-             {});
+        {});
     emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
     screen->DBEdit13Enter();
     setField("ZipCode", QStringLiteral("100-0001"));

@@ -27,8 +27,8 @@ protected:
     {
         for (int i = 1; i <= n; ++i) {
             const bool retired = retiredEvery > 0 && i % retiredEvery == 0;
-            addEmployee(QStringLiteral("E%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("社員%1").arg(i), QString(),
-                        QString(), QString(), retired ? QStringLiteral("退職") : QStringLiteral("在職"));
+            addEmployee(QStringLiteral("E%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("社員%1").arg(i),
+                QString(), QString(), QString(), retired ? QStringLiteral("退職") : QStringLiteral("在職"));
         }
     }
 
@@ -58,14 +58,14 @@ QStringList pageTexts(const QList<PdfWord> &words, int page)
 
 TEST_F(EmployeeReportsTest, ListHasFortyRowsAPageAndCountsOnlyTheListed)
 {
-    struct Case {
+    struct Case
+    {
         int employees, retiredEvery;
         bool filter;
         int pages;
         const char *pageText;
     } cases[] = {
-        {40, 0, false, 1, "Page:  1/  1"},
-        {41, 0, false, 2, "Page:  1/  2"},
+        {40, 0, false, 1, "Page:  1/  1"}, {41, 0, false, 2, "Page:  1/  2"},
         {44, 11, true, 1, "Page:  1/  1"}, // 4 retired hidden: 40 listed
     };
     for (const Case &c : cases) {
@@ -100,7 +100,7 @@ TEST_F(EmployeeReportsTest, ListHasFortyRowsAPageAndCountsOnlyTheListed)
 TEST_F(EmployeeReportsTest, ListPrintsToPdfWithWidthsCutAtCharacters)
 {
     addEmployee(QStringLiteral("A1"), QStringLiteral("長谷川長谷川長谷"), QStringLiteral("営業部"), QString(),
-                QString(), QStringLiteral("休職"));
+        QString(), QStringLiteral("休職"));
     show();
     ASSERT_TRUE(screen->PrintEmployeeList());
     // 12 bytes of a 16-byte name: six characters, none cut in half.
@@ -117,12 +117,12 @@ TEST_F(EmployeeReportsTest, ListPrintsToPdfWithWidthsCutAtCharacters)
 TEST_F(EmployeeReportsTest, LedgerPage)
 {
     addEmployee(QStringLiteral("L1"), QStringLiteral("山田太郎"), QString(), QStringLiteral("本店"), QString(),
-                QStringLiteral("退職"), QStringLiteral("正社員"));
+        QStringLiteral("退職"), QStringLiteral("正社員"));
     execWith(QStringLiteral("UPDATE Employee1 SET Birthday = '1990-05-21', EntranceDay = '2014-05-19', "
                             "LeavingDay = '2024-03-31', ZipCode = '1000001', Note = ? WHERE Code = 'L1'"),
-             {QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17",
-                           "18", "19", "20", "21", "22", "23", "24", "25"})
-                  .join(QStringLiteral("\r\n"))});
+        {QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18",
+                         "19", "20", "21", "22", "23", "24", "25"})
+                .join(QStringLiteral("\r\n"))});
     addEmployee(QStringLiteral("L2"), QStringLiteral("鈴木"), QString(), QString(), QString());
     execWith(QStringLiteral("UPDATE Employee1 SET EntranceDay = NULL WHERE Code = 'L2'"), {});
     show();

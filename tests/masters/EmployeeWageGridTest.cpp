@@ -69,11 +69,12 @@ TEST(EmployeeWageGrid, ViewsKeepEachOthersRates)
 
 TEST(EmployeeWageGrid, ConversionRoundsHalfAwayAndStopsAtAFailedDivision)
 {
-    struct Case {
+    struct Case
+    {
         const char *salary, *days, *pass, *passDays, *daily, *transport;
     } cases[] = {
         {"200000", "22", "15000", "20", "9091", "750"},
-        {"5", "2", "3", "2", "3", "2"},       // 2.5 and 1.5 round away from zero
+        {"5", "2", "3", "2", "3", "2"}, // 2.5 and 1.5 round away from zero
         {"200000", "0", "15000", "20", "", ""}, // row 0 failing leaves row 1 empty
         {"200000", "", "15000", "20", "", ""},
         {"200000", "20", "15000", "", "10000", ""},

@@ -292,7 +292,7 @@ void DbDataSet::addCalculatedField(const QString &name, DbFieldType type, CalcFu
     if (isActive())
         throw EDatabaseError(QStringLiteral("開いているデータセットにフィールドは追加できません"));
     m_fieldCache.reset();
-    LookupDef def{name, type, {}, nullptr, {}, {}};
+    LookupDef def {name, type, {}, nullptr, {}, {}};
     def.calc = std::move(calc);
     m_lookups.append(def);
 }
