@@ -481,3 +481,45 @@ TEST_F(EmployeeLedgerTest, KeyFiltersAndPasswordUnmask)
     EXPECT_EQ(screen->DBEdit7->echoMode(), QLineEdit::Normal);
     EXPECT_TRUE(screen->DBEdit7->isEnabled());
 }
+
+TEST_F(EmployeeLedgerTest, ListColoursAndMovingInTheListResolveTheEdit)
+{
+    TDBGridEx *grid = screen->DBGridEx1;
+    const TColumn column;
+    struct Case
+    {
+        int row;
+        bool selected;
+        QColor font;
+    } cases[] = {
+        {0, false, QColor(255, 0, 0)}, {0, true, QColor(255, 147, 147)}, {2, false, QColor()}, // 退職, 在職
+    };
+    for (const Case &c : cases) {
+        TDBGridCellColors colors;
+        grid->OnDrawColumnCell(grid, c.row, 10, column, c.selected, colors);
+        EXPECT_EQ(colors.Font, c.font) << c.row << c.selected;
+    }
+    execWith(QStringLiteral("UPDATE Employee1 SET RetiCls = '休職' WHERE Code = '003'"), {});
+    emp().refresh();
+    TDBGridCellColors leave;
+    grid->OnDrawColumnCell(grid, 2, 10, column, false, leave);
+    EXPECT_EQ(leave.Font, QColor(0, 128, 0));
+
+    // Clicking another employee while editing asks first; No drops the edit.
+    emp().locate(QStringLiteral("Code"), QStringLiteral("002"));
+    setField("Tel", QStringLiteral("555"));
+    m_responder->answer(Dialogs::mrNo);
+    grid->setCurrentIndex(grid->model()->index(3, 0));
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("編集中のデータを登録しますか？"));
+    EXPECT_EQ(emp().state(), DbState::Browse);
+    EXPECT_EQ(field("Code"), QStringLiteral("004"));
+    EXPECT_EQ(
+        stored(QStringLiteral("SELECT Tel FROM Employee1 WHERE Code='002'")).toString(), QStringLiteral("03-1111-002"));
+    // A copy being inserted is painted in the copy colour.
+    screen->eAddcopyExecute();
+    TDBGridCellColors copy;
+    grid->OnDrawColumnCell(grid, 0, 1, column, true, copy);
+    EXPECT_EQ(copy.Brush, QColor(255, 202, 149));
+    screen->CancelEdits();
+    EXPECT_TRUE(screen->NewCopyLabel->isHidden());
+}
