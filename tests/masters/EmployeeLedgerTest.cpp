@@ -5,13 +5,18 @@
 
 #include "core/Globals.h"
 #include "core/OperatorPassword.h"
+#include "shell/uSearch.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -522,4 +527,43 @@ TEST_F(EmployeeLedgerTest, ListColoursAndMovingInTheListResolveTheEdit)
     EXPECT_EQ(copy.Brush, QColor(255, 202, 149));
     screen->CancelEdits();
     EXPECT_TRUE(screen->NewCopyLabel->isHidden());
+}
+
+TEST_F(EmployeeLedgerTest, SearchCancelAndCodeKeys)
+{
+    // The search dialog's choice becomes the current employee.
+    m_responder->answerDialog([](QDialog *dialog) {
+        auto *search = qobject_cast<TfmSearch *>(dialog);
+        if (!search)
+            return int(QDialog::Rejected);
+        search->LabeledEdit2->setText(QStringLiteral("阿部"));
+        search->Button1->click();
+        search->DBLookupListBox1->setCurrentItem(search->DBLookupListBox1->topLevelItem(0));
+        search->OK_Btn->click();
+        return search->result();
+    });
+    screen->eSearchExecute();
+    EXPECT_EQ(field("Code"), QStringLiteral("002"));
+    EXPECT_EQ(fmSearch, nullptr);
+
+    // Cancel puts the pickers and the photo back from the database.
+    screen->DateTimePicker2->setDate(QDate(2001, 1, 1));
+    screen->Button2Click();
+    ASSERT_EQ(emp().state(), DbState::Edit);
+    screen->CancelEdits();
+    EXPECT_EQ(screen->DateTimePicker2->date(), QDate(2000, 3, 3));
+    EXPECT_EQ(stored(QStringLiteral("SELECT Birthday FROM Employee1 WHERE Code='002'")).toString(),
+        QStringLiteral("2000-03-03"));
+
+    // A code takes single-byte letters and digits only.
+    screen->eInsertExecute();
+    screen->DBEdit1->setFocus();
+    QTest::keyClicks(screen->DBEdit1, QStringLiteral("a-1"));
+    // A double-byte character typed as a key is dropped too.
+    QKeyEvent wide(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("あ"));
+    QApplication::sendEvent(screen->DBEdit1, &wide);
+    QTest::keyClicks(screen->DBEdit1, QStringLiteral("B_2"));
+    EXPECT_EQ(screen->DBEdit1->text(), QStringLiteral("a1B2"));
+    EXPECT_EQ(field("Code"), QStringLiteral("a1B2"));
+    screen->CancelEdits();
 }
