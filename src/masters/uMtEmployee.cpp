@@ -75,9 +75,8 @@ bool editingState(DbDataSet *ds)
 
 // Which keys a code, password or number box takes; every other character
 // is dropped.
-bool keyAllowed(QObject *box, const QString &text, bool numbersOnly)
+bool keyAllowed(const QString &text, bool numbersOnly)
 {
-    Q_UNUSED(box);
     if (text.isEmpty())
         return true;
     for (const QChar c : text) {
@@ -467,10 +466,8 @@ void TfmMtEmployee::buildDetail(QWidget *page)
     LabelBtn1->OnClick = [this](QObject *) { LabelBtn1MouseUp(); };
     LabelBtn2->OnClick = [this](QObject *) { LabelBtn2Click(); };
     connect(DBRadioGroup1, &TDBRadioGroup::Change, this, [this] { DBRadioGroup1Change(); });
-    for (QWidget *w : {static_cast<QWidget *>(DBEdit1), static_cast<QWidget *>(DBEdit7),
-             static_cast<QWidget *>(DBEdit13), static_cast<QWidget *>(DBEdit23), static_cast<QWidget *>(DBEdit18),
-             static_cast<QWidget *>(DBEdit22), static_cast<QWidget *>(DBMemo1)})
-        w->installEventFilter(this);
+    for (TDBEdit *e : {DBEdit1, DBEdit7, DBEdit13, DBEdit23, DBEdit18, DBEdit22})
+        e->installEventFilter(this);
 
     buildWageTab(wages);
 }
@@ -1288,22 +1285,18 @@ bool TfmMtEmployee::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (watched == DBEdit1 || watched == DBEdit7) {
-            if (!keyAllowed(watched, key->text(), false))
+            if (!keyAllowed(key->text(), false))
                 return true;
         } else if (watched == DBEdit13 || watched == DBEdit23 || watched == DBEdit18 || watched == DBEdit22) {
-            if (!keyAllowed(watched, key->text(), true))
+            if (!keyAllowed(key->text(), true))
                 return true;
         }
     } else if (event->type() == QEvent::FocusIn) {
         if (watched == DBEdit13)
             DBEdit13Enter();
-        else if (watched == DBMemo1 && fmAMain)
-            fmAMain->setProperty("keyPreview", false);
     } else if (event->type() == QEvent::FocusOut) {
         if (watched == DBEdit13)
             DBEdit13Exit();
-        else if (watched == DBMemo1 && fmAMain)
-            fmAMain->setProperty("keyPreview", true);
     }
     return QWidget::eventFilter(watched, event);
 }

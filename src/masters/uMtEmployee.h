@@ -157,7 +157,6 @@ private:
 
     bool m_loadingPickers = false;
     bool m_saving = false;
-    bool m_prepared = false;
     bool m_basicFixwage = false;
     bool m_basicHoliPrem = false;
     QString m_basicPassword;
