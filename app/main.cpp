@@ -1,3 +1,4 @@
+#include "attendance/AttendanceScreens.h"
 #include "maintenance/udbConnect.h"
 #include "masters/MasterScreens.h"
 #include "platform/Locale.h"
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     registerConnectionDialogs();
     registerShiftPlanScreens();
     registerMasterScreens();
+    registerAttendanceScreens();
 
     createStartupForms();
     fmAMain->show();

@@ -259,17 +259,6 @@ private:
     QTreeWidget *m_view;
 };
 
-class TimeCardStandIn : public Kept<TfmTimeCardService>
-{
-public:
-    explicit TimeCardStandIn(QWidget *owner)
-        : Kept(fmTimeCard, QStringLiteral("fmTimeCard"), QStringLiteral("タイムカード"), owner)
-    {
-    }
-    bool SaveTimeCards() override { return true; }
-    void CancelEdits() override {}
-};
-
 class ImportStandIn : public Kept<TfmdbImportService>
 {
 public:
@@ -359,10 +348,6 @@ void registerPlaceholderScreens()
 
     AttendanceScreenFactories &a = attendanceScreens();
     fillWhenEmpty(a.createTimeClock, [](QWidget *o) -> TfmTimeClockService * { return new TimeClockStandIn(o); });
-    fillWhenEmpty(a.createTimeCard, [](QWidget *o) -> TfmTimeCardService * { return new TimeCardStandIn(o); });
-    fillWhenEmpty(a.createReCalcSalary, [](QWidget *parent) -> QDialog * {
-        return new TfmPlaceholderDialog(QStringLiteral("fmReCalcSalary"), QStringLiteral("一括再計算"), parent);
-    });
 
     MaintenanceScreenFactories &d = maintenanceScreens();
     fillWhenEmpty(d.createTask, [](MaintenanceTask task, QWidget *parent) -> QDialog * {

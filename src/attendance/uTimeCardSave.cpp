@@ -1,0 +1,250 @@
+// The time card's saving and cancelling, the paste of planned times and the
+// import of pending punches into the planned shifts.
+#include "attendance/uTimeCard.h"
+
+#include "controls/StrGridEx.h"
+#include "core/EditLocks.h"
+#include "core/ErrorReporter.h"
+#include "core/Globals.h"
+#include "core/PunchWages.h"
+#include "core/ShellHooks.h"
+#include "core/SmallRoutines.h"
+#include "core/TimeCalc.h"
+#include "core/udm1.h"
+#include "platform/Clock.h"
+#include "platform/DialogService.h"
+#include "platform/Locale.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbTable.h"
+#include "shell/uAMain.h"
+#include "shell/uProgBar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+QDate rowDateOf(const TStrGridEx *grid, int row)
+{
+    return QDate::fromString(grid->Cells(TfmTimeCard::ColDate, row), shortDateFormat());
+}
+
+// The hourglass for the length of a save or import, also on an exception.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+void refreshBrowsing(DbDataSet *ds)
+{
+    if (ds && ds->isActive() && ds->state() == DbState::Browse) {
+        try {
+            ds->refresh();
+        } catch (const std::exception &e) {
+            ShowDatabaseError(e);
+        }
+    }
+}
+
+} // namespace
+
+bool TfmTimeCard::CountPending()
+{
+    bool pending = false;
+    try {
+        if (dm1 && dm1->dbDatabase1) {
+            DbQuery tbSpecImport(dm1->dbDatabase1);
+            tbSpecImport.add(QStringLiteral("select COUNT(*) AS ACount"));
+            tbSpecImport.add(QStringLiteral("from scheCard A"));
+            tbSpecImport.add(QStringLiteral("where flgspec=1"));
+            tbSpecImport.open();
+            pending = tbSpecImport.fieldByName(QStringLiteral("ACount"))->asInteger() > 0;
+        }
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+    BitBtn1->setEnabled(pending);
+    return pending;
+}
+
+bool TfmTimeCard::WriteTimeCards()
+{
+    if (!dm1 || !HoldsEditLock(*dm1->tbTables))
+        return false;
+    const QString code = m_code;
+    QList<int> written;
+    auto write = [&] {
+        DbQuery update(dm1->dbDatabase1), insert(dm1->dbDatabase1);
+        update.add(QStringLiteral("UPDATE scheCard SET Vacation=:Vacation, KSTime=:KSTime, KETime=:KETime, "
+                                  "KTime0=:KTime0, KTime1=:KTime1, KTime2=:KTime2, KTime3=:KTime3, KTime4=:KTime4, "
+                                  "KTime5=:KTime5, Reason=:Reason, LastTime=:LastTime, flgSpec=1"));
+        update.add(QStringLiteral("WHERE Date=:Date AND Code=:Code"));
+        insert.add(QStringLiteral("INSERT INTO scheCard (Date, Code, Vacation, KSTime, KETime, KTime0, KTime1, "
+                                  "KTime2, KTime3, KTime4, KTime5, Reason, LastTime, flgSpec)"));
+        insert.add(QStringLiteral("VALUES (:Date, :Code, :Vacation, :KSTime, :KETime, :KTime0, :KTime1, :KTime2, "
+                                  ":KTime3, :KTime4, :KTime5, :Reason, :LastTime, 1)"));
+        update.prepare();
+        insert.prepare();
+        const char *const punches[] = {"KSTime", "KETime", "KTime0", "KTime1",
+                                       "KTime2", "KTime3", "KTime4", "KTime5"};
+        const QDateTime now = Clock::now();
+        for (int r = 1; r < TimeCardGrid->RowCount(); ++r) {
+            if (TimeCardGrid->Cells(ColMark, r) == QStringLiteral("*")) {
+                auto bind = [&](DbQuery &q) {
+                    q.paramByName(QStringLiteral("Date")).setValue(rowDateOf(TimeCardGrid, r));
+                    q.paramByName(QStringLiteral("Code")).setValue(code);
+                    q.paramByName(QStringLiteral("Vacation")).setValue(TimeCardGrid->Cells(ColLeave, r));
+                    for (int i = 0; i < 8; ++i)
+                        q.paramByName(QString::fromLatin1(punches[i])).setValue(TimeCardGrid->Cells(ColIn + i, r));
+                    q.paramByName(QStringLiteral("Reason")).setValue(TimeCardGrid->Cells(ColReason, r));
+                    q.paramByName(QStringLiteral("LastTime")).setValue(now);
+                };
+                bind(update);
+                update.execSql();
+                if (update.rowsAffected() == 0) {
+                    bind(insert);
+                    insert.execSql();
+                }
+                written << r;
+            }
+            if (fmAMain)
+                fmAMain->Gauge1->setValue(r);
+        }
+    };
+    TSaveUnderLockOptions options;
+    options.onFailure = TLockOnFailure::Keep;
+    if (!SaveUnderEditLock(write, options))
+        return false;
+    // Only a committed row is clean again.
+    for (int r : written)
+        TimeCardGrid->setCells(ColMark, r, QString());
+    refreshBrowsing(dm1->tbTimeCard);
+    TimeCardGrid->viewport()->update();
+    return true;
+}
+
+bool TfmTimeCard::SaveTimeCards()
+{
+    finishEditedCell();
+    TimeCardGrid->HideEditor();
+    finishEditedCell();
+    QElapsedTimer timer;
+    timer.start();
+    WaitCursor wait;
+    if (fmAMain) {
+        fmAMain->Gauge1->setMaximum(std::max(TimeCardGrid->RowCount() - 1, 1));
+        fmAMain->Gauge1->setValue(0);
+        fmAMain->GaugePanel->show();
+    }
+    bool saved = false;
+    try {
+        // Without the lock nothing was changed: there is nothing to write.
+        saved = !dm1 || !HoldsEditLock(*dm1->tbTables) || WriteTimeCards();
+        if (saved) {
+            if (CountPending())
+                ApplyPendingPunches();
+            CountPending();
+            if (fmAMain)
+                fmAMain->ePrint->setEnabled(false);
+            InvalidateViews();
+            if (ShowElapsedTime && fmAMain)
+                fmAMain->setPanelText(2, QString::number(timer.elapsed() / 1000.0, 'f', 2));
+        }
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        saved = false;
+    }
+    if (fmAMain)
+        fmAMain->GaugePanel->hide();
+    return saved;
+}
+
+void TfmTimeCard::CancelEdits()
+{
+    TimeCardGrid->HideEditor();
+    m_editRow = -1;
+    if (dm1)
+        CancelEditLock();
+    try {
+        LoadEmployee();
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+    if (fmAMain)
+        fmAMain->ePrint->setEnabled(false);
+}
+
+void TfmTimeCard::Button1Click()
+{
+    if (BusyFlag || !hasEmployees())
+        return;
+    finishEditedCell();
+    if (!TakeLock())
+        return;
+    TimeCardGrid->HideEditor();
+    m_editRow = -1;
+    try {
+        DbQuery q(dm1->dbDatabase1);
+        q.add(QStringLiteral("SELECT Date, StartTime, EndTime, TotalTime FROM scheSpec"));
+        q.add(QStringLiteral("WHERE Code=:Code AND Date>=:SDate AND Date<=:EDate"));
+        q.paramByName(QStringLiteral("Code")).setValue(m_code);
+        q.paramByName(QStringLiteral("SDate")).setValue(shownPeriod().Start);
+        q.paramByName(QStringLiteral("EDate")).setValue(shownPeriod().End);
+        q.open();
+        struct Plan
+        {
+            double start, end, total;
+        };
+        QMap<QDate, Plan> plans;
+        for (q.first(); !q.eof(); q.next())
+            plans.insert(q.fieldByName(QStringLiteral("Date"))->asDate(),
+                         {q.fieldByName(QStringLiteral("StartTime"))->asFloat(),
+                          q.fieldByName(QStringLiteral("EndTime"))->asFloat(),
+                          q.fieldByName(QStringLiteral("TotalTime"))->asFloat()});
+        const bool later = CurrentBasicInf.Later;
+        for (int r = 1; r < TimeCardGrid->RowCount(); ++r) {
+            const auto it = plans.constFind(rowDateOf(TimeCardGrid, r));
+            QString in, out;
+            if (it != plans.constEnd() && it->total > 0) {
+                in = HoursTextToMarkedTime(QString::number(it->start, 'g', 15), later);
+                out = HoursTextToMarkedTime(QString::number(it->end, 'g', 15), later);
+            }
+            // A day without a plan is emptied and saved so too: the save
+            // writes what the grid shows.
+            TimeCardGrid->setCells(ColIn, r, in);
+            TimeCardGrid->setCells(ColOut, r, out);
+            for (int c = ColFirstBreak; c <= ColLastBreak; ++c)
+                TimeCardGrid->setCells(c, r, QString());
+            TimeCardGrid->setCells(ColMark, r, QStringLiteral("*"));
+        }
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+    TimeCardGrid->viewport()->update();
+}
+
+void TfmTimeCard::BitBtn1Click()
+{
+    if (BusyFlag)
+        return;
+    WaitCursor wait;
+    if (fmProgBar)
+        fmProgBar->show();
+    try {
+        ApplyPendingPunches();
+        if (CountPending())
+            Dialogs::messageDlg(QStringLiteral("予定シフト編集中で[時刻丸め・賃金計算]がインポートできませんでした。"),
+                                Dialogs::MsgType::Warning, Dialogs::mbOK);
+        else
+            InvalidateViews();
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+    if (fmProgBar)
+        fmProgBar->hide();
+}

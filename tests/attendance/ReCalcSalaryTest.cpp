@@ -1,0 +1,287 @@
+#include "support/ShopFixture.h"
+#include "attendance/uReCalcSalary.h"
+#include "core/DatabaseChecks.h"
+#include "core/EditLocks.h"
+#include "core/SlotList.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+const QDate May1(2024, 5, 1);
+const QDate May2(2024, 5, 2);
+const QDate May3(2024, 5, 3);
+const QDate May4(2024, 5, 4);
+const QDate May5(2024, 5, 5);
+
+class ReCalcSalaryTest : public ShopFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShopFixture::SetUp();
+        // Every slot is time class 1 and the day starts at 8:00.
+        DbTable &basic = *dm1->tbBasicInf;
+        basic.first();
+        basic.edit();
+        basic.fieldByName(QStringLiteral("worksch"))->setAsBytes(QByteArray(120, '\1'));
+        basic.fieldByName(QStringLiteral("Starttime"))->setAsInteger(8);
+        basic.post();
+        ASSERT_TRUE(LoadBasicInf(CurrentBasicInf));
+        addEmployee(QStringLiteral("A1"), QStringLiteral("青木"), QString(), QString(), QString());
+        addEmployee(QStringLiteral("B2"), QStringLiteral("坂井"), QString(), QString(), QString());
+        addEmployee(QStringLiteral("C3"), QStringLiteral("千葉"), QString(), QString(), QString());
+        addWage(QStringLiteral("A1"), QDate(2024, 1, 1), 1000, 300);
+        addWage(QStringLiteral("B2"), QDate(2024, 1, 1), 1200, 0);
+    }
+
+    static QByteArray slotsOf(int first, int last, char code = 1)
+    {
+        QByteArray bytes(120, '\0');
+        for (int i = first; i <= last; ++i)
+            bytes[i] = code;
+        return bytes;
+    }
+
+    // A planned row whose stored results are nonsense, so that every field
+    // the run writes shows.
+    void addPlan(const QDate &date, const QString &code, const QVariant &slotBytes)
+    {
+        execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, worksch, StartTime, TotalTime, StTime1, Jikyu, "
+                                "KTotalTime, KWages, G4) VALUES (?, ?, ?, 99, 77, 7, 5, 66, 12345, 3)"),
+                 {date, code, slotBytes});
+    }
+
+    void addCard(const QDate &date, const QString &code, const QString &in, const QString &out)
+    {
+        execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, flgSpec, LastTime) "
+                                "VALUES (?, ?, ?, ?, 1, ?)"),
+                 {date, code, in, out, QDateTime(QDate(2024, 4, 1), QTime(8, 0))});
+    }
+
+    double spec(const QDate &date, const QString &code, const char *field)
+    {
+        return scalarWith(QStringLiteral("SELECT %1 FROM scheSpec WHERE Date=? AND Code=?")
+                              .arg(QString::fromLatin1(field)),
+                          {date, code})
+            .toDouble();
+    }
+
+    // Each day of the period gets A1 planned 9:00-18:00 and punched so.
+    void plannedDays(const QDate &from, const QDate &to)
+    {
+        for (QDate d = from; d <= to; d = d.addDays(1)) {
+            addPlan(d, QStringLiteral("A1"), slotsOf(4, 39));
+            addCard(d, QStringLiteral("A1"), QStringLiteral("9:00"), QStringLiteral("18:00"));
+        }
+    }
+
+    bool recalculated(const QDate &d) { return spec(d, QStringLiteral("A1"), "TotalTime") == 9; }
+
+    bool lockFree()
+    {
+        DbTable other(m_otherDb.get(), QStringLiteral("Tablelist"));
+        other.open();
+        if (!other.locate(QStringLiteral("TableName"), QStringLiteral("scheSpec")))
+            return false;
+        try {
+            other.edit();
+            other.cancel();
+            return true;
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
+
+    // Statements the engine's script splitter cannot take (a trigger body).
+    void rawSql(const QString &sql)
+    {
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            raw.setDatabaseName(folder(QStringLiteral("shop/zavurad.db")));
+            ASSERT_TRUE(raw.open());
+            QSqlQuery q(raw);
+            ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    }
+
+    std::unique_ptr<TfmReCalcSalary> dialog(const QDate &first, const QDate &last)
+    {
+        auto d = std::make_unique<TfmReCalcSalary>();
+        d->DateTimePicker1->setDate(first);
+        d->DateTimePicker2->setDate(last);
+        return d;
+    }
+};
+
+TEST_F(ReCalcSalaryTest, EveryWrittenFieldIsRecomputedAndNothingElse)
+{
+    // A1: planned and punched 9:00-18:00 at 1000 an hour plus 300 transport.
+    addPlan(May1, QStringLiteral("A1"), slotsOf(4, 39));
+    addCard(May1, QStringLiteral("A1"), QStringLiteral("9:00"), QStringLiteral("18:00"));
+    // B2: a row without slots, punched 10:00-15:00 at 1200.
+    addPlan(May1, QStringLiteral("B2"), QVariant());
+    addCard(May1, QStringLiteral("B2"), QStringLiteral("10:00"), QStringLiteral("15:00"));
+    // C3: planned 13:00-17:00, no pay rate, no punches.
+    addPlan(May1, QStringLiteral("C3"), slotsOf(20, 35));
+    // Days outside the period keep what they hold.
+    addPlan(QDate(2024, 4, 30), QStringLiteral("A1"), slotsOf(4, 39));
+    addPlan(May2, QStringLiteral("A1"), slotsOf(4, 39));
+
+    auto d = dialog(May1, May1);
+    m_responder->answer(Dialogs::mrOk);
+    d->Btn_JikouClick();
+    EXPECT_EQ(m_responder->shownTexts(), QStringList{QStringLiteral("再計算が完了しました。")});
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+
+    const QString A1 = QStringLiteral("A1"), B2 = QStringLiteral("B2"), C3 = QStringLiteral("C3");
+    struct Expect
+    {
+        const char *field;
+        double a1, b2, c3;
+    } table[] = {
+        {"StartTime", 9, 0, 13},  {"EndTime", 18, 0, 17},    {"BreakTime", 0, 0, 0},  {"TotalTime", 9, 0, 4},
+        {"Allo1Time", 9, 0, 4},   {"StTime1", 0, 0, 0},      {"Jikyu", 9000, 0, 0},   {"ComExp", 300, 0, 0},
+        {"Wages", 9300, 0, 0},    {"KStartTime", 9, 10, 0},  {"KEndTime", 18, 15, 0}, {"KTotalTime", 9, 5, 0},
+        {"KAllo1Time", 9, 5, 0},  {"G1", 0, 0, 0},           {"G4", 0, 0, 0},         {"KJikyu", 9000, 6000, 0},
+        {"KComExp", 300, 0, 0},   {"KWages", 9300, 6000, 0},
+    };
+    for (const Expect &e : table) {
+        EXPECT_DOUBLE_EQ(spec(May1, A1, e.field), e.a1) << e.field;
+        EXPECT_DOUBLE_EQ(spec(May1, B2, e.field), e.b2) << e.field;
+        EXPECT_DOUBLE_EQ(spec(May1, C3, e.field), e.c3) << e.field;
+    }
+    EXPECT_EQ(scalarWith(QStringLiteral("SELECT LastTime FROM scheSpec WHERE Date=? AND Code=?"), {May1, A1})
+                  .toDateTime(),
+              Clock::now());
+    EXPECT_EQ(spec(QDate(2024, 4, 30), A1, "TotalTime"), 77);
+    EXPECT_EQ(spec(May2, A1, "TotalTime"), 77);
+    // The time cards are only read.
+    EXPECT_EQ(scalarWith(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1 AND LastTime=?"),
+                         {QDateTime(QDate(2024, 4, 1), QTime(8, 0))})
+                  .toInt(),
+              2);
+    EXPECT_TRUE(lockFree());
+}
+
+TEST_F(ReCalcSalaryTest, TwoShiftModeGivesEachRowItsOwnPostRanges)
+{
+    exec(QStringLiteral("DELETE FROM clsWorkplace"));
+    exec(QStringLiteral("INSERT INTO clsWorkplace (ID, Name, TagNo) VALUES (1, 'ホール', 3), (2, 'キッチン', 5)"));
+    dm1->tbWorkPost->refresh();
+    DbTable &basic = *dm1->tbBasicInf;
+    basic.edit();
+    basic.fieldByName(QStringLiteral("NikinFlg"))->setAsBoolean(true);
+    basic.post();
+    // A1: hall 9:00-12:00 and kitchen 12:00-15:00; B2 after it: hall only.
+    QByteArray both = slotsOf(4, 15, 3);
+    for (int i = 16; i <= 27; ++i)
+        both[i] = 5;
+    addPlan(May1, QStringLiteral("A1"), both);
+    addPlan(May1, QStringLiteral("B2"), slotsOf(8, 11, 3));
+
+    auto d = dialog(May1, May1);
+    m_responder->answer(Dialogs::mrOk);
+    d->Btn_JikouClick();
+    const QString A1 = QStringLiteral("A1"), B2 = QStringLiteral("B2");
+    EXPECT_EQ(spec(May1, A1, "StTime1"), 9);
+    EXPECT_EQ(spec(May1, A1, "EdTime1"), 12);
+    EXPECT_EQ(spec(May1, A1, "StTime2"), 12);
+    EXPECT_EQ(spec(May1, A1, "EdTime2"), 15);
+    EXPECT_EQ(spec(May1, B2, "StTime1"), 10);
+    EXPECT_EQ(spec(May1, B2, "EdTime1"), 11);
+    EXPECT_EQ(spec(May1, B2, "StTime2"), 0);
+    EXPECT_EQ(spec(May1, B2, "EdTime2"), 0);
+}
+
+TEST_F(ReCalcSalaryTest, ReversedPeriodRunsForwardOverTheChosenDays)
+{
+    plannedDays(QDate(2024, 4, 30), May5);
+    QList<QDate> days;
+    QDate done;
+    ASSERT_TRUE(LockScheduleTable());
+    EXPECT_TRUE(RecalculatePeriod(
+        db(), May4, May2,
+        [&](const QDate &day, int) {
+            days << day;
+            return true;
+        },
+        done));
+    CancelEditLock();
+    EXPECT_EQ(days, (QList<QDate>{May2, May3, May4}));
+    EXPECT_EQ(done, May4);
+    EXPECT_FALSE(recalculated(QDate(2024, 4, 30)));
+    EXPECT_FALSE(recalculated(May1));
+    EXPECT_TRUE(recalculated(May2));
+    EXPECT_TRUE(recalculated(May4));
+    EXPECT_FALSE(recalculated(May5));
+
+    // The dialog: a one-day period is that day.
+    auto d = dialog(May5, May5);
+    m_responder->answer(Dialogs::mrOk);
+    d->Btn_JikouClick();
+    EXPECT_TRUE(recalculated(May5));
+    EXPECT_FALSE(recalculated(May1));
+}
+
+TEST_F(ReCalcSalaryTest, CancelDuringTheThirdDayReportsTheDaysDone)
+{
+    plannedDays(May1, May5);
+    auto d = dialog(May1, May5);
+    d->OnDay = [&](const QDate &day) {
+        // "キャンセル" is clicked while the third day is being worked.
+        if (day == May4)
+            d->Button3->click();
+    };
+    m_responder->answer(Dialogs::mrOk);
+    d->Btn_JikouClick();
+    EXPECT_EQ(m_responder->lastText(),
+              QStringLiteral("処理を中断しました。2024/05/01～2024/05/03までの再計算が完了しています。"));
+    EXPECT_TRUE(recalculated(May3));
+    EXPECT_FALSE(recalculated(May4));
+    EXPECT_FALSE(recalculated(May5));
+    EXPECT_TRUE(lockFree());
+}
+
+TEST_F(ReCalcSalaryTest, PlannedShiftsLockedElsewhereChangeNothing)
+{
+    plannedDays(May1, May2);
+    ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), QStringLiteral("scheSpec")));
+    m_otherLocks->edit();
+    auto d = dialog(May1, May2);
+    m_responder->answer(Dialogs::mrOk);
+    m_responder->answer(Dialogs::mrOk);
+    d->Btn_JikouClick();
+    EXPECT_EQ(m_responder->shownTexts(), (QStringList{QStringLiteral("他のユーザーが編集中です。"),
+                                                      QStringLiteral("予定シフト使用中か実行権限がありません。")}));
+    EXPECT_FALSE(recalculated(May1));
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    m_otherLocks->cancel();
+}
+
+TEST_F(ReCalcSalaryTest, ErrorMidRunKeepsEarlierDaysAndFreesTheLock)
+{
+    plannedDays(May1, May4);
+    rawSql(QStringLiteral("CREATE TRIGGER fail_may3 BEFORE UPDATE ON scheSpec WHEN NEW.Date='2024-05-03' "
+                          "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
+    auto d = dialog(May1, May4);
+    m_responder->answer(Dialogs::mrOk); // the error box
+    m_responder->answer(Dialogs::mrOk);
+    d->Btn_JikouClick();
+    ASSERT_EQ(m_responder->shownTexts().size(), 2);
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("再計算に失敗しました。"));
+    EXPECT_TRUE(recalculated(May1));
+    EXPECT_TRUE(recalculated(May2));
+    EXPECT_FALSE(recalculated(May3));
+    EXPECT_FALSE(recalculated(May4));
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_TRUE(lockFree());
+}
+
+} // namespace
