@@ -565,6 +565,11 @@ bool TfmTimeCard::eventFilter(QObject *watched, QEvent *event)
 
 QString TfmTimeCard::PunchText(const QString &typed)
 {
+    bool digits = false;
+    for (QChar c : typed)
+        digits = digits || c.isDigit();
+    if (!digits)
+        return QString();
     const QString text = NormalizeTimeText(typed.trimmed());
     if (text.isEmpty() || text.size() > 6)
         return QString();

@@ -1,0 +1,542 @@
+#include "support/ShopFixture.h"
+#include "attendance/AttendanceScreens.h"
+#include "attendance/uTimeCard.h"
+#include "controls/PeriodPicker.h"
+#include "controls/StrGridEx.h"
+#include "controls/StrGridExEditor.h"
+#include "core/ColorUtils.h"
+#include "core/DatabaseChecks.h"
+#include "core/EditLocks.h"
+#include "platform/IniFile.h"
+#include "platform/xwinapi.h"
+#include "shell/uAMain.h"
+#include "shell/uSearch.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QToolButton>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+const QDate May3(2024, 5, 3);
+const QDate May4(2024, 5, 4);
+const QDate May6(2024, 5, 6);
+const QString A1 = QStringLiteral("A1");
+const QString B2 = QStringLiteral("B2");
+
+// The program's main window on the shop database, with the time card opened
+// through its action, as a user opens it.
+class TimeCardScreenTest : public ShopFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShopFixture::SetUp();
+        addEmployee(A1, QStringLiteral("青木"), QString(), QString(), QString());
+        addEmployee(B2, QStringLiteral("坂井"), QString(), QString(), QString());
+        addEmployee(QStringLiteral("C3"), QStringLiteral("青木"), QString(), QString(), QString());
+        addEmployee(QStringLiteral("D4"), QStringLiteral("退職者"), QString(), QString(), QString(),
+                    QStringLiteral("退職"));
+        dm1->tbEmployee->refresh();
+        setBasic("Starttime", 8);
+        // The main window reads its own settings file and starts on the shop.
+        TMemIniFile ini(GetLocalAppDataFolder(QStringLiteral("/Morvandelle")) + u'/' + GetIniFileName());
+        ini.writeString(QStringLiteral("Session Info"), QStringLiteral("LocalDatabase"), folder(QStringLiteral("shop")));
+        ini.updateFile();
+        m_savedFactories = attendanceScreens();
+        registerAttendanceScreens();
+    }
+
+    void TearDown() override
+    {
+        delete fmAMain;
+        attendanceScreens() = m_savedFactories;
+        ShopFixture::TearDown();
+    }
+
+    void setBasic(const char *field, const QVariant &value)
+    {
+        DbTable &basic = *dm1->tbBasicInf;
+        basic.first();
+        basic.edit();
+        basic.fieldByName(QString::fromLatin1(field))->setValue(value);
+        basic.post();
+        LoadBasicInf(CurrentBasicInf);
+    }
+
+    void addCard(const QDate &date, const QString &code, const QString &in, const QString &out,
+                 const QString &vacation = QString(), const QString &reason = QString())
+    {
+        execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, Vacation, Reason, flgSpec) "
+                                "VALUES (?, ?, ?, ?, ?, ?, 0)"),
+                 {date, code, in, out, vacation, reason});
+    }
+
+    TfmTimeCard *open()
+    {
+        IniSettings = nullptr; // the main window makes its own
+        new TfmAMain;
+        fmAMain->resize(1200, 900);
+        fmAMain->show();
+        QApplication::processEvents();
+        fmAMain->eTimeCardExecute();
+        QApplication::processEvents();
+        auto *card = dynamic_cast<TfmTimeCard *>(fmTimeCard);
+        EXPECT_TRUE(card);
+        EXPECT_EQ(fmAMain->CurrentForm(), card);
+        grid = card->TimeCardGrid;
+        return card;
+    }
+
+    int rowOf(const QDate &date) const { return int(QDate(2024, 5, 1).daysTo(date)) + 1; }
+
+    // Types into a cell as a user does and leaves it for the next one.
+    void type(int col, int row, const QString &text)
+    {
+        grid->FocusCell(col, row);
+        grid->ShowEditor();
+        TInplaceEdit3D *editor = grid->InplaceEditor();
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        editor->del();
+        bool ascii = true;
+        for (QChar ch : text)
+            ascii = ascii && ch.unicode() < 0x80;
+        if (ascii)
+            QTest::keyClicks(editor, text);
+        else
+            editor->insert(text); // typed through the input method
+        grid->FocusCell(col == 12 ? 4 : col + 1, row);
+    }
+
+    QVariant card(const QDate &date, const QString &code, const QString &field)
+    {
+        return scalarWith(QStringLiteral("SELECT %1 FROM scheCard WHERE Date=? AND Code=?").arg(field), {date, code});
+    }
+
+    bool otherCanLock(const QString &table)
+    {
+        DbTable other(m_otherDb.get(), QStringLiteral("Tablelist"));
+        other.open();
+        if (!other.locate(QStringLiteral("TableName"), table))
+            return false;
+        try {
+            other.edit();
+            other.cancel();
+            return true;
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
+
+    void rawSql(const QString &sql)
+    {
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            raw.setDatabaseName(folder(QStringLiteral("shop/zavurad.db")));
+            ASSERT_TRUE(raw.open());
+            QSqlQuery q(raw);
+            ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    }
+
+    TStrGridEx *grid = nullptr;
+    AttendanceScreenFactories m_savedFactories;
+};
+
+TEST_F(TimeCardScreenTest, ShowsOneEmployeesPeriodWithLeaveWordsAndHolidays)
+{
+    exec(QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES ('2024-05-03', 1), ('2024-05-04', 0)"));
+    addCard(May3, A1, QStringLiteral("9:00"), QStringLiteral("18:00"), QString(), QStringLiteral("電車遅延"));
+    addCard(May4, A1, QString(), QString(), QStringLiteral("有給"));
+    addCard(May6, A1, QString(), QString(), QStringLiteral("特別"));
+    addCard(May3, B2, QStringLiteral("13:00"), QStringLiteral("22:00"));
+    TfmTimeCard *c = open();
+
+    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【タイムカード】"));
+    ASSERT_EQ(c->EmpItem->count(), 3); // the retired one is not listed
+    EXPECT_EQ(c->Label2->text(), QStringLiteral("青木"));
+    EXPECT_EQ(grid->RowCount(), 32);
+    EXPECT_EQ(fmAMain->panelText(1), QStringLiteral("2024/05/01～2024/05/31"));
+    EXPECT_EQ(fmAMain->panelText(0), QStringLiteral("時間範囲：8:00～38:00 (*14:00)"));
+    EXPECT_EQ(grid->Cells(0, 1), QStringLiteral("2024/05/01"));
+    EXPECT_EQ(grid->Cells(0, 31), QStringLiteral("2024/05/31"));
+    EXPECT_EQ(grid->Cells(2, rowOf(May3)), QStringLiteral("休"));
+    EXPECT_EQ(grid->Cells(2, rowOf(May4)), QString());
+    EXPECT_EQ(grid->Rows(rowOf(May3)).mid(3),
+              (QStringList{QString(), QStringLiteral("9:00"), QStringLiteral("18:00"), QString(), QString(),
+                           QString(), QString(), QString(), QString(), QStringLiteral("電車遅延")}));
+    EXPECT_EQ(grid->Cells(3, rowOf(May4)), QStringLiteral("有休"));
+    EXPECT_EQ(grid->Cells(3, rowOf(May6)), QStringLiteral("特休"));
+    // Four-punch mode off: the break columns are "-" and not editable.
+    EXPECT_EQ(grid->GridColumns()->GetItem(6)->Caption(), QStringLiteral("-"));
+    EXPECT_FALSE(grid->GridColumns()->GetItem(8)->CanEdit());
+    EXPECT_TRUE(grid->GridColumns()->GetItem(4)->CanEdit());
+    EXPECT_FALSE(grid->GridColumns()->GetItem(3)->CanEdit());
+
+    // The other employee; a holiday mark comes with the days, not the employee.
+    c->EmpItem->setCurrentRow(1);
+    c->EmpItemClick();
+    EXPECT_EQ(c->Label2->text(), QStringLiteral("坂井"));
+    EXPECT_EQ(grid->Cells(4, rowOf(May3)), QStringLiteral("13:00"));
+    EXPECT_EQ(grid->Cells(3, rowOf(May4)), QString());
+    EXPECT_EQ(grid->Cells(2, rowOf(May3)), QStringLiteral("休"));
+
+    // The tabs jump to the first and the last day.
+    c->TabControl1->setCurrentIndex(1);
+    EXPECT_EQ(grid->Row(), 31);
+    c->TabControl1->setCurrentIndex(0);
+    EXPECT_EQ(grid->Row(), 1);
+}
+
+TEST_F(TimeCardScreenTest, FourPunchModeOpensTheBreakColumns)
+{
+    setBasic("yondakoku", true);
+    open();
+    const QStringList captions{QStringLiteral("外出1"), QStringLiteral("戻り1"), QStringLiteral("外出2"),
+                               QStringLiteral("戻り2"), QStringLiteral("外出3"), QStringLiteral("戻り3")};
+    for (int c = 6; c <= 11; ++c) {
+        EXPECT_EQ(grid->GridColumns()->GetItem(c)->Caption(), captions.at(c - 6));
+        EXPECT_TRUE(grid->GridColumns()->GetItem(c)->CanEdit());
+    }
+    const TColor b = 12632256;
+    EXPECT_EQ(grid->GridColumns()->GetItem(6)->Color(), BlendColor(80, clWhite, b));
+    EXPECT_EQ(grid->GridColumns()->GetItem(8)->Color(), clWhite);
+    type(7, 2, QStringLiteral("1230"));
+    EXPECT_EQ(grid->Cells(7, 2), QStringLiteral("12:30"));
+}
+
+TEST_F(TimeCardScreenTest, TypedTimesAreNormalisedOrEmptied)
+{
+    const struct
+    {
+        const char *typed;
+        const char *kept;
+    } cases[] = {{"1730", "17:30"}, {"*930", "*9:30"}, {"9", "0:09"},     {"930", "9:30"},  {"9.3", "1:33"},
+                 {"4759", "47:59"}, {"4800", ""},      {"*2400", "*24:00"}, {"9999", ""},    {"", ""},
+                 {"12:3", "1:23"},  {"*", ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TfmTimeCard::PunchText(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept)) << c.typed;
+
+    open();
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+    type(4, 2, QStringLiteral("1730"));
+    EXPECT_EQ(grid->Cells(4, 2), QStringLiteral("17:30"));
+    EXPECT_EQ(grid->Cells(13, 2), QStringLiteral("*"));
+    // The first change took the lock, for the employee shown.
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_EQ(dm1->tbTables->fieldByName(QStringLiteral("LockUser"))->asString(), A1);
+    EXPECT_EQ(fmAMain->panelText(5), QStringLiteral("編集"));
+    EXPECT_FALSE(otherCanLock(QStringLiteral("scheCard")));
+    // Letters never reach a time cell; an impossible time leaves it empty.
+    type(5, 2, QStringLiteral("1x8y00"));
+    EXPECT_EQ(grid->Cells(5, 2), QStringLiteral("18:00"));
+    type(5, 3, QStringLiteral("6000"));
+    EXPECT_EQ(grid->Cells(5, 3), QString());
+    EXPECT_EQ(grid->Cells(13, 3), QStringLiteral("*"));
+}
+
+TEST_F(TimeCardScreenTest, LeaveMenuUndoAndRowClear)
+{
+    addCard(May3, A1, QStringLiteral("9:00"), QStringLiteral("18:00"), QStringLiteral("有給"),
+            QStringLiteral("通院"));
+    TfmTimeCard *c = open();
+    const int r = rowOf(May3);
+    grid->FocusCell(4, r);
+    c->LeaveActions[2]->trigger(); // "欠勤"
+    EXPECT_EQ(grid->Cells(3, r), QStringLiteral("欠勤"));
+    for (int col = 4; col <= 11; ++col)
+        EXPECT_EQ(grid->Cells(col, r), QString()) << col;
+    EXPECT_EQ(grid->Cells(12, r), QStringLiteral("通院"));
+    EXPECT_EQ(grid->Cells(13, r), QStringLiteral("*"));
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+
+    // Undo brings the stored row back (its leave as stored) and keeps the lock.
+    c->R1->trigger();
+    EXPECT_EQ(grid->Cells(3, r), QStringLiteral("有給"));
+    EXPECT_EQ(grid->Cells(4, r), QStringLiteral("9:00"));
+    EXPECT_EQ(grid->Cells(13, r), QString());
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+
+    c->LeaveActions[3]->trigger(); // "(休暇削除)" keeps the punches
+    EXPECT_EQ(grid->Cells(3, r), QString());
+    EXPECT_EQ(grid->Cells(4, r), QStringLiteral("9:00"));
+
+    c->D1->trigger();
+    for (int col = 3; col <= 12; ++col)
+        EXPECT_EQ(grid->Cells(col, r), QString()) << col;
+    EXPECT_EQ(grid->Cells(13, r), QStringLiteral("*"));
+    EXPECT_EQ(grid->Cells(0, r), QStringLiteral("2024/05/03"));
+}
+
+TEST_F(TimeCardScreenTest, LockHeldOrChangedElsewhere)
+{
+    addCard(May3, A1, QStringLiteral("9:00"), QStringLiteral("18:00"));
+    open();
+    const int r = rowOf(May3);
+    ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), QStringLiteral("scheCard")));
+    m_otherLocks->edit();
+    m_responder->answer(Dialogs::mrOk);
+    type(4, r, QStringLiteral("1000"));
+    EXPECT_EQ(m_responder->shownTexts(), QStringList{QStringLiteral("他のユーザーが編集中です。")});
+    EXPECT_EQ(grid->Cells(4, r), QStringLiteral("9:00"));
+    EXPECT_EQ(grid->Cells(13, r), QString());
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+
+    // The other PC saves: the next change asks whether to show its data.
+    m_otherLocks->fieldByName(QStringLiteral("LockTime"))->setAsDateTime(QDateTime(QDate(2024, 5, 20), QTime(11, 0)));
+    m_otherLocks->post();
+    execWith(QStringLiteral("UPDATE scheCard SET KSTime='8:45' WHERE Date=? AND Code=?"), {May3, A1});
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrNo);
+    type(5, r, QStringLiteral("1900"));
+    EXPECT_EQ(m_responder->shownTexts(),
+              QStringList{QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？")});
+    EXPECT_EQ(grid->Cells(5, r), QStringLiteral("18:00"));
+    EXPECT_EQ(grid->Cells(4, r), QStringLiteral("8:45")); // the row as stored now
+    // Yes shows the other PC's data and the next change takes the lock.
+    m_responder->answer(Dialogs::mrYes);
+    type(5, r, QStringLiteral("1900"));
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+    type(5, r, QStringLiteral("1900"));
+    EXPECT_EQ(grid->Cells(5, r), QStringLiteral("19:00"));
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+}
+
+TEST_F(TimeCardScreenTest, SaveWritesMarkedRowsAndAppliesPunches)
+{
+    addCard(May3, A1, QStringLiteral("9:00"), QStringLiteral("18:00"));
+    addCard(May4, A1, QStringLiteral("9:00"), QStringLiteral("18:00"), QString(), QStringLiteral("古い"));
+    addWage(A1, QDate(2024, 1, 1), 1000);
+    TfmTimeCard *c = open();
+    EXPECT_FALSE(c->BitBtn1->isEnabled());
+    type(4, rowOf(May3), QStringLiteral("1000"));
+    type(12, rowOf(May6), QStringLiteral("私用"));
+    type(4, rowOf(May6), QStringLiteral("1300"));
+    type(5, rowOf(May6), QStringLiteral("1700"));
+    // A row changed elsewhere meanwhile is not overwritten: it is not marked.
+    execWith(QStringLiteral("UPDATE scheCard SET Reason='別PC' WHERE Date=? AND Code=?"), {May4, A1});
+    QDateTime savedAt(QDate(2024, 5, 20), QTime(10, 45));
+    Clock::setFixed(savedAt);
+
+    fmAMain->ePost->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty()) << m_responder->lastText().toStdString();
+    EXPECT_EQ(card(May3, A1, QStringLiteral("KSTime")).toString(), QStringLiteral("10:00"));
+    EXPECT_EQ(card(May3, A1, QStringLiteral("LastTime")).toDateTime(), savedAt);
+    EXPECT_EQ(card(May6, A1, QStringLiteral("Reason")).toString(), QStringLiteral("私用"));
+    EXPECT_EQ(card(May6, A1, QStringLiteral("KETime")).toString(), QStringLiteral("17:00"));
+    EXPECT_EQ(card(May4, A1, QStringLiteral("Reason")).toString(), QStringLiteral("別PC"));
+    EXPECT_TRUE(card(May4, A1, QStringLiteral("LastTime")).isNull());
+    // The saved rows went on into the planned shifts at once.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1")).toInt(), 0);
+    EXPECT_EQ(scalarWith(QStringLiteral("SELECT KTotalTime FROM scheSpec WHERE Date=? AND Code=?"), {May6, A1})
+                  .toDouble(),
+              4);
+    EXPECT_FALSE(c->BitBtn1->isEnabled());
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_TRUE(otherCanLock(QStringLiteral("scheCard")));
+    for (int r = 1; r < grid->RowCount(); ++r)
+        EXPECT_EQ(grid->Cells(13, r), QString()) << r;
+
+    // While another PC edits the planned shifts a save leaves its rows pending.
+    m_otherLocks->refresh();
+    ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), QStringLiteral("scheSpec")));
+    m_otherLocks->edit();
+    type(5, rowOf(May3), QStringLiteral("1930"));
+    EXPECT_TRUE(fmAMain->PostCurrentForm());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1")).toInt(), 1);
+    EXPECT_TRUE(c->BitBtn1->isEnabled());
+    // ... and so does the import, which says why.
+    m_responder->answer(Dialogs::mrOk);
+    c->BitBtn1->click();
+    EXPECT_EQ(m_responder->lastText(),
+              QStringLiteral("予定シフト編集中で[時刻丸め・賃金計算]がインポートできませんでした。"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1")).toInt(), 1);
+    m_otherLocks->cancel();
+    // Unsaved edits on this screen hold the import off the same way.
+    type(5, rowOf(May3), QStringLiteral("2000"));
+    m_responder->answer(Dialogs::mrOk);
+    c->BitBtn1->click();
+    EXPECT_EQ(m_responder->shownTexts().size(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1")).toInt(), 1);
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_EQ(grid->Cells(5, rowOf(May3)), QStringLiteral("20:00"));
+    // Cancel shows the stored rows and gives the lock back; then the import runs.
+    fmAMain->eCancel->trigger();
+    EXPECT_EQ(grid->Cells(5, rowOf(May3)), QStringLiteral("19:30"));
+    EXPECT_EQ(grid->Cells(13, rowOf(May3)), QString());
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_TRUE(otherCanLock(QStringLiteral("scheCard")));
+    c->BitBtn1->click();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1")).toInt(), 0);
+    EXPECT_FALSE(c->BitBtn1->isEnabled());
+}
+
+TEST_F(TimeCardScreenTest, FailedSaveKeepsEditsMarksAndLock)
+{
+    addCard(May3, A1, QStringLiteral("9:00"), QStringLiteral("18:00"));
+    open();
+    type(4, rowOf(May3), QStringLiteral("1000"));
+    type(4, rowOf(May6), QStringLiteral("1100"));
+    rawSql(QStringLiteral("CREATE TRIGGER fail_may6 BEFORE INSERT ON scheCard WHEN NEW.Date='2024-05-06' "
+                          "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(fmAMain->PostCurrentForm());
+    EXPECT_EQ(m_responder->shownTexts().size(), 1);
+    // Nothing was written, and the screen still holds what the user typed.
+    EXPECT_EQ(card(May3, A1, QStringLiteral("KSTime")).toString(), QStringLiteral("9:00"));
+    EXPECT_EQ(grid->Cells(4, rowOf(May3)), QStringLiteral("10:00"));
+    EXPECT_EQ(grid->Cells(13, rowOf(May3)), QStringLiteral("*"));
+    EXPECT_EQ(grid->Cells(13, rowOf(May6)), QStringLiteral("*"));
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_FALSE(otherCanLock(QStringLiteral("scheCard")));
+    // Asked before leaving, a failing save keeps the user on the screen.
+    m_responder->answer(Dialogs::mrYes);
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(fmAMain->ConfirmPendingEdits());
+    rawSql(QStringLiteral("DROP TRIGGER fail_may6"));
+    EXPECT_TRUE(fmAMain->PostCurrentForm());
+    EXPECT_EQ(card(May6, A1, QStringLiteral("KSTime")).toString(), QStringLiteral("11:00"));
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+}
+
+TEST_F(TimeCardScreenTest, PasteOfPlannedTimes)
+{
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later);
+        exec(QStringLiteral("DELETE FROM scheSpec"));
+        execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, StartTime, EndTime, TotalTime) VALUES "
+                                "(?, ?, 22, 31, 8), (?, ?, 9.5, 18, 7.5), (?, ?, 0, 0, 0)"),
+                 {May3, A1, May4, A1, May6, A1});
+        addCard(QDate(2024, 5, 7), A1, QStringLiteral("9:00"), QStringLiteral("18:00"), QString(),
+                QStringLiteral("残る"));
+        setBasic("Later", later);
+        TfmTimeCard *c = open();
+        c->Button1->click();
+        EXPECT_EQ(grid->Cells(4, rowOf(May3)), QStringLiteral("22:00"));
+        EXPECT_EQ(grid->Cells(5, rowOf(May3)), later ? QStringLiteral("*7:00") : QStringLiteral("31:00"));
+        EXPECT_EQ(grid->Cells(4, rowOf(May4)), QStringLiteral("9:30"));
+        EXPECT_EQ(grid->Cells(4, rowOf(May6)), QString());
+        // A day without a plan is emptied and marked, its reason kept.
+        const int r7 = rowOf(QDate(2024, 5, 7));
+        EXPECT_EQ(grid->Cells(4, r7), QString());
+        EXPECT_EQ(grid->Cells(12, r7), QStringLiteral("残る"));
+        for (int r = 1; r < grid->RowCount(); ++r)
+            ASSERT_EQ(grid->Cells(13, r), QStringLiteral("*")) << r;
+        EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+        EXPECT_TRUE(fmAMain->PostCurrentForm());
+        EXPECT_TRUE(card(QDate(2024, 5, 7), A1, QStringLiteral("KSTime")).isNull());
+        EXPECT_EQ(card(May3, A1, QStringLiteral("KSTime")).toString(), QStringLiteral("22:00"));
+        delete fmAMain;
+        exec(QStringLiteral("DELETE FROM scheCard"));
+    }
+}
+
+TEST_F(TimeCardScreenTest, RefusedNavigationKeepsGridListPickerAndLockInStep)
+{
+    TfmTimeCard *c = open();
+    type(4, 2, QStringLiteral("900"));
+    ASSERT_TRUE(HoldsEditLock(*dm1->tbTables));
+
+    // Another employee: the question is dismissed.
+    c->EmpItem->setCurrentRow(1);
+    m_responder->answer(Dialogs::mrCancel);
+    c->EmpItemClick();
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("編集中のデータを登録しますか？"));
+    EXPECT_EQ(c->EmpItem->currentRow(), 0);
+    EXPECT_EQ(c->shownCode(), A1);
+    EXPECT_EQ(grid->Cells(4, 2), QStringLiteral("9:00"));
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+
+    // Another month by the stepper, and by typing into the date box.
+    m_responder->answer(Dialogs::mrCancel);
+    c->TimeCardMonth->forwardButton()->click();
+    EXPECT_EQ(c->TimeCardMonth->date(), c->shownPeriod().Label);
+    EXPECT_EQ(c->shownPeriod().Start, QDate(2024, 5, 1));
+    m_responder->answer(Dialogs::mrCancel);
+    c->TimeCardMonth->setDate(QDate(2024, 7, 1));
+    c->TimeCardMonth->PeriodChanged();
+    EXPECT_EQ(c->shownPeriod().Start, QDate(2024, 5, 1));
+    EXPECT_EQ(c->TimeCardMonth->date(), c->shownPeriod().Label);
+    EXPECT_EQ(grid->Cells(4, 2), QStringLiteral("9:00"));
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+
+    // No: the edit goes, the lock is free and the month moves.
+    m_responder->answer(Dialogs::mrNo);
+    c->TimeCardMonth->forwardButton()->click();
+    EXPECT_EQ(c->shownPeriod().Start, QDate(2024, 6, 1));
+    EXPECT_EQ(grid->RowCount(), 31);
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_TRUE(card(QDate(2024, 5, 2), A1, QStringLiteral("KSTime")).isNull());
+}
+
+TEST_F(TimeCardScreenTest, SearchOpensTheEmployeeFoundByCode)
+{
+    addCard(May3, QStringLiteral("C3"), QStringLiteral("7:00"), QStringLiteral("12:00"));
+    TfmTimeCard *c = open();
+    // Two employees are called 青木; the second one is searched for.
+    m_responder->answerDialog([](QDialog *d) {
+        auto *search = static_cast<TfmSearch *>(d);
+        search->LabeledEdit1->setText(QStringLiteral("C3"));
+        search->Button1Click();
+        return int(QDialog::Accepted);
+    });
+    c->Dispanel1Click();
+    EXPECT_EQ(c->shownCode(), QStringLiteral("C3"));
+    EXPECT_EQ(c->EmpItem->currentRow(), 2);
+    EXPECT_EQ(grid->Cells(4, rowOf(May3)), QStringLiteral("7:00"));
+}
+
+TEST_F(TimeCardScreenTest, DrawnCellsShowTodayWeekdaysAndWrongPairs)
+{
+    addCard(QDate(2024, 5, 18), A1, QStringLiteral("9:00"), QStringLiteral("8:30")); // out before in
+    addCard(QDate(2024, 5, 19), A1, QStringLiteral("22:00"), QStringLiteral("7:00")); // overnight, fine
+    addCard(QDate(2024, 5, 21), A1, QStringLiteral("9:00"), QString());              // no clock-out
+    open();
+    grid->setTopRow(16);
+    QApplication::processEvents();
+    const QImage image = grid->viewport()->grab().toImage();
+    auto centre = [&](int col, int row) { return image.pixelColor(grid->CellRect(col, row).topLeft() + QPoint(2, 2)); };
+    const QColor warning = toQColor(TColor(12895487));
+    const QColor f = toQColor(BlendColor(150, clWhite, 12632256));
+    EXPECT_EQ(centre(0, 20), QColor(Qt::black)); // today, 2024/05/20
+    EXPECT_EQ(centre(0, 19), f);
+    EXPECT_EQ(centre(4, 18), warning);
+    EXPECT_EQ(centre(5, 18), warning);
+    EXPECT_NE(centre(4, 19), warning);
+    EXPECT_EQ(centre(4, 21), warning);
+    EXPECT_EQ(centre(5, 21), warning);
+    EXPECT_NE(centre(4, 22), warning);
+    // Weekday names in their day colours: 18th Saturday blue, 19th Sunday red.
+    // Text is smoothed, so its ink is found by its strongest channel.
+    enum Ink { Blue, Red };
+    auto hasInk = [&](int col, int row, Ink ink) {
+        const QRect r = grid->CellRect(col, row);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                const int strong = ink == Blue ? p.blue() : p.red();
+                const int weak = std::max(ink == Blue ? p.red() : p.blue(), p.green());
+                if (strong > 150 && weak < 110)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(hasInk(1, 18, Blue));
+    EXPECT_TRUE(hasInk(1, 19, Red));
+    EXPECT_FALSE(hasInk(1, 17, Red));
+    EXPECT_FALSE(hasInk(1, 17, Blue));
+}
+
+} // namespace
