@@ -2,9 +2,15 @@
 #include "attendance/uReCalcSalary.h"
 #include "core/DatabaseChecks.h"
 #include "core/EditLocks.h"
+#include "core/SessionSettings.h"
 #include "core/SlotList.h"
+#include "platform/IniFile.h"
+
+#include <unistd.h>
 
 #include <QApplication>
+#include <QProcess>
+#include <QThread>
 #include <QDateEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -282,6 +288,86 @@ TEST_F(ReCalcSalaryTest, ErrorMidRunKeepsEarlierDaysAndFreesTheLock)
     EXPECT_FALSE(recalculated(May4));
     EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
     EXPECT_TRUE(lockFree());
+}
+
+// Run as a child process by the test below, as the other PC: recalculates
+// a long period on the folder and is killed while it works.
+TEST(ReCalcChild, RecalculateUntilKilled)
+{
+    const QString folder = qEnvironmentVariable("RECALC_CHILD_FOLDER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "only run as a child process";
+    TMemIniFile ini(folder + QStringLiteral("/../child.ini"));
+    IniSettings = &ini;
+    dm1 = new Tdm1;
+    TSessionInfo info;
+    LoadSessionInfo(info);
+    info.LocalDatabase = folder;
+    ConfigureSession(info);
+    dm1->dbSession1->open();
+    ASSERT_TRUE(EstablishConnection(info));
+    for (DbTable *t : dm1->sharedTables())
+        t->open();
+    ASSERT_TRUE(LoadBasicInf(CurrentBasicInf));
+    ASSERT_TRUE(LockScheduleTable());
+    QDate done;
+    RecalculatePeriod(
+        *dm1->dbDatabase1, QDate(2024, 5, 1), QDate(2024, 6, 30),
+        [](const QDate &, int index) {
+            if (index == 1) {
+                fprintf(stdout, "started\n");
+                fflush(stdout);
+            }
+            return true;
+        },
+        done);
+    // Not killed in time: wait for it.
+    for (;;)
+        pause();
+}
+
+TEST_F(ReCalcSalaryTest, KilledRunLeavesWholeDaysAndAFreeLock)
+{
+    const QString A1 = QStringLiteral("A1");
+    {
+        DbTransaction transaction(db());
+        for (QDate d(2024, 5, 1); d <= QDate(2024, 6, 30); d = d.addDays(1))
+            for (int e = 0; e < 20; ++e) {
+                addPlan(d, QStringLiteral("E%1").arg(e), slotsOf(4, 39));
+                addCard(d, QStringLiteral("E%1").arg(e), QStringLiteral("9:00"), QStringLiteral("18:00"));
+            }
+        transaction.commit();
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("RECALC_CHILD_FOLDER"), folder(QStringLiteral("shop")));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ReCalcChild.*")});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray out;
+    while (!out.contains("started") && child.waitForReadyRead(20000))
+        out += child.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("started")) << out.toStdString();
+    QThread::msleep(150);
+    child.kill();
+    child.waitForFinished();
+
+    // Every day is either recalculated for everyone or untouched.
+    DbQuery q(&db());
+    q.add(QStringLiteral("SELECT Date, SUM(CASE WHEN TotalTime=9 THEN 1 ELSE 0 END) AS Done, COUNT(*) AS N"));
+    q.add(QStringLiteral("FROM scheSpec GROUP BY Date ORDER BY Date"));
+    q.open();
+    int doneDays = 0;
+    for (q.first(); !q.eof(); q.next()) {
+        const int doneRows = q.fieldByName(QStringLiteral("Done"))->asInteger();
+        EXPECT_TRUE(doneRows == 0 || doneRows == 20) << q.fieldByName(QStringLiteral("Date"))->asString().toStdString();
+        doneDays += doneRows == 20 ? 1 : 0;
+    }
+    EXPECT_GE(doneDays, 1);
+    // The dead run's lock is free for this PC.
+    EXPECT_TRUE(lockFree());
+    ASSERT_TRUE(LockScheduleTable());
+    CancelEditLock();
 }
 
 } // namespace
