@@ -54,7 +54,7 @@ void fill(DbDatabase &db)
         emp.params(1).setValue(QStringLiteral("社員%1").arg(e));
         emp.execSql();
         for (const auto &[payday, rate] :
-             {std::pair{QDate(2024, 1, 1), 1000.0}, std::pair{QDate(2024, 5, 16), 1100.0}}) {
+            {std::pair {QDate(2024, 1, 1), 1000.0}, std::pair {QDate(2024, 5, 16), 1100.0}}) {
             wage.params(0).setValue(code);
             wage.params(1).setValue(payday);
             wage.params(2).setValue(rate + e);
@@ -85,12 +85,11 @@ void check(int rc, sqlite3 *db)
     }
 }
 
-const char *const writtenFields[] = {
-    "StartTime",  "EndTime",    "BreakTime",  "TotalTime",  "Allo1Time",  "Allo2Time",  "Allo3Time", "Allo4Time",
-    "StTime1",    "EdTime1",    "StTime2",    "EdTime2",    "Jikyu",      "Nikyu",      "Pay",       "ComExp",
-    "Adjust",     "Wages",      "KStartTime", "KEndTime",   "KBreakTime", "KTotalTime", "KBreak1",   "KBreak2",
-    "KBreak3",    "G1",         "G2",         "G3",         "G4",         "KAllo1Time", "KAllo2Time", "KAllo3Time",
-    "KAllo4Time", "KABTime",    "KJikyu",     "KNikyu",     "KPay",       "KComExp",    "KAdjust",   "KWages"};
+const char *const writtenFields[]
+    = {"StartTime", "EndTime", "BreakTime", "TotalTime", "Allo1Time", "Allo2Time", "Allo3Time", "Allo4Time", "StTime1",
+        "EdTime1", "StTime2", "EdTime2", "Jikyu", "Nikyu", "Pay", "ComExp", "Adjust", "Wages", "KStartTime", "KEndTime",
+        "KBreakTime", "KTotalTime", "KBreak1", "KBreak2", "KBreak3", "G1", "G2", "G3", "G4", "KAllo1Time", "KAllo2Time",
+        "KAllo3Time", "KAllo4Time", "KABTime", "KJikyu", "KNikyu", "KPay", "KComExp", "KAdjust", "KWages"};
 
 // The same per day in plain SQLite: the day query (the rates' table rebuilt
 // first), every column read, one UPDATE per row, one transaction per day.
@@ -132,7 +131,7 @@ double plainSqlite(const QString &file, int &rows)
         sqlite3_finalize(drop);
         prepare("CREATE TEMP TABLE MPaytemp AS SELECT Code, MAX(Payday) AS Payday FROM Employee2 "
                 "WHERE Payday<=?1 GROUP BY Code",
-                &rates);
+            &rates);
         sqlite3_bind_text(rates, 1, date.c_str(), -1, SQLITE_TRANSIENT);
         check(sqlite3_step(rates), db);
         sqlite3_finalize(rates);
@@ -147,7 +146,7 @@ double plainSqlite(const QString &file, int &rows)
                 " LEFT OUTER JOIN temp.MPaytemp D ON (A.Code=D.Code) "
                 " LEFT OUTER JOIN Employee2 E ON (A.Code=E.Code AND D.Payday=E.Payday) "
                 "WHERE A.Date=?1 ORDER BY A.Code",
-                &day);
+            &day);
         sqlite3_bind_text(day, 1, date.c_str(), -1, SQLITE_TRANSIENT);
         struct Row
         {
@@ -158,8 +157,8 @@ double plainSqlite(const QString &file, int &rows)
         while (sqlite3_step(day) == SQLITE_ROW) {
             for (int c = 0; c < sqlite3_column_count(day); ++c)
                 (void)sqlite3_column_value(day, c);
-            dayRows.push_back({reinterpret_cast<const char *>(sqlite3_column_text(day, 1)),
-                               sqlite3_column_double(day, 13)});
+            dayRows.push_back(
+                {reinterpret_cast<const char *>(sqlite3_column_text(day, 1)), sqlite3_column_double(day, 13)});
         }
         sqlite3_finalize(day);
         for (const Row &r : dayRows) {
@@ -247,7 +246,7 @@ int main(int argc, char **argv)
     const double plain = plainSqlite(copy, plainRows);
     std::printf("RecalculatePeriod: %d rows in %.3f s = %.0f rows/s\n", rows, seconds, rows / seconds);
     std::printf("plain SQLite, same day query and UPDATE per row: %d rows in %.3f s = %.0f rows/s (ratio %.1fx)\n",
-                plainRows, plain, plainRows / plain, seconds / plain);
+        plainRows, plain, plainRows / plain, seconds / plain);
     for (DbTable *t : dm1->sharedTables())
         t->close();
     module.reset();

@@ -48,12 +48,11 @@ struct DayRow
     TPayRates rates;
 };
 
-const char *const writtenFields[] = {
-    "StartTime",  "EndTime",    "BreakTime",  "TotalTime",  "Allo1Time",  "Allo2Time",  "Allo3Time", "Allo4Time",
-    "StTime1",    "EdTime1",    "StTime2",    "EdTime2",    "Jikyu",      "Nikyu",      "Pay",       "ComExp",
-    "Adjust",     "Wages",      "KStartTime", "KEndTime",   "KBreakTime", "KTotalTime", "KBreak1",   "KBreak2",
-    "KBreak3",    "G1",         "G2",         "G3",         "G4",         "KAllo1Time", "KAllo2Time", "KAllo3Time",
-    "KAllo4Time", "KABTime",    "KJikyu",     "KNikyu",     "KPay",       "KComExp",    "KAdjust",   "KWages"};
+const char *const writtenFields[]
+    = {"StartTime", "EndTime", "BreakTime", "TotalTime", "Allo1Time", "Allo2Time", "Allo3Time", "Allo4Time", "StTime1",
+        "EdTime1", "StTime2", "EdTime2", "Jikyu", "Nikyu", "Pay", "ComExp", "Adjust", "Wages", "KStartTime", "KEndTime",
+        "KBreakTime", "KTotalTime", "KBreak1", "KBreak2", "KBreak3", "G1", "G2", "G3", "G4", "KAllo1Time", "KAllo2Time",
+        "KAllo3Time", "KAllo4Time", "KABTime", "KJikyu", "KNikyu", "KPay", "KComExp", "KAdjust", "KWages"};
 
 long double money(const DbDataSet &row, const char *field)
 {
@@ -110,11 +109,11 @@ bool twoShiftMode(DbDatabase &database)
 }
 
 void recalculateRow(DbQuery &update, const DayRow &r, const QDate &day, bool twoShift, const TTwoShiftPosts &posts,
-                    const QDateTime &now)
+    const QDateTime &now)
 {
     TPlannedDayTimes planned;
     TPostTimeRanges ranges;
-    TSlotCodes codes{};
+    TSlotCodes codes {};
     if (r.hasSlots) {
         codes = slotCodesFromBytes(r.slotBytes);
         CalcPlannedDayTimes(codes, CurrentBasicInf, planned);
@@ -123,59 +122,28 @@ void recalculateRow(DbQuery &update, const DayRow &r, const QDate &day, bool two
     }
     TDayWage plannedWage;
     if (planned.Total > 0)
-        CalcDayWage(CurrentBasicInf, r.holiday, planned.Class1, planned.Class2, planned.Class3, planned.Class4,
-                    r.rates, plannedWage);
+        CalcDayWage(CurrentBasicInf, r.holiday, planned.Class1, planned.Class2, planned.Class3, planned.Class4, r.rates,
+            plannedWage);
 
     const QString slotList = slotCodesToSlotList(codes);
     TActualTimes actual;
-    if (!CalcActualWorkTimes(CurrentBasicInf, r.holiday, slotList, planned.Start, planned.End, r.punches,
-                             r.vacation, actual))
+    if (!CalcActualWorkTimes(
+            CurrentBasicInf, r.holiday, slotList, planned.Start, planned.End, r.punches, r.vacation, actual))
         actual = TActualTimes();
     TDayWage actualWage;
     if (actual.WorkTotal > 0)
         CalcDayWage(CurrentBasicInf, r.holiday, actual.Class1, actual.Class2, actual.Class3, actual.Class4, r.rates,
-                    actualWage);
+            actualWage);
 
-    const double values[] = {planned.Start,
-                             planned.End,
-                             planned.Break,
-                             planned.Total,
-                             planned.Class1,
-                             planned.Class2,
-                             planned.Class3,
-                             planned.Class4,
-                             ranges.StTime1,
-                             ranges.EdTime1,
-                             ranges.StTime2,
-                             ranges.EdTime2,
-                             plannedWage.Jikyu,
-                             plannedWage.Nikyu,
-                             plannedWage.Pay,
-                             plannedWage.ComExp,
-                             plannedWage.Adjust,
-                             plannedWage.Wages,
-                             double(actual.Start),
-                             double(actual.End),
-                             double(actual.BreakTotal),
-                             double(actual.WorkTotal),
-                             double(actual.Break1),
-                             double(actual.Break2),
-                             double(actual.Break3),
-                             double(actual.Late),
-                             double(actual.EarlyLeave),
-                             double(actual.EarlyArrival),
-                             double(actual.Overtime),
-                             double(actual.Class1),
-                             double(actual.Class2),
-                             double(actual.Class3),
-                             double(actual.Class4),
-                             double(actual.AutoBreak),
-                             actualWage.Jikyu,
-                             actualWage.Nikyu,
-                             actualWage.Pay,
-                             actualWage.ComExp,
-                             actualWage.Adjust,
-                             actualWage.Wages};
+    const double values[]
+        = {planned.Start, planned.End, planned.Break, planned.Total, planned.Class1, planned.Class2, planned.Class3,
+            planned.Class4, ranges.StTime1, ranges.EdTime1, ranges.StTime2, ranges.EdTime2, plannedWage.Jikyu,
+            plannedWage.Nikyu, plannedWage.Pay, plannedWage.ComExp, plannedWage.Adjust, plannedWage.Wages,
+            double(actual.Start), double(actual.End), double(actual.BreakTotal), double(actual.WorkTotal),
+            double(actual.Break1), double(actual.Break2), double(actual.Break3), double(actual.Late),
+            double(actual.EarlyLeave), double(actual.EarlyArrival), double(actual.Overtime), double(actual.Class1),
+            double(actual.Class2), double(actual.Class3), double(actual.Class4), double(actual.AutoBreak),
+            actualWage.Jikyu, actualWage.Nikyu, actualWage.Pay, actualWage.ComExp, actualWage.Adjust, actualWage.Wages};
     static_assert(std::size(values) == std::size(writtenFields));
     for (size_t i = 0; i < std::size(writtenFields); ++i)
         update.params(int(i)).setValue(values[i]);
@@ -189,7 +157,7 @@ void recalculateRow(DbQuery &update, const DayRow &r, const QDate &day, bool two
 } // namespace
 
 bool RecalculatePeriod(DbDatabase &database, const QDate &first, const QDate &last,
-                       const std::function<bool(const QDate &, int)> &beforeDay, QDate &lastDone)
+    const std::function<bool(const QDate &, int)> &beforeDay, QDate &lastDone)
 {
     lastDone = QDate();
     // A period given backwards runs forwards over the same days.
@@ -213,7 +181,7 @@ bool RecalculatePeriod(DbDatabase &database, const QDate &first, const QDate &la
 
     // The two posts of the two-shift mode are read once for the run.
     const bool twoShift = twoShiftMode(database);
-    const TTwoShiftPosts posts = twoShift ? GetTwoShiftPostTagNos() : TTwoShiftPosts{};
+    const TTwoShiftPosts posts = twoShift ? GetTwoShiftPostTagNos() : TTwoShiftPosts {};
 
     for (int i = 0; i <= days; ++i) {
         const QDate day = from.addDays(i);
@@ -326,8 +294,8 @@ void TfmReCalcSalary::ShowPeriod()
 {
     m_first = DateTimePicker1->date();
     m_last = DateTimePicker2->date();
-    StatusBar1->showMessage(m_first.toString(shortDateFormat()) + QStringLiteral("～")
-                            + m_last.toString(shortDateFormat()));
+    StatusBar1->showMessage(
+        m_first.toString(shortDateFormat()) + QStringLiteral("～") + m_last.toString(shortDateFormat()));
 }
 
 bool TfmReCalcSalary::LockPlannedShifts()
@@ -417,8 +385,8 @@ void TfmReCalcSalary::Btn_JikouClick()
         return;
     ShowPeriod();
     if (!LockPlannedShifts()) {
-        Dialogs::messageDlg(QStringLiteral("予定シフト使用中か実行権限がありません。"), Dialogs::MsgType::Warning,
-                            Dialogs::mbOK);
+        Dialogs::messageDlg(
+            QStringLiteral("予定シフト使用中か実行権限がありません。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
         return;
     }
     QElapsedTimer timer;
@@ -442,12 +410,11 @@ void TfmReCalcSalary::Btn_JikouClick()
             // The day before the one not begun; the first day when none was done.
             const QDate done = m_lastDone.isValid() ? m_lastDone : from;
             Dialogs::messageDlg(QStringLiteral("処理を中断しました。") + from.toString(shortDateFormat())
-                                    + QStringLiteral("～") + done.toString(shortDateFormat())
-                                    + QStringLiteral("までの再計算が完了しています。"),
-                                Dialogs::MsgType::Warning, Dialogs::mbOK);
+                    + QStringLiteral("～") + done.toString(shortDateFormat())
+                    + QStringLiteral("までの再計算が完了しています。"),
+                Dialogs::MsgType::Warning, Dialogs::mbOK);
         } else {
-            Dialogs::messageDlg(QStringLiteral("再計算が完了しました。"), Dialogs::MsgType::Information,
-                                Dialogs::mbOK);
+            Dialogs::messageDlg(QStringLiteral("再計算が完了しました。"), Dialogs::MsgType::Information, Dialogs::mbOK);
         }
     }
     done(QDialog::Accepted);

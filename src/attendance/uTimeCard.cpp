@@ -34,6 +34,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -43,9 +44,9 @@ constexpr int ReasonOffset = 519; // width of the columns before 事由 and the 
 
 TColor borderColor()
 {
-    return IniSettings ? TColor(IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("BorderColor"),
-                                                         12632256))
-                       : TColor(12632256);
+    return IniSettings
+        ? TColor(IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("BorderColor"), 12632256))
+        : TColor(12632256);
 }
 
 bool isPunchColumn(int col)
@@ -160,7 +161,8 @@ void TfmTimeCard::buildForm()
     left->addWidget(Dispanel1);
     EmpItem = new QListWidget(Panel4);
     EmpItem->setObjectName(QStringLiteral("EmpItem"));
-    connect(EmpItem, &QListWidget::itemClicked, this, [this] { EmpItemClick(); });
+    // A click or a key moves the selection; either way the employee loads.
+    connect(EmpItem, &QListWidget::currentRowChanged, this, [this] { EmpItemClick(); });
     left->addWidget(EmpItem);
     body->addWidget(Panel4);
 
@@ -182,12 +184,12 @@ void TfmTimeCard::buildForm()
     TimeCardGrid->setDefaultRowHeight(20);
     TimeCardGrid->setScrollBars(ssVertical);
     TimeCardGrid->setOptions(TimeCardGrid->Options() | goEditing | goFixedVertLine | goFixedHorzLine);
-    const struct {
+    const struct
+    {
         const char *caption;
         int width;
-    } columns[] = {{"月日", 50},  {"曜", 25},    {"休", 25},    {"休暇", 45},  {"出勤", 45},
-                   {"退勤", 45},  {"外出1", 45}, {"戻り1", 45}, {"外出2", 45}, {"戻り2", 45},
-                   {"外出3", 45}, {"戻り3", 45}, {"事由", 100}};
+    } columns[] = {{"月日", 50}, {"曜", 25}, {"休", 25}, {"休暇", 45}, {"出勤", 45}, {"退勤", 45}, {"外出1", 45},
+        {"戻り1", 45}, {"外出2", 45}, {"戻り2", 45}, {"外出3", 45}, {"戻り3", 45}, {"事由", 100}};
     QFont cellFont(QStringLiteral("Tahoma"));
     cellFont.setPixelSize(11);
     QFont headerFont(QStringLiteral("Meiryo UI"));
@@ -196,15 +198,16 @@ void TfmTimeCard::buildForm()
         TGridColumn *column = TimeCardGrid->GridColumns()->GetItem(c);
         column->setCaption(QString::fromUtf8(columns[c].caption));
         column->setWidth(columns[c].width);
-        column->setFont(GridFont{cellFont, clBlack});
-        column->setFixCellFont(GridFont{headerFont, clBlack});
+        column->setFont(GridFont {cellFont, clBlack});
+        column->setFixCellFont(GridFont {headerFont, clBlack});
         column->setAlignment(c == ColReason ? taLeftJustify : taCenter);
         column->setCanEdit(c >= ColIn);
         column->setImeMode(c == ColReason ? imOpen : imClose);
     }
     TimeCardGrid->GridColumns()->GetItem(ColReason)->setButtonStyle(cbsList);
-    TimeCardGrid->OnDrawCell = [this](TStrGridEx *, QPainter &p, int col, int row, const QRect &rect,
-                                      TGridDrawState) { drawCell(p, col, row, rect); };
+    TimeCardGrid->OnDrawCell = [this](TStrGridEx *, QPainter &p, int col, int row, const QRect &rect, TGridDrawState) {
+        drawCell(p, col, row, rect);
+    };
     TimeCardGrid->OnSelectCell = [this](TStrGridEx *, int col, int row, bool &canSelect) {
         canSelect = true;
         finishEditedCell();
@@ -246,7 +249,7 @@ void TfmTimeCard::buildForm()
     TimeCardGrid->addAction(D1);
     TimeCardGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TimeCardGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu2->popup(TimeCardGrid->mapToGlobal(pos)); });
+        [this](const QPoint &pos) { PopupMenu2->popup(TimeCardGrid->mapToGlobal(pos)); });
 }
 
 // --- set-up and loading ---
@@ -311,7 +314,10 @@ bool TfmTimeCard::SetUpScreen()
         Label2->clear();
         LoadBasicInf(CurrentBasicInf);
         applyPunchMode();
-        FillEmployeeList(EmpItem);
+        {
+            const QSignalBlocker quiet(EmpItem);
+            FillEmployeeList(EmpItem);
+        }
         m_shownItem = -1;
         m_code.clear();
         if (dm1)
@@ -356,8 +362,9 @@ void TfmTimeCard::BuildDays()
     setPanel(1, dateText(period.Start) + QStringLiteral("～") + dateText(period.End));
     TimeCardGrid->setRowCount(int(period.Start.daysTo(period.End)) + 2);
     const long double s = CurrentBasicInf.Starttime;
-    setPanel(0, QStringLiteral("時間範囲：") + HoursToText(s) + QStringLiteral("～") + HoursToText(s + 30)
-                    + QStringLiteral(" (*") + HoursToText(s + 6) + QStringLiteral(")"));
+    setPanel(0,
+        QStringLiteral("時間範囲：") + HoursToText(s) + QStringLiteral("～") + HoursToText(s + 30)
+            + QStringLiteral(" (*") + HoursToText(s + 6) + QStringLiteral(")"));
     for (int r = 1; r < TimeCardGrid->RowCount(); ++r) {
         const QDate day = period.Start.addDays(r - 1);
         TimeCardGrid->setCells(ColDate, r, dateText(day));
@@ -371,7 +378,7 @@ void TfmTimeCard::BuildDays()
 }
 
 void TfmTimeCard::fillRow(int row, bool found, const QString &vacation, const QStringList &punches,
-                          const QString &reason, bool storedLeaveText)
+    const QString &reason, bool storedLeaveText)
 {
     for (int c = ColLeave; c <= ColMark; ++c)
         TimeCardGrid->setCells(c, row, QString());
@@ -465,8 +472,10 @@ bool TfmTimeCard::confirmNavigation()
 void TfmTimeCard::showLoadedSelection()
 {
     // The list and the picker show what the grid shows.
-    if (m_shownItem >= 0 && m_shownItem < EmpItem->count())
+    if (m_shownItem >= 0 && m_shownItem < EmpItem->count()) {
+        const QSignalBlocker quiet(EmpItem);
         EmpItem->setCurrentRow(m_shownItem);
+    }
     if (m_period.Label.isValid())
         TimeCardMonth->setDate(m_period.Label);
 }
@@ -496,8 +505,7 @@ void TfmTimeCard::Dispanel1Click()
     fmSearch = search;
     QString code;
     try {
-        if (RunScreenModal(search) == QDialog::Accepted && search->tbSearch->isActive()
-            && !search->tbSearch->isEmpty())
+        if (RunScreenModal(search) == QDialog::Accepted && search->tbSearch->isActive() && !search->tbSearch->isEmpty())
             code = search->tbSearch->fieldByName(QStringLiteral("Code"))->asString();
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
@@ -510,7 +518,10 @@ void TfmTimeCard::Dispanel1Click()
     for (int i = 0; i < EmpItem->count(); ++i) {
         TMyObj *obj = listObject(EmpItem, i);
         if (obj && obj->Code == code) {
-            EmpItem->setCurrentRow(i);
+            {
+                const QSignalBlocker quiet(EmpItem);
+                EmpItem->setCurrentRow(i);
+            }
             LoadMonth();
             return;
         }
@@ -545,14 +556,13 @@ bool TfmTimeCard::eventFilter(QObject *watched, QEvent *event)
         Dispanel1Click();
         return true;
     }
-    if (event->type() == QEvent::KeyPress
-        && (watched == TimeCardGrid || watched == TimeCardGrid->InplaceEditor())) {
+    if (event->type() == QEvent::KeyPress && (watched == TimeCardGrid || watched == TimeCardGrid->InplaceEditor())) {
         auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
         if (isPunchColumn(TimeCardGrid->Col()) && !text.isEmpty() && !(key->modifiers() & Qt::ControlModifier)) {
             for (QChar c : text) {
-                const bool allowed = c.isDigit() || c == u'*' || c == u'.' || c == u':' || c == u'\b' || c == u'\r'
-                                     || c == u'\n';
+                const bool allowed
+                    = c.isDigit() || c == u'*' || c == u'.' || c == u':' || c == u'\b' || c == u'\r' || c == u'\n';
                 if (!allowed || c.unicode() > 0x7f)
                     return true; // swallowed
             }

@@ -54,17 +54,17 @@ public:
     // Components.
     QWidget *Panel1;
     TPeriodPicker *TimeCardMonth; // " 日付", the date box, UpDown10 and "今日"
-    QLabel *Label2;               // the employee's name
-    QPushButton *Button1;         // "予定時刻貼付"
-    QPushButton *BitBtn1;         // "予定シフトにインポート"
-    TDispanel *Dispanel1;         // "社員": opens the employee search
+    QLabel *Label2; // the employee's name
+    QPushButton *Button1; // "予定時刻貼付"
+    QPushButton *BitBtn1; // "予定シフトにインポート"
+    TDispanel *Dispanel1; // "社員": opens the employee search
     QListWidget *EmpItem;
     QTabBar *TabControl1; // "前半", "後半"
     TStrGridEx *TimeCardGrid;
     QMenu *PopupMenu2;
     QAction *LeaveActions[4]; // "有休", "特休", "欠勤", "(休暇削除)": tags 1-4
-    QAction *R1;              // "元に戻す(&R)"
-    QAction *D1;              // "行クリア(&D)"
+    QAction *R1; // "元に戻す(&R)"
+    QAction *D1; // "行クリア(&D)"
 
     bool SetUpScreen();
     bool LoadMonth();

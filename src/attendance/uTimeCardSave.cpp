@@ -90,8 +90,7 @@ bool TfmTimeCard::WriteTimeCards()
                                   ":KTime3, :KTime4, :KTime5, :Reason, :LastTime, 1)"));
         update.prepare();
         insert.prepare();
-        const char *const punches[] = {"KSTime", "KETime", "KTime0", "KTime1",
-                                       "KTime2", "KTime3", "KTime4", "KTime5"};
+        const char *const punches[] = {"KSTime", "KETime", "KTime0", "KTime1", "KTime2", "KTime3", "KTime4", "KTime5"};
         const QDateTime now = Clock::now();
         for (int r = 1; r < TimeCardGrid->RowCount(); ++r) {
             if (TimeCardGrid->Cells(ColMark, r) == QStringLiteral("*")) {
@@ -203,9 +202,9 @@ void TfmTimeCard::Button1Click()
         QMap<QDate, Plan> plans;
         for (q.first(); !q.eof(); q.next())
             plans.insert(q.fieldByName(QStringLiteral("Date"))->asDate(),
-                         {q.fieldByName(QStringLiteral("StartTime"))->asFloat(),
-                          q.fieldByName(QStringLiteral("EndTime"))->asFloat(),
-                          q.fieldByName(QStringLiteral("TotalTime"))->asFloat()});
+                {q.fieldByName(QStringLiteral("StartTime"))->asFloat(),
+                    q.fieldByName(QStringLiteral("EndTime"))->asFloat(),
+                    q.fieldByName(QStringLiteral("TotalTime"))->asFloat()});
         const bool later = CurrentBasicInf.Later;
         for (int r = 1; r < TimeCardGrid->RowCount(); ++r) {
             const auto it = plans.constFind(rowDateOf(TimeCardGrid, r));
@@ -239,7 +238,7 @@ void TfmTimeCard::BitBtn1Click()
         ApplyPendingPunches();
         if (CountPending())
             Dialogs::messageDlg(QStringLiteral("予定シフト編集中で[時刻丸め・賃金計算]がインポートできませんでした。"),
-                                Dialogs::MsgType::Warning, Dialogs::mbOK);
+                Dialogs::MsgType::Warning, Dialogs::mbOK);
         else
             InvalidateViews();
     } catch (const std::exception &e) {

@@ -1,21 +1,21 @@
-#include "support/ShopFixture.h"
 #include "attendance/uReCalcSalary.h"
 #include "core/DatabaseChecks.h"
 #include "core/EditLocks.h"
 #include "core/SessionSettings.h"
 #include "core/SlotList.h"
 #include "platform/IniFile.h"
+#include "support/ShopFixture.h"
 
 #include <unistd.h>
 
 #include <QApplication>
-#include <QProcess>
-#include <QThread>
 #include <QDateEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 namespace {
 
@@ -60,21 +60,21 @@ protected:
     {
         execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, worksch, StartTime, TotalTime, StTime1, Jikyu, "
                                 "KTotalTime, KWages, G4) VALUES (?, ?, ?, 99, 77, 7, 5, 66, 12345, 3)"),
-                 {date, code, slotBytes});
+            {date, code, slotBytes});
     }
 
     void addCard(const QDate &date, const QString &code, const QString &in, const QString &out)
     {
         execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, flgSpec, LastTime) "
                                 "VALUES (?, ?, ?, ?, 1, ?)"),
-                 {date, code, in, out, QDateTime(QDate(2024, 4, 1), QTime(8, 0))});
+            {date, code, in, out, QDateTime(QDate(2024, 4, 1), QTime(8, 0))});
     }
 
     double spec(const QDate &date, const QString &code, const char *field)
     {
-        return scalarWith(QStringLiteral("SELECT %1 FROM scheSpec WHERE Date=? AND Code=?")
-                              .arg(QString::fromLatin1(field)),
-                          {date, code})
+        return scalarWith(
+            QStringLiteral("SELECT %1 FROM scheSpec WHERE Date=? AND Code=?").arg(QString::fromLatin1(field)),
+            {date, code})
             .toDouble();
     }
 
@@ -143,7 +143,7 @@ TEST_F(ReCalcSalaryTest, EveryWrittenFieldIsRecomputedAndNothingElse)
     auto d = dialog(May1, May1);
     m_responder->answer(Dialogs::mrOk);
     d->Btn_JikouClick();
-    EXPECT_EQ(m_responder->shownTexts(), QStringList{QStringLiteral("再計算が完了しました。")});
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {QStringLiteral("再計算が完了しました。")});
     EXPECT_EQ(d->result(), QDialog::Accepted);
 
     const QString A1 = QStringLiteral("A1"), B2 = QStringLiteral("B2"), C3 = QStringLiteral("C3");
@@ -152,27 +152,40 @@ TEST_F(ReCalcSalaryTest, EveryWrittenFieldIsRecomputedAndNothingElse)
         const char *field;
         double a1, b2, c3;
     } table[] = {
-        {"StartTime", 9, 0, 13},  {"EndTime", 18, 0, 17},    {"BreakTime", 0, 0, 0},  {"TotalTime", 9, 0, 4},
-        {"Allo1Time", 9, 0, 4},   {"StTime1", 0, 0, 0},      {"Jikyu", 9000, 0, 0},   {"ComExp", 300, 0, 0},
-        {"Wages", 9300, 0, 0},    {"KStartTime", 9, 10, 0},  {"KEndTime", 18, 15, 0}, {"KTotalTime", 9, 5, 0},
-        {"KAllo1Time", 9, 5, 0},  {"G1", 0, 0, 0},           {"G4", 0, 0, 0},         {"KJikyu", 9000, 6000, 0},
-        {"KComExp", 300, 0, 0},   {"KWages", 9300, 6000, 0},
+        {"StartTime", 9, 0, 13},
+        {"EndTime", 18, 0, 17},
+        {"BreakTime", 0, 0, 0},
+        {"TotalTime", 9, 0, 4},
+        {"Allo1Time", 9, 0, 4},
+        {"StTime1", 0, 0, 0},
+        {"Jikyu", 9000, 0, 0},
+        {"ComExp", 300, 0, 0},
+        {"Wages", 9300, 0, 0},
+        {"KStartTime", 9, 10, 0},
+        {"KEndTime", 18, 15, 0},
+        {"KTotalTime", 9, 5, 0},
+        {"KAllo1Time", 9, 5, 0},
+        {"G1", 0, 0, 0},
+        {"G4", 0, 0, 0},
+        {"KJikyu", 9000, 6000, 0},
+        {"KComExp", 300, 0, 0},
+        {"KWages", 9300, 6000, 0},
     };
     for (const Expect &e : table) {
         EXPECT_DOUBLE_EQ(spec(May1, A1, e.field), e.a1) << e.field;
         EXPECT_DOUBLE_EQ(spec(May1, B2, e.field), e.b2) << e.field;
         EXPECT_DOUBLE_EQ(spec(May1, C3, e.field), e.c3) << e.field;
     }
-    EXPECT_EQ(scalarWith(QStringLiteral("SELECT LastTime FROM scheSpec WHERE Date=? AND Code=?"), {May1, A1})
-                  .toDateTime(),
-              Clock::now());
+    EXPECT_EQ(
+        scalarWith(QStringLiteral("SELECT LastTime FROM scheSpec WHERE Date=? AND Code=?"), {May1, A1}).toDateTime(),
+        Clock::now());
     EXPECT_EQ(spec(QDate(2024, 4, 30), A1, "TotalTime"), 77);
     EXPECT_EQ(spec(May2, A1, "TotalTime"), 77);
     // The time cards are only read.
     EXPECT_EQ(scalarWith(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1 AND LastTime=?"),
-                         {QDateTime(QDate(2024, 4, 1), QTime(8, 0))})
+                  {QDateTime(QDate(2024, 4, 1), QTime(8, 0))})
                   .toInt(),
-              2);
+        2);
     EXPECT_TRUE(lockFree());
 }
 
@@ -220,7 +233,7 @@ TEST_F(ReCalcSalaryTest, ReversedPeriodRunsForwardOverTheChosenDays)
         },
         done));
     CancelEditLock();
-    EXPECT_EQ(days, (QList<QDate>{May2, May3, May4}));
+    EXPECT_EQ(days, (QList<QDate> {May2, May3, May4}));
     EXPECT_EQ(done, May4);
     EXPECT_FALSE(recalculated(QDate(2024, 4, 30)));
     EXPECT_FALSE(recalculated(May1));
@@ -248,7 +261,7 @@ TEST_F(ReCalcSalaryTest, CancelDuringTheThirdDayReportsTheDaysDone)
     m_responder->answer(Dialogs::mrOk);
     d->Btn_JikouClick();
     EXPECT_EQ(m_responder->lastText(),
-              QStringLiteral("処理を中断しました。2024/05/01～2024/05/03までの再計算が完了しています。"));
+        QStringLiteral("処理を中断しました。2024/05/01～2024/05/03までの再計算が完了しています。"));
     EXPECT_TRUE(recalculated(May3));
     EXPECT_FALSE(recalculated(May4));
     EXPECT_FALSE(recalculated(May5));
@@ -264,8 +277,9 @@ TEST_F(ReCalcSalaryTest, PlannedShiftsLockedElsewhereChangeNothing)
     m_responder->answer(Dialogs::mrOk);
     m_responder->answer(Dialogs::mrOk);
     d->Btn_JikouClick();
-    EXPECT_EQ(m_responder->shownTexts(), (QStringList{QStringLiteral("他のユーザーが編集中です。"),
-                                                      QStringLiteral("予定シフト使用中か実行権限がありません。")}));
+    EXPECT_EQ(m_responder->shownTexts(),
+        (QStringList {
+            QStringLiteral("他のユーザーが編集中です。"), QStringLiteral("予定シフト使用中か実行権限がありません。")}));
     EXPECT_FALSE(recalculated(May1));
     EXPECT_NE(d->result(), QDialog::Accepted);
     m_otherLocks->cancel();

@@ -1,4 +1,3 @@
-#include "support/ShopFixture.h"
 #include "attendance/AttendanceScreens.h"
 #include "attendance/uTimeCard.h"
 #include "controls/PeriodPicker.h"
@@ -11,18 +10,19 @@
 #include "platform/xwinapi.h"
 #include "shell/uAMain.h"
 #include "shell/uSearch.h"
+#include "support/ShopFixture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
-#include <QToolButton>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -44,13 +44,14 @@ protected:
         addEmployee(A1, QStringLiteral("青木"), QString(), QString(), QString());
         addEmployee(B2, QStringLiteral("坂井"), QString(), QString(), QString());
         addEmployee(QStringLiteral("C3"), QStringLiteral("青木"), QString(), QString(), QString());
-        addEmployee(QStringLiteral("D4"), QStringLiteral("退職者"), QString(), QString(), QString(),
-                    QStringLiteral("退職"));
+        addEmployee(
+            QStringLiteral("D4"), QStringLiteral("退職者"), QString(), QString(), QString(), QStringLiteral("退職"));
         dm1->tbEmployee->refresh();
         setBasic("Starttime", 8);
         // The main window reads its own settings file and starts on the shop.
         TMemIniFile ini(GetLocalAppDataFolder(QStringLiteral("/Morvandelle")) + u'/' + GetIniFileName());
-        ini.writeString(QStringLiteral("Session Info"), QStringLiteral("LocalDatabase"), folder(QStringLiteral("shop")));
+        ini.writeString(
+            QStringLiteral("Session Info"), QStringLiteral("LocalDatabase"), folder(QStringLiteral("shop")));
         ini.updateFile();
         m_savedFactories = attendanceScreens();
         registerAttendanceScreens();
@@ -74,11 +75,11 @@ protected:
     }
 
     void addCard(const QDate &date, const QString &code, const QString &in, const QString &out,
-                 const QString &vacation = QString(), const QString &reason = QString())
+        const QString &vacation = QString(), const QString &reason = QString())
     {
         execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, Vacation, Reason, flgSpec) "
                                 "VALUES (?, ?, ?, ?, ?, ?, 0)"),
-                 {date, code, in, out, vacation, reason});
+            {date, code, in, out, vacation, reason});
     }
 
     TfmTimeCard *open()
@@ -174,8 +175,8 @@ TEST_F(TimeCardScreenTest, ShowsOneEmployeesPeriodWithLeaveWordsAndHolidays)
     EXPECT_EQ(grid->Cells(2, rowOf(May3)), QStringLiteral("休"));
     EXPECT_EQ(grid->Cells(2, rowOf(May4)), QString());
     EXPECT_EQ(grid->Rows(rowOf(May3)).mid(3),
-              (QStringList{QString(), QStringLiteral("9:00"), QStringLiteral("18:00"), QString(), QString(),
-                           QString(), QString(), QString(), QString(), QStringLiteral("電車遅延")}));
+        (QStringList {QString(), QStringLiteral("9:00"), QStringLiteral("18:00"), QString(), QString(), QString(),
+            QString(), QString(), QString(), QStringLiteral("電車遅延")}));
     EXPECT_EQ(grid->Cells(3, rowOf(May4)), QStringLiteral("有休"));
     EXPECT_EQ(grid->Cells(3, rowOf(May6)), QStringLiteral("特休"));
     // Four-punch mode off: the break columns are "-" and not editable.
@@ -186,7 +187,6 @@ TEST_F(TimeCardScreenTest, ShowsOneEmployeesPeriodWithLeaveWordsAndHolidays)
 
     // The other employee; a holiday mark comes with the days, not the employee.
     c->EmpItem->setCurrentRow(1);
-    c->EmpItemClick();
     EXPECT_EQ(c->Label2->text(), QStringLiteral("坂井"));
     EXPECT_EQ(grid->Cells(4, rowOf(May3)), QStringLiteral("13:00"));
     EXPECT_EQ(grid->Cells(3, rowOf(May4)), QString());
@@ -203,8 +203,8 @@ TEST_F(TimeCardScreenTest, FourPunchModeOpensTheBreakColumns)
 {
     setBasic("yondakoku", true);
     open();
-    const QStringList captions{QStringLiteral("外出1"), QStringLiteral("戻り1"), QStringLiteral("外出2"),
-                               QStringLiteral("戻り2"), QStringLiteral("外出3"), QStringLiteral("戻り3")};
+    const QStringList captions {QStringLiteral("外出1"), QStringLiteral("戻り1"), QStringLiteral("外出2"),
+        QStringLiteral("戻り2"), QStringLiteral("外出3"), QStringLiteral("戻り3")};
     for (int c = 6; c <= 11; ++c) {
         EXPECT_EQ(grid->GridColumns()->GetItem(c)->Caption(), captions.at(c - 6));
         EXPECT_TRUE(grid->GridColumns()->GetItem(c)->CanEdit());
@@ -222,9 +222,8 @@ TEST_F(TimeCardScreenTest, TypedTimesAreNormalisedOrEmptied)
     {
         const char *typed;
         const char *kept;
-    } cases[] = {{"1730", "17:30"}, {"*930", "*9:30"}, {"9", "0:09"},     {"930", "9:30"},  {"9.3", "1:33"},
-                 {"4759", "47:59"}, {"4800", ""},      {"*2400", "*24:00"}, {"9999", ""},    {"", ""},
-                 {"12:3", "1:23"},  {"*", ""}};
+    } cases[] = {{"1730", "17:30"}, {"*930", "*9:30"}, {"9", "0:09"}, {"930", "9:30"}, {"9.3", "1:33"},
+        {"4759", "47:59"}, {"4800", ""}, {"*2400", "*24:00"}, {"9999", ""}, {"", ""}, {"12:3", "1:23"}, {"*", ""}};
     for (const auto &c : cases)
         EXPECT_EQ(TfmTimeCard::PunchText(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept)) << c.typed;
 
@@ -248,8 +247,7 @@ TEST_F(TimeCardScreenTest, TypedTimesAreNormalisedOrEmptied)
 
 TEST_F(TimeCardScreenTest, LeaveMenuUndoAndRowClear)
 {
-    addCard(May3, A1, QStringLiteral("9:00"), QStringLiteral("18:00"), QStringLiteral("有給"),
-            QStringLiteral("通院"));
+    addCard(May3, A1, QStringLiteral("9:00"), QStringLiteral("18:00"), QStringLiteral("有給"), QStringLiteral("通院"));
     TfmTimeCard *c = open();
     const int r = rowOf(May3);
     grid->FocusCell(4, r);
@@ -288,7 +286,7 @@ TEST_F(TimeCardScreenTest, LockHeldOrChangedElsewhere)
     m_otherLocks->edit();
     m_responder->answer(Dialogs::mrOk);
     type(4, r, QStringLiteral("1000"));
-    EXPECT_EQ(m_responder->shownTexts(), QStringList{QStringLiteral("他のユーザーが編集中です。")});
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {QStringLiteral("他のユーザーが編集中です。")});
     EXPECT_EQ(grid->Cells(4, r), QStringLiteral("9:00"));
     EXPECT_EQ(grid->Cells(13, r), QString());
     EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
@@ -301,7 +299,7 @@ TEST_F(TimeCardScreenTest, LockHeldOrChangedElsewhere)
     m_responder->answer(Dialogs::mrNo);
     type(5, r, QStringLiteral("1900"));
     EXPECT_EQ(m_responder->shownTexts(),
-              QStringList{QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？")});
+        QStringList {QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？")});
     EXPECT_EQ(grid->Cells(5, r), QStringLiteral("18:00"));
     EXPECT_EQ(grid->Cells(4, r), QStringLiteral("8:45")); // the row as stored now
     // Yes shows the other PC's data and the next change takes the lock.
@@ -340,17 +338,21 @@ TEST_F(TimeCardScreenTest, SaveWritesMarkedRowsAndAppliesPunches)
     EXPECT_TRUE(card(May4, A1, QStringLiteral("LastTime")).isNull());
     // The saved rows went on into the planned shifts at once.
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1")).toInt(), 0);
-    EXPECT_EQ(scalarWith(QStringLiteral("SELECT KTotalTime FROM scheSpec WHERE Date=? AND Code=?"), {May6, A1})
-                  .toDouble(),
-              4);
+    EXPECT_EQ(
+        scalarWith(QStringLiteral("SELECT KTotalTime FROM scheSpec WHERE Date=? AND Code=?"), {May6, A1}).toDouble(),
+        4);
     EXPECT_FALSE(c->BitBtn1->isEnabled());
     EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
     EXPECT_TRUE(otherCanLock(QStringLiteral("scheCard")));
     for (int r = 1; r < grid->RowCount(); ++r)
         EXPECT_EQ(grid->Cells(13, r), QString()) << r;
+}
 
+TEST_F(TimeCardScreenTest, PendingRowsWaitWhilePlannedShiftsAreEdited)
+{
+    addCard(May3, A1, QStringLiteral("9:00"), QStringLiteral("18:00"));
+    TfmTimeCard *c = open();
     // While another PC edits the planned shifts a save leaves its rows pending.
-    m_otherLocks->refresh();
     ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), QStringLiteral("scheSpec")));
     m_otherLocks->edit();
     type(5, rowOf(May3), QStringLiteral("1930"));
@@ -361,7 +363,7 @@ TEST_F(TimeCardScreenTest, SaveWritesMarkedRowsAndAppliesPunches)
     m_responder->answer(Dialogs::mrOk);
     c->BitBtn1->click();
     EXPECT_EQ(m_responder->lastText(),
-              QStringLiteral("予定シフト編集中で[時刻丸め・賃金計算]がインポートできませんでした。"));
+        QStringLiteral("予定シフト編集中で[時刻丸め・賃金計算]がインポートできませんでした。"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1")).toInt(), 1);
     m_otherLocks->cancel();
     // Unsaved edits on this screen hold the import off the same way.
@@ -418,9 +420,9 @@ TEST_F(TimeCardScreenTest, PasteOfPlannedTimes)
         exec(QStringLiteral("DELETE FROM scheSpec"));
         execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, StartTime, EndTime, TotalTime) VALUES "
                                 "(?, ?, 22, 31, 8), (?, ?, 9.5, 18, 7.5), (?, ?, 0, 0, 0)"),
-                 {May3, A1, May4, A1, May6, A1});
-        addCard(QDate(2024, 5, 7), A1, QStringLiteral("9:00"), QStringLiteral("18:00"), QString(),
-                QStringLiteral("残る"));
+            {May3, A1, May4, A1, May6, A1});
+        addCard(
+            QDate(2024, 5, 7), A1, QStringLiteral("9:00"), QStringLiteral("18:00"), QString(), QStringLiteral("残る"));
         setBasic("Later", later);
         TfmTimeCard *c = open();
         c->Button1->click();
@@ -450,9 +452,8 @@ TEST_F(TimeCardScreenTest, RefusedNavigationKeepsGridListPickerAndLockInStep)
     ASSERT_TRUE(HoldsEditLock(*dm1->tbTables));
 
     // Another employee: the question is dismissed.
-    c->EmpItem->setCurrentRow(1);
     m_responder->answer(Dialogs::mrCancel);
-    c->EmpItemClick();
+    c->EmpItem->setCurrentRow(1);
     EXPECT_EQ(m_responder->lastText(), QStringLiteral("編集中のデータを登録しますか？"));
     EXPECT_EQ(c->EmpItem->currentRow(), 0);
     EXPECT_EQ(c->shownCode(), A1);
@@ -502,7 +503,7 @@ TEST_F(TimeCardScreenTest, DrawnCellsShowTodayWeekdaysAndWrongPairs)
 {
     addCard(QDate(2024, 5, 18), A1, QStringLiteral("9:00"), QStringLiteral("8:30")); // out before in
     addCard(QDate(2024, 5, 19), A1, QStringLiteral("22:00"), QStringLiteral("7:00")); // overnight, fine
-    addCard(QDate(2024, 5, 21), A1, QStringLiteral("9:00"), QString());              // no clock-out
+    addCard(QDate(2024, 5, 21), A1, QStringLiteral("9:00"), QString()); // no clock-out
     open();
     grid->setTopRow(16);
     QApplication::processEvents();

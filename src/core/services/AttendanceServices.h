@@ -27,8 +27,9 @@ class TfmTimeCardService
 public:
     virtual ~TfmTimeCardService() = default;
     virtual QWidget *form() = 0;
-    // Writes the changed scheCard rows, applies pending punches, recounts;
-    // returns true.
+    // Writes the changed scheCard rows in one transaction, applies pending
+    // punches and recounts them. False when the write failed: the edits,
+    // their marks and the lock stay. True when there was nothing to write.
     virtual bool SaveTimeCards() = 0;
     virtual void CancelEdits() = 0;
 };
@@ -36,7 +37,8 @@ public:
 extern TfmTimeClockService *fmTimeClock;
 extern TfmTimeCardService *fmTimeCard;
 
-struct AttendanceScreenFactories {
+struct AttendanceScreenFactories
+{
     std::function<TfmTimeClockService *(QWidget *owner)> createTimeClock;
     std::function<TfmTimeCardService *(QWidget *owner)> createTimeCard;
     // The modal bulk recalculation "一括再計算", created and released per use.
