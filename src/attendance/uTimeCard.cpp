@@ -560,10 +560,12 @@ bool TfmTimeCard::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
         if (isPunchColumn(TimeCardGrid->Col()) && !text.isEmpty() && !(key->modifiers() & Qt::ControlModifier)) {
+            // Control keys (backspace, Enter, Escape, Tab) keep their work;
+            // of the typed characters only a time's own get through.
             for (QChar c : text) {
-                const bool allowed
-                    = c.isDigit() || c == u'*' || c == u'.' || c == u':' || c == u'\b' || c == u'\r' || c == u'\n';
-                if (!allowed || c.unicode() > 0x7f)
+                const bool control = c.unicode() < 0x20 || c.unicode() == 0x7f;
+                const bool timeChar = (c >= u'0' && c <= u'9') || c == u'*' || c == u'.' || c == u':';
+                if (!control && !timeChar)
                     return true; // swallowed
             }
         }

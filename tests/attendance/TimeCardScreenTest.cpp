@@ -240,6 +240,15 @@ TEST_F(TimeCardScreenTest, TypedTimesAreNormalisedOrEmptied)
     // Letters never reach a time cell; an impossible time leaves it empty.
     type(5, 2, QStringLiteral("1x8y00"));
     EXPECT_EQ(grid->Cells(5, 2), QStringLiteral("18:00"));
+    // Escape leaves the editor without a change; full-width digits are no
+    // time either.
+    grid->FocusCell(5, 4);
+    grid->ShowEditor();
+    QTest::keyClicks(grid->InplaceEditor(), QStringLiteral("7"));
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Escape);
+    EXPECT_FALSE(grid->EditorMode());
+    type(5, 4, QStringLiteral("８"));
+    EXPECT_EQ(grid->Cells(5, 4), QString());
     type(5, 3, QStringLiteral("6000"));
     EXPECT_EQ(grid->Cells(5, 3), QString());
     EXPECT_EQ(grid->Cells(13, 3), QStringLiteral("*"));
