@@ -2,6 +2,7 @@
 #include "maintenance/udbConnect.h"
 #include "masters/MasterScreens.h"
 #include "platform/Locale.h"
+#include "platform/SoundOutput.h"
 #include "platform/Version.h"
 #include "shell/ShellStartup.h"
 #include "shell/uAMain.h"
@@ -27,5 +28,6 @@ int main(int argc, char **argv)
     fmAMain->show();
     const int result = app.exec();
     destroyStartupForms();
+    SoundOutput::shutdown();
     return result;
 }

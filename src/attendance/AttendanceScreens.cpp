@@ -2,6 +2,7 @@
 
 #include "attendance/uReCalcSalary.h"
 #include "attendance/uTimeCard.h"
+#include "attendance/uTimeClock.h"
 #include "core/services/AttendanceServices.h"
 
 void registerAttendanceScreens()
@@ -9,4 +10,5 @@ void registerAttendanceScreens()
     AttendanceScreenFactories &a = attendanceScreens();
     a.createTimeCard = [](QWidget *owner) -> TfmTimeCardService * { return new TfmTimeCard(owner); };
     a.createReCalcSalary = [](QWidget *parent) -> QDialog * { return new TfmReCalcSalary(parent); };
+    registerTimeClock();
 }

@@ -1,6 +1,5 @@
 #include "shell/uPlaceholder.h"
 
-#include "core/services/AttendanceServices.h"
 #include "core/services/MaintenanceServices.h"
 #include "core/services/MasterServices.h"
 #include "shell/HostedScreens.h"
@@ -11,7 +10,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStatusBar>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 TfmPlaceholder::TfmPlaceholder(const QString &objectName, const QString &screenName, QWidget *owner)
@@ -240,24 +238,7 @@ private:
     int m_page = 0;
 };
 
-// The time clock and the import screen free themselves when closed.
-class TimeClockStandIn : public Kept<TfmTimeClockService>
-{
-public:
-    explicit TimeClockStandIn(QWidget *owner)
-        : Kept(fmTimeClock, QStringLiteral("fmTimeClock"), QStringLiteral("タイムレコーダー"), owner),
-          m_view(new QTreeWidget(this))
-    {
-        setAttribute(Qt::WA_DeleteOnClose);
-        m_view->setObjectName(QStringLiteral("TimeRecorderView"));
-        m_view->setHeaderLabels({QStringLiteral("時刻"), QStringLiteral("社員番号"), QStringLiteral("社員名")});
-        m_view->hide();
-    }
-    QTreeWidget *TimeRecorderView() override { return m_view; }
-
-private:
-    QTreeWidget *m_view;
-};
+// The import screen frees itself when closed.
 
 class ImportStandIn : public Kept<TfmdbImportService>
 {
@@ -345,9 +326,6 @@ void registerPlaceholderScreens()
         };
         m.listMasterStatusBar = [](QDialog *d) { return d->findChild<QStatusBar *>(QStringLiteral("StatusBar1")); };
     }
-
-    AttendanceScreenFactories &a = attendanceScreens();
-    fillWhenEmpty(a.createTimeClock, [](QWidget *o) -> TfmTimeClockService * { return new TimeClockStandIn(o); });
 
     MaintenanceScreenFactories &d = maintenanceScreens();
     fillWhenEmpty(d.createTask, [](MaintenanceTask task, QWidget *parent) -> QDialog * {

@@ -284,15 +284,6 @@ TEST_F(MainWindowTest, ScreenActionsHostOneScreenAtATime)
     action("eShiftSpec")->trigger();
     EXPECT_EQ(fmStSpec->form(), spec);
 
-    // The time clock frees itself when another screen replaces it.
-    action("eTimeClock")->trigger();
-    ASSERT_TRUE(isCurrent(fmTimeClock));
-    QPointer<QWidget> clock = fmTimeClock->form();
-    action("eCalendar")->trigger();
-    EXPECT_EQ(fmTimeClock, nullptr);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(clock.isNull());
-
     action("eYojiEmp")->trigger();
     EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【予定実績表】"));
     action("eYojiMonth")->trigger(); // already there: only the tab changes

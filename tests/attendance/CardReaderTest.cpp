@@ -1,0 +1,284 @@
+// The terminal against a real pcscd with the virtual reader vpcd and our
+// test card (testcard.py). The tests start pcscd themselves on a reader
+// configuration of their own; they skip, saying why, only where it cannot
+// start.
+#include "TimeClockFixture.h"
+
+#include "attendance/ReaderObject.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int CardPort = 35963; // the first virtual reader, "Virtual PCD 00 00"
+const QString SocketPath = QStringLiteral("/run/pcscd/pcscd.comm");
+const QString Atr = QStringLiteral("3B8F8001804F0CA000000306030001000000006A");
+
+bool pcscdAnswers()
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = SocketPath.toLocal8Bit();
+    memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+class CardReaderTest : public TimeClockFixture
+{
+protected:
+    void SetUp() override
+    {
+        TimeClockFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        QString why;
+        if (!startPcscd(why))
+            GTEST_SKIP() << why.toStdString();
+        m_card.setProgram(QStringLiteral("python3"));
+        m_card.setArguments({QStringLiteral(TEST_CARD_SCRIPT)});
+        m_card.start();
+        ASSERT_TRUE(m_card.waitForStarted(5000));
+        exec(QStringLiteral("UPDATE Employee1 SET CardType = '8F01', CardUID = '04A1B2C3' WHERE Code = '001'"));
+    }
+
+    void TearDown() override
+    {
+        closeClock();
+        if (m_card.state() == QProcess::Running) {
+            m_card.write("quit\n");
+            if (!m_card.waitForFinished(3000))
+                m_card.kill();
+        }
+        stopPcscd();
+        TimeClockFixture::TearDown();
+    }
+
+    bool startPcscd(QString &why)
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pcscd")).isEmpty()
+            && !QFile::exists(QStringLiteral("/usr/sbin/pcscd"))) {
+            why = QStringLiteral("pcscd is not installed");
+            return false;
+        }
+        if (!QFile::exists(QStringLiteral("/usr/lib/pcsc/drivers/serial/libifdvpcd.so"))) {
+            why = QStringLiteral("the virtual reader vpcd is not installed");
+            return false;
+        }
+        QFile conf(m_confDir.filePath(QStringLiteral("vpcd")));
+        conf.open(QIODevice::WriteOnly);
+        conf.write("FRIENDLYNAME \"Virtual PCD\"\nDEVICENAME /dev/null:0x8C7B\n"
+                   "LIBPATH /usr/lib/pcsc/drivers/serial/libifdvpcd.so\nCHANNELID 0x8C7B\n");
+        conf.close();
+        if (pcscdAnswers()) {
+            why = QStringLiteral("another pcscd already runs on this machine");
+            return false;
+        }
+        m_pcscd.setProgram(QStringLiteral("pcscd"));
+        m_pcscd.setArguments({QStringLiteral("-f"), QStringLiteral("-c"), m_confDir.path()});
+        m_pcscd.setProcessChannelMode(QProcess::MergedChannels);
+        m_pcscd.start();
+        if (!m_pcscd.waitForStarted(5000)) {
+            why = QStringLiteral("pcscd does not start: ") + m_pcscd.errorString();
+            return false;
+        }
+        if (!waitUntil([] { return pcscdAnswers(); }, 5000)) {
+            why = QStringLiteral("pcscd started but does not answer (not allowed to create /run/pcscd?): ")
+                + QString::fromLocal8Bit(m_pcscd.readAll());
+            m_pcscd.kill();
+            m_pcscd.waitForFinished();
+            return false;
+        }
+        return true;
+    }
+
+    void stopPcscd()
+    {
+        if (m_pcscd.state() == QProcess::Running) {
+            m_pcscd.terminate();
+            if (!m_pcscd.waitForFinished(5000)) {
+                m_pcscd.kill();
+                m_pcscd.waitForFinished();
+            }
+        }
+    }
+
+    bool cardCommand(const QString &command)
+    {
+        m_card.write((command + QStringLiteral("\n")).toUtf8());
+        QByteArray reply;
+        const bool ok = waitUntil(
+            [&] {
+                m_card.waitForReadyRead(10);
+                m_cardOutput += m_card.readAll();
+                return m_cardOutput.contains("ok\n") || m_cardOutput.contains("error");
+            },
+            5000);
+        const bool good = ok && !m_cardOutput.contains("error");
+        m_cardOutput.replace("ok\n", "");
+        return good;
+    }
+
+    bool lay(const QString &mode, const QString &uid = QStringLiteral("04A1B2C3"), const QString &atr = Atr)
+    {
+        return cardCommand(QStringLiteral("lay %1 %2 %3 %4").arg(CardPort).arg(mode, atr, uid));
+    }
+
+    int apduCount()
+    {
+        m_card.waitForReadyRead(200);
+        m_cardOutput += m_card.readAll();
+        return int(m_cardOutput.count("apdu FFCA000000"));
+    }
+
+    QString log() { return m_clock->findChild<QTextEdit *>(QStringLiteral("RichEdit1"))->toPlainText(); }
+
+    TfmTimeClock *openWithReader()
+    {
+        openClock();
+        m_clock->setMessageStandTime(10);
+        return m_clock;
+    }
+
+    // Lets the reader threads report for a while.
+    void settle(int ms)
+    {
+        waitUntil([] { return false; }, ms);
+    }
+
+    QTemporaryDir m_confDir;
+    QProcess m_pcscd;
+    QProcess m_card;
+    QByteArray m_cardOutput;
+};
+
+TEST_F(CardReaderTest, ReadersAreListedAndLogged)
+{
+    openWithReader();
+    auto *list = m_clock->findChild<QListWidget *>(QStringLiteral("ReaderListBox"));
+    ASSERT_GE(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Virtual PCD 00 00"));
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_TRUE(log().startsWith(
+        QStringLiteral("winscard ... OK\nSmartCard service ... OK\nICカードリーダ ... OK\n　接続：Virtual PCD 00 00")))
+        << log().toStdString();
+}
+
+TEST_F(CardReaderTest, CardLaidInAPunchModePunchesOnceWhileItStays)
+{
+    openWithReader();
+    chooseMode(1);
+    ASSERT_TRUE(lay(QStringLiteral("ok")));
+    ASSERT_TRUE(waitUntil([&] { return cardRows() == 1; }, 8000)) << log().toStdString();
+    EXPECT_EQ(cardValue(QStringLiteral("KSTime"), QDate(2024, 5, 20), QStringLiteral("001")), QStringLiteral("10:30"));
+    settle(1500);
+    EXPECT_EQ(apduCount(), 1);
+    EXPECT_EQ(m_clock->TimeRecorderView()->topLevelItemCount(), 1);
+    // Lifted and laid again a minute later: the next punch.
+    ASSERT_TRUE(cardCommand(QStringLiteral("lift")));
+    settle(1000);
+    Clock::setFixed(QDateTime(QDate(2024, 5, 20), QTime(12, 0)));
+    chooseMode(2);
+    ASSERT_TRUE(lay(QStringLiteral("ok")));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !cardValue(QStringLiteral("KTime0"), QDate(2024, 5, 20), QStringLiteral("001")).isEmpty(); },
+        8000));
+    EXPECT_EQ(apduCount(), 2);
+}
+
+TEST_F(CardReaderTest, ModeZeroAsksForAModeAndDoesNotRead)
+{
+    openWithReader();
+    ASSERT_TRUE(lay(QStringLiteral("ok")));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return m_clock->pendingMessageText()
+                == QStringLiteral("【出勤】【外出】【戻り】【退勤】【登録】のいづれかのポイントが必要です。");
+        },
+        8000));
+    // Choosing a mode afterwards does not read the card still lying there.
+    chooseMode(1);
+    settle(1000);
+    EXPECT_EQ(apduCount(), 0);
+    EXPECT_EQ(cardRows(), 0);
+}
+
+TEST_F(CardReaderTest, UnknownMuteShortGarbageAndLiftedCardsPunchNothing)
+{
+    openWithReader();
+    chooseMode(1);
+    ASSERT_TRUE(lay(QStringLiteral("ok"), QStringLiteral("DEADBEEF")));
+    ASSERT_TRUE(waitUntil(
+        [&] { return m_clock->pendingMessageText() == QStringLiteral("一致する社員が見つかりません。"); }, 8000));
+    ASSERT_TRUE(cardCommand(QStringLiteral("lift")));
+
+    ASSERT_TRUE(lay(QStringLiteral("mute")));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return m_clock->pendingMessageText() == QStringLiteral("カードを読み取りできませんでした。")
+                && m_clock->pendingMessageColor() == TfmTimeClock::MsgRed;
+        },
+        8000))
+        << log().toStdString();
+    ASSERT_TRUE(cardCommand(QStringLiteral("lift")));
+
+    for (const QString &mode : {QStringLiteral("short"), QStringLiteral("garbage"), QStringLiteral("noatr")}) {
+        const int before = apduCount();
+        ASSERT_TRUE(lay(mode));
+        if (mode != QStringLiteral("noatr")) {
+            ASSERT_TRUE(waitUntil([&] { return apduCount() > before; }, 8000)) << mode.toStdString();
+        }
+        settle(500);
+        ASSERT_TRUE(cardCommand(QStringLiteral("lift")));
+    }
+    EXPECT_EQ(cardRows(), 0);
+
+    m_tones.clear();
+    ASSERT_TRUE(lay(QStringLiteral("hangup")));
+    ASSERT_TRUE(waitUntil([&] { return log().contains(QStringLiteral("カード読取 ... NG")); }, 8000))
+        << log().toStdString() << " apdus " << apduCount() << " " << m_clock->pendingMessageText().toStdString();
+    EXPECT_FALSE(m_tones.isEmpty());
+    EXPECT_EQ(cardRows(), 0);
+}
+
+TEST_F(CardReaderTest, KilledPcscdStopsNoThreadAndKeypadPunchesGoOn)
+{
+    openWithReader();
+    ASSERT_GE(m_clock->readers().size(), 1);
+    m_pcscd.kill();
+    m_pcscd.waitForFinished();
+    settle(1200);
+    EXPECT_TRUE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
+    QElapsedTimer closing;
+    closing.start();
+    closeClock();
+    EXPECT_LT(closing.elapsed(), 3000);
+}
+
+TEST_F(CardReaderTest, ClosingEndsEveryThread)
+{
+    openWithReader();
+    chooseMode(1);
+    ASSERT_TRUE(lay(QStringLiteral("ok")));
+    ASSERT_TRUE(waitUntil([&] { return cardRows() == 1; }, 8000));
+    QElapsedTimer closing;
+    closing.start();
+    closeClock();
+    EXPECT_LT(closing.elapsed(), 2000);
+}

@@ -1,0 +1,467 @@
+#include "TimeClockFixture.h"
+
+#include "attendance/ReaderObject.h"
+#include "attendance/Tones.h"
+#include "controls/PanelBtn.h"
+#include "core/EditLocks.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
+#include <QTextEdit>
+
+// ---------------------------------------------------------------------------
+// Punching by keypad
+
+TEST_F(TimeClockFixture, SlotStateMachineFollowsTheLatestPunch)
+{
+    // Slots by place: KSTime, KTime0 .. KTime5, KETime. Each row: the slots
+    // before, the mode, and the slot filled (0-based) or the refusal.
+    const QString r1 = QStringLiteral("既に出勤しています。");
+    const QString r2 = QStringLiteral("時刻が超過しています。");
+    const QString r3 = QStringLiteral("既に退勤しています。");
+    struct Case
+    {
+        int latest; // position 1-8 holding the only punch; 0 none
+        int mode;
+        int target; // position filled, 0 refused
+        QString error;
+    };
+    const Case cases[] = {
+        {0, 1, 1, {}},
+        {1, 1, 0, r1},
+        {8, 1, 0, r1},
+        {5, 1, 0, r1},
+        {0, 2, 2, {}},
+        {1, 2, 2, {}},
+        {2, 2, 4, {}},
+        {3, 2, 4, {}},
+        {4, 2, 6, {}},
+        {5, 2, 6, {}},
+        {6, 2, 0, r2},
+        {7, 2, 0, r2},
+        {8, 2, 0, r3},
+        {0, 3, 3, {}},
+        {1, 3, 3, {}},
+        {2, 3, 3, {}},
+        {3, 3, 5, {}},
+        {4, 3, 5, {}},
+        {5, 3, 7, {}},
+        {6, 3, 7, {}},
+        {7, 3, 0, r2},
+        {8, 3, 0, r3},
+        {0, 4, 8, {}},
+        {1, 4, 8, {}},
+        {4, 4, 8, {}},
+        {7, 4, 8, {}},
+        {8, 4, 0, r3},
+    };
+    for (const Case &c : cases) {
+        QString slotTexts[8];
+        if (c.latest > 0)
+            slotTexts[c.latest - 1] = QStringLiteral("9:00");
+        QString kind, error;
+        const bool filled = TfmTimeClock::ApplyPunchToSlots(c.mode, QStringLiteral("10:00"), kind, error, slotTexts);
+        SCOPED_TRACE(QStringLiteral("latest %1 mode %2").arg(c.latest).arg(c.mode).toStdString());
+        EXPECT_EQ(filled, c.target != 0);
+        EXPECT_EQ(error, c.error);
+        if (c.target) {
+            EXPECT_EQ(slotTexts[c.target - 1], QStringLiteral("10:00"));
+        }
+    }
+    QString none[8], kind, error;
+    EXPECT_FALSE(TfmTimeClock::ApplyPunchToSlots(0, QStringLiteral("10:00"), kind, error, none));
+    EXPECT_TRUE(error.isEmpty());
+}
+
+TEST_F(TimeClockFixture, WorkDateAndTextFollowLaterAndOver24)
+{
+    openClock();
+    struct Case
+    {
+        QTime time;
+        bool later;
+        bool over24;
+        QDate workDate;
+        QString text;
+    };
+    const QDate today(2024, 5, 20), yesterday(2024, 5, 19);
+    const Case cases[] = {
+        {QTime(7, 59), false, false, yesterday, QStringLiteral("31:59")},
+        {QTime(8, 0), false, false, today, QStringLiteral("8:00")},
+        {QTime(7, 59), true, false, yesterday, QStringLiteral("7:59")},
+        {QTime(9, 10), true, true, yesterday, QStringLiteral("*9:10")},
+        {QTime(9, 10), false, true, yesterday, QStringLiteral("33:10")},
+    };
+    int day = 0;
+    for (const Case &c : cases) {
+        // A day apart each, so no earlier punch interferes.
+        exec(QStringLiteral("DELETE FROM scheCard"));
+        Clock::setFixed(QDateTime(today, c.time));
+        CurrentBasicInf.Later = c.later;
+        m_clock->SetOver24(c.over24);
+        ASSERT_TRUE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111"))) << day;
+        EXPECT_EQ(cardValue(QStringLiteral("KSTime"), c.workDate, QStringLiteral("001")), c.text) << day;
+        EXPECT_EQ(cardValue(QStringLiteral("ClockType"), c.workDate, QStringLiteral("001")), QStringLiteral("1"));
+        EXPECT_EQ(cardValue(QStringLiteral("flgSpec"), c.workDate, QStringLiteral("001")), QStringLiteral("true"));
+        // "24超" stays on across card punches; a keypad punch leaves it as well.
+        EXPECT_EQ(m_clock->Over24(), c.over24);
+        ++day;
+    }
+}
+
+TEST_F(TimeClockFixture, AcknowledgedPunchShowsBlueMessageAndLogRow)
+{
+    openClock();
+    ASSERT_TRUE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
+    EXPECT_EQ(m_clock->pendingMessageText(), QStringLiteral("山田　2024/05/20　10:30　出勤"));
+    EXPECT_EQ(m_clock->pendingMessageColor(), TfmTimeClock::MsgBlue);
+    QTreeWidget *view = m_clock->TimeRecorderView();
+    ASSERT_EQ(view->topLevelItemCount(), 1);
+    const QTreeWidgetItem *row = view->topLevelItem(0);
+    EXPECT_EQ(row->text(0), QStringLiteral("山田"));
+    EXPECT_EQ(row->text(1), QStringLiteral("2024/05/20"));
+    EXPECT_EQ(row->text(2), QStringLiteral("10:30"));
+    EXPECT_EQ(row->text(3), QStringLiteral("出勤"));
+    EXPECT_EQ(view->currentItem(), row);
+    EXPECT_EQ(m_tones.last(), BuildToneImage(1000, 120, 60));
+    // The lock row went back with the commit.
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+}
+
+TEST_F(TimeClockFixture, SixtySecondGuardCountsMilliseconds)
+{
+    openClock();
+    const QDateTime first(QDate(2024, 5, 20), QTime(9, 0, 0, 500));
+    Clock::setFixed(first);
+    ASSERT_TRUE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
+    Clock::setFixed(first.addMSecs(59999));
+    EXPECT_FALSE(keypadPunch(2, QStringLiteral("001"), QStringLiteral("1111")));
+    EXPECT_EQ(m_clock->pendingMessageText(), QStringLiteral("連続打刻（60秒間）は禁止です。"));
+    EXPECT_EQ(m_clock->pendingMessageColor(), TfmTimeClock::MsgRed);
+    EXPECT_TRUE(cardValue(QStringLiteral("KTime0"), first.date(), QStringLiteral("001")).isEmpty());
+    Clock::setFixed(first.addMSecs(60000));
+    EXPECT_TRUE(keypadPunch(2, QStringLiteral("001"), QStringLiteral("1111")));
+    EXPECT_EQ(cardValue(QStringLiteral("KTime0"), first.date(), QStringLiteral("001")), QStringLiteral("9:01"));
+}
+
+TEST_F(TimeClockFixture, RefusalsShowRedTextAndWriteNothing)
+{
+    openClock();
+    struct Case
+    {
+        int mode;
+        QString code;
+        QString password;
+        QString text;
+    };
+    const Case cases[] = {
+        {1, {}, QStringLiteral("1111"), QStringLiteral("社員選択または社員コードの入力が必要です。")},
+        {1, QStringLiteral("001"), {}, QStringLiteral("パスワードの入力が必要です。")},
+        {1, QStringLiteral("001"), QStringLiteral("2222"), QStringLiteral("一致する社員が見つかりません。")},
+        {1, QStringLiteral("999"), QStringLiteral("1111"), QStringLiteral("一致する社員が見つかりません。")},
+        {1, QStringLiteral("009"), QStringLiteral("9999"), QStringLiteral("一致する社員が見つかりません。")},
+    };
+    for (const Case &c : cases) {
+        m_tones.clear();
+        EXPECT_FALSE(keypadPunch(c.mode, c.code, c.password));
+        EXPECT_EQ(m_clock->pendingMessageText(), c.text);
+        EXPECT_EQ(m_clock->pendingMessageColor(), TfmTimeClock::MsgRed);
+        ASSERT_FALSE(m_tones.isEmpty());
+        EXPECT_EQ(m_tones.last(), BuildToneImage(40, 700, 100));
+    }
+    // An unknown card.
+    chooseMode(1);
+    EXPECT_FALSE(m_clock->Punch(TfmTimeClock::CardSource, QStringLiteral("8F01"), QStringLiteral("04A1B2C3")));
+    EXPECT_EQ(m_clock->pendingMessageText(), QStringLiteral("一致する社員が見つかりません。"));
+    // Password punching forbidden while the operator password is set.
+    exec(QStringLiteral("UPDATE BasicInf SET Password = 'op', Lock_07 = 1"));
+    EXPECT_FALSE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
+    EXPECT_EQ(m_clock->pendingMessageText(), QStringLiteral("パスワード打刻は許可されていません。"));
+    // Slot refusals: 退勤 first, then anything.
+    exec(QStringLiteral("UPDATE BasicInf SET Password = NULL, Lock_07 = 0"));
+    ASSERT_TRUE(keypadPunch(4, QStringLiteral("002"), QStringLiteral("2222")));
+    Clock::setFixed(Clock::now().addSecs(120));
+    EXPECT_FALSE(keypadPunch(1, QStringLiteral("002"), QStringLiteral("2222")));
+    EXPECT_EQ(m_clock->pendingMessageText(), QStringLiteral("既に出勤しています。"));
+    EXPECT_FALSE(keypadPunch(2, QStringLiteral("002"), QStringLiteral("2222")));
+    EXPECT_EQ(m_clock->pendingMessageText(), QStringLiteral("既に退勤しています。"));
+    EXPECT_EQ(cardRows(), 1);
+    EXPECT_EQ(cardValue(QStringLiteral("KSTime"), QDate(2024, 5, 20), QStringLiteral("002")), QString());
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+}
+
+TEST_F(TimeClockFixture, AnotherSessionsLockRefusesThePunchAndLeavesNoLock)
+{
+    openClock();
+    ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), QStringLiteral("scheCard")));
+    m_otherLocks->edit();
+    EXPECT_FALSE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
+    EXPECT_EQ(m_clock->pendingMessageText(), QStringLiteral("タイムカード使用中で打刻できません。"));
+    EXPECT_EQ(m_clock->pendingMessageColor(), TfmTimeClock::MsgRed);
+    EXPECT_EQ(cardRows(), 0);
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_TRUE(m_responder->shown().isEmpty()); // no box
+    m_otherLocks->cancel();
+    EXPECT_TRUE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
+}
+
+TEST_F(TimeClockFixture, MissingLockRowIsWrittenAgainBeforeThePunch)
+{
+    openClock();
+    exec(QStringLiteral("DELETE FROM Tablelist WHERE TableName = 'scheCard'"));
+    dm1->tbTables->refresh();
+    ASSERT_TRUE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Tablelist WHERE TableName = 'scheCard'")).toInt(), 1);
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+}
+
+TEST_F(TimeClockFixture, PunchChangedByAnotherTerminalMeanwhileIsRefusedWithoutBox)
+{
+    openClock();
+    chooseMode(1);
+    // The other terminal writes the row after this one read it: simulated
+    // by a trigger-free write between read and write through the lock hook.
+    QString slotTexts[8];
+    slotTexts[0] = QStringLiteral("10:30");
+    execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, LastTime) VALUES (?, ?, '10:29', ?)"),
+        {QDate(2024, 5, 20), QStringLiteral("001"), QDateTime(QDate(2024, 5, 20), QTime(10, 29))});
+    EXPECT_FALSE(m_clock->WritePunch(1, QStringLiteral("001"), slotTexts, QDate(2024, 5, 20), QDateTime(), false));
+    EXPECT_EQ(cardValue(QStringLiteral("KSTime"), QDate(2024, 5, 20), QStringLiteral("001")), QStringLiteral("10:29"));
+    EXPECT_TRUE(m_responder->shown().isEmpty());
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+}
+
+// ---------------------------------------------------------------------------
+// Registration
+
+TEST_F(TimeClockFixture, RegistrationRefusesInOrderAndStoresTheCard)
+{
+    openClock();
+    exec(QStringLiteral("UPDATE Employee1 SET CardType = '8F01', CardUID = 'AAAA0001' WHERE Code = '009'"));
+    chooseMode(5);
+    struct Case
+    {
+        QString code;
+        QString password;
+        QString uid;
+        QString text;
+    };
+    const Case cases[] = {
+        {{}, {}, QStringLiteral("04A1B2C3"), QStringLiteral("社員選択または社員ｺｰﾄﾞの入力が必要です。")},
+        {QStringLiteral("001"), {}, QStringLiteral("04A1B2C3"), QStringLiteral("パスワードの入力が必要です。")},
+        {QStringLiteral("777"), QStringLiteral("1"), QStringLiteral("04A1B2C3"),
+            QStringLiteral("入力されたコードの社員が見つかりません。")},
+        {QStringLiteral("001"), QStringLiteral("1"), QStringLiteral("04A1B2C3"),
+            QStringLiteral("パスワードが一致しません。")},
+        // The retired employee's card is still his.
+        {QStringLiteral("001"), QStringLiteral("1111"), QStringLiteral("AAAA0001"),
+            QStringLiteral("このカードは他の社員で使用済みです。")},
+        {QStringLiteral("001"), QStringLiteral("1111"), QStringLiteral("00112233445566778899"),
+            QStringLiteral("カードを読み取りできませんでした。")},
+    };
+    for (const Case &c : cases) {
+        edit("Edit1")->setText(c.code);
+        edit("Edit2")->setText(c.password);
+        m_clock->DispatchCard(QStringLiteral("8F01"), c.uid);
+        EXPECT_EQ(m_clock->pendingMessageText(), c.text);
+        EXPECT_EQ(m_clock->pendingMessageColor(), TfmTimeClock::MsgRed);
+    }
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT CardUID FROM Employee1 WHERE Code = '001'")).toString().isEmpty());
+    edit("Edit1")->setText(QStringLiteral("001"));
+    edit("Edit2")->setText(QStringLiteral("1111"));
+    m_clock->DispatchCard(QStringLiteral("8F01"), QStringLiteral("04A1B2C3"));
+    EXPECT_EQ(m_clock->pendingMessageText(), QStringLiteral("山田さんのカードを登録しました。"));
+    EXPECT_EQ(m_clock->pendingMessageColor(), TfmTimeClock::MsgBlue);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CardType || '/' || CardUID FROM Employee1 WHERE Code = '001'")).toString(),
+        QStringLiteral("8F01/04A1B2C3"));
+    EXPECT_TRUE(edit("Edit1")->text().isEmpty());
+    // A second card for the same employee, and the same card for another.
+    edit("Edit1")->setText(QStringLiteral("001"));
+    edit("Edit2")->setText(QStringLiteral("1111"));
+    m_clock->DispatchCard(QStringLiteral("8F01"), QStringLiteral("0BADCAFE"));
+    EXPECT_EQ(m_clock->pendingMessageText(), QStringLiteral("既にカードは登録済みです。"));
+    edit("Edit1")->setText(QStringLiteral("002"));
+    edit("Edit2")->setText(QStringLiteral("2222"));
+    m_clock->DispatchCard(QStringLiteral("8F01"), QStringLiteral("04A1B2C3"));
+    EXPECT_EQ(m_clock->pendingMessageText(), QStringLiteral("このカードは他の社員で使用済みです。"));
+    // The registered card punches.
+    chooseMode(1);
+    EXPECT_TRUE(m_clock->Punch(TfmTimeClock::CardSource, QStringLiteral("8F01"), QStringLiteral("04A1B2C3")));
+    EXPECT_EQ(cardValue(QStringLiteral("KSTime"), QDate(2024, 5, 20), QStringLiteral("001")), QStringLiteral("10:30"));
+}
+
+// ---------------------------------------------------------------------------
+// Screen
+
+TEST_F(TimeClockFixture, ButtonsFollowModeFourPunchesAndKeypadLayout)
+{
+    exec(QStringLiteral("UPDATE BasicInf SET yondakoku = 0"));
+    reloadBasicInf();
+    IniSettings->writeBool(QStringLiteral("Display"), QStringLiteral("DenwaKey"), true);
+    openClock();
+    EXPECT_TRUE(button("DakokuBtn1")->isEnabled());
+    EXPECT_FALSE(button("DakokuBtn2")->isEnabled());
+    EXPECT_FALSE(button("DakokuBtn3")->isEnabled());
+    EXPECT_TRUE(button("DakokuBtn4")->isEnabled());
+    EXPECT_EQ(button("KeyBtn1")->Caption(), QStringLiteral("1"));
+    EXPECT_EQ(button("KeyBtn10")->Caption(), QStringLiteral("C"));
+    EXPECT_EQ(button("KeyBtn11")->Caption(), QStringLiteral("0"));
+    EXPECT_EQ(button("KeyBtn1")->FontColor(), clSilver);
+    chooseMode(4);
+    EXPECT_EQ(button("DakokuBtn4")->Color(), 31735);
+    EXPECT_EQ(button("DakokuBtn1")->Color(), 7293470);
+    chooseMode(5);
+    EXPECT_EQ(button("DakokuBtn4")->Color(), 7293470);
+    EXPECT_EQ(button("SelectBtn3")->Color(), 31735);
+    EXPECT_EQ(m_clock->Mode(), 5);
+    EXPECT_TRUE(m_clock->findChild<QWidget *>(QStringLiteral("TenkeyPanel"))->isVisible());
+    m_clock->SelectBtn1Click(button("SelectBtn5"));
+    EXPECT_TRUE(m_clock->Over24());
+    EXPECT_EQ(button("SelectBtn5")->Color(), 31735);
+    m_clock->SelectBtn1Click(button("SelectBtn4"));
+    EXPECT_TRUE(m_clock->findChild<QWidget *>(QStringLiteral("PCSCPanel"))->isVisible());
+    EXPECT_FALSE(m_clock->findChild<QWidget *>(QStringLiteral("TenkeyPanel"))->isVisible());
+
+    closeClock();
+    IniSettings->writeBool(QStringLiteral("Display"), QStringLiteral("DenwaKey"), false);
+    openClock();
+    EXPECT_EQ(button("KeyBtn1")->Caption(), QStringLiteral("7"));
+    EXPECT_EQ(button("KeyBtn10")->Caption(), QStringLiteral("0"));
+    EXPECT_EQ(button("KeyBtn11")->Caption(), QStringLiteral("C"));
+    EXPECT_EQ(button("KeyBtn1")->FontColor(), 7189988);
+}
+
+TEST_F(TimeClockFixture, EntDoesWhatTheModeAsks)
+{
+    openClock();
+    m_clock->SelectBtn1Click(button("SelectBtn2")); // keypad
+    QLineEdit *code = edit("Edit1");
+    QLineEdit *password = edit("Edit2");
+    m_clock->activateWindow();
+    // No mode: the mode message, and the entry is cleared.
+    code->setText(QStringLiteral("001"));
+    password->setText(QStringLiteral("1111"));
+    m_clock->KeyBtn12Click();
+    EXPECT_EQ(m_clock->pendingMessageText(),
+        QStringLiteral("【出勤】【外出】【戻り】【退勤】【登録】のいづれかのポイントが必要です。"));
+    EXPECT_TRUE(code->text().isEmpty());
+    EXPECT_TRUE(password->text().isEmpty());
+    // Registration: the card is asked for, the entry stays.
+    chooseMode(5);
+    code->setText(QStringLiteral("001"));
+    password->setText(QStringLiteral("1111"));
+    m_clock->KeyBtn12Click();
+    EXPECT_EQ(m_clock->pendingMessageText(), QStringLiteral("カードをかざして下さい。"));
+    EXPECT_EQ(code->text(), QStringLiteral("001"));
+    // A punch mode punches and clears.
+    chooseMode(1);
+    code->setText(QStringLiteral("001"));
+    password->setText(QStringLiteral("1111"));
+    m_clock->KeyBtn12Click();
+    EXPECT_EQ(cardRows(), 1);
+    EXPECT_TRUE(code->text().isEmpty());
+    // Keys insert into the field with the focus; the clear key clears.
+    code->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return code->hasFocus(); }, 1000));
+    m_clock->KeyBtn1Click(button("KeyBtn7")); // "1"
+    m_clock->KeyBtn1Click(button("KeyBtn10")); // "0"
+    EXPECT_EQ(code->text(), QStringLiteral("10"));
+    // Ent with the code typed and no password: only moves on, with a click.
+    m_tones.clear();
+    m_clock->KeyBtn12Click();
+    EXPECT_TRUE(password->hasFocus());
+    ASSERT_EQ(m_tones.size(), 1);
+    EXPECT_EQ(m_tones.first(), BuildToneImage(4250, 30, 50));
+    m_clock->KeyBtn1Click(button("KeyBtn11")); // "C"
+    EXPECT_TRUE(code->text().isEmpty());
+}
+
+TEST_F(TimeClockFixture, EntryFieldsTakeOnlyLettersAndDigitsAndEnterMovesOn)
+{
+    openClock();
+    m_clock->SelectBtn1Click(button("SelectBtn2"));
+    m_clock->activateWindow();
+    QLineEdit *code = edit("Edit1");
+    code->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return code->hasFocus(); }, 1000));
+    QTest::keyClicks(code, QStringLiteral("a1-B:2 *"));
+    EXPECT_EQ(code->text(), QStringLiteral("a1B2"));
+    m_tones.clear();
+    QTest::keyClick(code, Qt::Key_Return);
+    EXPECT_TRUE(edit("Edit2")->hasFocus());
+    EXPECT_EQ(m_tones.size(), 1);
+}
+
+TEST_F(TimeClockFixture, MessagesStandTheirTimeAndALaterOneReplacesAWaitingOne)
+{
+    openClock();
+    m_clock->setMessageStandTime(300);
+    auto *line = m_clock->findChild<QLabel *>(QStringLiteral("CommentPanel"));
+    m_clock->ShowMessageText(QStringLiteral("一"), TfmTimeClock::MsgBlack);
+    ASSERT_TRUE(waitUntil([&] { return line->text() == QStringLiteral("一"); }));
+    QElapsedTimer stood;
+    stood.start();
+    m_clock->ShowMessageText(QStringLiteral("二"), TfmTimeClock::MsgRed);
+    m_clock->ShowMessageText(QStringLiteral("三"), TfmTimeClock::MsgBlue);
+    ASSERT_TRUE(waitUntil([&] { return line->text() != QStringLiteral("一"); }));
+    EXPECT_GE(stood.elapsed(), 250);
+    // "二" never shows: "三" replaced it while it waited.
+    ASSERT_TRUE(waitUntil([&] { return line->text() == QStringLiteral("三"); }));
+    EXPECT_EQ(line->palette().color(QPalette::WindowText), toQColor(0xFF0000));
+    ASSERT_TRUE(waitUntil([&] { return line->text().isEmpty(); }));
+    // Every message played its tone at once: click, error, success.
+    ASSERT_EQ(m_tones.size(), 3);
+    EXPECT_EQ(m_tones.at(0), BuildToneImage(4250, 30, 50));
+    EXPECT_EQ(m_tones.at(1), BuildToneImage(40, 700, 100));
+    EXPECT_EQ(m_tones.at(2), BuildToneImage(1000, 120, 60));
+    m_tones.clear();
+    m_clock->ShowMessageText(QStringLiteral("色"), 12345);
+    EXPECT_TRUE(m_tones.isEmpty());
+}
+
+TEST_F(TimeClockFixture, CalendarNoteFollowsTheStartHour)
+{
+    execWith(QStringLiteral("INSERT INTO Calendar (Date, Memo1) VALUES (?, ?)"),
+        {QDate(2024, 5, 19), QStringLiteral("昨日の予定")});
+    execWith(QStringLiteral("INSERT INTO Calendar (Date, Memo1) VALUES (?, ?)"),
+        {QDate(2024, 5, 20), QStringLiteral("今日の予定")});
+    dm1->tbCalendar->refresh();
+    openClock();
+    auto *note = m_clock->findChild<QLabel *>(QStringLiteral("ScheduleLabel"));
+    Clock::setFixed(QDateTime(QDate(2024, 5, 20), QTime(8, 30)));
+    m_clock->Timer1Timer();
+    EXPECT_EQ(note->text(), QStringLiteral("昨日の予定"));
+    Clock::setFixed(QDateTime(QDate(2024, 5, 20), QTime(9, 0)));
+    m_clock->Timer1Timer();
+    EXPECT_EQ(note->text(), QStringLiteral("今日の予定"));
+    EXPECT_EQ(m_clock->findChild<QLabel *>(QStringLiteral("DatePanel"))->text(), QStringLiteral("2024年5月20日（月）"));
+    EXPECT_EQ(m_clock->findChild<QLabel *>(QStringLiteral("TimePanel"))->text(), QStringLiteral("9:00"));
+}
+
+TEST_F(TimeClockFixture, ClosingFreesTheScreenAndClearsItsGlobal)
+{
+    openClock();
+    ASSERT_EQ(fmTimeClock, m_clock);
+    QPointer<QWidget> screen = m_clock;
+    m_clock->close();
+    EXPECT_EQ(fmTimeClock, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(screen.isNull());
+    m_clock = nullptr;
+    EXPECT_FALSE(dm1->tbEmployee->filtered());
+}
+
+TEST_F(TimeClockFixture, MissingLibraryLogsNgAndKeypadPunchesWork)
+{
+    TPCSCRaw::setLibraryName(QStringLiteral("libpcsclite-missing.so.1"));
+    openClock();
+    const QString log = m_clock->findChild<QTextEdit *>(QStringLiteral("RichEdit1"))->toPlainText();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("winscard ... NG\n"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("SmartCard service ... NG  error code 80100001 ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("ICカードリーダ ... NG")));
+    EXPECT_TRUE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
+    closeClock(); // the list thread ends although it never had a context
+}
