@@ -7,6 +7,7 @@
 #include "platform/db/DbTable.h"
 #include "shell/uBasicInf.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 
 namespace {
 
@@ -81,6 +83,36 @@ public:
     static inline QList<int> steps;
 };
 
+// A time clock that, like the real one, frees itself when closed.
+class FreeingTimeClock : public QWidget, public TfmTimeClockService
+{
+public:
+    explicit FreeingTimeClock(QWidget *owner) : QWidget(owner), m_view(new QTreeWidget(this))
+    {
+        setObjectName(QStringLiteral("fmTimeClock"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        fmTimeClock = this;
+    }
+    ~FreeingTimeClock() override
+    {
+        if (fmTimeClock == this)
+            fmTimeClock = nullptr;
+    }
+    QWidget *form() override { return this; }
+    QTreeWidget *TimeRecorderView() override { return m_view; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (fmTimeClock == this)
+            fmTimeClock = nullptr;
+        QWidget::closeEvent(event);
+    }
+
+private:
+    QTreeWidget *m_view;
+};
+
 class MainWindowTest : public ShellFixture
 {
 protected:
@@ -90,6 +122,9 @@ protected:
         RecordingCalendar::saves = RecordingCalendar::cancels = RecordingCalendar::todayJumps = 0;
         RecordingCalendar::saveSucceeds = true;
         RecordingPattern::steps.clear();
+        attendanceScreens().createTimeClock = [](QWidget *o) -> TfmTimeClockService * {
+            return new FreeingTimeClock(o);
+        };
     }
 
     void useRecordingCalendar()
@@ -283,6 +318,15 @@ TEST_F(MainWindowTest, ScreenActionsHostOneScreenAtATime)
 
     action("eShiftSpec")->trigger();
     EXPECT_EQ(fmStSpec->form(), spec);
+
+    // The time clock frees itself when another screen replaces it.
+    action("eTimeClock")->trigger();
+    ASSERT_TRUE(isCurrent(fmTimeClock));
+    QPointer<QWidget> clock = fmTimeClock->form();
+    action("eCalendar")->trigger();
+    EXPECT_EQ(fmTimeClock, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(clock.isNull());
 
     action("eYojiEmp")->trigger();
     EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【予定実績表】"));
