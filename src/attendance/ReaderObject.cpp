@@ -49,8 +49,9 @@ int ReaderStateFromFlags(Pcsc::DWORD eventState, int atrLength)
 
 // ---------------------------------------------------------------------------
 
-TPcscWaitThread::TPcscWaitThread(TPCSCRaw *library, const QByteArray &readerName, QObject *parent)
-    : QThread(parent), m_library(library), m_readerName(readerName)
+TPcscWaitThread::TPcscWaitThread(
+    TPCSCRaw *library, const QByteArray &readerName, bool notifyOnReconnect, QObject *parent)
+    : QThread(parent), m_library(library), m_readerName(readerName), m_notifyOnReconnect(notifyOnReconnect)
 {
     qRegisterMetaType<TReaderStateCopy>();
 }
@@ -107,15 +108,24 @@ void TPcscWaitThread::run()
     Pcsc::SCARD_READERSTATE record {};
     record.szReader = m_readerName.constData();
     record.dwCurrentState = Pcsc::STATE_UNAWARE;
+    bool firstAttempt = true;
     while (!m_stop) {
         bool haveContext;
         {
             std::lock_guard<std::mutex> guard(m_contextMutex);
             haveContext = m_hasContext;
         }
-        if (!haveContext && !establish()) {
-            pause(WaitStepMs);
-            continue;
+        if (!haveContext) {
+            const bool established = establish();
+            const bool reconnected = established && !firstAttempt;
+            firstAttempt = false;
+            if (!established) {
+                pause(WaitStepMs);
+                continue;
+            }
+            record.dwCurrentState = Pcsc::STATE_UNAWARE;
+            if (reconnected && m_notifyOnReconnect)
+                emit changed(TReaderStateCopy {});
         }
         const Pcsc::LONG result = m_library->GetStatusChange(m_context, WaitStepMs, &record, 1);
         if (m_stop || result == Pcsc::E_CANCELLED)

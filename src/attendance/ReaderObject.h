@@ -41,7 +41,11 @@ class TPcscWaitThread : public QThread
 {
     Q_OBJECT
 public:
-    TPcscWaitThread(TPCSCRaw *library, const QByteArray &readerName, QObject *parent = nullptr);
+    // notifyOnReconnect: report a change whenever the context is established
+    // again after it was lost or never had (what happened meanwhile is not
+    // known).
+    TPcscWaitThread(
+        TPCSCRaw *library, const QByteArray &readerName, bool notifyOnReconnect = false, QObject *parent = nullptr);
     ~TPcscWaitThread() override;
 
     // Asks the thread to end and cancels its wait; does not wait for it.
@@ -61,6 +65,7 @@ private:
 
     TPCSCRaw *m_library;
     QByteArray m_readerName;
+    bool m_notifyOnReconnect;
     void releaseContext();
 
     // Guards the context against a cancel from the GUI thread while the
@@ -77,7 +82,7 @@ class TReaderListThread : public TPcscWaitThread
     Q_OBJECT
 public:
     explicit TReaderListThread(TPCSCRaw *library, QObject *parent = nullptr)
-        : TPcscWaitThread(library, QByteArray(Pcsc::PnpNotification), parent)
+        : TPcscWaitThread(library, QByteArray(Pcsc::PnpNotification), true, parent)
     {
     }
 };
@@ -88,7 +93,7 @@ class TCardStateThread : public TPcscWaitThread
     Q_OBJECT
 public:
     TCardStateThread(TPCSCRaw *library, const QByteArray &readerName, QObject *parent = nullptr)
-        : TPcscWaitThread(library, readerName, parent)
+        : TPcscWaitThread(library, readerName, false, parent)
     {
     }
 };

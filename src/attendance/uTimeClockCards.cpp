@@ -73,6 +73,20 @@ void TfmTimeClock::GetReaderNames(QStringList &names)
     names.clear();
     Pcsc::DWORD length = 0;
     Pcsc::LONG result = m_pcsc->ListCardReaders(m_context, nullptr, nullptr, &length);
+    // pcscd came back after the terminal opened (or restarted): our old
+    // context is gone with it, and a new one brings the readers back.
+    if (m_pcsc->loaded()
+        && (m_context == 0 || result == Pcsc::E_INVALID_HANDLE || result == Pcsc::E_NO_SERVICE
+            || result == Pcsc::E_SERVICE_STOPPED)) {
+        if (m_context != 0)
+            m_pcsc->ReleaseContext(m_context);
+        m_context = 0;
+        Pcsc::SCARDCONTEXT context = 0;
+        if (m_pcsc->EstablishContext(Pcsc::SCOPE_USER, nullptr, nullptr, &context) == Pcsc::S_SUCCESS) {
+            m_context = context;
+            result = m_pcsc->ListCardReaders(m_context, nullptr, nullptr, &length);
+        }
+    }
     if (result != Pcsc::S_SUCCESS) {
         AddLogLine(QStringLiteral("ICカードリーダ ... NG"), MsgRed);
         return;

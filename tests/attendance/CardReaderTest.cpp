@@ -5,6 +5,9 @@
 #include "TimeClockFixture.h"
 
 #include "attendance/ReaderObject.h"
+#include "attendance/Tones.h"
+
+#include <ctime>
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +51,7 @@ protected:
         TimeClockFixture::SetUp();
         if (HasFatalFailure())
             return;
+        TPCSCRaw::setLibraryName(QStringLiteral("libpcsclite.so.1"));
         QString why;
         if (!startPcscd(why))
             GTEST_SKIP() << why.toStdString();
@@ -219,15 +223,21 @@ TEST_F(CardReaderTest, ModeZeroAsksForAModeAndDoesNotRead)
     EXPECT_EQ(cardRows(), 0);
 }
 
-TEST_F(CardReaderTest, UnknownMuteShortGarbageAndLiftedCardsPunchNothing)
+TEST_F(CardReaderTest, UnknownCardFindsNoEmployee)
 {
     openWithReader();
     chooseMode(1);
     ASSERT_TRUE(lay(QStringLiteral("ok"), QStringLiteral("DEADBEEF")));
     ASSERT_TRUE(waitUntil(
         [&] { return m_clock->pendingMessageText() == QStringLiteral("一致する社員が見つかりません。"); }, 8000));
-    ASSERT_TRUE(cardCommand(QStringLiteral("lift")));
+    EXPECT_EQ(m_clock->pendingMessageColor(), TfmTimeClock::MsgRed);
+    EXPECT_EQ(cardRows(), 0);
+}
 
+TEST_F(CardReaderTest, MuteCardCannotBeRead)
+{
+    openWithReader();
+    chooseMode(1);
     ASSERT_TRUE(lay(QStringLiteral("mute")));
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -236,24 +246,37 @@ TEST_F(CardReaderTest, UnknownMuteShortGarbageAndLiftedCardsPunchNothing)
         },
         8000))
         << log().toStdString();
-    ASSERT_TRUE(cardCommand(QStringLiteral("lift")));
+    EXPECT_EQ(apduCount(), 0);
+    EXPECT_EQ(cardRows(), 0);
+}
 
+TEST_F(CardReaderTest, ShortGarbageAndAtrLessAnswersPunchNothing)
+{
+    openWithReader();
+    chooseMode(1);
     for (const QString &mode : {QStringLiteral("short"), QStringLiteral("garbage"), QStringLiteral("noatr")}) {
         const int before = apduCount();
         ASSERT_TRUE(lay(mode));
         if (mode != QStringLiteral("noatr")) {
             ASSERT_TRUE(waitUntil([&] { return apduCount() > before; }, 8000)) << mode.toStdString();
         }
-        settle(500);
+        settle(300);
         ASSERT_TRUE(cardCommand(QStringLiteral("lift")));
     }
     EXPECT_EQ(cardRows(), 0);
+    EXPECT_EQ(m_clock->TimeRecorderView()->topLevelItemCount(), 0);
+}
 
+TEST_F(CardReaderTest, CardLiftedMidReadLogsRedAndSoundsTheErrorTone)
+{
+    openWithReader();
+    chooseMode(1);
     m_tones.clear();
     ASSERT_TRUE(lay(QStringLiteral("hangup")));
     ASSERT_TRUE(waitUntil([&] { return log().contains(QStringLiteral("カード読取 ... NG")); }, 8000))
-        << log().toStdString() << " apdus " << apduCount() << " " << m_clock->pendingMessageText().toStdString();
-    EXPECT_FALSE(m_tones.isEmpty());
+        << log().toStdString();
+    ASSERT_FALSE(m_tones.isEmpty());
+    EXPECT_EQ(m_tones.last(), BuildToneImage(40, 700, 100));
     EXPECT_EQ(cardRows(), 0);
 }
 
@@ -263,7 +286,10 @@ TEST_F(CardReaderTest, KilledPcscdStopsNoThreadAndKeypadPunchesGoOn)
     ASSERT_GE(m_clock->readers().size(), 1);
     m_pcscd.kill();
     m_pcscd.waitForFinished();
-    settle(1200);
+    // The threads wait or pause; none spins.
+    const std::clock_t before = std::clock();
+    settle(1500);
+    EXPECT_LT(double(std::clock() - before) / CLOCKS_PER_SEC, 0.75);
     EXPECT_TRUE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
     QElapsedTimer closing;
     closing.start();
@@ -281,4 +307,17 @@ TEST_F(CardReaderTest, ClosingEndsEveryThread)
     closing.start();
     closeClock();
     EXPECT_LT(closing.elapsed(), 2000);
+}
+
+TEST_F(CardReaderTest, ReadersComeBackWhenPcscdIsBack)
+{
+    stopPcscd();
+    openWithReader();
+    EXPECT_TRUE(m_clock->readers().isEmpty());
+    QString why;
+    ASSERT_TRUE(startPcscd(why)) << why.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !m_clock->readers().isEmpty(); }, 8000)) << log().toStdString();
+    chooseMode(1);
+    ASSERT_TRUE(lay(QStringLiteral("ok")));
+    ASSERT_TRUE(waitUntil([&] { return cardRows() == 1; }, 8000)) << log().toStdString();
 }

@@ -29,7 +29,8 @@ inline bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
     return true;
 }
 
-// A shop with three employees (one retired) and the terminal open on it,
+// A shop with three employees (one retired) and the terminal open on it
+// (without the PC/SC library unless a test asks for it),
 // four punches a day, the day starting at 8. Every tone image the terminal
 // hands to the sound output is recorded.
 class TimeClockFixture : public ShopFixture
@@ -48,6 +49,9 @@ protected:
         exec(QStringLiteral("UPDATE Employee1 SET UsrPassword = '9999' WHERE Code = '009'"));
         dm1->tbEmployee->refresh();
         SoundOutput::setRecorder([this](const QByteArray &image) { m_tones.append(image); });
+        // Only the card tests, one at a time, talk to pcscd: a terminal of
+        // another test would read their cards too.
+        TPCSCRaw::setLibraryName(QStringLiteral("libpcsclite-not-used.so.1"));
     }
 
     void TearDown() override
