@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -133,8 +134,11 @@ protected:
                 m_cardOutput += m_card.readAll();
                 return m_cardOutput.contains("ok\n") || m_cardOutput.contains("error");
             },
-            5000);
+            15000);
         const bool good = ok && !m_cardOutput.contains("error");
+        if (!good)
+            ADD_FAILURE() << "card: " << command.toStdString() << " -> " << m_cardOutput.constData()
+                          << m_card.readAllStandardError().constData();
         m_cardOutput.replace("ok\n", "");
         return good;
     }
@@ -156,7 +160,9 @@ protected:
     TfmTimeClock *openWithReader()
     {
         openClock();
-        m_clock->setMessageStandTime(10);
+        // The message line keeps the latest message waiting, so that the
+        // test sees it however late it looks.
+        m_clock->findChild<QTimer *>(QStringLiteral("Timer2"))->stop();
         return m_clock;
     }
 

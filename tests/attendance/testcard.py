@@ -20,6 +20,7 @@ import os
 import socket
 import sys
 import threading
+import time
 
 lock = threading.Lock()
 
@@ -35,7 +36,16 @@ class Card:
         self.mode = mode
         self.atr = atr
         self.uid = uid
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=5)
+        # The reader may still be starting: try for a while.
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                self.sock = socket.create_connection(("127.0.0.1", port), timeout=5)
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.05)
         self.sock.settimeout(None)
         self.thread = threading.Thread(target=self.serve, daemon=True)
         self.thread.start()
