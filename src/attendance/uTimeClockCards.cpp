@@ -105,7 +105,8 @@ void TfmTimeClock::GetReaderNames(QStringList &names)
 void TfmTimeClock::ReaderListChanged()
 {
     UpdateReaderList();
-    if (ReaderListBox->currentRow() < 1 && ReaderListBox->count() > 0 && ReaderListBox->currentRow() < 0)
+    // With nothing selected the first reader is; cards are read from any.
+    if (ReaderListBox->currentRow() < 0 && ReaderListBox->count() > 0)
         ReaderListBox->setCurrentRow(0);
 }
 

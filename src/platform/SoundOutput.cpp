@@ -117,7 +117,6 @@ bool SoundOutput::playWave(const QByteArray &wave)
         o.thread->setObjectName(QStringLiteral("SoundOutput"));
         o.worker = new SoundWorker;
         o.worker->moveToThread(o.thread);
-        QObject::connect(o.thread, &QThread::finished, o.worker, &QObject::deleteLater);
         o.thread->start();
     }
     auto done = std::make_shared<QSemaphore>();
@@ -143,6 +142,8 @@ void SoundOutput::shutdown()
         return;
     o.thread->quit();
     o.thread->wait();
+    // The thread has ended: its worker (and the sink) can go from here.
+    delete o.worker;
     delete o.thread;
     o.thread = nullptr;
     o.worker = nullptr;

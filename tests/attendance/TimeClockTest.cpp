@@ -395,6 +395,35 @@ TEST_F(TimeClockFixture, EntryFieldsTakeOnlyLettersAndDigitsAndEnterMovesOn)
     EXPECT_EQ(m_tones.size(), 1);
 }
 
+TEST_F(TimeClockFixture, EmployeeListAndTypedCodeShowTheName)
+{
+    openClock();
+    m_clock->SelectBtn1Click(button("SelectBtn2"));
+    m_clock->activateWindow();
+    auto *list = m_clock->findChild<QListWidget *>(QStringLiteral("DBLookupListBox1"));
+    auto *name = m_clock->findChild<QLabel *>(QStringLiteral("GadientPanel3"));
+    // Active employees only.
+    ASSERT_EQ(list->count(), 2);
+    emit list->itemClicked(list->item(1));
+    EXPECT_EQ(edit("Edit1")->text(), list->item(1)->data(Qt::UserRole).toString());
+    EXPECT_EQ(name->text(), list->item(1)->text());
+    QLineEdit *code = edit("Edit1");
+    code->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return code->hasFocus(); }, 1000));
+    code->setText(QStringLiteral("001"));
+    edit("Edit2")->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return !code->hasFocus(); }, 1000));
+    EXPECT_EQ(name->text(), QStringLiteral("山田"));
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("山田"));
+    code->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return code->hasFocus(); }, 1000));
+    code->setText(QStringLiteral("009")); // retired: not on the terminal
+    edit("Edit2")->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return !code->hasFocus(); }, 1000));
+    EXPECT_TRUE(name->text().isEmpty());
+    EXPECT_EQ(list->currentRow(), -1);
+}
+
 TEST_F(TimeClockFixture, MessagesStandTheirTimeAndALaterOneReplacesAWaitingOne)
 {
     openClock();
