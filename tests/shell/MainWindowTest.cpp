@@ -122,9 +122,8 @@ protected:
         RecordingCalendar::saves = RecordingCalendar::cancels = RecordingCalendar::todayJumps = 0;
         RecordingCalendar::saveSucceeds = true;
         RecordingPattern::steps.clear();
-        attendanceScreens().createTimeClock = [](QWidget *o) -> TfmTimeClockService * {
-            return new FreeingTimeClock(o);
-        };
+        attendanceScreens().createTimeClock
+            = [](QWidget *o) -> TfmTimeClockService * { return new FreeingTimeClock(o); };
     }
 
     void useRecordingCalendar()
