@@ -494,3 +494,14 @@ TEST_F(TimeClockFixture, MissingLibraryLogsNgAndKeypadPunchesWork)
     EXPECT_TRUE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
     closeClock(); // the list thread ends although it never had a context
 }
+
+TEST_F(TimeClockFixture, CardCountThatFailsRefusesTheRegistration)
+{
+    openClock();
+    // A count that cannot run is an error, never "no other user".
+    m_responder->answer(Dialogs::mrOk);
+    exec(QStringLiteral("ALTER TABLE Employee1 RENAME TO Employee1Away"));
+    EXPECT_EQ(m_clock->CountCardUsers(QStringLiteral("001"), QStringLiteral("04A1B2C3")), -1);
+    EXPECT_EQ(m_responder->shown().size(), 1);
+    exec(QStringLiteral("ALTER TABLE Employee1Away RENAME TO Employee1"));
+}
