@@ -6,7 +6,6 @@
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QStatusBar>
