@@ -485,6 +485,7 @@ void TfmTimeClock::ArrangeLayout()
     const double s = std::max(0.2, std::min(TimePanel->width() / 471.0, TimePanel->height() / 131.0));
     QFont tf = TimePanel->font();
     tf.setPixelSize(std::max(8, int(std::lround(s * 80))));
+    tf.setBold(true);
     TimePanel->setFont(tf);
     QFont vf = m_timeRecorderView->font();
     vf.setPointSize(std::max(6, int(std::lround(s * 10))));

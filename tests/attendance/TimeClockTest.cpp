@@ -106,7 +106,8 @@ TEST_F(TimeClockFixture, WorkDateAndTextFollowLaterAndOver24)
         EXPECT_EQ(cardValue(QStringLiteral("KSTime"), c.workDate, QStringLiteral("001")), c.text) << day;
         EXPECT_EQ(cardValue(QStringLiteral("ClockType"), c.workDate, QStringLiteral("001")), QStringLiteral("1"));
         EXPECT_EQ(cardValue(QStringLiteral("flgSpec"), c.workDate, QStringLiteral("001")), QStringLiteral("true"));
-        // "24超" stays on across card punches; a keypad punch leaves it as well.
+        // The punch itself leaves "24超" as it was: it stays on across card
+        // punches, and only clearing the keypad entry switches it off.
         EXPECT_EQ(m_clock->Over24(), c.over24);
         ++day;
     }
