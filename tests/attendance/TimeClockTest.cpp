@@ -506,3 +506,26 @@ TEST_F(TimeClockFixture, CardCountThatFailsRefusesTheRegistration)
     EXPECT_EQ(m_responder->shown().size(), 1);
     exec(QStringLiteral("ALTER TABLE Employee1Away RENAME TO Employee1"));
 }
+
+TEST_F(TimeClockFixture, Over24StaysAcrossCardPunchesAndGoesWithTheKeypadEntry)
+{
+    exec(QStringLiteral("UPDATE Employee1 SET CardType = '8F01', CardUID = '04A1B2C3' WHERE Code = '001'"));
+    exec(QStringLiteral("UPDATE Employee1 SET CardType = '8F01', CardUID = '0BADCAFE' WHERE Code = '002'"));
+    openClock();
+    chooseMode(1);
+    m_clock->SelectBtn1Click(button("SelectBtn5"));
+    ASSERT_TRUE(m_clock->Over24());
+    Clock::setFixed(QDateTime(QDate(2024, 5, 20), QTime(9, 10)));
+    m_clock->DispatchCard(QStringLiteral("8F01"), QStringLiteral("04A1B2C3"));
+    m_clock->DispatchCard(QStringLiteral("8F01"), QStringLiteral("0BADCAFE"));
+    EXPECT_TRUE(m_clock->Over24());
+    EXPECT_EQ(m_clock->Mode(), 1);
+    // Both on the previous work day, after its midnight.
+    EXPECT_EQ(cardValue(QStringLiteral("KSTime"), QDate(2024, 5, 19), QStringLiteral("001")), QStringLiteral("33:10"));
+    EXPECT_EQ(cardValue(QStringLiteral("KSTime"), QDate(2024, 5, 19), QStringLiteral("002")), QStringLiteral("33:10"));
+    // The keypad's Ent clears the entry and with it "24超".
+    edit("Edit1")->setText(QStringLiteral("001"));
+    edit("Edit2")->setText(QStringLiteral("1111"));
+    m_clock->KeyBtn12Click();
+    EXPECT_FALSE(m_clock->Over24());
+}
