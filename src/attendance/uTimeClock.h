@@ -115,8 +115,6 @@ private:
     void showCalendarNote();
     void setEnabledScreen(bool on);
     bool saveUnderTimeCardLock(const std::function<void()> &write);
-    void releaseTimeCardLock();
-    void restoreTimeCardLockRow();
     void addPunchLogRow(const QString &name, const QDate &workDate, const QString &text, const QString &kind);
 
     int m_mode = 0;

@@ -3,7 +3,7 @@
 #include "attendance/uTimeClock.h"
 
 #include "core/CalcTypes.h"
-#include "core/DbSchema.h"
+#include "core/EditLocks.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
 #include "core/SmallRoutines.h"
@@ -193,119 +193,38 @@ void TfmTimeClock::addPunchLogRow(const QString &name, const QDate &workDate, co
         Edit1->setFocus();
 }
 
-// The lock row of scheCard, written again when it has gone missing, so that
-// a punch never writes the time cards unlocked.
-void TfmTimeClock::restoreTimeCardLockRow()
-{
-    int id = 0;
-    QString caption;
-    if (const SchemaTable *t = schemaTableByName(TimeCardTable)) {
-        id = t->id;
-        caption = t->caption;
-    }
-    DbQuery insert(dm1->dbDatabase1);
-    insert.add(QStringLiteral("INSERT INTO Tablelist (ID, TableName, Description)"));
-    insert.add(QStringLiteral("SELECT CASE WHEN :ID > 0 AND NOT EXISTS (SELECT 1 FROM Tablelist WHERE ID = :ID)"));
-    insert.add(QStringLiteral("  THEN :ID ELSE (SELECT COALESCE(MAX(ID), 0) + 1 FROM Tablelist) END,"));
-    insert.add(QStringLiteral(" :TableName, :Description"));
-    insert.add(QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM Tablelist WHERE TableName = :TableName)"));
-    insert.paramByName(QStringLiteral("ID")).setValue(id);
-    insert.paramByName(QStringLiteral("TableName")).setValue(TimeCardTable);
-    insert.paramByName(QStringLiteral("Description")).setValue(caption);
-    insert.execSql();
-    dm1->tbTables->refresh();
-}
-
-// The punch's lock step: the one place to move onto the shared lock
-// routines. Two attempts; another PC's lock is told on the message line,
-// never in a box.
+// The punch's lock: the time-card table's lock row, without any dialog (a
+// missing lock row is written again first; another PC's lock refuses at
+// once).
 bool TfmTimeClock::LockTimeCardTable()
 {
-    DbTable &locks = *dm1->tbTables;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            if (!locks.isActive())
-                locks.open();
-            if (locks.state() == DbState::Edit || locks.state() == DbState::Insert)
-                return locks.fieldByName(QStringLiteral("TableName"))->asString() == TimeCardTable
-                    && locks.state() == DbState::Edit;
-            if (!locks.locate(QStringLiteral("TableName"), TimeCardTable)) {
-                restoreTimeCardLockRow();
-                if (!locks.locate(QStringLiteral("TableName"), TimeCardTable))
-                    throw EDatabaseError(QStringLiteral("テーブル scheCard の編集ロック行がありません。"));
-            }
-            locks.edit();
-            if (locks.state() == DbState::Edit)
-                return true;
-        } catch (const EEngineError &e) {
-            if (e.errorCode() == EngineErrors::RecordChanged) {
-                try {
-                    locks.refresh();
-                    if (dm1->tbTimeCard->isActive())
-                        dm1->tbTimeCard->refresh();
-                } catch (const std::exception &) {
-                }
-            } else if (e.errorCode() == EngineErrors::RecordLocked) {
-                ShowMessageText(QStringLiteral("他のユーザーが編集中です。"), MsgRed);
-            } else {
-                ShowDatabaseError(e);
-            }
-        } catch (const std::exception &) {
-        }
-    }
-    return false;
+    return LockTableQuietly(*dm1->tbTables, TimeCardTable, dm1->tbTimeCard);
 }
 
-void TfmTimeClock::releaseTimeCardLock()
-{
-    DbTable &locks = *dm1->tbTables;
-    try {
-        if (locks.state() == DbState::Edit || locks.state() == DbState::Insert)
-            locks.cancel();
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-    }
-}
-
-// Writes through the held lock: the data, the lock row's stamp (which gives
-// the lock back with the commit) and a flushed commit. Any failure rolls
-// back and gives the lock back; a row changed by another PC (8708) is
-// refused on the message line alone.
+// Writes through the held lock: the data, the lock row's stamp (the lock
+// goes with the commit) and a flushed commit. Any failure rolls back and
+// gives the lock back; a row changed by another PC (8708) is refused on the
+// message line alone, without the error box.
 bool TfmTimeClock::saveUnderTimeCardLock(const std::function<void()> &write)
 {
-    DbTable &locks = *dm1->tbTables;
-    auto undoRow = [this] {
+    TSaveUnderLockOptions options;
+    options.onFailure = TLockOnFailure::Release;
+    options.onChanged = [] {
+        try {
+            if (dm1->tbTimeCard->isActive())
+                dm1->tbTimeCard->refresh();
+        } catch (const std::exception &) {
+        }
+    };
+    const bool saved = SaveUnderEditLock(*dm1->tbTables, write, options);
+    if (!saved) {
         try {
             if (m_cardRow && m_cardRow->isActive() && m_cardRow->state() != DbState::Browse)
                 m_cardRow->cancel();
         } catch (const std::exception &) {
         }
-    };
-    try {
-        DbTransaction transaction(*dm1->dbDatabase1);
-        write();
-        locks.fieldByName(QStringLiteral("LockTime"))->setAsDateTime(Clock::now());
-        locks.post();
-        transaction.commit(true);
-        return true;
-    } catch (const EEngineError &e) {
-        undoRow();
-        releaseTimeCardLock();
-        if (e.errorCode() == EngineErrors::RecordChanged) {
-            try {
-                if (dm1->tbTimeCard->isActive())
-                    dm1->tbTimeCard->refresh();
-            } catch (const std::exception &) {
-            }
-        } else {
-            ShowDatabaseError(e);
-        }
-    } catch (const std::exception &e) {
-        undoRow();
-        releaseTimeCardLock();
-        ShowDatabaseError(e);
     }
-    return false;
+    return saved;
 }
 
 bool TfmTimeClock::WritePunch(int mode, const QString &code, const QString (&slotTexts)[8], const QDate &workDate,
