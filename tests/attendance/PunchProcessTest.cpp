@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cstdio>
 
@@ -136,22 +137,22 @@ TEST_F(PunchProcessTest, TwoTerminalsPunchingAtOnceLoseNothing)
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_EQ(second.exitCode(), 0);
     int acks = 0;
+    QSet<QByteArray> days; // date and code of every stored punch
     for (auto [child, buffer, code] : {std::tuple {&first, &firstBuffer, QStringLiteral("001")},
              std::tuple {&second, &secondBuffer, QStringLiteral("002")}}) {
         QList<QByteArray> lines = reports(*child, *buffer);
         lines.removeAll("ready");
         EXPECT_EQ(lines.size(), 16); // each punch stored or refused with a message
         for (const QByteArray &line : lines) {
-            if (line.startsWith("ack "))
+            if (line.startsWith("ack ")) {
                 ++acks;
-            else
+                days.insert(line.split(' ').at(1) + ' ' + code.toLatin1());
+            } else
                 EXPECT_EQ(line, QStringLiteral("refused タイムカード使用中で打刻できません。").toUtf8());
         }
         expectStored(lines, code);
     }
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE KSTime IS NOT NULL OR KTime0 IS NOT NULL "
-                                    "OR KETime IS NOT NULL"))
-                  .toInt(),
-        4);
+    // No row without an acknowledged punch, none lost.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard")).toInt(), days.size());
     EXPECT_GT(acks, 0);
 }
