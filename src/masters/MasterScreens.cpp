@@ -3,6 +3,9 @@
 #include "controls/ReportDispatch.h"
 #include "core/services/MasterServices.h"
 #include "masters/uMtEmployee.h"
+#include "masters/uMtList.h"
+#include "masters/uMtNumArnge.h"
+#include "masters/uMtPattern.h"
 
 void registerMasterScreens()
 {
@@ -16,4 +19,12 @@ void registerMasterScreens()
         [] { return fmMtEmployeeForm ? fmMtEmployeeForm->PrintEmployeeList() : false; });
     ReportDispatch::registerReport(QStringLiteral("従業員台帳"),
         [] { return fmMtEmployeeForm ? fmMtEmployeeForm->PrintEmployeeLedger() : false; });
+
+    m.createListMaster = [](ListMasterKind kind, QWidget *parent) -> QDialog * { return new TfmMtList(kind, parent); };
+    m.listMasterStatusBar = [](QDialog *dialog) -> QStatusBar * {
+        auto *list = qobject_cast<TfmMtList *>(dialog);
+        return list ? list->StatusBar1() : nullptr;
+    };
+    m.createPattern = [](QWidget *owner) -> TfmMtPatternService * { return new TfmMtPattern(owner); };
+    m.createNumArnge = [](QWidget *owner) -> TfmMtNumArngeService * { return new TfmMtNumArnge(owner); };
 }

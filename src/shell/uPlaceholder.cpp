@@ -75,30 +75,6 @@ private:
     Service *&m_global;
 };
 
-class PatternStandIn : public Kept<TfmMtPatternService>
-{
-public:
-    explicit PatternStandIn(QWidget *owner)
-        : Kept(fmMtPattern, QStringLiteral("fmMtPattern"), QStringLiteral("勤務パターン"), owner)
-    {
-    }
-    bool SavePatterns() override { return true; }
-    void CancelEdits() override {}
-    void ChangeCellWidth(int) override {}
-};
-
-class NumArngeStandIn : public Kept<TfmMtNumArngeService>
-{
-public:
-    explicit NumArngeStandIn(QWidget *owner)
-        : Kept(fmMtNumArnge, QStringLiteral("fmMtNumArnge"), QStringLiteral("標準人員配置"), owner)
-    {
-    }
-    bool SaveStaffingTargets() override { return true; }
-    void CancelEdits() override {}
-    void ChangeCellWidth(int) override {}
-};
-
 class EmployeeStandIn : public Kept<TfmMtEmployeeService>
 {
 public:
@@ -311,20 +287,8 @@ void fillWhenEmpty(F &factory, Make make)
 void registerPlaceholderScreens()
 {
     MasterScreenFactories &m = masterScreens();
-    fillWhenEmpty(m.createPattern, [](QWidget *o) -> TfmMtPatternService * { return new PatternStandIn(o); });
-    fillWhenEmpty(m.createNumArnge, [](QWidget *o) -> TfmMtNumArngeService * { return new NumArngeStandIn(o); });
     fillWhenEmpty(m.createEmployee, [](QWidget *o) -> TfmMtEmployeeService * { return new EmployeeStandIn(o); });
     fillWhenEmpty(m.createCalendar, [](QWidget *o) -> TfmStCalendarService * { return new CalendarStandIn(o); });
-    if (!m.createListMaster) {
-        m.createListMaster = [](ListMasterKind kind, QWidget *parent) -> QDialog * {
-            auto *d = new TfmPlaceholderDialog(QStringLiteral("fmMtList"), listMasterCaption(kind), parent);
-            auto *bar = new QStatusBar(d);
-            bar->setObjectName(QStringLiteral("StatusBar1"));
-            d->layout()->addWidget(bar);
-            return d;
-        };
-        m.listMasterStatusBar = [](QDialog *d) { return d->findChild<QStatusBar *>(QStringLiteral("StatusBar1")); };
-    }
 
     MaintenanceScreenFactories &d = maintenanceScreens();
     fillWhenEmpty(d.createTask, [](MaintenanceTask task, QWidget *parent) -> QDialog * {

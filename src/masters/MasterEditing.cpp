@@ -1,0 +1,81 @@
+#include "masters/MasterEditing.h"
+
+#include "core/EditLocks.h"
+#include "core/ErrorReporter.h"
+#include "core/SmallRoutines.h"
+#include "core/udm1.h"
+#include "platform/IniFile.h"
+#include "platform/db/DbDataSet.h"
+#include "platform/db/DbTable.h"
+
+#include <QPainter>
+
+bool LockMasterTable(const QString &tableName, DbDataSet *screenTable, const TMasterLockReactions &reactions)
+{
+    bool changedShown = false;
+    const bool taken = TakeEditLock(tableName, screenTable, [&] {
+        changedShown = true;
+        if (reactions.changed)
+            reactions.changed();
+    });
+    if (taken)
+        return true;
+    if (!changedShown && reactions.refused) {
+        try {
+            reactions.refused();
+        } catch (const std::exception &e) {
+            ShowDatabaseError(e);
+        }
+    }
+    return false;
+}
+
+bool SaveMasterTable(const std::function<void()> &writeData, const QList<DbDataSet *> &refreshTables)
+{
+    if (!SaveUnderEditLock(writeData))
+        return false;
+    InvalidateViews();
+    // The shared components read the rows written by SQL again, so the other
+    // screens' look-ups see the new names and colours at once.
+    for (DbDataSet *table : refreshTables) {
+        try {
+            if (table && table->isActive())
+                table->refresh();
+        } catch (const std::exception &e) {
+            ShowDatabaseError(e);
+        }
+    }
+    return true;
+}
+
+bool CancelMasterLock()
+{
+    return CancelEditLock();
+}
+
+bool MasterLockHeld()
+{
+    return dm1 && dm1->tbTables && HoldsEditLock(*dm1->tbTables);
+}
+
+TColor cellColor(const QString &text, TColor emptyValue)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok ? TColor(value) : emptyValue;
+}
+
+void drawColorSwatch(QPainter &painter, const QRect &rect, TColor color)
+{
+    painter.save();
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(toQColor(color));
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    painter.restore();
+}
+
+TColor themeBorderColor()
+{
+    return IniSettings ? IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("BorderColor"), 12632256)
+                       : 12632256;
+}

@@ -1,0 +1,366 @@
+#include "MasterFixture.h"
+#include "masters/MasterScreens.h"
+#include "masters/uMtList.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <memory>
+
+namespace {
+
+const QString HeldText = QStringLiteral("他のユーザーが編集中です。");
+const QString ChangedText
+    = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
+
+class ListMasterTest : public MasterFixture
+{
+protected:
+    std::unique_ptr<TfmMtList> open(ListMasterKind kind)
+    {
+        auto dialog = std::make_unique<TfmMtList>(kind);
+        dialog->show();
+        return dialog;
+    }
+    // Puts a value into a cell under the lock, as the dialog's edits do.
+    static void setUnderLock(TfmMtList &d, int col, int row, const QString &text)
+    {
+        ASSERT_TRUE(d.LockMasterTable());
+        d.grid()->setCells(col, row, text);
+    }
+};
+
+TEST_F(ListMasterTest, RegisteredFactoriesMakeEachDialogWithItsNamesAndStatusBar)
+{
+    const MasterScreenFactories saved = masterScreens();
+    registerMasterScreens();
+    const struct
+    {
+        ListMasterKind kind;
+        const char *form;
+        const char *grid;
+        const char *caption;
+    } cases[] = {{ListMasterKind::Section, "fmMtSection", "SecGrid", "部門"},
+        {ListMasterKind::Belong, "fmMtBelong", "BelongGrid", "所属"},
+        {ListMasterKind::WorkPost, "fmMtWorkPost", "WorkGrid", "作業"},
+        {ListMasterKind::EmpCls, "fmMtEmpCls", "SyainGrid", "社員区分"},
+        {ListMasterKind::Note, "fmMtNote", "NoteGrid", "備考"},
+        {ListMasterKind::EtcColor, "fmMtEtcColor", "StrGridEx1", "その他色設定"}};
+    for (const auto &c : cases) {
+        std::unique_ptr<QDialog> d(masterScreens().createListMaster(c.kind, nullptr));
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->objectName(), QString::fromLatin1(c.form));
+        EXPECT_EQ(d->windowTitle(), QString::fromUtf8(c.caption));
+        EXPECT_NE(d->findChild<TStrGridEx *>(QString::fromLatin1(c.grid)), nullptr) << c.form;
+        QStatusBar *bar = masterScreens().listMasterStatusBar(d.get());
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->objectName(), QStringLiteral("StatusBar1"));
+    }
+    EXPECT_NE(masterScreens().createPattern, nullptr);
+    EXPECT_NE(masterScreens().createNumArnge, nullptr);
+    masterScreens() = saved;
+}
+
+TEST_F(ListMasterTest, LoadsRowsIntoTheirIdAndStoresNamedRowsWithDefaults)
+{
+    exec(QStringLiteral("INSERT INTO clsSection (ID, Name, Color1, Color2) VALUES (1, '本店', 255, 65280),"
+                        " (5, '倉庫', NULL, NULL), (30, '末尾', 0, 16777215)"));
+    auto d = open(ListMasterKind::Section);
+    TStrGridEx *g = d->grid();
+    EXPECT_EQ(g->Cells(1, 1), QStringLiteral("本店"));
+    EXPECT_EQ(g->Cells(2, 1), QStringLiteral("255"));
+    EXPECT_EQ(g->Cells(3, 1), QStringLiteral("65280"));
+    EXPECT_EQ(g->Cells(1, 5), QStringLiteral("倉庫"));
+    EXPECT_EQ(g->Cells(2, 5), QString());
+    EXPECT_EQ(g->Cells(1, 30), QStringLiteral("末尾"));
+    EXPECT_TRUE(g->Cells(1, 2).isEmpty());
+    // Unlocked: 登録 and ｷｬﾝｾﾙ are off.
+    EXPECT_FALSE(d->BitBtn1()->isEnabled());
+
+    setUnderLock(*d, 1, 2, QStringLiteral("二号店"));
+    EXPECT_TRUE(d->BitBtn1()->isEnabled());
+    EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("Panel2"))->text(), QStringLiteral("変更"));
+    g->setCells(2, 7, QStringLiteral("123")); // colours of an unnamed row are dropped
+    ASSERT_TRUE(d->ePostExecute());
+    EXPECT_FALSE(lockHeld());
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT ID, Name, Color1, Color2 FROM clsSection ORDER BY ID")),
+        (QStringList {QStringLiteral("1|本店|255|65280"), QStringLiteral("2|二号店|0|16777215"),
+            QStringLiteral("5|倉庫|0|16777215"), QStringLiteral("30|末尾|0|16777215")}));
+}
+
+// The members table: which rows each dialog stores and the colours an empty
+// cell stands for.
+TEST_F(ListMasterTest, EachDialogStoresItsRowsAndDefaults)
+{
+    const struct
+    {
+        ListMasterKind kind;
+        const char *query;
+        QStringList expected;
+    } cases[] = {
+        {ListMasterKind::Belong, "SELECT ID, Name, Color1, Color2 FROM clsBelong ORDER BY ID",
+            {QStringLiteral("2|B|16777215|0")}},
+        {ListMasterKind::EmpCls, "SELECT ID, Name FROM clsWorker ORDER BY ID", {QStringLiteral("2|B")}},
+        {ListMasterKind::Note, "SELECT ID, Name, Color1 FROM clsNotes ORDER BY ID", {QStringLiteral("2|B|0")}},
+    };
+    for (const auto &c : cases) {
+        auto d = open(c.kind);
+        setUnderLock(*d, 1, 2, QStringLiteral("B"));
+        ASSERT_TRUE(d->ePostExecute());
+        EXPECT_EQ(rowsOf(QString::fromLatin1(c.query)), c.expected) << d->objectName().toStdString();
+    }
+}
+
+TEST_F(ListMasterTest, WorkPostsSaveAllSixteenRowsKeepingTagNoWithDraggedRows)
+{
+    auto d = open(ListMasterKind::WorkPost);
+    TStrGridEx *g = d->grid();
+    // The seeded posts: tags 1-16 in rows 1-16.
+    EXPECT_EQ(g->Cells(4, 3), QStringLiteral("3"));
+    setUnderLock(*d, 1, 1, QStringLiteral("レジ"));
+    g->setCells(3, 1, QStringLiteral("16777215")); // a white background is stored as 0
+    g->setCells(1, 3, QStringLiteral("品出し"));
+    g->MoveRow(3, 1); // dragged: row 3 becomes row 1, with its tag
+    ASSERT_TRUE(d->ePostExecute());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsWorkplace")).toInt(), 16);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT ID, Name, TagNo FROM clsWorkplace WHERE ID <= 3 ORDER BY ID")),
+        (QStringList {QStringLiteral("1|品出し|3"), QStringLiteral("2|レジ|1"), QStringLiteral("3|-|2")}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Color2 FROM clsWorkplace WHERE ID = 2")).toInt(), 0);
+}
+
+TEST_F(ListMasterTest, TwoShiftModeHidesPostsBeyondTheSecondAndStillSavesThemAsStored)
+{
+    exec(QStringLiteral("UPDATE BasicInf SET NikinFlg = 1"));
+    exec(QStringLiteral("UPDATE clsWorkplace SET Name = '夜勤' WHERE ID = 9"));
+    dm1->tbBasicInf->refresh();
+    auto d = open(ListMasterKind::WorkPost);
+    TStrGridEx *g = d->grid();
+    EXPECT_EQ(g->RowHeights(9), -1);
+    EXPECT_GT(g->RowHeights(2), 0);
+    EXPECT_FALSE(g->FocusCell(1, 9));
+    setUnderLock(*d, 1, 1, QStringLiteral("早番"));
+    ASSERT_TRUE(d->ePostExecute());
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT Name, TagNo FROM clsWorkplace WHERE ID IN (1, 9) ORDER BY ID")),
+        (QStringList {QStringLiteral("早番|1"), QStringLiteral("夜勤|9")}));
+}
+
+TEST_F(ListMasterTest, DuplicateNamesAreRefusedExceptInNotes)
+{
+    for (ListMasterKind kind : {ListMasterKind::Section, ListMasterKind::Belong, ListMasterKind::WorkPost,
+             ListMasterKind::EmpCls, ListMasterKind::Note}) {
+        auto d = open(kind);
+        setUnderLock(*d, 1, 1, QStringLiteral("同じ"));
+        d->grid()->setCells(1, 4, QStringLiteral("同じ"));
+        m_responder->clear();
+        if (kind == ListMasterKind::Note) {
+            EXPECT_TRUE(d->ePostExecute());
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsNotes WHERE Name = '同じ'")).toInt(), 2);
+            continue;
+        }
+        m_responder->answer(Dialogs::mrOk);
+        EXPECT_FALSE(d->ePostExecute());
+        EXPECT_EQ(m_responder->lastText(), QStringLiteral("項目名が重複しています。"));
+        EXPECT_TRUE(lockHeld()); // the lock stays for a correction
+        d->eCancelExecute();
+        EXPECT_FALSE(lockHeld());
+    }
+}
+
+TEST_F(ListMasterTest, RowCommandsInsertDeleteAndClear)
+{
+    exec(QStringLiteral("INSERT INTO clsSection (ID, Name) VALUES (1, 'a'), (2, 'b'), (3, 'c'), (30, 'z')"));
+    auto d = open(ListMasterKind::Section);
+    TStrGridEx *g = d->grid();
+    ASSERT_TRUE(g->FocusCell(1, 2));
+    // The last row holds a name: a question first; No changes nothing.
+    m_responder->answer(Dialogs::mrNo);
+    d->N1Click();
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("最終行にあるデータが削除されます。\r\nよろしいですか。"));
+    EXPECT_EQ(g->Cells(1, 2), QStringLiteral("b"));
+    m_responder->answer(Dialogs::mrYes);
+    d->N1Click();
+    EXPECT_EQ(g->Cells(1, 2), QString());
+    EXPECT_EQ(g->Cells(1, 3), QStringLiteral("b"));
+    EXPECT_EQ(g->Cells(1, 4), QStringLiteral("c"));
+    EXPECT_EQ(g->Cells(1, 30), QString()); // the former last row is gone
+
+    ASSERT_TRUE(g->FocusCell(1, 1));
+    d->N2Click();
+    EXPECT_EQ(g->Cells(1, 1), QString());
+    EXPECT_EQ(g->Cells(1, 2), QStringLiteral("b"));
+    EXPECT_EQ(g->Cells(1, 30), QString());
+    ASSERT_TRUE(g->FocusCell(1, 3));
+    d->N3Click();
+    EXPECT_EQ(g->Cells(1, 3), QString());
+    EXPECT_EQ(g->Cells(1, 2), QStringLiteral("b"));
+    ASSERT_TRUE(d->ePostExecute());
+    EXPECT_EQ(
+        rowsOf(QStringLiteral("SELECT ID, Name FROM clsSection ORDER BY ID")), QStringList {QStringLiteral("2|b")});
+}
+
+TEST_F(ListMasterTest, ColourPickingNeedsANamedRowAndStoresTheChosenColour)
+{
+    auto d = open(ListMasterKind::Section);
+    TStrGridEx *g = d->grid();
+    d->pickColor(2, 1); // unnamed: nothing happens, no lock
+    EXPECT_FALSE(lockHeld());
+    EXPECT_EQ(m_responder->shown().size(), 0);
+    setUnderLock(*d, 1, 1, QStringLiteral("本店"));
+    m_responder->answerColor(QColor(0x10, 0x20, 0x30));
+    d->pickColor(3, 1);
+    EXPECT_EQ(g->Cells(3, 1), QString::number(0x302010));
+    m_responder->answerColor(QColor()); // cancelled
+    d->pickColor(2, 1);
+    EXPECT_EQ(g->Cells(2, 1), QString());
+}
+
+TEST_F(ListMasterTest, RenamingOrRemovingSectionsAndAffiliationsDropsTheirStaffingOnly)
+{
+    exec(QStringLiteral("INSERT INTO clsSection (ID, Name) VALUES (1, 'A'), (2, 'B')"));
+    exec(QStringLiteral("INSERT INTO clsBelong (ID, Name) VALUES (1, 'X'), (2, 'Y')"));
+    const char *staffing[][2]
+        = {{"A", "X"}, {"B", "X"}, {"A", "Y"}, {"<全部門>", "X"}, {"A", "<全所属>"}, {"<全部門>", "<全所属>"}};
+    for (const auto &s : staffing)
+        execWith(QStringLiteral("INSERT INTO clsNumArnge (SecName, BelongName, WeekID, n0) VALUES (?, ?, 1, 1)"),
+            {QString::fromUtf8(s[0]), QString::fromUtf8(s[1])});
+    const QString pairs = QStringLiteral("SELECT SecName || '/' || BelongName FROM clsNumArnge ORDER BY 1");
+
+    auto sections = open(ListMasterKind::Section);
+    setUnderLock(*sections, 1, 2, QStringLiteral("C")); // B renamed
+    ASSERT_TRUE(sections->ePostExecute());
+    EXPECT_EQ(rowsOf(pairs),
+        (QStringList {QStringLiteral("<全部門>/<全所属>"), QStringLiteral("<全部門>/X"), QStringLiteral("A/<全所属>"),
+            QStringLiteral("A/X"), QStringLiteral("A/Y")}));
+
+    auto belongs = open(ListMasterKind::Belong);
+    ASSERT_TRUE(belongs->grid()->FocusCell(1, 2));
+    belongs->N3Click(); // Y removed
+    ASSERT_TRUE(belongs->ePostExecute());
+    EXPECT_EQ(rowsOf(pairs),
+        (QStringList {QStringLiteral("<全部門>/<全所属>"), QStringLiteral("<全部門>/X"), QStringLiteral("A/<全所属>"),
+            QStringLiteral("A/X")}));
+
+    // An unchanged save keeps the staffing of a shop without sections.
+    auto again = open(ListMasterKind::Section);
+    ASSERT_TRUE(again->LockMasterTable());
+    ASSERT_TRUE(again->ePostExecute());
+    EXPECT_EQ(rowsOf(pairs).size(), 4);
+}
+
+TEST_F(ListMasterTest, ColourCodesShowTheAllowanceNamesAndOpenLockedWhenTheyChanged)
+{
+    // Stored names equal the settings: the dialog opens unlocked.
+    exec(QStringLiteral("UPDATE clsEtcColor SET Name = '時間１' WHERE TagNo = 81"));
+    exec(QStringLiteral("UPDATE clsEtcColor SET Name = '時間２' WHERE TagNo = 82"));
+    exec(QStringLiteral("UPDATE clsEtcColor SET Name = '時間３' WHERE TagNo = 83"));
+    exec(QStringLiteral("UPDATE clsEtcColor SET Name = '時間４' WHERE TagNo = 84"));
+    dm1->tbBasicInf->refresh();
+    {
+        auto d = open(ListMasterKind::EtcColor);
+        EXPECT_EQ(d->grid()->Cells(0, 7), QStringLiteral("時間１"));
+        EXPECT_EQ(d->grid()->Cells(1, 7), QStringLiteral("時間１"));
+        EXPECT_FALSE(lockHeld());
+    }
+    exec(QStringLiteral("UPDATE BasicInf SET Allo1 = '深夜'"));
+    dm1->tbBasicInf->refresh();
+    auto d = open(ListMasterKind::EtcColor);
+    EXPECT_EQ(d->grid()->Cells(1, 7), QStringLiteral("深夜"));
+    EXPECT_TRUE(lockHeld());
+    EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("Panel2"))->text(), QStringLiteral("変更"));
+    // 登録 stores the ten rows and closes.
+    QTest::mouseClick(d->BitBtn1(), Qt::LeftButton);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_FALSE(lockHeld());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsEtcColor")).toInt(), 10);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT ID, Name, Color1, Color2, TagNo FROM clsEtcColor WHERE ID IN (1, 7)"
+                                    " ORDER BY ID")),
+        (QStringList {QStringLiteral("1|希望ライン|16777215|16711680|90"), QStringLiteral("7|深夜|16777215|0|81")}));
+}
+
+TEST_F(ListMasterTest, ColourCodesStayOpenWhenTheSaveFails)
+{
+    exec(QStringLiteral("UPDATE BasicInf SET Allo2 = '早朝'"));
+    dm1->tbBasicInf->refresh();
+    RawConnection raw(db().directory() + QStringLiteral("/zavurad.db"));
+    ASSERT_TRUE(raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON clsEtcColor BEGIN SELECT RAISE(ABORT, 'full'); END"));
+    auto d = open(ListMasterKind::EtcColor);
+    ASSERT_TRUE(lockHeld());
+    m_responder->answer(Dialogs::mrOk);
+    QTest::mouseClick(d->BitBtn1(), Qt::LeftButton);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(lockHeld());
+    EXPECT_EQ(d->grid()->Cells(1, 8), QStringLiteral("早朝"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsEtcColor")).toInt(), 10);
+}
+
+TEST_F(ListMasterTest, AnotherPcsLockOrSaveRefusesTheEditAndRestoresTheCell)
+{
+    exec(QStringLiteral("INSERT INTO clsSection (ID, Name) VALUES (1, '本店')"));
+    auto d = open(ListMasterKind::Section);
+    TStrGridEx *g = d->grid();
+
+    otherTakesLock(QStringLiteral("clsSection"));
+    m_responder->answer(Dialogs::mrOk);
+    typeIntoCell(g, 1, 1, QStringLiteral("支店"));
+    EXPECT_EQ(m_responder->lastText(), HeldText);
+    EXPECT_EQ(g->Cells(1, 1), QStringLiteral("本店"));
+    EXPECT_FALSE(lockHeld());
+
+    // The other PC renames and saves; our next change asks to show its data.
+    exec(QStringLiteral("UPDATE clsSection SET Name = '本社' WHERE ID = 1"));
+    m_otherLocks->fieldByName(QStringLiteral("LockTime"))->setAsDateTime(QDateTime(QDate(2024, 5, 20), QTime(11, 0)));
+    m_otherLocks->post();
+    m_responder->answer(Dialogs::mrYes);
+    typeIntoCell(g, 1, 2, QStringLiteral("二号店"));
+    EXPECT_EQ(m_responder->lastText(), ChangedText);
+    EXPECT_EQ(g->Cells(1, 1), QStringLiteral("本社"));
+    EXPECT_EQ(g->Cells(1, 2), QString());
+    EXPECT_FALSE(lockHeld());
+
+    // Now the change goes through.
+    typeIntoCell(g, 1, 2, QStringLiteral("二号店"));
+    EXPECT_TRUE(lockHeld());
+    EXPECT_EQ(g->Cells(1, 2), QStringLiteral("二号店"));
+}
+
+TEST_F(ListMasterTest, NoLockStaysAfterRegisterCancelOrClosing)
+{
+    auto d = open(ListMasterKind::EmpCls);
+    // 登録
+    typeIntoCell(d->grid(), 1, 1, QStringLiteral("正社員"));
+    ASSERT_TRUE(lockHeld());
+    QTest::mouseClick(d->BitBtn1(), Qt::LeftButton);
+    EXPECT_FALSE(lockHeld());
+    // ｷｬﾝｾﾙ reloads the stored rows.
+    typeIntoCell(d->grid(), 1, 2, QStringLiteral("パート"));
+    ASSERT_TRUE(lockHeld());
+    QTest::mouseClick(d->BitBtn2(), Qt::LeftButton);
+    EXPECT_FALSE(lockHeld());
+    EXPECT_EQ(d->grid()->Cells(1, 2), QString());
+
+    // Closing asks; Cancel stays open and locked, No drops, Yes registers.
+    typeIntoCell(d->grid(), 1, 2, QStringLiteral("パート"));
+    m_responder->answer(Dialogs::mrCancel);
+    d->close();
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("編集中のデータを登録しますか？"));
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(lockHeld());
+    m_responder->answer(Dialogs::mrYes);
+    d->close();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_FALSE(lockHeld());
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT Name FROM clsWorker ORDER BY ID")),
+        (QStringList {QStringLiteral("正社員"), QStringLiteral("パート")}));
+
+    auto e = open(ListMasterKind::EmpCls);
+    typeIntoCell(e->grid(), 1, 3, QStringLiteral("臨時"));
+    m_responder->answer(Dialogs::mrNo);
+    e->close();
+    EXPECT_FALSE(e->isVisible());
+    EXPECT_FALSE(lockHeld());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsWorker")).toInt(), 2);
+}
+
+} // namespace
