@@ -8,7 +8,9 @@
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbTable.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+#include <QWidget>
 
 bool LockMasterTable(const QString &tableName, DbDataSet *screenTable, const TMasterLockReactions &reactions)
 {
@@ -72,6 +74,15 @@ void drawColorSwatch(QPainter &painter, const QRect &rect, TColor color)
     painter.setBrush(toQColor(color));
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
     painter.restore();
+}
+
+int fitColumnWidth(const QWidget *widget, int minimum, const QStringList &samples)
+{
+    const QFontMetrics metrics(widget->font());
+    int width = minimum;
+    for (const QString &text : samples)
+        width = std::max(width, metrics.horizontalAdvance(text) + 8);
+    return width;
 }
 
 TColor themeBorderColor()

@@ -3,12 +3,14 @@
 #include "core/WinColors.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class DbDataSet;
 class QPainter;
 class QRect;
+class QWidget;
 
 // What the master screens share of the edit-lock protocol and of their look.
 // GUI thread only.
@@ -45,5 +47,9 @@ bool MasterLockHeld();
 TColor cellColor(const QString &text, TColor emptyValue);
 // A colour swatch: the rectangle filled with the colour, outlined black.
 void drawColorSwatch(QPainter &painter, const QRect &rect, TColor color);
+// A column width of at least minimum that shows the widest sample text in
+// the widget's font (fonts here are wider than the ones the widths were
+// chosen for).
+int fitColumnWidth(const QWidget *widget, int minimum, const QStringList &samples);
 // The border colour of the screens' theme ([Display] "BorderColor").
 TColor themeBorderColor();

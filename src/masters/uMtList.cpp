@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -220,7 +221,15 @@ TfmMtList::TfmMtList(ListMasterKind kind, QWidget *parent) : QDialog(parent), m_
     if (dm1 && dm1->tbTables)
         connect(dm1->tbTables, &DbDataSet::stateChanged, this, [this] { dsTablesStateChange(); });
     dsTablesStateChange();
-    resize(m_traits.nameWidth > 0 ? 80 + m_traits.nameWidth + 120 : 360, 520);
+    // Dialogs with a fixed name column are as wide as their columns.
+    int width = 360;
+    if (m_traits.nameWidth > 0) {
+        width = 2 * m_grid->frameWidth() + m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
+        for (int c = 0; c < m_grid->ColCount(); ++c)
+            width += m_grid->ColWidths(c) + m_grid->GridLineWidth();
+        width = std::max(width, 260);
+    }
+    resize(width, 520);
 }
 
 TfmMtList::~TfmMtList() = default;
@@ -630,8 +639,14 @@ void TfmMtList::pickColor(int col, int row)
 
 void TfmMtList::drawCell(QPainter &p, int col, int row, const QRect &rect)
 {
-    if (col < 1 || row < 1 || !rowNamed(row))
+    if (col < 1 || row < 1)
         return;
+    if (!rowNamed(row)) {
+        // A colour of a row without a name is kept but not shown.
+        if (col == Color1Col || col == Color2Col)
+            p.fillRect(rect, toQColor(m_grid->GetCellColor(col, row)));
+        return;
+    }
     const QString c1 = m_grid->Cells(Color1Col, row);
     const QString c2 = m_grid->Cells(Color2Col, row);
     const QRect textRect = rect.adjusted(4, 0, -2, 0);

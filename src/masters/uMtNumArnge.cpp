@@ -271,10 +271,12 @@ void TfmMtNumArnge::SetUpStaffingScreen()
     g1->setFixedRows(1);
     g1->setScrollBars(ssNone);
     g1->setOptions(g1->Options() & ~TGridOptions(goRangeSelect));
-    g1->setColWidths(0, 80);
-    g1->setColWidths(PeopleCol, 70);
-    g1->setColWidths(BudgetCol, 70);
-    g1->setFixedWidth(80 + 70 + 70 + 4 + 2 * g1->frameWidth());
+    const int label = fitColumnWidth(g1, 80, {QStringLiteral("月曜日")});
+    const int figure = fitColumnWidth(g1, 70, {QStringLiteral("配置人数計"), QStringLiteral("予算人件費")});
+    g1->setColWidths(0, label);
+    g1->setColWidths(PeopleCol, figure);
+    g1->setColWidths(BudgetCol, figure);
+    g1->setFixedWidth(label + 2 * figure + 4 + 2 * g1->frameWidth());
     g1->GridColumns()->GetItem(PeopleCol)->setCaption(QStringLiteral("配置人数計"));
     g1->GridColumns()->GetItem(BudgetCol)->setCaption(QStringLiteral("予算人件費"));
     g1->GridColumns()->GetItem(PeopleCol)->setAlignment(taRightJustify);

@@ -138,6 +138,7 @@ TfmMtPattern::TfmMtPattern(QWidget *owner) : QWidget(owner)
     auto *right = new QWidget(this);
     right->setObjectName(QStringLiteral("Panel3"));
     right->setFixedWidth(360);
+    m_right = right;
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 2, 2, 2);
     rightLayout->setSpacing(0);
@@ -232,8 +233,8 @@ TfmMtPattern::TfmMtPattern(QWidget *owner) : QWidget(owner)
         drawPalette(p, c, r, rect);
     };
     WorkBtnGrid->OnClick = [](TStrGridEx *g) { g->viewport()->update(); };
-    watchEdits(EditGrid1, 1, true);
-    watchEdits(EditGrid3, NoteCol, true);
+    watchEdits(EditGrid1, 1);
+    watchEdits(EditGrid3, NoteCol);
 }
 
 TfmMtPattern::~TfmMtPattern()
@@ -242,7 +243,7 @@ TfmMtPattern::~TfmMtPattern()
         fmMtPattern = nullptr;
 }
 
-void TfmMtPattern::watchEdits(TStrGridEx *grid, int col, bool)
+void TfmMtPattern::watchEdits(TStrGridEx *grid, int col)
 {
     EditWatch &watch = grid == EditGrid1 ? m_nameWatch : m_noteWatch;
     connect(grid, &TStrGridEx::editorFocusIn, this, [grid, &watch] {
@@ -311,11 +312,17 @@ void TfmMtPattern::ApplyPatternColors()
         EditGrid3->GridColumns()->GetItem(c)->setColor(BlendColor(80, clWhite, b));
     for (int c = 0; c < ScrollGrid->ColCount(); ++c)
         ScrollGrid->GridColumns()->GetItem(c)->setColor(BlendColor(80, clWhite, b));
-    EditGrid3->setColWidths(StartCol, 40);
-    EditGrid3->setColWidths(EndCol, 40);
-    EditGrid3->setColWidths(HoursCol, 40);
-    EditGrid3->setColWidths(FontCol, 30);
-    EditGrid3->setColWidths(BrushCol, 30);
+    const int time
+        = fitColumnWidth(EditGrid3, 40, {QStringLiteral("88:88"), QStringLiteral("88.88h"), QStringLiteral("出社")});
+    const int swatch = fitColumnWidth(EditGrid3, 30, {QStringLiteral("文字")});
+    EditGrid3->setColWidths(StartCol, time);
+    EditGrid3->setColWidths(EndCol, time);
+    EditGrid3->setColWidths(HoursCol, time);
+    EditGrid3->setColWidths(FontCol, swatch);
+    EditGrid3->setColWidths(BrushCol, swatch);
+    m_detailWidth = 3 * time + 2 * swatch + 36;
+    // The note column keeps the room the fixed width leaves it.
+    m_right->setFixedWidth(360 + m_detailWidth - 186);
     for (int c = 0; c < 5; ++c)
         TitleGrid3->setColWidths(c, EditGrid3->ColWidths(c));
 }
@@ -343,7 +350,7 @@ void TfmMtPattern::SetUpPatternGrids()
 
 void TfmMtPattern::LayoutPatternGrids()
 {
-    const int note = std::max(40, EditGrid3->viewport()->width() - 186);
+    const int note = std::max(40, EditGrid3->viewport()->width() - m_detailWidth);
     EditGrid3->setColWidths(NoteCol, note);
     TitleGrid3->setColWidths(
         NoteCol, note + (EditGrid3->verticalScrollBar()->isVisible() ? EditGrid3->verticalScrollBar()->width() : 0));
@@ -354,7 +361,6 @@ void TfmMtPattern::ChangeCellWidth(int step)
     int w = CellWidth::read();
     if (!CellWidth::step(w, step))
         return;
-    m_cellWidth = w;
     TitleGrid2->setDefaultColWidth(CellWidth::hourColumnWidth(w));
     ScrollGrid->setDefaultColWidth(CellWidth::hourColumnWidth(w));
     EditGrid2->setDefaultColWidth(w);

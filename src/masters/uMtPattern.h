@@ -79,13 +79,14 @@ private:
     void slotMouseMove(int x, int y);
     void slotMouseUp();
     QString paletteCode() const;
-    void watchEdits(TStrGridEx *grid, int col, bool restoreAlways);
+    void watchEdits(TStrGridEx *grid, int col);
 
     bool m_dragging = false;
     int m_dragRow = -1;
     Qt::MouseButton m_dragButton = Qt::NoButton;
     bool m_syncing = false;
-    int m_cellWidth = 6;
+    int m_detailWidth = 186; // the detail columns before the note
+    QWidget *m_right = nullptr;
     struct EditWatch
     {
         int col = -1;
