@@ -96,14 +96,6 @@ QComboBox *makeCombo(QWidget *parent, QHBoxLayout *row, const char *name, const 
 
 } // namespace
 
-// The rows of the last query, kept for 元に戻す and for rebuilding the grids
-// after a refused lock.
-static QList<QVariantList> &queryRows(const TfmMtNumArnge *screen)
-{
-    static QHash<const TfmMtNumArnge *, QList<QVariantList>> rows;
-    return rows[screen];
-}
-
 TfmMtNumArnge::TfmMtNumArnge(QWidget *owner) : QWidget(owner)
 {
     setObjectName(QStringLiteral("fmMtNumArnge"));
@@ -225,7 +217,6 @@ TfmMtNumArnge::TfmMtNumArnge(QWidget *owner) : QWidget(owner)
 
 TfmMtNumArnge::~TfmMtNumArnge()
 {
-    queryRows(this).clear();
     if (fmMtNumArnge == this)
         fmMtNumArnge = nullptr;
 }
@@ -455,7 +446,7 @@ bool TfmMtNumArnge::OpenStaffingQuery()
         if (DbParam *p = tbNumArnge->findParam(QStringLiteral("WeekID")))
             p->setValue(l.weekId);
         tbNumArnge->open();
-        QList<QVariantList> &rows = queryRows(this);
+        QList<QVariantList> &rows = m_queryRows;
         rows.clear();
         for (int r = 0; r < tbNumArnge->recordCount(); ++r) {
             QVariantList values;
@@ -558,7 +549,7 @@ static int queryRowOf(const QList<QVariantList> &rows, int mode, int gridRow, co
 
 void TfmMtNumArnge::fillRowFromQuery(int row)
 {
-    const QList<QVariantList> &rows = queryRows(this);
+    const QList<QVariantList> &rows = m_queryRows;
     const int i = queryRowOf(rows, m_loaded.mode, row, StrGridEx1->Cells(0, row));
     if (i < 0)
         return;
@@ -653,7 +644,7 @@ void TfmMtNumArnge::eRowUndoClick()
     const int row = StrGridEx2->Row();
     if (row < firstDataRow() || row >= StrGridEx2->RowCount())
         return;
-    const QList<QVariantList> &rows = queryRows(this);
+    const QList<QVariantList> &rows = m_queryRows;
     const int i = queryRowOf(rows, m_loaded.mode, row, StrGridEx1->Cells(0, row));
     if (i < 0)
         return;

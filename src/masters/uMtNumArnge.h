@@ -3,6 +3,8 @@
 #include "controls/StrGridEx.h"
 #include "core/services/MasterServices.h"
 
+#include <QList>
+#include <QVariantList>
 #include <QWidget>
 
 #include <array>
@@ -96,6 +98,9 @@ private:
     int firstDataRow() const { return StrGridEx1->FixedRows(); }
 
     Loaded m_loaded;
+    // The rows of the last query, kept for 元に戻す and for rebuilding the
+    // grids after a refused lock.
+    QList<QVariantList> m_queryRows;
     std::array<long double, HourCols> m_rowBuffer {};
     bool m_syncing = false;
     struct EditWatch
