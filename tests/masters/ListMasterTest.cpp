@@ -325,6 +325,19 @@ TEST_F(ListMasterTest, AnotherPcsLockOrSaveRefusesTheEditAndRestoresTheCell)
     EXPECT_EQ(g->Cells(1, 2), QStringLiteral("二号店"));
 }
 
+TEST_F(ListMasterTest, AMissingLockRowIsWrittenAgainSoEditsCanBeSaved)
+{
+    exec(QStringLiteral("DELETE FROM Tablelist WHERE TableName = 'clsNotes'"));
+    dm1->tbTables->refresh();
+    auto d = open(ListMasterKind::Note);
+    typeIntoCell(d->grid(), 1, 1, QStringLiteral("研修"));
+    EXPECT_TRUE(lockHeld());
+    EXPECT_TRUE(d->BitBtn1()->isEnabled());
+    ASSERT_TRUE(d->ePostExecute());
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT Name FROM clsNotes")), QStringList {QStringLiteral("研修")});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Tablelist WHERE TableName = 'clsNotes'")).toInt(), 1);
+}
+
 TEST_F(ListMasterTest, NoLockStaysAfterRegisterCancelOrClosing)
 {
     auto d = open(ListMasterKind::EmpCls);

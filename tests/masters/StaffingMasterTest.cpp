@@ -146,6 +146,8 @@ TEST_F(StaffingMasterTest, WeekdayModeSavesNineRowsOfItsPairOnly)
     select(s->SectionItem, QStringLiteral("A"));
     select(s->BelongItem, QStringLiteral("X"));
     typeIntoCell(s->StrGridEx2, 1, 6, QStringLiteral("3"));
+    typeIntoCell(s->StrGridEx1, 2, 6, QStringLiteral("1,500")); // refused as typed, not stored as 0
+    EXPECT_EQ(s->StrGridEx1->Cells(2, 6), QString());
     typeIntoCell(s->StrGridEx1, 2, 6, QStringLiteral("1500"));
     ASSERT_TRUE(s->SaveStaffingTargets());
     EXPECT_FALSE(lockHeld());
