@@ -1,5 +1,6 @@
 #include "MasterFixture.h"
 #include "core/CellWidth.h"
+#include "core/Lookups.h"
 #include "masters/uMtPattern.h"
 #include "platform/IniFile.h"
 
@@ -165,6 +166,26 @@ TEST_F(PatternMasterTest, SavesNamedRowsFromIdZeroAndReloadsThem)
     EXPECT_EQ(again->EditGrid2->Cells(0, 0), QStringLiteral("0"));
     EXPECT_EQ(again->EditGrid3->Cells(TfmMtPattern::HoursCol, 0), QStringLiteral("8"));
     EXPECT_EQ(again->EditGrid1->Cells(1, 3), QStringLiteral("希望"));
+}
+
+// Waits for the engine's own record identity: today a table row whose single
+// INTEGER key is 0 cannot be located through a table component.
+TEST_F(PatternMasterTest, DISABLED_OtherScreensSeeTheSavedPatternsAtOnceTheOneOfIdZeroToo)
+{
+    auto s = openScreen();
+    ASSERT_TRUE(s->LockMasterTable());
+    s->EditGrid1->setCells(1, 0, QStringLiteral("日勤"));
+    s->EditGrid3->setCells(TfmMtPattern::FontCol, 0, QStringLiteral("255"));
+    s->EditGrid1->setCells(1, 1, QStringLiteral("遅番"));
+    ASSERT_TRUE(s->SavePatterns());
+    for (const QString &name : {QStringLiteral("日勤"), QStringLiteral("遅番")}) {
+        int font = -1, brush = -1;
+        GetPatternColors(name, font, brush);
+        EXPECT_EQ(font, name == QStringLiteral("日勤") ? 255 : 0);
+        EXPECT_EQ(brush, 16777215);
+    }
+    ASSERT_TRUE(dm1->tbPattern->locate(QStringLiteral("Name"), QStringLiteral("日勤")));
+    EXPECT_EQ(dm1->tbPattern->fieldByName(QStringLiteral("ID"))->asInteger(), 0);
 }
 
 TEST_F(PatternMasterTest, NamesAreCutToSixBytesAndBadRowsRefuseTheSave)
