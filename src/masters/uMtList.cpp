@@ -227,7 +227,6 @@ TfmMtList::TfmMtList(ListMasterKind kind, QWidget *parent) : QDialog(parent), m_
         width = 2 * m_grid->frameWidth() + m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
         for (int c = 0; c < m_grid->ColCount(); ++c)
             width += m_grid->ColWidths(c) + m_grid->GridLineWidth();
-        width = std::max(width, 260);
     }
     resize(width, 520);
 }
