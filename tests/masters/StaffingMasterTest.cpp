@@ -274,4 +274,31 @@ TEST_F(StaffingMasterTest, AnotherPcsLockRestoresTheHourAndBudgetCells)
     EXPECT_FALSE(lockHeld());
 }
 
+TEST_F(StaffingMasterTest, AfterAnotherPcSavedTheUserChoosesToSeeItsDataOrKeepsTheGrid)
+{
+    shop(true, true);
+    auto s = openScreen();
+    select(s->SectionItem, QStringLiteral("A"));
+    select(s->BelongItem, QStringLiteral("X"));
+    exec(QStringLiteral("UPDATE clsNumArnge SET n0 = 7 WHERE SecName = 'A' AND BelongName = 'X'"));
+    otherSaves(QStringLiteral("clsNumArnge"));
+    const QString changed
+        = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
+    // No: the grid shows what was read before, the typed value is gone.
+    m_responder->answer(Dialogs::mrNo);
+    typeIntoCell(s->StrGridEx2, 1, 1, QStringLiteral("4"));
+    EXPECT_EQ(m_responder->lastText(), changed);
+    EXPECT_EQ(s->StrGridEx2->Cells(1, 1), QString());
+    EXPECT_EQ(s->StrGridEx2->Cells(0, 1), QStringLiteral("1"));
+    EXPECT_FALSE(lockHeld());
+    // Yes: the other PC's data shows.
+    m_responder->answer(Dialogs::mrYes);
+    typeIntoCell(s->StrGridEx2, 1, 1, QStringLiteral("4"));
+    // The filters go back to the ones the settings keep: the sums of all
+    // sections and affiliations, 7 + 2 + 4, which cannot be edited.
+    EXPECT_EQ(s->SectionItem->currentText(), QStringLiteral("<全部門>"));
+    EXPECT_EQ(s->StrGridEx2->Cells(0, 1), QStringLiteral("13"));
+    EXPECT_FALSE(lockHeld());
+}
+
 } // namespace
