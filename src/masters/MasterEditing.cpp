@@ -14,22 +14,20 @@
 
 bool LockMasterTable(const QString &tableName, DbDataSet *screenTable, const TMasterLockReactions &reactions)
 {
-    bool changedShown = false;
-    const bool taken = TakeEditLock(tableName, screenTable, [&] {
-        changedShown = true;
-        if (reactions.changed)
-            reactions.changed();
-    });
-    if (taken)
-        return true;
-    if (!changedShown && reactions.refused) {
-        try {
+    TEditLockReactions lock;
+    lock.screenTable = screenTable;
+    lock.onChanged = [&] {
+        const bool refreshed = AskRefreshChangedLock(screenTable);
+        const std::function<void()> &react = refreshed ? reactions.changed : reactions.refused;
+        if (react)
+            react();
+    };
+    lock.onHeld = [&] {
+        ShowLockHeldWarning();
+        if (reactions.refused)
             reactions.refused();
-        } catch (const std::exception &e) {
-            ShowDatabaseError(e);
-        }
-    }
-    return false;
+    };
+    return TakeEditLock(tableName, lock);
 }
 
 bool SaveMasterTable(const std::function<void()> &writeData, const QList<DbDataSet *> &refreshTables)

@@ -17,10 +17,10 @@ class QWidget;
 
 // How a screen answers a refused lock. `changed` runs after the user chose to
 // see the other PC's saved data (the lock table and screenTable refreshed);
-// `refused` runs after every other refusal that told the user why (another PC
-// saved and the user kept the screen's data, or another PC holds the lock),
-// so the screen shows what it can still save. A silent refusal (a read-only
-// lock table) runs neither.
+// `refused` runs after the other refusals that told the user why (another PC
+// saved and the user kept the screen, or another PC holds the lock), so the
+// screen shows what it can still save. A read-only lock table refuses
+// silently and runs neither; other errors are reported and run neither.
 struct TMasterLockReactions
 {
     std::function<void()> changed;

@@ -145,12 +145,7 @@ TfmMtNumArnge::TfmMtNumArnge(QWidget *owner) : QWidget(owner)
 
     tbNumArnge = new DbQuery(dm1 ? dm1->dbDatabase1 : nullptr, this);
     tbNumArnge->setObjectName(QStringLiteral("tbNumArnge"));
-    tbNumArnge->setProgressHandler([](int percent) {
-        bool abort = false;
-        if (fmAMain)
-            fmAMain->QueryProgress(nullptr, percent, abort);
-        return !abort;
-    });
+    tbNumArnge->setProgressHandler(MainWindowQueryProgress());
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -378,21 +373,25 @@ void TfmMtNumArnge::LoadStaffing()
 {
     QElapsedTimer timer;
     timer.start();
+    // The query lets events run while it reads; commands wait for it.
+    struct Finally
+    {
+        bool wasBusy = BusyFlag;
+        ~Finally()
+        {
+            if (fmAMain)
+                fmAMain->GaugePanel->hide();
+            QApplication::restoreOverrideCursor();
+            BusyFlag = wasBusy;
+        }
+    } finally;
+    BusyFlag = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (fmAMain) {
         fmAMain->Gauge1->setRange(0, 100);
         fmAMain->Gauge1->setValue(0);
         fmAMain->GaugePanel->show();
     }
-    struct Finally
-    {
-        ~Finally()
-        {
-            if (fmAMain)
-                fmAMain->GaugePanel->hide();
-            QApplication::restoreOverrideCursor();
-        }
-    } finally;
     if (OpenStaffingQuery())
         BuildStaffingGrids();
     if (ShowElapsedTime && fmAMain)

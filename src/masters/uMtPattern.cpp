@@ -433,7 +433,8 @@ bool TfmMtPattern::ReloadPatterns()
 void TfmMtPattern::LoadPatterns()
 {
     QApplication::processEvents();
-    BusyGuard busy;
+    const bool wasBusy = BusyFlag;
+    BusyFlag = true;
     QElapsedTimer timer;
     timer.start();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -449,8 +450,10 @@ void TfmMtPattern::LoadPatterns()
             if (fmAMain)
                 fmAMain->GaugePanel->hide();
             QApplication::restoreOverrideCursor();
+            BusyFlag = wasBusy;
         }
-    } finally;
+        bool wasBusy;
+    } finally {wasBusy};
     ReadPatterns();
     RecalcPatternTimes();
     if (ShowElapsedTime && fmAMain)

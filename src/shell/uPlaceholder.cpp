@@ -8,7 +8,6 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPainter>
-#include <QStatusBar>
 #include <QVBoxLayout>
 
 TfmPlaceholder::TfmPlaceholder(const QString &objectName, const QString &screenName, QWidget *owner)
