@@ -1,15 +1,25 @@
 #include "masters/MasterEditing.h"
 
+#include "controls/StrGridEx.h"
 #include "core/EditLocks.h"
 #include "core/ErrorReporter.h"
+#include "core/Globals.h"
 #include "core/SmallRoutines.h"
 #include "core/udm1.h"
+#include "platform/DelphiFormat.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbTable.h"
+#include "shell/uAMain.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QPainter>
+#include <QProgressBar>
+#include <QSet>
 #include <QWidget>
 
 bool LockMasterTable(const QString &tableName, DbDataSet *screenTable, const TMasterLockReactions &reactions)
@@ -72,6 +82,78 @@ void drawColorSwatch(QPainter &painter, const QRect &rect, TColor color)
     painter.setBrush(toQColor(color));
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
     painter.restore();
+}
+
+bool HasDuplicateTexts(const TStrGridEx *grid, int col, int first, int last)
+{
+    QSet<QString> seen;
+    for (int row = first; row <= last; ++row) {
+        const QString text = grid->Cells(col, row);
+        if (text.isEmpty())
+            continue;
+        if (seen.contains(text))
+            return true;
+        seen.insert(text);
+    }
+    return false;
+}
+
+bool RunReportingErrors(const std::function<void()> &work)
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return false;
+    }
+}
+
+TScreenLoad::TScreenLoad() : m_wasBusy(BusyFlag), m_started(QDateTime::currentMSecsSinceEpoch())
+{
+    BusyFlag = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (fmAMain) {
+        fmAMain->Gauge1->setRange(0, 100);
+        fmAMain->Gauge1->setValue(0);
+        fmAMain->GaugePanel->show();
+    }
+}
+
+TScreenLoad::~TScreenLoad()
+{
+    if (fmAMain)
+        fmAMain->GaugePanel->hide();
+    QApplication::restoreOverrideCursor();
+    BusyFlag = m_wasBusy;
+}
+
+void TScreenLoad::finish()
+{
+    if (ShowElapsedTime && fmAMain)
+        fmAMain->setPanelText(2, Delphi::floatToStr((QDateTime::currentMSecsSinceEpoch() - m_started) / 1000.0L));
+}
+
+QMenu *MakeRowCommandMenu(QWidget *grid, const std::function<void()> &insertRow, const std::function<void()> &deleteRow,
+    const std::function<void()> &clearRow)
+{
+    auto *menu = new QMenu(grid);
+    menu->setObjectName(QStringLiteral("PopupMenu1"));
+    const struct
+    {
+        const char *name;
+        const char *caption;
+        const std::function<void()> &handler;
+    } items[] = {{"N1", "行挿入", insertRow}, {"N2", "行削除", deleteRow}, {"N3", "行クリア", clearRow}};
+    for (const auto &item : items) {
+        QAction *action = menu->addAction(QString::fromUtf8(item.caption));
+        action->setObjectName(QString::fromLatin1(item.name));
+        QObject::connect(action, &QAction::triggered, menu, item.handler);
+    }
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(grid, &QWidget::customContextMenuRequested, menu,
+        [grid, menu](const QPoint &at) { menu->popup(grid->mapToGlobal(at)); });
+    return menu;
 }
 
 int fitColumnWidth(const QWidget *widget, int minimum, const QStringList &samples)

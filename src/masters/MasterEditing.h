@@ -10,6 +10,8 @@
 class DbDataSet;
 class QPainter;
 class QRect;
+class QMenu;
+class TStrGridEx;
 class QWidget;
 
 // What the master screens share of the edit-lock protocol and of their look.
@@ -47,6 +49,35 @@ bool MasterLockHeld();
 TColor cellColor(const QString &text, TColor emptyValue);
 // A colour swatch: the rectangle filled with the colour, outlined black.
 void drawColorSwatch(QPainter &painter, const QRect &rect, TColor color);
+// True when two non-empty cells of the column in rows first to last hold
+// the same text.
+bool HasDuplicateTexts(const TStrGridEx *grid, int col, int first, int last);
+
+// Runs work; an error goes to the error reporter and gives false.
+bool RunReportingErrors(const std::function<void()> &work);
+
+// A screen's load, for its life: the busy flag (restored as it was), the
+// hourglass and the main window's gauge from 0. finish() writes the elapsed
+// seconds into status panel 2 while ShowElapsedTime is set.
+class TScreenLoad
+{
+public:
+    TScreenLoad();
+    ~TScreenLoad();
+    TScreenLoad(const TScreenLoad &) = delete;
+    TScreenLoad &operator=(const TScreenLoad &) = delete;
+    void finish();
+
+private:
+    bool m_wasBusy;
+    qint64 m_started;
+};
+
+// The popup menu of the row commands on a grid: N1 "行挿入", N2 "行削除",
+// N3 "行クリア", running the given handlers.
+QMenu *MakeRowCommandMenu(QWidget *grid, const std::function<void()> &insertRow, const std::function<void()> &deleteRow,
+    const std::function<void()> &clearRow);
+
 // A column width of at least minimum that shows the widest sample text in
 // the widget's font (fonts here are wider than the ones the widths were
 // chosen for).

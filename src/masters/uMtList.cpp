@@ -16,7 +16,6 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
@@ -193,25 +192,9 @@ TfmMtList::TfmMtList(ListMasterKind kind, QWidget *parent) : QDialog(parent), m_
     m_statusBar->addPermanentWidget(m_panel2);
     layout->addWidget(m_statusBar);
 
-    if (m_traits.rowCommands) {
-        m_popup = new QMenu(this);
-        m_popup->setObjectName(QStringLiteral("PopupMenu1"));
-        const struct
-        {
-            const char *name;
-            const char *caption;
-            void (TfmMtList::*handler)();
-        } items[] = {{"N1", "行挿入", &TfmMtList::N1Click}, {"N2", "行削除", &TfmMtList::N2Click},
-            {"N3", "行クリア", &TfmMtList::N3Click}};
-        for (const auto &item : items) {
-            QAction *a = m_popup->addAction(QString::fromUtf8(item.caption));
-            a->setObjectName(QString::fromLatin1(item.name));
-            connect(a, &QAction::triggered, this, item.handler);
-        }
-        m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(m_grid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { m_popup->popup(m_grid->mapToGlobal(at)); });
-    }
+    if (m_traits.rowCommands)
+        m_popup = MakeRowCommandMenu(
+            m_grid, [this] { N1Click(); }, [this] { N2Click(); }, [this] { N3Click(); });
 
     m_twoShift = m_traits.kind == ListMasterKind::WorkPost && twoShiftMode();
     buildGrid();
@@ -467,27 +450,12 @@ void TfmMtList::LoadItems()
 
 bool TfmMtList::ReloadItems()
 {
-    try {
-        LoadItems();
-        return true;
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-        return false;
-    }
+    return RunReportingErrors([this] { LoadItems(); });
 }
 
 bool TfmMtList::HasDuplicateNames() const
 {
-    QSet<QString> seen;
-    for (int row = 1; row <= lastRow(); ++row) {
-        const QString name = m_grid->Cells(NameCol, row);
-        if (name.isEmpty())
-            continue;
-        if (seen.contains(name))
-            return true;
-        seen.insert(name);
-    }
-    return false;
+    return HasDuplicateTexts(m_grid, NameCol, 1, lastRow());
 }
 
 bool TfmMtList::ePostExecute()

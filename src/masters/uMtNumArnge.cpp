@@ -21,13 +21,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QProgressBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -233,13 +231,7 @@ void TfmMtNumArnge::showEvent(QShowEvent *event)
 
 bool TfmMtNumArnge::PrepareScreen()
 {
-    try {
-        SetUpStaffingScreen();
-        return true;
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-        return false;
-    }
+    return RunReportingErrors([this] { SetUpStaffingScreen(); });
 }
 
 void TfmMtNumArnge::SetUpStaffingScreen()
@@ -360,42 +352,16 @@ void TfmMtNumArnge::ChangeCellWidth(int step)
 
 bool TfmMtNumArnge::ReloadStaffing()
 {
-    try {
-        LoadStaffing();
-        return true;
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-        return false;
-    }
+    return RunReportingErrors([this] { LoadStaffing(); });
 }
 
 void TfmMtNumArnge::LoadStaffing()
 {
-    QElapsedTimer timer;
-    timer.start();
     // The query lets events run while it reads; commands wait for it.
-    struct Finally
-    {
-        bool wasBusy = BusyFlag;
-        ~Finally()
-        {
-            if (fmAMain)
-                fmAMain->GaugePanel->hide();
-            QApplication::restoreOverrideCursor();
-            BusyFlag = wasBusy;
-        }
-    } finally;
-    BusyFlag = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (fmAMain) {
-        fmAMain->Gauge1->setRange(0, 100);
-        fmAMain->Gauge1->setValue(0);
-        fmAMain->GaugePanel->show();
-    }
+    TScreenLoad load;
     if (OpenStaffingQuery())
         BuildStaffingGrids();
-    if (ShowElapsedTime && fmAMain)
-        fmAMain->setPanelText(2, Delphi::floatToStr(timer.elapsed() / 1000.0L));
+    load.finish();
 }
 
 QString TfmMtNumArnge::belongCondition() const

@@ -23,14 +23,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QPainter>
-#include <QProgressBar>
 #include <QScrollBar>
-#include <QSet>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -158,23 +154,8 @@ TfmMtPattern::TfmMtPattern(QWidget *owner) : QWidget(owner)
     rightLayout->addWidget(bottom);
     main->addWidget(right);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    const struct
-    {
-        const char *name;
-        const char *caption;
-        void (TfmMtPattern::*handler)();
-    } items[] = {{"N1", "行挿入", &TfmMtPattern::N1Click}, {"N2", "行削除", &TfmMtPattern::N2Click},
-        {"N3", "行クリア", &TfmMtPattern::N3Click}};
-    for (const auto &item : items) {
-        QAction *a = PopupMenu1->addAction(QString::fromUtf8(item.caption));
-        a->setObjectName(QString::fromLatin1(item.name));
-        connect(a, &QAction::triggered, this, item.handler);
-    }
-    EditGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(EditGrid1, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint &at) { PopupMenu1->popup(EditGrid1->mapToGlobal(at)); });
+    PopupMenu1 = MakeRowCommandMenu(
+        EditGrid1, [this] { N1Click(); }, [this] { N2Click(); }, [this] { N3Click(); });
 
     // --- Handlers.
     EditGrid1->OnSelectCell = [](TStrGridEx *g, int col, int, bool &) {
@@ -291,14 +272,10 @@ void TfmMtPattern::resizeEvent(QResizeEvent *event)
 
 bool TfmMtPattern::PrepareScreen()
 {
-    try {
+    return RunReportingErrors([this] {
         SetUpPatternGrids();
         LayoutPatternGrids();
-        return true;
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-        return false;
-    }
+    });
 }
 
 void TfmMtPattern::ApplyPatternColors()
@@ -420,44 +397,19 @@ QString TfmMtPattern::paletteCode() const
 
 bool TfmMtPattern::ReloadPatterns()
 {
-    try {
+    return RunReportingErrors([this] {
         LoadPatterns();
         LayoutPatternGrids();
-        return true;
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-        return false;
-    }
+    });
 }
 
 void TfmMtPattern::LoadPatterns()
 {
     QApplication::processEvents();
-    const bool wasBusy = BusyFlag;
-    BusyFlag = true;
-    QElapsedTimer timer;
-    timer.start();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (fmAMain) {
-        fmAMain->Gauge1->setRange(0, 100);
-        fmAMain->Gauge1->setValue(0);
-        fmAMain->GaugePanel->show();
-    }
-    struct Finally
-    {
-        ~Finally()
-        {
-            if (fmAMain)
-                fmAMain->GaugePanel->hide();
-            QApplication::restoreOverrideCursor();
-            BusyFlag = wasBusy;
-        }
-        bool wasBusy;
-    } finally {wasBusy};
+    TScreenLoad load;
     ReadPatterns();
     RecalcPatternTimes();
-    if (ShowElapsedTime && fmAMain)
-        fmAMain->setPanelText(2, Delphi::floatToStr(timer.elapsed() / 1000.0L));
+    load.finish();
 }
 
 void TfmMtPattern::ReadPatterns()
@@ -521,16 +473,7 @@ bool TfmMtPattern::LockMasterTable()
 
 bool TfmMtPattern::HasDuplicatePatternNames() const
 {
-    QSet<QString> seen;
-    for (int r = 0; r < PatternRows; ++r) {
-        const QString name = EditGrid1->Cells(1, r);
-        if (name.isEmpty())
-            continue;
-        if (seen.contains(name))
-            return true;
-        seen.insert(name);
-    }
-    return false;
+    return HasDuplicateTexts(EditGrid1, 1, 0, PatternRows - 1);
 }
 
 bool TfmMtPattern::HasUnnamedPattern() const
