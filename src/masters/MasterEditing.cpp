@@ -7,6 +7,7 @@
 #include "core/SmallRoutines.h"
 #include "core/udm1.h"
 #include "platform/DelphiFormat.h"
+#include "platform/Exceptions.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbTable.h"
@@ -40,9 +41,15 @@ bool LockMasterTable(const QString &tableName, DbDataSet *screenTable, const TMa
     return TakeEditLock(tableName, lock);
 }
 
-bool SaveMasterTable(const std::function<void()> &writeData, const QList<DbDataSet *> &refreshTables)
+bool SaveMasterTable(
+    const QString &tableName, const std::function<void()> &writeData, const QList<DbDataSet *> &refreshTables)
 {
-    if (!SaveUnderEditLock(writeData))
+    const bool saved = SaveUnderEditLock([&] {
+        if (!MasterLockHeld(tableName))
+            throw EDatabaseError(QStringLiteral("%1 の編集ロックを取得していないため保存できません。").arg(tableName));
+        writeData();
+    });
+    if (!saved)
         return false;
     InvalidateViews();
     // The shared components read the rows written by SQL again, so the other
@@ -58,14 +65,14 @@ bool SaveMasterTable(const std::function<void()> &writeData, const QList<DbDataS
     return true;
 }
 
-bool CancelMasterLock()
+bool CancelMasterLock(const QString &tableName)
 {
-    return CancelEditLock();
+    return MasterLockHeld(tableName) && CancelEditLock();
 }
 
-bool MasterLockHeld()
+bool MasterLockHeld(const QString &tableName)
 {
-    return dm1 && dm1->tbTables && HoldsEditLock(*dm1->tbTables);
+    return dm1 && dm1->tbTables && HoldsEditLock(*dm1->tbTables) && CurrentLockTableName(*dm1->tbTables) == tableName;
 }
 
 TColor cellColor(const QString &text, TColor emptyValue)

@@ -33,16 +33,18 @@ struct TMasterLockReactions
 // the lock row of tableName is held by this PC now.
 bool LockMasterTable(const QString &tableName, DbDataSet *screenTable, const TMasterLockReactions &reactions);
 
-// Saves under the held lock of the data module's lock table: writeData runs
-// inside the transaction that stamps and releases the lock. True after the
-// commit (the views are then invalidated and refreshTables re-read); false
-// after the error was reported, with the lock and the screen as they were.
-bool SaveMasterTable(const std::function<void()> &writeData, const QList<DbDataSet *> &refreshTables = {});
+// Saves tableName under its held lock in the data module's lock table:
+// writeData runs inside the transaction that stamps and releases the lock.
+// True after the commit (the views are then invalidated and refreshTables
+// re-read); false after the error was reported, with the lock and the screen
+// as they were. A lock held for another table is never used.
+bool SaveMasterTable(
+    const QString &tableName, const std::function<void()> &writeData, const QList<DbDataSet *> &refreshTables = {});
 
-// Drops the held lock without saving; true when one was held.
-bool CancelMasterLock();
-// True while this PC holds a lock of the lock table.
-bool MasterLockHeld();
+// Drops the held lock of tableName without saving; true when it was held.
+bool CancelMasterLock(const QString &tableName);
+// True while this PC holds the lock of tableName.
+bool MasterLockHeld(const QString &tableName);
 
 // The colour in a grid cell's decimal text; emptyValue for an empty text or
 // one that is not a number.

@@ -342,7 +342,7 @@ void TfmMtList::resizeEvent(QResizeEvent *event)
 
 void TfmMtList::reject()
 {
-    if (MasterLockHeld()) {
+    if (MasterLockHeld(QString::fromLatin1(m_traits.tableName))) {
         const int answer = Dialogs::messageDlg(QStringLiteral("編集中のデータを登録しますか？"),
             Dialogs::MsgType::Warning, Dialogs::mbYes | Dialogs::mbNo | Dialogs::mbCancel);
         if (answer == Dialogs::mrYes) {
@@ -350,7 +350,7 @@ void TfmMtList::reject()
             if (!ePostExecute())
                 return;
         } else if (answer == Dialogs::mrNo) {
-            CancelMasterLock();
+            CancelMasterLock(QString::fromLatin1(m_traits.tableName));
         } else {
             return;
         }
@@ -469,10 +469,10 @@ bool TfmMtList::ePostExecute()
 
 void TfmMtList::eCancelExecute()
 {
-    if (!MasterLockHeld())
+    if (!MasterLockHeld(QString::fromLatin1(m_traits.tableName)))
         return;
     m_grid->HideEditor();
-    CancelMasterLock();
+    CancelMasterLock(QString::fromLatin1(m_traits.tableName));
     const bool loaded = ReloadItems();
     if (m_traits.kind == ListMasterKind::EtcColor)
         fillColorCodeRows();
@@ -541,7 +541,8 @@ bool TfmMtList::SaveItems()
     QList<DbDataSet *> refresh {sharedTable(m_traits.kind)};
     if (m_traits.orphans != O::None && dm1)
         refresh << dm1->tbNumArnge;
-    return SaveMasterTable([this] { writeRows(); }, refresh);
+    return SaveMasterTable(
+        QString::fromLatin1(m_traits.tableName), [this] { writeRows(); }, refresh);
 }
 
 void TfmMtList::clearRow(int row)

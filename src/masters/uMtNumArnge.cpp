@@ -662,7 +662,7 @@ void TfmMtNumArnge::eRowPasteClick()
 
 bool TfmMtNumArnge::settlePendingEdits()
 {
-    if (!MasterLockHeld())
+    if (!MasterLockHeld(QStringLiteral("clsNumArnge")))
         return true;
     if (fmAMain && fmAMain->CurrentForm() == this)
         return fmAMain->ConfirmPendingEdits();
@@ -672,7 +672,7 @@ bool TfmMtNumArnge::settlePendingEdits()
     if (answer == Dialogs::mrYes)
         return SaveStaffingTargets();
     if (answer == Dialogs::mrNo) {
-        CancelMasterLock();
+        CancelMasterLock(QStringLiteral("clsNumArnge"));
         return true;
     }
     return false;
@@ -761,7 +761,7 @@ bool TfmMtNumArnge::SaveStaffingTargets()
 {
     StrGridEx1->HideEditor();
     StrGridEx2->HideEditor();
-    if (!SaveMasterTable([this] { writeStaffing(); }, {dm1 ? dm1->tbNumArnge : nullptr}))
+    if (!SaveMasterTable(QStringLiteral("clsNumArnge"), [this] { writeStaffing(); }, {dm1 ? dm1->tbNumArnge : nullptr}))
         return false;
     if (fmAMain)
         fmAMain->ePrint->setEnabled(false);
@@ -774,7 +774,7 @@ void TfmMtNumArnge::CancelEdits()
 {
     StrGridEx1->HideEditor();
     StrGridEx2->HideEditor();
-    CancelMasterLock();
+    CancelMasterLock(QStringLiteral("clsNumArnge"));
     ReloadStaffing();
     if (fmAMain)
         fmAMain->ePrint->setEnabled(false);

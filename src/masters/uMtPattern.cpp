@@ -498,7 +498,8 @@ bool TfmMtPattern::SavePatterns()
             QStringLiteral("勤務区分がないパターンがあります。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
         return false;
     }
-    const bool saved = SaveMasterTable([this] { writePatterns(); }, {dm1 ? dm1->tbPattern : nullptr});
+    const bool saved
+        = SaveMasterTable(QStringLiteral("clsPattern"), [this] { writePatterns(); }, {dm1 ? dm1->tbPattern : nullptr});
     if (saved && fmAMain)
         fmAMain->ePrint->setEnabled(false);
     return saved;
@@ -543,11 +544,11 @@ void TfmMtPattern::writePatterns()
 
 void TfmMtPattern::CancelEdits()
 {
-    if (!MasterLockHeld())
+    if (!MasterLockHeld(QStringLiteral("clsPattern")))
         return;
     EditGrid1->HideEditor();
     EditGrid3->HideEditor();
-    CancelMasterLock();
+    CancelMasterLock(QStringLiteral("clsPattern"));
     try {
         LoadPatterns();
     } catch (const std::exception &e) {

@@ -1,5 +1,6 @@
 #include "MasterFixture.h"
 #include "core/CellWidth.h"
+#include "core/EditLocks.h"
 #include "core/Lookups.h"
 #include "masters/uMtPattern.h"
 #include "platform/IniFile.h"
@@ -228,6 +229,18 @@ TEST_F(PatternMasterTest, AFailedSaveKeepsTheGridsAndTheLock)
     s->CancelEdits();
     EXPECT_FALSE(lockHeld());
     EXPECT_EQ(s->EditGrid1->Cells(1, 0), QStringLiteral("旧"));
+}
+
+TEST_F(PatternMasterTest, ALockHeldForAnotherTableIsNeverUsedToSave)
+{
+    auto s = openScreen();
+    ASSERT_TRUE(TakeEditLock(QStringLiteral("clsSection")));
+    s->EditGrid1->setCells(1, 0, QStringLiteral("日勤"));
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(s->SavePatterns());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsPattern")).toInt(), 0);
+    EXPECT_EQ(CurrentLockTableName(*dm1->tbTables), QStringLiteral("clsSection"));
+    EXPECT_TRUE(lockHeld());
 }
 
 TEST_F(PatternMasterTest, RowCommandsMoveNamesSlotsAndDetailsTogether)
