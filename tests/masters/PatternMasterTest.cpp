@@ -284,6 +284,27 @@ TEST_F(PatternMasterTest, AnotherPcsLockRefusesPaintingAndNotes)
     EXPECT_FALSE(lockHeld());
 }
 
+TEST_F(PatternMasterTest, SlotsShowTheirPostsColoursHourLinesAndMarkerLines)
+{
+    IniSettings->writeString(QStringLiteral("Line"), QStringLiteral("LineTimeA"), QStringLiteral("12:00"));
+    IniSettings->writeInteger(QStringLiteral("Line"), QStringLiteral("LineColorA"), 255);
+    IniSettings->writeInteger(QStringLiteral("Line"), QStringLiteral("LinePWidthA"), 2);
+    exec(QStringLiteral("UPDATE clsWorkplace SET Color2 = 65280 WHERE ID = 1"));
+    auto s = openScreen();
+    paint(*s, 0, 0, 1, 1);
+    TStrGridEx *g = s->EditGrid2;
+    const QImage image = g->viewport()->grab().toImage();
+    auto colour = [&](QPoint at) { return fromQColor(QColor(image.pixel(at))); };
+    const QRect painted = g->CellRect(0, 0);
+    EXPECT_EQ(colour(painted.center()), 65280); // the post's background
+    EXPECT_EQ(colour(QPoint(painted.center().x(), painted.top())), colour(g->CellRect(0, 1).center())); // bar inset
+    const QRect hourEnd = g->CellRect(7, 0);
+    EXPECT_EQ(colour(QPoint(hourEnd.right(), hourEnd.center().y())), 0x808080);
+    // Line A at 12:00, the start of slot 16 with the day starting at 8.
+    const QRect beforeLine = g->CellRect(15, 2);
+    EXPECT_EQ(colour(QPoint(beforeLine.right(), beforeLine.center().y())), 255);
+}
+
 TEST_F(PatternMasterTest, CellWidthStopsAtFourAndEighteenAndIsShared)
 {
     IniSettings->writeInteger(QStringLiteral("Display"), QStringLiteral("Cellwidth"), 25);
