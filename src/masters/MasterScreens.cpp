@@ -6,6 +6,7 @@
 #include "masters/uMtList.h"
 #include "masters/uMtNumArnge.h"
 #include "masters/uMtPattern.h"
+#include "masters/uStCalendar.h"
 
 void registerMasterScreens()
 {
@@ -27,4 +28,9 @@ void registerMasterScreens()
     };
     m.createPattern = [](QWidget *owner) -> TfmMtPatternService * { return new TfmMtPattern(owner); };
     m.createNumArnge = [](QWidget *owner) -> TfmMtNumArngeService * { return new TfmMtNumArnge(owner); };
+
+    // The calendar stores itself in fmStCalendar.
+    m.createCalendar = [](QWidget *owner) -> TfmStCalendarService * { return new TfmStCalendar(owner); };
+    ReportDispatch::registerReport(
+        QStringLiteral("カレンダー"), [] { return fmStCalendar && fmStCalendar->PrintCalendar(); });
 }

@@ -87,26 +87,6 @@ public:
     bool PrintEmployeeLedger() override { return true; }
 };
 
-class CalendarStandIn : public Kept<TfmStCalendarService>
-{
-public:
-    explicit CalendarStandIn(QWidget *owner)
-        : Kept(fmStCalendar, QStringLiteral("fmStCalendar"), QStringLiteral("カレンダー"), owner),
-          m_weekSetup(new QWidget(this))
-    {
-        m_weekSetup->setObjectName(QStringLiteral("WeekSetupPanel"));
-        m_weekSetup->hide();
-    }
-    QWidget *WeekSetupPanel() override { return m_weekSetup; }
-    bool SaveCalendar() override { return true; }
-    void CancelEdits() override {}
-    void LabelBtn5Click(QObject *) override {}
-    bool PrintCalendar() override { return true; }
-
-private:
-    QWidget *m_weekSetup;
-};
-
 class StSpecStandIn : public Kept<TfmStSpecService>
 {
 public:
@@ -287,7 +267,6 @@ void registerPlaceholderScreens()
 {
     MasterScreenFactories &m = masterScreens();
     fillWhenEmpty(m.createEmployee, [](QWidget *o) -> TfmMtEmployeeService * { return new EmployeeStandIn(o); });
-    fillWhenEmpty(m.createCalendar, [](QWidget *o) -> TfmStCalendarService * { return new CalendarStandIn(o); });
 
     MaintenanceScreenFactories &d = maintenanceScreens();
     fillWhenEmpty(d.createTask, [](MaintenanceTask task, QWidget *parent) -> QDialog * {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "support/ScriptedResponder.h"
 #include "core/DbSchema.h"
 #include "core/Globals.h"
 #include "core/SessionSettings.h"
@@ -8,15 +7,17 @@
 #include "core/services/MaintenanceServices.h"
 #include "core/services/MasterServices.h"
 #include "core/udm1.h"
+#include "masters/MasterScreens.h"
 #include "platform/IniFile.h"
-#include "platform/xwinapi.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
+#include "platform/xwinapi.h"
 #include "shell/HostedScreens.h"
 #include "shell/ShellSeams.h"
 #include "shell/ShellStartup.h"
 #include "shell/uAMain.h"
+#include "support/ScriptedResponder.h"
 
 #include <QAction>
 #include <QDir>
@@ -43,11 +44,14 @@ public:
         m_attendance = attendanceScreens();
         m_maintenance = maintenanceScreens();
         m_hosted = hostedScreens();
+        // The program's own screens, as main() registers them; a test may
+        // replace one before it starts the program.
+        registerMasterScreens();
         BusyFlag = false;
         AbortRequested = false;
         DatabaseVerified = false;
         ViewFresh.fill(false);
-        CurrentBasicInf = TBasicInf{};
+        CurrentBasicInf = TBasicInf {};
         m_responder = std::make_unique<ScriptedResponder>();
     }
 
@@ -71,10 +75,7 @@ public:
             qputenv("XDG_DATA_HOME", m_oldDataHome);
     }
 
-    QString settingsPath() const
-    {
-        return m_home.filePath(QStringLiteral("share/Morvandelle/")) + GetIniFileName();
-    }
+    QString settingsPath() const { return m_home.filePath(QStringLiteral("share/Morvandelle/")) + GetIniFileName(); }
 
     // Writes settings before the program starts.
     void writeSettings(const std::function<void(TMemIniFile &)> &fill)
@@ -114,10 +115,7 @@ public:
         fmAMain->show();
     }
 
-    QAction *action(const char *name) const
-    {
-        return fmAMain->findChild<QAction *>(QString::fromLatin1(name));
-    }
+    QAction *action(const char *name) const { return fmAMain->findChild<QAction *>(QString::fromLatin1(name)); }
 
     QString folder(const QString &name) const { return m_home.filePath(name); }
 
