@@ -1,0 +1,192 @@
+#include "CalendarFixture.h"
+
+#include "platform/Codec.h"
+#include "platform/DialogService.h"
+
+#include <QPushButton>
+
+namespace {
+
+using CalendarDayDialogTest = CalendarFixture;
+
+const QDate D10(2024, 5, 10), D11(2024, 5, 11), D12(2024, 5, 12), D13(2024, 5, 13), D14(2024, 5, 14), D15(2024, 5, 15);
+
+void expectEvent(const TObjCalendar &o, const QString &text, const QDate &first, const QDate &last)
+{
+    EXPECT_EQ(o.Memo1, text);
+    EXPECT_EQ(o.SDate1, first);
+    EXPECT_EQ(o.EDate1, last);
+}
+
+TEST_F(CalendarDayDialogTest, FlagsAndAnEventOfSeveralDays)
+{
+    storeRow(D11, true); // a holiday inside the coming event keeps its flag
+    editDay(D15, [](TfmCellInfo &d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("スケジュール： 2024/05/15"));
+        EXPECT_EQ(d.DateTimePicker1->date(), D15);
+        EXPECT_FALSE(d.DateTimePicker1->isEnabled());
+        d.CheckBox1->setChecked(true);
+        d.CheckBox2->setChecked(true);
+        d.Button1->click();
+    });
+    EXPECT_TRUE(objectOf(D15).Specialday);
+    EXPECT_TRUE(objectOf(D15).Holiday);
+    EXPECT_TRUE(objectOf(D15).Memo1.isEmpty());
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+
+    editDay(D10, [](TfmCellInfo &d) {
+        setEvent(d, QStringLiteral("社員旅行"), D12, clRed, clYellow);
+        d.Button1->click();
+    });
+    for (const QDate &day : {D10, D11, D12}) {
+        expectEvent(objectOf(day), QStringLiteral("社員旅行"), D10, D12);
+        EXPECT_EQ(objectOf(day).Memo1Color1, clRed);
+        EXPECT_EQ(objectOf(day).Memo1Color2, clYellow);
+    }
+    EXPECT_TRUE(objectOf(D11).Holiday);
+    EXPECT_FALSE(objectOf(D10).Holiday);
+    EXPECT_TRUE(objectOf(D13).Memo1.isEmpty());
+    EXPECT_EQ(storedRowCount(), 1);
+
+    ASSERT_TRUE(cal().SaveCalendar());
+    const QVariantMap stored = storedRow(D12);
+    EXPECT_EQ(stored.value(QStringLiteral("Memo1")).toString(), QStringLiteral("社員旅行"));
+    EXPECT_EQ(stored.value(QStringLiteral("SDate1")).toDate(), D10);
+    EXPECT_EQ(stored.value(QStringLiteral("EDate1")).toDate(), D12);
+    EXPECT_EQ(stored.value(QStringLiteral("Memo1Color2")).toInt(), int(clYellow));
+    EXPECT_TRUE(storedRow(D11).value(QStringLiteral("Holiday")).toBool());
+}
+
+TEST_F(CalendarDayDialogTest, ShorteningLaterDaysAndRemoving)
+{
+    storeRow(D12, false, true); // a special day at the event's end
+    editDay(D10, [](TfmCellInfo &d) {
+        setEvent(d, QStringLiteral("棚卸"), D12);
+        d.Button1->click();
+    });
+    ASSERT_EQ(objectOf(D12).Memo1, QStringLiteral("棚卸"));
+
+    // A later day shows the event, locked, and changes only its own flags.
+    editDay(D11, [](TfmCellInfo &d) {
+        EXPECT_EQ(d.ComboBox1->currentText(), QStringLiteral("棚卸"));
+        EXPECT_EQ(d.DateTimePicker1->date(), D10);
+        EXPECT_EQ(d.DateTimePicker2->date(), D12);
+        for (QWidget *w : std::initializer_list<QWidget *> {d.DateTimePicker2, d.ComboBox1, d.ColorBox1, d.ColorBox2})
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_TRUE(d.CheckBox2->isEnabled());
+        d.CheckBox2->setChecked(true);
+        d.Button1->click();
+    });
+    EXPECT_TRUE(objectOf(D11).Holiday);
+    for (const QDate &day : {D10, D11, D12})
+        expectEvent(objectOf(day), QStringLiteral("棚卸"), D10, D12);
+
+    // Shortened by a day: the 12th loses the event and keeps its flag.
+    editDay(D10, [](TfmCellInfo &d) {
+        EXPECT_TRUE(d.ComboBox1->isEnabled());
+        d.DateTimePicker2->setDate(D11);
+        d.Button1->click();
+    });
+    expectEvent(objectOf(D10), QStringLiteral("棚卸"), D10, D11);
+    expectEvent(objectOf(D11), QStringLiteral("棚卸"), D10, D11);
+    expectEvent(objectOf(D12), QString(), D12, D12);
+    EXPECT_TRUE(objectOf(D12).Specialday);
+    EXPECT_TRUE(objectOf(D11).Holiday);
+
+    // An empty text removes the whole event; the day's flags are as ticked.
+    editDay(D10, [](TfmCellInfo &d) {
+        d.ComboBox1->setEditText(QString());
+        d.CheckBox1->setChecked(true);
+        d.Button1->click();
+    });
+    expectEvent(objectOf(D10), QString(), D10, D10);
+    expectEvent(objectOf(D11), QString(), D11, D11);
+    EXPECT_TRUE(objectOf(D10).Specialday);
+    EXPECT_TRUE(objectOf(D11).Holiday);
+
+    ASSERT_TRUE(cal().SaveCalendar());
+    EXPECT_TRUE(storedRow(D11).value(QStringLiteral("Memo1")).isNull());
+    EXPECT_TRUE(storedRow(D11).value(QStringLiteral("SDate1")).isNull());
+    EXPECT_TRUE(storedRow(D12).value(QStringLiteral("Specialday")).toBool());
+}
+
+TEST_F(CalendarDayDialogTest, RefusedEndsKeepTheDialogOpen)
+{
+    storeRow(D13, true); // only flags: does not block an event
+    editDay(D14, [](TfmCellInfo &d) {
+        setEvent(d, QStringLiteral("改装"), D15);
+        d.Button1->click();
+    });
+    const struct
+    {
+        QDate end;
+        const char *warning; // nullptr: accepted
+    } cases[] = {
+        {QDate(2024, 5, 9), "終了日は開始日以降でなければなりません。"},
+        {D14, "重なった予定は非対応です。"},
+        {D15, "重なった予定は非対応です。"},
+        {D13, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.end.toString(Qt::ISODate).toStdString());
+        m_responder->clear();
+        bool stayedOpen = false;
+        editDay(D10, [&](TfmCellInfo &d) {
+            setEvent(d, QStringLiteral("研修"), c.end);
+            if (c.warning)
+                m_responder->answer(Dialogs::mrOk);
+            d.Button1->click();
+            stayedOpen = d.isVisible();
+            if (stayedOpen) {
+                EXPECT_EQ(d.DateTimePicker2->date(), c.end);
+                EXPECT_EQ(d.ComboBox1->currentText(), QStringLiteral("研修"));
+                d.Button2->click();
+            }
+        });
+        EXPECT_EQ(stayedOpen, c.warning != nullptr);
+        if (c.warning) {
+            EXPECT_EQ(m_responder->shownTexts(), QStringList {QString::fromUtf8(c.warning)});
+            EXPECT_TRUE(objectOf(D10).Memo1.isEmpty());
+        }
+    }
+    for (const QDate &day : {D10, D11, D12, D13})
+        expectEvent(objectOf(day), QStringLiteral("研修"), D10, D13);
+    EXPECT_TRUE(objectOf(D13).Holiday);
+    expectEvent(objectOf(D14), QStringLiteral("改装"), D14, D15);
+}
+
+TEST_F(CalendarDayDialogTest, UsedTextsLeadTheHistoryOfTenAndLongTextsAreCut)
+{
+    for (int i = 0; i < 12; ++i)
+        IniSettings->writeString(
+            QStringLiteral("Event"), QStringLiteral("History%1").arg(i), QStringLiteral("行事%1").arg(i));
+    editDay(D10, [](TfmCellInfo &d) {
+        EXPECT_EQ(d.ComboBox1->count(), 10);
+        EXPECT_EQ(d.ComboBox1->itemText(0), QStringLiteral("行事0"));
+        setEvent(d, QStringLiteral("行事5"), D10);
+        d.Button1->click();
+    });
+    editDay(D11, [](TfmCellInfo &d) {
+        EXPECT_EQ(d.ComboBox1->count(), 10);
+        EXPECT_EQ(d.ComboBox1->itemText(0), QStringLiteral("行事5"));
+        EXPECT_EQ(d.ComboBox1->itemText(1), QStringLiteral("行事0"));
+        EXPECT_EQ(d.ComboBox1->itemText(5), QStringLiteral("行事4"));
+        EXPECT_EQ(d.ComboBox1->itemText(6), QStringLiteral("行事6"));
+        // 45 full-width characters are 90 bytes: 40 are kept.
+        setEvent(d, QString(45, QChar(0x3042)), D11);
+        d.Button1->click();
+    });
+    const QString cut(40, QChar(0x3042));
+    EXPECT_EQ(objectOf(D11).Memo1, cut);
+    EXPECT_EQ(IniSettings->readString(QStringLiteral("Event"), QStringLiteral("History0"), QString()), cut);
+    EXPECT_EQ(IniSettings->readString(QStringLiteral("Event"), QStringLiteral("History1"), QString()),
+        QStringLiteral("行事5"));
+    editDay(D12, [&](TfmCellInfo &d) {
+        EXPECT_EQ(d.ComboBox1->itemText(0), cut);
+        EXPECT_EQ(d.ComboBox1->count(), 10);
+        d.Button2->click();
+    });
+    EXPECT_TRUE(objectOf(D12).Memo1.isEmpty());
+}
+
+} // namespace
