@@ -267,12 +267,13 @@ void fillShop(DbDatabase &db, const TBasicInf &settings)
     const QDate last = first.addMonths(1).addDays(-1);
     rows.clear();
     for (QDate d = first; d <= last; d = d.addDays(1)) {
-        if (d.dayOfWeek() == 3 && (d.day() - 1) / 7 == 1) // the second Wednesday
+        const bool closingDay = d.dayOfWeek() == 3 && (d.day() - 1) / 7 == 1; // the second Wednesday
+        if (d.day() >= 10 && d.day() <= 12) // an event is stored on every day it covers
+            rows << QVariantList{d, closingDay, false, first.addDays(9), first.addDays(11), u("決算セール"), 32768};
+        else if (closingDay)
             rows << QVariantList{d, true, false, QVariant(), QVariant(), u("定休日"), 255};
         else if (d.day() == 25)
             rows << QVariantList{d, false, true, d, d, u("棚卸"), 16711680};
-        else if (d.day() == 10)
-            rows << QVariantList{d, false, false, d, d.addDays(2), u("決算セール"), 32768};
     }
     w.insert(QStringLiteral("INSERT INTO Calendar (Date, Holiday, Specialday, SDate1, EDate1, Memo1, Memo1Color1) "
                             "VALUES (?, ?, ?, ?, ?, ?, ?)"),

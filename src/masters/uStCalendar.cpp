@@ -37,8 +37,6 @@
 #include <QStatusBar>
 #include <QStyleOptionFocusRect>
 
-TfmStCalendar *fmStCalendarForm = nullptr;
-
 namespace {
 
 const QString DisplaySection = QStringLiteral("Display");
@@ -164,7 +162,6 @@ TfmStCalendar::TfmStCalendar(QWidget *owner) : QWidget(owner)
     setObjectName(QStringLiteral("fmStCalendar"));
     setWindowTitle(QStringLiteral("カレンダー"));
     fmStCalendar = this;
-    fmStCalendarForm = this;
 
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -217,20 +214,20 @@ TfmStCalendar::TfmStCalendar(QWidget *owner) : QWidget(owner)
     TodaysLabel->setObjectName(QStringLiteral("TodaysLabel"));
     setTextColor(TodaysLabel, Qt::white);
 
-    WeekSetupPanel_ = new QWidget(BottomPanel);
-    WeekSetupPanel_->setObjectName(QStringLiteral("WeekSetupPanel"));
-    auto *week = new QHBoxLayout(WeekSetupPanel_);
+    m_weekSetupPanel = new QWidget(BottomPanel);
+    m_weekSetupPanel->setObjectName(QStringLiteral("WeekSetupPanel"));
+    auto *week = new QHBoxLayout(m_weekSetupPanel);
     week->setContentsMargins(0, 0, 4, 0);
     week->setSpacing(6);
     const char *const boxCaptions[8] = {"月", "火", "水", "木", "金", "土", "日", "祝日"};
     for (int i = 0; i < 8; ++i) {
-        WeekChks[size_t(i)] = new QCheckBox(QString::fromUtf8(boxCaptions[i]), WeekSetupPanel_);
+        WeekChks[size_t(i)] = new QCheckBox(QString::fromUtf8(boxCaptions[i]), m_weekSetupPanel);
         WeekChks[size_t(i)]->setObjectName(QStringLiteral("WeekChks%1").arg(i + 1));
         setTextColor(WeekChks[size_t(i)], Qt::white);
         week->addWidget(WeekChks[size_t(i)]);
     }
-    LabelBtn6 = makeLabelBtn("LabelBtn6", QStringLiteral("設定"), WeekSetupPanel_);
-    LabelBtn7 = makeLabelBtn("LabelBtn7", QStringLiteral("全解除"), WeekSetupPanel_);
+    LabelBtn6 = makeLabelBtn("LabelBtn6", QStringLiteral("設定"), m_weekSetupPanel);
+    LabelBtn7 = makeLabelBtn("LabelBtn7", QStringLiteral("全解除"), m_weekSetupPanel);
     for (TLabelBtn *b : {LabelBtn6, LabelBtn7}) {
         b->setShapeAround(true);
         b->setMinimumWidth(52);
@@ -240,7 +237,7 @@ TfmStCalendar::TfmStCalendar(QWidget *owner) : QWidget(owner)
     bottom->setContentsMargins(6, 0, 0, 0);
     bottom->addWidget(TodaysLabel);
     bottom->addStretch();
-    bottom->addWidget(WeekSetupPanel_);
+    bottom->addWidget(m_weekSetupPanel);
 
     for (int i = 0; i < 4; ++i) {
         Shapes[size_t(i)] = new QFrame(Panel2);
@@ -295,17 +292,13 @@ TfmStCalendar::~TfmStCalendar()
 {
     // FormDestroy: the cell objects are the form's own; the grid forgets them.
     CalendarGrid->clearCells();
-    if (fmCellInfo && fmCellInfo->parentWidget() == this)
-        fmCellInfo = nullptr;
     if (fmStCalendar == this)
         fmStCalendar = nullptr;
-    if (fmStCalendarForm == this)
-        fmStCalendarForm = nullptr;
 }
 
 QWidget *TfmStCalendar::WeekSetupPanel()
 {
-    return WeekSetupPanel_;
+    return m_weekSetupPanel;
 }
 
 QString TfmStCalendar::traditionalMonthName(int month)
@@ -360,7 +353,7 @@ void TfmStCalendar::ApplyCalendarColours()
     const TColor hover = fmAMain ? fmAMain->XPColorMap1.SelectedColor : BlendColor(100, BorderColor, clWhite);
     for (TLabelBtn *b : {LabelBtn1, LabelBtn2, LabelBtn3, LabelBtn4, LabelBtn5, LabelBtn6, LabelBtn7})
         b->setHotTrackColor(hover);
-    WeekSetupPanel_->setVisible(fmAMain && fmAMain->eWeekSetup->isChecked());
+    m_weekSetupPanel->setVisible(fmAMain && fmAMain->eWeekSetup->isChecked());
 }
 
 void TfmStCalendar::LayoutCalendar()
@@ -660,17 +653,17 @@ void TfmStCalendar::SaveEventHistory()
         IniSettings->writeString(EventSection, QStringLiteral("History%1").arg(i), combo->itemText(i));
 }
 
-void TfmStCalendar::leaveEditing()
+void TfmStCalendar::dropCachedChanges()
 {
-    if (DbTable *calendar = calendarTable()) {
-        try {
-            calendar->cancelUpdates();
-            calendar->setCachedUpdates(false);
-        } catch (const std::exception &e) {
-            ShowDatabaseError(e);
-        }
+    DbTable *calendar = calendarTable();
+    if (!calendar)
+        return;
+    try {
+        calendar->cancelUpdates();
+        calendar->setCachedUpdates(false);
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
     }
-    LoadCalendarMonth();
 }
 
 bool TfmStCalendar::SaveCalendar()
@@ -711,16 +704,9 @@ bool TfmStCalendar::SaveCalendar()
 
 void TfmStCalendar::CancelEdits()
 {
-    DbTable *calendar = calendarTable();
-    if (calendar) {
-        try {
-            calendar->cancelUpdates();
-        } catch (const std::exception &e) {
-            ShowDatabaseError(e);
-        }
-    }
+    dropCachedChanges();
     CancelEditLock();
-    leaveEditing();
+    LoadCalendarMonth();
 }
 
 void TfmStCalendar::CalendarGridDrawCell(QPainter &canvas, int col, int row, const QRect &rect, bool selected)

@@ -73,7 +73,6 @@ public:
     TStrGridEx *CalendarGrid;
     QWidget *BottomPanel;
     QLabel *TodaysLabel;
-    QWidget *WeekSetupPanel_;
     std::array<QCheckBox *, 8> WeekChks {}; // WeekChks1-7 Monday to Sunday, WeekChks8 祝日
     std::array<QFrame *, 4> Shapes {};
 
@@ -111,11 +110,9 @@ private:
     void CalendarGridDrawCell(QPainter &canvas, int col, int row, const QRect &rect, bool selected);
     // Writes one date's Holiday flag into the cached updates.
     void writeHoliday(const QDate &date, bool holiday);
-    // Back to browsing: no cached updates, the month reloaded.
-    void leaveEditing();
+    // Drops the cached changes and leaves the cached mode.
+    void dropCachedChanges();
 
     std::array<TObjCalendar, 42> m_cells;
+    QWidget *m_weekSetupPanel; // WeekSetupPanel
 };
-
-// The screen global, typed; null until the screen exists.
-extern TfmStCalendar *fmStCalendarForm;

@@ -193,4 +193,17 @@ TEST_F(CalendarEditTest, FailedSaveKeepsEditsAndLockForTheNextRegister)
     EXPECT_TRUE(storedRow(QDate(2024, 5, 12)).value(QStringLiteral("Holiday")).toBool());
 }
 
+TEST_F(CalendarEditTest, MissingLockRowIsWrittenAgainSoEditsCanBeRegistered)
+{
+    exec(QStringLiteral("DELETE FROM Tablelist WHERE TableName = 'Calendar'"));
+    dm1->tbTables->refresh();
+    tick({7});
+    cal().SetWeekdayHolidays();
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_EQ(CurrentLockTableName(*dm1->tbTables), QStringLiteral("Calendar"));
+    ASSERT_TRUE(cal().SaveCalendar());
+    EXPECT_EQ(storedRowCount(), 42);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Tablelist WHERE TableName = 'Calendar'")).toInt(), 1);
+}
+
 } // namespace
