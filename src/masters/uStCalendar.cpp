@@ -90,22 +90,6 @@ DbTable *calendarTable()
     return dm1 ? dm1->tbCalendar : nullptr;
 }
 
-// --- Seams to shared routines that are being generalised. Each is the one
-// place that changes when the shared form arrives.
-
-// The calendar's edit lock through the shared lock routine; the reload runs
-// when the user has the changed data shown again.
-bool takeCalendarLock(const std::function<void()> &reload)
-{
-    return TakeEditLock(CalendarLockName, calendarTable(), reload);
-}
-
-// Runs a modal dialog of the screen.
-int runScreenDialog(QDialog *dialog)
-{
-    return dialog->exec();
-}
-
 void writeEventFields(
     DbTable &calendar, const QDate &first, const QDate &last, const QString &text, TColor color1, TColor color2)
 {
@@ -500,7 +484,11 @@ bool TfmStCalendar::LockCalendarTable()
     DbTable *calendar = calendarTable();
     if (!calendar)
         return false;
-    if (!takeCalendarLock([this] { LoadCalendarMonth(); }))
+    // The calendar answers a lock row changed by another PC its own way.
+    TEditLockReactions reactions;
+    reactions.screenTable = calendar;
+    reactions.onChanged = [this] { CalendarChangedElsewhere(); };
+    if (!TakeEditLock(CalendarLockName, reactions))
         return false;
     try {
         if (!calendar->cachedUpdates())
@@ -510,6 +498,26 @@ bool TfmStCalendar::LockCalendarTable()
         return false;
     }
     return true;
+}
+
+void TfmStCalendar::CalendarChangedElsewhere()
+{
+    const bool pessimistic = dm1 && dm1->dbSession1->lockProtocol() == DbSession::LockProtocol::Pessimistic;
+    if (pessimistic) {
+        Dialogs::messageDlg(
+            QStringLiteral("閲覧中、他のユーザーによって改変されました。表示データを最新に更新します。"),
+            Dialogs::MsgType::Warning, Dialogs::mbOK);
+        RefreshLockTables(calendarTable());
+        LoadCalendarMonth();
+    } else if (Dialogs::messageDlg(
+                   QStringLiteral("閲覧中、他のユーザーによって改変されました。表示データを更新しますか？"),
+                   Dialogs::MsgType::Warning, Dialogs::mbYes | Dialogs::mbNo)
+        == Dialogs::mrYes) {
+        // The lock row is read again too, or every later change would meet
+        // the same refusal.
+        RefreshLockTables(calendarTable());
+        CancelEdits();
+    }
 }
 
 void TfmStCalendar::writeHoliday(const QDate &date, bool holiday)
@@ -601,7 +609,7 @@ void TfmStCalendar::EditCalendarDay()
         std::initializer_list<QWidget *> {dialog.DateTimePicker2, dialog.ComboBox1, dialog.ColorBox1, dialog.ColorBox2})
         w->setEnabled(firstDay);
 
-    if (runScreenDialog(&dialog) != QDialog::Accepted)
+    if (RunScreenModal(&dialog) != QDialog::Accepted)
         return;
 
     const QString text = dialog.eventText();

@@ -107,6 +107,8 @@ private:
     void ApplyCalendarColours();
     void LayoutCalendar();
     void ResetCellObjects();
+    // Another PC registered the calendar since its lock row was read.
+    void CalendarChangedElsewhere();
     void CalendarGridDrawCell(QPainter &canvas, int col, int row, const QRect &rect, bool selected);
     // Writes one date's Holiday flag into the cached updates.
     void writeHoliday(const QDate &date, bool holiday);

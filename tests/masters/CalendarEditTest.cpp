@@ -207,3 +207,87 @@ TEST_F(CalendarEditTest, MissingLockRowIsWrittenAgainSoEditsCanBeRegistered)
 }
 
 } // namespace
+
+namespace {
+
+class CalendarChangedElsewhereTest : public CalendarFixture
+{
+protected:
+    // The other PC registers the calendar: its lock row is stamped and a
+    // holiday stored, behind this PC's back.
+    void otherPcRegisters()
+    {
+        ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), QStringLiteral("Calendar")));
+        m_otherLocks->edit();
+        m_otherLocks->fieldByName(QStringLiteral("LockTime"))
+            ->setAsDateTime(QDateTime(QDate(2024, 5, 20), QTime(11, 0)));
+        m_otherLocks->post();
+        DbQuery q(m_otherDb.get());
+        q.setSqlText(QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES ('2024-05-15', 1)"));
+        q.execSql();
+    }
+
+    void reconnect(int lockProtocol)
+    {
+        TSessionInfo info;
+        LoadSessionInfo(info);
+        info.LocalDatabase = folder(QStringLiteral("shop"));
+        info.LockProtocol = uint8_t(lockProtocol);
+        ConfigureSession(info);
+        dm1->dbSession1->open();
+        ASSERT_TRUE(EstablishConnection(info));
+        for (DbTable *t : dm1->sharedTables())
+            t->open();
+        cal().LoadCalendarMonth();
+    }
+};
+
+TEST_F(CalendarChangedElsewhereTest, PessimisticSessionWarnsAndShowsTheNewData)
+{
+    otherPcRegisters();
+    m_responder->answer(Dialogs::mrOk);
+    tick({1});
+    cal().SetWeekdayHolidays();
+    EXPECT_EQ(m_responder->shownTexts(),
+        QStringList {QStringLiteral("閲覧中、他のユーザーによって改変されました。表示データを最新に更新します。")});
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_FALSE(dm1->tbCalendar->cachedUpdates());
+    EXPECT_TRUE(objectOf(QDate(2024, 5, 15)).Holiday);
+    EXPECT_FALSE(objectOf(QDate(2024, 5, 13)).Holiday);
+
+    // Read again, the next change takes the lock.
+    cal().SetWeekdayHolidays();
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_TRUE(objectOf(QDate(2024, 5, 13)).Holiday);
+}
+
+TEST_F(CalendarChangedElsewhereTest, OptimisticSessionAsksAndCancelsOnYes)
+{
+    reconnect(1);
+    ASSERT_EQ(dm1->dbSession1->lockProtocol(), DbSession::LockProtocol::Optimistic);
+    otherPcRegisters();
+    const QString question = QStringLiteral("閲覧中、他のユーザーによって改変されました。表示データを更新しますか？");
+
+    m_responder->answer(Dialogs::mrNo);
+    tick({1});
+    cal().SetWeekdayHolidays();
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {question});
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_FALSE(objectOf(QDate(2024, 5, 13)).Holiday);
+
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrYes);
+    cal().SetWeekdayHolidays();
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {question});
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_TRUE(objectOf(QDate(2024, 5, 15)).Holiday);
+    EXPECT_FALSE(objectOf(QDate(2024, 5, 13)).Holiday);
+
+    m_responder->clear();
+    cal().SetWeekdayHolidays();
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty());
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_TRUE(objectOf(QDate(2024, 5, 13)).Holiday);
+}
+
+} // namespace

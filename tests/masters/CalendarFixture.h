@@ -15,8 +15,6 @@
 #include <QDateEdit>
 #include <QPushButton>
 
-#include <QTimer>
-
 #include <functional>
 #include <memory>
 
@@ -68,24 +66,25 @@ protected:
         return *m_calendar->cellObject(c, r);
     }
 
-    // Opens the day dialog on the date's cell; `act` runs while it is shown
-    // and closes it by pressing its buttons.
+    // Opens the day dialog on the date's cell; `act` fills it and presses
+    // its buttons as a user would. A dialog still open afterwards is closed
+    // without OK.
     void editDay(const QDate &date, const std::function<void(TfmCellInfo &)> &act)
     {
         int c = 0, r = 0;
         ASSERT_TRUE(cellOf(date, c, r));
         m_calendar->CalendarGrid->FocusCell(c, r);
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            ran = true;
-            ASSERT_TRUE(fmCellInfo && fmCellInfo->isVisible());
-            act(*fmCellInfo);
-            if (fmCellInfo->isVisible())
-                fmCellInfo->reject();
+        m_responder->answerDialog([&](QDialog *dialog) {
+            auto *d = qobject_cast<TfmCellInfo *>(dialog);
+            EXPECT_TRUE(d && d->isVisible());
+            if (!d)
+                return int(QDialog::Rejected);
+            d->setResult(QDialog::Rejected);
+            act(*d);
+            return d->isVisible() ? int(QDialog::Rejected) : d->result();
         });
         m_calendar->EditCalendarDay();
-        if (!ran)
-            QCoreApplication::processEvents();
+        EXPECT_EQ(m_responder->pendingDialogAnswers(), 0) << "the day dialog did not open";
     }
 
     // Fills the dialog's event and presses OK.

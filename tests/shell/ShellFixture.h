@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ScriptedResponder.h"
 #include "core/DbSchema.h"
 #include "core/Globals.h"
 #include "core/SessionSettings.h"
@@ -9,15 +10,14 @@
 #include "core/udm1.h"
 #include "masters/MasterScreens.h"
 #include "platform/IniFile.h"
+#include "platform/xwinapi.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
-#include "platform/xwinapi.h"
 #include "shell/HostedScreens.h"
 #include "shell/ShellSeams.h"
 #include "shell/ShellStartup.h"
 #include "shell/uAMain.h"
-#include "support/ScriptedResponder.h"
 
 #include <QAction>
 #include <QDir>
@@ -51,7 +51,7 @@ public:
         AbortRequested = false;
         DatabaseVerified = false;
         ViewFresh.fill(false);
-        CurrentBasicInf = TBasicInf {};
+        CurrentBasicInf = TBasicInf{};
         m_responder = std::make_unique<ScriptedResponder>();
     }
 
@@ -75,7 +75,10 @@ public:
             qputenv("XDG_DATA_HOME", m_oldDataHome);
     }
 
-    QString settingsPath() const { return m_home.filePath(QStringLiteral("share/Morvandelle/")) + GetIniFileName(); }
+    QString settingsPath() const
+    {
+        return m_home.filePath(QStringLiteral("share/Morvandelle/")) + GetIniFileName();
+    }
 
     // Writes settings before the program starts.
     void writeSettings(const std::function<void(TMemIniFile &)> &fill)
@@ -115,7 +118,10 @@ public:
         fmAMain->show();
     }
 
-    QAction *action(const char *name) const { return fmAMain->findChild<QAction *>(QString::fromLatin1(name)); }
+    QAction *action(const char *name) const
+    {
+        return fmAMain->findChild<QAction *>(QString::fromLatin1(name));
+    }
 
     QString folder(const QString &name) const { return m_home.filePath(name); }
 
