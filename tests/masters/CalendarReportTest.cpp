@@ -1,6 +1,7 @@
 #include "CalendarFixture.h"
 
 #include "controls/uPrevBox.h"
+#include "support/DrawnPages.h"
 #include "support/PdfText.h"
 #include "support/PrintTestSupport.h"
 
@@ -48,32 +49,10 @@ TEST_F(CalendarReportTest, OneLandscapePageWithTheMonthAsShown)
     EXPECT_EQ(prev.pageCount(), 1);
     EXPECT_EQ(prev.ZoomScale(), 45); // the report keeps the preview's zoom
 
-    // A national holiday of the month before: red name, silver number.
-    const int x0 = prev.UnitToDeviceX(0), y0 = prev.UnitToDeviceY(240);
-    const int mm = prev.UnitToDeviceX(10) - x0;
-    auto inkOf = [&](const QRect &units, const std::function<bool(QRgb)> &match) {
-        const QImage image = replayWindow(prev, 1,
-            QRect(
-                x0 + units.x() * mm / 10, y0 + units.y() * mm / 10, units.width() * mm / 10, units.height() * mm / 10));
-        int n = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                n += match(image.pixel(x, y)) ? 1 : 0;
-        return n;
-    };
-    auto red = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; };
-    auto silver = [](QRgb c) { return qRed(c) == 0xC0 && qGreen(c) == 0xC0 && qBlue(c) == 0xC0; };
-    // 2024-04-29 is column 0 of the first row (Monday first).
-    EXPECT_GT(inkOf(QRect(250, 0, 130, 60), silver), 20);
-    EXPECT_EQ(inkOf(QRect(250, 0, 130, 60), red), 0);
-    EXPECT_GT(inkOf(QRect(15, 20, 200, 40), red), 20);
-
     const QString file = folder(QStringLiteral("calendar.pdf"));
     m_responder->answerFile(file);
     ASSERT_TRUE(prev.PrintPages());
     ASSERT_TRUE(QFileInfo::exists(file));
-    if (qEnvironmentVariableIsSet("CALENDAR_PDF_COPY"))
-        QFile::copy(file, qEnvironmentVariable("CALENDAR_PDF_COPY"));
     const QString info = runTool(QStringLiteral("pdfinfo"), {file});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+行事・予定")))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b")))) << info.toStdString();
@@ -95,6 +74,74 @@ TEST_F(CalendarReportTest, OneLandscapePageWithTheMonthAsShown)
         if (QRegularExpression(QStringLiteral("^\\d{1,2}$")).match(w).hasMatch())
             ++numbers;
     EXPECT_EQ(numbers, 42);
+}
+
+TEST_F(CalendarReportTest, DayBoxesMarksAndBarsWhereTheyBelong)
+{
+    storeRow(QDate(2024, 5, 9), true, true);
+    for (int d = 10; d <= 14; ++d)
+        storeRow(QDate(2024, 5, d), false, false, QStringLiteral("研修"), QDate(2024, 5, 10), QDate(2024, 5, 14));
+    ASSERT_TRUE(cal().PrintCalendar());
+    const DrawnPage page = drawnPage(*fmPrevBox->PrevX1, 1);
+
+    auto textAt = [&](const QString &text, double x, double y) -> const DrawnItem * {
+        for (const DrawnItem &i : page.items)
+            if (i.kind == DrawnItem::Text && i.text == text && std::abs(i.pos.y() - y) < 2
+                && (x < 0 || std::abs(i.pos.x() - x) < 2))
+                return &i;
+        return nullptr;
+    };
+    auto colorAt = [&](const QString &text, double x, double y) {
+        const DrawnItem *i = textAt(text, x, y);
+        EXPECT_TRUE(i) << text.toStdString();
+        return i ? i->color : QColor();
+    };
+    const DrawnItem *caption = textAt(QStringLiteral("2024.5"), 0, -40);
+    ASSERT_TRUE(caption);
+    EXPECT_TRUE(caption->bold);
+    // Monday first: SAT blue, SUN red, the others in the frame colour.
+    EXPECT_EQ(colorAt(QStringLiteral("SUN"), -1, 164), QColor(Qt::red));
+    EXPECT_EQ(colorAt(QStringLiteral("SAT"), -1, 164), QColor(Qt::blue));
+    EXPECT_EQ(colorAt(QStringLiteral("MON"), -1, 164), QColor(Qt::black));
+
+    // Row 0: 29 April (昭和の日, the month before), 3 May (憲法記念日).
+    EXPECT_EQ(colorAt(QStringLiteral("29"), -1, 240), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(colorAt(QStringLiteral("昭和"), 15, 260), QColor(Qt::red));
+    EXPECT_EQ(colorAt(QStringLiteral("3"), -1, 240), QColor(Qt::red));
+    EXPECT_EQ(colorAt(QStringLiteral("憲法記念日"), 390 * 4 + 15, 260), QColor(Qt::red));
+    // Row 1: 9 May, a Thursday, special day and holiday on one line.
+    const DrawnItem *special = textAt(QStringLiteral("■特別日"), 390 * 3 + 15, 265 + 310);
+    ASSERT_TRUE(special);
+    EXPECT_EQ(special->color, QColor(0, 0x80, 0));
+    const DrawnItem *holiday = textAt(QStringLiteral("■休日"), -1, 265 + 310);
+    ASSERT_TRUE(holiday);
+    EXPECT_EQ(holiday->color, QColor(Qt::red));
+    EXPECT_NEAR(holiday->rect.right(), 390 * 3 + 380, 3);
+    const DrawnItem *number = textAt(QStringLiteral("9"), -1, 265 + 240);
+    ASSERT_TRUE(number);
+    EXPECT_NEAR(number->rect.right(), 390 * 3 + 375, 3);
+
+    // The event from Friday to Tuesday: one bar to the frame in row 1, one
+    // from the frame to Tuesday in row 2.
+    QList<QRectF> bars;
+    for (const DrawnItem &i : page.ofKind(DrawnItem::Rect))
+        if (std::abs(i.rect.height() - 50) < 2)
+            bars.append(i.rect);
+    QList<QRectF> row1, row2;
+    for (const QRectF &b : bars)
+        (std::abs(b.top() - (265 + 355)) < 2 ? row1 : row2).append(b);
+    ASSERT_FALSE(row1.isEmpty());
+    ASSERT_FALSE(row2.isEmpty());
+    for (const QRectF &b : row1) {
+        EXPECT_NEAR(b.right(), 2730, 2);
+        EXPECT_GE(b.left(), 390 * 4 + 10 - 2);
+    }
+    for (const QRectF &b : row2) {
+        EXPECT_NEAR(b.top(), 2 * 265 + 355, 2);
+        EXPECT_NEAR(b.left(), 0, 2);
+        EXPECT_NEAR(b.right(), 390 * 2 - 10, 2);
+    }
+    EXPECT_GE(page.texts().count(QStringLiteral("研修")), 2);
 }
 
 } // namespace
