@@ -34,7 +34,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProgressBar>
-#include <QStatusBar>
 #include <QStyleOptionFocusRect>
 
 namespace {
