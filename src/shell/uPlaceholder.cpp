@@ -1,7 +1,6 @@
 #include "shell/uPlaceholder.h"
 
 #include "core/services/MaintenanceServices.h"
-#include "core/services/MasterServices.h"
 #include "shell/HostedScreens.h"
 
 #include <QCloseEvent>
@@ -72,53 +71,6 @@ protected:
 
 private:
     Service *&m_global;
-};
-
-class EmployeeStandIn : public Kept<TfmMtEmployeeService>
-{
-public:
-    explicit EmployeeStandIn(QWidget *owner)
-        : Kept(fmMtEmployee, QStringLiteral("fmMtEmployee"), QStringLiteral("従業員台帳"), owner)
-    {
-    }
-    bool SaveEmployee() override { return true; }
-    void CancelEdits() override {}
-    bool PrintEmployeeList() override { return true; }
-    bool PrintEmployeeLedger() override { return true; }
-};
-
-class StSpecStandIn : public Kept<TfmStSpecService>
-{
-public:
-    explicit StSpecStandIn(QWidget *owner)
-        : Kept(fmStSpec, QStringLiteral("fmStSpec"), QStringLiteral("予定シフト"), owner)
-    {
-    }
-    int ViewMode() const override { return 0; }
-    bool SaveShifts() override { return true; }
-    void CancelEdits() override {}
-    void ChangeCellWidth(int) override {}
-    void PasteWishes() override {}
-    void RegisterRegularSchedule() override {}
-    void PasteRegularSchedule() override {}
-    void PasteRegularScheduleToPeriod() override {}
-    void SortInitialOrder() override {}
-    void SortByPlannedTime() override {}
-    void SortByWishedTime() override {}
-    void RecalcAllRows() override {}
-    void UndoSelection() override {}
-    void ClearSelection() override {}
-    void CopySelection() override {}
-    void PasteSelection() override {}
-    void ChoosePatternForRow() override {}
-    void CycleHopeLineWidth() override {}
-    void CycleJituLineWidth() override {}
-    QDate ShownDate() const override { return m_shownDate; }
-    void setShownDate(const QDate &date) override { m_shownDate = date; }
-    void JumpToEmployeeDay(const QString &, const QDate &) override { }
-
-private:
-    QDate m_shownDate;
 };
 
 class StHopeStandIn : public Kept<TfmStHopeService>
@@ -265,9 +217,6 @@ void fillWhenEmpty(F &factory, Make make)
 
 void registerPlaceholderScreens()
 {
-    MasterScreenFactories &m = masterScreens();
-    fillWhenEmpty(m.createEmployee, [](QWidget *o) -> TfmMtEmployeeService * { return new EmployeeStandIn(o); });
-
     MaintenanceScreenFactories &d = maintenanceScreens();
     fillWhenEmpty(d.createTask, [](MaintenanceTask task, QWidget *parent) -> QDialog * {
         return new TfmPlaceholderDialog(QString::fromLatin1(taskObjectName(task)), taskCaption(task), parent);
@@ -276,7 +225,6 @@ void registerPlaceholderScreens()
     fillWhenEmpty(d.createImport, [](QWidget *o) -> TfmdbImportService * { return new ImportStandIn(o); });
 
     HostedScreenFactories &h = hostedScreens();
-    fillWhenEmpty(h.createStSpec, [](QWidget *o) -> TfmStSpecService * { return new StSpecStandIn(o); });
     fillWhenEmpty(h.createStHope, [](QWidget *o) -> TfmStHopeService * { return new StHopeStandIn(o); });
     fillWhenEmpty(h.createStWeek, [](QWidget *o) -> TfmStWeekService * { return new StWeekStandIn(o); });
     fillWhenEmpty(h.createStMonth, [](QWidget *o) -> TfmStMonthService * { return new StMonthStandIn(o); });

@@ -18,6 +18,7 @@
 #include "shell/ShellSeams.h"
 #include "shell/ShellStartup.h"
 #include "shell/uAMain.h"
+#include "shiftplan/ShiftPlanRegistration.h"
 
 #include <QAction>
 #include <QDir>
@@ -47,6 +48,7 @@ public:
         // The program's own screens, as main() registers them; a test may
         // replace one before it starts the program.
         registerMasterScreens();
+        registerShiftPlanScreens();
         BusyFlag = false;
         AbortRequested = false;
         DatabaseVerified = false;
