@@ -1359,7 +1359,7 @@ void TStrGridEx::mouseMoveEvent(QMouseEvent *event)
         viewport()->setCursor(edge ? Qt::SplitHCursor : Qt::ArrowCursor);
     }
     if (OnMouseMove)
-        OnMouseMove(this, event->modifiers(), pos.x(), pos.y());
+        OnMouseMove(this, event->buttons(), event->modifiers(), pos.x(), pos.y());
 }
 
 void TStrGridEx::mouseReleaseEvent(QMouseEvent *event)

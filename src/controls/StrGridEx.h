@@ -5,8 +5,8 @@
 
 #include <QAbstractScrollArea>
 #include <QDate>
-#include <QFont>
 #include <QFlags>
+#include <QFont>
 #include <QImage>
 #include <QPointer>
 #include <QRect>
@@ -100,15 +100,17 @@ struct TMonthCalColors
 using TMOEditBtnEvent = std::function<void(TStrGridEx *Sender, int ACol, int ARow, QString &str)>;
 using TMOCheckCellEvent = std::function<void(TStrGridEx *Sender, int ACol, int ARow, bool Check)>;
 using TSelectCellEvent = std::function<void(TStrGridEx *Sender, int ACol, int ARow, bool &CanSelect)>;
-using TDrawCellEvent =
-    std::function<void(TStrGridEx *Sender, QPainter &Canvas, int ACol, int ARow, const QRect &Rect, TGridDrawState State)>;
+using TDrawCellEvent = std::function<void(
+    TStrGridEx *Sender, QPainter &Canvas, int ACol, int ARow, const QRect &Rect, TGridDrawState State)>;
 using TGetEditEvent = std::function<void(TStrGridEx *Sender, int ACol, int ARow, QString &Value)>;
 using TSetEditEvent = std::function<void(TStrGridEx *Sender, int ACol, int ARow, const QString &Value)>;
 using TGridNotifyEvent = std::function<void(TStrGridEx *Sender)>;
 using TMovedEvent = std::function<void(TStrGridEx *Sender, int FromIndex, int ToIndex)>;
-using TGridMouseEvent =
-    std::function<void(TStrGridEx *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)>;
-using TGridMouseMoveEvent = std::function<void(TStrGridEx *Sender, Qt::KeyboardModifiers Shift, int X, int Y)>;
+using TGridMouseEvent
+    = std::function<void(TStrGridEx *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)>;
+// Buttons: the buttons held while the pointer moves.
+using TGridMouseMoveEvent
+    = std::function<void(TStrGridEx *Sender, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y)>;
 using TGridKeyEvent = std::function<void(TStrGridEx *Sender, int &Key, Qt::KeyboardModifiers Shift)>;
 
 // Shared routines of the grid unit.

@@ -289,7 +289,8 @@ QWidget *TfmBasicInf::createPlanPage()
     TimeGrid->OnMouseDown = [this](TStrGridEx *, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
         TimeGridMouseDown(button, x, y);
     };
-    TimeGrid->OnMouseMove = [this](TStrGridEx *, Qt::KeyboardModifiers, int x, int y) { TimeGridMouseMove(x, y); };
+    TimeGrid->OnMouseMove
+        = [this](TStrGridEx *, Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) { TimeGridMouseMove(x, y); };
     TimeGrid->OnMouseUp = [this](TStrGridEx *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { TimeGridMouseUp(); };
     workGrid->addWidget(TimeGrid, 4, 0, 1, 5);
     auto *note = label(QStringLiteral("注意） データ入力後は開始時刻の変更はできません。"), work);

@@ -20,14 +20,7 @@ void TfmStSpec::CancelEdits()
     // Dropping the lock re-reads the view, so no dropped edit stays on screen.
     if (!CancelEditLock())
         return;
-    try {
-        if (m_viewMode == 0)
-            RefreshDailyRows();
-        else
-            LoadCurrentView();
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-    }
+    RefreshFromDatabase();
 }
 
 void TfmStSpec::PasteWishes() { }
@@ -43,5 +36,6 @@ void TfmStSpec::ClearSelection() { }
 void TfmStSpec::CopySelection() { }
 void TfmStSpec::PasteSelection() { }
 void TfmStSpec::ChoosePatternForRow() { }
+void TfmStSpec::ChooseNoteColor() { }
 void TfmStSpec::CycleHopeLineWidth() { }
 void TfmStSpec::CycleJituLineWidth() { }

@@ -127,6 +127,9 @@ TfmStSpec::TfmStSpec(QWidget *owner) : QWidget(owner)
     tbStaff = named(new DbQuery(dm1 ? dm1->dbDatabase1 : nullptr, this), "tbStaff");
     LocaltbPattern
         = named(new DbTable(DbDatabase::memoryDatabase(), QStringLiteral("clsPattern"), this), "LocaltbPattern");
+    tbTimeNum = named(new DbQuery(dm1 ? dm1->dbDatabase1 : nullptr, this), "tbTimeNum");
+    tbSpecYosoku = named(new DbQuery(dm1 ? dm1->dbDatabase1 : nullptr, this), "tbSpecYosoku");
+    installGridHandlers();
 }
 
 TfmStSpec::~TfmStSpec()
@@ -731,6 +734,9 @@ void TfmStSpec::BuildViewLayout()
     setPeriodText(period.Start, period.End);
 
     EmpItem->setEnabled(person);
+    // Rows are reordered by hand in the daily view only.
+    EditGrid1->setOptions(
+        daily ? (EditGrid1->Options() | goRowMoving) : (EditGrid1->Options() & ~TGridOptions(goRowMoving)));
     for (QToolButton *b : {Btn_Shift, Btn_Kin, Btn_Memo})
         b->setEnabled(!month);
     Btn_Bun->setEnabled(!month && iniBool(QStringLiteral("Analysis")));

@@ -3,8 +3,12 @@
 #include "shell/HostedScreens.h"
 #include "shiftplan/StSpecRow.h"
 
+#include "core/WinColors.h"
+
 #include <QDate>
+
 #include <QWidget>
+#include <array>
 
 class DbDataSet;
 class DbQuery;
@@ -14,6 +18,8 @@ class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMenu;
+class QPainter;
 class QRadioButton;
 class QSplitter;
 class QStackedWidget;
@@ -38,6 +44,12 @@ class TStrGridEx;
 //   StSpecLoaders.cpp   look-ups and the daily and per-person loaders
 //   StSpecLayout.cpp    grid layout, panel widths and the colour theme
 //   StSpecChart.cpp     the staff chart under the time bar
+//   StSpecPaint.cpp     painting of every grid of the daily and per-person
+//                       views (time bar, rows, palettes, chart, totals)
+//   StSpecEdit.cpp      mouse painting, palettes, copy ticks, row moves,
+//                       note and man-hour entry, grids scrolled in step,
+//                       the edit lock and the re-read after a conflict
+//   StSpecRowCalc.cpp   the times, wage, actual side and change mark of a row
 //   StSpecTotals.cpp    totals, man-hour figures and group layout
 //   StSpecCommands.cpp  tool-bar commands, saving and cancelling
 //   StSpecMonth.cpp     the monthly view's data, totals and clipboard
@@ -136,16 +148,104 @@ public:
     void BuildStaffChart();
     void UpdateStaffChart();
 
-    // --- Totals and man-hour figures (filled by the totals unit).
+    // --- Totals and man-hour figures (the totals unit).
     void RecalcTotals();
-    void LoadStandardStaffing();
+    bool LoadStandardStaffing();
+    int OpenStandardStaffingQuery(const QString &section, const QString &belong, DbQuery &query, int dayType);
     void UpdateHourlyTotals();
     void CalcHourlyPlannedTotals();
+    void CalcBelongTotals();
+    void CalcWorkTotals();
     void CalcManHourFigures();
     void LoadManHourForecast();
+    int OpenForecastQuery(
+        int mode, const QString &section, DbQuery &query, int weekday, const QDate &endDate, const QDate &startDate);
     void LoadWorkColors();
     void LoadBelongColors();
+    TColor GetWorkColor(int code) const;
+    int GetWorkTagByName(const QString &name) const;
+    TColor GetBelongColor(int id) const;
     void BuildGroupTotalsLayout();
+    // Whole hours before marker line A when it splits the day, else 0.
+    int DayPartSplit() const;
+    // The day type standard staffing is stored under: 9 special day, 8
+    // national holiday, else 1 (Monday) to 7 (Sunday).
+    qint16 GetStaffingDayType(const QDate &date) const;
+
+    // --- Row computation (the row unit).
+    void RecalcRow(int row);
+    void CalcRowTimesAndWage(int row);
+    void CalcRowPostTimes(int row);
+    void CalcRowActualTimes(int row);
+    void SetActualMarks(TStrGridEx *grid, const QString &marks, int row);
+    bool IsRowChanged(int row);
+    bool IsRowSlotsChanged(int row);
+    // The day a row of the daily or per-person view belongs to.
+    QDate RowDate(int row) const;
+    // The screen's interactive lock on the planned shifts; False after the
+    // user was told why.
+    bool TakeEditLock();
+    // Re-reads the stored data of the current view (after a cancel or a
+    // conflict with another PC).
+    void RefreshFromDatabase();
+    bool ReloadNeeded = false;
+
+    // --- Painting (the paint unit): draw handlers of the grids.
+    void EditGrid1DrawCell(TStrGridEx *sender, QPainter &canvas, int col, int row, const QRect &rect, unsigned state);
+    void EditGrid2DrawCell(TStrGridEx *sender, QPainter &canvas, int col, int row, const QRect &rect, unsigned state);
+    void EditGrid3DrawCell(TStrGridEx *sender, QPainter &canvas, int col, int row, const QRect &rect, unsigned state);
+    void CaptionGrid1DrawCell(
+        TStrGridEx *sender, QPainter &canvas, int col, int row, const QRect &rect, unsigned state);
+    void TimebarGrid2DrawCell(
+        TStrGridEx *sender, QPainter &canvas, int col, int row, const QRect &rect, unsigned state);
+    void StrGridEx1DrawCell(TStrGridEx *sender, QPainter &canvas, int col, int row, const QRect &rect, unsigned state);
+    void WorkBtnPanelDrawCell(
+        TStrGridEx *sender, QPainter &canvas, int col, int row, const QRect &rect, unsigned state);
+    void tbPatternGridDrawCell(
+        TStrGridEx *sender, QPainter &canvas, int col, int row, const QRect &rect, unsigned state);
+    void totalGridDrawCell(TStrGridEx *sender, QPainter &canvas, int col, int row, const QRect &rect, unsigned state);
+    void workGridDrawCell(TStrGridEx *sender, QPainter &canvas, int col, int row, const QRect &rect, unsigned state);
+    void NinjiGridDrawCell(TStrGridEx *sender, QPainter &canvas, int col, int row, const QRect &rect, unsigned state);
+    void DrawStandardStaffLine(QPainter &canvas);
+    void DrawRequiredStaffLine(QPainter &canvas);
+    // The chart's scale labels follow its height.
+    void PlaceScaleLabels();
+    void CheckBox1Click();
+    void CheckBox2Click();
+    QLabel *LineCaption5, *LineCaption10, *LineCaption15, *LineCaption20, *LineCaption25, *LineCaption30;
+
+    // --- Editing (the edit unit).
+    bool Painting = false;
+    int PaintRow = -1;
+    int PaintPaletteRow = 0;
+    QString OldCellText;
+    QString OldManHourText;
+    bool SelectWorkButton(const QString &code);
+    void EditGrid2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void EditGrid2MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
+    void EditGrid2MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void EditGrid1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void EditGrid1MouseMove(int x, int y);
+    void EditGrid1MouseUp();
+    void EditGrid1DblClick();
+    void EditGrid1RowMoved(int from, int to);
+    void EditGrid3SetEditText(int col, int row, const QString &value);
+    void EditGrid3ListBoxClick(int col, int row, const QString &text);
+    void EditGrid3MouseUp(Qt::MouseButton button);
+    void NinjiGrid2SetEditText(int col, int row, const QString &value);
+    void TabSet1MouseUp();
+    void TabSet2Click();
+    void TabSet3Click();
+    static bool Splitter1CanResize(int newSize) { return newSize >= 127; }
+    static bool Splitter2CanResize(int newSize) { return newSize >= 143; }
+    // Scrolling: one grid's first row or column moves its neighbours.
+    void SyncRowGrids(TStrGridEx *source);
+    void SyncWorkGrids(TStrGridEx *source);
+    void totalGrid2TopLeftChanged();
+    void workGrid2TopLeftChanged();
+    // The note colour of a row (the commands unit).
+    void ChooseNoteColor();
+    QMenu *PopupMenu1;
 
     // --- Monthly view (filled by the monthly unit).
     bool LoadMonthGrid();
@@ -231,6 +331,8 @@ public:
     DbQuery *memTimeCard;
     DbQuery *tbStaff;
     DbTable *LocaltbPattern;
+    DbQuery *tbTimeNum; // the standard staffing of the shown day
+    DbQuery *tbSpecYosoku; // the man-hour forecast
 
 protected:
     void showEvent(QShowEvent *event) override; // FormShow
@@ -240,6 +342,9 @@ protected:
 
 private:
     void createControls();
+    void installGridHandlers(); // the edit unit
+    void paintSlot(int col, int row);
+    bool m_syncing = false; // a scroll of one grid is being passed on
     QWidget *createTopBar();
     QWidget *createLeftColumn();
     QWidget *createDayArea();
@@ -267,4 +372,14 @@ private:
     int m_rowObjectRows = 0; // rows of EditGrid2 that may hold a row object
     QDate m_pickerLoadedDate; // the picker's date at the last load
     bool m_confirming = false; // the pending-edit question is being answered
+
+    struct TColorEntry
+    {
+        int Key = 0;
+        TColor Color = 0;
+        QString Name;
+    };
+    // Entries 1..30 and 1..40; entry 0 is unused.
+    std::array<TColorEntry, 31> m_workColors {};
+    std::array<TColorEntry, 41> m_belongColors {};
 };

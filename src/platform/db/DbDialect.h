@@ -29,11 +29,19 @@ QString timestampText(const QDateTime &time);
 // The date of a stored text (its first ten characters as 'yyyy-MM-dd');
 // invalid when it is none.
 QDate dateFromText(const QString &text);
+// The weekday of a date column, Monday 1 to Sunday 7, as an SQL expression.
+QString weekdayExpression(const QString &dateColumn);
 // Collation for ORDER BY of names and readings: "ORDER BY Furigana COLLATE ja".
-inline QString japaneseCollation() { return QStringLiteral("ja"); }
+inline QString japaneseCollation()
+{
+    return QStringLiteral("ja");
+}
 
 // Schema of the process's shared in-memory database on every connection.
-inline QString memorySchema() { return QStringLiteral("memory"); }
+inline QString memorySchema()
+{
+    return QStringLiteral("memory");
+}
 // Table name without a "\MEMORY\" prefix; inMemory says whether it had one.
 QString stripMemoryPrefix(const QString &name, bool *inMemory = nullptr);
 

@@ -476,6 +476,12 @@ QString quoteDate(const QDate &date)
     return quoteString(dateText(date));
 }
 
+QString weekdayExpression(const QString &dateColumn)
+{
+    // SQLite numbers Sunday 0 to Saturday 6.
+    return QStringLiteral("((CAST(strftime('%w', %1) AS INTEGER) + 6) % 7 + 1)").arg(dateColumn);
+}
+
 // Dates are written and read for every row: the common four-digit years go
 // without the format parser.
 QString dateText(const QDate &date)
