@@ -101,4 +101,5 @@ void TfmStSpec::UpdateStaffChart()
     // The label and line-option panels beside the chart keep its height.
     PaintPanel1->setFixedHeight(PaintPanel2->isHidden() ? 0 : PaintPanel2->maximumHeight());
     PaintPanel3->setFixedHeight(PaintPanel2->isHidden() ? 0 : PaintPanel2->maximumHeight());
+    PlaceScaleLabels();
 }

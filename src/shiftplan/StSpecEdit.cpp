@@ -164,6 +164,8 @@ void TfmStSpec::installGridHandlers()
     PopupMenu1->addSeparator();
     PopupMenu1->addAction(QStringLiteral("勤務パターン"), this, [this] { ChoosePatternForRow(); });
 
+    // A person is five pixels of the chart: its rows have no lines between.
+    StrGridEx1->setOptions(StrGridEx1->Options() & ~TGridOptions(goHorzLine | goFixedHorzLine));
     // The chart's scale labels beside it.
     QLabel **labels[] = {&LineCaption5, &LineCaption10, &LineCaption15, &LineCaption20, &LineCaption25, &LineCaption30};
     for (int i = 0; i < 6; ++i) {

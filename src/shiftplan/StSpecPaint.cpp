@@ -288,7 +288,7 @@ void TfmStSpec::EditGrid1DrawCell(TStrGridEx *sender, QPainter &canvas, int c, i
         canvas.fillRect(rect, qc(back.isEmpty() ? clWhite : textToInt(back)));
         canvas.setFont(cellFont(sender, QStringLiteral("ＭＳ ゴシック")));
         drawText(canvas, rect, cell, Qt::AlignHCenter, font.isEmpty() ? 0 : textToInt(font), 2);
-        if (d && textToInt((*d)[TMyData::RecogFlg]) != 0) {
+        if (d && ((*d)[TMyData::RecogFlg] == QStringLiteral("True") || textToInt((*d)[TMyData::RecogFlg]) != 0)) {
             const Edges e(rect);
             canvas.save();
             canvas.setRenderHint(QPainter::Antialiasing, false);
@@ -380,8 +380,8 @@ void TfmStSpec::StrGridEx1DrawCell(TStrGridEx *sender, QPainter &canvas, int c, 
 
     // Scale lines at 5, 10, ... persons, as far as the chart reaches.
     const int rows = sender->RowCount();
-    const int height = sender->viewport()->height();
     const int rowHeight = sender->DefaultRowHeight();
+    const int height = rows * rowHeight;
     for (int level = 5; level <= 30; level += 5) {
         const int needed = level <= 10 ? 11 : level <= 20 ? 21 : 31;
         if (rows < needed)
@@ -404,7 +404,7 @@ void drawStepLine(
 {
     const int w = chart->DefaultColWidth() + 1;
     const int x0 = -(chart->LeftCol() * w) - 1;
-    const int y0 = chart->viewport()->height();
+    const int y0 = chart->RowCount() * chart->DefaultRowHeight();
     QPolygon points;
     for (int h = 0; h < 30; ++h) {
         const int v = int(std::lround(5 * double(textToExtendedDef(source->Cells(h, sourceRow)))));
@@ -437,8 +437,8 @@ void TfmStSpec::PlaceScaleLabels()
 {
     const int rows = StrGridEx1->RowCount();
     const bool chartShown = !PaintPanel2->isHidden() && !StrGridEx1->isHidden();
-    const int height = StrGridEx1->height();
     const int rowHeight = StrGridEx1->DefaultRowHeight();
+    const int height = rows * rowHeight;
     QLabel *labels[] = {LineCaption5, LineCaption10, LineCaption15, LineCaption20, LineCaption25, LineCaption30};
     for (int i = 0; i < 6; ++i) {
         const int level = 5 * (i + 1);
@@ -449,7 +449,7 @@ void TfmStSpec::PlaceScaleLabels()
         if (!on)
             continue;
         label->adjustSize();
-        const int y = PaintPanel1->height() - (PaintPanel2->height() - height) - level * rowHeight - 6;
+        const int y = height - level * rowHeight - 6;
         label->move(PaintPanel1->width() - label->width() - 2, y);
         label->raise();
     }

@@ -97,7 +97,6 @@ void TfmStSpec::RecalcTotals()
 {
     UpdateHourlyTotals();
     UpdateStaffChart();
-    PlaceScaleLabels();
     CalcManHourFigures();
     for (TStrGridEx *g : {totalGrid2, totalGrid3, workGrid2, workGrid3, NinjiGrid2, NinjiGrid3, NinjiGrid0})
         g->viewport()->update();
