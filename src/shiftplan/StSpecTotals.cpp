@@ -547,8 +547,15 @@ void TfmStSpec::BuildGroupTotalsLayout()
             if (g->RowCount() > 1)
                 g->setRowHeights(1, shown ? 16 : -1);
     };
+    // Name and kind are shown; the row's text and background colours ride
+    // along unseen.
+    if (workGrid1->ColCount() < 4)
+        workGrid1->setColCount(4);
+    workGrid1->setColWidths(2, -1);
+    workGrid1->setColWidths(3, -1);
     auto setRows = [this](int n) {
         for (TStrGridEx *g : {workGrid1, workGrid2, workGrid3}) {
+            g->setDefaultRowHeight(16);
             g->setRowCount(qMax(2, n));
             g->setFixedRows(1);
             ClearGridRows(g, 1);
@@ -557,12 +564,20 @@ void TfmStSpec::BuildGroupTotalsLayout()
                     g->setCells(c, r, QString());
         }
     };
+    // The bottom band: the left holds its captions over the tab set, the
+    // centre the hour totals over their scroll bar, so the rows line up.
+    auto bottomHeight = [this, a](int h) {
+        totalGrid1->setFixedHeight(qMax(0, h - (a + 1)));
+        totalGrid2->setFixedHeight(h);
+        totalGrid3->setFixedHeight(h);
+    };
     auto groupHeight = [this](int h) {
         for (TStrGridEx *g : {workGrid1, workGrid2, workGrid3})
             g->setFixedHeight(qMax(0, h));
     };
     if (m_viewMode == 1) {
         groupHeight(a + 18);
+        bottomHeight(a + 18);
         standardRow(false);
         setRows(2);
         ArrangePanels();
@@ -632,6 +647,7 @@ void TfmStSpec::BuildGroupTotalsLayout()
             groups = nB - 1;
         }
     }
+    bottomHeight(excess ? a + 35 : a + 18);
     if (groups <= 0) {
         setRows(2);
         groupHeight(excess ? a + 35 : a + 18);

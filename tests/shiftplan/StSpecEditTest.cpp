@@ -305,6 +305,12 @@ TEST_F(StSpecEditTest, ChartScaleAndStepLines)
     const int w = s->StrGridEx1->DefaultColWidth() + 1;
     const int x = -1 + 4 * 1 * w + w * 2 + 2;
     EXPECT_EQ(img.pixelColor(x, height - 10), colorOf(255));
+    // The required staff of the man-hour grid, drawn with "人時管理".
+    s->Visitor->click();
+    s->CheckBox1->setChecked(true);
+    s->NinjiGrid2->setCells(2, 6, QStringLiteral("1"));
+    const int x2 = -1 + 4 * 2 * w + w * 2 + 2;
+    EXPECT_EQ(image(s->StrGridEx1).pixelColor(x2, height - 5), colorOf(0x008000));
     // The scale line at 5 persons in silver.
     const QRect slot = s->StrGridEx1->CellRect(9, 0);
     EXPECT_EQ(img.pixelColor(slot.left() + 1, height - 25), QColor(Qt::lightGray));
@@ -539,4 +545,56 @@ TEST_F(StSpecEditTest, CopyTicksRowMovesAndScrollingInStep)
     // The per-person view moves no rows.
     s->RadioButton2->click();
     EXPECT_FALSE(s->EditGrid1->Options() & goRowMoving);
+}
+
+TEST_F(StSpecEditTest, LackExcessAndHiddenWagesInTheFigures)
+{
+    m_display = {{QStringLiteral("ExcessChk"), QStringLiteral("1")}};
+    buildShop();
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    // Planned 3 against 4 is lack (blue), against 2 excess (red).
+    s->totalGrid2->setCells(0, 0, QStringLiteral("3"));
+    s->totalGrid2->setCells(0, 1, QStringLiteral("4"));
+    s->totalGrid2->setCells(1, 0, QStringLiteral("3"));
+    s->totalGrid2->setCells(1, 1, QStringLiteral("2"));
+    s->totalGrid2->setCells(2, 0, QStringLiteral("3"));
+    s->totalGrid2->setCells(2, 1, QStringLiteral("3"));
+    const QImage img = image(s->totalGrid2);
+    auto count = [&](int c, auto test) {
+        const QRect rect = s->totalGrid2->CellRect(c, 0);
+        int n = 0;
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                n += test(img.pixelColor(x, y)) ? 1 : 0;
+        return n;
+    };
+    auto blue = [](const QColor &p) { return p.blue() > 180 && p.red() < 80 && p.green() < 80; };
+    auto red = [](const QColor &p) { return p.red() > 180 && p.blue() < 80 && p.green() < 80; };
+    EXPECT_GT(count(0, blue), 0);
+    EXPECT_EQ(count(0, red), 0);
+    EXPECT_GT(count(1, red), 0);
+    EXPECT_EQ(count(1, blue), 0);
+    EXPECT_EQ(count(2, red) + count(2, blue), 0);
+
+    // Hidden wages: a wage shows "---" instead of its figure, a wage of 0
+    // shows nothing.
+    const int a = rowOf(s, QStringLiteral("E001"));
+    const int e = rowOf(s, QStringLiteral("E005"));
+    auto cellImage = [&](int row) { return image(s->EditGrid3).copy(s->EditGrid3->CellRect(4, row)); };
+    const QImage shown = cellImage(a);
+    const QImage empty = cellImage(e);
+    CurrentBasicInf.Lock_05 = true;
+    const QImage hidden = cellImage(a);
+    EXPECT_NE(hidden, shown);
+    EXPECT_EQ(cellImage(e), empty);
+    // "---" is centred: its ink starts well inside the cell.
+    int firstInk = hidden.width();
+    for (int x = 0; x < hidden.width(); ++x)
+        for (int y = 0; y < hidden.height(); ++y)
+            if (hidden.pixelColor(x, y).lightness() < 128)
+                firstInk = qMin(firstInk, x);
+    EXPECT_GT(firstInk, 2);
+    EXPECT_LT(firstInk, hidden.width() / 2);
+    CurrentBasicInf.Lock_05 = false;
 }
