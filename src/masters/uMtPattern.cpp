@@ -202,7 +202,8 @@ TfmMtPattern::TfmMtPattern(QWidget *owner) : QWidget(owner)
     };
     EditGrid2->OnMouseDown
         = [this](TStrGridEx *, Qt::MouseButton b, Qt::KeyboardModifiers, int x, int y) { slotMouseDown(b, x, y); };
-    EditGrid2->OnMouseMove = [this](TStrGridEx *, Qt::KeyboardModifiers, int x, int y) { slotMouseMove(x, y); };
+    EditGrid2->OnMouseMove
+        = [this](TStrGridEx *, Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) { slotMouseMove(x, y); };
     EditGrid2->OnMouseUp = [this](TStrGridEx *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { slotMouseUp(); };
     for (TStrGridEx *g : {EditGrid1, EditGrid2, EditGrid3})
         g->OnTopLeftChanged = [this](TStrGridEx *source) { syncTopRow(source); };
