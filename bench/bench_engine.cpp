@@ -49,6 +49,11 @@ struct Timing
     qint64 write = 0;
     qint64 read = 0;
     double checksum = 0;
+    // Keyed look-ups of one month's rows (every day of every employee), in a
+    // query result and in the table.
+    int lookups = 0;
+    qint64 locateQuery = 0;
+    qint64 locateTable = 0;
 };
 
 Timing throughEngine(const QString &folder)
@@ -100,6 +105,26 @@ Timing throughEngine(const QString &folder)
         }
     }
     t.read = timer.elapsed();
+    {
+        DbQuery month(&db);
+        month.setSqlText(QStringLiteral("SELECT * FROM scheSpec WHERE Date<:End ORDER BY Code, Date"));
+        month.paramByName(QStringLiteral("End")).setAsDate(QDate(2024, 2, 1));
+        month.open();
+        DbTable table(&db, QStringLiteral("scheSpec"));
+        table.open();
+        for (DbDataSet *ds : {static_cast<DbDataSet *>(&month), static_cast<DbDataSet *>(&table)}) {
+            timer.restart();
+            int found = 0;
+            for (int d = 0; d < 31; ++d)
+                for (int e = 0; e < employees; ++e)
+                    found += ds->locate(QStringLiteral("Date;Code"),
+                                 QVariantList {QDate(2024, 1, 1).addDays(d), QString::number(100000 + e)})
+                        ? 1
+                        : 0;
+            (ds == &month ? t.locateQuery : t.locateTable) = timer.elapsed();
+            t.lookups = found;
+        }
+    }
     return t;
 }
 
@@ -147,8 +172,8 @@ Timing throughSqlite(const QString &folder)
     while (sqlite3_step(st) == SQLITE_ROW) {
         t.checksum += static_cast<const char *>(sqlite3_column_blob(st, 3))[50];
         t.checksum += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))).size();
-        t.checksum += QDate::fromString(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))),
-                                        QStringLiteral("yyyy-MM-dd"))
+        t.checksum += QDate::fromString(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))), QStringLiteral("yyyy-MM-dd"))
                           .day();
         for (int i = 0; i < numbers; ++i)
             t.checksum += sqlite3_column_double(st, 4 + i);
@@ -176,15 +201,17 @@ int main(int argc, char **argv)
     const Timing plain = throughSqlite(dir.path());
     const Timing engine = throughEngine(dir.filePath(QStringLiteral("engine")));
     auto ratio = [](qint64 a, qint64 b) { return b > 0 ? double(a) / double(b) : 0.0; };
-    std::printf("rows: %d (%d employees x %d days, 120-byte slots, %d numeric columns)\n", employees * days,
-                employees, days, numbers);
+    std::printf("rows: %d (%d employees x %d days, 120-byte slots, %d numeric columns)\n", employees * days, employees,
+        days, numbers);
     std::printf("write: engine %lld ms, sqlite3 %lld ms, ratio %.2f\n", static_cast<long long>(engine.write),
-                static_cast<long long>(plain.write), ratio(engine.write, plain.write));
+        static_cast<long long>(plain.write), ratio(engine.write, plain.write));
     std::printf("read:  engine %lld ms, sqlite3 %lld ms, ratio %.2f\n", static_cast<long long>(engine.read),
-                static_cast<long long>(plain.read), ratio(engine.read, plain.read));
+        static_cast<long long>(plain.read), ratio(engine.read, plain.read));
     std::printf("total: engine %lld ms, sqlite3 %lld ms, ratio %.2f\n",
-                static_cast<long long>(engine.write + engine.read), static_cast<long long>(plain.write + plain.read),
-                ratio(engine.write + engine.read, plain.write + plain.read));
+        static_cast<long long>(engine.write + engine.read), static_cast<long long>(plain.write + plain.read),
+        ratio(engine.write + engine.read, plain.write + plain.read));
+    std::printf("locate: %d keyed look-ups, query result %lld ms, table %lld ms\n", engine.lookups,
+        static_cast<long long>(engine.locateQuery), static_cast<long long>(engine.locateTable));
     std::printf("checksums: engine %.0f, sqlite3 %.0f\n", engine.checksum, plain.checksum);
     return engine.checksum == plain.checksum ? 0 : 1;
 }

@@ -1,9 +1,9 @@
 #include "platform/db/DbConnection.h"
 
-#include "platform/db/DbDialect.h"
 #include "platform/Clock.h"
 #include "platform/Codec.h"
 #include "platform/Exceptions.h"
+#include "platform/db/DbDialect.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -66,6 +66,19 @@ void textFixFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
+// Case folding of Locate without case: the same for tables (in SQL) and
+// query results (in memory), full-width letters included.
+void foldFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const QByteArray folded = QString::fromUtf8(text, sqlite3_value_bytes(argv[0])).toCaseFolded().toUtf8();
+    sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
 void ifFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     const bool condition = sqlite3_value_type(argv[0]) != SQLITE_NULL && sqlite3_value_double(argv[0]) != 0.0;
@@ -87,8 +100,8 @@ void nowFunction(sqlite3_context *ctx, int, sqlite3_value **)
 int jaCompare(void *collator, int len1, const void *s1, int len2, const void *s2)
 {
     UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult r = ucol_strcollUTF8(static_cast<UCollator *>(collator), static_cast<const char *>(s1),
-                                                len1, static_cast<const char *>(s2), len2, &status);
+    const UCollationResult r = ucol_strcollUTF8(static_cast<UCollator *>(collator), static_cast<const char *>(s1), len1,
+        static_cast<const char *>(s2), len2, &status);
     if (U_FAILURE(status))
         return len1 == len2 ? 0 : (len1 < len2 ? -1 : 1);
     return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
@@ -105,6 +118,7 @@ void registerFunctions(sqlite3 *db)
     sqlite3_create_function(db, "cp932len", 1, flags, nullptr, cp932LengthFunction, nullptr, nullptr);
     sqlite3_create_function(db, "engine_text_bad", 2, flags, nullptr, textNeedsFixFunction, nullptr, nullptr);
     sqlite3_create_function(db, "engine_text_fix", 2, flags, nullptr, textFixFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "engine_fold", 1, flags, nullptr, foldFunction, nullptr, nullptr);
     sqlite3_create_function(db, "IF", 3, flags, nullptr, ifFunction, nullptr, nullptr);
     sqlite3_create_function(db, "engine_today", 0, SQLITE_UTF8, nullptr, todayFunction, nullptr, nullptr);
     sqlite3_create_function(db, "engine_now", 0, SQLITE_UTF8, nullptr, nowFunction, nullptr, nullptr);
@@ -121,8 +135,8 @@ bool progressCallbackRunning = false;
 void refuseInsideCallback()
 {
     if (progressCallbackRunning)
-        throw EEngineError(EngineErrors::EngineFailure,
-                           QStringLiteral("問い合わせの進行中はデータベースを操作できません"));
+        throw EEngineError(
+            EngineErrors::EngineFailure, QStringLiteral("問い合わせの進行中はデータベースを操作できません"));
 }
 } // namespace
 
@@ -147,16 +161,16 @@ DbConnection::DbConnection(const QString &path)
     // The shared in-memory database is reached as schema "memory"; its keeper
     // holds it as main.
     const QByteArray name = path == QLatin1String(":keeper:") ? memoryUri()
-                            : path.isEmpty()                 ? QByteArrayLiteral(":memory:")
-                                                             : path.toUtf8();
-    const int rc = sqlite3_open_v2(name.constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+        : path.isEmpty()                                      ? QByteArrayLiteral(":memory:")
+                                                              : path.toUtf8();
+    const int rc = sqlite3_open_v2(
+        name.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
-        throw EEngineError(EngineErrors::EngineFailure,
-                           QStringLiteral("データベースを開けません: %1 (%2)").arg(path, message));
+        throw EEngineError(
+            EngineErrors::EngineFailure, QStringLiteral("データベースを開けません: %1 (%2)").arg(path, message));
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 5000);
@@ -216,16 +230,16 @@ void DbConnection::failWith(sqlite3 *db, int rc, const QString &context)
         throw EEngineError(EngineErrors::OperationAborted, QStringLiteral("処理が中断されました"));
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        throw EEngineError(EngineErrors::InvalidFile,
-                           QStringLiteral("データベースファイルが不正か壊れています (%1)").arg(detail));
+        throw EEngineError(
+            EngineErrors::InvalidFile, QStringLiteral("データベースファイルが不正か壊れています (%1)").arg(detail));
     default:
         break;
     }
     switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        throw EEngineError(EngineErrors::TableInUse,
-                           QStringLiteral("データベースは他のユーザーが使用中です (%1)").arg(detail));
+        throw EEngineError(
+            EngineErrors::TableInUse, QStringLiteral("データベースは他のユーザーが使用中です (%1)").arg(detail));
     case SQLITE_ERROR:
         if (detail.startsWith(QLatin1String("no such table")))
             throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブルが存在しません (%1)").arg(detail));
@@ -315,8 +329,8 @@ void DbStatement::bind(int index, const QVariant &raw)
     }
     case QMetaType::QByteArray: {
         const QByteArray &bytes = *static_cast<const QByteArray *>(raw.constData());
-        rc = sqlite3_bind_blob(m_stmt, index, bytes.constData() ? bytes.constData() : "", int(bytes.size()),
-                               SQLITE_TRANSIENT);
+        rc = sqlite3_bind_blob(
+            m_stmt, index, bytes.constData() ? bytes.constData() : "", int(bytes.size()), SQLITE_TRANSIENT);
         break;
     }
     default:
@@ -342,8 +356,8 @@ void DbStatement::bindConverted(int index, const QVariant &value)
             break;
         case QMetaType::QByteArray: {
             const QByteArray bytes = value.toByteArray();
-            rc = sqlite3_bind_blob(m_stmt, index, bytes.constData() ? bytes.constData() : "", int(bytes.size()),
-                                   SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob(
+                m_stmt, index, bytes.constData() ? bytes.constData() : "", int(bytes.size()), SQLITE_TRANSIENT);
             break;
         }
         default: {
@@ -394,8 +408,8 @@ QVariant DbStatement::column(int index) const
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(m_stmt, index));
     case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, index)),
-                                          sqlite3_column_bytes(m_stmt, index)));
+        return QVariant(QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, index)), sqlite3_column_bytes(m_stmt, index)));
     case SQLITE_BLOB: {
         const void *data = sqlite3_column_blob(m_stmt, index);
         const int size = sqlite3_column_bytes(m_stmt, index);

@@ -43,7 +43,7 @@ class DbStatement
 {
 public:
     DbStatement(DbConnection &connection, const QString &sql);
-    DbStatement(DbConnection &connection, sqlite3_stmt *stmt) : m_connection(&connection), m_stmt(stmt) {}
+    DbStatement(DbConnection &connection, sqlite3_stmt *stmt) : m_connection(&connection), m_stmt(stmt) { }
     ~DbStatement();
     DbStatement(const DbStatement &) = delete;
     DbStatement &operator=(const DbStatement &) = delete;

@@ -1,14 +1,15 @@
 #include "platform/db/DbDataSet.h"
 
+#include "platform/Clock.h"
+#include "platform/Exceptions.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbDialect.h"
 #include "platform/db/DbFilter.h"
 #include "platform/db/DbSession.h"
-#include "platform/Clock.h"
-#include "platform/Exceptions.h"
 
 #include <algorithm>
+#include <cmath>
 
 DbDataSet::DbDataSet(DbDatabase *database, QObject *parent) : QObject(parent), m_database(database)
 {
@@ -88,6 +89,8 @@ void DbDataSet::open()
     m_insertStatement.reset();
     openSource();
     buildFields();
+    m_storeChanges = nullptr;
+    syncWithStore();
     m_state = DbState::Browse;
     rebuildVisible();
     moveTo(0);
@@ -105,6 +108,10 @@ void DbDataSet::close()
         } catch (...) {
         }
     }
+    if (m_database)
+        for (qint64 rowid : std::as_const(m_heldLocks))
+            m_database->releaseRowLock(baseTable(), rowid, this);
+    m_heldLocks.clear();
     closeSource();
     m_statements.clear();
     m_insertStatement.reset();
@@ -112,6 +119,21 @@ void DbDataSet::close()
     m_visible.clear();
     // The fields are kept for a reopening with the same columns (queries run
     // again and again with new parameters).
+    stashFields();
+    m_storeChanges = nullptr;
+    m_locateIndexes.clear();
+    m_rowIndex.clear();
+    m_rowIndexGeneration = ~quint64(0);
+    m_posted.clear();
+    m_current = -1;
+    m_eof = m_bof = true;
+    m_state = DbState::Inactive;
+    emit stateChanged(m_state);
+    emit dataChanged();
+}
+
+void DbDataSet::stashFields()
+{
     m_fieldCache = std::make_unique<FieldCache>();
     m_fieldCache->columns = m_columns;
     m_fieldCache->orderFields = m_orderFields;
@@ -130,12 +152,52 @@ void DbDataSet::close()
     m_columnIndex.clear();
     m_orderColumns.clear();
     m_lastFoundField = -1;
-    m_posted.clear();
-    m_current = -1;
-    m_eof = m_bof = true;
-    m_state = DbState::Inactive;
-    emit stateChanged(m_state);
-    emit dataChanged();
+}
+
+// --- following the store -------------------------------------------------------
+
+void DbDataSet::syncWithStore()
+{
+    if (!m_lazy || !m_database || !m_database->isConnected())
+        return;
+    if (!m_storeChanges)
+        m_storeChanges = m_database->tableChanges(baseTable());
+    m_seenStamp = m_database->changeStamp();
+    m_seenEpoch = m_database->changeEpoch();
+    m_seenStructural = m_storeChanges->structural;
+    m_seenUpdates = m_storeChanges->updates;
+}
+
+bool DbDataSet::inSyncWithStore() const
+{
+    return m_storeChanges && m_database->changeStamp() == m_seenStamp;
+}
+
+void DbDataSet::catchUpWithStore()
+{
+    // Rows changed in the cache stay as they are until applied or dropped.
+    if (m_cachedUpdates && updatesPending())
+        return;
+    const bool structural = m_storeChanges->structural != m_seenStructural || m_database->changeEpoch() != m_seenEpoch;
+    const bool updated = m_storeChanges->updates != m_seenUpdates;
+    syncWithStore();
+    if (structural) {
+        // Rows came or went (SQL of this session deleted and inserted them):
+        // the rows are listed again, the current one kept where it still is.
+        reload();
+    } else if (updated) {
+        // Rows read ahead are read again when next used.
+        ++m_valuesGeneration;
+        if (m_filtered && m_filterExpr) {
+            rebuildVisible();
+            const int current = m_current;
+            m_current = -1;
+            moveTo(current);
+        } else if (m_current >= 0 && m_current < visibleCount()) {
+            loadedRow(rowAt(m_current));
+        }
+        emit dataChanged();
+    }
 }
 
 namespace {
@@ -278,13 +340,13 @@ QStringList DbDataSet::fieldNames() const
 }
 
 void DbDataSet::addLookupField(const QString &name, DbFieldType type, const QString &keyFields,
-                               DbDataSet *lookupDataSet, const QString &lookupKeyFields, const QString &lookupResultField)
+    DbDataSet *lookupDataSet, const QString &lookupKeyFields, const QString &lookupResultField)
 {
     if (isActive())
         throw EDatabaseError(QStringLiteral("開いているデータセットにフィールドは追加できません"));
     m_fieldCache.reset();
-    m_lookups.append({name, type, keyFields.split(QLatin1Char(';')), lookupDataSet, lookupKeyFields.split(QLatin1Char(';')),
-                      lookupResultField});
+    m_lookups.append({name, type, keyFields.split(QLatin1Char(';')), lookupDataSet,
+        lookupKeyFields.split(QLatin1Char(';')), lookupResultField});
 }
 
 void DbDataSet::addCalculatedField(const QString &name, DbFieldType type, CalcFunction calc)
@@ -301,6 +363,7 @@ void DbDataSet::addCalculatedField(const QString &name, DbFieldType type, CalcFu
 
 void DbDataSet::rebuildVisible()
 {
+    ++m_rowsGeneration;
     bool anyDeleted = false;
     if (m_cachedUpdates) // rows marked deleted exist only in the cache
         for (const auto &r : m_rows)
@@ -354,18 +417,28 @@ int DbDataSet::visibleIndexOfRow(int rowIndex) const
 DbDataSet::Row &DbDataSet::loadedRow(int rowIndex) const
 {
     Row &r = *m_rows.at(size_t(rowIndex));
+    if (isStale(r))
+        r.values = QVector<QVariant>();
+    // Walking forward is the common case: the next rows are read in one go.
+    // A row reached otherwise (Locate) is read alone.
+    const bool walking = rowIndex == 0 || rowIndex == m_lastLoaded + 1;
+    m_lastLoaded = rowIndex;
     if (r.values.isEmpty() && !m_columns.isEmpty()) {
-        // Walking forward is the common case: read the next rows in one go.
         QList<Row *> block;
-        for (int i = rowIndex; i < int(m_rows.size()) && block.size() < prefetchRows; ++i) {
+        for (int i = rowIndex; walking && i < int(m_rows.size()) && block.size() < prefetchRows; ++i) {
             Row *next = m_rows.at(size_t(i)).get();
+            if (isStale(*next))
+                next->values = QVector<QVariant>();
             if (next->values.isEmpty() && next->rowid != 0)
                 block << next;
         }
         if (block.size() > 1)
             readRows(block);
+        for (Row *read : std::as_const(block))
+            read->readAt = m_valuesGeneration;
         if (r.values.isEmpty() && !readRow(r.rowid, r.values))
             r.values = QVector<QVariant>(m_columns.size());
+        r.readAt = m_valuesGeneration;
     }
     return r;
 }
@@ -426,6 +499,7 @@ void DbDataSet::first()
 {
     requireActive();
     checkBrowseMode();
+    followStore();
     moveTo(0);
     m_bof = true;
 }
@@ -434,6 +508,7 @@ void DbDataSet::next()
 {
     requireActive();
     checkBrowseMode();
+    followStore();
     if (m_current + 1 >= visibleCount()) {
         m_eof = true;
         return;
@@ -445,6 +520,7 @@ void DbDataSet::prior()
 {
     requireActive();
     checkBrowseMode();
+    followStore();
     if (m_current <= 0) {
         m_bof = true;
         return;
@@ -456,6 +532,7 @@ void DbDataSet::last()
 {
     requireActive();
     checkBrowseMode();
+    followStore();
     moveTo(visibleCount() - 1);
     m_eof = true;
 }
@@ -464,6 +541,7 @@ void DbDataSet::moveBy(int distance)
 {
     requireActive();
     checkBrowseMode();
+    followStore();
     const int target = m_current + distance;
     moveTo(target);
     if (target >= visibleCount())
@@ -474,11 +552,13 @@ void DbDataSet::moveBy(int distance)
 
 bool DbDataSet::isEmpty() const
 {
+    followStore();
     return !isActive() || visibleCount() == 0;
 }
 
 int DbDataSet::recordCount() const
 {
+    followStore();
     return isActive() ? visibleCount() : 0;
 }
 
@@ -486,6 +566,7 @@ int DbDataSet::totalRecordCount() const
 {
     if (!isActive())
         return 0;
+    followStore();
     int count = 0;
     for (const auto &r : m_rows)
         if (r->status != Row::Deleted)
@@ -495,6 +576,7 @@ int DbDataSet::totalRecordCount() const
 
 int DbDataSet::recNo() const
 {
+    followStore();
     if (!isActive() || m_state == DbState::Insert || visibleCount() == 0)
         return 0;
     return m_current + 1;
@@ -504,6 +586,7 @@ void DbDataSet::setRecNo(int recNo)
 {
     requireActive();
     checkBrowseMode();
+    followStore();
     moveTo(recNo - 1);
 }
 
@@ -513,14 +596,22 @@ void DbDataSet::refresh()
     checkBrowseMode();
     if (m_cachedUpdates && updatesPending())
         throw EDatabaseError(QStringLiteral("キャッシュされた更新がある間は再読み込みできません"));
+    reload();
+}
+
+void DbDataSet::reload()
+{
     qint64 currentRowid = 0;
     int currentIndex = m_current;
     if (m_current >= 0 && m_current < visibleCount())
         currentRowid = m_rows.at(size_t(rowAt(m_current)))->rowid;
+    // The fields stay the same objects while the columns are the same.
+    stashFields();
     m_rows.clear();
     m_columns.clear();
     openSource();
     buildFields();
+    syncWithStore();
     rebuildVisible();
     if (currentRowid != 0) {
         for (int i = 0; i < int(m_rows.size()); ++i)
@@ -553,9 +644,10 @@ QVariant DbDataSet::valueAt(int row, int fieldIndex) const
         return DbField::fromStorage(f->def(), DbField::toStorage(f->def(), result));
     }
     const int rowIndex = rowAt(row);
+    followStore();
     Row &r = *m_rows.at(size_t(rowIndex));
     QVariant stored;
-    if (!r.values.isEmpty()) {
+    if (!r.values.isEmpty() && !isStale(r)) {
         stored = r.values.at(column);
     } else {
         QVector<QVariant> values;
@@ -606,6 +698,7 @@ QVariant DbDataSet::fieldValue(const DbField *field) const
     }
     if (m_state == DbState::Edit || m_state == DbState::Insert)
         return m_buffer.at(column);
+    followStore();
     if (m_current < 0 || m_current >= visibleCount())
         return QVariant();
     const Row &r = loadedRow(rowAt(m_current));
@@ -623,8 +716,8 @@ void DbDataSet::setFieldValue(const DbField *field, const QVariant &value)
 
 // --- locate and lookup ------------------------------------------------------
 
-bool DbDataSet::rowMatches(const Row &row, const QStringList &fields, const QVariantList &values,
-                           DbLocateOptions options) const
+bool DbDataSet::rowMatches(
+    const Row &row, const QStringList &fields, const QVariantList &values, DbLocateOptions options) const
 {
     for (int i = 0; i < fields.size(); ++i) {
         const int c = m_columnIndex.value(fields.at(i).trimmed().toLower(), -1);
@@ -640,8 +733,8 @@ bool DbDataSet::rowMatches(const Row &row, const QStringList &fields, const QVar
         if (wanted.typeId() == QMetaType::QString || stored.typeId() == QMetaType::QString) {
             QString a = stored.toString(), b = wanted.toString();
             if (options.caseInsensitive) {
-                a = a.toLower();
-                b = b.toLower();
+                a = a.toCaseFolded();
+                b = b.toCaseFolded();
             }
             if (options.partialKey ? !a.startsWith(b) : a != b)
                 return false;
@@ -662,20 +755,26 @@ int DbDataSet::findMatch(const QStringList &fields, const QVariantList &values, 
         // The store answers for unchanged rows; rows changed in the cache are
         // tested here.
         int best = -1;
-        QHash<qint64, int> indexOf;
-        if (!candidates.isEmpty())
+        // Where each record id is, kept while the rows stay as they are: a
+        // screen looks up thousands of keys in a row.
+        if (!candidates.isEmpty() && m_rowIndexGeneration != m_rowsGeneration) {
+            m_rowIndex.clear();
+            m_rowIndex.reserve(int(m_rows.size()));
             for (int i = 0; i < int(m_rows.size()); ++i)
                 if (m_rows.at(size_t(i))->rowid != 0)
-                    indexOf.insert(m_rows.at(size_t(i))->rowid, i);
+                    m_rowIndex.insert(m_rows.at(size_t(i))->rowid, i);
+            m_rowIndexGeneration = m_rowsGeneration;
+        }
         for (qint64 rowid : candidates) {
-            const int i = indexOf.value(rowid, -1);
+            const int i = m_rowIndex.value(rowid, -1);
             if (i < 0 || m_rows.at(size_t(i))->status != Row::Unchanged)
                 continue;
             const int v = visibleIndexOfRow(i);
             if (v >= 0 && (best < 0 || v < best))
                 best = v;
         }
-        for (int i = 0; i < int(m_rows.size()); ++i) {
+        // (Only the cache holds changed rows.)
+        for (int i = 0; m_cachedUpdates && i < int(m_rows.size()); ++i) {
             const Row &r = *m_rows.at(size_t(i));
             if (r.status == Row::Unchanged || r.status == Row::Deleted)
                 continue;
@@ -684,6 +783,11 @@ int DbDataSet::findMatch(const QStringList &fields, const QVariantList &values, 
                 best = v;
         }
         return best;
+    }
+    if (!m_lazy && !options.partialKey && visibleCount() >= keyedLocateThreshold) {
+        const int v = keyedMatch(fields, values, options);
+        if (v != keyedMiss)
+            return v;
     }
     for (int v = 0; v < visibleCount(); ++v) {
         const int i = rowAt(v);
@@ -704,10 +808,80 @@ int DbDataSet::findMatch(const QStringList &fields, const QVariantList &values, 
     return -1;
 }
 
+namespace {
+// One part of a key of the keyed locate: equal for exactly the values that
+// rowMatches() finds equal (texts and numbers compare as texts when either
+// is one, numbers by value).
+void appendKeyPart(QString &key, const QVariant &v, bool caseInsensitive)
+{
+    if (!v.isValid()) {
+        key += QChar(1);
+    } else if (v.typeId() == QMetaType::QByteArray) {
+        key += QChar(2) + QString::fromLatin1(v.toByteArray().toHex());
+    } else if (v.typeId() == QMetaType::QString) {
+        key += caseInsensitive ? v.toString().toCaseFolded() : v.toString();
+    } else if (v.typeId() == QMetaType::LongLong) {
+        key += QString::number(v.toLongLong());
+    } else {
+        const double d = v.toDouble();
+        key += d == double(qint64(d)) && std::abs(d) < 1e15 ? QString::number(qint64(d))
+                                                            : QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    key += QChar(0x1f);
+}
+} // namespace
+
+int DbDataSet::keyedMatch(const QStringList &fields, const QVariantList &values, DbLocateOptions options) const
+{
+    // Screens look up thousands of keys in one result: a hash of the visible
+    // rows by those fields, built once per state of the rows.
+    QVector<int> columns;
+    for (const QString &f : fields) {
+        const int c = m_columnIndex.value(f.trimmed().toLower(), -1);
+        if (c < 0)
+            return keyedMiss; // the scan reports it
+        columns << c;
+    }
+    QString signature;
+    for (int c : columns)
+        signature += QString::number(c) + QLatin1Char(',');
+    if (options.caseInsensitive)
+        signature += QLatin1Char('i');
+    LocateIndex &index = m_locateIndexes[signature];
+    if (index.generation != m_rowsGeneration || index.first.isEmpty()) {
+        index.first.clear();
+        index.generation = m_rowsGeneration;
+        const int count = visibleCount();
+        index.first.reserve(count);
+        // From the end: insert() replaces, so the first row of a key stays.
+        for (int v = count - 1; v >= 0; --v) {
+            const Row &r = *m_rows.at(size_t(rowAt(v)));
+            if (r.values.size() < m_columns.size()) {
+                index.first.clear();
+                return keyedMiss;
+            }
+            QString key;
+            for (int c : columns)
+                appendKeyPart(key, r.values.at(c), options.caseInsensitive);
+            index.first.insert(key, v);
+        }
+    }
+    QString key;
+    for (int i = 0; i < columns.size(); ++i)
+        appendKeyPart(key,
+            DbField::toStorage(m_columns.at(columns.at(i)), i < values.size() ? values.at(i) : QVariant()),
+            options.caseInsensitive);
+    const auto it = index.first.constFind(key);
+    if (it == index.first.constEnd())
+        return -1;
+    return rowMatches(*m_rows.at(size_t(rowAt(*it))), fields, values, options) ? *it : keyedMiss;
+}
+
 bool DbDataSet::locate(const QString &keyFields, const QVariantList &values, DbLocateOptions options)
 {
     requireActive();
     checkBrowseMode();
+    followStore();
     const int found = findMatch(keyFields.split(QLatin1Char(';')), values, options);
     if (found < 0)
         return false;
@@ -719,12 +893,13 @@ bool DbDataSet::locate(const QString &keyFields, const QVariant &value, DbLocate
 {
     if (value.typeId() == QMetaType::QVariantList)
         return locate(keyFields, value.toList(), options);
-    return locate(keyFields, QVariantList{value}, options);
+    return locate(keyFields, QVariantList {value}, options);
 }
 
 QVariant DbDataSet::lookup(const QString &keyFields, const QVariantList &values, const QString &resultFields)
 {
     requireActive();
+    followStore();
     const int found = findMatch(keyFields.split(QLatin1Char(';')), values, {});
     if (found < 0)
         return QVariant();
@@ -765,15 +940,11 @@ void DbDataSet::checkRowUnchanged(const Row &row) const
 {
     QVector<QVariant> now;
     if (!readRow(row.rowid, now))
-        throw EEngineError(EngineErrors::RecordChanged,
-                           QStringLiteral("レコードは他のユーザーによって変更または削除されました (テーブル %1)")
-                               .arg(baseTable()));
+        throw recordChangedError();
     for (int c = 0; c < now.size() && c < row.values.size(); ++c) {
         const QVariant &a = now.at(c), &b = row.values.at(c);
         if (a.isValid() != b.isValid() || (a.isValid() && a != b))
-            throw EEngineError(EngineErrors::RecordChanged,
-                               QStringLiteral("レコードは他のユーザーによって変更または削除されました (テーブル %1)")
-                                   .arg(baseTable()));
+            throw recordChangedError();
     }
 }
 
@@ -784,6 +955,7 @@ void DbDataSet::edit()
         return;
     if (!canModify())
         throw EDatabaseError(QStringLiteral("このデータセットは変更できません"));
+    followStore();
     if (m_current < 0 || m_current >= visibleCount()) {
         insert();
         return;
@@ -797,12 +969,12 @@ void DbDataSet::edit()
         const bool lock = m_database->session()->lockProtocol() == DbSession::LockProtocol::Pessimistic;
         const bool held = m_heldLocks.contains(row->rowid);
         if (lock && !held)
-            m_database->acquireRowLock(baseTable(), row->rowid);
+            m_database->acquireRowLock(baseTable(), row->rowid, this);
         try {
             checkRowUnchanged(*row);
         } catch (...) {
             if (lock && !held)
-                m_database->releaseRowLock(baseTable(), row->rowid);
+                m_database->releaseRowLock(baseTable(), row->rowid, this);
             throw;
         }
         if (lock && !held)
@@ -895,11 +1067,13 @@ int DbDataSet::sortedPosition(const QVector<QVariant> &values) const
 
 void DbDataSet::insertRowAt(int rowIndex, std::shared_ptr<Row> row)
 {
+    ++m_rowsGeneration;
     m_rows.insert(m_rows.begin() + rowIndex, std::move(row));
 }
 
 void DbDataSet::removeRowAt(int rowIndex)
 {
+    ++m_rowsGeneration;
     m_rows.erase(m_rows.begin() + rowIndex);
 }
 
@@ -914,15 +1088,20 @@ qint64 DbDataSet::writeInsert(const QVector<QVariant> &values)
             names << DbDialect::quoteIdentifier(column.name);
             marks << QStringLiteral("?");
         }
-        m_insertStatement = std::make_unique<DbStatement>(
-            c, QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
-                   .arg(qualifiedBaseTable(), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        m_insertStatement = std::make_unique<DbStatement>(c,
+            QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                .arg(qualifiedBaseTable(), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
     }
     DbStatement &st = *m_insertStatement;
     st.reset();
     for (int i = 0; i < values.size(); ++i)
         st.bind(i + 1, values.at(i));
+    // This dataset knows its own writes: they do not make it list its rows
+    // again (other datasets on the table do).
+    const bool inSync = inSyncWithStore();
     st.step();
+    if (inSync)
+        syncWithStore();
     return c.lastInsertRowid();
 }
 
@@ -937,20 +1116,43 @@ void DbDataSet::writeUpdate(qint64 rowid, const QVector<QVariant> &before, const
         sets << DbDialect::quoteIdentifier(m_columns.at(i).name) + QStringLiteral("=?");
         binds << b;
     }
-    if (sets.isEmpty())
+    if (sets.isEmpty()) {
+        // Nothing to write, but a row that is gone is still no success.
+        QVector<QVariant> now;
+        if (!readRow(rowid, now))
+            throw recordChangedError();
         return;
+    }
     binds << rowid;
-    DbStatement &st = cachedStatement(
-        QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(qualifiedBaseTable(), sets.join(QLatin1Char(','))));
+    DbStatement &st = cachedStatement(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                                          .arg(qualifiedBaseTable(), sets.join(QLatin1Char(',')), m_recordId));
     st.bindAll(binds);
+    const bool inSync = inSyncWithStore();
     st.step();
+    if (inSync)
+        syncWithStore();
+    // Deleted by another user since it was read: no row was written.
+    if (m_database->connection()->changes() == 0)
+        throw recordChangedError();
 }
 
 void DbDataSet::writeDelete(qint64 rowid)
 {
-    DbStatement &st = cachedStatement(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(qualifiedBaseTable()));
+    DbStatement &st
+        = cachedStatement(QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(qualifiedBaseTable(), m_recordId));
     st.bind(1, rowid);
+    const bool inSync = inSyncWithStore();
     st.step();
+    if (inSync)
+        syncWithStore();
+    if (m_database->connection()->changes() == 0)
+        throw recordChangedError();
+}
+
+EEngineError DbDataSet::recordChangedError() const
+{
+    return EEngineError(EngineErrors::RecordChanged,
+        QStringLiteral("レコードは他のユーザーによって変更または削除されました (テーブル %1)").arg(baseTable()));
 }
 
 void DbDataSet::post()
@@ -966,30 +1168,30 @@ void DbDataSet::post()
             if (row->status == Row::Unchanged) {
                 row->before = before;
                 row->status = Row::Modified;
+                row->changeSeq = ++m_changeSeq;
             }
             row->values = m_buffer;
         } else {
-            if (m_database->session()->lockProtocol() == DbSession::LockProtocol::Optimistic)
+            // Another dataset of this session may have written the row
+            // while both held its lock: compare, as another user's change.
+            if (m_database->session()->lockProtocol() == DbSession::LockProtocol::Optimistic
+                || m_database->rowLockShared(baseTable(), row->rowid))
                 checkRowUnchanged(*row);
             writeUpdate(row->rowid, before, m_buffer);
             // Re-read: the store may have normalised what was written.
             QVector<QVariant> stored;
             row->values = readRow(row->rowid, stored) ? stored : m_buffer;
+            row->readAt = m_valuesGeneration;
             if (inTransaction) {
                 const bool resumable = !m_editBeganInTransaction;
                 m_posted.push_back({Undo::Update, row, before, -1, DbState::Edit,
-                                    resumable ? m_buffer : QVector<QVariant>(), resumable});
+                    resumable ? m_buffer : QVector<QVariant>(), resumable});
                 m_database->registerPostedDataSet(this);
             }
-            if (m_heldLocks.contains(row->rowid)) {
-                // The row is written: a release that fails (file busy) does
-                // not make the post fail; the lock stays known as held and
-                // goes with the next edit's end of this row or at close.
-                try {
-                    m_database->releaseRowLock(baseTable(), row->rowid);
-                    m_heldLocks.removeAll(row->rowid);
-                } catch (const EEngineError &) {
-                }
+            if (m_heldLocks.removeAll(row->rowid) > 0) {
+                // Inside a transaction the lock goes at its commit; after a
+                // rollback the edit is pending again and keeps it.
+                m_database->releaseRowLockAfterCommit(baseTable(), row->rowid, this);
             }
         }
         m_editRow.reset();
@@ -1005,11 +1207,13 @@ void DbDataSet::post()
     auto row = std::make_shared<Row>();
     if (m_cachedUpdates) {
         row->status = Row::Inserted;
+        row->changeSeq = ++m_changeSeq;
         row->values = m_buffer;
     } else {
         row->rowid = writeInsert(m_buffer);
         QVector<QVariant> stored;
         row->values = m_rereadAfterInsert && readRow(row->rowid, stored) ? stored : m_buffer;
+        row->readAt = m_valuesGeneration;
     }
     const int position = sortedPosition(row->values);
     // The row that was current is left: a table reads it again when it comes
@@ -1019,8 +1223,8 @@ void DbDataSet::post()
     if (!m_cachedUpdates && inTransaction) {
         // Only an insert begun before the transaction needs its buffer back.
         const bool resumable = !m_editBeganInTransaction;
-        m_posted.push_back({Undo::Insert, row, {}, position, DbState::Insert,
-                            resumable ? m_buffer : QVector<QVariant>(), resumable});
+        m_posted.push_back(
+            {Undo::Insert, row, {}, position, DbState::Insert, resumable ? m_buffer : QVector<QVariant>(), resumable});
         m_database->registerPostedDataSet(this);
     }
     setState(DbState::Browse);
@@ -1036,10 +1240,8 @@ void DbDataSet::cancel()
     if (m_state == DbState::Edit) {
         // Forgotten only once given back: a release that fails (file busy)
         // leaves the edit and its lock as they were, to be cancelled again.
-        if (m_editRow && m_heldLocks.contains(m_editRow->rowid)) {
-            m_database->releaseRowLock(baseTable(), m_editRow->rowid);
-            m_heldLocks.removeAll(m_editRow->rowid);
-        }
+        if (m_editRow && m_heldLocks.removeAll(m_editRow->rowid) > 0)
+            m_database->releaseRowLock(baseTable(), m_editRow->rowid, this);
         m_editRow.reset();
     }
     if (m_state == DbState::Edit || m_state == DbState::Insert) {
@@ -1070,24 +1272,26 @@ void DbDataSet::deleteRecord()
         if (row->status == Row::Inserted) {
             removeRowAt(rowIndex);
         } else {
-            if (row->status == Row::Unchanged)
+            if (row->status == Row::Unchanged) {
                 row->before = row->values;
+                row->changeSeq = ++m_changeSeq;
+            }
             row->status = Row::Deleted;
         }
     } else {
         const bool locked = m_database->session()->lockProtocol() == DbSession::LockProtocol::Pessimistic;
         if (locked)
-            m_database->acquireRowLock(baseTable(), row->rowid);
+            m_database->acquireRowLock(baseTable(), row->rowid, this);
         try {
             checkRowUnchanged(*row);
             writeDelete(row->rowid);
         } catch (...) {
             if (locked)
-                m_database->releaseRowLock(baseTable(), row->rowid);
+                m_database->releaseRowLock(baseTable(), row->rowid, this);
             throw;
         }
         if (locked)
-            m_database->releaseRowLock(baseTable(), row->rowid);
+            m_database->releaseRowLockAfterCommit(baseTable(), row->rowid, this);
         if (m_database->inTransaction()) {
             m_posted.push_back({Undo::Delete, row, row->values, rowIndex, DbState::Browse, {}, false});
             m_database->registerPostedDataSet(this);
@@ -1143,8 +1347,9 @@ void DbDataSet::restoreAfterRollback()
         // The rolled-back work's own unfinished edit (a row that failed to
         // post) went with it, the lock it took inside it too; the edit begun
         // before the transaction is what comes back.
-        if (m_state == DbState::Edit && m_editRow && m_editRow->rowid != resume->row->rowid)
-            m_heldLocks.removeAll(m_editRow->rowid);
+        if (m_state == DbState::Edit && m_editRow && m_editRow->rowid != resume->row->rowid
+            && m_heldLocks.removeAll(m_editRow->rowid) > 0)
+            m_database->releaseRowLock(baseTable(), m_editRow->rowid, this);
         m_editRow.reset();
         m_buffer.clear();
         m_state = DbState::Browse;
@@ -1252,16 +1457,28 @@ void DbDataSet::applyCachedUpdates()
         // are taken as edit() would (10258 when held elsewhere), inside the
         // transaction, and given back in it before it ends.
         QList<qint64> locked;
+        auto giveBack = qScopeGuard([&] {
+            for (qint64 rowid : locked)
+                m_database->releaseRowLock(baseTable(), rowid, this);
+        });
         if (m_database->session()->lockProtocol() == DbSession::LockProtocol::Pessimistic) {
             for (const auto &r : m_rows) {
                 if ((r->status == Row::Modified || r->status == Row::Deleted) && r->rowid != 0
                     && !m_heldLocks.contains(r->rowid) && !locked.contains(r->rowid)) {
-                    m_database->acquireRowLock(baseTable(), r->rowid);
+                    m_database->acquireRowLock(baseTable(), r->rowid, this);
                     locked.append(r->rowid);
                 }
             }
         }
-        for (const auto &r : m_rows) {
+        // In the order the edits were made: a key deleted and inserted again
+        // goes before the insert that reuses it.
+        std::vector<Row *> changed;
+        for (const auto &r : m_rows)
+            if (r->status != Row::Unchanged)
+                changed.push_back(r.get());
+        std::stable_sort(
+            changed.begin(), changed.end(), [](const Row *a, const Row *b) { return a->changeSeq < b->changeSeq; });
+        for (Row *r : changed) {
             switch (r->status) {
             case Row::Unchanged:
                 break;
@@ -1275,7 +1492,7 @@ void DbDataSet::applyCachedUpdates()
                 }
                 break;
             case Row::Inserted:
-                newRowids.insert(r.get(), writeInsert(r->values));
+                newRowids.insert(r, writeInsert(r->values));
                 break;
             case Row::Deleted:
                 if (r->rowid != 0) {
@@ -1288,12 +1505,14 @@ void DbDataSet::applyCachedUpdates()
                 break;
             }
         }
-        for (qint64 rowid : locked)
-            m_database->releaseRowLock(baseTable(), rowid);
         if (own)
             m_database->commit();
         else
             m_database->connection()->exec(QStringLiteral("RELEASE engine_apply"));
+        // Written: the locks go now, or with the caller's commit.
+        giveBack.dismiss();
+        for (qint64 rowid : locked)
+            m_database->releaseRowLockAfterCommit(baseTable(), rowid, this);
     } catch (...) {
         // The cache, the state, the rows and the file stay as they were.
         if (own) {
@@ -1302,6 +1521,7 @@ void DbDataSet::applyCachedUpdates()
             // (SQLite may already have ended the whole transaction.)
             try {
                 m_database->connection()->exec(QStringLiteral("ROLLBACK TO engine_apply"));
+                m_database->noteRolledBackWrites();
                 m_database->connection()->exec(QStringLiteral("RELEASE engine_apply"));
             } catch (...) {
             }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/db/DbDatabase.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbTypes.h"
 
 #include <QHash>
-#include <QSet>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -77,11 +78,11 @@ public:
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
     bool isEmpty() const;
-    int recordCount() const;  // with the filter applied
+    int recordCount() const;      // with the filter applied
     int totalRecordCount() const; // every record of the result, whatever the filter
-    int recNo() const;        // 1-based; 0 when empty or inserting
+    int recNo() const;            // 1-based; 0 when empty or inserting
     void setRecNo(int recNo);
-    void refresh();           // re-reads the rows, keeping the current one when it still exists
+    void refresh(); // re-reads the rows, keeping the current one when it still exists
 
     // Fields. Declared field names (setFieldNames) limit the fields; without
     // them every column is a field. Duplicate names: the first one wins.
@@ -89,7 +90,7 @@ public:
     int fieldCount() const { return int(m_fields.size()); }
     DbField *field(int index) const;
     DbField *fieldByName(const QString &name) const; // throws EDatabaseError when missing
-    DbField *findField(const QString &name) const;   // nullptr when missing
+    DbField *findField(const QString &name) const; // nullptr when missing
     QStringList fieldNames() const;
     // Value of a record by position (0-based, filter applied) without moving;
     // for grids.
@@ -98,9 +99,8 @@ public:
     // Look-up field: value of lookupResultField in the first record of
     // lookupDataSet whose lookupKeyFields equal this record's keyFields
     // (";"-separated lists). Computed on every read; define while closed.
-    void addLookupField(const QString &name, DbFieldType type, const QString &keyFields,
-                        DbDataSet *lookupDataSet, const QString &lookupKeyFields,
-                        const QString &lookupResultField);
+    void addLookupField(const QString &name, DbFieldType type, const QString &keyFields, DbDataSet *lookupDataSet,
+        const QString &lookupKeyFields, const QString &lookupResultField);
 
     // Calculated field: computed from the record's other fields on every
     // read (valueOf gives a field's value by name); read-only. Define while
@@ -152,21 +152,23 @@ protected:
     // One record of the dataset.
     struct Row
     {
-        qint64 rowid = 0;        // the base table's record id; 0 when none
+        qint64 rowid = 0; // the base table's record id; 0 when none
         QVector<QVariant> values; // stored form, one per column; empty until read
         enum Status { Unchanged, Modified, Inserted, Deleted } status = Unchanged;
         QVector<QVariant> before; // cached updates: the stored values being replaced
+        qint64 changeSeq = 0; // cached updates: when the row was first changed
+        quint64 readAt = 0; // lazily read rows: the values generation they were read in
     };
 
     // Provided by tables and queries.
-    virtual void openSource() = 0;  // fills m_columns and m_rows (values may stay unread)
-    virtual void closeSource() {}
+    virtual void openSource() = 0; // fills m_columns and m_rows (values may stay unread)
+    virtual void closeSource() { }
     virtual QString baseTable() const = 0; // table written by edits; empty: read-only
     virtual bool canModify() const { return !baseTable().isEmpty(); }
     // Reads a row's values by its record id (tables and live queries).
     virtual bool readRow(qint64 rowid, QVector<QVariant> &values) const;
     // Reads several rows at once (tables); rows not found stay unread.
-    virtual void readRows(const QList<Row *> &) const {}
+    virtual void readRows(const QList<Row *> &) const { }
     static constexpr int prefetchRows = 64;
     // Record ids, in order, of the base rows passing the filter (tables let
     // SQL evaluate it); nullptr: evaluate in memory.
@@ -178,10 +180,12 @@ protected:
     }
     QStringList m_orderFields; // sort order of inserted rows
 
-    QVector<DbFieldDef> m_columns;            // result columns
+    QVector<DbFieldDef> m_columns; // result columns
     std::vector<std::shared_ptr<Row>> m_rows; // every row read, in order
 
     DbDatabase *m_database;
+    // The name through which the base table's record id is reached.
+    QString m_recordId = QStringLiteral("rowid");
 
     bool m_lazy = false; // rows are read from the store when they become current
 
@@ -198,6 +202,24 @@ private:
     friend class DbDatabase;
 
     void buildFields();
+    void stashFields();
+    void reload(); // lists the rows again, keeping the current one
+    // Lazily read tables follow rows the same session changed by other ways
+    // (SQL, other datasets) when they are next used in browse state.
+    void syncWithStore();
+    bool inSyncWithStore() const;
+    void followStore() const
+    {
+        // The usual case, one comparison: nothing was written since.
+        if (m_storeChanges && m_state == DbState::Browse && m_database->changeStamp() != m_seenStamp)
+            const_cast<DbDataSet *>(this)->catchUpWithStore();
+    }
+    void catchUpWithStore();
+    bool isStale(const Row &row) const
+    {
+        return m_lazy && row.readAt != m_valuesGeneration && !row.values.isEmpty() && row.status == Row::Unchanged
+            && row.rowid != 0;
+    }
     void setState(DbState state);
     void rebuildVisible();
     int visibleCount() const;
@@ -209,9 +231,12 @@ private:
     QVariant fieldValue(const DbField *field) const;
     void setFieldValue(const DbField *field, const QVariant &value);
     QVariant columnValueOfRow(const Row &row, const QString &name) const;
-    bool rowMatches(const Row &row, const QStringList &fields, const QVariantList &values,
-                    DbLocateOptions options) const;
+    bool rowMatches(
+        const Row &row, const QStringList &fields, const QVariantList &values, DbLocateOptions options) const;
     int findMatch(const QStringList &fields, const QVariantList &values, DbLocateOptions options) const;
+    static constexpr int keyedLocateThreshold = 32;
+    static constexpr int keyedMiss = -2; // the keyed locate cannot answer: scan
+    int keyedMatch(const QStringList &fields, const QVariantList &values, DbLocateOptions options) const;
     int sortedPosition(const QVector<QVariant> &values) const;
     void insertRowAt(int rowIndex, std::shared_ptr<Row> row);
     void removeRowAt(int rowIndex);
@@ -220,6 +245,7 @@ private:
     qint64 writeInsert(const QVector<QVariant> &values);
     void writeUpdate(qint64 rowid, const QVector<QVariant> &before, const QVector<QVariant> &values);
     void writeDelete(qint64 rowid);
+    class EEngineError recordChangedError() const;
     void restoreAfterRollback();
     void requireActive() const;
     void requireEditing() const;
@@ -239,22 +265,22 @@ private:
     QStringList m_declaredNames;
     QList<LookupDef> m_lookups;
     std::vector<std::unique_ptr<DbField>> m_fields;
-    QVector<int> m_fieldColumn;       // column of each field; -1 for look-ups
+    QVector<int> m_fieldColumn; // column of each field; -1 for look-ups
     QHash<QString, int> m_fieldIndex; // lower-case name -> field index
     QHash<QString, int> m_fieldExact; // name as declared -> field index
-    QVector<bool> m_firstOfName;      // the field is the first of its exact name
+    QVector<bool> m_firstOfName; // the field is the first of its exact name
     mutable int m_lastFoundField = -1; // findField() tries the next field first
     mutable QHash<QString, std::shared_ptr<class DbStatement>> m_statements;
     bool m_rereadAfterInsert = false; // the store assigns values (auto-increment)
     std::unique_ptr<class DbStatement> m_insertStatement; // compiled at the first insert of an opening
-    QVector<int> m_orderColumns;                           // columns of m_orderFields
+    QVector<int> m_orderColumns; // columns of m_orderFields
     QHash<QString, int> m_columnIndex; // lower-case column name -> first column
-    bool m_visibleAll = true;          // every row is visible (no filter, nothing deleted)
-    QVector<int> m_visible;            // otherwise: indexes into m_rows
-    int m_current = -1;                // index into the visible rows
+    bool m_visibleAll = true; // every row is visible (no filter, nothing deleted)
+    QVector<int> m_visible; // otherwise: indexes into m_rows
+    int m_current = -1; // index into the visible rows
     bool m_eof = true;
     bool m_bof = true;
-    QVector<QVariant> m_buffer;     // edit/insert buffer, stored form
+    QVector<QVariant> m_buffer; // edit/insert buffer, stored form
     std::shared_ptr<Row> m_editRow; // row being edited
     bool m_editBeganInTransaction = false;
     QString m_filterText;
@@ -278,6 +304,25 @@ private:
     };
     std::unique_ptr<FieldCache> m_fieldCache;
     QList<qint64> m_heldLocks; // record ids whose lock this dataset holds
+    qint64 m_changeSeq = 0; // cached updates: order of the edits
+    // Keyed locate of results held in memory: per field list, the first
+    // visible row of each key, valid while the rows are as they were.
+    quint64 m_rowsGeneration = 0;
+    const DbDatabase::TableChanges *m_storeChanges = nullptr;
+    quint64 m_seenStamp = 0;
+    quint64 m_seenEpoch = 0;
+    quint64 m_seenStructural = 0;
+    quint64 m_seenUpdates = 0;
+    quint64 m_valuesGeneration = 0;
+    struct LocateIndex
+    {
+        quint64 generation = 0;
+        QHash<QString, int> first;
+    };
+    mutable QHash<QString, LocateIndex> m_locateIndexes;
+    mutable QHash<qint64, int> m_rowIndex; // record id -> row, for the rows of one generation
+    mutable quint64 m_rowIndexGeneration = ~quint64(0);
+    mutable int m_lastLoaded = -2; // the row read last: the next one is read ahead with it
     // Writes posted inside the running transaction, undone in memory after a
     // rollback.
     struct Undo

@@ -1,10 +1,10 @@
 #include "platform/db/DbDatabase.h"
 
+#include "platform/Exceptions.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbDialect.h"
 #include "platform/db/DbSession.h"
-#include "platform/Exceptions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,9 +23,16 @@ const char *const engineSignature = "lbhg_dnj";
 const char *const databaseFileName = "zavurad.db";
 const char *const lockFileName = "zavurad.lck";
 
-const char *const catalogueDdl =
-    "CREATE TABLE IF NOT EXISTS %1.engine_catalog(tbl TEXT PRIMARY KEY COLLATE NOCASE, major INTEGER, "
-    "minor INTEGER, description TEXT, password TEXT)";
+// The unique index that carries a table's key.
+const char *const keyIndexName = "engine_key";
+// Its companion over the rows with NULL key parts, and the value that
+// stands for NULL in it (a BLOB: key columns hold numbers and texts).
+const char *const nullKeyIndexName = "engine_keynull";
+const char *const nullKeyPart = "x'00ff'";
+
+const char *const catalogueDdl
+    = "CREATE TABLE IF NOT EXISTS %1.engine_catalog(tbl TEXT PRIMARY KEY COLLATE NOCASE, major INTEGER, "
+      "minor INTEGER, description TEXT, password TEXT)";
 
 // Keeps the shared in-memory database alive for the whole process.
 DbConnection &memoryKeeper()
@@ -45,21 +52,35 @@ QList<std::function<void()>> &idleQueue()
     return queue;
 }
 
-bool ofdLock(int fd, short type, bool test, bool *held = nullptr)
+// One byte of a file locked (F_RDLCK, F_WRLCK) or unlocked (F_UNLCK) through
+// an open file description, without waiting; false when someone else holds it.
+bool ofdLock(int fd, short type, qint64 offset)
 {
     struct flock fl = {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
+    fl.l_start = off_t(offset);
     fl.l_len = 1;
-    if (test) {
-        if (fcntl(fd, F_OFD_GETLK, &fl) != 0)
-            return false;
-        if (held)
-            *held = fl.l_type != F_UNLCK;
-        return true;
-    }
     return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// Bytes of the lock file: 1 serialises the creation of a new database file;
+// every connected database holds a read lock on 2 (the folder is in use);
+// row locks live from rowLockBase on.
+constexpr qint64 creationByte = 1;
+constexpr qint64 presenceByte = 2;
+constexpr qint64 rowLockBase = qint64(1) << 20;
+
+// The byte of a row lock: the same for every process, from the table's name
+// (case-insensitive) and the record id.
+qint64 rowLockOffset(const QString &tableName, qint64 rowid)
+{
+    quint64 hash = 14695981039346656037ull; // FNV-1a
+    for (const char c : tableName.toLower().toUtf8()) {
+        hash ^= quint8(c);
+        hash *= 1099511628211ull;
+    }
+    return rowLockBase + qint64((hash & 0xFFFFF) << 40) + (rowid & ((qint64(1) << 40) - 1));
 }
 
 } // namespace
@@ -185,6 +206,7 @@ void DbDatabase::open()
     memoryKeeper();
     if (isMemory()) {
         m_connection = std::make_unique<DbConnection>(QString());
+        installUpdateHook();
         emit connectedChanged(true);
         return;
     }
@@ -192,7 +214,7 @@ void DbDatabase::open()
         const QString server = m_session->remoteSettings().host.isEmpty() ? m_session->remoteSettings().address
                                                                           : m_session->remoteSettings().host;
         throw EEngineError(EngineErrors::ConnectFailed,
-                           QStringLiteral("データベースサーバーに接続できません (%1)").arg(server), server);
+            QStringLiteral("データベースサーバーに接続できません (%1)").arg(server), server);
     }
     if (m_directory.isEmpty())
         throw EEngineError(EngineErrors::EngineFailure, QStringLiteral("データベースのフォルダーが指定されていません"));
@@ -207,8 +229,8 @@ void DbDatabase::open()
         if (!QDir().mkpath(m_directory)) {
             if (QFileInfo(missing).isDir())
                 QDir(missing).removeRecursively();
-            throw EEngineError(EngineErrors::EngineFailure,
-                               QStringLiteral("フォルダー %1 を作成できません").arg(m_directory));
+            throw EEngineError(
+                EngineErrors::EngineFailure, QStringLiteral("フォルダー %1 を作成できません").arg(m_directory));
         }
         createdRoot = missing;
         ::chmod(QFile::encodeName(m_directory).constData(), 0700);
@@ -255,9 +277,8 @@ void DbDatabase::initializeFile()
     const QByteArray nativePath = QFile::encodeName(path);
     auto refuse = [&path](FileKind kind = FileKind::Foreign) {
         return EEngineError(EngineErrors::InvalidFile,
-                            kind == FileKind::Corrupt
-                                ? QStringLiteral("データベースファイルが不正か壊れています (%1)").arg(path)
-                                : QStringLiteral("%1 はこのプログラムのデータベースではありません").arg(path));
+            kind == FileKind::Corrupt ? QStringLiteral("データベースファイルが不正か壊れています (%1)").arg(path)
+                                      : QStringLiteral("%1 はこのプログラムのデータベースではありません").arg(path));
     };
     if (QFileInfo(path).size() > 0) {
         const FileKind kind = fileKindOf(path);
@@ -274,8 +295,7 @@ void DbDatabase::initializeFile()
             ::unlink(nativePath.constData());
             ::unlink((nativePath + "-journal").constData());
         } else if (emptyFile) {
-            if (::truncate(nativePath.constData(), 0) != 0) {
-            }
+            if (::truncate(nativePath.constData(), 0) != 0) { }
             ::unlink((nativePath + "-journal").constData());
         }
         if (!lockExisted)
@@ -285,7 +305,7 @@ void DbDatabase::initializeFile()
     const int lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd < 0)
         throw EEngineError(EngineErrors::EngineFailure,
-                           QStringLiteral("ロックファイル %1 を作成できません").arg(QFile::decodeName(lockPath)));
+            QStringLiteral("ロックファイル %1 を作成できません").arg(QFile::decodeName(lockPath)));
     struct flock fl = {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
@@ -304,8 +324,8 @@ void DbDatabase::initializeFile()
         } else if (errno == EEXIST) {
             emptyFile = true;
         } else {
-            throw EEngineError(EngineErrors::EngineFailure,
-                               QStringLiteral("データベースファイル %1 を作成できません").arg(path));
+            throw EEngineError(
+                EngineErrors::EngineFailure, QStringLiteral("データベースファイル %1 を作成できません").arg(path));
         }
     }
     if (!fresh || (emptyFile && QFileInfo(path).size() > 0)) {
@@ -323,8 +343,6 @@ void DbDatabase::initializeFile()
         connection->exec(QStringLiteral("CREATE TABLE engine_header(signature TEXT NOT NULL)"));
         connection->exec(QStringLiteral("INSERT INTO engine_header VALUES('%1')").arg(QLatin1String(engineSignature)));
         connection->exec(QString::fromLatin1(catalogueDdl).arg(QStringLiteral("main")));
-        connection->exec(QStringLiteral("CREATE TABLE engine_locks(tbl TEXT COLLATE NOCASE, rid INTEGER, owner TEXT, "
-                                        "PRIMARY KEY(tbl, rid)) WITHOUT ROWID"));
         connection->exec(QStringLiteral("COMMIT"));
     } else {
         DbStatement id(*connection, QStringLiteral("PRAGMA application_id"));
@@ -338,41 +356,38 @@ void DbDatabase::initializeFile()
         if (signature != QLatin1String(engineSignature))
             throw refuse();
     }
-    // The session's liveness file: held while connected, so that others can
-    // tell its row locks from stale ones.
-    const QByteArray ownerPath = QFile::encodeName(ownerFilePath(m_session->ownerId()));
-    const int ownerFd = ::open(ownerPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (ownerFd < 0 || !ofdLock(ownerFd, F_WRLCK, false)) {
-        if (ownerFd >= 0)
-            ::close(ownerFd);
+    // This database's own open lock file: its row locks are held through it,
+    // and its read lock on the presence byte tells others the folder is used.
+    const int rowLockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (rowLockFd < 0 || !ofdLock(rowLockFd, F_RDLCK, presenceByte)) {
+        if (rowLockFd >= 0)
+            ::close(rowLockFd);
         throw EEngineError(EngineErrors::EngineFailure,
-                           QStringLiteral("セッションファイルを作成できません (%1)").arg(m_directory));
+            QStringLiteral("ロックファイル %1 を開けません").arg(QFile::decodeName(lockPath)));
     }
     undo.dismiss();
     m_madeFile = madeFile || emptyFile;
-    m_ownerFd = ownerFd;
+    m_lockFd = rowLockFd;
     m_connection = std::move(connection);
+    installUpdateHook();
+    removeDeadOwnerFiles();
 }
 
-QString DbDatabase::ownerFilePath(const QString &ownerId) const
+void DbDatabase::removeDeadOwnerFiles()
 {
-    return QDir(m_directory).filePath(QStringLiteral("zavurad-%1.ses").arg(ownerId));
-}
-
-bool DbDatabase::ownerAlive(const QString &ownerId) const
-{
-    if (m_session && ownerId == m_session->ownerId())
-        return true;
-    const QByteArray path = QFile::encodeName(ownerFilePath(ownerId));
-    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool held = false;
-    const bool ok = ofdLock(fd, F_WRLCK, true, &held);
-    if (ok && !held)
-        ::unlink(path.constData()); // its owner is gone: tidy up
-    ::close(fd);
-    return !ok || held;
+    // Session files of earlier versions: each was write-locked by its living
+    // session; one nobody holds belongs to a session that is gone.
+    const QDir dir(m_directory);
+    const QStringList files = dir.entryList({QStringLiteral("zavurad-*.ses")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : files) {
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (ofdLock(fd, F_WRLCK, 0))
+            ::unlink(path.constData());
+        ::close(fd);
+    }
 }
 
 void DbDatabase::close()
@@ -388,14 +403,6 @@ void DbDatabase::close()
         } catch (...) {
         }
     }
-    if (!isMemory()) {
-        try {
-            DbStatement drop(*m_connection, QStringLiteral("DELETE FROM engine_locks WHERE owner=?"));
-            drop.bind(1, m_session->ownerId());
-            drop.step();
-        } catch (...) {
-        }
-    }
     bool unused = false;
     if (m_madeFile) {
         try {
@@ -404,11 +411,13 @@ void DbDatabase::close()
         }
     }
     m_connection.reset();
-    if (m_ownerFd >= 0) {
-        ::unlink(QFile::encodeName(ownerFilePath(m_session->ownerId())).constData());
-        ::close(m_ownerFd);
-        m_ownerFd = -1;
+    // Every row lock of this database goes with its open lock file.
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
     }
+    m_rowLocks.clear();
+    m_releaseAtCommit.clear();
     if (unused)
         removeIfUnused();
     m_madeFile = false;
@@ -419,25 +428,14 @@ void DbDatabase::close()
 
 void DbDatabase::removeIfUnused()
 {
-    // Only while no other session uses the folder: its liveness file is held.
+    // Only while no other session uses the folder (it holds a read lock on
+    // the presence byte) and nobody is connecting (the creation byte).
     const QDir dir(m_directory);
-    const QStringList sessions = dir.entryList({QStringLiteral("zavurad-*.ses")}, QDir::Files);
-    for (const QString &name : sessions) {
-        const QString id = name.mid(8, name.size() - 12);
-        if (ownerAlive(id))
-            return;
-    }
     const QByteArray lockPath = QFile::encodeName(dir.filePath(QString::fromLatin1(lockFileName)));
     const int lockFd = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC);
     if (lockFd < 0)
         return;
-    struct flock fl = {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 1;
-    fl.l_len = 1;
-    // Someone connecting right now holds the creation lock: leave it all.
-    if (fcntl(lockFd, F_OFD_SETLK, &fl) != 0) {
+    if (!ofdLock(lockFd, F_WRLCK, creationByte) || !ofdLock(lockFd, F_WRLCK, presenceByte)) {
         ::close(lockFd);
         return;
     }
@@ -462,6 +460,8 @@ void DbDatabase::startTransaction()
         throw EDatabaseError(QStringLiteral("トランザクションは既に開始されています"));
     m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
     m_postedInTransaction.clear();
+    m_writtenInTransaction.clear();
+    m_lastHookTable = nullptr;
 }
 
 void DbDatabase::commit(bool)
@@ -469,8 +469,21 @@ void DbDatabase::commit(bool)
     requireConnected();
     if (!m_connection->inTransaction())
         throw EDatabaseError(QStringLiteral("トランザクションが開始されていません"));
-    // synchronous=FULL: every commit is flushed to the disk.
-    m_connection->exec(QStringLiteral("COMMIT"));
+    // synchronous=FULL: every commit is flushed to the disk. A commit that
+    // fails (disk full, file busy) leaves nothing half done: the transaction
+    // is rolled back and the datasets show their pending edits again.
+    try {
+        m_connection->exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (m_connection->inTransaction()) {
+            try {
+                m_connection->exec(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
+        }
+        afterTransactionEnd(false);
+        throw;
+    }
     afterTransactionEnd(true);
 }
 
@@ -503,30 +516,103 @@ void DbDatabase::unregisterDataSet(DbDataSet *dataSet)
 {
     m_dataSets.removeAll(dataSet);
     m_postedInTransaction.removeAll(dataSet);
+    dropLocksOf(dataSet);
+}
+
+void DbDatabase::closeDataSets()
+{
+    const QList<DbDataSet *> sets = m_dataSets;
+    for (DbDataSet *ds : sets)
+        if (m_dataSets.contains(ds) && ds->isActive())
+            ds->close();
+}
+
+void DbDatabase::installUpdateHook()
+{
+    m_lastHookSchema = m_lastHookTable = nullptr;
+    m_lastHookChanges = nullptr;
+    noteUnknownChanges(); // a new connection: whatever was read before is old
+    sqlite3_update_hook(m_connection->handle(), &DbDatabase::updateHook, this);
+}
+
+void DbDatabase::updateHook(void *context, int operation, const char *schema, const char *table, qint64)
+{
+    auto *self = static_cast<DbDatabase *>(context);
+    ++self->m_changeStamp;
+    ++self->m_rowWrites;
+    // Rows of one table in a row are the common case: no look-up for them.
+    if (table != self->m_lastHookTable || schema != self->m_lastHookSchema) {
+        std::string key = QString::fromUtf8(schema).toLower().toStdString();
+        key += '.';
+        key += QString::fromUtf8(table).toLower().toStdString();
+        self->m_lastHookChanges = &self->m_tableChanges[key];
+        self->m_lastHookSchema = schema;
+        self->m_lastHookTable = table;
+        if (!self->m_writtenInTransaction.contains(self->m_lastHookChanges))
+            self->m_writtenInTransaction.append(self->m_lastHookChanges);
+    }
+    if (operation == SQLITE_UPDATE)
+        ++self->m_lastHookChanges->updates;
+    else
+        ++self->m_lastHookChanges->structural;
+}
+
+const DbDatabase::TableChanges *DbDatabase::tableChanges(const QString &tableName)
+{
+    QString bare;
+    const QString schema = schemaOf(tableName, &bare);
+    return &m_tableChanges[(schema + QLatin1Char('.') + bare).toLower().toStdString()];
+}
+
+void DbDatabase::noteRolledBackWrites()
+{
+    ++m_changeStamp;
+    for (TableChanges *changes : std::as_const(m_writtenInTransaction))
+        ++changes->structural;
+    // A part undone inside a transaction (a savepoint, a failed statement):
+    // the tables stay noted for a rollback of the whole.
+    if (!inTransaction()) {
+        m_writtenInTransaction.clear();
+        m_lastHookTable = nullptr;
+    }
+}
+
+void DbDatabase::noteUnknownChanges()
+{
+    ++m_changeStamp;
+    ++m_changeEpoch;
 }
 
 void DbDatabase::afterTransactionEnd(bool committed)
 {
+    // Tables that showed rows written in the transaction list theirs again
+    // after a rollback; the others stay as they are.
+    if (committed) {
+        m_writtenInTransaction.clear();
+        m_lastHookTable = nullptr;
+    } else {
+        noteRolledBackWrites();
+    }
     const QList<DbDataSet *> posted = m_postedInTransaction;
     m_postedInTransaction.clear();
+    const QList<PendingRelease> pending = m_releaseAtCommit;
+    m_releaseAtCommit.clear();
     if (committed) {
         for (DbDataSet *ds : posted)
             ds->m_posted.clear();
+        for (const PendingRelease &p : pending)
+            releaseRowLock(p.table, p.rowid, p.holder);
         return;
     }
     for (DbDataSet *ds : posted)
         ds->restoreAfterRollback();
-    // Locks taken inside the transaction went with it; datasets still editing
-    // take theirs again.
-    for (DbDataSet *ds : m_dataSets) {
-        if (ds->state() != DbState::Edit)
+    // A lock whose post was undone stays with the dataset that is editing
+    // the row again; every other one is given back.
+    for (const PendingRelease &p : pending) {
+        if (p.holder && m_dataSets.contains(p.holder) && p.holder->m_heldLocks.contains(p.rowid)
+            && p.holder->m_state == DbState::Edit)
             continue;
-        for (qint64 rowid : ds->m_heldLocks) {
-            try {
-                acquireRowLock(ds->baseTable(), rowid);
-            } catch (...) {
-            }
-        }
+        releaseRowLock(p.table, p.rowid, p.holder);
     }
 }
 
@@ -545,7 +631,7 @@ bool DbDatabase::tableExists(const QString &tableName) const
     QString bare;
     const QString schema = schemaOf(tableName, &bare);
     DbStatement st(*m_connection,
-                   QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type='table' AND name=? COLLATE NOCASE").arg(schema));
+        QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type='table' AND name=? COLLATE NOCASE").arg(schema));
     st.bind(1, bare);
     return st.step();
 }
@@ -555,9 +641,9 @@ QStringList DbDatabase::tableNames() const
     requireConnected();
     const QString schema = isMemory() ? DbDialect::memorySchema() : QStringLiteral("main");
     DbStatement st(*m_connection,
-                   QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='table' AND name NOT LIKE 'engine\\_%' "
-                                  "ESCAPE '\\' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name")
-                       .arg(schema));
+        QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='table' AND name NOT LIKE 'engine\\_%' "
+                       "ESCAPE '\\' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name")
+            .arg(schema));
     QStringList names;
     while (st.step())
         names << st.column(0).toString();
@@ -572,7 +658,8 @@ DbTableDef DbDatabase::tableDef(const QString &tableName) const
     DbTableDef def;
     def.name = bare;
     def.inMemory = schema == DbDialect::memorySchema();
-    DbStatement st(*m_connection, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, DbDialect::quoteIdentifier(bare)));
+    DbStatement st(
+        *m_connection, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, DbDialect::quoteIdentifier(bare)));
     QMap<int, QString> key;
     while (st.step()) {
         DbFieldDef f = DbDialect::fieldFromDeclaredType(st.column(1).toString(), st.column(2).toString());
@@ -589,9 +676,17 @@ DbTableDef DbDatabase::tableDef(const QString &tableName) const
     }
     if (def.fields.isEmpty())
         throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(bare));
+    // The key: the engine's key index; in tables made before it, SQLite's
+    // own primary key.
     def.primaryKey = key.values();
-    DbStatement cat(*m_connection, QStringLiteral("SELECT major, minor, description, password FROM %1.engine_catalog "
-                                                  "WHERE tbl=?").arg(schema));
+    QStringList columnNames;
+    for (const DbFieldDef &f : def.fields)
+        columnNames << f.name;
+    def.recordId = DbDialect::recordIdName(columnNames);
+    DbStatement cat(*m_connection,
+        QStringLiteral("SELECT major, minor, description, password FROM %1.engine_catalog "
+                       "WHERE tbl=?")
+            .arg(schema));
     cat.bind(1, bare);
     if (cat.step()) {
         def.userMajorVersion = cat.column(0).toInt();
@@ -599,18 +694,24 @@ DbTableDef DbDatabase::tableDef(const QString &tableName) const
         def.description = cat.column(2).toString();
         def.password = cat.column(3).toString();
     }
-    DbStatement idx(*m_connection, QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='index' AND "
-                                                  "tbl_name=? COLLATE NOCASE AND sql IS NOT NULL").arg(schema));
+    DbStatement idx(*m_connection,
+        QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='index' AND "
+                       "tbl_name=? COLLATE NOCASE AND sql IS NOT NULL")
+            .arg(schema));
     idx.bind(1, bare);
     const QString prefix = bare + QStringLiteral("__");
     while (idx.step()) {
         const QString full = idx.column(0).toString();
         DbIndexDef index;
         index.name = full.startsWith(prefix, Qt::CaseInsensitive) ? full.mid(prefix.size()) : full;
-        DbStatement cols(*m_connection, QStringLiteral("PRAGMA %1.index_info(%2)").arg(schema, DbDialect::quoteIdentifier(full)));
+        DbStatement cols(
+            *m_connection, QStringLiteral("PRAGMA %1.index_info(%2)").arg(schema, DbDialect::quoteIdentifier(full)));
         while (cols.step())
             index.fields << cols.column(2).toString();
-        def.indexes << index;
+        if (index.name == QLatin1String(keyIndexName))
+            def.primaryKey = index.fields;
+        else if (index.name != QLatin1String(nullKeyIndexName))
+            def.indexes << index;
     }
     return def;
 }
@@ -630,9 +731,17 @@ void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
     QStringList columns;
     QStringList textChecks, textFixes, textColumns;
     QString autoInc;
+    QStringList columnNames;
+    for (const DbFieldDef &f : def.fields)
+        columnNames << f.name;
+    // The hidden record id is reached through a name no column shadows.
+    const QString rid = DbDialect::recordIdName(columnNames);
+    if (rid.isEmpty())
+        throw EEngineError(EngineErrors::SqlParse,
+            QStringLiteral("テーブル %1 の列名 rowid, oid, _rowid_ はすべては使えません").arg(bare));
     for (const DbFieldDef &f : def.fields) {
         columns << DbDialect::quoteIdentifier(f.name) + QLatin1Char(' ') + DbDialect::columnType(f)
-                       + DbDialect::defaultClause(f);
+                + DbDialect::defaultClause(f);
         if (f.type == DbFieldType::VarChar || f.type == DbFieldType::Memo) {
             const QString col = DbDialect::quoteIdentifier(f.name);
             const int size = f.type == DbFieldType::VarChar ? f.size : 0;
@@ -643,48 +752,69 @@ void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
         if (f.type == DbFieldType::AutoInc)
             autoInc = f.name;
     }
-    if (!def.primaryKey.isEmpty()) {
-        QStringList key;
-        for (const QString &k : def.primaryKey)
-            key << DbDialect::quoteIdentifier(k);
-        columns << QStringLiteral("PRIMARY KEY (%1)").arg(key.join(QLatin1Char(',')));
-    }
+    // No PRIMARY KEY for SQLite: a single INTEGER key would become the
+    // rowid itself (moving with key changes, NULL turned into max+1). The key
+    // is a unique index beside the record id.
     const bool ownTransaction = !m_connection->inTransaction();
     if (ownTransaction)
         m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         m_connection->exec(QStringLiteral("CREATE TABLE %1(%2)").arg(table, columns.join(QLatin1Char(','))));
         const QString quotedBare = DbDialect::quoteIdentifier(bare);
+        if (!def.primaryKey.isEmpty()) {
+            QStringList key, isNull, folded;
+            for (const QString &k : def.primaryKey) {
+                const QString col = DbDialect::quoteIdentifier(k);
+                key << col;
+                isNull << QStringLiteral("%1 IS NULL").arg(col);
+                folded << QStringLiteral("ifnull(%1,%2)").arg(col, QLatin1String(nullKeyPart));
+            }
+            m_connection->exec(
+                QStringLiteral("CREATE UNIQUE INDEX %1.%2 ON %3(%4)")
+                    .arg(schema, DbDialect::quoteIdentifier(bare + QStringLiteral("__") + QLatin1String(keyIndexName)),
+                        quotedBare, key.join(QLatin1Char(','))));
+            // A unique index lets NULLs repeat; a key compares NULL parts as
+            // one value (the look-ups find one row per key). The rows with a
+            // NULL part are kept unique once more with NULL read as a value
+            // no key column holds; the others cost nothing.
+            m_connection->exec(
+                QStringLiteral("CREATE UNIQUE INDEX %1.%2 ON %3(%4) WHERE %5")
+                    .arg(schema,
+                        DbDialect::quoteIdentifier(bare + QStringLiteral("__") + QLatin1String(nullKeyIndexName)),
+                        quotedBare, folded.join(QLatin1Char(',')), isNull.join(QStringLiteral(" OR "))));
+        }
         // The storage rules hold for every writer: empty texts become NULL and
         // texts are cut to their CP932 size.
         if (!textChecks.isEmpty()) {
-            m_connection->exec(QStringLiteral("CREATE TRIGGER %1.%2 AFTER INSERT ON %3 WHEN %4 BEGIN UPDATE %3 SET %5 "
-                                              "WHERE rowid=NEW.rowid; END")
-                                   .arg(schema, DbDialect::quoteIdentifier(bare + QStringLiteral("__text_ins")),
-                                        quotedBare, textChecks.join(QStringLiteral(" OR ")),
-                                        textFixes.join(QLatin1Char(','))));
+            m_connection->exec(
+                QStringLiteral("CREATE TRIGGER %1.%2 AFTER INSERT ON %3 WHEN %4 BEGIN UPDATE %3 SET %5 "
+                               "WHERE %6=NEW.%6; END")
+                    .arg(schema, DbDialect::quoteIdentifier(bare + QStringLiteral("__text_ins")), quotedBare,
+                        textChecks.join(QStringLiteral(" OR ")), textFixes.join(QLatin1Char(',')), rid));
             // Only updates that assign a text column can break the rules; the
             // others skip the trigger altogether.
-            m_connection->exec(QStringLiteral("CREATE TRIGGER %1.%2 AFTER UPDATE OF %6 ON %3 WHEN %4 BEGIN UPDATE %3 SET "
-                                              "%5 WHERE rowid=NEW.rowid; END")
-                                   .arg(schema, DbDialect::quoteIdentifier(bare + QStringLiteral("__text_upd")),
-                                        quotedBare, textChecks.join(QStringLiteral(" OR ")),
-                                        textFixes.join(QLatin1Char(',')), textColumns.join(QLatin1Char(','))));
+            m_connection->exec(
+                QStringLiteral("CREATE TRIGGER %1.%2 AFTER UPDATE OF %6 ON %3 WHEN %4 BEGIN UPDATE %3 SET "
+                               "%5 WHERE %7=NEW.%7; END")
+                    .arg(schema, DbDialect::quoteIdentifier(bare + QStringLiteral("__text_upd")), quotedBare,
+                        textChecks.join(QStringLiteral(" OR ")), textFixes.join(QLatin1Char(',')),
+                        textColumns.join(QLatin1Char(',')), rid));
         }
         if (!autoInc.isEmpty()) {
             const QString col = DbDialect::quoteIdentifier(autoInc);
-            m_connection->exec(QStringLiteral("CREATE TRIGGER %1.%2 AFTER INSERT ON %3 WHEN NEW.%4 IS NULL BEGIN "
-                                              "UPDATE %3 SET %4=(SELECT IFNULL(MAX(%4),0)+1 FROM %3) WHERE "
-                                              "rowid=NEW.rowid; END")
-                                   .arg(schema, DbDialect::quoteIdentifier(bare + QStringLiteral("__autoinc")),
-                                        quotedBare, col));
+            m_connection->exec(
+                QStringLiteral("CREATE TRIGGER %1.%2 AFTER INSERT ON %3 WHEN NEW.%4 IS NULL BEGIN "
+                               "UPDATE %3 SET %4=(SELECT IFNULL(MAX(%4),0)+1 FROM %3) WHERE "
+                               "%5=NEW.%5; END")
+                    .arg(schema, DbDialect::quoteIdentifier(bare + QStringLiteral("__autoinc")), quotedBare, col, rid));
         }
-        DbStatement cat(*m_connection, QStringLiteral("INSERT OR REPLACE INTO %1.engine_catalog VALUES(?,?,?,?,?)").arg(schema));
+        DbStatement cat(
+            *m_connection, QStringLiteral("INSERT OR REPLACE INTO %1.engine_catalog VALUES(?,?,?,?,?)").arg(schema));
         cat.bindAll({bare, def.userMajorVersion, def.userMinorVersion, def.description, def.password});
         cat.step();
         for (const DbIndexDef &index : def.indexes)
             createIndex(schema == DbDialect::memorySchema() && !isMemory() ? QStringLiteral("\\MEMORY\\") + bare : bare,
-                        index, true);
+                index, true);
         if (ownTransaction)
             m_connection->exec(QStringLiteral("COMMIT"));
     } catch (...) {
@@ -707,8 +837,8 @@ void DbDatabase::createIndex(const QString &tableName, const DbIndexDef &index, 
     // SQLite's index names are global to a schema: each carries its table's name.
     m_connection->exec(QStringLiteral("CREATE INDEX %1%2.%3 ON %4(%5)")
                            .arg(ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), schema,
-                                DbDialect::quoteIdentifier(bare + QStringLiteral("__") + index.name),
-                                DbDialect::quoteIdentifier(bare), fields.join(QLatin1Char(','))));
+                               DbDialect::quoteIdentifier(bare + QStringLiteral("__") + index.name),
+                               DbDialect::quoteIdentifier(bare), fields.join(QLatin1Char(','))));
 }
 
 void DbDatabase::dropTable(const QString &tableName, bool ifExists)
@@ -722,19 +852,24 @@ void DbDatabase::dropTable(const QString &tableName, bool ifExists)
         throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(bare));
     }
     m_connection->exec(QStringLiteral("DROP TABLE %1.%2").arg(schema, DbDialect::quoteIdentifier(bare)));
+    noteUnknownChanges();
     DbStatement cat(*m_connection, QStringLiteral("DELETE FROM %1.engine_catalog WHERE tbl=?").arg(schema));
     cat.bind(1, bare);
     cat.step();
 }
 
-void DbDatabase::emptyTable(const QString &tableName)
+void DbDatabase::emptyTable(const QString &tableName, bool ifExists)
 {
     requireConnected();
     QString bare;
     const QString schema = schemaOf(tableName, &bare);
-    if (!tableExists(tableName))
+    if (!tableExists(tableName)) {
+        if (ifExists)
+            return;
         throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(bare));
+    }
     m_connection->exec(QStringLiteral("DELETE FROM %1.%2").arg(schema, DbDialect::quoteIdentifier(bare)));
+    noteUnknownChanges(); // SQLite empties a table without telling each row
 }
 
 int DbDatabase::userMajorVersion(const QString &tableName) const
@@ -751,7 +886,8 @@ void DbDatabase::setUserVersion(const QString &tableName, int major, int minor)
 {
     DbTableDef def = tableDef(tableName);
     const QString schema = schemaOf(tableName);
-    DbStatement cat(*m_connection, QStringLiteral("INSERT OR REPLACE INTO %1.engine_catalog VALUES(?,?,?,?,?)").arg(schema));
+    DbStatement cat(
+        *m_connection, QStringLiteral("INSERT OR REPLACE INTO %1.engine_catalog VALUES(?,?,?,?,?)").arg(schema));
     cat.bindAll({def.name, major, minor, def.description, def.password});
     cat.step();
 }
@@ -770,55 +906,103 @@ void DbDatabase::checkTableAccess(const QString &tableName) const
 {
     const DbTableDef def = tableDef(tableName);
     if (!def.password.isEmpty() && !(m_session && m_session->hasPassword(def.password)))
-        throw EEngineError(EngineErrors::PasswordRequired,
-                           QStringLiteral("テーブル %1 を開くにはパスワードが必要です").arg(def.name));
+        throw EEngineError(
+            EngineErrors::PasswordRequired, QStringLiteral("テーブル %1 を開くにはパスワードが必要です").arg(def.name));
 }
 
-void DbDatabase::acquireRowLock(const QString &tableName, qint64 rowid)
+QString DbDatabase::rowLockKey(const QString &tableName, qint64 rowid)
+{
+    return tableName.toLower() + QLatin1Char('\x1f') + QString::number(rowid);
+}
+
+void DbDatabase::acquireRowLock(const QString &tableName, qint64 rowid, DbDataSet *holder)
 {
     if (isMemory() || DbDialect::stripMemoryPrefix(tableName) != tableName)
         return;
     requireConnected();
-    const QString owner = m_session->ownerId();
-    int retries = m_session->lockRetryCount();
-    for (;;) {
-        // Look first: reading works even while another process writes.
-        DbStatement who(*m_connection, QStringLiteral("SELECT owner FROM engine_locks WHERE tbl=? AND rid=?"));
-        who.bindAll({tableName, rowid});
-        if (who.step()) {
-            const QString holder = who.column(0).toString();
-            if (holder == owner)
-                return;
-            if (ownerAlive(holder)) {
-                if (retries-- <= 0)
-                    throw EEngineError(EngineErrors::RecordLocked,
-                                       QStringLiteral("レコードは他のユーザーによってロックされています (テーブル %1)")
-                                           .arg(tableName));
-                QThread::msleep(m_session->lockWaitTime());
-                continue;
-            }
-            // Its owner is gone (process ended, PC crashed): break the lock.
-            DbStatement breakLock(*m_connection,
-                                  QStringLiteral("DELETE FROM engine_locks WHERE tbl=? AND rid=? AND owner=?"));
-            breakLock.bindAll({tableName, rowid, holder});
-            breakLock.step();
-            continue;
-        }
-        DbStatement take(*m_connection, QStringLiteral("INSERT OR IGNORE INTO engine_locks VALUES(?,?,?)"));
-        take.bindAll({tableName, rowid, owner});
-        take.step();
-        if (m_connection->changes() == 1)
-            return;
+    const QString key = rowLockKey(tableName, rowid);
+    auto it = m_rowLocks.find(key);
+    if (it != m_rowLocks.end()) {
+        // This session holds it already: the dataset shares it.
+        if (!it->holders.contains(holder))
+            it->shared = true;
+        it->holders.append(holder);
+        return;
     }
+    const qint64 offset = rowLockOffset(tableName, rowid);
+    for (int retries = m_session->lockRetryCount();; --retries) {
+        if (ofdLock(m_lockFd, F_WRLCK, offset))
+            break;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+            throw EEngineError(
+                EngineErrors::EngineFailure, QStringLiteral("レコードをロックできません (テーブル %1)").arg(tableName));
+        if (retries <= 0)
+            throw EEngineError(EngineErrors::RecordLocked,
+                QStringLiteral("レコードは他のユーザーによってロックされています (テーブル %1)").arg(tableName));
+        QThread::msleep(m_session->lockWaitTime());
+    }
+    RowLock lock;
+    lock.offset = offset;
+    lock.holders.append(holder);
+    m_rowLocks.insert(key, lock);
 }
 
-void DbDatabase::releaseRowLock(const QString &tableName, qint64 rowid)
+void DbDatabase::releaseRowLock(const QString &tableName, qint64 rowid, DbDataSet *holder)
 {
-    if (isMemory() || !m_connection || DbDialect::stripMemoryPrefix(tableName) != tableName)
+    const auto it = m_rowLocks.find(rowLockKey(tableName, rowid));
+    if (it == m_rowLocks.end())
         return;
-    DbStatement drop(*m_connection, QStringLiteral("DELETE FROM engine_locks WHERE tbl=? AND rid=? AND owner=?"));
-    drop.bindAll({tableName, rowid, m_session->ownerId()});
-    drop.step();
+    const int at = it->holders.indexOf(holder);
+    it->holders.removeAt(at >= 0 ? at : 0);
+    if (!it->holders.isEmpty())
+        return;
+    if (m_lockFd >= 0)
+        ofdLock(m_lockFd, F_UNLCK, it->offset);
+    m_rowLocks.erase(it);
+}
+
+void DbDatabase::releaseRowLockAfterCommit(const QString &tableName, qint64 rowid, DbDataSet *holder)
+{
+    if (inTransaction() && m_rowLocks.contains(rowLockKey(tableName, rowid)))
+        m_releaseAtCommit.append({tableName, rowid, holder});
+    else
+        releaseRowLock(tableName, rowid, holder);
+}
+
+bool DbDatabase::rowLockShared(const QString &tableName, qint64 rowid) const
+{
+    const auto it = m_rowLocks.constFind(rowLockKey(tableName, rowid));
+    return it != m_rowLocks.constEnd() && it->shared;
+}
+
+void DbDatabase::dropLocksOf(DbDataSet *dataSet)
+{
+    // Releases waiting for a commit stay, without their dataset.
+    for (PendingRelease &p : m_releaseAtCommit)
+        if (p.holder == dataSet) {
+            const auto it = m_rowLocks.find(rowLockKey(p.table, p.rowid));
+            if (it != m_rowLocks.end())
+                for (DbDataSet *&h : it->holders)
+                    if (h == dataSet) {
+                        h = nullptr;
+                        break;
+                    }
+            p.holder = nullptr;
+        }
+    // Any other hold of the dataset goes now.
+    QList<QString> keys;
+    for (auto it = m_rowLocks.begin(); it != m_rowLocks.end(); ++it)
+        if (it->holders.contains(dataSet))
+            keys << it.key();
+    for (const QString &key : keys) {
+        auto it = m_rowLocks.find(key);
+        while (it != m_rowLocks.end() && it->holders.removeOne(dataSet)) { }
+        if (it != m_rowLocks.end() && it->holders.isEmpty()) {
+            if (m_lockFd >= 0)
+                ofdLock(m_lockFd, F_UNLCK, it->offset);
+            m_rowLocks.erase(it);
+        }
+    }
 }
 
 DbTransaction::DbTransaction(DbDatabase &database) : m_database(database)

@@ -2,12 +2,15 @@
 
 #include "platform/db/DbTypes.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 class DbSession;
 class DbConnection;
@@ -26,7 +29,22 @@ class DbConnection;
 // processes may use one folder at once. Row locks taken by datasets inside a
 // transaction are released only when it commits; after a rollback every
 // dataset that posted in it is back in its edit or insert state, its lock
-// still held.
+// still held, and no lock stays that no dataset holds. A commit that fails
+// rolls back, as rollback() does, and throws.
+//
+// Record identity: every stored row is addressed by SQLite's own rowid, which
+// no column may alias (a table's key is a unique index beside it, never an
+// INTEGER PRIMARY KEY) and which is reached through a name no column shadows
+// (DbTableDef::recordId). A key change does not move it, VACUUM keeps it.
+// Keys treat NULL parts as one value: a second row with the same key, NULL
+// parts and all, is a key violation (9729).
+//
+// Row locks are OS byte-range locks (open-file-description locks) on the
+// folder's lock file at an offset made of the table name and the record id,
+// held through this database's own open lock file: visible to every other
+// session and process at once, independent of any transaction, and freed by
+// the OS when their owner dies. Inside the session a lock belongs to the
+// datasets that took it; the OS lock goes when the last of them gives it back.
 //
 // Backup, restore, verify and repair are not here yet; they will work on the
 // connection's native handle through this class.
@@ -72,6 +90,10 @@ public:
     void rollback();
     bool inTransaction() const;
 
+    // Closes every open dataset of this database (pending edits are
+    // cancelled, as close() of each does).
+    void closeDataSets();
+
     // Tables. Names are case-insensitive; "\MEMORY\name" names a memory table.
     bool tableExists(const QString &tableName) const;
     QStringList tableNames() const; // the program's tables, not the engine's own
@@ -83,7 +105,7 @@ public:
     void createTable(const DbTableDef &def, bool ifNotExists = true);
     void createIndex(const QString &tableName, const DbIndexDef &index, bool ifNotExists = true);
     void dropTable(const QString &tableName, bool ifExists = true);
-    void emptyTable(const QString &tableName);
+    void emptyTable(const QString &tableName, bool ifExists = false);
 
     // Catalogue: per-table user versions, description, encryption flag.
     int userMajorVersion(const QString &tableName) const;
@@ -97,6 +119,26 @@ public:
 
     // Engine-internal.
     DbConnection *connection() const;
+
+    // Engine-internal: what this connection changed, so that open tables
+    // follow rows rewritten by SQL of the same session. Every write moves
+    // the stamp; per table, inserts and deletes move "structural", updates
+    // move "updates"; changes of unknown extent (a rollback, a table emptied
+    // or made anew) move the epoch, which stands for a structural change of
+    // every table.
+    struct TableChanges
+    {
+        quint64 structural = 0;
+        quint64 updates = 0;
+    };
+    quint64 changeStamp() const { return m_changeStamp; }
+    quint64 changeEpoch() const { return m_changeEpoch; }
+    // Stable for the life of this object; key: schemaOf() + "." + bare name.
+    const TableChanges *tableChanges(const QString &tableName);
+    void noteUnknownChanges();
+    // The tables written since the transaction began lost those rows again.
+    void noteRolledBackWrites();
+    quint64 rowWrites() const { return m_rowWrites; }
     // Schema ("main" or "memory") and bare name of a table name.
     QString schemaOf(const QString &tableName, QString *bareName = nullptr) const;
 
@@ -112,11 +154,17 @@ private:
     void unregisterDataSet(class DbDataSet *dataSet);
     void afterTransactionEnd(bool committed);
     void requireConnected() const;
-    // Row locks: owner is the session; see DbDataSet::edit().
-    void acquireRowLock(const QString &tableName, qint64 rowid);
-    void releaseRowLock(const QString &tableName, qint64 rowid);
-    bool ownerAlive(const QString &ownerId) const;
-    QString ownerFilePath(const QString &ownerId) const;
+    // Row locks (see DbDataSet::edit()). acquire: 10258 when another session
+    // or process holds the row after the session's retries.
+    void acquireRowLock(const QString &tableName, qint64 rowid, DbDataSet *holder);
+    void releaseRowLock(const QString &tableName, qint64 rowid, DbDataSet *holder);
+    // Given back now, or inside a transaction at its commit.
+    void releaseRowLockAfterCommit(const QString &tableName, qint64 rowid, DbDataSet *holder);
+    // Another dataset of this session held the row while this one did.
+    bool rowLockShared(const QString &tableName, qint64 rowid) const;
+    static QString rowLockKey(const QString &tableName, qint64 rowid);
+    void dropLocksOf(DbDataSet *dataSet);
+    void removeDeadOwnerFiles();
     void initializeFile();
     void removeIfUnused();
 
@@ -127,7 +175,31 @@ private:
     std::unique_ptr<DbConnection> m_connection;
     QList<class DbDataSet *> m_postedInTransaction;
     QList<class DbDataSet *> m_dataSets;
-    int m_ownerFd = -1;
+    static void updateHook(void *context, int operation, const char *schema, const char *table, qint64 rowid);
+    void installUpdateHook();
+    quint64 m_changeStamp = 0;
+    quint64 m_changeEpoch = 0;
+    quint64 m_rowWrites = 0; // rows written through this connection, by the hook
+    std::unordered_map<std::string, TableChanges> m_tableChanges;
+    const char *m_lastHookSchema = nullptr;
+    const char *m_lastHookTable = nullptr;
+    TableChanges *m_lastHookChanges = nullptr;
+    QList<TableChanges *> m_writtenInTransaction; // tables written since it began (or since the last commit)
+    int m_lockFd = -1; // this database's own open lock file: its row locks
+    struct RowLock
+    {
+        qint64 offset = 0;
+        QList<DbDataSet *> holders; // one entry per hold; nullptr: a dataset gone meanwhile
+        bool shared = false;
+    };
+    QHash<QString, RowLock> m_rowLocks;
+    struct PendingRelease
+    {
+        QString table;
+        qint64 rowid;
+        DbDataSet *holder;
+    };
+    QList<PendingRelease> m_releaseAtCommit;
     // What this connection made on the disk: a database never used (no
     // table of the program in it) goes again at close.
     bool m_madeFile = false;

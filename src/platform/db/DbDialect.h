@@ -37,6 +37,11 @@ inline QString japaneseCollation()
     return QStringLiteral("ja");
 }
 
+// The name through which a table's hidden record id is reached: the first of
+// "_rowid_", "oid", "rowid" that no column of the table shadows; empty when
+// all three are taken.
+QString recordIdName(const QStringList &columnNames);
+
 // Schema of the process's shared in-memory database on every connection.
 inline QString memorySchema()
 {

@@ -1,10 +1,10 @@
 #include "platform/db/DbField.h"
 
+#include "platform/Codec.h"
+#include "platform/Exceptions.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbDialect.h"
-#include "platform/Codec.h"
-#include "platform/Exceptions.h"
 
 DbField::DbField(DbDataSet *dataSet, int index, const DbFieldDef &def, bool lookup)
     : m_dataSet(dataSet), m_index(index), m_def(def), m_lookup(lookup)
@@ -41,9 +41,9 @@ QVariant DbField::toStorage(const DbFieldDef &def, const QVariant &value)
             if (t.isEmpty())
                 return QVariant();
             return QVariant(qint64(t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1")
-                                           || t == QLatin1String("-1")
-                                       ? 1
-                                       : 0));
+                        || t == QLatin1String("-1")
+                    ? 1
+                    : 0));
         }
         return QVariant(qint64(value.toBool() || value.toLongLong() != 0 ? 1 : 0));
     case DbFieldType::Float:

@@ -1,12 +1,12 @@
 #include "platform/db/DbFilter.h"
 
-#include "platform/db/DbDialect.h"
 #include "platform/Exceptions.h"
+#include "platform/db/DbDialect.h"
 
 struct DbFilter::Node
 {
     enum Kind { And, Or, Not, Compare, Field, Literal } kind = Literal;
-    QString op;   // Compare: = <> < <= > >=
+    QString op; // Compare: = <> < <= > >=
     QString name; // Field
     QVariant value; // Literal (invalid = NULL)
     std::shared_ptr<Node> left, right;
@@ -19,7 +19,7 @@ using NodePtr = std::shared_ptr<DbFilter::Node>;
 class FilterParser
 {
 public:
-    explicit FilterParser(const QString &text) : m_text(text) {}
+    explicit FilterParser(const QString &text) : m_text(text) { }
 
     NodePtr parseAll()
     {
@@ -31,10 +31,7 @@ public:
     }
 
 private:
-    [[noreturn]] void fail() const
-    {
-        throw EDatabaseError(QStringLiteral("フィルタ式が不正です: %1").arg(m_text));
-    }
+    [[noreturn]] void fail() const { throw EDatabaseError(QStringLiteral("フィルタ式が不正です: %1").arg(m_text)); }
     void skipSpace()
     {
         while (m_pos < m_text.size() && m_text.at(m_pos).isSpace())
@@ -152,8 +149,9 @@ private:
         }
         if (c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.')) {
             QString s;
-            while (m_pos < m_text.size() && (m_text.at(m_pos).isDigit() || m_text.at(m_pos) == QLatin1Char('.')
-                                             || (s.isEmpty() && m_text.at(m_pos) == QLatin1Char('-'))))
+            while (m_pos < m_text.size()
+                && (m_text.at(m_pos).isDigit() || m_text.at(m_pos) == QLatin1Char('.')
+                    || (s.isEmpty() && m_text.at(m_pos) == QLatin1Char('-'))))
                 s += m_text.at(m_pos++);
             bool ok = false;
             n->kind = DbFilter::Node::Literal;
@@ -182,7 +180,8 @@ private:
                 name += m_text.at(m_pos++);
             ++m_pos;
         } else {
-            while (m_pos < m_text.size() && (m_text.at(m_pos).isLetterOrNumber() || m_text.at(m_pos) == QLatin1Char('_')))
+            while (
+                m_pos < m_text.size() && (m_text.at(m_pos).isLetterOrNumber() || m_text.at(m_pos) == QLatin1Char('_')))
                 name += m_text.at(m_pos++);
         }
         if (name.isEmpty())
@@ -228,7 +227,7 @@ bool evaluate(const DbFilter::Node &n, const std::function<QVariant(const QStrin
         const QVariant a = operandValue(*n.left, column);
         const QVariant b = operandValue(*n.right, column);
         const bool nullTest = (n.left->kind == DbFilter::Node::Literal && !n.left->value.isValid())
-                              || (n.right->kind == DbFilter::Node::Literal && !n.right->value.isValid());
+            || (n.right->kind == DbFilter::Node::Literal && !n.right->value.isValid());
         if (nullTest) {
             const bool isNull = !(n.left->kind == DbFilter::Node::Literal ? b : a).isValid();
             return n.op == QLatin1String("=") ? isNull : (n.op == QLatin1String("<>") ? !isNull : false);

@@ -1,9 +1,10 @@
 #include "platform/db/DbQuery.h"
 
+#include "platform/Exceptions.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbDialect.h"
-#include "platform/Exceptions.h"
+#include "platform/db/DbField.h"
 
 #include <QRegularExpression>
 
@@ -11,17 +12,87 @@
 
 struct DbQuery::Prepared
 {
-    QByteArray script;                 // UTF-8 text after the memory-table rewrite
+    QByteArray script; // UTF-8 text after the memory-table rewrite
     std::unique_ptr<DbStatement> single; // the one statement of a one-statement script
     // The single statement's result columns as last described, with the
     // names and declared types they were made from.
     QVector<DbFieldDef> columns;
     QList<QByteArray> columnSources;
+    // Parameters bound as dates: of the single statement, and per statement
+    // text of a script.
+    QSet<int> singleDates;
+    QHash<QString, QSet<int>> scriptDates;
 };
 
 namespace {
 
-// "\MEMORY\name" (quoted or not) outside string literals -> memory."name".
+// Where the literal, quoted name or comment starting at i ends (the index
+// after it), or i when none starts there. An unterminated one runs to the
+// end of the text, where SQLite then reports it.
+template<typename Text, typename Char> int skipQuotedOrComment(const Text &text, int i)
+{
+    const int n = int(text.size());
+    const Char c = text.at(i);
+    auto is = [](Char x, char y) { return x == Char(y); };
+    if (is(c, '\'') || is(c, '"') || is(c, '`') || is(c, '[')) {
+        const Char close = is(c, '[') ? Char(']') : c;
+        for (int j = i + 1; j < n; ++j) {
+            if (text.at(j) != close)
+                continue;
+            if (!is(close, ']') && j + 1 < n && text.at(j + 1) == close) { // doubled: part of the text
+                ++j;
+                continue;
+            }
+            return j + 1;
+        }
+        return n;
+    }
+    if (is(c, '-') && i + 1 < n && is(text.at(i + 1), '-')) {
+        for (int j = i + 2; j < n; ++j)
+            if (is(text.at(j), '\n'))
+                return j + 1;
+        return n;
+    }
+    if (is(c, '/') && i + 1 < n && is(text.at(i + 1), '*')) {
+        for (int j = i + 2; j + 1 < n; ++j)
+            if (is(text.at(j), '*') && is(text.at(j + 1), '/'))
+                return j + 2;
+        return n;
+    }
+    return i;
+}
+
+int skipQuoted(const QString &text, int i)
+{
+    return skipQuotedOrComment<QString, QChar>(text, i);
+}
+
+int skipQuoted(const QByteArray &text, int i)
+{
+    return skipQuotedOrComment<QByteArray, char>(text, i);
+}
+
+// The index of the first character that is neither blank, nor a comment, nor
+// a ';' from i on.
+int skipBlank(const QByteArray &text, int i)
+{
+    while (i < text.size()) {
+        const char c = text.at(i);
+        if (QChar::isSpace(uchar(c)) || c == ';') {
+            ++i;
+            continue;
+        }
+        if ((c == '-' || c == '/') && skipQuoted(text, i) != i) {
+            i = skipQuoted(text, i);
+            continue;
+        }
+        break;
+    }
+    return i;
+}
+
+// "\MEMORY\name" (quoted or not) outside string literals and comments ->
+// memory."name".
 QString rewriteMemoryNames(const QString &text)
 {
     QString out;
@@ -30,14 +101,8 @@ QString rewriteMemoryNames(const QString &text)
     int i = 0;
     while (i < text.size()) {
         const QChar c = text.at(i);
-        if (c == QLatin1Char('\'')) {
-            const int end = text.indexOf(QLatin1Char('\''), i + 1);
-            const int stop = end < 0 ? int(text.size()) : end + 1;
-            out += text.mid(i, stop - i);
-            i = stop;
-            continue;
-        }
-        const bool quoted = c == QLatin1Char('"') && text.mid(i + 1, prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+        const bool quoted
+            = c == QLatin1Char('"') && text.mid(i + 1, prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
         if (quoted || text.mid(i, prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0) {
             int j = i + (quoted ? 1 : 0) + int(prefix.size());
             QString name;
@@ -49,32 +114,41 @@ QString rewriteMemoryNames(const QString &text)
             i = j;
             continue;
         }
+        const int skipped = skipQuoted(text, i);
+        if (skipped != i) {
+            out += QStringView(text).mid(i, skipped - i);
+            i = skipped;
+            continue;
+        }
         out += c;
         ++i;
     }
     return out;
 }
 
-// Byte offset of the end of the statement starting at from (the ';' or the end).
+// Byte offset of the end of the statement starting at from (its ';' or the
+// end of the text): a ';' outside literals and comments where SQLite's own
+// parser finds the statement complete (a trigger body holds several).
 int statementEnd(const QByteArray &text, int from)
 {
-    int depth = 0;
     for (int i = from; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if (c == '\'' || c == '"') {
-            const int end = text.indexOf(c, i + 1);
-            if (end < 0)
-                return int(text.size());
-            i = end;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            --depth;
-        } else if (c == ';' && depth <= 0) {
-            return i;
+        const int skipped = skipQuoted(text, i);
+        if (skipped != i) {
+            i = skipped - 1;
+            continue;
         }
+        if (text.at(i) == ';' && sqlite3_complete(text.mid(from, i - from + 1).constData()))
+            return i;
     }
     return int(text.size());
+}
+
+// The statement without the blanks and comments before it.
+QString withoutLeadingComments(const QString &statement)
+{
+    const QByteArray utf8 = statement.toUtf8();
+    const int start = skipBlank(utf8, 0);
+    return start == 0 ? statement.trimmed() : QString::fromUtf8(utf8.mid(start)).trimmed();
 }
 
 // Position of a top-level INTO in a SELECT, or -1.
@@ -82,32 +156,198 @@ int topLevelInto(const QString &statement)
 {
     int depth = 0;
     for (int i = 0; i < statement.size(); ++i) {
+        const int skipped = skipQuoted(statement, i);
+        if (skipped != i) {
+            i = skipped - 1;
+            continue;
+        }
         const QChar c = statement.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const int end = statement.indexOf(c, i + 1);
-            if (end < 0)
-                return -1;
-            i = end;
-        } else if (c == QLatin1Char('(')) {
+        if (c == QLatin1Char('(')) {
             ++depth;
         } else if (c == QLatin1Char(')')) {
             --depth;
         } else if (depth == 0 && statement.mid(i, 4).compare(QLatin1String("INTO"), Qt::CaseInsensitive) == 0
-                   && (i == 0 || !statement.at(i - 1).isLetterOrNumber())
-                   && (i + 4 >= statement.size() || !statement.at(i + 4).isLetterOrNumber())) {
+            && (i == 0 || !statement.at(i - 1).isLetterOrNumber())
+            && (i + 4 >= statement.size() || !statement.at(i + 4).isLetterOrNumber())) {
             return i;
         } else if (depth == 0 && statement.mid(i, 4).compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0
-                   && (i == 0 || !statement.at(i - 1).isLetterOrNumber())) {
+            && (i == 0 || !statement.at(i - 1).isLetterOrNumber())) {
             return -1;
         }
     }
     return -1;
 }
 
+// The parameters of one statement that are compared with, or written to,
+// a DATE column (SQLite's 1-based indexes): their values are bound in the
+// stored form ('yyyy-MM-dd'), whatever form the caller gave (a date-time,
+// "yyyy/MM/dd" text), so that "=", BETWEEN and IN match as on dates.
+QSet<int> dateParameters(sqlite3 *db, sqlite3_stmt *stmt, const QString &sql)
+{
+    QSet<int> result;
+    if (sqlite3_bind_parameter_count(stmt) == 0)
+        return result;
+    struct Token
+    {
+        enum Kind { Name, Param, Op, Other } kind;
+        QString text; // names unquoted; operators as written
+        int index = 0; // Param: SQLite's index
+    };
+    QList<Token> tokens;
+    int largest = 0;
+    const int n = int(sql.size());
+    for (int i = 0; i < n;) {
+        const QChar c = sql.at(i);
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        const int skipped = skipQuoted(sql, i);
+        if (skipped != i) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('[') || c == QLatin1Char('`'))
+                tokens.append({Token::Name, sql.mid(i + 1, skipped - i - 2), 0});
+            else if (c == QLatin1Char('\''))
+                tokens.append({Token::Other, QString(), 0});
+            i = skipped;
+            continue;
+        }
+        if (c.isLetter() || c == QLatin1Char('_')) {
+            int j = i;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
+                ++j;
+            tokens.append({Token::Name, sql.mid(i, j - i), 0});
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('?')) {
+            int j = i + 1;
+            while (j < n && sql.at(j).isDigit())
+                ++j;
+            const int index = j > i + 1 ? sql.mid(i + 1, j - i - 1).toInt() : largest + 1;
+            largest = std::max(largest, index);
+            tokens.append({Token::Param, QString(), index});
+            i = j;
+            continue;
+        }
+        if ((c == QLatin1Char(':') || c == QLatin1Char('@') || c == QLatin1Char('$')) && i + 1 < n
+            && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
+            int j = i + 1;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
+                ++j;
+            const int index = sqlite3_bind_parameter_index(stmt, sql.mid(i, j - i).toUtf8().constData());
+            largest = std::max(largest, index);
+            tokens.append({Token::Param, QString(), index});
+            i = j;
+            continue;
+        }
+        static const QString twoChar[] = {QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"),
+            QStringLiteral("!="), QStringLiteral("==")};
+        QString op(c);
+        for (const QString &t : twoChar)
+            if (sql.mid(i, 2) == t)
+                op = t;
+        tokens.append({QStringLiteral("=<>!=(),.").contains(c) ? Token::Op : Token::Other, op, 0});
+        i += int(op.size());
+    }
+    auto isWord = [&](int k, const char *word) {
+        return k >= 0 && k < tokens.size() && tokens.at(k).kind == Token::Name
+            && tokens.at(k).text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    };
+    auto isOp = [&](int k, const char *op) {
+        return k >= 0 && k < tokens.size() && tokens.at(k).kind == Token::Op && tokens.at(k).text == QLatin1String(op);
+    };
+    auto isComparison = [&](int k) {
+        return k >= 0 && k < tokens.size() && tokens.at(k).kind == Token::Op
+            && QStringList {"=", "==", "<>", "!=", "<", "<=", ">", ">="}.contains(tokens.at(k).text);
+    };
+    // Every name in the text that is a table: the places a column may come from.
+    QStringList tables;
+    for (const Token &t : tokens)
+        if (t.kind == Token::Name && !tables.contains(t.text, Qt::CaseInsensitive)) {
+            const QByteArray name = t.text.toUtf8();
+            if (sqlite3_table_column_metadata(
+                    db, nullptr, name.constData(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)
+                == SQLITE_OK)
+                tables << t.text;
+        }
+    if (tables.isEmpty())
+        return result;
+    QHash<QString, bool> known;
+    auto isDateColumn = [&](int k) {
+        if (k < 0 || k >= tokens.size() || tokens.at(k).kind != Token::Name)
+            return false;
+        const QString column = tokens.at(k).text;
+        const auto it = known.constFind(column.toLower());
+        if (it != known.constEnd())
+            return *it;
+        bool date = false;
+        const QByteArray col = column.toUtf8();
+        for (const QString &table : tables) {
+            const char *type = nullptr;
+            if (sqlite3_table_column_metadata(
+                    db, nullptr, table.toUtf8().constData(), col.constData(), &type, nullptr, nullptr, nullptr, nullptr)
+                    == SQLITE_OK
+                && type && qstrnicmp(type, "DATE", 4) == 0 && (type[4] == '\0' || type[4] == ' ')) {
+                date = true;
+                break;
+            }
+        }
+        known.insert(column.toLower(), date);
+        return date;
+    };
+    for (int k = 0; k < tokens.size(); ++k) {
+        if (tokens.at(k).kind != Token::Param)
+            continue;
+        bool date = false;
+        // column op :p  /  :p op column
+        if (isComparison(k - 1))
+            date = isDateColumn(k - 2);
+        if (!date && isComparison(k + 1))
+            date = isOp(k + 3, ".") ? isDateColumn(k + 4) : isDateColumn(k + 2);
+        // column [NOT] BETWEEN :p AND :q
+        if (!date && isWord(k - 1, "BETWEEN"))
+            date = isDateColumn(isWord(k - 2, "NOT") ? k - 3 : k - 2);
+        if (!date && isWord(k - 1, "AND") && isWord(k - 3, "BETWEEN"))
+            date = isDateColumn(isWord(k - 4, "NOT") ? k - 5 : k - 4);
+        // column [NOT] IN (..., :p, ...)
+        if (!date) {
+            int j = k - 1;
+            while (j >= 0 && (isOp(j, ",") || tokens.at(j).kind == Token::Param || tokens.at(j).kind == Token::Other))
+                --j;
+            if (isOp(j, "(") && isWord(j - 1, "IN"))
+                date = isDateColumn(isWord(j - 2, "NOT") ? j - 3 : j - 2);
+        }
+        // INSERT INTO t (a, b, ...) VALUES (:x, :y, ...): by position
+        if (!date) {
+            int j = k - 1, position = 0;
+            while (j >= 0 && !isOp(j, "(")) {
+                if (isOp(j, ","))
+                    ++position;
+                else if (tokens.at(j).kind != Token::Param && tokens.at(j).kind != Token::Other)
+                    break;
+                --j;
+            }
+            if (isOp(j, "(") && isWord(j - 1, "VALUES") && isOp(j - 2, ")")) {
+                QList<int> columns; // token indexes of the column list
+                int m = j - 3;
+                while (m >= 0 && !isOp(m, "(")) {
+                    if (tokens.at(m).kind == Token::Name)
+                        columns.prepend(m);
+                    --m;
+                }
+                if (position < columns.size())
+                    date = isDateColumn(columns.at(position));
+            }
+        }
+        if (date)
+            result.insert(tokens.at(k).index);
+    }
+    return result;
+}
 
 } // namespace
 
-DbQuery::DbQuery(DbDatabase *database, QObject *parent) : DbDataSet(database, parent) {}
+DbQuery::DbQuery(DbDatabase *database, QObject *parent) : DbDataSet(database, parent) { }
 
 DbQuery::~DbQuery()
 {
@@ -138,9 +378,9 @@ void DbQuery::prepare()
     int i = 0;
     while (i < text.size()) {
         const QChar c = text.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const int end = text.indexOf(c, i + 1);
-            i = end < 0 ? int(text.size()) : end + 1;
+        const int skipped = skipQuoted(text, i); // literals, quoted names and comments hold no parameters
+        if (skipped != i) {
+            i = skipped;
             continue;
         }
         if (c == QLatin1Char('?')) {
@@ -149,7 +389,8 @@ void DbQuery::prepare()
             ++i;
             continue;
         }
-        if (c == QLatin1Char(':') && i + 1 < text.size() && (text.at(i + 1).isLetter() || text.at(i + 1) == QLatin1Char('_'))
+        if (c == QLatin1Char(':') && i + 1 < text.size()
+            && (text.at(i + 1).isLetter() || text.at(i + 1) == QLatin1Char('_'))
             && (i == 0 || text.at(i - 1) != QLatin1Char(':'))) {
             int j = i + 1;
             QString name;
@@ -179,20 +420,18 @@ void DbQuery::prepare()
     m_preparedLines = m_sql;
     // A one-statement script of plain SQL is compiled once and reused.
     const QByteArray &script = m_prepared->script;
-    int start = 0;
-    while (start < script.size() && (QChar::isSpace(uchar(script.at(start))) || script.at(start) == ';'))
-        ++start;
+    const int start = skipBlank(script, 0);
     const int end = statementEnd(script, start);
-    int rest = end;
-    while (rest < script.size() && (QChar::isSpace(uchar(script.at(rest))) || script.at(rest) == ';'))
-        ++rest;
-    const QString first = QString::fromUtf8(script.mid(start, end - start)).trimmed();
+    const int rest = skipBlank(script, end);
+    const QString first = withoutLeadingComments(QString::fromUtf8(script.mid(start, end - start)));
     static const QRegularExpression engineStatement(
         QStringLiteral("^(CREATE\\s|EMPTY\\s|DROP\\s+TABLE\\s)"), QRegularExpression::CaseInsensitiveOption);
     if (rest >= script.size() && !first.isEmpty() && !engineStatement.match(first).hasMatch()
         && !(first.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) && topLevelInto(first) >= 0)
         && !m_requestLive) {
         m_prepared->single = std::make_unique<DbStatement>(*m_database->connection(), first);
+        m_prepared->singleDates
+            = dateParameters(m_database->connection()->handle(), m_prepared->single->handle(), first);
     }
 }
 
@@ -252,12 +491,31 @@ void DbQuery::execSql()
     if (isActive())
         close();
     run(false);
-    if (!m_columns.isEmpty())
+    if (!m_columns.isEmpty()) {
+        // The rows the run left open become the dataset's: the script is
+        // not run a second time.
+        m_ranColumns = std::move(m_columns);
+        m_ranRows = std::move(m_rows);
+        m_haveRun = true;
+        auto forget = qScopeGuard([this] {
+            m_haveRun = false;
+            m_ranColumns.clear();
+            m_ranRows.clear();
+        });
         open();
+    }
 }
 
 void DbQuery::openSource()
 {
+    if (m_haveRun) {
+        m_haveRun = false;
+        m_columns = std::move(m_ranColumns);
+        m_rows = std::move(m_ranRows);
+        m_ranColumns.clear();
+        m_ranRows.clear();
+        return;
+    }
     run(true);
 }
 
@@ -312,7 +570,7 @@ void DbQuery::run(bool needRows)
     m_rows.clear();
     m_liveTable.clear();
     m_lazy = false;
-    ProgressState progress{&m_progress};
+    ProgressState progress {&m_progress};
     if (m_progress)
         sqlite3_progress_handler(db, 1000, progressCallback, &progress);
     DbEngine::enterStatement();
@@ -324,9 +582,14 @@ void DbQuery::run(bool needRows)
     });
 
     int positional = 0;
-    auto bindParams = [&](sqlite3_stmt *stmt) {
+    auto bindParams = [&](sqlite3_stmt *stmt, const QSet<int> &dates) {
         const int count = sqlite3_bind_parameter_count(stmt);
         DbStatement binder(connection, stmt);
+        static const DbFieldDef dateField = [] {
+            DbFieldDef f;
+            f.type = DbFieldType::Date;
+            return f;
+        }();
         for (int i = 1; i <= count; ++i) {
             const char *rawName = sqlite3_bind_parameter_name(stmt, i);
             QVariant value;
@@ -346,6 +609,12 @@ void DbQuery::run(bool needRows)
                         break;
                     }
             }
+            if (dates.contains(i) && value.isValid()) {
+                try {
+                    value = DbField::toStorage(dateField, value);
+                } catch (const EDatabaseError &) { // not a date at all: compared as given
+                }
+            }
             try {
                 binder.bind(i, value);
             } catch (...) {
@@ -354,6 +623,29 @@ void DbQuery::run(bool needRows)
             }
         }
         binder.release();
+    };
+
+    // Open tables follow what a statement changed: rows SQLite removed
+    // without reporting each (a DELETE without WHERE) and changes of the
+    // tables themselves count as changes of unknown extent.
+    auto noteWrites = [&](sqlite3_stmt *stmt, quint64 writesBefore) {
+        if (sqlite3_stmt_readonly(stmt))
+            return;
+        const char *text = sqlite3_sql(stmt);
+        while (text && *text && QChar::isSpace(uchar(*text)))
+            ++text;
+        const bool ddl = text
+            && (qstrnicmp(text, "ALTER", 5) == 0 || qstrnicmp(text, "CREATE", 6) == 0
+                || qstrnicmp(text, "DROP", 4) == 0);
+        if (ddl || quint64(sqlite3_changes(db)) > m_database->rowWrites() - writesBefore)
+            m_database->noteUnknownChanges();
+    };
+
+    auto scriptDatesOf = [&](sqlite3_stmt *stmt, const QString &text) -> const QSet<int> & {
+        auto it = m_prepared->scriptDates.find(text);
+        if (it == m_prepared->scriptDates.end())
+            it = m_prepared->scriptDates.insert(text, dateParameters(db, stmt, text));
+        return *it;
     };
 
     auto readRows = [&](sqlite3_stmt *stmt, bool live) {
@@ -373,8 +665,8 @@ void DbQuery::run(bool needRows)
             m_columns = m_prepared->columns;
         } else {
             for (int i = 0; i < sources.size(); i += 2)
-                m_columns << DbDialect::fieldFromDeclaredType(QString::fromUtf8(sources.at(i)),
-                                                              QString::fromUtf8(sources.at(i + 1)));
+                m_columns << DbDialect::fieldFromDeclaredType(
+                    QString::fromUtf8(sources.at(i)), QString::fromUtf8(sources.at(i + 1)));
             if (reusable) {
                 m_prepared->columns = m_columns;
                 m_prepared->columnSources = sources;
@@ -382,7 +674,7 @@ void DbQuery::run(bool needRows)
         }
         int rows = 0;
         try {
-            while ((m_maxRowCount <= 0 || rows < m_maxRowCount) && reader.step()) {
+            while ((m_maxRowCount < 0 || rows < m_maxRowCount) && reader.step()) {
                 std::shared_ptr<Row> row;
                 // Rows of the previous run nobody else holds are refilled:
                 // no new allocations for a query reopened row after row.
@@ -417,38 +709,41 @@ void DbQuery::run(bool needRows)
             sqlite3_stmt *stmt = m_prepared->single->handle();
             sqlite3_reset(stmt);
             sqlite3_clear_bindings(stmt);
-            bindParams(stmt);
+            bindParams(stmt, m_prepared->singleDates);
             if (sqlite3_column_count(stmt) > 0) {
                 readRows(stmt, false);
             } else {
+                const quint64 writesBefore = m_database->rowWrites();
                 const int rc = sqlite3_step(stmt);
                 if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
                     sqlite3_reset(stmt);
+                    m_database->noteRolledBackWrites();
                     connection.fail(rc, m_preparedText);
                 }
                 m_rowsAffected = sqlite3_changes(db);
+                noteWrites(stmt, writesBefore);
             }
             sqlite3_reset(stmt);
         } else {
             const QByteArray &script = m_prepared->script;
             int pos = 0;
             for (;;) {
-                while (pos < script.size() && (QChar::isSpace(uchar(script.at(pos))) || script.at(pos) == ';'))
-                    ++pos;
+                pos = skipBlank(script, pos);
                 if (pos >= script.size())
                     break;
                 const int end = statementEnd(script, pos);
-                const QString statement = QString::fromUtf8(script.mid(pos, end - pos)).trimmed();
-                static const QRegularExpression createTable(QStringLiteral("^CREATE\\s+(TEMPORARY\\s+)?TABLE\\s"),
-                                                            QRegularExpression::CaseInsensitiveOption);
-                static const QRegularExpression createIndex(QStringLiteral("^CREATE\\s+(UNIQUE\\s+)?INDEX\\s"),
-                                                            QRegularExpression::CaseInsensitiveOption);
-                static const QRegularExpression emptyTable(QStringLiteral("^EMPTY\\s+TABLE\\s+(.+)$"),
-                                                           QRegularExpression::CaseInsensitiveOption);
-                static const QRegularExpression dropTable(
-                    QStringLiteral("^DROP\\s+TABLE\\s+(IF\\s+EXISTS\\s+)?(.+)$"), QRegularExpression::CaseInsensitiveOption);
-                static const QRegularExpression ifNotExists(QStringLiteral("\\sIF\\s+NOT\\s+EXISTS\\s"),
-                                                            QRegularExpression::CaseInsensitiveOption);
+                const QString statement = withoutLeadingComments(QString::fromUtf8(script.mid(pos, end - pos)));
+                static const QRegularExpression createTable(
+                    QStringLiteral("^CREATE\\s+(TEMPORARY\\s+)?TABLE\\s"), QRegularExpression::CaseInsensitiveOption);
+                static const QRegularExpression createIndex(
+                    QStringLiteral("^CREATE\\s+(UNIQUE\\s+)?INDEX\\s"), QRegularExpression::CaseInsensitiveOption);
+                static const QRegularExpression emptyTable(
+                    QStringLiteral("^EMPTY\\s+TABLE\\s+(IF\\s+EXISTS\\s+)?(.+)$"),
+                    QRegularExpression::CaseInsensitiveOption);
+                static const QRegularExpression dropTable(QStringLiteral("^DROP\\s+TABLE\\s+(IF\\s+EXISTS\\s+)?(.+)$"),
+                    QRegularExpression::CaseInsensitiveOption);
+                static const QRegularExpression ifNotExists(
+                    QStringLiteral("\\sIF\\s+NOT\\s+EXISTS\\s"), QRegularExpression::CaseInsensitiveOption);
                 auto tableRef = [](QString name) {
                     name = name.trimmed();
                     if (name.startsWith(QLatin1String("memory."), Qt::CaseInsensitive))
@@ -456,10 +751,9 @@ void DbQuery::run(bool needRows)
                     name.remove(QLatin1Char('"'));
                     return name;
                 };
-                QString memoryPrefix = m_database->isMemory() ? QString() : QString();
-                if (createTable.match(statement).hasMatch() && !statement.contains(QRegularExpression(
-                                                                   QStringLiteral("\\sAS\\s+SELECT\\s"),
-                                                                   QRegularExpression::CaseInsensitiveOption))) {
+                if (createTable.match(statement).hasMatch()
+                    && !statement.contains(QRegularExpression(
+                        QStringLiteral("\\sAS\\s+SELECT\\s"), QRegularExpression::CaseInsensitiveOption))) {
                     DbTableDef def = DbDdl::parseCreateTable(statement);
                     if (m_database->isMemory())
                         def.inMemory = true;
@@ -470,11 +764,12 @@ void DbQuery::run(bool needRows)
                     DbDdl::parseCreateIndex(statement, table, index);
                     m_database->createIndex(table, index, ifNotExists.match(statement).hasMatch());
                 } else if (const auto m = emptyTable.match(statement); m.hasMatch()) {
-                    m_database->emptyTable(tableRef(m.captured(1)));
+                    m_database->emptyTable(tableRef(m.captured(2)), !m.captured(1).isEmpty());
                 } else if (const auto d = dropTable.match(statement); d.hasMatch()) {
                     m_database->dropTable(tableRef(d.captured(2)), !d.captured(1).isEmpty());
                 } else {
                     QString sqlText = statement;
+                    QString intoTarget, intoBuilt; // SELECT ... INTO: the table and its stand-in being built
                     if (statement.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
                         const int into = topLevelInto(statement);
                         if (into >= 0) {
@@ -482,35 +777,42 @@ void DbQuery::run(bool needRows)
                             QString rest = statement.mid(into + 4).trimmed();
                             int nameEnd = 0;
                             bool inQuote = false;
-                            while (nameEnd < rest.size()
-                                   && (inQuote || !rest.at(nameEnd).isSpace())) {
+                            while (nameEnd < rest.size() && (inQuote || !rest.at(nameEnd).isSpace())) {
                                 if (rest.at(nameEnd) == QLatin1Char('"'))
                                     inQuote = !inQuote;
                                 ++nameEnd;
                             }
-                            const QString target = tableRef(rest.left(nameEnd));
-                            m_database->dropTable(target, true);
+                            // Built under another name first: a SELECT that
+                            // fails leaves the old table in place.
+                            intoTarget = tableRef(rest.left(nameEnd));
                             QString bare;
-                            const QString schema = m_database->schemaOf(target, &bare);
-                            sqlText = QStringLiteral("CREATE TABLE %1.%2 AS %3 %4")
-                                          .arg(schema, DbDialect::quoteIdentifier(bare), statement.left(into),
-                                               rest.mid(nameEnd));
+                            const QString schema = m_database->schemaOf(intoTarget, &bare);
+                            intoBuilt = schema + QLatin1Char('.')
+                                + DbDialect::quoteIdentifier(bare + QStringLiteral("__engine_into"));
+                            connection.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(intoBuilt));
+                            sqlText = QStringLiteral("CREATE TABLE %1 AS %2 %3")
+                                          .arg(intoBuilt, statement.left(into), rest.mid(nameEnd));
                         }
                     }
                     const QByteArray utf8 = sqlText.toUtf8();
                     sqlite3_stmt *stmt = nullptr;
-                    const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+                    const char *tail = nullptr;
+                    const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, &tail);
                     if (rc != SQLITE_OK)
                         connection.fail(rc, sqlText);
+                    // Whatever SQLite did not take is an error, never dropped.
+                    if (tail && skipBlank(utf8, int(tail - utf8.constData())) < utf8.size()) {
+                        sqlite3_finalize(stmt);
+                        throw EEngineError(EngineErrors::SqlParse,
+                            QStringLiteral("SQL parsing error: 文の後に余分な文字があります\n%1")
+                                .arg(sqlText.left(300)));
+                    }
                     if (!stmt) {
                         pos = end;
                         continue;
                     }
                     // The next statement decides whether this one's rows stay open.
-                    int after = end;
-                    while (after < script.size() && (QChar::isSpace(uchar(script.at(after))) || script.at(after) == ';'))
-                        ++after;
-                    const bool last = after >= script.size();
+                    const bool last = skipBlank(script, end) >= script.size();
                     if (last && sqlite3_column_count(stmt) > 0) {
                         bool live = false;
                         if (m_requestLive) {
@@ -521,21 +823,27 @@ void DbQuery::run(bool needRows)
                                 const char *t = sqlite3_column_table_name(stmt, c);
                                 const char *origin = sqlite3_column_origin_name(stmt, c);
                                 live = t && qstrcmp(t, table) == 0 && origin
-                                       && qstrcmp(origin, sqlite3_column_name(stmt, c)) == 0
-                                       && qstrcmp(sqlite3_column_database_name(stmt, c), schema) == 0;
+                                    && qstrcmp(origin, sqlite3_column_name(stmt, c)) == 0
+                                    && qstrcmp(sqlite3_column_database_name(stmt, c), schema) == 0;
                             }
                             static const QRegularExpression plainSelect(QStringLiteral("^SELECT\\s+(?!DISTINCT\\s)"),
-                                                                        QRegularExpression::CaseInsensitiveOption);
+                                QRegularExpression::CaseInsensitiveOption);
                             const auto m = plainSelect.match(sqlText);
-                            if (live && m.hasMatch()) {
-                                const QString liveText = QStringLiteral("SELECT rowid AS engine_rowid, ") + sqlText.mid(m.capturedEnd());
+                            const bool memory = live && qstrcmp(schema, "memory") == 0 && !m_database->isMemory();
+                            const QString liveTable = live
+                                ? (memory ? QStringLiteral("\\MEMORY\\") : QString()) + QString::fromUtf8(table)
+                                : QString();
+                            const QString recordId = live ? m_database->tableDef(liveTable).recordId : QString();
+                            if (live && m.hasMatch() && !recordId.isEmpty()) {
+                                const QString liveText = QStringLiteral("SELECT %1 AS engine_rowid, ").arg(recordId)
+                                    + sqlText.mid(m.capturedEnd());
                                 const QByteArray liveUtf8 = liveText.toUtf8();
                                 sqlite3_stmt *liveStmt = nullptr;
-                                if (sqlite3_prepare_v2(db, liveUtf8.constData(), int(liveUtf8.size()), &liveStmt, nullptr)
+                                if (sqlite3_prepare_v2(
+                                        db, liveUtf8.constData(), int(liveUtf8.size()), &liveStmt, nullptr)
                                     == SQLITE_OK) {
-                                    const bool memory = qstrcmp(schema, "memory") == 0 && !m_database->isMemory();
-                                    m_liveTable = (memory ? QStringLiteral("\\MEMORY\\") : QString())
-                                                  + QString::fromUtf8(table);
+                                    m_liveTable = liveTable;
+                                    m_recordId = recordId;
                                     sqlite3_finalize(stmt);
                                     stmt = liveStmt;
                                 } else {
@@ -546,7 +854,7 @@ void DbQuery::run(bool needRows)
                                 live = false;
                             }
                         }
-                        bindParams(stmt);
+                        bindParams(stmt, scriptDatesOf(stmt, sqlText));
                         try {
                             readRows(stmt, live);
                         } catch (...) {
@@ -555,18 +863,26 @@ void DbQuery::run(bool needRows)
                         }
                         sqlite3_finalize(stmt);
                     } else {
-                        bindParams(stmt);
+                        bindParams(stmt, scriptDatesOf(stmt, sqlText));
+                        const quint64 writesBefore = m_database->rowWrites();
                         int step;
-                        while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
-                        }
+                        while ((step = sqlite3_step(stmt)) == SQLITE_ROW) { }
                         if (step != SQLITE_DONE) {
                             sqlite3_finalize(stmt);
+                            m_database->noteRolledBackWrites();
                             connection.fail(step, sqlText);
                         }
                         m_rowsAffected += sqlite3_changes(db);
+                        noteWrites(stmt, writesBefore);
                         sqlite3_finalize(stmt);
+                        if (!intoTarget.isEmpty()) {
+                            QString bare;
+                            m_database->schemaOf(intoTarget, &bare);
+                            m_database->dropTable(intoTarget, true);
+                            connection.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                                                .arg(intoBuilt, DbDialect::quoteIdentifier(bare)));
+                        }
                     }
-                    (void)memoryPrefix;
                 }
                 pos = end;
             }
@@ -592,6 +908,7 @@ bool DbQuery::readRow(qint64 rowid, QVector<QVariant> &values) const
     QStringList names;
     for (const DbFieldDef &c : m_columns)
         names << DbDialect::quoteIdentifier(c.name);
-    return fetchRow(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(names.join(QLatin1Char(',')), qualifiedBaseTable()),
-                    rowid, values);
+    return fetchRow(QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
+                        .arg(names.join(QLatin1Char(',')), qualifiedBaseTable(), m_recordId),
+        rowid, values);
 }

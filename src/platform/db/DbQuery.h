@@ -44,7 +44,9 @@ public:
 // Besides SQLite's SQL a script may hold the engine's own statements, handled
 // here: the creation texts (CREATE TABLE / CREATE INDEX with their options),
 // "\MEMORY\name" (or "MEMORY"-database) tables, "SELECT ... INTO t",
-// "DROP TABLE [IF EXISTS] t" and "EMPTY TABLE t".
+// "DROP TABLE [IF EXISTS] t" and "EMPTY TABLE [IF EXISTS] t" (the old table of
+// a SELECT ... INTO stays when the SELECT fails). Comments of both kinds are
+// skipped; a text SQLite cannot read is an error, never dropped.
 //
 // A progress handler, when set, is called while a statement runs (percent
 // done is an estimate) and can abort it: the statement stops and
@@ -79,9 +81,10 @@ public:
     void execSql();
     int rowsAffected() const { return m_rowsAffected; }
 
-    // At most this many rows are read (0 = all).
+    // At most this many rows are read; -1 (the default): all; 0: none, the
+    // result's columns only.
     int maxRowCount() const { return m_maxRowCount; }
-    void setMaxRowCount(int count) { m_maxRowCount = count; }
+    void setMaxRowCount(int count) { m_maxRowCount = count < 0 ? -1 : count; }
 
     // An editable result: a SELECT from one table whose rows edits write back.
     bool requestLive() const { return m_requestLive; }
@@ -106,10 +109,14 @@ private:
     std::unique_ptr<Prepared> m_prepared;
     QList<DbParam> m_params;
     int m_rowsAffected = 0;
-    int m_maxRowCount = 0;
+    int m_maxRowCount = -1;
     bool m_requestLive = false;
     bool m_executing = false;
     QString m_liveTable;
+    // Rows of an execSql() run, handed to the opening that follows it.
+    bool m_haveRun = false;
+    QVector<DbFieldDef> m_ranColumns;
+    std::vector<std::shared_ptr<Row>> m_ranRows;
     static constexpr size_t spareRowLimit = 16;
     std::vector<std::shared_ptr<Row>> m_spareRows; // rows of the last run, refilled by the next
     ProgressHandler m_progress;

@@ -1,8 +1,8 @@
 #include "platform/db/DbSession.h"
 
-#include "platform/db/DbDatabase.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
+#include "platform/db/DbDatabase.h"
 
 #include <QRandomGenerator>
 
@@ -129,7 +129,7 @@ void DbSession::open()
             throw EEngineError(EngineErrors::LoginFailed, QStringLiteral("ログインが取り消されました"));
         const QString server = m_remote.host.isEmpty() ? m_remote.address : m_remote.host;
         throw EEngineError(EngineErrors::ConnectFailed,
-                           QStringLiteral("データベースサーバーに接続できません (%1)").arg(server), server);
+            QStringLiteral("データベースサーバーに接続できません (%1)").arg(server), server);
     }
     m_active = true;
 }

@@ -1,10 +1,10 @@
 #include "platform/db/DbTable.h"
 
+#include "platform/Exceptions.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbDialect.h"
 #include "platform/db/DbFilter.h"
-#include "platform/Exceptions.h"
 
 DbTable::DbTable(DbDatabase *database, const QString &tableName, QObject *parent)
     : DbDataSet(database, parent), m_tableName(tableName)
@@ -79,7 +79,7 @@ QString DbTable::orderClause() const
     QStringList parts;
     for (const QString &f : m_orderFields)
         parts << DbDialect::quoteIdentifier(f.trimmed());
-    parts << QStringLiteral("rowid");
+    parts << m_recordId;
     return QStringLiteral(" ORDER BY ") + parts.join(QLatin1Char(','));
 }
 
@@ -87,6 +87,9 @@ void DbTable::openSource()
 {
     m_database->checkTableAccess(m_tableName);
     const DbTableDef def = m_database->tableDef(m_tableName);
+    if (def.recordId.isEmpty())
+        throw EDatabaseError(QStringLiteral("テーブル %1 の列名が行番号を隠しています").arg(m_tableName));
+    m_recordId = def.recordId;
     m_columns = columnsOf(def);
     m_orderFields = def.primaryKey;
     if (!m_indexFieldNames.isEmpty()) {
@@ -108,14 +111,14 @@ void DbTable::openSource()
     for (const DbFieldDef &f : def.fields)
         names << DbDialect::quoteIdentifier(f.name);
     m_selectList = names.join(QLatin1Char(','));
-    m_readRowSql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(m_selectList, qualifiedBaseTable());
+    m_readRowSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3=?").arg(m_selectList, qualifiedBaseTable(), m_recordId);
     QString marks = QStringLiteral("?");
     for (int i = 1; i < prefetchRows; ++i)
         marks += QStringLiteral(",?");
-    m_readRowsSql =
-        QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid IN (%3)").arg(m_selectList, qualifiedBaseTable(), marks);
+    m_readRowsSql = QStringLiteral("SELECT %4,%1 FROM %2 WHERE %4 IN (%3)")
+                        .arg(m_selectList, qualifiedBaseTable(), marks, m_recordId);
     DbStatement st(*m_database->connection(),
-                   QStringLiteral("SELECT rowid FROM %1%2").arg(qualifiedBaseTable(), orderClause()));
+        QStringLiteral("SELECT %3 FROM %1%2").arg(qualifiedBaseTable(), orderClause(), m_recordId));
     while (st.step()) {
         auto row = std::make_shared<Row>();
         row->rowid = st.column(0).toLongLong();
@@ -157,14 +160,14 @@ bool DbTable::filterRowids(QSet<qint64> &rowids) const
         return false;
     const QString condition = DbFilter::parse(filter())->toSql();
     DbStatement st(*m_database->connection(),
-                   QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(qualifiedBaseTable(), condition));
+        QStringLiteral("SELECT %3 FROM %1 WHERE %2").arg(qualifiedBaseTable(), condition, m_recordId));
     while (st.step())
         rowids.insert(st.column(0).toLongLong());
     return true;
 }
 
-bool DbTable::sqlLocate(const QStringList &fields, const QVariantList &values, DbLocateOptions options,
-                        QList<qint64> &rowids) const
+bool DbTable::sqlLocate(
+    const QStringList &fields, const QVariantList &values, DbLocateOptions options, QList<qint64> &rowids) const
 {
     QStringList conditions;
     QVariantList binds;
@@ -183,23 +186,26 @@ bool DbTable::sqlLocate(const QStringList &fields, const QVariantList &values, D
         if (!value.isValid()) {
             conditions << column + QStringLiteral(" IS NULL");
         } else if (value.typeId() == QMetaType::QString && options.partialKey) {
-            conditions << (options.caseInsensitive ? QStringLiteral("lower(substr(%1,1,?))=lower(?)")
+            // Case folded as the query datasets fold (full-width letters too).
+            conditions << (options.caseInsensitive ? QStringLiteral("engine_fold(substr(%1,1,?))=engine_fold(?)")
                                                    : QStringLiteral("substr(%1,1,?)=?"))
                               .arg(column);
             binds << qint64(value.toString().size()) << value;
         } else if (value.typeId() == QMetaType::QString && options.caseInsensitive) {
-            conditions << column + QStringLiteral("=? COLLATE NOCASE");
+            conditions << QStringLiteral("engine_fold(%1)=engine_fold(?)").arg(column);
             binds << value;
         } else {
             conditions << column + QStringLiteral("=?");
             binds << value;
         }
     }
-    DbStatement st(*m_database->connection(), QStringLiteral("SELECT rowid FROM %1 WHERE %2%3")
-                                                  .arg(qualifiedBaseTable(), conditions.join(QStringLiteral(" AND ")),
-                                                       orderClause()));
+    // Compiled once per opening: a screen locates key after key.
+    DbStatement &st = cachedStatement(
+        QStringLiteral("SELECT %4 FROM %1 WHERE %2%3")
+            .arg(qualifiedBaseTable(), conditions.join(QStringLiteral(" AND ")), orderClause(), m_recordId));
     st.bindAll(binds);
     while (st.step())
         rowids << st.column(0).toLongLong();
+    st.reset();
     return true;
 }

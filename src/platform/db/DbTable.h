@@ -27,7 +27,7 @@ public:
     int userMajorVersion() const;
     int userMinorVersion() const;
 
-    void emptyTable();  // deletes every row (closed or open)
+    void emptyTable(); // deletes every row (closed or open)
     void deleteTable(); // drops the table (closed)
 
 protected:
@@ -37,7 +37,7 @@ protected:
     void readRows(const QList<Row *> &rows) const override;
     bool filterRowids(QSet<qint64> &rowids) const override;
     bool sqlLocate(const QStringList &fields, const QVariantList &values, DbLocateOptions options,
-                   QList<qint64> &rowids) const override;
+        QList<qint64> &rowids) const override;
 
 private:
     QString orderClause() const;
@@ -45,6 +45,6 @@ private:
     QString m_indexName;
     QString m_indexFieldNames;
     QString m_selectList;
-    QString m_readRowSql;  // one row by record id
+    QString m_readRowSql; // one row by record id
     QString m_readRowsSql; // a block of rows by record ids
 };

@@ -1,7 +1,7 @@
 #include "platform/db/DbTypes.h"
 
-#include "platform/db/DbDialect.h"
 #include "platform/Exceptions.h"
+#include "platform/db/DbDialect.h"
 
 #include <QRegularExpression>
 
@@ -22,15 +22,33 @@ struct TypeName
 };
 
 const TypeName typeNames[] = {
-    {"SMALLINT", DbFieldType::SmallInt}, {"WORD", DbFieldType::Word},       {"INTEGER", DbFieldType::Integer},
-    {"INT", DbFieldType::Integer},       {"AUTOINC", DbFieldType::AutoInc}, {"LARGEINT", DbFieldType::LargeInt},
-    {"BIGINT", DbFieldType::LargeInt},   {"FLOAT", DbFieldType::Float},     {"REAL", DbFieldType::Float},
-    {"DOUBLE", DbFieldType::Float},      {"NUMERIC", DbFieldType::Float},   {"DECIMAL", DbFieldType::Float},
-    {"MONEY", DbFieldType::Money},       {"BCD", DbFieldType::Money},       {"BOOLEAN", DbFieldType::Boolean},
-    {"BOOL", DbFieldType::Boolean},      {"DATE", DbFieldType::Date},       {"TIME", DbFieldType::Time},
-    {"TIMESTAMP", DbFieldType::Timestamp}, {"DATETIME", DbFieldType::Timestamp}, {"VARCHAR", DbFieldType::VarChar},
-    {"CHAR", DbFieldType::VarChar},      {"TEXT", DbFieldType::VarChar},    {"MEMO", DbFieldType::Memo},
-    {"BYTES", DbFieldType::Bytes},       {"VARBYTES", DbFieldType::Bytes},  {"BLOB", DbFieldType::Blob},
+    {"SMALLINT", DbFieldType::SmallInt},
+    {"WORD", DbFieldType::Word},
+    {"INTEGER", DbFieldType::Integer},
+    {"INT", DbFieldType::Integer},
+    {"AUTOINC", DbFieldType::AutoInc},
+    {"LARGEINT", DbFieldType::LargeInt},
+    {"BIGINT", DbFieldType::LargeInt},
+    {"FLOAT", DbFieldType::Float},
+    {"REAL", DbFieldType::Float},
+    {"DOUBLE", DbFieldType::Float},
+    {"NUMERIC", DbFieldType::Float},
+    {"DECIMAL", DbFieldType::Float},
+    {"MONEY", DbFieldType::Money},
+    {"BCD", DbFieldType::Money},
+    {"BOOLEAN", DbFieldType::Boolean},
+    {"BOOL", DbFieldType::Boolean},
+    {"DATE", DbFieldType::Date},
+    {"TIME", DbFieldType::Time},
+    {"TIMESTAMP", DbFieldType::Timestamp},
+    {"DATETIME", DbFieldType::Timestamp},
+    {"VARCHAR", DbFieldType::VarChar},
+    {"CHAR", DbFieldType::VarChar},
+    {"TEXT", DbFieldType::VarChar},
+    {"MEMO", DbFieldType::Memo},
+    {"BYTES", DbFieldType::Bytes},
+    {"VARBYTES", DbFieldType::Bytes},
+    {"BLOB", DbFieldType::Blob},
     {"GRAPHIC", DbFieldType::Graphic},
 };
 
@@ -44,7 +62,7 @@ struct Token
 class Lexer
 {
 public:
-    explicit Lexer(const QString &text) : m_text(text) {}
+    explicit Lexer(const QString &text) : m_text(text) { }
 
     Token next()
     {
@@ -82,8 +100,8 @@ public:
         if (c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('\\')) {
             t.kind = Token::Word;
             while (m_pos < m_text.size()
-                   && (m_text.at(m_pos).isLetterOrNumber() || m_text.at(m_pos) == QLatin1Char('_')
-                       || m_text.at(m_pos) == QLatin1Char('\\')))
+                && (m_text.at(m_pos).isLetterOrNumber() || m_text.at(m_pos) == QLatin1Char('_')
+                    || m_text.at(m_pos) == QLatin1Char('\\')))
                 t.text += m_text.at(m_pos++);
             return t;
         }
@@ -216,7 +234,7 @@ public:
     [[noreturn]] void error() const
     {
         throw EEngineError(EngineErrors::SqlParse,
-                           QStringLiteral("SQL parsing error: 「%1」付近\n%2").arg(m_tok.text, m_source.left(200)));
+            QStringLiteral("SQL parsing error: 「%1」付近\n%2").arg(m_tok.text, m_source.left(200)));
     }
 
 private:
@@ -264,8 +282,7 @@ DbTableDef parseCreateTable(const QString &statement)
         if (p.acceptWord("PRIMARY")) {
             p.expectWord("KEY");
             def.primaryKey = p.nameList();
-            while (p.tableOption(def)) {
-            }
+            while (p.tableOption(def)) { }
         } else {
             DbFieldDef f;
             f.name = p.name();
@@ -326,15 +343,15 @@ DbTableDef parseCreateTable(const QString &statement)
         break;
     }
     p.expectPunct(')');
-    while (p.tableOption(def)) {
-    }
+    while (p.tableOption(def)) { }
     if (!p.atEnd())
         p.error();
     if (def.fields.isEmpty())
         p.error();
     // A key on the engine's built-in record identifier is the record id
     // itself: no declared column, and the table keeps its record order.
-    if (def.primaryKey.size() == 1 && def.primaryKey.first().compare(QLatin1String("RecordID"), Qt::CaseInsensitive) == 0
+    if (def.primaryKey.size() == 1
+        && def.primaryKey.first().compare(QLatin1String("RecordID"), Qt::CaseInsensitive) == 0
         && !def.field(def.primaryKey.first()))
         def.primaryKey.clear();
     for (const QString &k : def.primaryKey)
@@ -363,8 +380,7 @@ void parseCreateIndex(const QString &statement, QString &tableName, DbIndexDef &
     }
     index.fields = p.nameList();
     DbTableDef ignored;
-    while (p.tableOption(ignored)) {
-    }
+    while (p.tableOption(ignored)) { }
     if (!p.atEnd())
         p.error();
 }
@@ -451,7 +467,7 @@ QString defaultClause(const DbFieldDef &f)
         const QString text = f.defaultValue.toString();
         if (f.type == DbFieldType::Boolean)
             return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? QStringLiteral(" DEFAULT 1")
-                                                                                  : QStringLiteral(" DEFAULT 0");
+                                                                                 : QStringLiteral(" DEFAULT 0");
         return text.isEmpty() ? QString() : QStringLiteral(" DEFAULT ") + quoteString(text);
     }
     }
@@ -493,10 +509,8 @@ QString dateText(const QDate &date)
     if (y < 1000 || y > 9999)
         return date.toString(QStringLiteral("yyyy-MM-dd"));
     const char16_t text[10] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
-                               char16_t(u'0' + y % 10),   u'-',
-                               char16_t(u'0' + m / 10),   char16_t(u'0' + m % 10),
-                               u'-',                      char16_t(u'0' + d / 10),
-                               char16_t(u'0' + d % 10)};
+        char16_t(u'0' + y % 10), u'-', char16_t(u'0' + m / 10), char16_t(u'0' + m % 10), u'-', char16_t(u'0' + d / 10),
+        char16_t(u'0' + d % 10)};
     return QString(reinterpret_cast<const QChar *>(text), 10);
 }
 
@@ -517,6 +531,14 @@ QDate dateFromText(const QString &text)
             return QDate(y0 * 1000 + y1 * 100 + y2 * 10 + y3, m0 * 10 + m1, d0 * 10 + d1);
     }
     return QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+QString recordIdName(const QStringList &columnNames)
+{
+    for (const char *name : {"_rowid_", "oid", "rowid"})
+        if (!columnNames.contains(QLatin1String(name), Qt::CaseInsensitive))
+            return QLatin1String(name);
+    return QString();
 }
 
 QString stripMemoryPrefix(const QString &name, bool *inMemory)

@@ -41,14 +41,14 @@ struct DbFieldDef
 {
     QString name;
     DbFieldType type = DbFieldType::Unknown;
-    int size = 0;               // VARCHAR and BYTES length; 0 otherwise
-    QVariant defaultValue;      // invalid: none (starts NULL)
+    int size = 0; // VARCHAR and BYTES length; 0 otherwise
+    QVariant defaultValue; // invalid: none (starts NULL)
     bool defaultCurrentDate = false; // DEFAULT CURRENT_DATE
 };
 
 struct DbIndexDef
 {
-    QString name;      // the name the program uses (e.g. "Name"); unique per table
+    QString name; // the name the program uses (e.g. "Name"); unique per table
     QStringList fields;
 };
 
@@ -57,13 +57,17 @@ struct DbTableDef
 {
     QString name;
     QList<DbFieldDef> fields;
-    QStringList primaryKey;  // empty: keyed by the engine's own record id only
+    QStringList primaryKey; // empty: keyed by the engine's own record id only
+    // The name through which the engine's hidden record id of a stored table
+    // is reached ("_rowid_", "oid" or "rowid": whichever no column shadows);
+    // filled by DbDatabase::tableDef, empty when every name is shadowed.
+    QString recordId;
     QList<DbIndexDef> indexes;
     QString description;
     int userMajorVersion = 1;
     int userMinorVersion = 0;
-    QString password;        // non-empty: encrypted with this table password
-    bool inMemory = false;   // lives in the process's shared in-memory database
+    QString password; // non-empty: encrypted with this table password
+    bool inMemory = false; // lives in the process's shared in-memory database
 
     const DbFieldDef *field(const QString &fieldName) const; // case-insensitive
 };

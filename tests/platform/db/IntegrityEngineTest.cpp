@@ -1,10 +1,10 @@
 #include "platform/Exceptions.h"
-#include "support/EngineTestSupport.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
+#include "support/EngineTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +27,6 @@ namespace {
 const char *const workerText
     = "CREATE TABLE IF NOT EXISTS \"clsWorker\"(\"ID\" INTEGER,\"Name\" VARCHAR(20),PRIMARY KEY (\"ID\") "
       "COMPRESS DUPBYTE DESCRIPTION \"社員区分\" LOCALE CODE 1041 USER MAJOR VERSION 4 USER MINOR VERSION 1 )";
-
 
 class IntegrityEngineTest : public ::testing::Test
 {
@@ -194,10 +193,10 @@ TEST_F(IntegrityEngineTest, CachedApplyRespectsARowLockOfAnotherSession)
     theirs.cancel();
 }
 
-// Cancelling an edit while another program keeps the file busy past the busy
-// timeout fails as 11013 and keeps the edit and its lock; the next cancel
-// gives the lock back, so no row stays locked for the other PCs.
-TEST_F(IntegrityEngineTest, CancelKeptFromTheFileKeepsTheLockUntilItIsGivenBack)
+// Row locks do not live in the database file: cancelling an edit while
+// another program keeps the file busy past the busy timeout succeeds at once
+// and gives the lock back, so no row stays locked for the other PCs.
+TEST_F(IntegrityEngineTest, CancelWhileTheFileIsBusyGivesTheLockBack)
 {
     sqlite3_busy_timeout(m_db->connection()->handle(), 50);
     DbTable t(m_db.get(), QStringLiteral("clsWorker"));
@@ -207,12 +206,10 @@ TEST_F(IntegrityEngineTest, CancelKeptFromTheFileKeepsTheLockUntilItIsGivenBack)
     {
         RawConnection writer(file());
         ASSERT_TRUE(writer.exec("BEGIN IMMEDIATE"));
-        EXPECT_EQ(errorCodeOf([&] { t.cancel(); }), EngineErrors::TableInUse);
-        EXPECT_EQ(t.state(), DbState::Edit);
+        EXPECT_EQ(errorCodeOf([&] { t.cancel(); }), 0);
+        EXPECT_EQ(t.state(), DbState::Browse);
         writer.exec("ROLLBACK");
     }
-    t.cancel();
-    EXPECT_EQ(t.state(), DbState::Browse);
     DbSession s2(QStringLiteral("otherpc"));
     s2.setLockRetryCount(0);
     DbDatabase d2(&s2, QStringLiteral("zavurad"));

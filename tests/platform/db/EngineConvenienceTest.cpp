@@ -1,0 +1,178 @@
+#include "platform/Exceptions.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbTable.h"
+#include "support/EngineTestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// What the screens ask of the engine beyond the component library's basics:
+// keyed look-ups in large results, statements that tolerate a missing
+// table, an empty result that still describes its columns, and closing
+// everything of a database at once.
+namespace {
+
+class EngineConvenienceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_session = std::make_unique<DbSession>(QStringLiteral("convenience"));
+        m_session->setLockRetryCount(1);
+        m_session->setLockWaitTime(10);
+        m_db = std::make_unique<DbDatabase>(m_session.get(), QStringLiteral("zavurad"));
+        m_db->setDirectory(m_dir.filePath(QStringLiteral("db")));
+        m_db->open();
+        runSql(*m_db,
+            QStringLiteral("CREATE TABLE IF NOT EXISTS \"scheCard\"(\"Date\" DATE,\"Code\" VARCHAR(12),"
+                           "\"Shift\" VARCHAR(8),\"Total\" FLOAT,PRIMARY KEY (\"Date\",\"Code\") "
+                           "COMPRESS NONE)"));
+        // 10,000 rows: 40 days of 250 employees.
+        runSql(*m_db,
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<9999) "
+                           "INSERT INTO scheCard(Date,Code,Shift,Total) SELECT date('2024-04-01', "
+                           "'+'||(i/250)||' days'), printf('%05d', i%250), 'S'||(i%7), i*0.5 FROM n"));
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<DbSession> m_session;
+    std::unique_ptr<DbDatabase> m_db;
+};
+
+// A screen loading a month looks up every day of every employee in one
+// query result: each key is found at its row, missing keys are not, and the
+// look-up follows edits of the result.
+TEST_F(EngineConvenienceTest, KeyedLocateInALargeQueryResult)
+{
+    DbQuery q(m_db.get());
+    q.setSqlText(QStringLiteral("SELECT Date, Code, Shift, Total FROM scheCard ORDER BY Code, Date"));
+    q.setRequestLive(true);
+    q.open();
+    ASSERT_EQ(q.recordCount(), 10000);
+    DbField *total = q.fieldByName(QStringLiteral("Total"));
+    int found = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const QDate day = QDate(2024, 4, 1).addDays(i / 250);
+        const QString code = QStringLiteral("%1").arg(i % 250, 5, 10, QLatin1Char('0'));
+        if (q.locate(QStringLiteral("Date;Code"), QVariantList {day, code}) && total->asFloat() == i * 0.5)
+            ++found;
+    }
+    EXPECT_EQ(found, 10000);
+    EXPECT_FALSE(q.locate(QStringLiteral("Date;Code"), QVariantList {QDate(2024, 4, 1), QStringLiteral("99999")}));
+    // The first row of a key that repeats; a number given as text; no case.
+    ASSERT_TRUE(q.locate(QStringLiteral("Shift"), QStringLiteral("S3")));
+    EXPECT_EQ(q.recNo(), 3); // employee 00000's third day
+
+    ASSERT_TRUE(q.locate(QStringLiteral("Total"), QStringLiteral("4999.5")));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("Code"))->asString(), QStringLiteral("00249"));
+    ASSERT_TRUE(q.locate(QStringLiteral("Shift"), QStringLiteral("s6"), {true, false}));
+    EXPECT_EQ(q.recNo(), 5);
+    EXPECT_EQ(q.lookup(QStringLiteral("Date;Code"), QVariantList {QDate(2024, 4, 2), QStringLiteral("00001")},
+                  QStringLiteral("Total")),
+        QVariant(125.5));
+    // An edited key is found under its new value only.
+    ASSERT_TRUE(q.locate(QStringLiteral("Date;Code"), QVariantList {QDate(2024, 4, 1), QStringLiteral("00000")}));
+    q.edit();
+    q.fieldByName(QStringLiteral("Code"))->setAsString(QStringLiteral("A0000"));
+    q.post();
+    EXPECT_FALSE(q.locate(QStringLiteral("Date;Code"), QVariantList {QDate(2024, 4, 1), QStringLiteral("00000")}));
+    ASSERT_TRUE(q.locate(QStringLiteral("Date;Code"), QVariantList {QDate(2024, 4, 1), QStringLiteral("A0000")}));
+    EXPECT_EQ(total->asFloat(), 0.0);
+}
+
+TEST_F(EngineConvenienceTest, EmptyTableIfExists)
+{
+    runSql(*m_db, QStringLiteral("EMPTY TABLE IF EXISTS \"\\MEMORY\\NoSuchTable\""));
+    runSql(*m_db, QStringLiteral("EMPTY TABLE IF EXISTS NoSuchTable"));
+    EXPECT_EQ(
+        errorCodeOf([&] { runSql(*m_db, QStringLiteral("EMPTY TABLE NoSuchTable")); }), EngineErrors::TableNotFound);
+    runSql(*m_db, QStringLiteral("EMPTY TABLE IF EXISTS scheCard"));
+    DbQuery q(m_db.get());
+    q.setSqlText(QStringLiteral("SELECT COUNT(*) AS C FROM scheCard"));
+    q.open();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("C"))->asInteger(), 0);
+}
+
+// A maximum row count of 0 gives the result's columns and no rows (a header
+// written from an empty result); -1, the default, gives every row.
+TEST_F(EngineConvenienceTest, MaximumRowCountZeroGivesColumnsOnly)
+{
+    DbQuery q(m_db.get());
+    q.setSqlText(QStringLiteral("SELECT Code, Date, Total FROM scheCard WHERE Total>=:Min"));
+    q.paramByName(QStringLiteral("Min")).setAsFloat(0);
+    EXPECT_EQ(q.maxRowCount(), -1);
+    struct Case
+    {
+        int max;
+        int rows;
+    } cases[] = {{0, 0}, {3, 3}, {-1, 10000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.max);
+        q.close();
+        q.setMaxRowCount(c.max);
+        q.open();
+        EXPECT_EQ(q.fieldNames(), (QStringList {"Code", "Date", "Total"}));
+        EXPECT_EQ(q.fieldByName(QStringLiteral("Date"))->dataType(), DbFieldType::Date);
+        EXPECT_EQ(q.recordCount(), c.rows);
+        EXPECT_EQ(q.isEmpty(), c.rows == 0);
+    }
+}
+
+// Closing every dataset of a database: pending edits are cancelled and
+// their row locks given back.
+TEST_F(EngineConvenienceTest, CloseDataSetsClosesEveryOpenDatasetOfTheDatabase)
+{
+    DbTable a(m_db.get(), QStringLiteral("scheCard"));
+    DbTable b(m_db.get(), QStringLiteral("scheCard"));
+    DbQuery q(m_db.get());
+    q.setSqlText(QStringLiteral("SELECT * FROM scheCard"));
+    a.open();
+    b.open();
+    q.open();
+    a.edit();
+    a.fieldByName(QStringLiteral("Shift"))->setAsString(QStringLiteral("never"));
+    m_db->closeDataSets();
+    EXPECT_FALSE(a.isActive());
+    EXPECT_FALSE(b.isActive());
+    EXPECT_FALSE(q.isActive());
+    EXPECT_TRUE(m_db->isConnected());
+
+    DbSession s2(QStringLiteral("otherpc"));
+    s2.setLockRetryCount(0);
+    DbDatabase d2(&s2, QStringLiteral("zavurad"));
+    d2.setDirectory(m_db->directory());
+    d2.open();
+    DbTable theirs(&d2, QStringLiteral("scheCard"));
+    theirs.open();
+    EXPECT_EQ(errorCodeOf([&] { theirs.edit(); }), 0);
+    EXPECT_EQ(theirs.fieldByName(QStringLiteral("Shift"))->asString(), QStringLiteral("S0"));
+    theirs.cancel();
+}
+
+// The record id is SQLite's own rowid, which VACUUM (the optimisation of
+// the maintenance screens) keeps: an open dataset still writes its own rows.
+TEST_F(EngineConvenienceTest, VacuumKeepsRecordIds)
+{
+    runSql(*m_db, QStringLiteral("DELETE FROM scheCard WHERE Total<2500"));
+    DbTable t(m_db.get(), QStringLiteral("scheCard"));
+    t.open();
+    ASSERT_TRUE(t.locate(QStringLiteral("Date;Code"), QVariantList {QDate(2024, 4, 21), QStringLiteral("00100")}));
+    runSql(*m_db, QStringLiteral("VACUUM"));
+    t.edit();
+    t.fieldByName(QStringLiteral("Shift"))->setAsString(QStringLiteral("moved?"));
+    t.post();
+    DbQuery q(m_db.get());
+    q.setSqlText(QStringLiteral("SELECT Date, Code FROM scheCard WHERE Shift='moved?'"));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("Date"))->asDate(), QDate(2024, 4, 21));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("Code"))->asString(), QStringLiteral("00100"));
+}
+
+} // namespace
