@@ -78,9 +78,9 @@ public:
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
     bool isEmpty() const;
-    int recordCount() const;      // with the filter applied
+    int recordCount() const; // with the filter applied
     int totalRecordCount() const; // every record of the result, whatever the filter
-    int recNo() const;            // 1-based; 0 when empty or inserting
+    int recNo() const; // 1-based; 0 when empty or inserting
     void setRecNo(int recNo);
     void refresh(); // re-reads the rows, keeping the current one when it still exists
 
