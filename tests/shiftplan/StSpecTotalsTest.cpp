@@ -247,8 +247,11 @@ TEST_F(StSpecTotalsTest, BelongAndWorkRowsWithTheirStandardStaffing)
         run(db, staffing, {QStringLiteral("支店"), QStringLiteral("ホール"), 5000, 1, 1, 0});
         run(db, staffing, {QStringLiteral("本店"), QStringLiteral("キッチン"), 7000, 2, 0, 2});
         run(db, staffing, {QStringLiteral("<全部門>"), QStringLiteral("<全所属>"), 1, 1, 9, 9});
-        run(db, staffing, {QStringLiteral("本店"), QStringLiteral("ホール"), 99999, 9, 9, 9});
-        run(db, QStringLiteral("UPDATE clsNumArnge SET WeekID=1 WHERE Budget=99999"));
+        // Another day type's row of the same section and belong is not read.
+        run(db,
+            QStringLiteral("INSERT INTO clsNumArnge (SecName, BelongName, WorkName, WeekID, Budget, people, n1, n2) "
+                           "VALUES (?, ?, '', 1, ?, ?, ?, ?)"),
+            {QStringLiteral("本店"), QStringLiteral("ホール"), 99999, 9, 9, 9});
     });
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);
