@@ -169,9 +169,9 @@ TEST_F(PatternMasterTest, SavesNamedRowsFromIdZeroAndReloadsThem)
     EXPECT_EQ(again->EditGrid1->Cells(1, 3), QStringLiteral("希望"));
 }
 
-// Waits for the engine's own record identity: today a table row whose single
-// INTEGER key is 0 cannot be located through a table component.
-TEST_F(PatternMasterTest, DISABLED_OtherScreensSeeTheSavedPatternsAtOnceTheOneOfIdZeroToo)
+// A row whose single INTEGER key is 0 is located through a table component
+// like any other.
+TEST_F(PatternMasterTest, OtherScreensSeeTheSavedPatternsAtOnceTheOneOfIdZeroToo)
 {
     auto s = openScreen();
     ASSERT_TRUE(s->LockMasterTable());
