@@ -195,9 +195,13 @@ void TfmTimeClock::addPunchLogRow(const QString &name, const QDate &workDate, co
 
 // The punch's lock: the time-card table's lock row, without any dialog (a
 // missing lock row is written again first; another PC's lock refuses at
-// once).
+// once). A lock this PC already holds belongs to another screen's unsaved
+// edits (the open time card): the punch's commit would end it, so the punch
+// is refused as under another PC's lock.
 bool TfmTimeClock::LockTimeCardTable()
 {
+    if (HoldsEditLock(*dm1->tbTables))
+        return false;
     return LockTableQuietly(*dm1->tbTables, TimeCardTable, dm1->tbTimeCard);
 }
 
