@@ -2,6 +2,7 @@
 
 #include "shell/HostedScreens.h"
 #include "shell/ShellStartup.h"
+#include "shiftplan/StSpecPrintKit.h"
 #include "shiftplan/uColorDlg.h"
 #include "shiftplan/uSelectptn.h"
 #include "shiftplan/uStSpec.h"
@@ -11,6 +12,7 @@ void registerShiftPlanScreens()
     hostedScreens().createStSpec = [](QWidget *owner) -> TfmStSpecService * {
         auto *screen = new TfmStSpec(owner);
         fmStSpec = screen;
+        registerShiftTableReports(screen);
         return screen;
     };
     shiftPlanScreens().createSelectptn = [](QWidget *owner) -> TfmSelectptnService * {

@@ -31,6 +31,7 @@ class TLabelBtn;
 class TSpecDaysPicker;
 class TSpecUpDown;
 class TStrGridEx;
+class TReportDocument;
 
 // The planned-shift screen "予定シフト": the shifts of table scheSpec per
 // day (one row per active employee), per person (one row per day of a pay
@@ -255,6 +256,17 @@ public:
     void CreateMonthClipboardTable();
     void FreeMonthCells();
 
+    // --- Shift-table printouts (each unit StSpecPrint*.cpp); each returns
+    // true when it recorded pages on the preview's recorder.
+    bool PrintDailyTable(quint8 paper); // 0 A4 landscape, 1 A3 portrait
+    bool PrintDailyTableA4Portrait();
+    bool PrintPersonalTable(int all); // 0 the selected employee, 1 everyone
+    void PrintPersonalPage(TReportDocument &doc, const QString &code);
+    bool PrintMonthShiftTable();
+    bool PrintDailyTableMultiDay();
+    void PrintDayBlock(TReportDocument &doc, int lineOffset, int lines, DbQuery &query, const QDate &day);
+    DbQuery *tbPrintEmp = nullptr; // the per-person table's days of one employee
+
     // --- Handlers of the date bar, views, filters and options.
     void Label2Click();
     void SpecDaysPickerCloseUp();
@@ -382,4 +394,5 @@ private:
     // Entries 1..30 and 1..40; entry 0 is unused.
     std::array<TColorEntry, 31> m_workColors {};
     std::array<TColorEntry, 41> m_belongColors {};
+    bool m_printedCreationDay = false; // the multi-day sheet's creation date is written
 };
