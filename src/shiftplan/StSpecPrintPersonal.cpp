@@ -150,6 +150,12 @@ bool TfmStSpec::PrintPersonalTable(int all)
             int done = 0;
             bool begun = false;
             for (employees->first(); !employees->eof(); employees->next()) {
+                // The table's filter leaves retired employees out, whether
+                // or not it is switched on at the moment.
+                if (field(*employees, "RetiCls") == QStringLiteral("退職")) {
+                    progress.step(++done);
+                    continue;
+                }
                 const QString code = field(*employees, "Code");
                 if (openFor(code)) {
                     if (!begun)
