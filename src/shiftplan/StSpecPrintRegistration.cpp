@@ -10,6 +10,12 @@ void registerShiftTableReports(TfmStSpec *screen)
     const QPointer<TfmStSpec> target(screen);
     // A routine of a screen that is gone records nothing.
     auto routine = [target](auto call) { return [target, call]() -> bool { return target && call(*target); }; };
+    ReportDispatch::registerReport(
+        QStringLiteral("日別シフト表　A4横"), routine([](TfmStSpec &s) { return s.PrintDailyTable(0); }));
+    ReportDispatch::registerReport(
+        QStringLiteral("日別シフト表　A3縦"), routine([](TfmStSpec &s) { return s.PrintDailyTable(1); }));
+    ReportDispatch::registerReport(
+        QStringLiteral("日別シフト表　A4縦"), routine([](TfmStSpec &s) { return s.PrintDailyTableA4Portrait(); }));
     ReportDispatch::registerReport(QStringLiteral("日別シフト表　A3縦（複数日）"),
         routine([](TfmStSpec &s) { return s.PrintDailyTableMultiDay(); }));
     ReportDispatch::registerReport(
