@@ -227,3 +227,57 @@ TEST(ShiftPaperTest, GroupGapsNeverOpenAPageNorTakeItsLastLine)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ShiftPaperTest, NotesOfMoreThan22BytesTakeTwoSmallLines)
+{
+    PdfPrinterScope printer;
+    struct Case
+    {
+        QString note;
+        QList<int> offsets; // below the row top
+        double points;
+    } cases[] = {
+        {QStringLiteral("あいうえおかきくけこさ"), {20}, 10}, // 22 bytes
+        {QStringLiteral("あいうえおかきくけこさa"), {8}, 8}, // 23 bytes, one wrapped line
+        {QStringLiteral("明日は棚卸しのため早めに来てください。よろしくお願いします"), {8, 38},
+            8}, // third line dropped
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.note.toStdString());
+        TPrevX prev;
+        prev.BeginDocument();
+        StSpecPrint::drawNote(prev, 2320, 500, 10, c.note, Qt::blue);
+        prev.EndDocument();
+        const DrawnPage page = drawnPage(prev, 1);
+        QList<int> offsets;
+        for (const DrawnItem &i : page.ofKind(DrawnItem::Text)) {
+            const int offset = qRound(i.pos.y() - 500);
+            if (!offsets.contains(offset))
+                offsets << offset;
+            EXPECT_NEAR(i.fontPoints, c.points, 0.3);
+            EXPECT_EQ(i.color, QColor(Qt::blue));
+        }
+        EXPECT_EQ(offsets, c.offsets);
+    }
+}
+
+TEST(ShiftPaperTest, PlannedTimesAsTheTablesPrintThem)
+{
+    struct Case
+    {
+        QString start, end;
+        bool collapse;
+        QString text;
+    } cases[] = {
+        {QStringLiteral("9"), QStringLiteral("18"), false, QStringLiteral(" 9:00-18:00")},
+        {QStringLiteral("9.25"), QStringLiteral("26.5"), false, QStringLiteral(" 9:15-26:30")},
+        {QStringLiteral("0"), QStringLiteral("0"), true, QStringLiteral("-")}, // a second post without time
+        {QStringLiteral("17"), QStringLiteral("22"), true, QStringLiteral("17:00-22:00")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(StSpecPrint::plannedTimesText(c.start, c.end, c.collapse), c.text) << c.text.toStdString();
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "SpecFixture.h"
 
 #include "controls/PrevX.h"
+#include "controls/ReportDispatch.h"
 #include "controls/uPrevBox.h"
 #include "controls/uPrintDlg.h"
 #include "core/udm1.h"
@@ -292,6 +293,16 @@ TEST_F(ShiftTablePrintTest, WithoutAnyPrinterNothingIsRecorded)
     EXPECT_FALSE(prev().isRecording());
     EXPECT_THROW(s->PrintDailyTableMultiDay(), EPrevError);
     EXPECT_FALSE(prev().isRecording());
+}
+
+TEST_F(ShiftTablePrintTest, TheScreenInstallsItsTablesWhenItIsCreated)
+{
+    buildShop();
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    for (const char *name : {"日別シフト表　A4横", "日別シフト表　A3縦", "日別シフト表　A4縦",
+             "日別シフト表　A3縦（複数日）", "個人別シフト表　A4縦", "個人別シフト表　A4縦（全員）"})
+        EXPECT_FALSE(ReportDispatch::isStandIn(QString::fromUtf8(name))) << name;
 }
 
 } // namespace
