@@ -52,7 +52,6 @@ bool TfmStSpec::PrintDailyTableMultiDay()
         QStringLiteral("日別シフト表　Ａ３縦（複数日）"), Printers::DMPAPER_A3, Printers::DMORIENT_PORTRAIT, zoom);
     DbQuery query(dm1 ? dm1->dbDatabase1 : nullptr);
     doc.begin();
-    m_printedCreationDay = false;
     bool result = false;
     int offset = 0;
     int freeLines = SheetLines;
@@ -68,6 +67,12 @@ bool TfmStSpec::PrintDailyTableMultiDay()
         if (freeLines < 0)
             break;
         PrintDayBlock(doc, offset, rows + 2, query, day);
+        if (!result) {
+            // Every block would write it at the same place at the top of
+            // the sheet: it is written once.
+            useFont(doc.prev(), 10, doc.frameColor());
+            doc.prev().TextOut(2130, 35, Delphi::format(QStringLiteral("%34.34s"), {creationDayText()}));
+        }
         offset += rows + 4;
         result = true;
     }
@@ -109,12 +114,6 @@ void TfmStSpec::PrintDayBlock(TReportDocument &doc, int lineOffset, int lines, D
     // Texts.
     useFont(prev, 20, frame);
     prev.TextOut(0, top - 80, Delphi::formatDateTime(shiftTitleFormat(), day));
-    if (!m_printedCreationDay) {
-        // Every block would write it at the same place: it is written once.
-        useFont(prev, 10, frame);
-        prev.TextOut(2130, 35, Delphi::format(QStringLiteral("%34.34s"), {creationDayText()}));
-        m_printedCreationDay = true;
-    }
     useFont(prev, 10, frame);
     const int headY = top + 92;
     prev.TextCenter(0, 70, headY, QStringLiteral("#"));

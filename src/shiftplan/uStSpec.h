@@ -394,5 +394,4 @@ private:
     // Entries 1..30 and 1..40; entry 0 is unused.
     std::array<TColorEntry, 31> m_workColors {};
     std::array<TColorEntry, 41> m_belongColors {};
-    bool m_printedCreationDay = false; // the multi-day sheet's creation date is written
 };
