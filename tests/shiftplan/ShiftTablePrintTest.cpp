@@ -4,6 +4,7 @@
 #include "controls/ReportDispatch.h"
 #include "controls/uPrevBox.h"
 #include "controls/uPrintDlg.h"
+#include "core/Lookups.h"
 #include "core/udm1.h"
 #include "shell/uAMain.h"
 #include "shiftplan/SpecDaysPicker.h"
@@ -11,6 +12,7 @@
 #include "support/PdfText.h"
 #include "support/PrintTestSupport.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -138,6 +140,37 @@ TEST_F(ShiftTablePrintTest, PerPersonPageCoversThePeriodWithTotalsOfWorkedSlotsO
             QStringLiteral("1"), QStringLiteral("13.25h")}))
         << totals.join(QLatin1Char('|')).toStdString();
     EXPECT_NE(page.findText(QStringLiteral("時間計")), nullptr);
+}
+
+TEST_F(ShiftTablePrintTest, PerPersonBarsOfAnEmployeeWithoutAffiliationAreBlackWithWhiteLabels)
+{
+    m_display = {{QStringLiteral("Spec View"), QStringLiteral("1")}};
+    // E003's affiliation names no row of the affiliations; 5/20 9-10 on
+    // code 70.
+    buildShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE Employee1 SET AffName='外注' WHERE Code='E003'")); });
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    for (int i = 0; i < s->EmpItem->count(); ++i)
+        if (comboObject(s->EmpItem, i) && comboObject(s->EmpItem, i)->Code == QStringLiteral("E003"))
+            s->EmpItem->setCurrentIndex(i);
+    ASSERT_TRUE(s->PrintPersonalTable(0));
+    const DrawnPage page = drawnPage(prev(), 1);
+    const double row20 = 80 + 77 * 22;
+    QList<DrawnItem> boxes;
+    for (const DrawnItem &i : page.ofKind(DrawnItem::Rect))
+        if (i.rect.top() > row20 + 10 && i.rect.bottom() < row20 + 77 && i.rect.left() >= 590)
+            boxes << i;
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].brush.color(), QColor(Qt::black));
+    EXPECT_NEAR(boxes[0].rect.left(), 590 + 15 * 4, 1.5);
+    EXPECT_NEAR(boxes[0].rect.top(), row20 + 20, 1.5);
+    const DrawnItem *label = page.findText(QStringLiteral("外注"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->color, QColor(Qt::white));
+    EXPECT_NEAR(label->pos.x(), 590 + 60 + 4, 1.5);
+    const QString line = page.textsInRow(row20 + 20, row20 + 30).join(QString());
+    EXPECT_TRUE(line.contains(QStringLiteral("9:00-10:00"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("1.00h"))) << line.toStdString();
 }
 
 TEST_F(ShiftTablePrintTest, EveryActiveEmployeeGetsAPageAndNoneGivesTheNoDataMessage)
