@@ -262,7 +262,6 @@ public:
     bool PrintDailyTableA4Portrait();
     bool PrintPersonalTable(int all); // 0 the selected employee, 1 everyone
     void PrintPersonalPage(TReportDocument &doc, const QString &code);
-    bool PrintMonthShiftTable();
     bool PrintDailyTableMultiDay();
     void PrintDayBlock(TReportDocument &doc, int lineOffset, int lines, DbQuery &query, const QDate &day);
     DbQuery *tbPrintEmp = nullptr; // the per-person table's days of one employee
