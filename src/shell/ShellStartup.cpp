@@ -75,6 +75,8 @@ void createStartupForms()
     fmOption->setSessionInfo(&main->SessionInfo);
     AboutBox = new TAboutBox(main);
     fmPwdDlg = new TfmPwdDlg(main);
+    if (startupDialogs().createSpecSitei)
+        startupDialogs().createSpecSitei(main);
     if (maintenanceScreens().createOpenDialog)
         maintenanceScreens().createOpenDialog(main, &main->SessionInfo, &main->DBHistory);
 }

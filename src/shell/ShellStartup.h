@@ -29,5 +29,7 @@ class QWidget;
 struct StartupDialogFactories
 {
     std::function<void(QWidget *owner)> createColorList;
+    // The paste-to-period dialog, made after the password prompt.
+    std::function<void(QWidget *owner)> createSpecSitei;
 };
 StartupDialogFactories &startupDialogs();

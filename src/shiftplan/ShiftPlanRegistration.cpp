@@ -5,6 +5,7 @@
 #include "shiftplan/StSpecPrintKit.h"
 #include "shiftplan/uColorDlg.h"
 #include "shiftplan/uSelectptn.h"
+#include "shiftplan/uSpecSitei.h"
 #include "shiftplan/uStSpec.h"
 
 void registerShiftPlanScreens()
@@ -21,4 +22,5 @@ void registerShiftPlanScreens()
         return chooser;
     };
     startupDialogs().createColorList = [](QWidget *owner) { fmColorDlg = new TfmColorDlg(owner); };
+    startupDialogs().createSpecSitei = [](QWidget *owner) { fmSpecSitei = new TfmSpecSitei(owner); };
 }

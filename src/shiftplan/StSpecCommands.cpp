@@ -26,7 +26,6 @@ void TfmStSpec::CancelEdits()
 void TfmStSpec::PasteWishes() { }
 void TfmStSpec::RegisterRegularSchedule() { }
 void TfmStSpec::PasteRegularSchedule() { }
-void TfmStSpec::PasteRegularScheduleToPeriod() { }
 void TfmStSpec::SortInitialOrder() { }
 void TfmStSpec::SortByPlannedTime() { }
 void TfmStSpec::SortByWishedTime() { }

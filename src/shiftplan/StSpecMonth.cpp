@@ -1,15 +1,832 @@
-// The monthly view's data, totals, cell objects and clipboard. The frame
-// shows the monthly view's period and grid columns; its cells are filled
-// here.
+// The monthly view's data: the cell objects, the loader with its two copies
+// of the period's stored rows and time cards, the refills after a cancel or a
+// conflict, the wages of changed cells and their save.
 #include "shiftplan/uStSpec.h"
+
+#include "controls/StrGridEx.h"
+#include "core/ClosingPeriods.h"
+#include "core/DayWage.h"
+#include "core/ErrorReporter.h"
+#include "core/Globals.h"
+#include "core/Lookups.h"
+#include "core/PlannedTimes.h"
+#include "core/Rounding.h"
+#include "core/SlotList.h"
+#include "core/StaffQueries.h"
+#include "core/udm1.h"
+#include "platform/Clock.h"
+#include "platform/Codec.h"
+#include "platform/DelphiFormat.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbTable.h"
+#include "shell/uAMain.h"
+#include "shiftplan/SpecDaysPicker.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QProgressBar>
+#include <QScopeGuard>
+
+// ---------------------------------------------------------------------------
+// The cell object
+
+bool TObjSpecMonth::locked() const
+{
+    const QString &flag = Values[RecogFlg];
+    if (flag.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    return textToExtendedDef(flag) != 0;
+}
+
+long double TObjSpecMonth::hours() const
+{
+    return textToExtendedDef(Values[TotalTime]);
+}
+
+void TObjSpecMonth::emptyPattern()
+{
+    Abbrev.clear();
+    PatternName.clear();
+    Color1 = 0;
+    Color2 = clWhite;
+    Values[Shift].clear();
+    Values[TotalTime].clear();
+    worksch.fill(0);
+}
+
+namespace {
+
+constexpr int CodeColumn = 41;
+constexpr int EmployColumn = 45;
+constexpr int WorkTagColumn = 53;
+constexpr int CellColumns = 32; // columns 0-31 hold cell objects
+
+// The stored planned-shift columns the period copy keeps, in table order.
+const char *const SpecColumns[]
+    = {"Date", "Code", "Shift", "StartTime", "EndTime", "BreakTime", "TotalTime", "Allo1Time", "Allo2Time", "Allo3Time",
+        "Allo4Time", "StTime1", "EdTime1", "StTime2", "EdTime2", "Nikyu", "Jikyu", "Pay", "ComExp", "Adjust", "Wages",
+        "Note", "NoteRGB", "Vacation", "KStartTime", "KEndTime", "KBreakTime", "KTotalTime", "KAllo1Time", "KAllo2Time",
+        "KAllo3Time", "KAllo4Time", "KNikyu", "KJikyu", "KPay", "KComExp", "KAdjust", "KWages", "KBreak1", "KBreak2",
+        "KBreak3", "KABTime", "RecogFlg", "G1", "G2", "G3", "G4", "worksch", "FreeChar0", "FreeChar1", "FreeFloat0",
+        "FreeFloat1", "FreeInt0", "FreeInt1", "FreeBool0", "FreeBool1", "LastTime"};
+
+const char *const CardColumns[] = {"Date", "Code", "Vacation", "KSTime", "KETime", "KTime0", "KTime1", "KTime2",
+    "KTime3", "KTime4", "KTime5", "flgSpec", "ClockType", "LastTime", "Reason", "ReasonRGB"};
+
+const QString SpecMonthCreate = QStringLiteral(
+    "CREATE TABLE \"\\MEMORY\\SpecMonthSpec\" (\"Date\" DATE, \"Code\" VARCHAR(12), \"Shift\" VARCHAR(8), "
+    "\"StartTime\" FLOAT, \"EndTime\" FLOAT, \"BreakTime\" FLOAT, \"TotalTime\" FLOAT, \"Allo1Time\" FLOAT, "
+    "\"Allo2Time\" FLOAT, \"Allo3Time\" FLOAT, \"Allo4Time\" FLOAT, \"StTime1\" FLOAT, \"EdTime1\" FLOAT, "
+    "\"StTime2\" FLOAT, \"EdTime2\" FLOAT, \"Nikyu\" FLOAT, \"Jikyu\" FLOAT, \"Pay\" FLOAT, \"ComExp\" FLOAT, "
+    "\"Adjust\" FLOAT, \"Wages\" MONEY, \"Note\" VARCHAR(80), \"NoteRGB\" INTEGER DEFAULT 0, \"Vacation\" WORD, "
+    "\"KStartTime\" FLOAT, \"KEndTime\" FLOAT, \"KBreakTime\" FLOAT, \"KTotalTime\" FLOAT, \"KAllo1Time\" FLOAT, "
+    "\"KAllo2Time\" FLOAT, \"KAllo3Time\" FLOAT, \"KAllo4Time\" FLOAT, \"KNikyu\" FLOAT, \"KJikyu\" FLOAT, "
+    "\"KPay\" FLOAT, \"KComExp\" FLOAT, \"KAdjust\" FLOAT, \"KWages\" MONEY, \"KBreak1\" FLOAT, \"KBreak2\" FLOAT, "
+    "\"KBreak3\" FLOAT, \"KABTime\" FLOAT, \"RecogFlg\" BOOLEAN DEFAULT FALSE, \"G1\" FLOAT, \"G2\" FLOAT, "
+    "\"G3\" FLOAT, \"G4\" FLOAT, \"worksch\" BYTES(120), \"FreeChar0\" VARCHAR(20), \"FreeChar1\" VARCHAR(20), "
+    "\"FreeFloat0\" FLOAT, \"FreeFloat1\" FLOAT, \"FreeInt0\" INTEGER, \"FreeInt1\" INTEGER, "
+    "\"FreeBool0\" BOOLEAN, \"FreeBool1\" BOOLEAN, \"LastTime\" TIMESTAMP, \"vColor1\" INTEGER, "
+    "\"vColor2\" INTEGER, PRIMARY KEY (\"Date\",\"Code\"));");
+
+const QString SpecMonthTimeCreate = QStringLiteral(
+    "CREATE TABLE \"\\MEMORY\\SpecMonthTime\" (\"Date\" DATE, \"Code\" VARCHAR(12), \"Vacation\" VARCHAR(8), "
+    "\"KSTime\" VARCHAR(6), \"KETime\" VARCHAR(6), \"KTime0\" VARCHAR(6), \"KTime1\" VARCHAR(6), "
+    "\"KTime2\" VARCHAR(6), \"KTime3\" VARCHAR(6), \"KTime4\" VARCHAR(6), \"KTime5\" VARCHAR(6), "
+    "\"flgSpec\" BOOLEAN, \"ClockType\" VARCHAR(6), \"LastTime\" TIMESTAMP, \"Reason\" VARCHAR(64), "
+    "\"ReasonRGB\" INTEGER DEFAULT 0, PRIMARY KEY (\"Date\",\"Code\") COMPRESS NONE);");
+
+QString columnList(const char *const *columns, size_t count, const QString &prefix)
+{
+    QStringList out;
+    for (size_t i = 0; i < count; ++i)
+        out << prefix + QString::fromLatin1(columns[i]);
+    return out.join(QStringLiteral(", "));
+}
+
+QString text(const DbDataSet &set, const QString &name)
+{
+    DbField *f = set.findField(name);
+    return f ? f->asString() : QString();
+}
+
+QString text(const DbDataSet &set, const char *name)
+{
+    return text(set, QString::fromLatin1(name));
+}
+
+void gaugeMax(int n)
+{
+    if (fmAMain)
+        fmAMain->Gauge1->setMaximum(qMax(n, 1));
+}
+
+void gaugeAt(int n)
+{
+    if (fmAMain)
+        fmAMain->Gauge1->setValue(n);
+}
+
+// Hourglass and the main window's gauge panel for a scope.
+class GaugePanelScope
+{
+public:
+    explicit GaugePanelScope(int maximum)
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (fmAMain) {
+            fmAMain->Gauge1->setMaximum(qMax(maximum, 1));
+            fmAMain->Gauge1->setValue(0);
+            fmAMain->GaugePanel->show();
+        }
+    }
+    ~GaugePanelScope()
+    {
+        QApplication::restoreOverrideCursor();
+        if (fmAMain)
+            fmAMain->GaugePanel->hide();
+    }
+    GaugePanelScope(const GaugePanelScope &) = delete;
+    GaugePanelScope &operator=(const GaugePanelScope &) = delete;
+};
+
+// A pattern row's slot codes as they go into a month cell: work codes and
+// breaks as they are, the wish line as the employee's own work, display
+// lines and time classes as nothing.
+quint8 monthSlotCode(int code, int defaultWork)
+{
+    if (code >= 1 && code <= 80)
+        return quint8(code);
+    if (code == 90)
+        return quint8(defaultWork);
+    return 0;
+}
+
+QString number(long double value)
+{
+    return extendedToText(value);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Cells
+
+TObjSpecMonth *TfmStSpec::monthCell(int col, int row) const
+{
+    if (col < 0 || col >= CellColumns || row < 1 || row >= MonthGrid->RowCount())
+        return nullptr;
+    return MonthGrid->objectAt<TObjSpecMonth>(col, row);
+}
+
+QDate TfmStSpec::MonthColumnDate(int col) const
+{
+    if (col < 1 || col >= MonthGrid->ColCount())
+        return QDate();
+    const QString cell = MonthGrid->Cells(col, 0);
+    return IsDateString(cell) && !cell.isEmpty() ? DateStringToDate(cell) : QDate();
+}
+
+bool TfmStSpec::monthRowHasName(int row) const
+{
+    return row >= 2 && row < MonthGrid->RowCount() && !MonthGrid->Cells(0, row).isEmpty();
+}
+
+void TfmStSpec::FreeMonthCells()
+{
+    for (int r = 1; r < qMax(MonthGrid->RowCount(), m_monthCellRows); ++r)
+        for (int c = 0; c < CellColumns; ++c) {
+            delete MonthGrid->objectAt<TObjSpecMonth>(c, r);
+            MonthGrid->setObjects(c, r, nullptr);
+        }
+    m_monthCellRows = 0;
+}
+
+void TfmStSpec::CreateMonthCells()
+{
+    for (int r = 1; r < MonthGrid->RowCount(); ++r)
+        for (int c = 0; c < CellColumns; ++c)
+            if (!MonthGrid->Objects(c, r))
+                MonthGrid->setObjects(c, r, new TObjSpecMonth);
+    m_monthCellRows = qMax(m_monthCellRows, MonthGrid->RowCount());
+}
+
+void TfmStSpec::GetPatternAbbreviation(const QString &name, QString &text)
+{
+    text = Codec::cutCp932(name, 2);
+}
+
+bool TfmStSpec::SelectPatternRow(const QString &name)
+{
+    for (int r = 0; r < tbPatternGrid->RowCount(); ++r)
+        if (tbPatternGrid->Cells(1, r) == name) {
+            tbPatternGrid->FocusCell(1, r);
+            tbPatternGrid->viewport()->update();
+            return true;
+        }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
 
 bool TfmStSpec::LoadMonthGrid()
 {
+    FreeMonthCells();
+    TPeriod period;
+    GetClosingPeriod(period, SpecDaysPicker->date());
+    setPeriodText(period.Start, period.End);
+    const int days = int(period.Start.daysTo(period.End)) + 1;
+    MonthGrid->setColCount(days + 1);
+    for (TStrGridEx *g : {StrGridEx2, StrGridEx4, StrGridEx6})
+        g->setColCount(days + 1);
+    for (int c = 1; c <= days; ++c) {
+        const QDate day = period.Start.addDays(c - 1);
+        MonthGrid->setColWidths(c, 21);
+        MonthGrid->setCells(c, 0, Delphi::formatDateTime(QStringLiteral("yyyy/mm/dd"), day));
+        bool holiday = false;
+        QDate from, to;
+        QString memo;
+        GetCalendarEvent(day, holiday, from, to, memo);
+        StrGridEx6->setCells(c, 0, memo);
+        for (TStrGridEx *g : {StrGridEx2, StrGridEx4, StrGridEx6})
+            g->GridColumns()->GetItem(c)->setColor(clWhite);
+    }
+
+    const int n = OpenActiveEmployeesBy(
+        CurrentBasicInf.StaffSort, SectionItem->currentText(), BelongItem->currentText(), *tbStaff);
+    setStatusPanel(2, QString::number(n));
+    if (tbCalc && tbCalc->isActive()) {
+        DbQuery empty(tbCalc->database());
+        empty.setSqlText(QStringLiteral("DELETE FROM \"\\MEMORY\\mCachedCalc\""));
+        empty.execSql();
+    }
+    m_storedIndex.clear();
+    m_cardIndex.clear();
+
+    if (n <= 0) {
+        MonthGrid->setRowCount(3);
+        MonthGrid->setFixedRows(2);
+        CreateMonthCells();
+        for (int c = 0; c < MonthGrid->ColCount(); ++c)
+            MonthGrid->setCells(c, 2, QString());
+        for (int c = CodeColumn; c <= WorkTagColumn; ++c)
+            MonthGrid->setCells(c, 2, QString());
+        for (TStrGridEx *g : {StrGridEx3, StrGridEx5})
+            g->setRowCount(3);
+        for (int c = 0; c < StrGridEx3->ColCount(); ++c)
+            StrGridEx3->setCells(c, 2, QString());
+        for (int c = 0; c < StrGridEx5->ColCount(); ++c)
+            StrGridEx5->setCells(c, 2, QString());
+        m_editState = 6;
+        return true;
+    }
+
+    MonthGrid->setRowCount(n + 2);
+    MonthGrid->setFixedRows(2);
+    for (TStrGridEx *g : {StrGridEx3, StrGridEx5})
+        g->setRowCount(n + 2);
+    LoadMonthSpecCopy(SectionItem->currentText(), BelongItem->currentText(), *tbSpecMonth, period.End, period.Start);
+    LoadMonthTimeCardCopy(
+        SectionItem->currentText(), BelongItem->currentText(), *tbSpecMonthTime, period.End, period.Start);
+    CreateMonthCells();
+    for (int c = 1; c < CellColumns; ++c)
+        if (TObjSpecMonth *cell = monthCell(c, 1)) {
+            const QDate day = MonthColumnDate(c);
+            cell->Abbrev = c <= days && IsCalendarHoliday(day) ? QStringLiteral("休") : QString();
+        }
+
+    int r = 2;
+    const char *const rowFields[] = {"Code", "SecName", "AffName", "WorkName", "Employ", "BColor1", "BColor2",
+        "CColor1", "CColor2", "DColor1", "DColor2", "Sex", "DTagNo"};
+    for (tbStaff->first(); !tbStaff->eof() && r < MonthGrid->RowCount(); tbStaff->next(), ++r) {
+        MonthGrid->setCells(0, r, text(*tbStaff, "Name"));
+        for (int i = 0; i < int(std::size(rowFields)); ++i)
+            MonthGrid->setCells(CodeColumn + i, r, text(*tbStaff, rowFields[i]));
+    }
+
+    // Every cell is filled in one pass over each copy: empty first, then the
+    // stored rows and time cards placed by date and code.
+    gaugeMax(MonthGrid->RowCount() - 1);
+    QHash<QString, int> rowOfCode;
+    for (int row = 2; row < MonthGrid->RowCount(); ++row) {
+        rowOfCode.insert(MonthGrid->Cells(CodeColumn, row), row);
+        for (int c = 1; c <= days; ++c) {
+            TObjSpecMonth *cell = monthCell(c, row);
+            cell->emptyPattern();
+            cell->Values.fill(QString());
+            cell->Stored = cell->Changed = cell->LockChanged = false;
+        }
+        gaugeAt(row);
+    }
+    auto place = [&](const QDate &day, const QString &code) -> TObjSpecMonth * {
+        const int c = int(period.Start.daysTo(day)) + 1;
+        const int row = rowOfCode.value(code, -1);
+        return c >= 1 && c <= days && row >= 2 ? monthCell(c, row) : nullptr;
+    };
+    if (tbSpecMonth->isActive())
+        for (tbSpecMonth->first(); !tbSpecMonth->eof(); tbSpecMonth->next())
+            if (TObjSpecMonth *cell = place(tbSpecMonth->fieldByName(QStringLiteral("Date"))->asDate(),
+                    tbSpecMonth->fieldByName(QStringLiteral("Code"))->asString()))
+                fillMonthCellFromStored(*cell);
+    if (tbSpecMonthTime->isActive())
+        for (tbSpecMonthTime->first(); !tbSpecMonthTime->eof(); tbSpecMonthTime->next())
+            if (TObjSpecMonth *cell = place(tbSpecMonthTime->fieldByName(QStringLiteral("Date"))->asDate(),
+                    tbSpecMonthTime->fieldByName(QStringLiteral("Code"))->asString()))
+                if (cell->Stored)
+                    fillMonthCellFromCard(*cell);
+    rebuildCalcCache();
     return true;
 }
 
-void TfmStSpec::CalcMonthWorkTotals() { }
-void TfmStSpec::ArrangeMonthTotalsPanels() { }
-void TfmStSpec::CreateCalcCacheTable() { }
-void TfmStSpec::CreateMonthClipboardTable() { }
-void TfmStSpec::FreeMonthCells() { }
+int TfmStSpec::LoadMonthSpecCopy(
+    const QString &section, const QString &belong, DbQuery &query, const QDate &end, const QDate &start)
+{
+    try {
+        query.close();
+        DbQuery copy(dm1->dbDatabase1);
+        copy.add(QStringLiteral("DROP TABLE IF EXISTS \"\\MEMORY\\SpecMonthSpec\";"));
+        copy.add(SpecMonthCreate);
+        copy.add(QStringLiteral("INSERT INTO \"\\MEMORY\\SpecMonthSpec\" (%1, vColor1, vColor2)")
+                     .arg(columnList(SpecColumns, std::size(SpecColumns), QString())));
+        copy.add(QStringLiteral("SELECT %1,").arg(columnList(SpecColumns, std::size(SpecColumns), QStringLiteral("S."))));
+        copy.add(QStringLiteral(" P.Color1 AS vColor1, P.Color2 AS vColor2"));
+        copy.add(QStringLiteral("FROM scheSpec S"));
+        copy.add(QStringLiteral("LEFT OUTER JOIN clsPattern P "));
+        copy.add(QStringLiteral(" ON (S.Shift=P.Name)"));
+        copy.add(QStringLiteral("LEFT OUTER JOIN Employee1 E"));
+        copy.add(QStringLiteral(" ON (S.Code=E.Code)"));
+        copy.add(QStringLiteral("WHERE (S.Date between :SDate AND :EDate)"));
+        if (section != AllSections)
+            copy.add(QStringLiteral("  AND E.SecName=:SecName"));
+        if (belong != AllBelongs)
+            copy.add(QStringLiteral("  AND E.AffName=:BelongName"));
+        copy.add(QStringLiteral(";"));
+        copy.paramByName(QStringLiteral("SDate")).setAsDate(start);
+        copy.paramByName(QStringLiteral("EDate")).setAsDate(end);
+        if (section != AllSections)
+            copy.paramByName(QStringLiteral("SecName")).setAsString(section);
+        if (belong != AllBelongs)
+            copy.paramByName(QStringLiteral("BelongName")).setAsString(belong);
+        copy.execSql();
+        const int count = copy.rowsAffected();
+        query.setDatabase(dm1->dbDatabase1);
+        query.setSqlText(QStringLiteral("SELECT * FROM \"\\MEMORY\\SpecMonthSpec\""));
+        query.open();
+        indexMonthCopy(query, m_storedIndex);
+        return count;
+    } catch (const std::exception &e) {
+        m_storedIndex.clear();
+        ShowDatabaseError(e);
+        return 0;
+    }
+}
+
+int TfmStSpec::LoadMonthTimeCardCopy(
+    const QString &, const QString &, DbQuery &query, const QDate &end, const QDate &start)
+{
+    // The time cards of the period are copied for every employee.
+    try {
+        query.close();
+        DbQuery copy(dm1->dbDatabase1);
+        copy.add(QStringLiteral("DROP TABLE IF EXISTS \"\\MEMORY\\SpecMonthTime\";"));
+        copy.add(SpecMonthTimeCreate);
+        const QString columns = columnList(CardColumns, std::size(CardColumns), QString());
+        copy.add(QStringLiteral("INSERT INTO \"\\MEMORY\\SpecMonthTime\" (%1)").arg(columns));
+        copy.add(QStringLiteral("SELECT %1 FROM scheCard").arg(columns));
+        copy.add(QStringLiteral("WHERE (Date between :SDate AND :EDate);"));
+        copy.paramByName(QStringLiteral("SDate")).setAsDate(start);
+        copy.paramByName(QStringLiteral("EDate")).setAsDate(end);
+        copy.execSql();
+        const int count = copy.rowsAffected();
+        query.setDatabase(dm1->dbDatabase1);
+        query.setSqlText(QStringLiteral("SELECT * FROM \"\\MEMORY\\SpecMonthTime\""));
+        query.open();
+        indexMonthCopy(query, m_cardIndex);
+        return count;
+    } catch (const std::exception &e) {
+        m_cardIndex.clear();
+        ShowDatabaseError(e);
+        return 0;
+    }
+}
+
+void TfmStSpec::indexMonthCopy(DbQuery &query, QHash<QPair<QDate, QString>, int> &index)
+{
+    index.clear();
+    if (!query.isActive())
+        return;
+    DbField *date = query.fieldByName(QStringLiteral("Date"));
+    DbField *code = query.fieldByName(QStringLiteral("Code"));
+    for (query.first(); !query.eof(); query.next())
+        index.insert({date->asDate(), code->asString()}, query.recNo());
+}
+
+bool TfmStSpec::locateStored(
+    DbQuery &query, const QHash<QPair<QDate, QString>, int> &index, const QDate &date, const QString &code)
+{
+    const int recNo = index.value({date, code}, 0);
+    if (recNo <= 0 || !query.isActive())
+        return false;
+    query.setRecNo(recNo);
+    return true;
+}
+
+void TfmStSpec::fillMonthCellFromStored(TObjSpecMonth &cell)
+{
+    const DbDataSet &s = *tbSpecMonth;
+    const QString shift = text(s, "Shift");
+    GetPatternAbbreviation(shift, cell.Abbrev);
+    cell.PatternName = Codec::cutCp932(shift, 6);
+    cell.Color1 = s.fieldByName(QStringLiteral("vColor1"))->asInteger();
+    cell.Color2 = s.fieldByName(QStringLiteral("vColor2"))->asInteger();
+    cell.Stored = true;
+    cell.Changed = false;
+    cell.LockChanged = false;
+    const std::pair<TObjSpecMonth::Slot, const char *> stored[] = {{TObjSpecMonth::Shift, "Shift"},
+        {TObjSpecMonth::StartTime, "StartTime"}, {TObjSpecMonth::EndTime, "EndTime"},
+        {TObjSpecMonth::BreakTime, "BreakTime"}, {TObjSpecMonth::TotalTime, "TotalTime"},
+        {TObjSpecMonth::StTime1, "StTime1"}, {TObjSpecMonth::EdTime1, "EdTime1"}, {TObjSpecMonth::StTime2, "StTime2"},
+        {TObjSpecMonth::EdTime2, "EdTime2"}, {TObjSpecMonth::Wages, "Wages"}, {TObjSpecMonth::Nikyu, "Nikyu"},
+        {TObjSpecMonth::Jikyu, "Jikyu"}, {TObjSpecMonth::Pay, "Pay"}, {TObjSpecMonth::ComExp, "ComExp"},
+        {TObjSpecMonth::Adjust, "Adjust"}, {TObjSpecMonth::KStartTime, "KStartTime"},
+        {TObjSpecMonth::KEndTime, "KEndTime"}, {TObjSpecMonth::KBreakTime, "KBreakTime"},
+        {TObjSpecMonth::KTotalTime, "KTotalTime"}, {TObjSpecMonth::KWages, "KWages"}, {TObjSpecMonth::KNikyu, "KNikyu"},
+        {TObjSpecMonth::KJikyu, "KJikyu"}, {TObjSpecMonth::KPay, "KPay"}, {TObjSpecMonth::KComExp, "KComExp"},
+        {TObjSpecMonth::KAdjust, "KAdjust"}, {TObjSpecMonth::RecogFlg, "RecogFlg"}, {TObjSpecMonth::Note, "Note"},
+        {TObjSpecMonth::NoteRGB, "NoteRGB"}};
+    for (const auto &[slot, name] : stored)
+        cell[slot] = text(s, name);
+    for (int i = 0; i < 4; ++i) {
+        cell.Values[size_t(TObjSpecMonth::Allo1Time + i)] = text(s, QStringLiteral("Allo%1Time").arg(i + 1));
+        cell.Values[size_t(TObjSpecMonth::KAllo1Time + i)]
+            = text(s, QStringLiteral("KAllo%1Time").arg(i + 1));
+        cell.Values[size_t(TObjSpecMonth::G1 + i)] = text(s, QStringLiteral("G%1").arg(i + 1));
+    }
+    for (int i = 0; i < 3; ++i)
+        cell.Values[size_t(TObjSpecMonth::KBreak1 + i)] = text(s, QStringLiteral("KBreak%1").arg(i + 1));
+    // A stored row without slots (punches, no plan) has none: old slots
+    // would come back as hours at the next save.
+    const DbField *slotField = s.fieldByName(QStringLiteral("worksch"));
+    if (!slotField->isNull()) {
+        const TSlotCodes codes = slotCodesFromBytes(slotField->asBytes());
+        for (int i = 0; i < SlotCount; ++i)
+            cell.worksch[size_t(i)] = quint8(codes[size_t(i)]);
+    } else {
+        cell.worksch.fill(0);
+    }
+}
+
+void TfmStSpec::fillMonthCellFromCard(TObjSpecMonth &cell)
+{
+    const DbDataSet &t = *tbSpecMonthTime;
+    cell[TObjSpecMonth::CardVacation] = text(t, "Vacation");
+    cell[TObjSpecMonth::KSTime] = text(t, "KSTime");
+    cell[TObjSpecMonth::KETime] = text(t, "KETime");
+    for (int i = 0; i < 6; ++i)
+        cell.Values[size_t(TObjSpecMonth::KTime0 + i)] = text(t, QStringLiteral("KTime%1").arg(i));
+    cell[TObjSpecMonth::Reason] = text(t, "Reason");
+    cell[TObjSpecMonth::ReasonRGB] = text(t, "ReasonRGB");
+    cell[TObjSpecMonth::VacationCode] = QString::number(VacationCode(text(t, "Vacation")));
+}
+
+void TfmStSpec::FillMonthCell(int col, int row)
+{
+    TObjSpecMonth *cell = monthCell(col, row);
+    if (!cell)
+        return;
+    const QDate day = MonthColumnDate(col);
+    const QString code = MonthGrid->Cells(CodeColumn, row);
+    if (locateStored(*tbSpecMonth, m_storedIndex, day, code)) {
+        cell->Values.fill(QString());
+        fillMonthCellFromStored(*cell);
+        if (locateStored(*tbSpecMonthTime, m_cardIndex, day, code))
+            fillMonthCellFromCard(*cell);
+        return;
+    }
+    cell->emptyPattern();
+    cell->Stored = cell->Changed = cell->LockChanged = false;
+    cell->Values[TObjSpecMonth::RecogFlg].clear();
+}
+
+void TfmStSpec::AddMonthCellToCalcCache(int col, int row)
+{
+    const TObjSpecMonth *cell = monthCell(col, row);
+    if (cell && cell->Stored)
+        UpdateMonthCalcCache(col, row);
+}
+
+// ---------------------------------------------------------------------------
+// Refills
+
+void TfmStSpec::RestoreChangedMonthCells()
+{
+    try {
+        GaugePanelScope gauge((MonthGrid->RowCount() - 2) * (MonthGrid->ColCount() - 1));
+        int n = 0;
+        for (int r = 2; r < MonthGrid->RowCount(); ++r)
+            for (int c = 1; c < MonthGrid->ColCount(); ++c) {
+                TObjSpecMonth *cell = monthCell(c, r);
+                if (cell && cell->Changed) {
+                    FillMonthCell(c, r);
+                    UpdateMonthCalcCache(c, r);
+                } else if (cell && cell->LockChanged) {
+                    RestoreMonthCellLock(c, r);
+                }
+                gaugeAt(++n);
+            }
+        if (WorktotalCheck->isChecked())
+            CalcMonthWorkTotals();
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+    MonthGrid->viewport()->update();
+}
+
+void TfmStSpec::RestoreMonthCellLock(int col, int row)
+{
+    TObjSpecMonth *cell = monthCell(col, row);
+    if (!cell)
+        return;
+    cell->LockChanged = false;
+    if (locateStored(*tbSpecMonth, m_storedIndex, MonthColumnDate(col), MonthGrid->Cells(CodeColumn, row)))
+        (*cell)[TObjSpecMonth::RecogFlg] = text(*tbSpecMonth, "RecogFlg");
+    else
+        (*cell)[TObjSpecMonth::RecogFlg].clear();
+}
+
+void TfmStSpec::ReloadMonthCells()
+{
+    try {
+        GaugePanelScope gauge(MonthGrid->RowCount() - 1);
+        const QDate first = MonthColumnDate(1);
+        const QDate last = MonthColumnDate(MonthGrid->ColCount() - 1);
+        LoadMonthSpecCopy(SectionItem->currentText(), BelongItem->currentText(), *tbSpecMonth, last, first);
+        for (int r = 2; r < MonthGrid->RowCount(); ++r) {
+            for (int c = 1; c < MonthGrid->ColCount(); ++c) {
+                FillMonthCell(c, r);
+                UpdateMonthCalcCache(c, r);
+            }
+            gaugeAt(r);
+        }
+        ReloadNeeded = false;
+        if (WorktotalCheck->isChecked())
+            CalcMonthWorkTotals();
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+    MonthGrid->viewport()->update();
+}
+
+// ---------------------------------------------------------------------------
+// Changing a cell
+
+void TfmStSpec::ApplyPatternToMonthCell(int col, int row)
+{
+    TObjSpecMonth *cell = monthCell(col, row);
+    if (!cell || !LocaltbPattern->isActive())
+        return;
+    if (!LocaltbPattern->locate(QStringLiteral("Name"), cell->PatternName))
+        return;
+    const DbField *slotField = LocaltbPattern->fieldByName(QStringLiteral("worksch"));
+    if (!slotField->isNull()) {
+        bool ok = false;
+        int work = MonthGrid->Cells(WorkTagColumn, row).toInt(&ok);
+        if (!ok)
+            work = 70;
+        const TSlotCodes codes = slotCodesFromBytes(slotField->asBytes());
+        for (int i = 0; i < SlotCount; ++i)
+            cell->worksch[size_t(i)] = monthSlotCode(codes[size_t(i)], work);
+        TSlotCodes cellCodes {};
+        for (int i = 0; i < SlotCount; ++i)
+            cellCodes[size_t(i)] = cell->worksch[size_t(i)];
+        TPlannedDayTimes t;
+        CalcPlannedDayTimes(cellCodes, CurrentBasicInf, t);
+        (*cell)[TObjSpecMonth::TotalTime] = number(t.Total);
+    }
+    UpdateMonthCalcCache(col, row);
+}
+
+void TfmStSpec::MarkAllMonthCellsChanged()
+{
+    GaugePanelScope gauge(MonthGrid->RowCount() - 1);
+    for (int r = 2; r < MonthGrid->RowCount(); ++r) {
+        for (int c = 1; c < MonthGrid->ColCount(); ++c)
+            if (TObjSpecMonth *cell = monthCell(c, r); cell && cell->Stored)
+                cell->Changed = true;
+        gaugeAt(r);
+    }
+}
+
+void TfmStSpec::SelectSearchedMonthRow(const QString &code)
+{
+    for (int r = 2; r < MonthGrid->RowCount(); ++r)
+        if (MonthGrid->Cells(CodeColumn, r) == code && !code.isEmpty()) {
+            MonthGrid->FocusCell(qMax(1, MonthGrid->Col()), r);
+            if (MonthGrid->isEnabled() && MonthGrid->isVisible())
+                MonthGrid->setFocus();
+            return;
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Wages and saving
+
+void TfmStSpec::CalcMonthCellWage(int col, int row)
+{
+    TObjSpecMonth *cell = monthCell(col, row);
+    if (!cell)
+        return;
+    const QDate day = MonthColumnDate(col);
+    const QString code = MonthGrid->Cells(CodeColumn, row);
+    const bool holiday = IsCalendarHoliday(day);
+    TSlotCodes codes {};
+    for (int i = 0; i < SlotCount; ++i)
+        codes[size_t(i)] = cell->worksch[size_t(i)];
+    // The post times follow the slots in the two-shift mode, also for a day
+    // that has none now: the daily printout shows them.
+    if (dm1 && dm1->tbBasicInf->isActive() && !dm1->tbBasicInf->isEmpty()
+        && dm1->tbBasicInf->fieldByName(QStringLiteral("NikinFlg"))->asBoolean()) {
+        const TTwoShiftPosts posts = GetTwoShiftPostTagNos();
+        const TPostTimeRanges ranges = GetPostTimeRanges(codes, posts.first, posts.second);
+        (*cell)[TObjSpecMonth::StTime1] = number(ranges.StTime1);
+        (*cell)[TObjSpecMonth::EdTime1] = number(ranges.EdTime1);
+        (*cell)[TObjSpecMonth::StTime2] = number(ranges.StTime2);
+        (*cell)[TObjSpecMonth::EdTime2] = number(ranges.EdTime2);
+    }
+    TPlannedDayTimes t;
+    if (!CalcPlannedDayTimes(codes, CurrentBasicInf, t)) {
+        for (int s = TObjSpecMonth::StartTime; s <= TObjSpecMonth::Allo1Time + 3; ++s)
+            cell->Values[size_t(s)].clear();
+        for (int s = TObjSpecMonth::Wages; s <= TObjSpecMonth::Adjust; ++s)
+            cell->Values[size_t(s)].clear();
+        return;
+    }
+    if (!m_monthRates) {
+        m_monthRates = new DbQuery(dm1->dbDatabase1, this);
+        m_monthRates->setObjectName(QStringLiteral("tbMonthRates"));
+        m_monthRates->add(QStringLiteral("SELECT Adjustme, ComExp, Adjustme2,"));
+        m_monthRates->add(QStringLiteral(" Hourpay1, Hourpay2, Hourpay3, Hourpay4, Dailywag,"));
+        m_monthRates->add(QStringLiteral(" Hourpay11, Hourpay22, Hourpay33, Hourpay44, Dailywag2"));
+        m_monthRates->add(QStringLiteral("FROM Employee2"));
+        m_monthRates->add(QStringLiteral("WHERE Code=:Code "));
+        m_monthRates->add(QStringLiteral(" AND Payday IN ("));
+        m_monthRates->add(QStringLiteral(" SELECT MAX(Payday)"));
+        m_monthRates->add(QStringLiteral(" FROM Employee2"));
+        m_monthRates->add(QStringLiteral(" WHERE Payday<=:Payday AND Code=:Code)"));
+    }
+    m_monthRates->close();
+    m_monthRates->paramByName(QStringLiteral("Code")).setAsString(code);
+    m_monthRates->paramByName(QStringLiteral("Payday")).setAsDate(day);
+    m_monthRates->open();
+    TPayRates rates;
+    if (!m_monthRates->isEmpty()) {
+        auto money = [this](const char *f) -> long double {
+            return RoundDigits(4, m_monthRates->fieldByName(QString::fromLatin1(f))->asCurrency());
+        };
+        rates.H1 = money("Hourpay1");
+        rates.H2 = money("Hourpay2");
+        rates.H3 = money("Hourpay3");
+        rates.H4 = money("Hourpay4");
+        rates.D = money("Dailywag");
+        rates.T = money("ComExp");
+        rates.A = money("Adjustme");
+        rates.G1 = money("Hourpay11");
+        rates.G2 = money("Hourpay22");
+        rates.G3 = money("Hourpay33");
+        rates.G4 = money("Hourpay44");
+        rates.D2 = money("Dailywag2");
+        rates.A2 = money("Adjustme2");
+    }
+    m_monthRates->close();
+    TDayWage wage;
+    CalcDayWage(CurrentBasicInf, holiday, t.Class1, t.Class2, t.Class3, t.Class4, rates, wage);
+    (*cell)[TObjSpecMonth::StartTime] = number(t.Start);
+    (*cell)[TObjSpecMonth::EndTime] = number(t.End);
+    (*cell)[TObjSpecMonth::BreakTime] = number(t.Break);
+    (*cell)[TObjSpecMonth::TotalTime] = number(t.Total);
+    const double classes[] = {t.Class1, t.Class2, t.Class3, t.Class4};
+    for (int i = 0; i < 4; ++i)
+        cell->Values[size_t(TObjSpecMonth::Allo1Time + i)] = number(classes[i]);
+    (*cell)[TObjSpecMonth::Wages] = number(wage.Wages);
+    (*cell)[TObjSpecMonth::Nikyu] = number(wage.Nikyu);
+    (*cell)[TObjSpecMonth::Jikyu] = number(wage.Jikyu);
+    (*cell)[TObjSpecMonth::Pay] = number(wage.Pay);
+    (*cell)[TObjSpecMonth::ComExp] = number(wage.ComExp);
+    (*cell)[TObjSpecMonth::Adjust] = number(wage.Adjust);
+}
+
+void TfmStSpec::ClearMonthCellActuals(int col, int row)
+{
+    TObjSpecMonth *cell = monthCell(col, row);
+    if (!cell || (*cell)[TObjSpecMonth::KSTime] != (*cell)[TObjSpecMonth::KETime])
+        return;
+    for (int s = TObjSpecMonth::KSTime; s <= TObjSpecMonth::KAdjust; ++s)
+        cell->Values[size_t(s)].clear();
+}
+
+bool TfmStSpec::SaveMonthCells()
+{
+    DbQuery remove(dm1->dbDatabase1);
+    remove.setSqlText(QStringLiteral("DELETE FROM scheSpec WHERE Date=:aDate AND Code=:aCode;"));
+    remove.prepare();
+    DbQuery insert(dm1->dbDatabase1);
+    for (const char *line : {"INSERT INTO scheSpec (", "Date, Code, Shift, StartTime, EndTime, BreakTime, TotalTime,",
+             "Allo1Time, Allo2Time, Allo3Time, Allo4Time, StTime1, EdTime1,",
+             "StTime2, EdTime2, Wages, Nikyu, Jikyu, Pay, ComExp, Adjust,",
+             "Note, NoteRGB, worksch, KStartTime, KEndTime, KBreakTime,",
+             "KTotalTime, KAllo1Time, KAllo2Time, KAllo3Time, KAllo4Time,",
+             "KWages, KNikyu, KJikyu, KPay, KComExp, KAdjust, Vacation,",
+             "KBreak1, KBreak2, KBreak3, RecogFlg, G1, G2, G3, G4, LastTime)", "VALUES (",
+             ":Date, :Code, :Shift, :StartTime, :EndTime, :BreakTime, :TotalTime,",
+             ":Allo1Time, :Allo2Time, :Allo3Time, :Allo4Time, :StTime1, :EdTime1,",
+             ":StTime2, :EdTime2, :Wages, :Nikyu, :Jikyu, :Pay, :ComExp, :Adjust,",
+             ":Note, :NoteRGB, :worksch, :KStartTime, :KEndTime, :KBreakTime,",
+             ":KTotalTime, :KAllo1Time, :KAllo2Time, :KAllo3Time, :KAllo4Time,",
+             ":KWages, :KNikyu, :KJikyu, :KPay, :KComExp, :KAdjust, :Vacation,",
+             ":KBreak1, :KBreak2, :KBreak3, :RecogFlg, :G1, :G2, :G3, :G4, :LastTime)"})
+        insert.add(QString::fromLatin1(line));
+    insert.prepare();
+
+    const std::pair<const char *, int> floats[] = {{"StartTime", TObjSpecMonth::StartTime},
+        {"EndTime", TObjSpecMonth::EndTime}, {"BreakTime", TObjSpecMonth::BreakTime},
+        {"TotalTime", TObjSpecMonth::TotalTime}, {"Allo1Time", 5}, {"Allo2Time", 6}, {"Allo3Time", 7},
+        {"Allo4Time", 8}, {"StTime1", TObjSpecMonth::StTime1}, {"EdTime1", TObjSpecMonth::EdTime1},
+        {"StTime2", TObjSpecMonth::StTime2}, {"EdTime2", TObjSpecMonth::EdTime2},
+        {"KStartTime", TObjSpecMonth::KStartTime}, {"KEndTime", TObjSpecMonth::KEndTime},
+        {"KBreakTime", TObjSpecMonth::KBreakTime}, {"KTotalTime", TObjSpecMonth::KTotalTime}, {"KAllo1Time", 27},
+        {"KAllo2Time", 28}, {"KAllo3Time", 29}, {"KAllo4Time", 30}, {"KBreak1", 43}, {"KBreak2", 44},
+        {"KBreak3", 45}, {"G1", 55}, {"G2", 56}, {"G3", 57}, {"G4", 58}};
+    const std::pair<const char *, int> money[] = {{"Wages", TObjSpecMonth::Wages}, {"Nikyu", TObjSpecMonth::Nikyu},
+        {"Jikyu", TObjSpecMonth::Jikyu}, {"Pay", TObjSpecMonth::Pay}, {"ComExp", TObjSpecMonth::ComExp},
+        {"Adjust", TObjSpecMonth::Adjust}, {"KWages", TObjSpecMonth::KWages}, {"KNikyu", TObjSpecMonth::KNikyu},
+        {"KJikyu", TObjSpecMonth::KJikyu}, {"KPay", TObjSpecMonth::KPay}, {"KComExp", TObjSpecMonth::KComExp},
+        {"KAdjust", TObjSpecMonth::KAdjust}};
+
+    gaugeMax(MonthGrid->RowCount() - 1);
+    for (int r = 2; r < MonthGrid->RowCount(); ++r) {
+        gaugeAt(r);
+        const QString code = MonthGrid->Cells(CodeColumn, r);
+        if (code.isEmpty())
+            continue;
+        for (int c = 1; c < MonthGrid->ColCount(); ++c) {
+            TObjSpecMonth *cell = monthCell(c, r);
+            if (!cell || !(cell->Changed || cell->LockChanged))
+                continue;
+            const QDate day = MonthColumnDate(c);
+            if (cell->Changed) {
+                CalcMonthCellWage(c, r);
+                ClearMonthCellActuals(c, r);
+            }
+            remove.paramByName(QStringLiteral("aDate")).setAsDate(day);
+            remove.paramByName(QStringLiteral("aCode")).setAsString(code);
+            remove.execSql();
+            const TObjSpecMonth &v = *cell;
+            const bool empty = v.PatternName.isEmpty() && v.hours() <= 0
+                && textToExtendedDef(v[TObjSpecMonth::KTotalTime]) <= 0 && !v.locked()
+                && textToInt(v[TObjSpecMonth::VacationCode]) < 1 && v[TObjSpecMonth::Note].isEmpty();
+            if (empty)
+                continue;
+            insert.paramByName(QStringLiteral("Date")).setAsDate(day);
+            insert.paramByName(QStringLiteral("Code")).setAsString(code);
+            insert.paramByName(QStringLiteral("Shift")).setAsString(v.PatternName);
+            for (const auto &[name, slot] : floats)
+                insert.paramByName(QString::fromLatin1(name))
+                    .setAsFloat(double(textToExtendedDef(v.Values[size_t(slot)])));
+            for (const auto &[name, slot] : money)
+                insert.paramByName(QString::fromLatin1(name))
+                    .setAsCurrency(double(RoundDigits(4, textToExtendedDef(v.Values[size_t(slot)]))));
+            insert.paramByName(QStringLiteral("Note")).setAsString(v[TObjSpecMonth::Note]);
+            insert.paramByName(QStringLiteral("NoteRGB")).setAsInteger(textToInt(v[TObjSpecMonth::NoteRGB]));
+            QByteArray bytes(SlotCount, '\0');
+            for (int i = 0; i < SlotCount; ++i)
+                bytes[i] = char(v.worksch[size_t(i)]);
+            insert.paramByName(QStringLiteral("worksch")).setAsBytes(bytes);
+            insert.paramByName(QStringLiteral("RecogFlg")).setAsBoolean(v.locked());
+            insert.paramByName(QStringLiteral("Vacation")).setAsInteger(textToInt(v[TObjSpecMonth::VacationCode]));
+            insert.paramByName(QStringLiteral("LastTime")).setAsDateTime(Clock::now());
+            insert.execSql();
+        }
+    }
+    return true;
+}
+
+void TfmStSpec::MonthCellsSaved()
+{
+    // Undo and cancel refill from the stored copy: it follows the rows that
+    // are stored now.
+    const QDate first = MonthColumnDate(1);
+    const QDate last = MonthColumnDate(MonthGrid->ColCount() - 1);
+    if (first.isValid() && last.isValid())
+        LoadMonthSpecCopy(SectionItem->currentText(), BelongItem->currentText(), *tbSpecMonth, last, first);
+    for (int r = 2; r < MonthGrid->RowCount(); ++r)
+        for (int c = 1; c < MonthGrid->ColCount(); ++c)
+            if (TObjSpecMonth *cell = monthCell(c, r)) {
+                if (cell->Changed || cell->LockChanged)
+                    cell->Stored = m_storedIndex.contains({MonthColumnDate(c), MonthGrid->Cells(CodeColumn, r)});
+                cell->Changed = false;
+                cell->LockChanged = false;
+            }
+    MonthGrid->viewport()->update();
+}

@@ -318,6 +318,10 @@ void TfmStSpec::RefreshFromDatabase()
         } else if (m_viewMode == 1) {
             LoadPersonalRows();
             RecalcTotals();
+        } else if (ReloadNeeded) {
+            ReloadMonthCells();
+        } else {
+            RestoreChangedMonthCells();
         }
         UpdateEditState();
     } catch (const std::exception &e) {

@@ -130,6 +130,7 @@ TfmStSpec::TfmStSpec(QWidget *owner) : QWidget(owner)
     tbTimeNum = named(new DbQuery(dm1 ? dm1->dbDatabase1 : nullptr, this), "tbTimeNum");
     tbSpecYosoku = named(new DbQuery(dm1 ? dm1->dbDatabase1 : nullptr, this), "tbSpecYosoku");
     installGridHandlers();
+    installMonthHandlers();
 }
 
 TfmStSpec::~TfmStSpec()

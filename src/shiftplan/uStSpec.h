@@ -1,11 +1,14 @@
 #pragma once
 
 #include "shell/HostedScreens.h"
+#include "shiftplan/StSpecMonthCell.h"
 #include "shiftplan/StSpecRow.h"
 
 #include "core/WinColors.h"
 
 #include <QDate>
+#include <QHash>
+#include <QPair>
 
 #include <QWidget>
 #include <array>
@@ -248,13 +251,68 @@ public:
     void ChooseNoteColor();
     QMenu *PopupMenu1;
 
-    // --- Monthly view (filled by the monthly unit).
+    // --- Monthly view (filled by the monthly units).
     bool LoadMonthGrid();
     void CalcMonthWorkTotals();
     void ArrangeMonthTotalsPanels();
     void CreateCalcCacheTable();
     void CreateMonthClipboardTable();
     void FreeMonthCells();
+    // The cell object of a month cell, or nullptr.
+    TObjSpecMonth *monthCell(int col, int row) const;
+    // The date of a day column of MonthGrid; invalid for other columns.
+    QDate MonthColumnDate(int col) const;
+    void CreateMonthCells();
+    int LoadMonthSpecCopy(const QString &section, const QString &belong, DbQuery &query, const QDate &end,
+        const QDate &start);
+    int LoadMonthTimeCardCopy(const QString &section, const QString &belong, DbQuery &query, const QDate &end,
+        const QDate &start);
+    void FillMonthCell(int col, int row);
+    void AddMonthCellToCalcCache(int col, int row);
+    void RestoreChangedMonthCells();
+    void RestoreMonthCellLock(int col, int row);
+    void ReloadMonthCells();
+    // Writes the cells marked Changed or LockChanged inside the caller's
+    // transaction; True. Errors propagate, so the caller rolls back and
+    // reports once; every cell keeps its marks.
+    bool SaveMonthCells();
+    // After the caller committed SaveMonthCells: the marks are cleared and the
+    // stored copy and each cell's Stored follow the rows now in the database.
+    void MonthCellsSaved();
+    void CalcMonthCellWage(int col, int row);
+    void ClearMonthCellActuals(int col, int row);
+    void MarkAllMonthCellsChanged();
+    // Makes the found employee's row current (code from the search dialog).
+    void SelectSearchedMonthRow(const QString &code);
+    void ApplyPatternToMonthCell(int col, int row);
+    static void GetPatternAbbreviation(const QString &name, QString &text);
+    bool SelectPatternRow(const QString &name);
+    void MonthGridDrawCell(TStrGridEx *sender, QPainter &canvas, int col, int row, const QRect &rect, unsigned state);
+    void MonthGridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void MonthGridMouseMove(Qt::MouseButtons buttons, int x, int y);
+    void MonthGridMouseUp();
+    void MonthEditCheckClick();
+    void CellLockClick();
+    // Month counts.
+    void UpdateMonthCalcCache(int col, int row);
+    void UpdateMonthWorkTotalsAt(int col, int row);
+    void WorktotalCheckClick();
+    void SummaryGridDrawCell(TStrGridEx *sender, QPainter &canvas, int col, int row, const QRect &rect, unsigned state);
+    void SyncMonthGrids(TStrGridEx *source);
+    // Month clipboard.
+    void UndoMonthCells();
+    void ClearMonthCells();
+    void CopyMonthCells();
+    void PasteMonthCells();
+    // The paste of the regular schedule to a period, one stored day.
+    bool RecalcStoredDay(const QDate &date);
+    QMenu *PopupMenu2 = nullptr;
+    QAction *eSpecMonthUndo = nullptr, *eSpecMonthClear = nullptr, *eSpecManthCopy = nullptr,
+            *eSpecMonthPaste = nullptr;
+    DbQuery *tbSpecMonth = nullptr;
+    DbQuery *tbSpecMonthTime = nullptr;
+    DbQuery *tbCalc = nullptr;
+    DbQuery *tbMemCopy = nullptr;
 
     // --- Shift-table printouts (each unit StSpecPrint*.cpp); each returns
     // true when it recorded pages on the preview's recorder.
@@ -393,4 +451,24 @@ private:
     // Entries 1..30 and 1..40; entry 0 is unused.
     std::array<TColorEntry, 31> m_workColors {};
     std::array<TColorEntry, 41> m_belongColors {};
+
+    // The monthly view (the monthly units).
+    void installMonthHandlers();
+    void fillMonthCellFromStored(TObjSpecMonth &cell);
+    void fillMonthCellFromCard(TObjSpecMonth &cell);
+    void rebuildCalcCache();
+    // A lock click on names, headers or the corner: every cell of the
+    // rectangle locked (left) or unlocked (right), or selected.
+    void lockOrSelect(int left, int top, int right, int bottom, Qt::MouseButton button);
+    void setMonthCellLock(int col, int row, bool locked);
+    bool monthRowHasName(int row) const;
+    int m_monthCellRows = 0; // rows of MonthGrid that may hold cell objects
+    // (date, code) -> record number in tbSpecMonth / tbSpecMonthTime.
+    QHash<QPair<QDate, QString>, int> m_storedIndex;
+    QHash<QPair<QDate, QString>, int> m_cardIndex;
+    void indexMonthCopy(DbQuery &query, QHash<QPair<QDate, QString>, int> &index);
+    bool locateStored(DbQuery &query, const QHash<QPair<QDate, QString>, int> &index, const QDate &date,
+        const QString &code);
+    DbQuery *m_monthRates = nullptr; // pay rates valid on a day
+    int m_lockDragColumn = -1;       // the header column a selection drag began on
 };

@@ -249,8 +249,9 @@ TEST_F(StSpecFrameTest, EditStateFollowsTheLockFlagAndTheView)
     EXPECT_TRUE(s->eCalc->isEnabled());
     EXPECT_FALSE(s->eSort01->isEnabled());
     s->RadioButton3->click();
-    EXPECT_EQ(s->EditState(), 1); // the month's staff is not loaded here
-    EXPECT_EQ(fmAMain->panelText(5), QStringLiteral("参照"));
+    EXPECT_EQ(s->EditState(), 3); // the month's staff is loaded
+    EXPECT_EQ(fmAMain->panelText(5), QString());
+    EXPECT_TRUE(s->eCalc->isEnabled());
 }
 
 TEST_F(StSpecFrameTest, AnUnwritableDatabaseOpensReadOnly)

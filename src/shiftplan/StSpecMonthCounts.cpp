@@ -1,0 +1,373 @@
+// The monthly view's summary counts: the memory table mCachedCalc that holds
+// one row per month cell with a pattern or hours, kept in step with every
+// change of a cell, the grouped counts over it and the summary grids below
+// and to the right of the month grid, which scroll with it.
+#include "shiftplan/uStSpec.h"
+
+#include "controls/GridUtils.h"
+#include "controls/StrGridEx.h"
+#include "core/ColorUtils.h"
+#include "core/ErrorReporter.h"
+#include "core/Globals.h"
+#include "core/SlotList.h"
+#include "platform/IniFile.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbQuery.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QSplitter>
+
+namespace {
+
+constexpr int CodeColumn = 41;
+constexpr int EmployColumn = 45;
+
+DbDatabase *memory()
+{
+    return DbDatabase::memoryDatabase();
+}
+
+// The grouped counts over the cache: kind 0 days per employee and pattern,
+// kind 1 employees per day and pattern, kind 2 employees with hours per day
+// and class. The where texts narrow a kind to one employee or one day.
+QString countsSql(const QString &codeWhere, const QString &dateWhere)
+{
+    return QStringLiteral(
+               "SELECT 0 AS AType, NULL AS Date, Code, Shift, NULL AS Employ, COUNT(Shift) AS Acount "
+               "FROM \"\\MEMORY\\mCachedCalc\" %1 GROUP BY Code, Shift "
+               "UNION ALL "
+               "SELECT 1 AS AType, Date, NULL AS Code, Shift, NULL AS Employ, COUNT(Shift) AS Acount "
+               "FROM \"\\MEMORY\\mCachedCalc\" %2 GROUP BY Date, Shift "
+               "UNION ALL "
+               "SELECT 2 AS AType, Date, NULL AS Code, NULL AS Shift, Employ, "
+               "SUM(CASE WHEN Totime>0 THEN 1 ELSE 0 END) AS Acount "
+               "FROM \"\\MEMORY\\mCachedCalc\" %2 GROUP BY Date, Employ "
+               "ORDER BY 1")
+        .arg(codeWhere, dateWhere);
+}
+
+QString countText(int n)
+{
+    return n > 0 ? QString::number(n) : QString();
+}
+
+QString firstItem(const QString &commaText)
+{
+    const QStringList items = commaTextItems(commaText);
+    return items.isEmpty() ? QString() : items.first();
+}
+
+struct CountKey
+{
+    int kind;
+    QString a;
+    QString b;
+    bool operator==(const CountKey &) const = default;
+};
+
+size_t qHash(const CountKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.kind, k.a, k.b);
+}
+
+QHash<CountKey, int> readCounts(DbQuery &q)
+{
+    QHash<CountKey, int> counts;
+    for (q.first(); !q.eof(); q.next()) {
+        const int kind = q.fieldByName(QStringLiteral("AType"))->asInteger();
+        const int n = q.fieldByName(QStringLiteral("Acount"))->asInteger();
+        // The grid's date texts ("yyyy/MM/dd"), whatever type the union gave.
+        const QVariant raw = q.fieldByName(QStringLiteral("Date"))->value();
+        const QString date = raw.typeId() == QMetaType::QDate
+            ? raw.toDate().toString(QStringLiteral("yyyy/MM/dd"))
+            : raw.toString().replace(QLatin1Char('-'), QLatin1Char('/'));
+        if (kind == 0)
+            counts.insert({0, q.fieldByName(QStringLiteral("Code"))->asString(),
+                              q.fieldByName(QStringLiteral("Shift"))->asString()},
+                n);
+        else if (kind == 1)
+            counts.insert({1, date, q.fieldByName(QStringLiteral("Shift"))->asString()}, n);
+        else
+            counts.insert({2, date, q.fieldByName(QStringLiteral("Employ"))->asString()}, n);
+    }
+    return counts;
+}
+
+} // namespace
+
+void TfmStSpec::CreateCalcCacheTable()
+{
+    try {
+        if (tbCalc)
+            tbCalc->close();
+        DbQuery create(memory());
+        create.add(QStringLiteral("DROP TABLE IF EXISTS \"\\MEMORY\\mCachedCalc\";"));
+        create.add(QStringLiteral("CREATE TABLE IF NOT EXISTS \"\\MEMORY\\mCachedCalc\" (\"Date\" DATE, "
+                                  "\"Code\" VARCHAR(12), \"Shift\" VARCHAR(6), \"Employ\" VARCHAR(20), "
+                                  "\"Totime\" FLOAT, PRIMARY KEY (\"Date\", \"Code\"));"));
+        create.execSql();
+        if (tbCalc) {
+            tbCalc->setDatabase(memory());
+            tbCalc->setSqlText(QStringLiteral("SELECT * FROM \"\\MEMORY\\mCachedCalc\""));
+            tbCalc->open();
+        }
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+}
+
+void TfmStSpec::rebuildCalcCache()
+{
+    DbQuery empty(memory());
+    empty.setSqlText(QStringLiteral("DELETE FROM \"\\MEMORY\\mCachedCalc\""));
+    empty.execSql();
+    DbQuery insert(memory());
+    insert.setSqlText(QStringLiteral(
+        "INSERT INTO \"\\MEMORY\\mCachedCalc\" (Date, Code, Shift, Employ, Totime) VALUES (?, ?, ?, ?, ?)"));
+    insert.prepare();
+    DbTransaction transaction(*memory());
+    for (int r = 2; r < MonthGrid->RowCount(); ++r) {
+        const QString code = MonthGrid->Cells(CodeColumn, r);
+        if (code.isEmpty())
+            continue;
+        for (int c = 1; c < MonthGrid->ColCount(); ++c) {
+            const TObjSpecMonth *cell = monthCell(c, r);
+            if (!cell || !cell->Stored)
+                continue;
+            insert.params(0).setAsDate(MonthColumnDate(c));
+            insert.params(1).setAsString(code);
+            insert.params(2).setAsString(cell->PatternName);
+            insert.params(3).setAsString(MonthGrid->Cells(EmployColumn, r));
+            insert.params(4).setAsFloat(double(cell->hours()));
+            insert.execSql();
+        }
+    }
+    transaction.commit(false);
+}
+
+void TfmStSpec::UpdateMonthCalcCache(int col, int row)
+{
+    const TObjSpecMonth *cell = monthCell(col, row);
+    const QDate day = MonthColumnDate(col);
+    const QString code = MonthGrid->Cells(CodeColumn, row);
+    if (!cell || !day.isValid() || code.isEmpty())
+        return;
+    DbQuery q(memory());
+    q.setSqlText(QStringLiteral("DELETE FROM \"\\MEMORY\\mCachedCalc\" WHERE Date=? AND Code=?"));
+    q.params(0).setAsDate(day);
+    q.params(1).setAsString(code);
+    q.execSql();
+    if (cell->PatternName.isEmpty() && cell->hours() <= 0)
+        return;
+    DbQuery insert(memory());
+    insert.setSqlText(QStringLiteral(
+        "INSERT INTO \"\\MEMORY\\mCachedCalc\" (Date, Code, Shift, Employ, Totime) VALUES (?, ?, ?, ?, ?)"));
+    insert.params(0).setAsDate(day);
+    insert.params(1).setAsString(code);
+    insert.params(2).setAsString(cell->PatternName);
+    insert.params(3).setAsString(MonthGrid->Cells(EmployColumn, row));
+    insert.params(4).setAsFloat(double(cell->hours()));
+    insert.execSql();
+}
+
+void TfmStSpec::CalcMonthWorkTotals()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    try {
+        DbQuery q(memory());
+        q.setSqlText(countsSql(QString(), QString()));
+        q.open();
+        const QHash<CountKey, int> counts = readCounts(q);
+        for (int r = 2; r < MonthGrid->RowCount(); ++r) {
+            const QString code = MonthGrid->Cells(CodeColumn, r);
+            for (int c = 0; c < StrGridEx3->ColCount(); ++c)
+                StrGridEx3->setCells(c, r, countText(counts.value({0, code, firstItem(StrGridEx3->Cells(c, 1))})));
+        }
+        for (int c = 1; c < MonthGrid->ColCount(); ++c) {
+            const QString date = MonthGrid->Cells(c, 0);
+            for (int r = 0; r < StrGridEx2->RowCount(); ++r)
+                StrGridEx2->setCells(c, r, countText(counts.value({1, date, firstItem(StrGridEx2->Cells(0, r))})));
+            for (int r = 0; r < StrGridEx4->RowCount(); ++r)
+                StrGridEx4->setCells(c, r, countText(counts.value({2, date, StrGridEx4->Cells(0, r)})));
+        }
+        for (int r = 2; r < MonthGrid->RowCount(); ++r)
+            UpdateMonthWorkTotalsAt(-1, r);
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+    for (TStrGridEx *g : {StrGridEx2, StrGridEx3, StrGridEx4, StrGridEx5})
+        g->viewport()->update();
+}
+
+void TfmStSpec::UpdateMonthWorkTotalsAt(int col, int row)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    try {
+        const QString code = MonthGrid->Cells(CodeColumn, row);
+        const QDate day = MonthColumnDate(col);
+        if (day.isValid() && !code.isEmpty()) {
+            DbQuery q(memory());
+            q.setSqlText(countsSql(QStringLiteral("WHERE Code=:Code"), QStringLiteral("WHERE Date=:Date")));
+            q.paramByName(QStringLiteral("Code")).setAsString(code);
+            q.paramByName(QStringLiteral("Date")).setAsDate(day);
+            q.open();
+            const QHash<CountKey, int> counts = readCounts(q);
+            const QString date = MonthGrid->Cells(col, 0);
+            for (int c = 0; c < StrGridEx3->ColCount(); ++c)
+                StrGridEx3->setCells(c, row, countText(counts.value({0, code, firstItem(StrGridEx3->Cells(c, 1))})));
+            for (int r = 0; r < StrGridEx2->RowCount(); ++r)
+                StrGridEx2->setCells(col, r, countText(counts.value({1, date, firstItem(StrGridEx2->Cells(0, r))})));
+            for (int r = 0; r < StrGridEx4->RowCount(); ++r)
+                StrGridEx4->setCells(col, r, countText(counts.value({2, date, StrGridEx4->Cells(0, r)})));
+        }
+        // The employee's hours and days come from the cells themselves.
+        long double hours = 0;
+        int work = 0;
+        int holidayWork = 0;
+        const int days = MonthGrid->ColCount() - 1;
+        for (int c = 1; c <= days; ++c) {
+            const TObjSpecMonth *cell = monthCell(c, row);
+            if (!cell || cell->hours() <= 0)
+                continue;
+            hours += cell->hours();
+            ++work;
+            const TObjSpecMonth *mark = monthCell(c, 1);
+            if (mark && mark->Abbrev == QStringLiteral("休"))
+                ++holidayWork;
+        }
+        const bool employee = !code.isEmpty();
+        StrGridEx5->setCells(0, row, employee && hours > 0 ? extendedToText(hours) : QString());
+        StrGridEx5->setCells(1, row, employee ? countText(work) : QString());
+        StrGridEx5->setCells(2, row, employee ? countText(holidayWork) : QString());
+        StrGridEx5->setCells(3, row, employee ? countText(days - work) : QString());
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+    for (TStrGridEx *g : {StrGridEx2, StrGridEx3, StrGridEx4, StrGridEx5})
+        g->viewport()->update();
+}
+
+void TfmStSpec::ArrangeMonthTotalsPanels()
+{
+    if (WorktotalCheck->isChecked()) {
+        int bottom = 143;
+        int right = 127;
+        if (IniSettings) {
+            bottom = IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("SpecMonthBPanel"), 143);
+            right = IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("SpecMonthRPanel"), 127);
+        }
+        if (bottom < 144)
+            bottom = 143;
+        if (right < 128)
+            right = 127;
+        Panel15->show();
+        Panel9->show();
+        Panel15->setMinimumHeight(143);
+        Panel9->setMinimumWidth(127);
+        Panel15->resize(Panel15->width(), bottom);
+        Panel9->resize(right, Panel9->height());
+        const QList<int> vertical = Splitter1->sizes();
+        const int total = vertical.value(0) + vertical.value(1);
+        Splitter1->setSizes({qMax(0, total - bottom), bottom});
+        const QList<int> horizontal = Splitter2->sizes();
+        const int width = horizontal.value(0) + horizontal.value(1);
+        Splitter2->setSizes({qMax(0, width - right), right});
+        MonthGrid->setScrollBars(ssNone);
+    } else {
+        Panel15->setMinimumHeight(0);
+        Panel9->setMinimumWidth(0);
+        Panel15->hide();
+        Panel9->hide();
+        MonthGrid->setScrollBars(ssBoth);
+    }
+}
+
+void TfmStSpec::WorktotalCheckClick()
+{
+    if (BusyFlag)
+        return;
+    BusyGuard busy;
+    if (WorktotalCheck->isChecked())
+        CalcMonthWorkTotals();
+    ArrangeMonthTotalsPanels();
+}
+
+void TfmStSpec::SyncMonthGrids(TStrGridEx *source)
+{
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    const auto done = qScopeGuard([this] { m_syncing = false; });
+    const bool byColumn = source == MonthGrid || source == StrGridEx2 || source == StrGridEx4 || source == StrGridEx6;
+    const bool byRow = source == MonthGrid || source == StrGridEx3 || source == StrGridEx5;
+    if (byColumn) {
+        const int left = source->LeftCol();
+        for (TStrGridEx *g : {MonthGrid, StrGridEx2, StrGridEx4, StrGridEx6})
+            if (g != source && g->LeftCol() != left)
+                g->setLeftCol(left);
+    }
+    if (byRow) {
+        const int top = source->TopRow();
+        for (TStrGridEx *g : {MonthGrid, StrGridEx3, StrGridEx5})
+            if (g != source && g->TopRow() != top)
+                g->setTopRow(top);
+    }
+}
+
+void TfmStSpec::SummaryGridDrawCell(
+    TStrGridEx *sender, QPainter &canvas, int c, int r, const QRect &rect, unsigned)
+{
+    const TColor light = BlendColor(150, clWhite, sender->FixBorderColor());
+    auto colours = [&](const QString &commaText, TColor &font, TColor &back) {
+        const QStringList items = commaTextItems(commaText);
+        bool ok = false;
+        const int f = items.value(1).toInt(&ok);
+        font = ok ? f : 0;
+        const int b = items.value(2).toInt(&ok);
+        back = ok ? b : light;
+        return items.value(0);
+    };
+    QFont f = sender->font();
+    f.setPointSize(qMax(1, int(std::lround(864.0 / qMax(1, sender->logicalDpiY())))));
+    if ((sender == StrGridEx2 && c == 0) || (sender == StrGridEx3 && r == 1)) {
+        f.setFamily(QStringLiteral("ＭＳ ゴシック"));
+        canvas.setFont(f);
+        TColor font, back;
+        QString name = colours(sender->Cells(c, r), font, back);
+        if (sender == StrGridEx3)
+            GetPatternAbbreviation(name, name);
+        canvas.fillRect(rect, toQColor(back));
+        canvas.setPen(toQColor(font));
+        canvas.drawText(rect, int(Qt::AlignCenter | Qt::TextSingleLine), name);
+        return;
+    }
+    if (sender == StrGridEx5 && r == 0) {
+        f.setFamily(QStringLiteral("Meiryo UI"));
+        canvas.setFont(f);
+        canvas.fillRect(rect, toQColor(light));
+        canvas.setPen(Qt::black);
+        canvas.drawText(rect.adjusted(5, 6, 0, 0), int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), sender->Cells(c, r));
+        return;
+    }
+    if (sender == StrGridEx6 && c >= 1) {
+        f.setFamily(QStringLiteral("Meiryo UI"));
+        canvas.setFont(f);
+        canvas.fillRect(rect, Qt::white);
+        canvas.setPen(Qt::black);
+        canvas.drawText(rect.adjusted(5, 5, -5, -5), int(Qt::AlignCenter | Qt::TextWordWrap), sender->Cells(c, r));
+    }
+    if ((sender == StrGridEx2 || sender == StrGridEx4 || sender == StrGridEx6) && c >= 1
+        && MonthColumnDate(c).isValid() && MonthColumnDate(c).dayOfWeek() == 7) {
+        canvas.save();
+        canvas.setClipping(false);
+        canvas.setPen(QPen(toQColor(BlendColor(80, sender->FixedColor(), clBlack)), 1));
+        const int x = rect.left() + rect.width();
+        canvas.drawLine(x, rect.top(), x, rect.top() + rect.height() + 1);
+        canvas.restore();
+    }
+}
