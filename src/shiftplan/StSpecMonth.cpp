@@ -64,13 +64,12 @@ constexpr int WorkTagColumn = 53;
 constexpr int CellColumns = 32; // columns 0-31 hold cell objects
 
 // The stored planned-shift columns the period copy keeps, in table order.
-const char *const SpecColumns[]
-    = {"Date", "Code", "Shift", "StartTime", "EndTime", "BreakTime", "TotalTime", "Allo1Time", "Allo2Time", "Allo3Time",
-        "Allo4Time", "StTime1", "EdTime1", "StTime2", "EdTime2", "Nikyu", "Jikyu", "Pay", "ComExp", "Adjust", "Wages",
-        "Note", "NoteRGB", "Vacation", "KStartTime", "KEndTime", "KBreakTime", "KTotalTime", "KAllo1Time", "KAllo2Time",
-        "KAllo3Time", "KAllo4Time", "KNikyu", "KJikyu", "KPay", "KComExp", "KAdjust", "KWages", "KBreak1", "KBreak2",
-        "KBreak3", "KABTime", "RecogFlg", "G1", "G2", "G3", "G4", "worksch", "FreeChar0", "FreeChar1", "FreeFloat0",
-        "FreeFloat1", "FreeInt0", "FreeInt1", "FreeBool0", "FreeBool1", "LastTime"};
+const char *const SpecColumns[] = {"Date", "Code", "Shift", "StartTime", "EndTime", "BreakTime", "TotalTime",
+    "Allo1Time", "Allo2Time", "Allo3Time", "Allo4Time", "StTime1", "EdTime1", "StTime2", "EdTime2", "Nikyu", "Jikyu",
+    "Pay", "ComExp", "Adjust", "Wages", "Note", "NoteRGB", "Vacation", "KStartTime", "KEndTime", "KBreakTime",
+    "KTotalTime", "KAllo1Time", "KAllo2Time", "KAllo3Time", "KAllo4Time", "KNikyu", "KJikyu", "KPay", "KComExp",
+    "KAdjust", "KWages", "KBreak1", "KBreak2", "KBreak3", "KABTime", "RecogFlg", "G1", "G2", "G3", "G4", "worksch",
+    "FreeChar0", "FreeChar1", "FreeFloat0", "FreeFloat1", "FreeInt0", "FreeInt1", "FreeBool0", "FreeBool1", "LastTime"};
 
 const char *const CardColumns[] = {"Date", "Code", "Vacation", "KSTime", "KETime", "KTime0", "KTime1", "KTime2",
     "KTime3", "KTime4", "KTime5", "flgSpec", "ClockType", "LastTime", "Reason", "ReasonRGB"};
@@ -350,7 +349,8 @@ int TfmStSpec::LoadMonthSpecCopy(
         copy.add(SpecMonthCreate);
         copy.add(QStringLiteral("INSERT INTO \"\\MEMORY\\SpecMonthSpec\" (%1, vColor1, vColor2)")
                      .arg(columnList(SpecColumns, std::size(SpecColumns), QString())));
-        copy.add(QStringLiteral("SELECT %1,").arg(columnList(SpecColumns, std::size(SpecColumns), QStringLiteral("S."))));
+        copy.add(
+            QStringLiteral("SELECT %1,").arg(columnList(SpecColumns, std::size(SpecColumns), QStringLiteral("S."))));
         copy.add(QStringLiteral(" P.Color1 AS vColor1, P.Color2 AS vColor2"));
         copy.add(QStringLiteral("FROM scheSpec S"));
         copy.add(QStringLiteral("LEFT OUTER JOIN clsPattern P "));
@@ -460,8 +460,7 @@ void TfmStSpec::fillMonthCellFromStored(TObjSpecMonth &cell)
         cell[slot] = text(s, name);
     for (int i = 0; i < 4; ++i) {
         cell.Values[size_t(TObjSpecMonth::Allo1Time + i)] = text(s, QStringLiteral("Allo%1Time").arg(i + 1));
-        cell.Values[size_t(TObjSpecMonth::KAllo1Time + i)]
-            = text(s, QStringLiteral("KAllo%1Time").arg(i + 1));
+        cell.Values[size_t(TObjSpecMonth::KAllo1Time + i)] = text(s, QStringLiteral("KAllo%1Time").arg(i + 1));
         cell.Values[size_t(TObjSpecMonth::G1 + i)] = text(s, QStringLiteral("G%1").arg(i + 1));
     }
     for (int i = 0; i < 3; ++i)
@@ -751,18 +750,18 @@ bool TfmStSpec::SaveMonthCells()
 
     const std::pair<const char *, int> floats[] = {{"StartTime", TObjSpecMonth::StartTime},
         {"EndTime", TObjSpecMonth::EndTime}, {"BreakTime", TObjSpecMonth::BreakTime},
-        {"TotalTime", TObjSpecMonth::TotalTime}, {"Allo1Time", 5}, {"Allo2Time", 6}, {"Allo3Time", 7},
-        {"Allo4Time", 8}, {"StTime1", TObjSpecMonth::StTime1}, {"EdTime1", TObjSpecMonth::EdTime1},
-        {"StTime2", TObjSpecMonth::StTime2}, {"EdTime2", TObjSpecMonth::EdTime2},
-        {"KStartTime", TObjSpecMonth::KStartTime}, {"KEndTime", TObjSpecMonth::KEndTime},
-        {"KBreakTime", TObjSpecMonth::KBreakTime}, {"KTotalTime", TObjSpecMonth::KTotalTime}, {"KAllo1Time", 27},
-        {"KAllo2Time", 28}, {"KAllo3Time", 29}, {"KAllo4Time", 30}, {"KBreak1", 43}, {"KBreak2", 44},
-        {"KBreak3", 45}, {"G1", 55}, {"G2", 56}, {"G3", 57}, {"G4", 58}};
-    const std::pair<const char *, int> money[] = {{"Wages", TObjSpecMonth::Wages}, {"Nikyu", TObjSpecMonth::Nikyu},
-        {"Jikyu", TObjSpecMonth::Jikyu}, {"Pay", TObjSpecMonth::Pay}, {"ComExp", TObjSpecMonth::ComExp},
-        {"Adjust", TObjSpecMonth::Adjust}, {"KWages", TObjSpecMonth::KWages}, {"KNikyu", TObjSpecMonth::KNikyu},
-        {"KJikyu", TObjSpecMonth::KJikyu}, {"KPay", TObjSpecMonth::KPay}, {"KComExp", TObjSpecMonth::KComExp},
-        {"KAdjust", TObjSpecMonth::KAdjust}};
+        {"TotalTime", TObjSpecMonth::TotalTime}, {"Allo1Time", 5}, {"Allo2Time", 6}, {"Allo3Time", 7}, {"Allo4Time", 8},
+        {"StTime1", TObjSpecMonth::StTime1}, {"EdTime1", TObjSpecMonth::EdTime1}, {"StTime2", TObjSpecMonth::StTime2},
+        {"EdTime2", TObjSpecMonth::EdTime2}, {"KStartTime", TObjSpecMonth::KStartTime},
+        {"KEndTime", TObjSpecMonth::KEndTime}, {"KBreakTime", TObjSpecMonth::KBreakTime},
+        {"KTotalTime", TObjSpecMonth::KTotalTime}, {"KAllo1Time", 27}, {"KAllo2Time", 28}, {"KAllo3Time", 29},
+        {"KAllo4Time", 30}, {"KBreak1", 43}, {"KBreak2", 44}, {"KBreak3", 45}, {"G1", 55}, {"G2", 56}, {"G3", 57},
+        {"G4", 58}};
+    const std::pair<const char *, int> money[]
+        = {{"Wages", TObjSpecMonth::Wages}, {"Nikyu", TObjSpecMonth::Nikyu}, {"Jikyu", TObjSpecMonth::Jikyu},
+            {"Pay", TObjSpecMonth::Pay}, {"ComExp", TObjSpecMonth::ComExp}, {"Adjust", TObjSpecMonth::Adjust},
+            {"KWages", TObjSpecMonth::KWages}, {"KNikyu", TObjSpecMonth::KNikyu}, {"KJikyu", TObjSpecMonth::KJikyu},
+            {"KPay", TObjSpecMonth::KPay}, {"KComExp", TObjSpecMonth::KComExp}, {"KAdjust", TObjSpecMonth::KAdjust}};
 
     gaugeMax(MonthGrid->RowCount() - 1);
     for (int r = 2; r < MonthGrid->RowCount(); ++r) {

@@ -93,7 +93,8 @@ void TfmStSpec::UndoMonthCells()
                 for (int c = s.Left; c <= s.Right; ++c) {
                     TObjSpecMonth *cell = monthCell(c, r);
                     if (cell && r >= 2 && c >= 1) {
-                        if (locateStored(*tbSpecMonth, m_storedIndex, MonthColumnDate(c), MonthGrid->Cells(CodeColumn, r))) {
+                        if (locateStored(
+                                *tbSpecMonth, m_storedIndex, MonthColumnDate(c), MonthGrid->Cells(CodeColumn, r))) {
                             const QString shift = tbSpecMonth->fieldByName(QStringLiteral("Shift"))->asString();
                             GetPatternAbbreviation(shift, cell->Abbrev);
                             cell->PatternName = Codec::cutCp932(shift, 6);
@@ -234,7 +235,8 @@ void TfmStSpec::PasteMonthCells()
                     // A copied cell without hours carries no slots: the
                     // target then has none either.
                     const DbField *slotField = rows.fieldByName(QStringLiteral("worksch"));
-                    const TSlotCodes codes = slotField->isNull() ? TSlotCodes {} : slotCodesFromBytes(slotField->asBytes());
+                    const TSlotCodes codes
+                        = slotField->isNull() ? TSlotCodes {} : slotCodesFromBytes(slotField->asBytes());
                     for (int i = 0; i < SlotCount; ++i)
                         cell->worksch[size_t(i)] = quint8(codes[size_t(i)]);
                     UpdateMonthCalcCache(c, r);

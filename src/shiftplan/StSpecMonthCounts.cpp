@@ -35,17 +35,16 @@ DbDatabase *memory()
 // and class. The where texts narrow a kind to one employee or one day.
 QString countsSql(const QString &codeWhere, const QString &dateWhere)
 {
-    return QStringLiteral(
-               "SELECT 0 AS AType, NULL AS Date, Code, Shift, NULL AS Employ, COUNT(Shift) AS Acount "
-               "FROM \"\\MEMORY\\mCachedCalc\" %1 GROUP BY Code, Shift "
-               "UNION ALL "
-               "SELECT 1 AS AType, Date, NULL AS Code, Shift, NULL AS Employ, COUNT(Shift) AS Acount "
-               "FROM \"\\MEMORY\\mCachedCalc\" %2 GROUP BY Date, Shift "
-               "UNION ALL "
-               "SELECT 2 AS AType, Date, NULL AS Code, NULL AS Shift, Employ, "
-               "SUM(CASE WHEN Totime>0 THEN 1 ELSE 0 END) AS Acount "
-               "FROM \"\\MEMORY\\mCachedCalc\" %2 GROUP BY Date, Employ "
-               "ORDER BY 1")
+    return QStringLiteral("SELECT 0 AS AType, NULL AS Date, Code, Shift, NULL AS Employ, COUNT(Shift) AS Acount "
+                          "FROM \"\\MEMORY\\mCachedCalc\" %1 GROUP BY Code, Shift "
+                          "UNION ALL "
+                          "SELECT 1 AS AType, Date, NULL AS Code, Shift, NULL AS Employ, COUNT(Shift) AS Acount "
+                          "FROM \"\\MEMORY\\mCachedCalc\" %2 GROUP BY Date, Shift "
+                          "UNION ALL "
+                          "SELECT 2 AS AType, Date, NULL AS Code, NULL AS Shift, Employ, "
+                          "SUM(CASE WHEN Totime>0 THEN 1 ELSE 0 END) AS Acount "
+                          "FROM \"\\MEMORY\\mCachedCalc\" %2 GROUP BY Date, Employ "
+                          "ORDER BY 1")
         .arg(codeWhere, dateWhere);
 }
 
@@ -319,8 +318,7 @@ void TfmStSpec::SyncMonthGrids(TStrGridEx *source)
     }
 }
 
-void TfmStSpec::SummaryGridDrawCell(
-    TStrGridEx *sender, QPainter &canvas, int c, int r, const QRect &rect, unsigned)
+void TfmStSpec::SummaryGridDrawCell(TStrGridEx *sender, QPainter &canvas, int c, int r, const QRect &rect, unsigned)
 {
     const TColor light = BlendColor(150, clWhite, sender->FixBorderColor());
     auto colours = [&](const QString &commaText, TColor &font, TColor &back) {
@@ -351,7 +349,8 @@ void TfmStSpec::SummaryGridDrawCell(
         canvas.setFont(f);
         canvas.fillRect(rect, toQColor(light));
         canvas.setPen(Qt::black);
-        canvas.drawText(rect.adjusted(5, 6, 0, 0), int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), sender->Cells(c, r));
+        canvas.drawText(
+            rect.adjusted(5, 6, 0, 0), int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), sender->Cells(c, r));
         return;
     }
     if (sender == StrGridEx6 && c >= 1) {
@@ -361,8 +360,8 @@ void TfmStSpec::SummaryGridDrawCell(
         canvas.setPen(Qt::black);
         canvas.drawText(rect.adjusted(5, 5, -5, -5), int(Qt::AlignCenter | Qt::TextWordWrap), sender->Cells(c, r));
     }
-    if ((sender == StrGridEx2 || sender == StrGridEx4 || sender == StrGridEx6) && c >= 1
-        && MonthColumnDate(c).isValid() && MonthColumnDate(c).dayOfWeek() == 7) {
+    if ((sender == StrGridEx2 || sender == StrGridEx4 || sender == StrGridEx6) && c >= 1 && MonthColumnDate(c).isValid()
+        && MonthColumnDate(c).dayOfWeek() == 7) {
         canvas.save();
         canvas.setClipping(false);
         canvas.setPen(QPen(toQColor(BlendColor(80, sender->FixedColor(), clBlack)), 1));

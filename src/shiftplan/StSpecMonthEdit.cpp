@@ -80,13 +80,15 @@ void TfmStSpec::installMonthHandlers()
             // A hint is not worth an error: the status panel keeps its text.
         }
     };
-    MonthGrid->OnMouseUp = [this](TStrGridEx *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { MonthGridMouseUp(); };
+    MonthGrid->OnMouseUp
+        = [this](TStrGridEx *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { MonthGridMouseUp(); };
     connect(MonthEditCheck, &QCheckBox::clicked, this, [this] { MonthEditCheckClick(); });
     connect(CellLock, &QCheckBox::clicked, this, [this] { CellLockClick(); });
     connect(WorktotalCheck, &QCheckBox::clicked, this, [this] { WorktotalCheckClick(); });
     for (TStrGridEx *g : {StrGridEx2, StrGridEx3, StrGridEx4, StrGridEx5, StrGridEx6}) {
-        g->OnDrawCell = [this](TStrGridEx *s, QPainter &canvas, int c, int r, const QRect &rect,
-                            TGridDrawState state) { SummaryGridDrawCell(s, canvas, c, r, rect, unsigned(state.toInt())); };
+        g->OnDrawCell = [this](TStrGridEx *s, QPainter &canvas, int c, int r, const QRect &rect, TGridDrawState state) {
+            SummaryGridDrawCell(s, canvas, c, r, rect, unsigned(state.toInt()));
+        };
         g->OnTopLeftChanged = [this](TStrGridEx *source) { SyncMonthGrids(source); };
     }
     MonthGrid->OnTopLeftChanged = [this](TStrGridEx *source) { SyncMonthGrids(source); };
@@ -348,8 +350,8 @@ void TfmStSpec::MonthGridMouseMove(Qt::MouseButtons buttons, int x, int y)
                 + HoursTextToTime(end, CurrentBasicInf.Later);
         fmAMain->setPanelText(0, hint);
     } else if (c >= 1 && r <= 1 && (buttons & Qt::LeftButton) && !CellLock->isChecked() && m_lockDragColumn >= 1) {
-        MonthGrid->setSelection(TGridRect {qMin(m_lockDragColumn, c), 2, qMax(m_lockDragColumn, c),
-            MonthGrid->RowCount() - 1});
+        MonthGrid->setSelection(
+            TGridRect {qMin(m_lockDragColumn, c), 2, qMax(m_lockDragColumn, c), MonthGrid->RowCount() - 1});
     }
 }
 

@@ -90,8 +90,8 @@ bool TfmStSpec::RecalcStoredDay(const QDate &date)
             const DbField *slots120 = day.fieldByName(QStringLiteral("worksch"));
             r.hasSlots = !slots120->isNull();
             r.slots120 = r.hasSlots ? slots120->asBytes() : QByteArray();
-            r.punches = {text("KSTime"), text("KETime"), text("KTime0"), text("KTime1"), text("KTime2"),
-                text("KTime3"), text("KTime4"), text("KTime5")};
+            r.punches = {text("KSTime"), text("KETime"), text("KTime0"), text("KTime1"), text("KTime2"), text("KTime3"),
+                text("KTime4"), text("KTime5")};
             r.vacation = text("Vacation");
             r.holiday = day.fieldByName(QStringLiteral("Holiday"))->asBoolean();
             r.rates.H1 = money("Hourpay1");
@@ -261,7 +261,7 @@ void TfmStSpec::PasteRegularScheduleToPeriod()
     }
     // The stamp tells every other PC's stale view that the planned shifts
     // changed; then the view shows what was written.
-    SaveUnderEditLock([] { });
+    SaveUnderEditLock([] {});
     ReloadNeeded = true;
     RefreshFromDatabase();
     if (ShowElapsedTime)

@@ -263,10 +263,10 @@ public:
     // The date of a day column of MonthGrid; invalid for other columns.
     QDate MonthColumnDate(int col) const;
     void CreateMonthCells();
-    int LoadMonthSpecCopy(const QString &section, const QString &belong, DbQuery &query, const QDate &end,
-        const QDate &start);
-    int LoadMonthTimeCardCopy(const QString &section, const QString &belong, DbQuery &query, const QDate &end,
-        const QDate &start);
+    int LoadMonthSpecCopy(
+        const QString &section, const QString &belong, DbQuery &query, const QDate &end, const QDate &start);
+    int LoadMonthTimeCardCopy(
+        const QString &section, const QString &belong, DbQuery &query, const QDate &end, const QDate &start);
     void FillMonthCell(int col, int row);
     void AddMonthCellToCalcCache(int col, int row);
     void RestoreChangedMonthCells();
@@ -467,8 +467,8 @@ private:
     QHash<QPair<QDate, QString>, int> m_storedIndex;
     QHash<QPair<QDate, QString>, int> m_cardIndex;
     void indexMonthCopy(DbQuery &query, QHash<QPair<QDate, QString>, int> &index);
-    bool locateStored(DbQuery &query, const QHash<QPair<QDate, QString>, int> &index, const QDate &date,
-        const QString &code);
+    bool locateStored(
+        DbQuery &query, const QHash<QPair<QDate, QString>, int> &index, const QDate &date, const QString &code);
     DbQuery *m_monthRates = nullptr; // pay rates valid on a day
-    int m_lockDragColumn = -1;       // the header column a selection drag began on
+    int m_lockDragColumn = -1; // the header column a selection drag began on
 };

@@ -1,0 +1,788 @@
+#include "SpecFixture.h"
+
+#include "support/EngineTestSupport.h"
+
+#include "core/ClosingPeriods.h"
+#include "core/EditLocks.h"
+#include "core/Globals.h"
+#include "core/Lookups.h"
+#include "core/OperatorPassword.h"
+#include "core/udm1.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbTable.h"
+#include "shell/uAMain.h"
+#include "shiftplan/SpecDaysPicker.h"
+#include "shiftplan/uSpecSitei.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QImage>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <iostream>
+
+namespace {
+
+const QString HeldText = QStringLiteral("他のユーザーが編集中です。");
+const QString ChangedText
+    = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
+
+// The monthly view of the shop: the period containing 2024-05-20 (closing at
+// the month's end: May 2024), four employees in service.
+class StSpecMonthTest : public SpecFixture
+{
+protected:
+    void SetUp() override
+    {
+        SpecFixture::SetUp();
+        m_display.push_back({QStringLiteral("Spec View"), QStringLiteral("2")});
+    }
+
+    // Patterns with slots: 早番 9:00-18:00 on post 3 with a break, 特殊 with
+    // the wish line, time classes and display lines.
+    static void patterns(DbDatabase &db)
+    {
+        QByteArray early(120, '\0');
+        for (int i = 4; i < 40; ++i)
+            early[i] = 3;
+        early[20] = 80;
+        QByteArray special(120, '\0');
+        for (int i = 0; i < 4; ++i)
+            special[i] = char(90);
+        special[4] = char(81);
+        special[5] = char(84);
+        special[6] = char(95);
+        for (int i = 7; i <= 10; ++i)
+            special[i] = 3;
+        special[11] = char(80);
+        special[12] = char(91);
+        run(db, QStringLiteral("UPDATE clsPattern SET worksch=? WHERE Name='早番'"), {early});
+        run(db,
+            QStringLiteral("INSERT INTO clsPattern (ID, Name, Color1, Color2, Stime, Etime, worksch) "
+                           "VALUES (4, '特殊', 0, 16777215, 8, 11.25, ?)"),
+            {special});
+    }
+
+    TfmStSpec *openMonth(const std::function<void(DbDatabase &)> &more = {})
+    {
+        buildShop([&](DbDatabase &db) {
+            patterns(db);
+            if (more)
+                more(db);
+        });
+        TfmStSpec *s = openScreen();
+        if (s) {
+            EXPECT_EQ(s->ViewMode(), 2);
+        }
+        return s;
+    }
+
+    static int rowOfCode(TfmStSpec *s, const QString &code)
+    {
+        for (int r = 2; r < s->MonthGrid->RowCount(); ++r)
+            if (s->MonthGrid->Cells(41, r) == code)
+                return r;
+        return -1;
+    }
+
+    static int colOf(TfmStSpec *s, const QDate &d)
+    {
+        for (int c = 1; c < s->MonthGrid->ColCount(); ++c)
+            if (s->MonthColumnDate(c) == d)
+                return c;
+        return -1;
+    }
+
+    static TObjSpecMonth *cellOf(TfmStSpec *s, const QString &code, const QDate &d)
+    {
+        return s->monthCell(colOf(s, d), rowOfCode(s, code));
+    }
+
+    static void mouse(TStrGridEx *g, QEvent::Type type, int c, int r, Qt::MouseButton button, Qt::MouseButtons held,
+        Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        g->setTopRow(2);
+        const QRect rect = g->CellRect(c, r);
+        if (rect.isEmpty())
+            g->setLeftCol(qMax(1, c - 2));
+        const QRect shown = g->CellRect(c, r);
+        ASSERT_FALSE(shown.isEmpty()) << c << "," << r;
+        const QPointF p = shown.center();
+        QMouseEvent ev(type, p, g->viewport()->mapToGlobal(p), button, held, mods);
+        QApplication::sendEvent(g->viewport(), &ev);
+    }
+
+    static void click(
+        TStrGridEx *g, int c, int r, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        mouse(g, QEvent::MouseButtonPress, c, r, b, b, mods);
+        mouse(g, QEvent::MouseButtonRelease, c, r, b, Qt::NoButton, mods);
+    }
+
+    static void choosePattern(TfmStSpec *s, const QString &name)
+    {
+        for (int r = 0; r < s->tbPatternGrid->RowCount(); ++r)
+            if (s->tbPatternGrid->Cells(1, r) == name) {
+                s->tbPatternGrid->FocusCell(1, r);
+                return;
+            }
+        FAIL() << "no pattern " << name.toStdString();
+    }
+
+    static void setEditMode(TfmStSpec *s, bool on)
+    {
+        if (s->MonthEditCheck->isChecked() != on)
+            s->MonthEditCheck->click();
+    }
+
+    // Saves the month as the screen's register does: the cells inside the
+    // lock's transaction, then the marks cleared.
+    static bool save(TfmStSpec *s)
+    {
+        const bool ok = SaveUnderEditLock([s] { s->SaveMonthCells(); });
+        if (ok)
+            s->MonthCellsSaved();
+        return ok;
+    }
+
+    QVariantList row(const QString &columns, const QString &code, const QDate &d)
+    {
+        DbQuery q(dm1->dbDatabase1);
+        q.setSqlText(QStringLiteral("SELECT %1 FROM scheSpec WHERE Code=? AND Date=?").arg(columns));
+        q.params(0).setValue(code);
+        q.params(1).setValue(d);
+        q.open();
+        QVariantList out;
+        if (q.isEmpty())
+            return out;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            out << q.field(i)->value();
+        return out;
+    }
+
+    struct OtherPc
+    {
+        DbSession session {QStringLiteral("otherpc")};
+        std::unique_ptr<DbDatabase> db;
+        std::unique_ptr<DbTable> locks;
+        explicit OtherPc(const QString &folder)
+        {
+            session.setLockRetryCount(1);
+            session.setLockWaitTime(10);
+            session.addPassword(QString::fromLatin1(TablePassword1));
+            session.addPassword(QString::fromLatin1(TablePassword2));
+            db = std::make_unique<DbDatabase>(&session, QStringLiteral("zavurad"));
+            db->setDirectory(folder);
+            db->open();
+            locks = std::make_unique<DbTable>(db.get(), QStringLiteral("Tablelist"));
+            locks->open();
+        }
+        ~OtherPc()
+        {
+            if (locks && HoldsEditLock(*locks))
+                CancelEditLock(*locks);
+        }
+    };
+
+    const QDate may10 {2024, 5, 10};
+    const QDate may20 {2024, 5, 20};
+    const QDate may21 {2024, 5, 21};
+    const QDate may22 {2024, 5, 22};
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Loading and painting
+
+TEST_F(StSpecMonthTest, LoadsThePeriodWithItsStoredCellsHolidaysAndLocks)
+{
+    TfmStSpec *s = openMonth([](DbDatabase &db) {
+        run(db,
+            QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime) VALUES ('2024-05-21', 'E005', "
+                           "'9:00', '17:00')"));
+        run(db, QStringLiteral("INSERT INTO scheSpec (Date, Code, RecogFlg) VALUES ('2024-05-22', 'E005', 1)"));
+        run(db, QStringLiteral("INSERT INTO scheSpec (Date, Code, TotalTime) VALUES ('2024-05-23', 'E005', 4)"));
+        run(db, QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift) VALUES ('2024-05-24', 'E005', '消えた')"));
+        run(db, QStringLiteral("UPDATE BasicInf SET ShBackColor=255, ShNoBackColor=65280"));
+    });
+    ASSERT_NE(s, nullptr);
+    TPeriod period;
+    GetClosingPeriod(period, s->SpecDaysPicker->date());
+    EXPECT_EQ(period.Start, QDate(2024, 5, 1));
+    EXPECT_EQ(s->MonthGrid->ColCount(), int(period.Start.daysTo(period.End)) + 2);
+    EXPECT_EQ(s->MonthGrid->Cells(1, 0), QStringLiteral("2024/05/01"));
+    EXPECT_EQ(s->PeriodText(), QStringLiteral("2024/05/01～2024/05/31"));
+    EXPECT_EQ(s->MonthGrid->RowCount(), 4 + 2);
+    EXPECT_EQ(s->EditState(), 3);
+
+    const TObjSpecMonth *early = cellOf(s, QStringLiteral("E001"), may20);
+    ASSERT_NE(early, nullptr);
+    EXPECT_EQ(early->PatternName, QStringLiteral("早番"));
+    EXPECT_EQ(early->Abbrev, QStringLiteral("早"));
+    EXPECT_EQ(early->Color1, 255);
+    EXPECT_EQ(early->Color2, 65535);
+    EXPECT_TRUE(early->Stored);
+    EXPECT_EQ((*early)[TObjSpecMonth::Note], QStringLiteral("メモ"));
+    EXPECT_EQ(early->hours(), 8);
+    EXPECT_EQ(early->worksch[4], 3);
+    const TObjSpecMonth *leave = cellOf(s, QStringLiteral("E002"), may20);
+    EXPECT_EQ((*leave)[TObjSpecMonth::VacationCode], QStringLiteral("1"));
+    // A time card without a planned row leaves the cell without punches.
+    EXPECT_TRUE((*cellOf(s, QStringLiteral("E005"), may21))[TObjSpecMonth::KSTime].isEmpty());
+    EXPECT_TRUE(cellOf(s, QStringLiteral("E005"), may22)->locked());
+    // A pattern that no longer exists: its name's first bytes on 0 and 0.
+    const TObjSpecMonth *gone = cellOf(s, QStringLiteral("E005"), QDate(2024, 5, 24));
+    EXPECT_EQ(gone->Abbrev, QStringLiteral("消"));
+    EXPECT_EQ(gone->Color1, 0);
+    EXPECT_EQ(gone->Color2, 0);
+    // Cell objects stand also in the columns past the period.
+    EXPECT_NE(s->monthCell(31, 2), nullptr);
+    // 2024-05-03 is a calendar holiday.
+    EXPECT_EQ(s->monthCell(colOf(s, QDate(2024, 5, 3)), 1)->Abbrev, QStringLiteral("休"));
+    EXPECT_TRUE(s->monthCell(colOf(s, QDate(2024, 5, 4)), 1)->Abbrev.isEmpty());
+
+    // What is drawn.
+    s->MonthGrid->setLeftCol(colOf(s, may20) - 1);
+    const QImage image = s->MonthGrid->viewport()->grab().toImage();
+    auto at = [&](const QString &code, const QDate &d, int dx, int dy) {
+        const QRect r = s->MonthGrid->CellRect(colOf(s, d), rowOfCode(s, code));
+        return image.pixelColor(r.left() + dx, r.top() + dy);
+    };
+    EXPECT_EQ(at(QStringLiteral("E001"), may20, 1, 16), toQColor(65535));
+    EXPECT_EQ(at(QStringLiteral("E005"), may22, 1, 1), toQColor(128)); // the lock mark
+    EXPECT_EQ(at(QStringLiteral("E005"), may22, 15, 16), toQColor(65280)); // neither pattern nor hours
+    EXPECT_EQ(at(QStringLiteral("E005"), QDate(2024, 5, 23), 15, 16), toQColor(255)); // hours, no pattern
+
+    // Search positions on the employee's row.
+    s->SelectSearchedMonthRow(QStringLiteral("E005"));
+    EXPECT_EQ(s->MonthGrid->Row(), rowOfCode(s, QStringLiteral("E005")));
+}
+
+TEST_F(StSpecMonthTest, PeriodLengthsFollowTheClosingDayAndAnEmptySectionIsReadOnly)
+{
+    TfmStSpec *s = openMonth([](DbDatabase &db) {
+        run(db, QStringLiteral("UPDATE BasicInf SET SimeDate=3")); // the 20th
+        run(db, QStringLiteral("INSERT INTO clsSection (ID, Name) VALUES (3, '空き')"));
+    });
+    ASSERT_NE(s, nullptr);
+    struct Case
+    {
+        QDate named;
+        int days;
+    };
+    for (const Case &c : {Case {QDate(2023, 1, 1), 31}, Case {QDate(2023, 2, 1), 28}, Case {QDate(2024, 2, 1), 29}}) {
+        TPeriod period;
+        GetClosingPeriod(period, c.named);
+        ASSERT_EQ(period.Start.day(), 21);
+        s->SpecDaysPicker->setDate(c.named);
+        ASSERT_TRUE(s->LoadCurrentView());
+        EXPECT_EQ(s->MonthGrid->ColCount(), c.days + 1) << c.named.toString().toStdString();
+        EXPECT_EQ(s->MonthColumnDate(c.days), period.End);
+    }
+    choose(s->SectionItem, QStringLiteral("空き"));
+    EXPECT_EQ(s->MonthGrid->RowCount(), 3);
+    EXPECT_TRUE(s->MonthGrid->Cells(0, 2).isEmpty());
+    EXPECT_EQ(s->EditState(), 1);
+    EXPECT_EQ(fmAMain->panelText(5), QStringLiteral("参照"));
+    // Clicks with the cell lock on lock nothing.
+    ShellSeams::setPasswordPrompt([](const QString &, bool) { return true; });
+    s->CellLock->click();
+    click(s->MonthGrid, 0, 0);
+    click(s->MonthGrid, 0, 2);
+    EXPECT_FALSE(s->monthCell(1, 2)->locked());
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+}
+
+// ---------------------------------------------------------------------------
+// Mouse editing
+
+TEST_F(StSpecMonthTest, EditModePaintsEmptiesAndPicksPatterns)
+{
+    TfmStSpec *s = openMonth();
+    ASSERT_NE(s, nullptr);
+    setEditMode(s, true);
+    EXPECT_FALSE(s->MonthGrid->Options().testFlag(goRangeSelect));
+    choosePattern(s, QStringLiteral("特殊"));
+    const int e1 = rowOfCode(s, QStringLiteral("E001"));
+    const int e5 = rowOfCode(s, QStringLiteral("E005"));
+    const int c10 = colOf(s, may10);
+    click(s->MonthGrid, c10, e1);
+    click(s->MonthGrid, c10, e5);
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+    const int post = GetWorkPostTagNo(QStringLiteral("レジ"));
+    ASSERT_GT(post, 0);
+    for (const auto &[row, work] : {std::pair {e1, post}, std::pair {e5, 70}}) {
+        const TObjSpecMonth *cell = s->monthCell(c10, row);
+        EXPECT_EQ(cell->PatternName, QStringLiteral("特殊"));
+        EXPECT_TRUE(cell->Changed);
+        const int expected[] = {work, work, work, work, 0, 0, 0, 3, 3, 3, 3, 80, 0};
+        for (int i = 0; i < 13; ++i)
+            EXPECT_EQ(cell->worksch[size_t(i)], expected[i]) << "slot " << i;
+        EXPECT_EQ(cell->hours(), 2.25); // the break counts as work
+    }
+    // Right click empties a stored cell.
+    const int c20 = colOf(s, may20);
+    click(s->MonthGrid, c20, e1, Qt::RightButton);
+    const TObjSpecMonth *emptied = s->monthCell(c20, e1);
+    EXPECT_TRUE(emptied->PatternName.isEmpty());
+    EXPECT_EQ(emptied->Color2, clWhite);
+    EXPECT_EQ(emptied->worksch[4], 0);
+    EXPECT_TRUE(emptied->Changed);
+    EXPECT_EQ(s->MonthGrid->Col(), c20);
+    // Ctrl picks the cell's pattern; on a cell without one nothing changes.
+    click(s->MonthGrid, colOf(s, may21), e1, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(s->tbPatternGrid->Cells(1, s->tbPatternGrid->Row()), QStringLiteral("早番"));
+    EXPECT_FALSE(s->monthCell(colOf(s, may21), e1)->Changed);
+    click(s->MonthGrid, colOf(s, may22), e1, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(s->tbPatternGrid->Cells(1, s->tbPatternGrid->Row()), QStringLiteral("早番"));
+    // Hints.
+    mouse(s->MonthGrid, QEvent::MouseMove, c10, e1, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(fmAMain->panelText(0), QStringLiteral("特殊　"));
+    mouse(s->MonthGrid, QEvent::MouseMove, colOf(s, may21), e1, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(fmAMain->panelText(0), QStringLiteral("早番　9:00～13:00"));
+    mouse(s->MonthGrid, QEvent::MouseMove, 0, e5, Qt::NoButton, Qt::NoButton);
+    EXPECT_TRUE(fmAMain->panelText(0).startsWith(QStringLiteral("E005：倉庫 次郎　［区分］パート")));
+    // The shop's read-only flag: clicks change nothing.
+    CurrentBasicInf.Lock_04 = true;
+    click(s->MonthGrid, colOf(s, may22), e5);
+    EXPECT_TRUE(s->monthCell(colOf(s, may22), e5)->PatternName.isEmpty());
+}
+
+TEST_F(StSpecMonthTest, CellLocksBehindThePasswordForCellsRowsColumnsAndAll)
+{
+    TfmStSpec *s
+        = openMonth([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET Password='pw', Lock_08=1")); });
+    ASSERT_NE(s, nullptr);
+    auto answerPrompt = [](const QString &typed) {
+        QTimer::singleShot(0, [typed] {
+            auto *dialog = qobject_cast<TfmPwdDlg *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            QTest::keyClicks(dialog->PwdText, typed);
+            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+        });
+    };
+    m_responder->answer(Dialogs::mrOk);
+    answerPrompt(QStringLiteral("wrong"));
+    s->CellLock->click();
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("パスワードが一致しません。"));
+    EXPECT_FALSE(s->CellLock->isChecked());
+    answerPrompt(QStringLiteral("pw"));
+    s->CellLock->click();
+    ASSERT_TRUE(s->CellLock->isChecked());
+
+    const int e1 = rowOfCode(s, QStringLiteral("E001"));
+    const int e2 = rowOfCode(s, QStringLiteral("E002"));
+    const int c = colOf(s, may10);
+    // Browse mode: a left click toggles both ways.
+    click(s->MonthGrid, c, e1);
+    EXPECT_TRUE(s->monthCell(c, e1)->locked());
+    EXPECT_EQ((*s->monthCell(c, e1))[TObjSpecMonth::RecogFlg], QStringLiteral("-1"));
+    EXPECT_TRUE(s->monthCell(c, e1)->LockChanged);
+    click(s->MonthGrid, c, e1);
+    EXPECT_FALSE(s->monthCell(c, e1)->locked());
+    // Edit mode: an unlocked cell is painted and locked; a locked one keeps
+    // both, whichever button.
+    setEditMode(s, true);
+    choosePattern(s, QStringLiteral("早番"));
+    click(s->MonthGrid, c, e1);
+    EXPECT_EQ(s->monthCell(c, e1)->PatternName, QStringLiteral("早番"));
+    EXPECT_TRUE(s->monthCell(c, e1)->locked());
+    choosePattern(s, QStringLiteral("遅番"));
+    click(s->MonthGrid, c, e1);
+    click(s->MonthGrid, c, e1, Qt::RightButton);
+    EXPECT_EQ(s->monthCell(c, e1)->PatternName, QStringLiteral("早番"));
+    EXPECT_TRUE(s->monthCell(c, e1)->locked());
+    setEditMode(s, false);
+
+    const int last = s->MonthGrid->ColCount() - 1;
+    click(s->MonthGrid, 0, e2); // the name: the row
+    for (int col = 1; col <= last; ++col)
+        ASSERT_TRUE(s->monthCell(col, e2)->locked()) << col;
+    click(s->MonthGrid, 0, e2, Qt::RightButton);
+    EXPECT_FALSE(s->monthCell(last, e2)->locked());
+    click(s->MonthGrid, c, 0); // the date header: the column
+    for (int r = 2; r < s->MonthGrid->RowCount(); ++r)
+        EXPECT_TRUE(s->monthCell(c, r)->locked());
+    EXPECT_FALSE(s->monthCell(c + 1, e2)->locked());
+    click(s->MonthGrid, 0, 1, Qt::RightButton); // the corner: everything
+    for (int r = 2; r < s->MonthGrid->RowCount(); ++r)
+        for (int col = 1; col <= last; ++col)
+            ASSERT_FALSE(s->monthCell(col, r)->locked());
+
+    // Without the cell lock the headers select.
+    s->CellLock->click();
+    EXPECT_FALSE(s->CellLock->isChecked());
+    click(s->MonthGrid, 0, e2);
+    EXPECT_EQ(s->MonthGrid->Selection(), (TGridRect {1, e2, last, e2}));
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+TEST_F(StSpecMonthTest, SavingWritesChangedCellsWithWagesOfTheDayAndKeepsActualsWithPunches)
+{
+    TfmStSpec *s = openMonth([](DbDatabase &db) {
+        run(db,
+            QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime) VALUES ('2024-05-22', 'E005', "
+                           "'9:00', '17:00')"));
+        run(db,
+            QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime, KStartTime, KEndTime, "
+                           "KTotalTime, KABTime) VALUES ('2024-05-22', 'E005', '遅番', 9, 9, 17, 7, 0.5)"));
+        run(db, QStringLiteral("UPDATE Employee2 SET Hourpay1=1000.123456 WHERE Code='E001' AND Payday='2024-04-01'"));
+        // Every slot of the day in time class 1.
+        run(db, QStringLiteral("UPDATE BasicInf SET worksch=?"), {QByteArray(120, '\1')});
+    });
+    ASSERT_NE(s, nullptr);
+    setEditMode(s, true);
+    choosePattern(s, QStringLiteral("早番"));
+    const int e1 = rowOfCode(s, QStringLiteral("E001"));
+    const int e2 = rowOfCode(s, QStringLiteral("E002"));
+    const int e5 = rowOfCode(s, QStringLiteral("E005"));
+    click(s->MonthGrid, colOf(s, may10), e1); // rate 1000.12 in force
+    click(s->MonthGrid, colOf(s, QDate(2024, 5, 30)), e1); // rate 1100
+    click(s->MonthGrid, colOf(s, may22), e5); // punched day
+    click(s->MonthGrid, colOf(s, may20), e1, Qt::RightButton); // emptied, keeps its note
+    click(s->MonthGrid, colOf(s, may21), e1, Qt::RightButton); // emptied: deleted
+    setEditMode(s, false);
+    ShellSeams::setPasswordPrompt([](const QString &, bool) { return true; });
+    s->CellLock->click();
+    click(s->MonthGrid, colOf(s, may21), e2); // a lock on an empty day
+    Clock::setFixed(QDateTime(QDate(2024, 5, 20), QTime(11, 0)));
+    ASSERT_TRUE(save(s));
+
+    const QVariantList a = row(QStringLiteral("Shift, TotalTime, Pay, Wages, StartTime, EndTime, LastTime, KABTime"),
+        QStringLiteral("E001"), may10);
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_EQ(a[0].toString(), QStringLiteral("早番"));
+    EXPECT_DOUBLE_EQ(a[1].toDouble(), 9);
+    EXPECT_DOUBLE_EQ(a[4].toDouble(), 9);
+    EXPECT_DOUBLE_EQ(a[5].toDouble(), 18);
+    EXPECT_EQ(a[6].toDateTime(), QDateTime(QDate(2024, 5, 20), QTime(11, 0)));
+    EXPECT_TRUE(a[7].isNull());
+    // Money at four decimals.
+    EXPECT_DOUBLE_EQ(a[3].toDouble() * 10000, std::round(a[3].toDouble() * 10000));
+    const QVariantList b = row(QStringLiteral("Jikyu"), QStringLiteral("E001"), QDate(2024, 5, 30));
+    const QVariantList j = row(QStringLiteral("Jikyu"), QStringLiteral("E001"), may10);
+    ASSERT_FALSE(b.isEmpty());
+    ASSERT_GT(j[0].toDouble(), 0);
+    EXPECT_NEAR(b[0].toDouble() / j[0].toDouble(), 1100 / 1000.123456, 0.001);
+    // The punched day keeps its actual values.
+    const QVariantList p = row(QStringLiteral("Shift, KTotalTime, KStartTime"), QStringLiteral("E005"), may22);
+    EXPECT_EQ(p[0].toString(), QStringLiteral("早番"));
+    EXPECT_DOUBLE_EQ(p[1].toDouble(), 7);
+    // The emptied day with a note stays as a note; the other is gone.
+    const QVariantList n = row(QStringLiteral("Shift, Note, TotalTime, KTotalTime"), QStringLiteral("E001"), may20);
+    ASSERT_FALSE(n.isEmpty());
+    EXPECT_TRUE(n[0].isNull());
+    EXPECT_EQ(n[1].toString(), QStringLiteral("メモ"));
+    EXPECT_DOUBLE_EQ(n[2].toDouble(), 0);
+    // No punches that day: the actual values went with the plan.
+    EXPECT_DOUBLE_EQ(n[3].toDouble(), 0);
+    EXPECT_TRUE(row(QStringLiteral("Shift"), QStringLiteral("E001"), may21).isEmpty());
+    const QVariantList l = row(QStringLiteral("Shift, RecogFlg"), QStringLiteral("E002"), may21);
+    ASSERT_FALSE(l.isEmpty());
+    EXPECT_TRUE(l[0].isNull());
+    EXPECT_TRUE(l[1].toBool());
+    // Marks cleared, lock stamped and free.
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_FALSE(s->monthCell(colOf(s, may10), e1)->Changed);
+    EXPECT_TRUE(s->monthCell(colOf(s, may10), e1)->Stored);
+    EXPECT_FALSE(s->monthCell(colOf(s, may21), e1)->Stored);
+
+    // Undo after the save shows what is stored now, not the load's rows.
+    s->MonthGrid->setSelection({colOf(s, may10), e1, colOf(s, may21), e1});
+    s->UndoMonthCells();
+    EXPECT_EQ(s->monthCell(colOf(s, may10), e1)->PatternName, QStringLiteral("早番"));
+    EXPECT_TRUE(s->monthCell(colOf(s, may20), e1)->PatternName.isEmpty());
+    EXPECT_TRUE(s->monthCell(colOf(s, may21), e1)->PatternName.isEmpty());
+
+    // "賃金再計算": every stored cell is written again.
+    Clock::setFixed(QDateTime(QDate(2024, 5, 20), QTime(12, 0)));
+    ASSERT_TRUE(s->TakeEditLock());
+    s->MarkAllMonthCellsChanged();
+    ASSERT_TRUE(save(s));
+    DbQuery stale(dm1->dbDatabase1);
+    stale.setSqlText(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Date BETWEEN '2024-05-06' AND '2024-06-05' "
+                                    "AND Code<>'E003' AND LastTime<>?"));
+    stale.params(0).setValue(QDateTime(QDate(2024, 5, 20), QTime(12, 0)));
+    stale.open();
+    EXPECT_EQ(stale.field(0)->asInteger(), 0);
+}
+
+TEST_F(StSpecMonthTest, AFailedSaveKeepsEverythingAndCancelRestoresTheCells)
+{
+    buildShop([](DbDatabase &db) { patterns(db); });
+    {
+        RawConnection raw(m_shop + QStringLiteral("/zavurad.db"));
+        ASSERT_TRUE(raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON scheSpec WHEN NEW.Code='E005' "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    setEditMode(s, true);
+    choosePattern(s, QStringLiteral("遅番"));
+    const int e1 = rowOfCode(s, QStringLiteral("E001"));
+    const int e5 = rowOfCode(s, QStringLiteral("E005"));
+    click(s->MonthGrid, colOf(s, may21), e1);
+    click(s->MonthGrid, colOf(s, may21), e5);
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(save(s));
+    EXPECT_EQ(m_responder->shown().size(), 1);
+    EXPECT_EQ(row(QStringLiteral("Shift"), QStringLiteral("E001"), may21).value(0).toString(), QStringLiteral("早番"));
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_TRUE(s->monthCell(colOf(s, may21), e1)->Changed);
+    EXPECT_TRUE(s->monthCell(colOf(s, may21), e5)->Changed);
+    {
+        OtherPc other(m_shop);
+        m_responder->answer(Dialogs::mrOk);
+        EXPECT_FALSE(TakeEditLock(*other.locks, QStringLiteral("scheSpec")));
+    }
+    // Cancel: the changed cells come back as stored, the lock goes.
+    ASSERT_TRUE(CancelEditLock());
+    s->RefreshFromDatabase();
+    EXPECT_EQ(s->monthCell(colOf(s, may21), e1)->PatternName, QStringLiteral("早番"));
+    EXPECT_TRUE(s->monthCell(colOf(s, may21), e5)->PatternName.isEmpty());
+    EXPECT_FALSE(s->monthCell(colOf(s, may21), e1)->Changed);
+
+    // Once the cause is gone the same edits save.
+    {
+        RawConnection raw(m_shop + QStringLiteral("/zavurad.db"));
+        ASSERT_TRUE(raw.exec("DROP TRIGGER refuse"));
+    }
+    click(s->MonthGrid, colOf(s, may21), e1);
+    click(s->MonthGrid, colOf(s, may21), e5);
+    ASSERT_TRUE(save(s));
+    EXPECT_EQ(row(QStringLiteral("Shift"), QStringLiteral("E005"), may21).value(0).toString(), QStringLiteral("遅番"));
+    EXPECT_EQ(row(QStringLiteral("Shift"), QStringLiteral("E001"), may21).value(0).toString(), QStringLiteral("遅番"));
+}
+
+TEST_F(StSpecMonthTest, AnotherPcsLockOrSaveStopsThePaint)
+{
+    TfmStSpec *s = openMonth();
+    ASSERT_NE(s, nullptr);
+    setEditMode(s, true);
+    choosePattern(s, QStringLiteral("遅番"));
+    const int e5 = rowOfCode(s, QStringLiteral("E005"));
+    const int c = colOf(s, may22);
+    {
+        OtherPc other(m_shop);
+        ASSERT_TRUE(TakeEditLock(*other.locks, QStringLiteral("scheSpec")));
+        m_responder->answer(Dialogs::mrOk);
+        click(s->MonthGrid, c, e5);
+        EXPECT_EQ(m_responder->lastText(), HeldText);
+        EXPECT_TRUE(s->monthCell(c, e5)->PatternName.isEmpty());
+        Clock::setFixed(Clock::now().addSecs(60));
+        ASSERT_TRUE(SaveUnderEditLock(*other.locks, [&] {
+            run(*other.db, QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift) VALUES (?, 'E005', '早番')"),
+                {may22});
+        }));
+    }
+    m_responder->answer(Dialogs::mrYes);
+    click(s->MonthGrid, c, e5);
+    EXPECT_EQ(m_responder->lastText(), ChangedText);
+    EXPECT_EQ(s->monthCell(c, e5)->PatternName, QStringLiteral("早番"));
+    EXPECT_FALSE(s->ReloadNeeded);
+    click(s->MonthGrid, c, e5);
+    EXPECT_EQ(s->monthCell(c, e5)->PatternName, QStringLiteral("遅番"));
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+}
+
+// ---------------------------------------------------------------------------
+// Clipboard and counts
+
+TEST_F(StSpecMonthTest, ClipboardPastesByOffsetSkippingLockedAndOutsideCells)
+{
+    TfmStSpec *s = openMonth([](DbDatabase &db) {
+        run(db,
+            QStringLiteral("INSERT INTO scheSpec (Date, Code, RecogFlg, Shift) VALUES ('2024-05-30', 'E002', 1, "
+                           "'休み')"));
+        run(db, QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift) VALUES ('2024-05-22', 'E002', '休み')"));
+    });
+    ASSERT_NE(s, nullptr);
+    const int e1 = rowOfCode(s, QStringLiteral("E001"));
+    const int e2 = rowOfCode(s, QStringLiteral("E002"));
+    const int last = s->MonthGrid->ColCount() - 1;
+    // Copy E001's 20th-22nd (早番, 早番, empty) and paste with the left edge on
+    // the second-to-last day of E002: two columns land, one falls outside; the
+    // locked 05-30 stays.
+    s->MonthGrid->setSelection({colOf(s, may20), e1, colOf(s, may22), e1});
+    s->CopyMonthCells();
+    s->MonthGrid->setSelection({last - 1, e2, last - 1, e2});
+    s->PasteMonthCells();
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_EQ(s->monthCell(last - 1, e2)->PatternName, QStringLiteral("休み")); // 05-30, locked
+    EXPECT_FALSE(s->monthCell(last - 1, e2)->Changed);
+    EXPECT_EQ(s->monthCell(last, e2)->PatternName, QStringLiteral("早番"));
+    EXPECT_EQ(s->monthCell(last, e2)->worksch[4], 3);
+    EXPECT_TRUE(s->monthCell(last, e2)->Changed);
+    // A copied cell without hours carries no slots: the target has none.
+    s->MonthGrid->setSelection({colOf(s, may22), e2, colOf(s, may22), e2});
+    s->CopyMonthCells();
+    s->MonthGrid->setSelection({last, e2, last, e2});
+    s->PasteMonthCells();
+    EXPECT_EQ(s->monthCell(last, e2)->PatternName, QStringLiteral("休み"));
+    EXPECT_EQ(s->monthCell(last, e2)->worksch[4], 0);
+
+    // Clear skips locked cells; undo brings back the stored rows.
+    s->MonthGrid->setSelection({last - 1, e2, last, e2});
+    s->ClearMonthCells();
+    EXPECT_EQ(s->monthCell(last - 1, e2)->PatternName, QStringLiteral("休み"));
+    EXPECT_TRUE(s->monthCell(last, e2)->PatternName.isEmpty());
+    s->MonthGrid->setSelection({colOf(s, may20), e1, colOf(s, may20), e1});
+    s->ClearMonthCells();
+    EXPECT_TRUE(s->monthCell(colOf(s, may20), e1)->Changed);
+    s->UndoMonthCells();
+    EXPECT_EQ(s->monthCell(colOf(s, may20), e1)->PatternName, QStringLiteral("早番"));
+    EXPECT_FALSE(s->monthCell(colOf(s, may20), e1)->Changed);
+    EXPECT_EQ(s->monthCell(colOf(s, may20), e1)->worksch[4], 3);
+
+    // The clipboard outlives a load of another month.
+    s->MonthGrid->setSelection({colOf(s, may20), e1, colOf(s, may20), e1});
+    s->CopyMonthCells();
+    s->SpecDaysPicker->setDate(QDate(2024, 7, 1));
+    ASSERT_TRUE(s->LoadCurrentView());
+    s->MonthGrid->setSelection({3, e2, 3, e2});
+    s->PasteMonthCells();
+    EXPECT_EQ(s->monthCell(3, e2)->PatternName, QStringLiteral("早番"));
+    // The next save writes exactly the changed cells.
+    ASSERT_TRUE(save(s));
+    DbQuery q(dm1->dbDatabase1);
+    q.setSqlText(QStringLiteral("SELECT Code, Date FROM scheSpec WHERE Date>='2024-06-06'"));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.field(0)->asString(), QStringLiteral("E002"));
+    EXPECT_EQ(q.field(1)->asDate(), s->MonthColumnDate(3));
+}
+
+TEST_F(StSpecMonthTest, CountsKeptCellByCellEqualAWholeRecount)
+{
+    m_display.push_back({QStringLiteral("Spec Worktotal"), QStringLiteral("1")});
+    m_display.push_back({QStringLiteral("SpecMonthBPanel"), QStringLiteral("100")});
+    TfmStSpec *s = openMonth([](DbDatabase &db) {
+        run(db, QStringLiteral("INSERT INTO scheSpec (Date, Code, TotalTime) VALUES ('2024-05-03', 'E005', 4)"));
+    });
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->WorktotalCheck->isChecked());
+    EXPECT_GE(s->Panel15->height(), 143);
+    auto snapshot = [s] {
+        QStringList out;
+        for (TStrGridEx *g : {s->StrGridEx2, s->StrGridEx3, s->StrGridEx4, s->StrGridEx5})
+            for (int r = 0; r < g->RowCount(); ++r)
+                out << g->Rows(r).join(QLatin1Char('|'));
+        return out;
+    };
+    // A day with hours on a holiday column and no pattern: hours and work
+    // days, a holiday work day, no pattern count.
+    const int e5 = rowOfCode(s, QStringLiteral("E005"));
+    EXPECT_EQ(s->StrGridEx5->Cells(0, e5), QStringLiteral("4"));
+    EXPECT_EQ(s->StrGridEx5->Cells(1, e5), QStringLiteral("1"));
+    EXPECT_EQ(s->StrGridEx5->Cells(2, e5), QStringLiteral("1"));
+    EXPECT_EQ(s->StrGridEx5->Cells(3, e5), QString::number(s->MonthGrid->ColCount() - 2));
+    const int e2 = rowOfCode(s, QStringLiteral("E002"));
+    EXPECT_TRUE(s->StrGridEx5->Cells(0, e2).isEmpty());
+
+    setEditMode(s, true);
+    choosePattern(s, QStringLiteral("早番"));
+    const int e1 = rowOfCode(s, QStringLiteral("E001"));
+    for (int c = 2; c <= 6; ++c)
+        click(s->MonthGrid, c, e1);
+    choosePattern(s, QStringLiteral("遅番"));
+    click(s->MonthGrid, 3, e2);
+    click(s->MonthGrid, 4, e1, Qt::RightButton);
+    s->MonthGrid->setSelection({2, e1, 3, e1});
+    s->CopyMonthCells();
+    s->MonthGrid->setSelection({5, e2, 5, e2});
+    s->PasteMonthCells();
+    s->MonthGrid->setSelection({2, e1, 2, e1});
+    s->ClearMonthCells();
+    const QStringList incremental = snapshot();
+    s->CalcMonthWorkTotals();
+    EXPECT_EQ(incremental, snapshot());
+    // The pattern count of the employee: 早番 on the 3rd, 5th and 6th and the
+    // two stored days.
+    int early = -1;
+    for (int c = 0; c < s->StrGridEx3->ColCount(); ++c)
+        if (s->StrGridEx3->Cells(c, 1).startsWith(QStringLiteral("\"早番\"")))
+            early = c;
+    ASSERT_GE(early, 0);
+    EXPECT_EQ(s->StrGridEx3->Cells(early, e1), QStringLiteral("5"));
+}
+
+// ---------------------------------------------------------------------------
+// The paste of the regular schedule to a period
+
+TEST_F(StSpecMonthTest, RegularSchedulePastedOnTickedWeekdaysEitherWayRound)
+{
+    m_display = {{QStringLiteral("Spec View"), QStringLiteral("0")}};
+    buildShop([](DbDatabase &db) {
+        patterns(db);
+        QByteArray slotsE1(120, '\0');
+        for (int i = 4; i < 12; ++i)
+            slotsE1[i] = 3;
+        run(db, QStringLiteral("INSERT INTO schePaste (ShiftType, Code, Shift, worksch) VALUES (5, 'E001', '早番', ?)"),
+            {slotsE1});
+        run(db, QStringLiteral("INSERT INTO schePaste (ShiftType, Code, Shift) VALUES (5, 'E003', '休み')"));
+        // Monday 2024-06-03 (a holiday) and Monday 2024-06-10; E001 is
+        // locked on the 10th; E003 has a note on the 3rd.
+        run(db,
+            QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, RecogFlg, TotalTime) VALUES "
+                           "('2024-06-10', 'E001', '遅番', 1, 0)"));
+        run(db,
+            QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, Note, worksch) VALUES "
+                           "('2024-06-03', 'E003', '遅番', 'そのまま', ?)"),
+            {slotBytes(40, 50, 3)});
+    });
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(fmSpecSitei.data(), nullptr);
+    int shown = 0;
+    m_modal = [&](QDialog *d) {
+        auto *dialog = qobject_cast<TfmSpecSitei *>(d);
+        if (!dialog)
+            return 0;
+        ++shown;
+        EXPECT_EQ(dialog->DateTimePicker1->date(), Clock::today());
+        // Backwards: the 14th down to the 1st.
+        dialog->DateTimePicker1->setDate(QDate(2024, 6, 14));
+        dialog->DateTimePicker2->setDate(QDate(2024, 6, 1));
+        dialog->CheckBox[0]->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    s->PasteRegularScheduleToPeriod();
+    EXPECT_EQ(shown, 1);
+    DbQuery q(dm1->dbDatabase1);
+    q.setSqlText(QStringLiteral("SELECT Date, Code, Shift, TotalTime, Note, Wages, RecogFlg FROM scheSpec "
+                                "WHERE Date BETWEEN '2024-06-01' AND '2024-06-30' ORDER BY Date, Code"));
+    q.open();
+    QStringList rows;
+    for (q.first(); !q.eof(); q.next())
+        rows << QStringLiteral("%1 %2 %3 %4 %5")
+                    .arg(q.field(0)->asDate().toString(Qt::ISODate), q.field(1)->asString(), q.field(2)->asString(),
+                        q.field(3)->asString(), q.field(4)->asString());
+    EXPECT_EQ(rows,
+        QStringList({QStringLiteral("2024-06-03 E001 早番 2 "), QStringLiteral("2024-06-03 E003 休み 0 そのまま"),
+            QStringLiteral("2024-06-10 E001 遅番 0 "), QStringLiteral("2024-06-10 E003 休み 0 ")}));
+    // The stamp frees the lock and tells the other PCs.
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+    {
+        OtherPc other(m_shop);
+        ASSERT_TRUE(TakeEditLock(*other.locks, QStringLiteral("scheSpec")));
+        CancelEditLock(*other.locks);
+    }
+    // The weekday boxes keep their choice; the dates start at today again.
+    m_modal = [&](QDialog *d) {
+        auto *dialog = qobject_cast<TfmSpecSitei *>(d);
+        EXPECT_TRUE(dialog && dialog->CheckBox[0]->isChecked());
+        EXPECT_EQ(dialog->DateTimePicker2->date(), Clock::today());
+        return 0;
+    };
+    s->PasteRegularScheduleToPeriod();
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables)); // cancelled: the lock stays until save or cancel
+}
