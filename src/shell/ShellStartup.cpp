@@ -20,7 +20,8 @@
 
 namespace {
 
-template<typename T> void release(T *&global)
+template <typename T>
+void release(T *&global)
 {
     T *object = global;
     global = nullptr;
@@ -38,7 +39,7 @@ void installQtTranslations()
     installed = true;
     auto *translator = new QTranslator(QCoreApplication::instance());
     if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
     else
         delete translator;
@@ -68,8 +69,8 @@ void createStartupForms()
     fmBasicInf = new TfmBasicInf(main);
     // The settings row is edited outside the lock table, so its edit state
     // reaches the status bar through the dialog itself.
-    QObject::connect(
-        fmBasicInf, &TfmBasicInf::editStateChanged, main, [main](const QString &text) { main->setPanelText(5, text); });
+    QObject::connect(fmBasicInf, &TfmBasicInf::editStateChanged, main,
+                     [main](const QString &text) { main->setPanelText(5, text); });
     fmOption = new TfmOption(main);
     fmOption->setSessionInfo(&main->SessionInfo);
     AboutBox = new TAboutBox(main);
