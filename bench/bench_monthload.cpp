@@ -1,0 +1,208 @@
+// The monthly view of the planned shifts for 300 employees over a month with
+// patterns and punches (9,300 planned rows and as many time cards): the
+// screen's LoadMonthGrid and CalcMonthWorkTotals, next to plain SQLite
+// reading the same rows (the active employees, the period's planned rows with
+// their pattern colours and the period's time cards, every column read).
+
+#include "controls/StrGridEx.h"
+#include "core/DbSchema.h"
+#include "core/Globals.h"
+#include "core/SessionSettings.h"
+#include "core/SlotList.h"
+#include "core/udm1.h"
+#include "platform/IniFile.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbTable.h"
+#include "shiftplan/SpecDaysPicker.h"
+#include "shiftplan/uStSpec.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int Employees = 300;
+const QDate First(2024, 5, 1);
+const QDate Last(2024, 5, 31);
+
+void fill(DbDatabase &db)
+{
+    DbTransaction transaction(db);
+    DbQuery emp(&db), card(&db), spec(&db), pattern(&db);
+    pattern.setSqlText(
+        QStringLiteral("INSERT INTO clsPattern (ID, Name, Color1, Color2, worksch) VALUES (?, ?, ?, ?, ?)"));
+    QByteArray slots120(120, '\0');
+    for (int i = 4; i < 40; ++i)
+        slots120[i] = i >= 20 && i < 24 ? 80 : 1;
+    const QString names[]
+        = {QStringLiteral("早番"), QStringLiteral("遅番"), QStringLiteral("中番"), QStringLiteral("休み")};
+    for (int p = 0; p < 4; ++p) {
+        pattern.params(0).setValue(p + 1);
+        pattern.params(1).setValue(names[p]);
+        pattern.params(2).setValue(p * 100);
+        pattern.params(3).setValue(16777215 - p * 1000);
+        pattern.params(4).setValue(slots120);
+        pattern.execSql();
+    }
+    emp.setSqlText(
+        QStringLiteral("INSERT INTO Employee1 (Code, Name, Employ, RetiCls) VALUES (?, ?, 'パート', '在職')"));
+    card.setSqlText(
+        QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, flgSpec) VALUES (?, ?, ?, ?, 0)"));
+    spec.setSqlText(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime, KTotalTime, worksch) "
+                                   "VALUES (?, ?, ?, 8, 7.5, ?)"));
+    for (int e = 0; e < Employees; ++e) {
+        const QString code = QStringLiteral("E%1").arg(e, 4, 10, QLatin1Char('0'));
+        emp.params(0).setValue(code);
+        emp.params(1).setValue(QStringLiteral("社員%1").arg(e));
+        emp.execSql();
+        for (QDate d = First; d <= Last; d = d.addDays(1)) {
+            card.params(0).setValue(d);
+            card.params(1).setValue(code);
+            card.params(2).setValue(QStringLiteral("8:55"));
+            card.params(3).setValue(QStringLiteral("18:00"));
+            card.execSql();
+            spec.params(0).setValue(d);
+            spec.params(1).setValue(code);
+            spec.params(2).setValue(names[(e + d.day()) % 4]);
+            spec.params(3).setValue(slots120);
+            spec.execSql();
+        }
+    }
+    transaction.commit();
+}
+
+void check(int rc, sqlite3 *db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+// Steps a statement to its end reading every column; returns the row count.
+int readAll(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    check(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
+    sqlite3_bind_text(stmt, 1, "2024-05-01", -1, SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 2, "2024-05-31", -1, SQLITE_STATIC);
+    int rows = 0;
+    double sink = 0;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            sink += sqlite3_column_double(stmt, c);
+            sink += sqlite3_column_bytes(stmt, c);
+        }
+        ++rows;
+    }
+    check(rc, db);
+    sqlite3_finalize(stmt);
+    return sink < 0 ? -rows : rows;
+}
+
+double plainSqlite(const QString &file, int &rows)
+{
+    sqlite3 *db = nullptr;
+    check(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
+    QElapsedTimer timer;
+    timer.start();
+    rows = readAll(db,
+        "SELECT Code, Name, Employ, AffName, SecName, WorkName, Sex FROM Employee1 "
+        "WHERE RetiCls='在職' AND ?1 IS NOT NULL AND ?2 IS NOT NULL ORDER BY Code");
+    rows += readAll(db,
+        "SELECT S.*, P.Color1, P.Color2 FROM scheSpec S LEFT OUTER JOIN clsPattern P "
+        "ON (S.Shift=P.Name) WHERE S.Date BETWEEN ?1 AND ?2");
+    rows += readAll(db, "SELECT * FROM scheCard WHERE Date BETWEEN ?1 AND ?2");
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    sqlite3_close(db);
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("share")).toUtf8());
+    TMemIniFile ini(home.filePath(QStringLiteral("bench.ini")));
+    IniSettings = &ini;
+    ini.writeBool(QStringLiteral("Display"), QStringLiteral("Spec Worktotal"), true);
+    auto module = std::make_unique<Tdm1>();
+    dm1 = module.get();
+
+    const QString folder = home.filePath(QStringLiteral("shop"));
+    TSessionInfo info;
+    LoadSessionInfo(info);
+    info.LocalDatabase = folder;
+    ConfigureSession(info);
+    dm1->dbSession1->open();
+    if (!EstablishConnection(info) || !CreateMissingTables()) {
+        std::fprintf(stderr, "cannot create the database\n");
+        return 1;
+    }
+    fill(*dm1->dbDatabase1);
+    dm1->dbDatabase1->close();
+    const QString copy = home.filePath(QStringLiteral("plain.db"));
+    QFile::copy(folder + QStringLiteral("/zavurad.db"), copy);
+    dm1->dbDatabase1->open();
+    for (DbTable *t : dm1->sharedTables())
+        t->open();
+
+    double best = 1e9;
+    int cells = 0;
+    {
+        TfmStSpec screen;
+        screen.resize(1200, 800);
+        if (!screen.PrepareScreen()) {
+            std::fprintf(stderr, "the screen's look-ups failed\n");
+            return 1;
+        }
+        screen.RadioButton3->click();
+        screen.SpecDaysPicker->setDate(First);
+        std::vector<double> runs;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            screen.LoadMonthGrid();
+            screen.CalcMonthWorkTotals();
+            runs.push_back(timer.nsecsElapsed() / 1e9);
+        }
+        best = *std::min_element(runs.begin(), runs.end());
+        for (int r = 2; r < screen.MonthGrid->RowCount(); ++r)
+            for (int c = 1; c < screen.MonthGrid->ColCount(); ++c)
+                if (screen.monthCell(c, r) && screen.monthCell(c, r)->Stored)
+                    ++cells;
+    }
+    if (cells != Employees * int(First.daysTo(Last) + 1)) {
+        std::fprintf(stderr, "the month showed %d stored cells\n", cells);
+        return 1;
+    }
+    int rows = 0;
+    const double plain = plainSqlite(copy, rows);
+    std::printf("LoadMonthGrid + CalcMonthWorkTotals: %d cells in %.3f s (best of 5)\n", cells, best);
+    std::printf("plain SQLite reading the same rows: %d rows in %.3f s (ratio %.1fx)\n", rows, plain, best / plain);
+    std::printf("target: under 0.3 s -> %s\n", best < 0.3 ? "met" : "NOT met");
+    for (DbTable *t : dm1->sharedTables())
+        t->close();
+    module.reset();
+    dm1 = nullptr;
+    IniSettings = nullptr;
+    return 0;
+}
