@@ -739,9 +739,17 @@ TEST_F(StSpecMonthTest, RegularSchedulePastedOnTickedWeekdaysEitherWayRound)
                            "('2024-06-03', 'E003', '遅番', 'そのまま', ?)"),
             {slotBytes(40, 50, 3)});
     });
+    {
+        // The recomputation of 2024-06-10 fails: that day stays as it was.
+        RawConnection raw(m_shop + QStringLiteral("/zavurad.db"));
+        ASSERT_TRUE(raw.exec("CREATE TRIGGER refuse BEFORE UPDATE ON scheSpec WHEN NEW.Date='2024-06-10' "
+                             "AND NEW.LastTime IS NOT NULL BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);
     ASSERT_NE(fmSpecSitei.data(), nullptr);
+    // The other PC has read the lock row before the paste.
+    OtherPc other(m_shop);
     int shown = 0;
     m_modal = [&](QDialog *d) {
         auto *dialog = qobject_cast<TfmSpecSitei *>(d);
@@ -755,8 +763,10 @@ TEST_F(StSpecMonthTest, RegularSchedulePastedOnTickedWeekdaysEitherWayRound)
         dialog->CheckBox[0]->setChecked(true);
         return int(QDialog::Accepted);
     };
+    m_responder->answer(Dialogs::mrOk);
     s->PasteRegularScheduleToPeriod();
     EXPECT_EQ(shown, 1);
+    EXPECT_EQ(m_responder->shown().size(), 1);
     DbQuery q(dm1->dbDatabase1);
     q.setSqlText(QStringLiteral("SELECT Date, Code, Shift, TotalTime, Note, Wages, RecogFlg FROM scheSpec "
                                 "WHERE Date BETWEEN '2024-06-01' AND '2024-06-30' ORDER BY Date, Code"));
@@ -766,16 +776,21 @@ TEST_F(StSpecMonthTest, RegularSchedulePastedOnTickedWeekdaysEitherWayRound)
         rows << QStringLiteral("%1 %2 %3 %4 %5")
                     .arg(q.field(0)->asDate().toString(Qt::ISODate), q.field(1)->asString(), q.field(2)->asString(),
                         q.field(3)->asString(), q.field(4)->asString());
+    // Monday the 3rd pasted and recomputed (the locked 10th untouched by the
+    // paste and, as its recomputation failed, not at all).
     EXPECT_EQ(rows,
         QStringList({QStringLiteral("2024-06-03 E001 早番 2 "), QStringLiteral("2024-06-03 E003 休み 0 そのまま"),
-            QStringLiteral("2024-06-10 E001 遅番 0 "), QStringLiteral("2024-06-10 E003 休み 0 ")}));
-    // The stamp frees the lock and tells the other PCs.
+            QStringLiteral("2024-06-10 E001 遅番 0 ")}));
+    const QVariantList pasted
+        = row(QStringLiteral("StartTime, EndTime, LastTime"), QStringLiteral("E001"), QDate(2024, 6, 3));
+    EXPECT_DOUBLE_EQ(pasted[0].toDouble(), 9);
+    EXPECT_DOUBLE_EQ(pasted[1].toDouble(), 11);
+    EXPECT_FALSE(pasted[2].isNull());
+    // The stamp frees the lock and tells the other PC its view is stale.
     EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
-    {
-        OtherPc other(m_shop);
-        ASSERT_TRUE(TakeEditLock(*other.locks, QStringLiteral("scheSpec")));
-        CancelEditLock(*other.locks);
-    }
+    m_responder->answer(Dialogs::mrNo);
+    EXPECT_FALSE(TakeEditLock(*other.locks, QStringLiteral("scheSpec")));
+    EXPECT_EQ(m_responder->lastText(), ChangedText);
     // The weekday boxes keep their choice; the dates start at today again.
     m_modal = [&](QDialog *d) {
         auto *dialog = qobject_cast<TfmSpecSitei *>(d);
@@ -785,4 +800,36 @@ TEST_F(StSpecMonthTest, RegularSchedulePastedOnTickedWeekdaysEitherWayRound)
     };
     s->PasteRegularScheduleToPeriod();
     EXPECT_TRUE(HoldsEditLock(*dm1->tbTables)); // cancelled: the lock stays until save or cancel
+}
+
+TEST_F(StSpecMonthTest, TwoShiftPostTimesFollowTheSlotsAlsoOfAnEmptiedDay)
+{
+    TfmStSpec *s = openMonth([](DbDatabase &db) {
+        run(db, QStringLiteral("UPDATE BasicInf SET NikinFlg=1"));
+        run(db,
+            QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, Note, StTime1, EdTime1, worksch) VALUES "
+                           "('2024-05-22', 'E001', '遅番', '残す', 17, 26, ?)"),
+            {slotBytes(36, 71, 3)});
+    });
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(GetTwoShiftPostTagNos().first, 3);
+    setEditMode(s, true);
+    choosePattern(s, QStringLiteral("早番"));
+    const int e1 = rowOfCode(s, QStringLiteral("E001"));
+    click(s->MonthGrid, colOf(s, may10), e1);
+    click(s->MonthGrid, colOf(s, may22), e1, Qt::RightButton);
+    ASSERT_TRUE(save(s));
+    const QVariantList painted
+        = row(QStringLiteral("StTime1, EdTime1, StTime2, EdTime2"), QStringLiteral("E001"), may10);
+    ASSERT_EQ(painted.size(), 4);
+    EXPECT_DOUBLE_EQ(painted[0].toDouble(), 9);
+    EXPECT_DOUBLE_EQ(painted[1].toDouble(), 18);
+    EXPECT_DOUBLE_EQ(painted[2].toDouble(), 0);
+    // The emptied day keeps its note but no longer its old post times.
+    const QVariantList emptied = row(QStringLiteral("Shift, Note, StTime1, EdTime1"), QStringLiteral("E001"), may22);
+    ASSERT_EQ(emptied.size(), 4);
+    EXPECT_TRUE(emptied[0].isNull());
+    EXPECT_EQ(emptied[1].toString(), QStringLiteral("残す"));
+    EXPECT_DOUBLE_EQ(emptied[2].toDouble(), 0);
+    EXPECT_DOUBLE_EQ(emptied[3].toDouble(), 0);
 }
