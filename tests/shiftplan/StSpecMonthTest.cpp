@@ -833,3 +833,44 @@ TEST_F(StSpecMonthTest, TwoShiftPostTimesFollowTheSlotsAlsoOfAnEmptiedDay)
     EXPECT_DOUBLE_EQ(emptied[2].toDouble(), 0);
     EXPECT_DOUBLE_EQ(emptied[3].toDouble(), 0);
 }
+
+TEST_F(StSpecMonthTest, UndoAndCancelRestoreStoredPatternsSlotsAndLocks)
+{
+    TfmStSpec *s = openMonth();
+    ASSERT_NE(s, nullptr);
+    ShellSeams::setPasswordPrompt([](const QString &, bool) { return true; });
+    const int e1 = rowOfCode(s, QStringLiteral("E001"));
+    const int e2 = rowOfCode(s, QStringLiteral("E002"));
+    const int c20 = colOf(s, may20);
+    const int c10 = colOf(s, may10);
+    setEditMode(s, true);
+    choosePattern(s, QStringLiteral("早番"));
+    // E002's stored day has no slots ("休み", punches elsewhere); E001's
+    // 10th has no stored row.
+    click(s->MonthGrid, c20, e2);
+    click(s->MonthGrid, c10, e1);
+    EXPECT_EQ(s->monthCell(c20, e2)->worksch[4], 3);
+    setEditMode(s, false);
+    s->CellLock->click();
+    click(s->MonthGrid, c10, e1); // locks the painted day
+    click(s->MonthGrid, c20, e1); // locks a stored day
+    s->MonthGrid->setSelection({c10, e1, c20, e2});
+    s->UndoMonthCells();
+    const TObjSpecMonth *rest = s->monthCell(c20, e2);
+    EXPECT_EQ(rest->PatternName, QStringLiteral("休み"));
+    EXPECT_EQ(rest->worksch[4], 0); // a stored day without slots has none
+    EXPECT_FALSE(rest->Changed);
+    const TObjSpecMonth *painted = s->monthCell(c10, e1);
+    EXPECT_TRUE(painted->PatternName.isEmpty());
+    EXPECT_FALSE(painted->locked());
+    const TObjSpecMonth *stored = s->monthCell(c20, e1);
+    EXPECT_EQ(stored->PatternName, QStringLiteral("早番"));
+    EXPECT_TRUE(stored->locked()); // the toggled lock stays
+    EXPECT_TRUE(stored->LockChanged);
+
+    // Cancel: the toggled lock goes back to the stored one.
+    ASSERT_TRUE(CancelEditLock());
+    s->RefreshFromDatabase();
+    EXPECT_FALSE(s->monthCell(c20, e1)->locked());
+    EXPECT_FALSE(s->monthCell(c20, e1)->LockChanged);
+}
