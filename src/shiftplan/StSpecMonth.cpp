@@ -21,6 +21,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
+#include "shell/uSearch.h"
 #include "shiftplan/SpecDaysPicker.h"
 
 #include <QApplication>
@@ -618,7 +619,13 @@ void TfmStSpec::MarkAllMonthCellsChanged()
     }
 }
 
-void TfmStSpec::SelectSearchedMonthRow(const QString &code)
+void TfmStSpec::SelectSearchedMonthRow()
+{
+    if (fmSearch && fmSearch->tbSearch && fmSearch->tbSearch->isActive() && !fmSearch->tbSearch->isEmpty())
+        SelectMonthRowOf(fmSearch->tbSearch->fieldByName(QStringLiteral("Code"))->asString());
+}
+
+void TfmStSpec::SelectMonthRowOf(const QString &code)
 {
     for (int r = 2; r < MonthGrid->RowCount(); ++r)
         if (MonthGrid->Cells(CodeColumn, r) == code && !code.isEmpty()) {

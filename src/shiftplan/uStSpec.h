@@ -282,8 +282,10 @@ public:
     void CalcMonthCellWage(int col, int row);
     void ClearMonthCellActuals(int col, int row);
     void MarkAllMonthCellsChanged();
-    // Makes the found employee's row current (code from the search dialog).
-    void SelectSearchedMonthRow(const QString &code);
+    // Makes the row of the employee found by the search dialog current.
+    void SelectSearchedMonthRow();
+    // The same for an employee's code.
+    void SelectMonthRowOf(const QString &code);
     void ApplyPatternToMonthCell(int col, int row);
     static void GetPatternAbbreviation(const QString &name, QString &text);
     bool SelectPatternRow(const QString &name);

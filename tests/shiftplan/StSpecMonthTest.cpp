@@ -11,6 +11,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
+#include "shell/uSearch.h"
 #include "shiftplan/SpecDaysPicker.h"
 #include "shiftplan/uSpecSitei.h"
 
@@ -260,7 +261,16 @@ TEST_F(StSpecMonthTest, LoadsThePeriodWithItsStoredCellsHolidaysAndLocks)
     EXPECT_EQ(at(QStringLiteral("E005"), QDate(2024, 5, 23), 15, 16), toQColor(255)); // hours, no pattern
 
     // Search positions on the employee's row.
-    s->SelectSearchedMonthRow(QStringLiteral("E005"));
+    {
+        TfmSearch search;
+        fmSearch = &search;
+        search.tbSearch->close();
+        search.tbSearch->setDatabase(dm1->dbDatabase1);
+        search.tbSearch->setSqlText(QStringLiteral("SELECT 'E005' AS Code"));
+        search.tbSearch->open();
+        s->SelectSearchedMonthRow();
+        fmSearch = nullptr;
+    }
     EXPECT_EQ(s->MonthGrid->Row(), rowOfCode(s, QStringLiteral("E005")));
 }
 
