@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QImage>
+#include <QMenu>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -883,4 +884,37 @@ TEST_F(StSpecMonthTest, UndoAndCancelRestoreStoredPatternsSlotsAndLocks)
     s->RefreshFromDatabase();
     EXPECT_FALSE(s->monthCell(c20, e1)->locked());
     EXPECT_FALSE(s->monthCell(c20, e1)->LockChanged);
+}
+
+TEST_F(StSpecMonthTest, BrowseModeSelectsHeadersByDragAndOffersTheMenu)
+{
+    m_display.push_back({QStringLiteral("Spec Worktotal"), QStringLiteral("1")});
+    m_display.push_back({QStringLiteral("SpecMonthRPanel"), QStringLiteral("100")});
+    TfmStSpec *s = openMonth();
+    ASSERT_NE(s, nullptr);
+    EXPECT_GE(s->Panel9->width(), 127);
+    EXPECT_EQ(s->MonthGrid->ScrollBars(), ssNone);
+    setEditMode(s, false);
+    EXPECT_TRUE(s->MonthGrid->Options().testFlag(goRangeSelect));
+    const int last = s->MonthGrid->RowCount() - 1;
+    mouse(s->MonthGrid, QEvent::MouseButtonPress, 3, 0, Qt::LeftButton, Qt::LeftButton);
+    mouse(s->MonthGrid, QEvent::MouseMove, 5, 0, Qt::NoButton, Qt::LeftButton);
+    mouse(s->MonthGrid, QEvent::MouseButtonRelease, 5, 0, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(s->MonthGrid->Selection(), (TGridRect {3, 2, 5, last}));
+    click(s->MonthGrid, 0, 0);
+    EXPECT_EQ(s->MonthGrid->Selection(), (TGridRect {1, 2, s->MonthGrid->ColCount() - 1, last}));
+    click(s->MonthGrid, 4, 3, Qt::RightButton);
+    EXPECT_TRUE(s->PopupMenu2->isVisible());
+    QStringList captions;
+    for (QAction *a : s->PopupMenu2->actions())
+        captions << a->text();
+    EXPECT_EQ(captions,
+        QStringList(
+            {QStringLiteral("元に戻す"), QStringLiteral("クリア"), QStringLiteral("コピー"), QStringLiteral("貼り付け"),
+                QString(), QStringLiteral("日別へジャンプ"), QStringLiteral("個人別へジャンプ")}));
+    s->PopupMenu2->hide();
+    // Unticked, the totals take no room and the grid scrolls itself.
+    s->WorktotalCheck->click();
+    EXPECT_TRUE(s->Panel9->isHidden());
+    EXPECT_EQ(s->MonthGrid->ScrollBars(), ssBoth);
 }
