@@ -19,8 +19,8 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QImage>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
