@@ -163,8 +163,10 @@ DbConnection::DbConnection(const QString &path)
     const QByteArray name = path == QLatin1String(":keeper:") ? memoryUri()
         : path.isEmpty()                                      ? QByteArrayLiteral(":memory:")
                                                               : path.toUtf8();
-    const int rc = sqlite3_open_v2(
-        name.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+    // A connection is only ever used by the thread that opened it: no lock
+    // around every call into it (they are most of a row's cost otherwise).
+    const int rc = sqlite3_open_v2(name.constData(), &m_db,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
         sqlite3_close_v2(m_db);
