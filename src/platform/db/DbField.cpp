@@ -102,7 +102,8 @@ QVariant DbField::toStorage(const DbFieldDef &def, const QVariant &value)
         QString t = value.typeId() == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray()) : value.toString();
         if (value.typeId() == QMetaType::Bool)
             t = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-        if (def.type == DbFieldType::VarChar && def.size > 0)
+        // No character takes more than two CP932 bytes: short texts fit.
+        if (def.type == DbFieldType::VarChar && def.size > 0 && t.size() * 2 > def.size)
             t = Codec::cutCp932(t, def.size);
         return t.isEmpty() ? QVariant() : QVariant(t);
     }
