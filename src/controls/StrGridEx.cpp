@@ -1321,7 +1321,8 @@ void TStrGridEx::mousePressEvent(QMouseEvent *event)
                 m_dragOrigin = ColWidths(edgeCol);
             }
         }
-        if (m_drag == Drag::None && (m_options & goRowMoving) && c < m_fixedCols && r >= m_fixedRows) {
+        const bool rowHandle = c < m_fixedCols || (m_rowMoveByFirstCol && c == 0);
+        if (m_drag == Drag::None && (m_options & goRowMoving) && rowHandle && r >= m_fixedRows) {
             m_drag = Drag::RowMove;
             m_dragIndex = r;
         }

@@ -317,6 +317,11 @@ public:
     void setCtl3D(bool value);
     bool DefaultDrawing() const { return m_defaultDrawing; }
     void setDefaultDrawing(bool value) { m_defaultDrawing = value; }
+    // With goRowMoving, a grid without fixed columns may let its first column
+    // serve as the handle: a left press there drags the row instead of
+    // selecting the cell.
+    bool RowMoveByFirstCol() const { return m_rowMoveByFirstCol; }
+    void setRowMoveByFirstCol(bool value) { m_rowMoveByFirstCol = value; }
     TScrollStyle ScrollBars() const { return m_scrollBars; }
     void setScrollBars(TScrollStyle value);
 
@@ -454,6 +459,7 @@ private:
     GridFont m_font;
     bool m_ctl3D = true;
     bool m_defaultDrawing = true;
+    bool m_rowMoveByFirstCol = false;
     TScrollStyle m_scrollBars = ssBoth;
 
     struct StoredRow

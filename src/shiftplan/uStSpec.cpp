@@ -528,6 +528,9 @@ QWidget *TfmStSpec::createDayArea()
         CaptionGrid1->setColWidths(i, EditGrid1->ColWidths(i));
     for (TStrGridEx *g : {EditGrid1, EditGrid2, EditGrid3})
         g->setDefaultRowHeight(20);
+    // The name cell is the handle by which a row is dragged to a new place
+    // (where row moving is on).
+    EditGrid1->setRowMoveByFirstCol(true);
     return base;
 }
 
