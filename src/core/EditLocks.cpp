@@ -324,7 +324,7 @@ bool SaveUnderEditLock(DbTable &tablelist, const std::function<void()> &writeDat
             } catch (const std::exception &reactionError) {
                 ShowDatabaseError(reactionError);
             }
-        } else {
+        } else if (!dynamic_cast<const ESaveReported *>(&e)) {
             ShowDatabaseError(e);
         }
     }

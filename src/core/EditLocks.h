@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Exceptions.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -128,6 +130,14 @@ enum class TLockOnFailure {
 // reporter, except a row changed by another user (8708) when onChanged is
 // set: then onChanged runs instead, after the lock was kept or released.
 // Saving without holding a lock is refused the same way.
+// Thrown by a writeData that has shown its error already: the save fails as
+// for any error, without a second message.
+class ESaveReported : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
 struct TSaveUnderLockOptions
 {
     QList<DbDataSet *> cachedTables;

@@ -239,6 +239,7 @@ QWidget *TfmStSpec::createTopBar()
     makeAction(eLockPage, "eLockPage", QStringLiteral("確定ロック"),
         QStringLiteral("確定ロック：確定したシフトをロックします"));
     eLockPage->setVisible(false);
+    connect(eSearch, &QAction::triggered, this, [this] { SearchEmployee(); });
     connect(eHopeCopy, &QAction::triggered, this, [this] { PasteWishes(); });
     connect(eSpecCopy, &QAction::triggered, this, [this] { RegisterRegularSchedule(); });
     connect(eSpecPast, &QAction::triggered, this, [this] { PasteRegularSchedule(); });

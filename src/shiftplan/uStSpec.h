@@ -316,6 +316,38 @@ public:
     DbQuery *tbCalc = nullptr;
     DbQuery *tbMemCopy = nullptr;
 
+    // --- Commands (the commands unit).
+    // The employee search of the tool bar.
+    void SearchEmployee();
+    // Re-orders the rows of the three row grids, with their texts and row
+    // objects, by the texts of a column of EditGrid1 (case-insensitive).
+    void SortRowsByColumn(int keyColumn);
+    // The month grid's jumps "日別へジャンプ" and "個人別へジャンプ".
+    void N1Click();
+    void N2Click();
+
+    // --- Row clipboard, undo and pattern (the clipboard unit): the bodies
+    // behind UndoSelection .. PasteSelection and ChoosePatternForRow.
+    void UndoRow();
+    void ClearRow();
+    void CopyRows();
+    void PasteRows();
+    void RunPatternChooser();
+    // Gives a row a pattern: its name, colours and slots (code 90 becomes
+    // the row's own default work). The column is not used.
+    void ApplyPatternToRow(int col, int row, const QString &name);
+
+    // --- Saving the daily and per-person views (the save unit).
+    // Writes the marked rows (and, in the daily view, the day's man-hour
+    // rows) inside the caller's transaction; False after the error was
+    // shown.
+    bool SaveDayRows();
+    // Whether a row is kept in scheSpec: a pattern, planned or actual
+    // hours, a vacation, a note or the lock.
+    bool RowHasContent(int row);
+    // Makes the row of the employee found by the search dialog current.
+    void SelectSearchedDailyRow();
+
     // --- Shift-table printouts (each unit StSpecPrint*.cpp); each returns
     // true when it recorded pages on the preview's recorder.
     bool PrintDailyTable(quint8 paper); // 0 A4 landscape, 1 A3 portrait
@@ -432,6 +464,7 @@ private:
     void setPeriodText(const QDate &first, const QDate &last);
     void setStatusPanel(int index, const QString &text);
     void setRowGridsUpdates(bool on);
+    void jumpFromMonthGrid(int view); // N1Click, N2Click
     void stepPickerDate(bool forward, bool week);
     void selectViewButton(int view);
 
