@@ -111,9 +111,16 @@ struct DayWriter
         flt("EndTime", endTime);
         flt("BreakTime", d[TMyData::BreakTime]);
         flt("TotalTime", d[TMyData::TotalTime]);
+        // The time classes and the vacation stay empty where the row holds
+        // them empty (a day without planned slots, a day without a time
+        // card): the row is compared with its stored row as text, and a
+        // saved row must compare equal.
+        auto emptyOr = [&q](const QString &name, const QString &text, QVariant value) {
+            q.paramByName(name).setValue(text.isEmpty() ? QVariant() : value);
+        };
         for (int i = 0; i < 4; ++i) {
-            q.paramByName(QStringLiteral("Allo%1Time").arg(i + 1))
-                .setAsFloat(double(number(d.PlanTexts[size_t(TMyData::Allo1Time + i)])));
+            const QString &allo = d.PlanTexts[size_t(TMyData::Allo1Time + i)];
+            emptyOr(QStringLiteral("Allo%1Time").arg(i + 1), allo, double(number(allo)));
             q.paramByName(QStringLiteral("KAllo%1Time").arg(i + 1))
                 .setAsFloat(double(number(d.PlanTexts[size_t(TMyData::KAllo1Time + i)])));
             q.paramByName(QStringLiteral("G%1").arg(i + 1))
@@ -142,7 +149,7 @@ struct DayWriter
         money("KPay", d[TMyData::KPay]);
         money("KComExp", d[TMyData::KComExp]);
         money("KAdjust", d[TMyData::KAdjust]);
-        q.paramByName(QStringLiteral("Vacation")).setAsInteger(textToInt(d[TMyData::VacationClass]));
+        emptyOr(QStringLiteral("Vacation"), d[TMyData::VacationClass], textToInt(d[TMyData::VacationClass]));
         for (int i = 0; i < 3; ++i)
             q.paramByName(QStringLiteral("KBreak%1").arg(i + 1))
                 .setAsFloat(double(number(d.PlanTexts[size_t(TMyData::KBreak1 + i)])));

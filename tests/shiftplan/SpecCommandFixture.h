@@ -1,0 +1,125 @@
+#pragma once
+
+#include "SpecFixture.h"
+
+#include "core/EditLocks.h"
+#include "core/udm1.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbTable.h"
+#include "shell/uAMain.h"
+
+#include <QApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <memory>
+
+// The shop of SpecFixture with the screen's modal dialogs answered by the
+// scripted responder, another PC on the same folder, and readers of what
+// the database holds.
+class SpecCommandFixture : public SpecFixture
+{
+public:
+    static inline const QString HeldText = QStringLiteral("他のユーザーが編集中です。");
+    static inline const QString ChangedText
+        = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
+    static inline const QDate Day {2024, 5, 20};
+
+    // Another PC: a session of its own on the shop folder.
+    struct OtherPc
+    {
+        DbSession session {QStringLiteral("otherpc")};
+        std::unique_ptr<DbDatabase> db;
+        std::unique_ptr<DbTable> locks;
+        explicit OtherPc(const QString &folder)
+        {
+            session.setLockRetryCount(1);
+            session.setLockWaitTime(10);
+            session.addPassword(QString::fromLatin1(TablePassword1));
+            session.addPassword(QString::fromLatin1(TablePassword2));
+            db = std::make_unique<DbDatabase>(&session, QStringLiteral("zavurad"));
+            db->setDirectory(folder);
+            db->open();
+            locks = std::make_unique<DbTable>(db.get(), QStringLiteral("Tablelist"));
+            locks->open();
+        }
+        ~OtherPc()
+        {
+            if (locks && HoldsEditLock(*locks))
+                CancelEditLock(*locks);
+        }
+    };
+
+    TfmStSpec *open()
+    {
+        TfmStSpec *s = openScreen();
+        if (fmAMain)
+            fmAMain->setModalRunner([this](QDialog *d) { return m_responder->modal(d); });
+        // The window's activation and first focus happen before any edit,
+        // as they do for a user.
+        QApplication::processEvents();
+        return s;
+    }
+
+    // One value of the program's database, read now.
+    static QVariant value(const QString &sql, const QVariantList &values = {})
+    {
+        DbQuery q(dm1->dbDatabase1);
+        q.setSqlText(sql);
+        for (int i = 0; i < values.size(); ++i)
+            q.params(i).setValue(values.at(i));
+        q.open();
+        return q.isEmpty() ? QVariant() : q.field(0)->value();
+    }
+
+    static QVariant planField(const QString &code, const QString &field, const QDate &date = Day)
+    {
+        return value(QStringLiteral("SELECT %1 FROM scheSpec WHERE Date=? AND Code=?").arg(field), {date, code});
+    }
+
+    static bool planStored(const QString &code, const QDate &date = Day)
+    {
+        return value(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Date=? AND Code=?"), {date, code}).toInt()
+            == 1;
+    }
+
+    // SQL on the database file itself, past the engine (triggers).
+    void rawSql(const QString &sql)
+    {
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            raw.setDatabaseName(m_shop + QStringLiteral("/zavurad.db"));
+            ASSERT_TRUE(raw.open());
+            QSqlQuery q(raw);
+            ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    }
+
+    // A plan painted as the mouse would leave it: the lock, the slots and
+    // the row's recomputation with its change mark.
+    static void paint(TfmStSpec *s, int row, int first, int last, int code)
+    {
+        ASSERT_TRUE(s->TakeEditLock());
+        for (int c = first; c <= last; ++c)
+            s->EditGrid2->setCells(c, row, QString::number(code));
+        TMyData *d = s->rowData(row);
+        for (int i = 0; i < 120; ++i)
+            d->PlanSlots[size_t(i)] = quint8(s->EditGrid2->Cells(i, row).toInt());
+        s->RecalcRow(row);
+        s->RecalcTotals();
+    }
+
+    static QByteArray planOf(const TMyData &d)
+    {
+        QByteArray bytes(120, '\0');
+        for (int i = 0; i < 120; ++i)
+            bytes[i] = char(d.PlanSlots[size_t(i)]);
+        return bytes;
+    }
+
+    static bool marked(TfmStSpec *s, int row) { return s->EditGrid1->Cells(4, row) == QStringLiteral("*"); }
+
+    static bool lockHeld() { return HoldsEditLock(*dm1->tbTables); }
+};

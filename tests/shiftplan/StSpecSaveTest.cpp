@@ -1,0 +1,328 @@
+#include "SpecCommandFixture.h"
+
+#include "core/Globals.h"
+#include "platform/IniFile.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QThread>
+
+#include <unistd.h>
+
+namespace {
+
+class StSpecSaveTest : public SpecCommandFixture
+{
+protected:
+    // Besides the shop: a row with only a lock, a punched day, an employee
+    // without anything yet, the visitors and another section's sales.
+    void buildDay()
+    {
+        buildShop([](DbDatabase &db) {
+            run(db,
+                QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, AffName, Employ, RetiCls) VALUES "
+                               "('E006', '備考 六郎', '本店', 'ホール', 'パート', '在職'), "
+                               "('E007', '確定 七子', '本店', 'ホール', 'パート', '在職'), "
+                               "('E008', '打刻 八郎', '本店', 'ホール', 'パート', '在職')"));
+            run(db,
+                QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime, worksch, RecogFlg, FreeChar0) "
+                               "VALUES (?, 'E007', NULL, 0, NULL, 1, 'old')"),
+                {Day});
+            run(db,
+                QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, TotalTime, KStartTime, "
+                               "KEndTime, KTotalTime, worksch) VALUES (?, 'E008', '早番', 9, 18, 8, 9, 17.5, 7.5, ?)"),
+                {Day, slotBytes(4, 39, 70)});
+            run(db,
+                QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime) VALUES (?, 'E008', '9:00', '17:30')"),
+                {Day});
+            run(db, QStringLiteral("INSERT INTO scheNinji (Dates, Section, AType, A01, T01) VALUES (?, ?, ?, ?, ?)"),
+                {Day, QStringLiteral("<全部門>"), 4, 30, 30});
+            run(db, QStringLiteral("INSERT INTO scheNinji (Dates, Section, AType, A01, T01) VALUES (?, ?, ?, ?, ?)"),
+                {Day, QStringLiteral("本店"), 2, 500, 500});
+        });
+    }
+
+    static void typeNote(TfmStSpec *s, int row, const QString &text)
+    {
+        s->OldCellText = s->EditGrid3->Cells(10, row);
+        s->EditGrid3->setCells(10, row, text);
+        s->EditGrid3SetEditText(10, row, text);
+    }
+};
+
+} // namespace
+
+TEST_F(StSpecSaveTest, ADayIsWrittenRowByRowWithItsManHours)
+{
+    buildDay();
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    const int e1 = rowOf(s, QStringLiteral("E001"));
+    const int e3 = rowOf(s, QStringLiteral("E003"));
+    const int e5 = rowOf(s, QStringLiteral("E005"));
+    const int e6 = rowOf(s, QStringLiteral("E006"));
+    const int e7 = rowOf(s, QStringLiteral("E007"));
+    const int e8 = rowOf(s, QStringLiteral("E008"));
+    ASSERT_TRUE(e1 >= 0 && e3 >= 0 && e5 >= 0 && e6 >= 0 && e7 >= 0 && e8 >= 0);
+    const QVariant e1Before = planField(QStringLiteral("E001"), QStringLiteral("LastTime"));
+    ASSERT_TRUE(planStored(QStringLiteral("E007")));
+    ASSERT_TRUE((*s->rowData(e7))[TMyData::RecogFlg] == QStringLiteral("True"));
+
+    // E005 painted, E003 and the punched E008 cleared, E006 given a note,
+    // E007 (locked, nothing else) given a note and then none, E001 left.
+    paint(s, e5, 4, 11, 3);
+    s->EditGrid1->FocusCell(1, e3);
+    s->ClearSelection();
+    s->EditGrid1->FocusCell(1, e8);
+    s->ClearSelection();
+    typeNote(s, e6, QStringLiteral("連絡あり"));
+    typeNote(s, e7, QStringLiteral("x"));
+    typeNote(s, e7, QString());
+    for (int r : {e3, e5, e6, e7, e8})
+        EXPECT_TRUE(marked(s, r)) << r;
+    EXPECT_FALSE(marked(s, e1));
+    // The punches keep their actual hours on the cleared day.
+    EXPECT_GT((*s->rowData(e8))[TMyData::KTotalTime].toDouble(), 0);
+
+    // Man-hours of the shown section: sales typed, visitors emptied,
+    // required staff in quarter hours.
+    for (int h = 0; h < 30; ++h)
+        for (int type : {2, 4, 6})
+            s->NinjiGrid2->setCells(h, type, QString());
+    s->NinjiGrid2->setCells(0, 2, QStringLiteral("100"));
+    s->NinjiGrid2->setCells(3, 2, QStringLiteral("50.5"));
+    s->NinjiGrid2->setCells(1, 6, QStringLiteral("1.25"));
+    s->NinjiGrid2->setCells(2, 6, QStringLiteral("0.5"));
+
+    Clock::setFixed(QDateTime(Day, QTime(11, 45)));
+    OtherPc other(m_shop); // has read the lock row before the save
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty()) << m_responder->lastText().toStdString();
+
+    // Rows: E005 new, E003 gone, E006 with only its note, E007 kept for its
+    // lock (columns the save does not name emptied), E008 kept for its
+    // actual hours, E001 untouched.
+    EXPECT_EQ(planField(QStringLiteral("E005"), QStringLiteral("worksch")).toByteArray(), slotBytes(4, 11, 3));
+    EXPECT_EQ(planField(QStringLiteral("E005"), QStringLiteral("TotalTime")).toDouble(), 2.0);
+    EXPECT_EQ(planField(QStringLiteral("E005"), QStringLiteral("StartTime")).toDouble(), 9.0);
+    EXPECT_EQ(planField(QStringLiteral("E005"), QStringLiteral("LastTime")).toDateTime(), Clock::now());
+    EXPECT_FALSE(planStored(QStringLiteral("E003")));
+    EXPECT_EQ(planField(QStringLiteral("E006"), QStringLiteral("Note")).toString(), QStringLiteral("連絡あり"));
+    EXPECT_TRUE(planField(QStringLiteral("E006"), QStringLiteral("Shift")).isNull());
+    EXPECT_TRUE(planStored(QStringLiteral("E007")));
+    EXPECT_EQ(planField(QStringLiteral("E007"), QStringLiteral("RecogFlg")).toInt(), 1);
+    EXPECT_TRUE(planField(QStringLiteral("E007"), QStringLiteral("FreeChar0")).isNull());
+    EXPECT_TRUE(planField(QStringLiteral("E007"), QStringLiteral("KABTime")).isNull());
+    EXPECT_TRUE(planStored(QStringLiteral("E008")));
+    EXPECT_TRUE(planField(QStringLiteral("E008"), QStringLiteral("Shift")).isNull());
+    EXPECT_GT(planField(QStringLiteral("E008"), QStringLiteral("KTotalTime")).toDouble(), 0);
+    EXPECT_EQ(planField(QStringLiteral("E008"), QStringLiteral("TotalTime")).toDouble(), 0.0);
+    EXPECT_EQ(planField(QStringLiteral("E001"), QStringLiteral("LastTime")), e1Before);
+    EXPECT_EQ(planField(QStringLiteral("E001"), QStringLiteral("Note")).toString(), QStringLiteral("メモ"));
+
+    // Man-hour rows of "<全部門>": sales and staff by their totals, visitors
+    // deleted; another section's row stays.
+    const QString manHours = QStringLiteral("SELECT %1 FROM scheNinji WHERE Dates=? AND Section=? AND AType=?");
+    const QString all = QStringLiteral("<全部門>");
+    EXPECT_EQ(value(manHours.arg(QStringLiteral("T01")), {Day, all, 2}).toDouble(), 150.5);
+    EXPECT_EQ(value(manHours.arg(QStringLiteral("A04")), {Day, all, 2}).toDouble(), 50.5);
+    EXPECT_EQ(value(manHours.arg(QStringLiteral("A02")), {Day, all, 2}).toDouble(), 0.0);
+    EXPECT_EQ(value(manHours.arg(QStringLiteral("T01")), {Day, all, 6}).toDouble(), 1.75);
+    EXPECT_EQ(value(manHours.arg(QStringLiteral("A02")), {Day, all, 6}).toDouble(), 1.25);
+    EXPECT_FALSE(value(manHours.arg(QStringLiteral("COUNT(*)")), {Day, all, 4}).toInt());
+    EXPECT_EQ(value(manHours.arg(QStringLiteral("T01")), {Day, QStringLiteral("本店"), 2}).toDouble(), 500.0);
+
+    // Marks cleared, the lock stamped and free; the other PC's next lock
+    // finds the lock row changed.
+    for (int r = 0; r < s->EditGrid1->RowCount(); ++r)
+        EXPECT_FALSE(marked(s, r)) << r;
+    EXPECT_FALSE(lockHeld());
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT LockTime FROM Tablelist WHERE TableName='scheSpec'")).toDateTime(), Clock::now());
+    EXPECT_FALSE(ViewFresh[ViewIndex::WeekView] || ViewFresh[ViewIndex::MonthView]
+        || ViewFresh[ViewIndex::SummaryFirstTab + 6] || ViewFresh[ViewIndex::PlanActualFirstTab + 2]);
+    m_responder->answer(Dialogs::mrNo);
+    EXPECT_FALSE(TakeEditLock(*other.locks, QStringLiteral("scheSpec")));
+    EXPECT_EQ(m_responder->lastText(), ChangedText);
+
+    // The rows now compare equal with what is stored: recomputing marks
+    // nothing and takes no lock.
+    s->RecalcRow(e5);
+    s->RecalcRow(e8);
+    EXPECT_FALSE(marked(s, e5) || marked(s, e8));
+    EXPECT_FALSE(lockHeld());
+}
+
+TEST_F(StSpecSaveTest, ManHoursSurviveASaveWithTheirPanelHidden)
+{
+    buildShop();
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    ASSERT_FALSE(s->Visitor->isChecked());
+    paint(s, rowOf(s, QStringLiteral("E005")), 4, 7, 3);
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    EXPECT_EQ(value(QStringLiteral("SELECT A01 FROM scheNinji WHERE Dates=? AND AType=2"), {Day}).toDouble(), 120.0);
+    EXPECT_EQ(value(QStringLiteral("SELECT T01 FROM scheNinji WHERE Dates=? AND AType=2"), {Day}).toDouble(), 120.0);
+}
+
+TEST_F(StSpecSaveTest, PerPersonRowsGoUnderTheirOwnDates)
+{
+    m_display = {{QStringLiteral("Spec View"), QStringLiteral("1")}};
+    buildShop();
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    choose(s->EmpItem, QString::fromUtf8(QuotedName));
+    auto rowAt = [s](const QDate &d) {
+        for (int r = 0; r < s->EditGrid1->RowCount(); ++r)
+            if (s->RowDate(r) == d)
+                return r;
+        return -1;
+    };
+    const QDate may21(2024, 5, 21), may22(2024, 5, 22);
+    const int r21 = rowAt(may21), r22 = rowAt(may22);
+    ASSERT_TRUE(r21 >= 0 && r22 >= 0);
+    const QVariant ninji = value(QStringLiteral("SELECT COUNT(*) || '/' || SUM(A01) FROM scheNinji"));
+    paint(s, r22, 8, 15, 7);
+    s->OldCellText = QString();
+    s->EditGrid3->setCells(10, r21, QStringLiteral("午後休"));
+    s->EditGrid3SetEditText(10, r21, QStringLiteral("午後休"));
+    s->NinjiGrid2->setCells(0, 2, QString()); // not this view's to write
+    ASSERT_TRUE(s->SaveShifts());
+    EXPECT_EQ(planField(QStringLiteral("E001"), QStringLiteral("worksch"), may22).toByteArray(), slotBytes(8, 15, 7));
+    EXPECT_EQ(planField(QStringLiteral("E001"), QStringLiteral("TotalTime"), may22).toDouble(), 2.0);
+    EXPECT_EQ(planField(QStringLiteral("E001"), QStringLiteral("Note"), may21).toString(), QStringLiteral("午後休"));
+    EXPECT_EQ(planField(QStringLiteral("E001"), QStringLiteral("worksch"), may21).toByteArray(), slotBytes(4, 19, 3));
+    EXPECT_FALSE(planStored(QStringLiteral("E001"), QDate(2024, 5, 23)));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) || '/' || SUM(A01) FROM scheNinji")), ninji);
+    EXPECT_FALSE(lockHeld());
+}
+
+TEST_F(StSpecSaveTest, AFailedWriteTakesEverythingBackAndKeepsTheLock)
+{
+    buildShop();
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    const int e1 = rowOf(s, QStringLiteral("E001"));
+    const int e5 = rowOf(s, QStringLiteral("E005"));
+    ASSERT_LT(e1, e5);
+    s->OldCellText = QStringLiteral("メモ");
+    s->EditGrid3->setCells(10, e1, QStringLiteral("変更"));
+    s->EditGrid3SetEditText(10, e1, QStringLiteral("変更"));
+    paint(s, e5, 4, 7, 3);
+    rawSql(QStringLiteral("CREATE TRIGGER fail_e005 BEFORE INSERT ON scheSpec WHEN NEW.Code='E005' "
+                          "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
+    const QVariant lockTime = value(QStringLiteral("SELECT LockTime FROM Tablelist WHERE TableName='scheSpec'"));
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(fmAMain->PostCurrentForm());
+    EXPECT_EQ(m_responder->shownTexts().size(), 1);
+    // As before the save: E001's note, no E005 row, no stamp; the marks and
+    // the lock stay.
+    EXPECT_EQ(planField(QStringLiteral("E001"), QStringLiteral("Note")).toString(), QStringLiteral("メモ"));
+    EXPECT_FALSE(planStored(QStringLiteral("E005")));
+    EXPECT_EQ(value(QStringLiteral("SELECT LockTime FROM Tablelist WHERE TableName='scheSpec'")), lockTime);
+    EXPECT_TRUE(marked(s, e1) && marked(s, e5));
+    EXPECT_TRUE(lockHeld());
+    {
+        OtherPc other(m_shop);
+        m_responder->answer(Dialogs::mrOk);
+        EXPECT_FALSE(TakeEditLock(*other.locks, QStringLiteral("scheSpec")));
+        EXPECT_EQ(m_responder->lastText(), HeldText);
+    }
+    // Once the cause is gone the same edits save.
+    rawSql(QStringLiteral("DROP TRIGGER fail_e005"));
+    EXPECT_TRUE(fmAMain->PostCurrentForm());
+    EXPECT_EQ(planField(QStringLiteral("E001"), QStringLiteral("Note")).toString(), QStringLiteral("変更"));
+    EXPECT_EQ(planField(QStringLiteral("E005"), QStringLiteral("worksch")).toByteArray(), slotBytes(4, 7, 3));
+    EXPECT_FALSE(lockHeld());
+    EXPECT_FALSE(marked(s, e1) || marked(s, e5));
+}
+
+TEST_F(StSpecSaveTest, NothingIsSavedWhileBusyOrWithoutEdits)
+{
+    buildShop();
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    paint(s, rowOf(s, QStringLiteral("E005")), 4, 7, 3);
+    BusyFlag = true;
+    EXPECT_FALSE(s->SaveShifts());
+    BusyFlag = false;
+    EXPECT_FALSE(planStored(QStringLiteral("E005")));
+    EXPECT_TRUE(lockHeld());
+    ASSERT_TRUE(s->SaveShifts());
+    // Nothing pending: nothing to write, no message.
+    EXPECT_TRUE(s->SaveShifts());
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty());
+}
+
+// Run as a child process by the test below: saves one day of many rows
+// over and over, alternating two plans, until it is killed.
+TEST_F(StSpecSaveTest, ChildSavesUntilKilled)
+{
+    const QString folder = qEnvironmentVariable("SPEC_SAVE_CHILD_FOLDER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "only run as a child process";
+    m_shop = folder;
+    writeSettings([this](TMemIniFile &ini) {
+        ini.writeString(QStringLiteral("Session Info"), QStringLiteral("LocalDatabase"), m_shop);
+        ini.writeInteger(QStringLiteral("Display"), QStringLiteral("BeginForm"), 0);
+    });
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    ASSERT_GT(s->EditGrid1->RowCount(), 100);
+    for (int round = 0;; ++round) {
+        // Two plans in turn; the row's name and hours are what the save
+        // reads, so the rows are filled without recomputing them.
+        const int code = round % 2 == 0 ? 7 : 3;
+        ASSERT_TRUE(s->TakeEditLock());
+        for (int r = 0; r < s->EditGrid1->RowCount(); ++r) {
+            TMyData *d = s->rowData(r);
+            for (int i = 0; i < 120; ++i)
+                d->PlanSlots[size_t(i)] = i >= 4 && i < 40 ? quint8(code) : 0;
+            s->EditGrid1->setCells(2, r, code == 7 ? QStringLiteral("早番") : QStringLiteral("遅番"));
+            s->EditGrid3->setCells(3, r, QStringLiteral("9"));
+            s->EditGrid1->setCells(4, r, QStringLiteral("*"));
+        }
+        ASSERT_TRUE(s->SaveShifts());
+        if (round == 1) {
+            fprintf(stdout, "saving\n");
+            fflush(stdout);
+        }
+    }
+}
+
+TEST_F(StSpecSaveTest, AKilledSaveLeavesTheOldDayOrTheNewOne)
+{
+    buildShop([](DbDatabase &db) {
+        DbTransaction transaction(db);
+        for (int e = 0; e < 200; ++e)
+            run(db,
+                QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES (?, ?, '本店', '在職')"),
+                {QStringLiteral("K%1").arg(e, 3, 10, QLatin1Char('0')), QStringLiteral("社員%1").arg(e)});
+        transaction.commit();
+    });
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SPEC_SAVE_CHILD_FOLDER"), m_shop);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=*ChildSavesUntilKilled")});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray out;
+    while (!out.contains("saving") && child.waitForReadyRead(30000))
+        out += child.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("saving")) << out.toStdString() << child.readAllStandardError().toStdString();
+    QThread::msleep(37);
+    child.kill();
+    child.waitForFinished();
+
+    // Every stored row of the day carries the same plan.
+    start();
+    const QVariant kinds = value(
+        QStringLiteral("SELECT COUNT(DISTINCT hex(worksch)) FROM scheSpec WHERE Date=? AND Code LIKE 'K%'"), {Day});
+    const QVariant rows = value(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Date=? AND Code LIKE 'K%'"), {Day});
+    EXPECT_EQ(kinds.toInt(), 1);
+    EXPECT_EQ(rows.toInt(), 200);
+    // The dead PC's lock is free.
+    ASSERT_TRUE(LockScheduleTable());
+    CancelEditLock();
+}
