@@ -1,0 +1,423 @@
+#include "SpecCommandFixture.h"
+
+#include "core/Globals.h"
+#include "core/Lookups.h"
+#include "platform/IniFile.h"
+#include "shell/uSearch.h"
+#include "shiftplan/SpecDaysPicker.h"
+#include "shiftplan/uColorDlg.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+class StSpecCommandsTest : public SpecCommandFixture
+{
+protected:
+    static QStringList codes(TfmStSpec *s)
+    {
+        QStringList out;
+        for (int r = 0; r < s->EditGrid1->RowCount(); ++r)
+            out << (s->rowData(r) ? (*s->rowData(r))[TMyData::Code] : QString());
+        return out;
+    }
+
+    static void setStaffSort(int sort)
+    {
+        run(*dm1->dbDatabase1, QStringLiteral("UPDATE BasicInf SET StaffSort=?"), {sort});
+        dm1->tbBasicInf->refresh();
+    }
+
+    // Answers the employee search with the employee of a code.
+    void answerSearch(const QString &code)
+    {
+        m_responder->answerDialog([code](QDialog *dialog) {
+            auto *search = qobject_cast<TfmSearch *>(dialog);
+            if (!search)
+                return int(QDialog::Rejected);
+            search->LabeledEdit1->setText(code);
+            search->Button1->click();
+            if (search->DBLookupListBox1->topLevelItemCount() == 0)
+                return int(QDialog::Rejected);
+            search->DBLookupListBox1->setCurrentItem(search->DBLookupListBox1->topLevelItem(0));
+            search->OK_Btn->click();
+            return search->result();
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(StSpecCommandsTest, WishesArePastedByTheirCodes)
+{
+    buildShop([](DbDatabase &db) {
+        run(db,
+            QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, AffName, Employ, RetiCls) VALUES "
+                           "('E006', '可否 六郎', '本店', 'ホール', 'パート', '在職')"));
+        QByteArray mixed(120, '\0');
+        mixed[0] = 5;
+        mixed[1] = 5;
+        mixed[2] = 80;
+        mixed[3] = 82;
+        mixed[4] = 90;
+        mixed[5] = 90;
+        mixed[6] = 92;
+        const QString hope = QStringLiteral("INSERT INTO scheHope (Code, Date, Shift, StartTime, EndTime, TotalTime, "
+                                            "worksch) VALUES (?, ?, ?, 0, 0, 0, ?)");
+        run(db, hope, {QStringLiteral("E005"), Day, QStringLiteral("遅番"), mixed});
+        run(db, hope, {QStringLiteral("E002"), Day, QVariant(), slotBytes(0, 40, 91)});
+        run(db, hope, {QStringLiteral("E006"), Day, QStringLiteral("早番"), slotBytes(0, 40, 93)});
+        run(db, hope, {QStringLiteral("E003"), Day, QStringLiteral("遅番"), slotBytes(0, 40, 90)});
+        run(db, QStringLiteral("UPDATE scheSpec SET RecogFlg=1 WHERE Code='E003'"));
+    });
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    const int e1 = rowOf(s, QStringLiteral("E001")), e2 = rowOf(s, QStringLiteral("E002")),
+              e3 = rowOf(s, QStringLiteral("E003")), e5 = rowOf(s, QStringLiteral("E005")),
+              e6 = rowOf(s, QStringLiteral("E006"));
+    const QByteArray e2Plan = planOf(*s->rowData(e2));
+    const QByteArray e3Plan = planOf(*s->rowData(e3));
+    s->PasteWishes();
+    EXPECT_TRUE(lockHeld());
+    // Posts as wished, the break, a time class to nothing, the wish line to
+    // the employee's own work (none: 70), availability marks kept out.
+    const TMyData &d5 = *s->rowData(e5);
+    const int expected[] = {5, 5, 80, 0, 70, 70, 0, 0};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(d5.PlanSlots[size_t(i)], expected[i]) << i;
+    EXPECT_EQ(s->EditGrid2->Cells(3, e5), QStringLiteral("0"));
+    EXPECT_EQ(s->EditGrid2->Cells(6, e5), QString());
+    EXPECT_EQ(s->EditGrid1->Cells(2, e5), QStringLiteral("遅番"));
+    EXPECT_EQ(s->EditGrid1->Cells(9, e5), QStringLiteral("16711680"));
+    EXPECT_TRUE(marked(s, e5));
+    // E001's wish line becomes its post 3; the rest of its plan stays.
+    EXPECT_EQ(s->rowData(e1)->PlanSlots[4], 3);
+    EXPECT_EQ(s->rowData(e1)->PlanSlots[39], 3);
+    // Only availability marks: untouched. The same with a wished pattern:
+    // the new name is a change.
+    EXPECT_EQ(planOf(*s->rowData(e2)), e2Plan);
+    EXPECT_EQ(s->EditGrid1->Cells(2, e2), QStringLiteral("休み"));
+    EXPECT_FALSE(marked(s, e2));
+    EXPECT_EQ(planOf(*s->rowData(e6)), QByteArray(120, '\0'));
+    EXPECT_EQ(s->EditGrid1->Cells(2, e6), QStringLiteral("早番"));
+    EXPECT_TRUE(marked(s, e6));
+    // A locked row is skipped.
+    EXPECT_EQ(planOf(*s->rowData(e3)), e3Plan);
+    EXPECT_FALSE(marked(s, e3));
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    EXPECT_EQ(planField(QStringLiteral("E006"), QStringLiteral("Shift")).toString(), QStringLiteral("早番"));
+}
+
+TEST_F(StSpecCommandsTest, TheRegularScheduleIsRegisteredAndPasted)
+{
+    buildShop([](DbDatabase &db) {
+        run(db,
+            QStringLiteral("INSERT INTO schePaste (ShiftType, Code, Shift, worksch) VALUES (5, 'E003', '遅番', ?), "
+                           "(5, 'E001', '休み', NULL), (3, '0', '早番', NULL)"),
+            {slotBytes(36, 40, 70)});
+        run(db, QStringLiteral("UPDATE scheSpec SET RecogFlg=1 WHERE Code='E001' AND Date='2024-05-20'"));
+    });
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    choose(s->SectionItem, QStringLiteral("本店"));
+    ASSERT_EQ(rowOf(s, QStringLiteral("E003")), -1);
+    const QString regular
+        = QStringLiteral("SELECT Code || ':' || COALESCE(Shift, '') || ':' || COALESCE(hex(worksch), '') FROM "
+                         "schePaste WHERE ShiftType=5 ORDER BY Code");
+    auto registered = [&] {
+        DbQuery q(dm1->dbDatabase1);
+        q.setSqlText(regular);
+        q.open();
+        QStringList out;
+        for (q.first(); !q.eof(); q.next())
+            out << q.field(0)->asString();
+        return out;
+    };
+    // A failed write reports and keeps the schedule registered before.
+    rawSql(QStringLiteral("CREATE TRIGGER fail_paste BEFORE INSERT ON schePaste WHEN NEW.ShiftType=5 "
+                          "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
+    const QStringList before = registered();
+    m_responder->answer(Dialogs::mrOk);
+    s->RegisterRegularSchedule();
+    EXPECT_EQ(m_responder->shownTexts().size(), 1);
+    EXPECT_EQ(registered(), before);
+    rawSql(QStringLiteral("DROP TRIGGER fail_paste"));
+
+    // Registered: the rows with a pattern or hours, the locked E001 too; the
+    // other section's E003 is gone; the row clipboard is not touched.
+    s->RegisterRegularSchedule();
+    EXPECT_EQ(registered(),
+        QStringList({QStringLiteral("E001:早番:") + QString::fromLatin1(slotBytes(4, 39, 3).toHex().toUpper()),
+            QStringLiteral("E002:休み:") + QString::fromLatin1(QByteArray(120, '\0').toHex().toUpper())}));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM schePaste WHERE ShiftType=3")).toInt(), 1);
+    EXPECT_FALSE(lockHeld());
+
+    // Pasted on another day: every unlocked row is marked, with or without
+    // a registered schedule.
+    s->SpecDaysPicker->setDate(QDate(2024, 5, 22));
+    s->LoadCurrentView();
+    const int e1 = rowOf(s, QStringLiteral("E001")), e2 = rowOf(s, QStringLiteral("E002")),
+              e5 = rowOf(s, QStringLiteral("E005"));
+    (*s->rowData(e5))[TMyData::RecogFlg] = QStringLiteral("True");
+    s->PasteRegularSchedule();
+    EXPECT_TRUE(lockHeld());
+    EXPECT_EQ(s->EditGrid1->Cells(2, e1), QStringLiteral("早番"));
+    EXPECT_EQ(s->EditGrid1->Cells(9, e1), QStringLiteral("255"));
+    EXPECT_EQ(planOf(*s->rowData(e1)), slotBytes(4, 39, 3));
+    EXPECT_EQ(s->EditGrid3->Cells(0, e1), QStringLiteral("9"));
+    EXPECT_EQ(s->EditGrid1->Cells(2, e2), QStringLiteral("休み"));
+    EXPECT_TRUE(marked(s, e1) && marked(s, e2));
+    EXPECT_FALSE(marked(s, e5));
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    EXPECT_EQ(planField(QStringLiteral("E001"), QStringLiteral("worksch"), QDate(2024, 5, 22)).toByteArray(),
+        slotBytes(4, 39, 3));
+    EXPECT_EQ(planField(QStringLiteral("E002"), QStringLiteral("Shift"), QDate(2024, 5, 22)).toString(),
+        QStringLiteral("休み"));
+}
+
+TEST_F(StSpecCommandsTest, RowOrdersByStaffOrder)
+{
+    buildShop([](DbDatabase &db) {
+        run(db,
+            QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, AffName, Employ, RetiCls) VALUES "
+                           "('E006', '六', '支店', 'キッチン', 'パート', '在職'), "
+                           "('E007', '七', '本店', 'ホール', 'パート', '在職')"));
+    });
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    const QStringList loaded = codes(s);
+    ASSERT_EQ(loaded.size(), 6);
+    struct Row
+    {
+        const char *code;
+        const char *section, *belong, *work, *cls;
+        const char *start, *end, *hours;
+    };
+    const Row rows[] = {
+        {"E001", "1", "1", "3", "1", "9", "18", "8"},
+        {"E002", "1", "2", "7", "2", "9", "17", "7"},
+        {"E003", "2", "1", "3", "1", "8", "12", "4"},
+        {"E005", "1", "1", "3", "2", "", "", ""},
+        {"E006", "2", "2", "7", "1", "", "", ""},
+        {"E007", "1", "1", "7", "1", "10", "15", "5"},
+    };
+    for (const Row &row : rows) {
+        const int r = rowOf(s, QString::fromLatin1(row.code));
+        TMyData &d = *s->rowData(r);
+        d[TMyData::SectionID] = QString::fromLatin1(row.section);
+        d[TMyData::BelongID] = QString::fromLatin1(row.belong);
+        d[TMyData::WorkID] = QString::fromLatin1(row.work);
+        d[TMyData::ClassID] = QString::fromLatin1(row.cls);
+        s->EditGrid3->setCells(0, r, QString::fromLatin1(row.start));
+        s->EditGrid3->setCells(1, r, QString::fromLatin1(row.end));
+        s->EditGrid3->setCells(3, r, QString::fromLatin1(row.hours));
+        d[TMyData::GStartTime] = QString::fromLatin1(row.start);
+        d[TMyData::GEndTime] = QString::fromLatin1(row.end);
+        d[TMyData::GTotalTime] = QString::fromLatin1(row.hours);
+    }
+    // Rows without hours keep their present order among themselves.
+    const bool fiveFirst = loaded.indexOf(QStringLiteral("E005")) < loaded.indexOf(QStringLiteral("E006"));
+    const QStringList noHours = fiveFirst ? QStringList {QStringLiteral("E005"), QStringLiteral("E006")}
+                                          : QStringList {QStringLiteral("E006"), QStringLiteral("E005")};
+    const QStringList byStart
+        = {QStringLiteral("E003"), QStringLiteral("E002"), QStringLiteral("E001"), QStringLiteral("E007")};
+    const std::pair<int, QStringList> cases[] = {
+        {0, QString::fromLatin1("E002 E001 E007 E005 E003 E006").split(QLatin1Char(' '))},
+        {1, QString::fromLatin1("E003 E001 E007 E005 E002 E006").split(QLatin1Char(' '))},
+        {2, QString::fromLatin1("E003 E001 E005 E002 E007 E006").split(QLatin1Char(' '))},
+        {3, QString::fromLatin1("E003 E002 E001 E007 E006 E005").split(QLatin1Char(' '))},
+        {4, byStart + noHours},
+    };
+    for (const auto &[sort, expected] : cases) {
+        SCOPED_TRACE(sort);
+        setStaffSort(sort);
+        s->SortInitialOrder();
+        EXPECT_EQ(codes(s), loaded);
+        s->SortByPlannedTime();
+        EXPECT_EQ(codes(s), expected);
+        // The rows move whole: names, figures and row objects together.
+        for (int r = 0; r < s->EditGrid1->RowCount(); ++r) {
+            const TMyData &d = *s->rowData(r);
+            const auto *row = std::find_if(std::begin(rows), std::end(rows),
+                [&d](const Row &x) { return d[TMyData::Code] == QString::fromLatin1(x.code); });
+            EXPECT_EQ(s->EditGrid3->Cells(1, r), QString::fromLatin1(row->end));
+            EXPECT_EQ(s->EditGrid1->Cells(0, r), d[TMyData::Name]);
+        }
+    }
+    // The wished times sort alike.
+    s->SortInitialOrder();
+    s->SortByWishedTime();
+    EXPECT_EQ(codes(s), byStart + noHours);
+    // Group ids of three digits neither fail nor lose a row.
+    (*s->rowData(rowOf(s, QStringLiteral("E007"))))[TMyData::SectionID] = QStringLiteral("120");
+    setStaffSort(0);
+    s->SortByPlannedTime();
+    QStringList all = codes(s);
+    all.sort();
+    EXPECT_EQ(all, QString::fromLatin1("E001 E002 E003 E005 E006 E007").split(QLatin1Char(' ')));
+    // Not in the per-person view.
+    s->RadioButton2->click();
+    const QStringList person = codes(s);
+    s->SortByPlannedTime();
+    EXPECT_EQ(codes(s), person);
+}
+
+TEST_F(StSpecCommandsTest, RecalculationBandWidthsAndCancel)
+{
+    buildShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE scheSpec SET Wages=1 WHERE Code='E001'")); });
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    const int e1 = rowOf(s, QStringLiteral("E001"));
+    ASSERT_EQ(s->EditGrid3->Cells(4, e1), QStringLiteral("1"));
+    // Cancel without a lock re-reads nothing.
+    s->EditGrid3->setCells(4, e1, QStringLiteral("x"));
+    fmAMain->CancelCurrentForm();
+    EXPECT_EQ(s->EditGrid3->Cells(4, e1), QStringLiteral("x"));
+
+    s->RecalcAllRows();
+    EXPECT_TRUE(lockHeld());
+    EXPECT_NE(s->EditGrid3->Cells(4, e1), QStringLiteral("1"));
+    EXPECT_TRUE(marked(s, e1));
+    // Cancel drops the lock and shows the stored rows again.
+    fmAMain->CancelCurrentForm();
+    EXPECT_FALSE(lockHeld());
+    EXPECT_EQ(s->EditGrid3->Cells(4, e1), QStringLiteral("1"));
+    EXPECT_FALSE(marked(s, e1));
+    // Read-only: nothing is recomputed.
+    CurrentBasicInf.Lock_04 = true;
+    s->UpdateEditState();
+    s->RecalcAllRows();
+    EXPECT_FALSE(lockHeld());
+    CurrentBasicInf.Lock_04 = false;
+
+    // Ctrl+N and Ctrl+M step 0-4 and come back after five presses.
+    for (const auto &[name, key, width] : {std::tuple {"eHopedai", "HopeLineWidth", &s->HopeLineWidth},
+             std::tuple {"eHopesho", "JituLineWidth", &s->JituLineWidth}}) {
+        const int start = *width;
+        QList<int> seen;
+        for (int i = 0; i < 5; ++i) {
+            action(name)->trigger();
+            seen << *width;
+            EXPECT_EQ(IniSettings->readInteger(QStringLiteral("Display"), QString::fromLatin1(key), -1), *width);
+        }
+        EXPECT_EQ(*width, start);
+        QList<int> sorted = seen;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, QList<int>({0, 1, 2, 3, 4}));
+    }
+}
+
+TEST_F(StSpecCommandsTest, NoteColourOnlyAfterOkAndTheLock)
+{
+    buildShop();
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    const int e1 = rowOf(s, QStringLiteral("E001"));
+    s->Btn_Memo->click();
+    s->EditGrid3->FocusCell(10, e1);
+    auto answerColour = [this](TColor color, int result) {
+        m_responder->answerDialog([color, result](QDialog *dialog) {
+            if (auto *list = qobject_cast<TfmColorDlg *>(dialog))
+                list->setSelected(color);
+            return result;
+        });
+    };
+    answerColour(255, QDialog::Rejected);
+    s->EditGrid3MouseUp(Qt::RightButton);
+    EXPECT_EQ((*s->rowData(e1))[TMyData::NoteRGB], QStringLiteral("0"));
+    EXPECT_FALSE(lockHeld());
+    {
+        OtherPc other(m_shop);
+        ASSERT_TRUE(TakeEditLock(*other.locks, QStringLiteral("scheSpec")));
+        answerColour(255, QDialog::Accepted);
+        m_responder->answer(Dialogs::mrOk);
+        s->EditGrid3MouseUp(Qt::RightButton);
+        EXPECT_EQ(m_responder->lastText(), HeldText);
+        EXPECT_EQ((*s->rowData(e1))[TMyData::NoteRGB], QStringLiteral("0"));
+        EXPECT_FALSE(marked(s, e1));
+    }
+    answerColour(65280, QDialog::Accepted);
+    s->EditGrid3MouseUp(Qt::RightButton);
+    EXPECT_EQ((*s->rowData(e1))[TMyData::NoteRGB], QStringLiteral("65280"));
+    EXPECT_TRUE(marked(s, e1));
+    EXPECT_EQ(m_responder->shownDialogs().last(), QStringLiteral("fmColorDlg"));
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    EXPECT_EQ(planField(QStringLiteral("E001"), QStringLiteral("NoteRGB")).toInt(), 65280);
+}
+
+TEST_F(StSpecCommandsTest, SearchFindsTheEmployeeInBothViews)
+{
+    buildShop();
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    const int e3 = rowOf(s, QStringLiteral("E003"));
+    s->EditGrid1->FocusCell(1, 0);
+    answerSearch(QStringLiteral("E003"));
+    s->eSearch->trigger();
+    EXPECT_EQ(s->EditGrid1->Row(), e3);
+    EXPECT_EQ(s->EditGrid1->Col(), 2);
+    EXPECT_EQ(fmSearch, nullptr);
+    // Cancelled: nothing moves.
+    s->EditGrid1->FocusCell(1, 0);
+    m_responder->answerDialog(QDialog::Rejected);
+    s->SearchEmployee();
+    EXPECT_EQ(s->EditGrid1->Row(), 0);
+
+    // Per person: E003 shares its name with E002; the found code decides.
+    s->RadioButton2->click();
+    ASSERT_EQ(s->ViewMode(), 1);
+    answerSearch(QStringLiteral("E003"));
+    s->SearchEmployee();
+    ASSERT_NE(s->rowData(0), nullptr);
+    EXPECT_EQ((*s->rowData(0))[TMyData::Code], QStringLiteral("E003"));
+    EXPECT_EQ(comboObject(s->EmpItem, s->EmpItem->currentIndex())->Code, QStringLiteral("E003"));
+    answerSearch(QStringLiteral("E002"));
+    s->SearchEmployee();
+    EXPECT_EQ((*s->rowData(0))[TMyData::Code], QStringLiteral("E002"));
+}
+
+TEST_F(StSpecCommandsTest, MonthGridJumpsToADayOrAPerson)
+{
+    m_display = {{QStringLiteral("Spec View"), QStringLiteral("2")}};
+    buildShop();
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->ViewMode(), 2);
+    int may21 = -1;
+    for (int c = 0; c < s->MonthGrid->ColCount(); ++c)
+        if (s->MonthGrid->Cells(c, 0) == QStringLiteral("2024/05/21"))
+            may21 = c;
+    ASSERT_GT(may21, 0);
+    s->MonthGrid->setCells(41, 2, QStringLiteral("E001"));
+    // From the names' column, or while the screen lock is on: nothing.
+    s->MonthGrid->FocusCell(0, 2);
+    s->N1Click();
+    EXPECT_EQ(s->ViewMode(), 2);
+    s->MonthGrid->FocusCell(may21, 2);
+    fmAMain->eLock->setChecked(true);
+    s->N2Click();
+    EXPECT_EQ(s->ViewMode(), 2);
+    fmAMain->eLock->setChecked(false);
+
+    s->N2Click();
+    ASSERT_EQ(s->ViewMode(), 1);
+    EXPECT_TRUE(s->RadioButton2->isChecked());
+    EXPECT_EQ(IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("Spec View"), -1), 1);
+    EXPECT_EQ(comboObject(s->EmpItem, s->EmpItem->currentIndex())->Code, QStringLiteral("E001"));
+    EXPECT_EQ(s->RowDate(s->EditGrid1->Row()), QDate(2024, 5, 21));
+
+    s->RadioButton3->click();
+    ASSERT_EQ(s->ViewMode(), 2);
+    s->MonthGrid->setCells(41, 2, QStringLiteral("E003"));
+    s->MonthGrid->FocusCell(may21, 2);
+    s->N1Click();
+    ASSERT_EQ(s->ViewMode(), 0);
+    EXPECT_EQ(s->LoadedDate(), QDate(2024, 5, 21));
+    EXPECT_EQ(s->EditGrid1->Row(), rowOf(s, QStringLiteral("E003")));
+}
