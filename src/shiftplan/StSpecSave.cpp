@@ -329,7 +329,9 @@ bool TfmStSpec::SaveShifts()
         ViewFresh[size_t(v)] = false;
     for (int v = ViewIndex::PlanActualFirstTab; v < ViewIndex::PlanActualFirstTab + 3; ++v)
         ViewFresh[size_t(v)] = false;
-    if (daily) {
+    if (!daily) {
+        MonthCellsSaved();
+    } else {
         for (int r = 0; r < EditGrid1->RowCount(); ++r)
             if (EditGrid1->Cells(4, r) == QStringLiteral("*"))
                 EditGrid1->setCells(4, r, QString());
