@@ -197,13 +197,6 @@ void writeClipboard(int shiftType, const QList<ClipRow> &rows)
     transaction.commit();
 }
 
-void refreshClipboardTable()
-{
-    DbTable *table = dm1 ? dm1->tbSftTmp : nullptr;
-    if (table && table->isActive())
-        table->refresh();
-}
-
 void runSelection(TfmStSpec &s, Selection command)
 {
     if (s.EditState() != 3 || BusyFlag)
@@ -339,11 +332,6 @@ void TfmStSpec::CopyRows()
     } catch (const std::exception &e) {
         // Rolled back: the clipboard keeps what it held, and the user knows
         // that this copy is not in it.
-        ShowDatabaseError(e);
-    }
-    try {
-        refreshClipboardTable();
-    } catch (const std::exception &e) {
         ShowDatabaseError(e);
     }
 }

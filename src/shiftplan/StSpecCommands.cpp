@@ -269,12 +269,6 @@ void TfmStSpec::RegisterRegularSchedule()
         // knows that this one was not registered.
         ShowDatabaseError(e);
     }
-    try {
-        if (dm1->tbSftTmp && dm1->tbSftTmp->isActive())
-            dm1->tbSftTmp->refresh();
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-    }
 }
 
 void TfmStSpec::PasteRegularSchedule()

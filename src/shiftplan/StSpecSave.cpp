@@ -259,17 +259,6 @@ bool anyRowMarked(const TfmStSpec &s)
     return false;
 }
 
-void refreshQuietly(DbDataSet *set)
-{
-    if (!set || !set->isActive())
-        return;
-    try {
-        set->refresh();
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-    }
-}
-
 } // namespace
 
 bool TfmStSpec::RowHasContent(int row)
@@ -335,9 +324,6 @@ bool TfmStSpec::SaveShifts()
         for (int r = 0; r < EditGrid1->RowCount(); ++r)
             if (EditGrid1->Cells(4, r) == QStringLiteral("*"))
                 EditGrid1->setCells(4, r, QString());
-        // The stored rows the change marks are measured against.
-        refreshQuietly(dm1->tbSftSpec);
-        refreshQuietly(dm1->tbSpecNinji);
         StSpecRows::repaintRows(*this);
     }
     if (ShowElapsedTime && fmAMain)
