@@ -10,7 +10,6 @@
 #include "core/Globals.h"
 #include "core/Lookups.h"
 #include "core/SlotList.h"
-#include "core/SmallRoutines.h"
 #include "core/udm1.h"
 #include "platform/DelphiFormat.h"
 #include "platform/IniFile.h"
@@ -520,9 +519,9 @@ void TfmStSpec::jumpFromMonthGrid(int view)
         return;
     if (!confirmPendingEdits())
         return;
-    QDate date;
-    // A column without a date (the names) has no day to show.
-    if (!TextToDate(MonthGrid->Cells(MonthGrid->Col(), 0), date))
+    // A column without a date has no day to show.
+    const QDate date = MonthColumnDate(MonthGrid->Col());
+    if (!date.isValid())
         return;
     const QString code = MonthGrid->Cells(MonthCodeColumn, MonthGrid->Row());
     BusyGuard busy;

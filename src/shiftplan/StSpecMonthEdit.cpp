@@ -114,8 +114,12 @@ void TfmStSpec::installMonthHandlers()
         &TfmStSpec::PasteSelection);
     PopupMenu2->addSeparator();
     // The jumps to the daily and per-person views are the commands unit's.
-    PopupMenu2->addAction(QStringLiteral("日別へジャンプ"))->setObjectName(QStringLiteral("N1"));
-    PopupMenu2->addAction(QStringLiteral("個人別へジャンプ"))->setObjectName(QStringLiteral("N2"));
+    QAction *n1 = PopupMenu2->addAction(QStringLiteral("日別へジャンプ"));
+    n1->setObjectName(QStringLiteral("N1"));
+    connect(n1, &QAction::triggered, this, [this] { N1Click(); });
+    QAction *n2 = PopupMenu2->addAction(QStringLiteral("個人別へジャンプ"));
+    n2->setObjectName(QStringLiteral("N2"));
+    connect(n2, &QAction::triggered, this, [this] { N2Click(); });
 
     // The screen's own queries on the period copies and the memory tables.
     auto query = [this](DbQuery *&member, const char *name) {

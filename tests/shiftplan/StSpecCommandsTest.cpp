@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -380,6 +381,13 @@ TEST_F(StSpecCommandsTest, SearchFindsTheEmployeeInBothViews)
     answerSearch(QStringLiteral("E002"));
     s->SearchEmployee();
     EXPECT_EQ((*s->rowData(0))[TMyData::Code], QStringLiteral("E002"));
+
+    // Per month: the employee's row of the month grid.
+    s->RadioButton3->click();
+    ASSERT_EQ(s->ViewMode(), 2);
+    answerSearch(QStringLiteral("E003"));
+    s->SearchEmployee();
+    EXPECT_EQ(s->MonthGrid->Cells(41, s->MonthGrid->Row()), QStringLiteral("E003"));
 }
 
 TEST_F(StSpecCommandsTest, MonthGridJumpsToADayOrAPerson)
@@ -389,23 +397,35 @@ TEST_F(StSpecCommandsTest, MonthGridJumpsToADayOrAPerson)
     TfmStSpec *s = open();
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->ViewMode(), 2);
+    auto monthRowOf = [s](const QString &code) {
+        for (int r = 0; r < s->MonthGrid->RowCount(); ++r)
+            if (s->MonthGrid->Cells(41, r) == code)
+                return r;
+        return -1;
+    };
     int may21 = -1;
     for (int c = 0; c < s->MonthGrid->ColCount(); ++c)
         if (s->MonthGrid->Cells(c, 0) == QStringLiteral("2024/05/21"))
             may21 = c;
     ASSERT_GT(may21, 0);
-    s->MonthGrid->setCells(41, 2, QStringLiteral("E001"));
-    // From the names' column, or while the screen lock is on: nothing.
-    s->MonthGrid->FocusCell(0, 2);
-    s->N1Click();
+    QAction *n1 = s->PopupMenu2->findChild<QAction *>(QStringLiteral("N1"));
+    QAction *n2 = s->PopupMenu2->findChild<QAction *>(QStringLiteral("N2"));
+    ASSERT_TRUE(n1 && n2);
+    const int e1 = monthRowOf(QStringLiteral("E001"));
+    ASSERT_GE(e1, 0);
+    // From a column without a date, or while the screen lock is on:
+    // nothing.
+    s->MonthGrid->FocusCell(may21, e1);
+    s->MonthGrid->setCells(may21, 0, QString());
+    n1->trigger();
     EXPECT_EQ(s->ViewMode(), 2);
-    s->MonthGrid->FocusCell(may21, 2);
+    s->MonthGrid->setCells(may21, 0, QStringLiteral("2024/05/21"));
     fmAMain->eLock->setChecked(true);
-    s->N2Click();
+    n2->trigger();
     EXPECT_EQ(s->ViewMode(), 2);
     fmAMain->eLock->setChecked(false);
 
-    s->N2Click();
+    n2->trigger();
     ASSERT_EQ(s->ViewMode(), 1);
     EXPECT_TRUE(s->RadioButton2->isChecked());
     EXPECT_EQ(IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("Spec View"), -1), 1);
@@ -414,10 +434,34 @@ TEST_F(StSpecCommandsTest, MonthGridJumpsToADayOrAPerson)
 
     s->RadioButton3->click();
     ASSERT_EQ(s->ViewMode(), 2);
-    s->MonthGrid->setCells(41, 2, QStringLiteral("E003"));
-    s->MonthGrid->FocusCell(may21, 2);
-    s->N1Click();
+    const int e3 = monthRowOf(QStringLiteral("E003"));
+    ASSERT_GE(e3, 0);
+    s->MonthGrid->FocusCell(may21, e3);
+    n1->trigger();
     ASSERT_EQ(s->ViewMode(), 0);
     EXPECT_EQ(s->LoadedDate(), QDate(2024, 5, 21));
     EXPECT_EQ(s->EditGrid1->Row(), rowOf(s, QStringLiteral("E003")));
+}
+
+TEST_F(StSpecCommandsTest, MonthRecalculationIsSavedByTheRegister)
+{
+    m_display = {{QStringLiteral("Spec View"), QStringLiteral("2")}};
+    buildShop();
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->ViewMode(), 2);
+    s->RecalcAllRows();
+    EXPECT_TRUE(lockHeld());
+    Clock::setFixed(QDateTime(Day, QTime(12, 0)));
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    EXPECT_FALSE(lockHeld());
+    // Every stored day of the shown employees is written again.
+    EXPECT_EQ(
+        planField(QStringLiteral("E001"), QStringLiteral("LastTime"), QDate(2024, 5, 21)).toDateTime(), Clock::now());
+    EXPECT_EQ(planField(QStringLiteral("E001"), QStringLiteral("LastTime")).toDateTime(), Clock::now());
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty());
+    // Nothing is left to write.
+    Clock::setFixed(QDateTime(Day, QTime(12, 30)));
+    EXPECT_TRUE(s->SaveShifts());
+    EXPECT_EQ(planField(QStringLiteral("E001"), QStringLiteral("LastTime")).toDateTime(), QDateTime(Day, QTime(12, 0)));
 }
