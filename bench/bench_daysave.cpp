@@ -16,7 +16,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
-#include "shiftplan/SpecDaysPicker.h"
+#include "shiftplan/StSpecDaysPicker.h"
 #include "shiftplan/uStSpec.h"
 
 #include "controls/StrGridEx.h"

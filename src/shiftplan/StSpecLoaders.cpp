@@ -25,7 +25,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
-#include "shiftplan/SpecDaysPicker.h"
+#include "shiftplan/StSpecDaysPicker.h"
 
 #include <QApplication>
 #include <QCheckBox>

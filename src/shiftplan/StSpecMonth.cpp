@@ -22,7 +22,7 @@
 #include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
 #include "shell/uSearch.h"
-#include "shiftplan/SpecDaysPicker.h"
+#include "shiftplan/StSpecDaysPicker.h"
 
 #include <QApplication>
 #include <QCheckBox>

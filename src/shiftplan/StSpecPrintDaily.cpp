@@ -13,7 +13,7 @@
 #include "core/Globals.h"
 #include "core/Lookups.h"
 #include "platform/DelphiFormat.h"
-#include "shiftplan/SpecDaysPicker.h"
+#include "shiftplan/StSpecDaysPicker.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -17,7 +17,7 @@
 #include "platform/db/DbQuery.h"
 
 #include "core/udm1.h"
-#include "shiftplan/SpecDaysPicker.h"
+#include "shiftplan/StSpecDaysPicker.h"
 
 #include <QComboBox>
 #include <QProgressBar>

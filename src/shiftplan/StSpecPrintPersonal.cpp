@@ -23,7 +23,7 @@
 #include "shell/uProgBar.h"
 
 #include "core/udm1.h"
-#include "shiftplan/SpecDaysPicker.h"
+#include "shiftplan/StSpecDaysPicker.h"
 #include <QApplication>
 
 #include <QComboBox>

@@ -19,7 +19,7 @@
 #include "platform/db/DbDialect.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"
-#include "shiftplan/SpecDaysPicker.h"
+#include "shiftplan/StSpecDaysPicker.h"
 
 #include <QCheckBox>
 #include <QComboBox>

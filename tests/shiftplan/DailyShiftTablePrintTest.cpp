@@ -1,11 +1,11 @@
-#include "SpecFixture.h"
+#include "StSpecFixture.h"
 
 #include "controls/PrevX.h"
 #include "controls/uPrevBox.h"
 #include "controls/uPrintDlg.h"
 #include "core/udm1.h"
 #include "shell/uAMain.h"
-#include "shiftplan/SpecDaysPicker.h"
+#include "shiftplan/StSpecDaysPicker.h"
 #include "support/DrawnPages.h"
 #include "support/PdfText.h"
 #include "support/PrintTestSupport.h"

@@ -1,4 +1,4 @@
-#include "SpecFixture.h"
+#include "StSpecFixture.h"
 
 #include "controls/PrevX.h"
 #include "controls/uPrevBox.h"

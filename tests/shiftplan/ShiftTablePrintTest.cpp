@@ -1,4 +1,4 @@
-#include "SpecFixture.h"
+#include "StSpecFixture.h"
 
 #include "controls/PrevX.h"
 #include "controls/ReportDispatch.h"
@@ -7,7 +7,7 @@
 #include "core/Lookups.h"
 #include "core/udm1.h"
 #include "shell/uAMain.h"
-#include "shiftplan/SpecDaysPicker.h"
+#include "shiftplan/StSpecDaysPicker.h"
 #include "support/DrawnPages.h"
 #include "support/PdfText.h"
 #include "support/PrintTestSupport.h"

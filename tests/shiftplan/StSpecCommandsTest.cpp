@@ -1,10 +1,10 @@
-#include "SpecCommandFixture.h"
+#include "StSpecCommandFixture.h"
 
 #include "core/Globals.h"
 #include "core/Lookups.h"
 #include "platform/IniFile.h"
 #include "shell/uSearch.h"
-#include "shiftplan/SpecDaysPicker.h"
+#include "shiftplan/StSpecDaysPicker.h"
 #include "shiftplan/uColorDlg.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "SpecFixture.h"
+#include "StSpecFixture.h"
 
 #include "core/ColorUtils.h"
 #include "core/EditLocks.h"

@@ -1,4 +1,4 @@
-#include "SpecFixture.h"
+#include "StSpecFixture.h"
 
 #include "controls/DisPanel.h"
 #include "core/ColorUtils.h"
@@ -6,7 +6,7 @@
 #include "core/Globals.h"
 #include "core/udm1.h"
 #include "platform/IniFile.h"
-#include "shiftplan/SpecDaysPicker.h"
+#include "shiftplan/StSpecDaysPicker.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
-#include "SpecFixture.h"
+#include "StSpecFixture.h"
 
 #include "core/Globals.h"
 #include "core/udm1.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbTable.h"
-#include "shiftplan/SpecDaysPicker.h"
+#include "shiftplan/StSpecDaysPicker.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "SpecFixture.h"
+#include "StSpecFixture.h"
 
 #include "support/EngineTestSupport.h"
 
@@ -12,7 +12,7 @@
 #include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
 #include "shell/uSearch.h"
-#include "shiftplan/SpecDaysPicker.h"
+#include "shiftplan/StSpecDaysPicker.h"
 #include "shiftplan/uSpecSitei.h"
 
 #include <QApplication>

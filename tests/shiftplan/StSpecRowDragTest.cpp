@@ -1,4 +1,4 @@
-#include "SpecFixture.h"
+#include "StSpecFixture.h"
 
 #include <QApplication>
 #include <QMouseEvent>

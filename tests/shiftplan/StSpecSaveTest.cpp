@@ -1,4 +1,4 @@
-#include "SpecCommandFixture.h"
+#include "StSpecCommandFixture.h"
 
 #include "core/Globals.h"
 #include "platform/IniFile.h"

@@ -1,4 +1,4 @@
-#include "SpecFixture.h"
+#include "StSpecFixture.h"
 
 #include "core/DayWage.h"
 #include "core/EditLocks.h"
@@ -8,7 +8,7 @@
 #include "core/SlotList.h"
 #include "core/udm1.h"
 #include "platform/db/DbTable.h"
-#include "shiftplan/SpecDaysPicker.h"
+#include "shiftplan/StSpecDaysPicker.h"
 
 #include <QCheckBox>
 #include <QRadioButton>

@@ -1,4 +1,4 @@
-#include "shiftplan/SpecDaysPicker.h"
+#include "shiftplan/StSpecDaysPicker.h"
 
 #include "platform/DelphiFormat.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SpecFixture.h"
+#include "StSpecFixture.h"
 
 #include "core/EditLocks.h"
 #include "core/udm1.h"
