@@ -4,6 +4,7 @@
 // rows (the same reads, the same UPDATE/INSERT per row, one transaction) on
 // a copy of the same database taken before the run.
 
+#include "BenchShop.h"
 #include "core/DbSchema.h"
 #include "core/Globals.h"
 #include "core/PunchWages.h"
@@ -53,7 +54,8 @@ void fill(DbDatabase &db)
         emp.params(0).setValue(code);
         emp.params(1).setValue(QStringLiteral("社員%1").arg(e));
         emp.execSql();
-        for (const auto &[payday, rate] : {std::pair{QDate(2024, 1, 1), 1000.0}, std::pair{QDate(2024, 5, 16), 1100.0}}) {
+        for (const auto &[payday, rate] :
+            {std::pair {QDate(2024, 1, 1), 1000.0}, std::pair {QDate(2024, 5, 16), 1100.0}}) {
             wage.params(0).setValue(code);
             wage.params(1).setValue(payday);
             wage.params(2).setValue(rate + e);
@@ -112,22 +114,33 @@ double plainSqlite(const QString &file, int &rows)
     auto sqlite3_prepare_v2 = [&](sqlite3 *h, const char *sql, int n, sqlite3_stmt **s, const char **tail) {
         check(::sqlite3_prepare_v2(h, sql, n, s, tail), h);
     };
-    sqlite3_prepare_v2(db, "SELECT A.Date, A.Code, A.KSTime, A.KETime, B.Holiday FROM scheCard A "
-                           "LEFT JOIN Calendar B ON (A.Date=B.Date) WHERE A.flgSpec=1", -1, &pending, nullptr);
-    sqlite3_prepare_v2(db, "SELECT StartTime, EndTime, worksch FROM scheSpec WHERE Date=?1 AND Code=?2", -1, &plan,
-                       nullptr);
-    sqlite3_prepare_v2(db, "SELECT Hourpay1, ComExp FROM Employee2 WHERE Code=?1 AND Payday IN "
-                           "(SELECT MAX(Payday) FROM Employee2 WHERE Payday<=?2 AND Code=?1)", -1, &pay, nullptr);
-    sqlite3_prepare_v2(db, "UPDATE scheSpec SET Vacation=0, KStartTime=?3, KEndTime=?4, KTotalTime=?5, KWages=?6, "
-                           "LastTime=?7 WHERE Date=?1 AND Code=?2", -1, &update, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO scheSpec (Date, Code, Vacation, KStartTime, KEndTime, KTotalTime, KWages, "
-                           "LastTime) VALUES (?1, ?2, 0, ?3, ?4, ?5, ?6, ?7)", -1, &insert, nullptr);
+    sqlite3_prepare_v2(db,
+        "SELECT A.Date, A.Code, A.KSTime, A.KETime, B.Holiday FROM scheCard A "
+        "LEFT JOIN Calendar B ON (A.Date=B.Date) WHERE A.flgSpec=1",
+        -1, &pending, nullptr);
+    sqlite3_prepare_v2(
+        db, "SELECT StartTime, EndTime, worksch FROM scheSpec WHERE Date=?1 AND Code=?2", -1, &plan, nullptr);
+    sqlite3_prepare_v2(db,
+        "SELECT Hourpay1, ComExp FROM Employee2 WHERE Code=?1 AND Payday IN "
+        "(SELECT MAX(Payday) FROM Employee2 WHERE Payday<=?2 AND Code=?1)",
+        -1, &pay, nullptr);
+    sqlite3_prepare_v2(db,
+        "UPDATE scheSpec SET Vacation=0, KStartTime=?3, KEndTime=?4, KTotalTime=?5, KWages=?6, "
+        "LastTime=?7 WHERE Date=?1 AND Code=?2",
+        -1, &update, nullptr);
+    sqlite3_prepare_v2(db,
+        "INSERT INTO scheSpec (Date, Code, Vacation, KStartTime, KEndTime, KTotalTime, KWages, "
+        "LastTime) VALUES (?1, ?2, 0, ?3, ?4, ?5, ?6, ?7)",
+        -1, &insert, nullptr);
     sqlite3_prepare_v2(db, "UPDATE scheCard SET flgSpec=0 WHERE Date=?1 AND Code=?2", -1, &unmark, nullptr);
-    struct Row { std::string date, code; };
+    struct Row
+    {
+        std::string date, code;
+    };
     std::vector<Row> all;
     while (sqlite3_step(pending) == SQLITE_ROW)
         all.push_back({reinterpret_cast<const char *>(sqlite3_column_text(pending, 0)),
-                       reinterpret_cast<const char *>(sqlite3_column_text(pending, 1))});
+            reinterpret_cast<const char *>(sqlite3_column_text(pending, 1))});
     sqlite3_finalize(pending);
     for (const Row &r : all) {
         auto bindKey = [&](sqlite3_stmt *s) {
@@ -169,22 +182,11 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("share")).toUtf8());
-    TMemIniFile ini(home.filePath(QStringLiteral("bench.ini")));
-    IniSettings = &ini;
-    auto module = std::make_unique<Tdm1>();
-    dm1 = module.get();
-
-    const QString folder = home.filePath(QStringLiteral("shop"));
-    TSessionInfo info;
-    LoadSessionInfo(info);
-    info.LocalDatabase = folder;
-    ConfigureSession(info);
-    dm1->dbSession1->open();
-    if (!EstablishConnection(info) || !CreateMissingTables()) {
-        std::fprintf(stderr, "cannot create the database\n");
+    std::unique_ptr<TMemIniFile> ini;
+    std::unique_ptr<Tdm1> module;
+    if (!openBenchShop(home, ini, module))
         return 1;
-    }
+    const QString folder = home.filePath(QStringLiteral("shop"));
     fill(*dm1->dbDatabase1);
     TSlotCodes grid;
     grid.fill(1);
@@ -220,7 +222,7 @@ int main(int argc, char **argv)
     const double plain = plainSqlite(copy, plainRows);
     std::printf("ApplyPendingPunches: %d rows in %.3f s = %.0f rows/s\n", rows, seconds, rows / seconds);
     std::printf("plain SQLite, same reads and writes: %d rows in %.3f s = %.0f rows/s (ratio %.1fx)\n", plainRows,
-                plain, plainRows / plain, seconds / plain);
+        plain, plainRows / plain, seconds / plain);
     for (DbTable *t : dm1->sharedTables())
         t->close();
     module.reset();

@@ -4,6 +4,7 @@
 // row, one transaction per day, on a copy of the same database taken before
 // the run.
 
+#include "BenchShop.h"
 #include "attendance/uReCalcSalary.h"
 #include "core/DbSchema.h"
 #include "core/EditLocks.h"
@@ -186,22 +187,11 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("share")).toUtf8());
-    TMemIniFile ini(home.filePath(QStringLiteral("bench.ini")));
-    IniSettings = &ini;
-    auto module = std::make_unique<Tdm1>();
-    dm1 = module.get();
-
-    const QString folder = home.filePath(QStringLiteral("shop"));
-    TSessionInfo info;
-    LoadSessionInfo(info);
-    info.LocalDatabase = folder;
-    ConfigureSession(info);
-    dm1->dbSession1->open();
-    if (!EstablishConnection(info) || !CreateMissingTables()) {
-        std::fprintf(stderr, "cannot create the database\n");
+    std::unique_ptr<TMemIniFile> ini;
+    std::unique_ptr<Tdm1> module;
+    if (!openBenchShop(home, ini, module))
         return 1;
-    }
+    const QString folder = home.filePath(QStringLiteral("shop"));
     fill(*dm1->dbDatabase1);
     TSlotCodes grid;
     grid.fill(1);
