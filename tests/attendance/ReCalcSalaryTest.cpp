@@ -12,9 +12,6 @@
 #include <QDateEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QThread>
 
 namespace {
@@ -89,34 +86,6 @@ protected:
 
     bool recalculated(const QDate &d) { return spec(d, QStringLiteral("A1"), "TotalTime") == 9; }
 
-    bool lockFree()
-    {
-        DbTable other(m_otherDb.get(), QStringLiteral("Tablelist"));
-        other.open();
-        if (!other.locate(QStringLiteral("TableName"), QStringLiteral("scheSpec")))
-            return false;
-        try {
-            other.edit();
-            other.cancel();
-            return true;
-        } catch (const std::exception &) {
-            return false;
-        }
-    }
-
-    // Statements the engine's script splitter cannot take (a trigger body).
-    void rawSql(const QString &sql)
-    {
-        {
-            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-            raw.setDatabaseName(folder(QStringLiteral("shop/zavurad.db")));
-            ASSERT_TRUE(raw.open());
-            QSqlQuery q(raw);
-            ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-    }
-
     std::unique_ptr<TfmReCalcSalary> dialog(const QDate &first, const QDate &last)
     {
         auto d = std::make_unique<TfmReCalcSalary>();
@@ -186,7 +155,7 @@ TEST_F(ReCalcSalaryTest, EveryWrittenFieldIsRecomputedAndNothingElse)
                   {QDateTime(QDate(2024, 4, 1), QTime(8, 0))})
                   .toInt(),
         2);
-    EXPECT_TRUE(lockFree());
+    EXPECT_TRUE(otherCanLock(QStringLiteral("scheSpec")));
 }
 
 TEST_F(ReCalcSalaryTest, TwoShiftModeGivesEachRowItsOwnPostRanges)
@@ -265,7 +234,7 @@ TEST_F(ReCalcSalaryTest, CancelDuringTheThirdDayReportsTheDaysDone)
     EXPECT_TRUE(recalculated(May3));
     EXPECT_FALSE(recalculated(May4));
     EXPECT_FALSE(recalculated(May5));
-    EXPECT_TRUE(lockFree());
+    EXPECT_TRUE(otherCanLock(QStringLiteral("scheSpec")));
 }
 
 TEST_F(ReCalcSalaryTest, PlannedShiftsLockedElsewhereChangeNothing)
@@ -301,7 +270,7 @@ TEST_F(ReCalcSalaryTest, ErrorMidRunKeepsEarlierDaysAndFreesTheLock)
     EXPECT_FALSE(recalculated(May3));
     EXPECT_FALSE(recalculated(May4));
     EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
-    EXPECT_TRUE(lockFree());
+    EXPECT_TRUE(otherCanLock(QStringLiteral("scheSpec")));
 }
 
 // Run as a child process by the test below, as the other PC: recalculates
@@ -379,7 +348,7 @@ TEST_F(ReCalcSalaryTest, KilledRunLeavesWholeDaysAndAFreeLock)
     }
     EXPECT_GE(doneDays, 1);
     // The dead run's lock is free for this PC.
-    EXPECT_TRUE(lockFree());
+    EXPECT_TRUE(otherCanLock(QStringLiteral("scheSpec")));
     ASSERT_TRUE(LockScheduleTable());
     CancelEditLock();
 }

@@ -17,9 +17,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -122,33 +119,6 @@ protected:
     QVariant card(const QDate &date, const QString &code, const QString &field)
     {
         return scalarWith(QStringLiteral("SELECT %1 FROM scheCard WHERE Date=? AND Code=?").arg(field), {date, code});
-    }
-
-    bool otherCanLock(const QString &table)
-    {
-        DbTable other(m_otherDb.get(), QStringLiteral("Tablelist"));
-        other.open();
-        if (!other.locate(QStringLiteral("TableName"), table))
-            return false;
-        try {
-            other.edit();
-            other.cancel();
-            return true;
-        } catch (const std::exception &) {
-            return false;
-        }
-    }
-
-    void rawSql(const QString &sql)
-    {
-        {
-            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-            raw.setDatabaseName(folder(QStringLiteral("shop/zavurad.db")));
-            ASSERT_TRUE(raw.open());
-            QSqlQuery q(raw);
-            ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
     }
 
     TStrGridEx *grid = nullptr;

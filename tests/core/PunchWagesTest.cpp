@@ -1,14 +1,11 @@
-#include "support/ShopFixture.h"
+#include "core/PunchWages.h"
 #include "core/ActualTimes.h"
 #include "core/DayWage.h"
 #include "core/EditLocks.h"
-#include "core/PunchWages.h"
 #include "core/SlotList.h"
+#include "support/ShopFixture.h"
 
 #include <QByteArray>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
 
@@ -40,50 +37,34 @@ protected:
         return bytes;
     }
 
-    void addPlan(const QDate &date, const QString &code, const QVariant &shift, double start, double end,
-                 double total, const QVariant &note = QVariant())
+    void addPlan(const QDate &date, const QString &code, const QVariant &shift, double start, double end, double total,
+        const QVariant &note = QVariant())
     {
         const int first = start > 0 ? int((start - 8) * 4) : 0;
         const int last = end > 0 ? int((end - 8) * 4) - 1 : -1;
         execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, TotalTime, Note, "
                                 "worksch) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {date, code, shift, start, end, total, note,
-                  last >= first ? QVariant(slotsFromTo(first, last)) : QVariant()});
+            {date, code, shift, start, end, total, note,
+                last >= first ? QVariant(slotsFromTo(first, last)) : QVariant()});
     }
 
     void addCard(const QDate &date, const QString &code, const QString &in, const QString &out,
-                 const QString &vacation = QString())
+        const QString &vacation = QString())
     {
         execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, Vacation, flgSpec) "
                                 "VALUES (?, ?, ?, ?, ?, 1)"),
-                 {date, code, in, out, vacation});
+            {date, code, in, out, vacation});
     }
 
     QVariant spec(const QDate &date, const QString &code, const QString &field)
     {
-        return scalarWith(QStringLiteral("SELECT %1 FROM scheSpec WHERE Date=? AND Code=?").arg(field),
-                          {date, code});
+        return scalarWith(QStringLiteral("SELECT %1 FROM scheSpec WHERE Date=? AND Code=?").arg(field), {date, code});
     }
 
     bool specExists(const QDate &date, const QString &code)
     {
-        return scalarWith(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Date=? AND Code=?"), {date, code})
-                   .toInt()
-               == 1;
-    }
-
-    // Statements the engine's script splitter cannot take (a trigger body),
-    // on a connection of their own.
-    void rawSql(const QString &sql)
-    {
-        {
-            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-            raw.setDatabaseName(folder(QStringLiteral("shop/zavurad.db")));
-            ASSERT_TRUE(raw.open());
-            QSqlQuery q(raw);
-            ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        return scalarWith(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Date=? AND Code=?"), {date, code}).toInt()
+            == 1;
     }
 
     int pending() { return scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1")).toInt(); }
@@ -115,7 +96,7 @@ TEST_F(PunchWagesTest, PunchedDaysBecomeActualTimesAndWages)
     ShellHooks::progressWindow.setMaximum = [&](int m) { maximum = m; };
     ASSERT_TRUE(ApplyPendingPunches());
     EXPECT_TRUE(m_responder->shown().isEmpty());
-    EXPECT_EQ(labels, QStringList{QStringLiteral("丸め・賃金計算")});
+    EXPECT_EQ(labels, QStringList {QStringLiteral("丸め・賃金計算")});
     EXPECT_EQ(maximum, 7);
     EXPECT_EQ(pending(), 0);
 
@@ -130,8 +111,7 @@ TEST_F(PunchWagesTest, PunchedDaysBecomeActualTimesAndWages)
     EXPECT_EQ(spec(May10, A1, QStringLiteral("KWages")).toDouble(), 9300);
     EXPECT_EQ(spec(May10, A1, QStringLiteral("Vacation")).toInt(), 0);
     EXPECT_EQ(spec(May10, A1, QStringLiteral("Shift")).toString(), QStringLiteral("早番"));
-    EXPECT_EQ(spec(May10, A1, QStringLiteral("LastTime")).toDateTime(),
-              QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
+    EXPECT_EQ(spec(May10, A1, QStringLiteral("LastTime")).toDateTime(), QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
     // Unplanned day after the change, at 1200.
     EXPECT_TRUE(spec(May17, A1, QStringLiteral("Shift")).isNull());
     EXPECT_EQ(spec(May17, A1, QStringLiteral("KTotalTime")).toDouble(), 5);
@@ -158,10 +138,9 @@ TEST_F(PunchWagesTest, PunchedDaysBecomeActualTimesAndWages)
     // The lock was stamped and released; the shared components show the rows.
     EXPECT_EQ(dm1->tbTables->state(), DbState::Browse);
     EXPECT_EQ(scalar(QStringLiteral("SELECT LockTime FROM Tablelist WHERE TableName='scheSpec'")).toDateTime(),
-              QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
-    EXPECT_TRUE(dm1->tbSftSpec->locate(QStringLiteral("Date;Code"), QVariantList{May17, A1}));
-    EXPECT_FALSE(dm1->tbTimeCard->lookup(QStringLiteral("Date;Code"), {May10, A1}, QStringLiteral("flgSpec"))
-                     .toBool());
+        QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
+    EXPECT_TRUE(dm1->tbSftSpec->locate(QStringLiteral("Date;Code"), QVariantList {May17, A1}));
+    EXPECT_FALSE(dm1->tbTimeCard->lookup(QStringLiteral("Date;Code"), {May10, A1}, QStringLiteral("flgSpec")).toBool());
     m_otherLocks->refresh();
     EXPECT_TRUE(LockScheduleTable(*m_otherLocks, nullptr));
     m_otherLocks->cancel();
@@ -264,7 +243,8 @@ TEST_F(PunchWagesTest, DayWageScriptJoinsTheRatesOfTheDay)
         EXPECT_EQ(q.fieldByName(QStringLiteral("Code"))->asString(), QStringLiteral("A1"));
         EXPECT_EQ(q.fieldByName(QStringLiteral("Hourpay1"))->asFloat(), day == May10 ? 1000 : 1200);
         EXPECT_EQ(q.fieldByName(QStringLiteral("Holiday"))->asBoolean(), day == May17);
-        EXPECT_EQ(q.fieldByName(QStringLiteral("KSTime"))->asString(), day == May17 ? QStringLiteral("9:05") : QString());
+        EXPECT_EQ(
+            q.fieldByName(QStringLiteral("KSTime"))->asString(), day == May17 ? QStringLiteral("9:05") : QString());
         EXPECT_EQ(q.fieldByName(QStringLiteral("worksch"))->asBytes().size(), 120);
         if (day == May17) {
             q.next();

@@ -7,11 +7,9 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
+#include "support/RawSql.h"
 
 #include <QApplication>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <memory>
 
@@ -85,17 +83,7 @@ public:
     }
 
     // SQL on the database file itself, past the engine (triggers).
-    void rawSql(const QString &sql)
-    {
-        {
-            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-            raw.setDatabaseName(m_shop + QStringLiteral("/zavurad.db"));
-            ASSERT_TRUE(raw.open());
-            QSqlQuery q(raw);
-            ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-    }
+    void rawSql(const QString &sql) { RunRawSql(m_shop + QStringLiteral("/zavurad.db"), sql); }
 
     // A plan painted as the mouse would leave it: the lock, the slots and
     // the row's recomputation with its change mark.

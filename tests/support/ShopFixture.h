@@ -1,11 +1,12 @@
 #pragma once
 
-#include "support/DataFixture.h"
 #include "core/DbSchema.h"
 #include "core/Globals.h"
 #include "core/ShellHooks.h"
 #include "platform/Clock.h"
 #include "platform/db/DbTable.h"
+#include "support/DataFixture.h"
+#include "support/RawSql.h"
 
 #include <QDateTime>
 
@@ -52,8 +53,7 @@ protected:
     }
 
     void addEmployee(const QString &code, const QString &name, const QString &section, const QString &belong,
-                     const QString &work, const QString &status = QStringLiteral("在職"),
-                     const QString &employ = QString())
+        const QString &work, const QString &status = QStringLiteral("在職"), const QString &employ = QString())
     {
         DbQuery q(&db());
         q.add(QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, AffName, WorkName, RetiCls, Employ)"));
@@ -97,6 +97,24 @@ protected:
             q.params(i).setValue(values.at(i));
         q.open();
         return q.isEmpty() ? QVariant() : q.field(0)->value();
+    }
+
+    void rawSql(const QString &sql) { RunRawSql(folder(QStringLiteral("shop/zavurad.db")), sql); }
+
+    // Whether the other PC could take the edit lock of a table now.
+    bool otherCanLock(const QString &table)
+    {
+        DbTable other(m_otherDb.get(), QStringLiteral("Tablelist"));
+        other.open();
+        if (!other.locate(QStringLiteral("TableName"), table))
+            return false;
+        try {
+            other.edit();
+            other.cancel();
+            return true;
+        } catch (const std::exception &) {
+            return false;
+        }
     }
 
     std::unique_ptr<DbSession> m_otherSession;

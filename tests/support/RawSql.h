@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+// Runs SQL on a database file past the engine, on a connection of its own:
+// for statements the engine's script splitter does not take, such as a
+// trigger body that makes a later write fail.
+inline void RunRawSql(const QString &dbFile, const QString &sql)
+{
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        raw.setDatabaseName(dbFile);
+        ASSERT_TRUE(raw.open());
+        QSqlQuery q(raw);
+        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+}
