@@ -77,4 +77,9 @@ struct TObjSpecMonth
     long double hours() const;
     // No pattern, colours black on white, no planned hours and no slots.
     void emptyPattern();
+    // A cell of row 1 that marks its day a calendar holiday.
+    bool marksHoliday() const { return Abbrev == QStringLiteral("休"); }
 };
+
+// The weekday cell of a holiday, on the month grid and on the month roster.
+constexpr TColor MonthHolidayColor = 0xB0CAFF;

@@ -236,7 +236,7 @@ void TfmStSpec::UpdateMonthWorkTotalsAt(int col, int row)
             hours += cell->hours();
             ++work;
             const TObjSpecMonth *mark = monthCell(c, 1);
-            if (mark && mark->Abbrev == QStringLiteral("休"))
+            if (mark && mark->marksHoliday())
                 ++holidayWork;
         }
         const bool employee = !code.isEmpty();

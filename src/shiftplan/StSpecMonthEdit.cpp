@@ -154,8 +154,8 @@ void TfmStSpec::MonthGridDrawCell(TStrGridEx *sender, QPainter &canvas, int c, i
     }
     if (r == 1) {
         const TObjSpecMonth *mark = monthCell(c, 1);
-        const bool holiday = c > 0 && mark && mark->Abbrev == QStringLiteral("休");
-        canvas.fillRect(rect, qc(holiday ? TColor(0xB0CAFF) : border));
+        const bool holiday = c > 0 && mark && mark->marksHoliday();
+        canvas.fillRect(rect, qc(holiday ? MonthHolidayColor : border));
         if (c == 0)
             centred(canvas, rect, sender->Cells(0, 1), clBlack);
         else if (day.isValid())

@@ -65,8 +65,7 @@ public:
         if (!s.rowData(0))
             return false;
         const bool onlyAttend = displaySwitch("OnlyAttend");
-        const bool gaps
-            = displaySwitch("Attribute") && CurrentBasicInf.StaffSort >= 0 && CurrentBasicInf.StaffSort <= 2;
+        const bool gaps = groupGapsOn();
         QList<int> printed;
         QStringList keys;
         for (int r = 0; r < s.EditGrid2->RowCount(); ++r) {

@@ -16,11 +16,16 @@ namespace StSpecPrint {
 
 namespace {
 
-QString printSetting(const char *key, const QString &fallback)
+QString setting(const char *section, const char *key, const QString &fallback)
 {
     if (!IniSettings)
         return fallback;
-    return IniSettings->readString(QStringLiteral("Print"), QString::fromLatin1(key), fallback);
+    return IniSettings->readString(QString::fromLatin1(section), QString::fromLatin1(key), fallback);
+}
+
+QString printSetting(const char *key, const QString &fallback)
+{
+    return setting("Print", key, fallback);
 }
 
 } // namespace
@@ -48,6 +53,16 @@ QString creationDayText()
 bool displaySwitch(const char *key)
 {
     return IniSettings && IniSettings->readBool(QStringLiteral("Display"), QString::fromLatin1(key), false);
+}
+
+QString displayText(const char *key, const QString &fallback)
+{
+    return setting("Display", key, fallback);
+}
+
+bool groupGapsOn()
+{
+    return displaySwitch("Attribute") && CurrentBasicInf.StaffSort >= 0 && CurrentBasicInf.StaffSort <= 2;
 }
 
 void drawMarkerLines(TPrevX &prev, const ShiftPaper::TPaperScale &scale, int widthFactor, int top, int bottom)

@@ -24,6 +24,11 @@ QString creationDayFormat();
 QString creationDayText();
 // [Display] switches the printouts read.
 bool displaySwitch(const char *key);
+// A [Display] text with its default.
+QString displayText(const char *key, const QString &fallback);
+// Whether rows are printed in groups with an empty line between them:
+// "Attribute" on and the staff sorted by section, affiliation or work post.
+bool groupGapsOn();
 
 // The marker lines that lie inside the scale (0 < hour offset < shown
 // hours, width > 0), each with the pen width widthFactor × its width from

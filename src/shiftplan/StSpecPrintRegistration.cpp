@@ -22,4 +22,6 @@ void registerShiftTableReports(TfmStSpec *screen)
         QStringLiteral("個人別シフト表　A4縦"), routine([](TfmStSpec &s) { return s.PrintPersonalTable(0); }));
     ReportDispatch::registerReport(
         QStringLiteral("個人別シフト表　A4縦（全員）"), routine([](TfmStSpec &s) { return s.PrintPersonalTable(1); }));
+    ReportDispatch::registerReport(
+        QStringLiteral("月シフト表　A4横"), routine([](TfmStSpec &s) { return s.PrintMonthShiftTable(); }));
 }

@@ -356,6 +356,7 @@ public:
     void PrintPersonalPage(TReportDocument &doc, const QString &code);
     bool PrintDailyTableMultiDay();
     void PrintDayBlock(TReportDocument &doc, int lineOffset, int lines, DbQuery &query, const QDate &day);
+    bool PrintMonthShiftTable(); // the month grid as a roster; always true
     DbQuery *tbPrintEmp = nullptr; // the per-person table's days of one employee
 
     // --- Handlers of the date bar, views, filters and options.

@@ -1,45 +1,16 @@
-#include "StSpecFixture.h"
+#include "ShiftTablePrintFixture.h"
 
-#include "controls/PrevX.h"
-#include "controls/uPrevBox.h"
-#include "controls/uPrintDlg.h"
 #include "core/udm1.h"
-#include "shell/uAMain.h"
 #include "shiftplan/StSpecDaysPicker.h"
-#include "support/DrawnPages.h"
-#include "support/PdfText.h"
-#include "support/PrintTestSupport.h"
-
-#include <QPushButton>
-#include <QTest>
 
 namespace {
 
 // The daily shift tables of the planned-shift screen's daily view, printed
 // through the print dialog into PDF files ("today" and the shown day
 // 2024-05-20).
-class DailyShiftTablePrintTest : public SpecFixture
+class DailyShiftTablePrintTest : public ShiftTablePrintFixture
 {
 protected:
-    QString printReport(const QString &name)
-    {
-        const QString file = folder(QStringLiteral("daily%1.pdf").arg(++m_files));
-        m_modal = [&](QDialog *) {
-            fmPrintDlg->ComboBox2->setCurrentText(name);
-            EXPECT_EQ(fmPrintDlg->ComboBox2->currentText(), name);
-            m_responder->answerFile(file);
-            m_responder->answer(Dialogs::mrOk);
-            QTest::mouseClick(fmPrintDlg->BitBtn1, Qt::LeftButton);
-            return 0;
-        };
-        fmAMain->ePrintExecute();
-        m_modal = nullptr;
-        return QFileInfo::exists(file) ? file : QString();
-    }
-    static QString rowText(const DrawnPage &page, double yFrom, double yTo)
-    {
-        return page.textsInRow(yFrom, yTo).join(QString());
-    }
     // Eighteen more employees of 本店, each planned one hour on the day.
     static void moreStaff(DbDatabase &db)
     {
@@ -55,10 +26,6 @@ protected:
                 {QDate(2024, 5, 20), code, slotBytes(8, 11, 7)});
         }
     }
-    TPrevX &prev() const { return *fmPrevBox->PrevX1; }
-
-    PdfPrinterScope m_printer;
-    int m_files = 0;
 };
 
 TEST_F(DailyShiftTablePrintTest, EachPaperPrintsTheDayWithItsTitlePaperAndPages)
@@ -86,9 +53,7 @@ TEST_F(DailyShiftTablePrintTest, EachPaperPrintsTheDayWithItsTitlePaperAndPages)
         const QString info = runTool(QStringLiteral("pdfinfo"), {file});
         EXPECT_TRUE(info.contains(QString::fromUtf8(c.title))) << info.toStdString();
         EXPECT_TRUE(info.contains(QString::fromUtf8(c.paper))) << info.toStdString();
-        const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(info);
-        ASSERT_TRUE(size.hasMatch());
-        EXPECT_EQ(size.captured(1).toDouble() > size.captured(2).toDouble(), c.landscape);
+        EXPECT_EQ(pdfLandscape(info), c.landscape) << info.toStdString();
         EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(c.pages))))
             << info.toStdString();
         const QString text = runTool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});

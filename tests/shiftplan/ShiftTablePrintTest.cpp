@@ -1,77 +1,18 @@
-#include "StSpecFixture.h"
+#include "ShiftTablePrintFixture.h"
 
-#include "controls/PrevX.h"
 #include "controls/ReportDispatch.h"
-#include "controls/uPrevBox.h"
-#include "controls/uPrintDlg.h"
 #include "core/Lookups.h"
 #include "core/udm1.h"
-#include "shell/uAMain.h"
 #include "shiftplan/StSpecDaysPicker.h"
-#include "support/DrawnPages.h"
-#include "support/PdfText.h"
-#include "support/PrintTestSupport.h"
 
-#include <QComboBox>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QTest>
 
 namespace {
 
-// The shift tables of the planned-shift screen, run through the print
-// dialog into PDF files on the shop of SpecFixture ("today" 2024-05-20).
-class ShiftTablePrintTest : public SpecFixture
+// The shift tables of the planned-shift screen on the shop of SpecFixture
+// ("today" 2024-05-20).
+class ShiftTablePrintTest : public ShiftTablePrintFixture
 {
-protected:
-    // Chooses the report in the print dialog and prints it straight into a
-    // PDF file; returns the file ("" when nothing was written).
-    QString printReport(const QString &name)
-    {
-        const QString file = folder(QStringLiteral("out%1.pdf").arg(++m_files));
-        m_modal = [&](QDialog *) {
-            fmPrintDlg->ComboBox2->setCurrentText(name);
-            EXPECT_EQ(fmPrintDlg->ComboBox2->currentText(), name);
-            m_responder->answerFile(file);
-            m_responder->answer(Dialogs::mrOk);
-            QTest::mouseClick(fmPrintDlg->BitBtn1, Qt::LeftButton);
-            return 0;
-        };
-        fmAMain->ePrintExecute();
-        m_modal = nullptr;
-        return QFileInfo::exists(file) ? file : QString();
-    }
-
-    static QString pdfInfo(const QString &file) { return runTool(QStringLiteral("pdfinfo"), {file}); }
-    static QString pdfText(const QString &file)
-    {
-        return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    }
-    static int pdfPages(const QString &info)
-    {
-        const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
-        return m.hasMatch() ? m.captured(1).toInt() : -1;
-    }
-
-    TPrevX &prev() const { return *fmPrevBox->PrevX1; }
-
-    // A text run equal to text but for blanks around it.
-    static const DrawnItem *findTrimmed(const DrawnPage &page, const QString &text)
-    {
-        for (const DrawnItem &i : page.items)
-            if (i.kind == DrawnItem::Text && i.text.trimmed() == text)
-                return &i;
-        return nullptr;
-    }
-    // One printed line read from left to right; runs that a font fallback
-    // split (digits, kana, kanji) are joined again.
-    static QString rowText(const DrawnPage &page, double yFrom, double yTo)
-    {
-        return page.textsInRow(yFrom, yTo).join(QString());
-    }
-
-    PdfPrinterScope m_printer;
-    int m_files = 0;
 };
 
 TEST_F(ShiftTablePrintTest, PerPersonPageCoversThePeriodWithTotalsOfWorkedSlotsOnly)
@@ -333,8 +274,9 @@ TEST_F(ShiftTablePrintTest, TheScreenInstallsItsTablesWhenItIsCreated)
     buildShop();
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);
-    for (const char *name : {"日別シフト表　A4横", "日別シフト表　A3縦", "日別シフト表　A4縦",
-             "日別シフト表　A3縦（複数日）", "個人別シフト表　A4縦", "個人別シフト表　A4縦（全員）"})
+    for (const char *name :
+        {"日別シフト表　A4横", "日別シフト表　A3縦", "日別シフト表　A4縦", "日別シフト表　A3縦（複数日）",
+            "個人別シフト表　A4縦", "個人別シフト表　A4縦（全員）", "月シフト表　A4横"})
         EXPECT_FALSE(ReportDispatch::isStandIn(QString::fromUtf8(name))) << name;
 }
 
