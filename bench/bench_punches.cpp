@@ -2,7 +2,10 @@
 // pending time-card rows, half of them on planned days) in a real database
 // folder, next to the time plain SQLite needs to read and write the same
 // rows (the same reads, the same UPDATE/INSERT per row, one transaction) on
-// a copy of the same database taken before the run.
+// a copy of the same database taken before the run. Prints a checksum and a
+// hash of every value of the time-card and planned-shift tables as the run
+// left them, read back from the database, so a faster build can be shown to
+// write exactly what the slower one did.
 
 #include "BenchShop.h"
 #include "core/DbSchema.h"
@@ -11,6 +14,7 @@
 #include "core/SessionSettings.h"
 #include "core/SlotList.h"
 #include "core/udm1.h"
+#include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
@@ -25,7 +29,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,6 +182,86 @@ double plainSqlite(const QString &file, int &rows)
     return seconds;
 }
 
+// Folds values into one 64-bit value.
+struct ResultHash
+{
+    uint64_t value = 0x6A09E667F3BCC908ULL;
+    void add(uint64_t bits)
+    {
+        value ^= bits + 0x9E3779B97F4A7C15ULL + (value << 6) + (value >> 2);
+        value *= 0xFF51AFD7ED558CCDULL;
+        value ^= value >> 33;
+    }
+    void add(const void *data, int size)
+    {
+        add(static_cast<uint64_t>(size));
+        const auto *bytes = static_cast<const unsigned char *>(data);
+        for (int i = 0; i < size; i += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, bytes + i, size_t(std::min(8, size - i)));
+            add(word);
+        }
+    }
+};
+
+// Every stored value of the rows the run writes (scheSpec) and marks
+// (scheCard), read with plain SQLite: each column's storage class and its
+// exact value (the bits of a real, the bytes of a text or blob). The sums of
+// the worked hours and the day wages make the checksum a reader can compare
+// at a glance.
+struct Results
+{
+    int rows = 0;
+    long double checksum = 0;
+    uint64_t hash = 0;
+};
+
+Results readResults(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    check(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr), db);
+    Results results;
+    ResultHash hash;
+    for (const char *sql :
+        {"SELECT * FROM scheSpec ORDER BY Date, Code", "SELECT * FROM scheCard ORDER BY Date, Code"}) {
+        sqlite3_stmt *s = nullptr;
+        check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db);
+        const int columns = sqlite3_column_count(s);
+        int totalColumn = -1, wagesColumn = -1;
+        for (int c = 0; c < columns; ++c) {
+            if (std::strcmp(sqlite3_column_name(s, c), "KTotalTime") == 0)
+                totalColumn = c;
+            else if (std::strcmp(sqlite3_column_name(s, c), "KWages") == 0)
+                wagesColumn = c;
+        }
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            ++results.rows;
+            for (int c = 0; c < columns; ++c) {
+                const int type = sqlite3_column_type(s, c);
+                hash.add(static_cast<uint64_t>(type));
+                if (type == SQLITE_INTEGER) {
+                    hash.add(static_cast<uint64_t>(sqlite3_column_int64(s, c)));
+                } else if (type == SQLITE_FLOAT) {
+                    const double x = sqlite3_column_double(s, c);
+                    uint64_t bits = 0;
+                    std::memcpy(&bits, &x, sizeof x);
+                    hash.add(bits);
+                } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+                    const void *data = type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_column_text(s, c))
+                                                           : sqlite3_column_blob(s, c);
+                    hash.add(data, sqlite3_column_bytes(s, c));
+                }
+                if (c == totalColumn || c == wagesColumn)
+                    results.checksum += sqlite3_column_double(s, c);
+            }
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    results.hash = hash.value;
+    return results;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -187,6 +274,9 @@ int main(int argc, char **argv)
     if (!openBenchShop(home, ini, module))
         return 1;
     const QString folder = home.filePath(QStringLiteral("shop"));
+    // The run stamps its rows with the time: a fixed one keeps the results
+    // comparable from run to run.
+    Clock::setFixed(QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
     fill(*dm1->dbDatabase1);
     TSlotCodes grid;
     grid.fill(1);
@@ -218,11 +308,15 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    const Results results = readResults(folder + QStringLiteral("/zavurad.db"));
+
     int plainRows = 0;
     const double plain = plainSqlite(copy, plainRows);
     std::printf("ApplyPendingPunches: %d rows in %.3f s = %.0f rows/s\n", rows, seconds, rows / seconds);
     std::printf("plain SQLite, same reads and writes: %d rows in %.3f s = %.0f rows/s (ratio %.1fx)\n", plainRows,
         plain, plainRows / plain, seconds / plain);
+    std::printf("results: %d rows (checksum %.2f, results hash %016llx)\n", results.rows,
+        static_cast<double>(results.checksum), static_cast<unsigned long long>(results.hash));
     for (DbTable *t : dm1->sharedTables())
         t->close();
     module.reset();
