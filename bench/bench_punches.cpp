@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,9 +96,58 @@ void check(int rc, sqlite3 *db)
     }
 }
 
-// The same reads and writes in plain SQLite: read every pending row, then
-// per row read the plan and the rate, write scheSpec and clear the mark.
-double plainSqlite(const QString &file, int &rows)
+// The columns the run writes, in the order bound below (Date and Code first).
+const char *const writtenColumns = "Vacation, KStartTime, KEndTime, KBreakTime, KTotalTime, KBreak1, KBreak2, "
+                                   "KBreak3, G1, G2, G3, G4, KAllo1Time, KAllo2Time, KAllo3Time, KAllo4Time, "
+                                   "KJikyu, KNikyu, KPay, KComExp, KAdjust, KWages, LastTime";
+constexpr int writtenCount = 23;
+
+// What the run wrote into each row, in the order in which `pendingSql` lists
+// the rows of the copy: the values plain SQLite writes, so that both end with
+// the same tables.
+std::vector<std::vector<sqlite3_value *>> writtenValues(const QString &runFile, sqlite3 *copy, const char *pendingSql)
+{
+    std::map<std::pair<std::string, std::string>, std::vector<sqlite3_value *>> byKey;
+    sqlite3 *db = nullptr;
+    check(sqlite3_open_v2(QFile::encodeName(runFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr), db);
+    sqlite3_stmt *s = nullptr;
+    check(sqlite3_prepare_v2(
+              db, ("SELECT Date, Code, " + std::string(writtenColumns) + " FROM scheSpec").c_str(), -1, &s, nullptr),
+        db);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        std::vector<sqlite3_value *> &row = byKey[{reinterpret_cast<const char *>(sqlite3_column_text(s, 0)),
+            reinterpret_cast<const char *>(sqlite3_column_text(s, 1))}];
+        for (int c = 0; c < writtenCount; ++c)
+            row.push_back(sqlite3_value_dup(sqlite3_column_value(s, 2 + c)));
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+
+    std::vector<std::vector<sqlite3_value *>> ordered;
+    check(sqlite3_prepare_v2(copy, pendingSql, -1, &s, nullptr), copy);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        auto row = byKey.find({reinterpret_cast<const char *>(sqlite3_column_text(s, 0)),
+            reinterpret_cast<const char *>(sqlite3_column_text(s, 1))});
+        if (row == byKey.end()) {
+            std::fprintf(
+                stderr, "the run wrote no row for %s %s\n", sqlite3_column_text(s, 0), sqlite3_column_text(s, 1));
+            std::exit(1);
+        }
+        ordered.push_back(std::move(row->second));
+        byKey.erase(row);
+    }
+    sqlite3_finalize(s);
+    for (const auto &[key, row] : byKey)
+        for (sqlite3_value *v : row)
+            sqlite3_value_free(v);
+    return ordered;
+}
+
+// The same reads and writes in plain SQLite: read every pending row with the
+// same columns, then per row read the plan and the pay rates (the same
+// columns again), write the same columns of scheSpec with the values the run
+// wrote and clear the mark.
+double plainSqlite(const QString &file, const QString &runFile, int &rows)
 {
     sqlite3 *db = nullptr;
     check(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
@@ -114,59 +164,101 @@ double plainSqlite(const QString &file, int &rows)
         &triggers, nullptr);
     for (const std::string &t : triggers)
         sqlite3_exec(db, ("DROP TRIGGER \"" + t + "\"").c_str(), nullptr, nullptr, nullptr);
+    auto prepare = [&](const std::string &sql) {
+        sqlite3_stmt *s = nullptr;
+        check(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), db);
+        return s;
+    };
+    std::string sets, params;
+    for (int c = 0; c < writtenCount; ++c) {
+        params += ", ?" + std::to_string(c + 3);
+    }
+    {
+        std::string columns = writtenColumns;
+        int c = 0;
+        for (size_t from = 0; from <= columns.size(); ++c) {
+            size_t to = columns.find(", ", from);
+            if (to == std::string::npos)
+                to = columns.size();
+            sets += (c ? ", " : "") + columns.substr(from, to - from) + "=?" + std::to_string(c + 3);
+            from = to + 2;
+        }
+    }
+    const char *const pendingSql = "SELECT A.*, B.Holiday FROM scheCard A "
+                                   "LEFT JOIN Calendar B ON (A.Date=B.Date) WHERE A.flgSpec=1";
+    const auto written = writtenValues(runFile, db, pendingSql);
     QElapsedTimer timer;
     timer.start();
     check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-    sqlite3_stmt *pending, *plan, *pay, *update, *insert, *unmark;
-    auto sqlite3_prepare_v2 = [&](sqlite3 *h, const char *sql, int n, sqlite3_stmt **s, const char **tail) {
-        check(::sqlite3_prepare_v2(h, sql, n, s, tail), h);
-    };
-    sqlite3_prepare_v2(db,
-        "SELECT A.Date, A.Code, A.KSTime, A.KETime, B.Holiday FROM scheCard A "
-        "LEFT JOIN Calendar B ON (A.Date=B.Date) WHERE A.flgSpec=1",
-        -1, &pending, nullptr);
-    sqlite3_prepare_v2(
-        db, "SELECT StartTime, EndTime, worksch FROM scheSpec WHERE Date=?1 AND Code=?2", -1, &plan, nullptr);
-    sqlite3_prepare_v2(db,
-        "SELECT Hourpay1, ComExp FROM Employee2 WHERE Code=?1 AND Payday IN "
-        "(SELECT MAX(Payday) FROM Employee2 WHERE Payday<=?2 AND Code=?1)",
-        -1, &pay, nullptr);
-    sqlite3_prepare_v2(db,
-        "UPDATE scheSpec SET Vacation=0, KStartTime=?3, KEndTime=?4, KTotalTime=?5, KWages=?6, "
-        "LastTime=?7 WHERE Date=?1 AND Code=?2",
-        -1, &update, nullptr);
-    sqlite3_prepare_v2(db,
-        "INSERT INTO scheSpec (Date, Code, Vacation, KStartTime, KEndTime, KTotalTime, KWages, "
-        "LastTime) VALUES (?1, ?2, 0, ?3, ?4, ?5, ?6, ?7)",
-        -1, &insert, nullptr);
-    sqlite3_prepare_v2(db, "UPDATE scheCard SET flgSpec=0 WHERE Date=?1 AND Code=?2", -1, &unmark, nullptr);
+    sqlite3_stmt *pending = prepare(pendingSql);
+    sqlite3_stmt *plan
+        = prepare("SELECT StartTime, EndTime, worksch, Shift, TotalTime, Note FROM scheSpec WHERE Date=?1 AND Code=?2");
+    sqlite3_stmt *pay = prepare("SELECT Adjustme, ComExp, Adjustme2, Hourpay1, Hourpay2, Hourpay3, Hourpay4, Dailywag, "
+                                "Hourpay11, Hourpay22, Hourpay33, Hourpay44, Dailywag2 FROM Employee2 WHERE Code=?1 "
+                                "AND Payday IN (SELECT MAX(Payday) FROM Employee2 WHERE Payday<=?2 AND Code=?1)");
+    sqlite3_stmt *update = prepare("UPDATE scheSpec SET " + sets + " WHERE Date=?1 AND Code=?2");
+    sqlite3_stmt *insert = prepare(
+        "INSERT INTO scheSpec (Date, Code, " + std::string(writtenColumns) + ") VALUES (?1, ?2" + params + ")");
+    sqlite3_stmt *unmark = prepare("UPDATE scheCard SET flgSpec=0 WHERE Date=?1 AND Code=?2");
+    // The columns the run reads of each pending row.
     struct Row
     {
-        std::string date, code;
+        std::string date, code, vacation, punches[8];
+        bool holiday;
     };
     std::vector<Row> all;
-    while (sqlite3_step(pending) == SQLITE_ROW)
-        all.push_back({reinterpret_cast<const char *>(sqlite3_column_text(pending, 0)),
-            reinterpret_cast<const char *>(sqlite3_column_text(pending, 1))});
+    const int columns = sqlite3_column_count(pending);
+    std::vector<int> punchColumns;
+    int vacationColumn = -1;
+    for (int c = 0; c < columns; ++c) {
+        const std::string name = sqlite3_column_name(pending, c);
+        if (name == "Vacation")
+            vacationColumn = c;
+        else if (name == "KSTime" || name == "KETime" || name.rfind("KTime", 0) == 0)
+            punchColumns.push_back(c);
+    }
+    auto text = [](sqlite3_stmt *s, int c) {
+        const unsigned char *t = sqlite3_column_text(s, c);
+        return t ? std::string(reinterpret_cast<const char *>(t)) : std::string();
+    };
+    while (sqlite3_step(pending) == SQLITE_ROW) {
+        Row r {text(pending, 0), text(pending, 1), text(pending, vacationColumn), {},
+            sqlite3_column_int(pending, columns - 1) != 0};
+        for (size_t i = 0; i < punchColumns.size() && i < 8; ++i)
+            r.punches[i] = text(pending, punchColumns[i]);
+        all.push_back(std::move(r));
+    }
     sqlite3_finalize(pending);
-    for (const Row &r : all) {
+    if (all.size() != written.size()) {
+        std::fprintf(stderr, "the run wrote %zu rows, plain SQLite has %zu\n", written.size(), all.size());
+        std::exit(1);
+    }
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Row &r = all[i];
         auto bindKey = [&](sqlite3_stmt *s) {
             sqlite3_bind_text(s, 1, r.date.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(s, 2, r.code.c_str(), -1, SQLITE_TRANSIENT);
         };
         bindKey(plan);
         const bool exists = sqlite3_step(plan) == SQLITE_ROW;
+        if (exists) {
+            static_cast<void>(sqlite3_column_double(plan, 0));
+            static_cast<void>(sqlite3_column_double(plan, 1));
+            static_cast<void>(sqlite3_column_blob(plan, 2));
+            static_cast<void>(sqlite3_column_text(plan, 3));
+            static_cast<void>(sqlite3_column_double(plan, 4));
+            static_cast<void>(sqlite3_column_text(plan, 5));
+        }
         sqlite3_reset(plan);
         bindKey(pay);
-        double rate = sqlite3_step(pay) == SQLITE_ROW ? sqlite3_column_double(pay, 0) : 0;
+        if (sqlite3_step(pay) == SQLITE_ROW)
+            for (int c = 0; c < 13; ++c)
+                static_cast<void>(sqlite3_column_double(pay, c));
         sqlite3_reset(pay);
         sqlite3_stmt *w = exists ? update : insert;
         bindKey(w);
-        sqlite3_bind_double(w, 3, 9);
-        sqlite3_bind_double(w, 4, 18);
-        sqlite3_bind_double(w, 5, 8);
-        sqlite3_bind_double(w, 6, 8 * rate);
-        sqlite3_bind_text(w, 7, "2024-06-01 09:00:00.000", -1, SQLITE_STATIC);
+        for (int c = 0; c < writtenCount; ++c)
+            sqlite3_bind_value(w, 3 + c, written[i][size_t(c)]);
         check(sqlite3_step(w), db);
         sqlite3_reset(w);
         bindKey(unmark);
@@ -178,6 +270,9 @@ double plainSqlite(const QString &file, int &rows)
     for (sqlite3_stmt *s : {plan, pay, update, insert, unmark})
         sqlite3_finalize(s);
     sqlite3_close(db);
+    for (const auto &row : written)
+        for (sqlite3_value *v : row)
+            sqlite3_value_free(v);
     rows = int(all.size());
     return seconds;
 }
@@ -311,12 +406,18 @@ int main(int argc, char **argv)
     const Results results = readResults(folder + QStringLiteral("/zavurad.db"));
 
     int plainRows = 0;
-    const double plain = plainSqlite(copy, plainRows);
+    const double plain = plainSqlite(copy, folder + QStringLiteral("/zavurad.db"), plainRows);
+    const Results plainResults = readResults(copy);
     std::printf("ApplyPendingPunches: %d rows in %.3f s = %.0f rows/s\n", rows, seconds, rows / seconds);
     std::printf("plain SQLite, same reads and writes: %d rows in %.3f s = %.0f rows/s (ratio %.1fx)\n", plainRows,
         plain, plainRows / plain, seconds / plain);
     std::printf("results: %d rows (checksum %.2f, results hash %016llx)\n", results.rows,
         static_cast<double>(results.checksum), static_cast<unsigned long long>(results.hash));
+    if (plainResults.hash != results.hash) {
+        std::fprintf(stderr, "plain SQLite left other tables (results hash %016llx)\n",
+            static_cast<unsigned long long>(plainResults.hash));
+        return 1;
+    }
     for (DbTable *t : dm1->sharedTables())
         t->close();
     module.reset();
