@@ -439,10 +439,11 @@ SegmentSplit splitActualSegments(const TBasicInf &settings, const ParsedGrid &gr
     return split;
 }
 
-} // namespace
-
-bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots, long double plannedStart,
-    long double plannedEnd, const TPunches &punches, TActualTimes &result)
+// The day's computation for both forms of the planned slots: plannedCodes()
+// gives the codes, asked only for a day with times to split.
+template<typename PlannedCodes>
+bool calcActualWorkTimes(const TBasicInf &settings, PlannedCodes plannedCodes, bool hasPlannedSlots,
+    long double plannedStart, long double plannedEnd, const TPunches &punches, TActualTimes &result)
 {
     // Every field +0 (all bits clear); assigning a fresh record chains each
     // field's store and load through memory instead.
@@ -463,8 +464,7 @@ bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots,
     if (!(0 < result.Start && result.Start < result.End))
         return true;
 
-    TSlotCodes planned;
-    readSlotCodes(plannedSlots, planned);
+    const TSlotCodes &planned = plannedCodes();
     const ParsedGrid &grid = timeGrid(settings);
 
     if (settings.yondakoku) {
@@ -496,7 +496,7 @@ bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots,
         TCoveredSlotHours covered;
         TimeRangeToCoveredSlotHours(s, result.Start, result.End, covered);
         // A day without a plan has no planned work to look for.
-        const WorkSpan span = plannedSlots.isEmpty() ? WorkSpan() : slotWorkSpan(settings, planned);
+        const WorkSpan span = hasPlannedSlots ? slotWorkSpan(settings, planned) : WorkSpan();
         result.BreakTotal = slotBreakHours(settings, planned, span, covered);
         result.WorkTotal = RoundDigits(16, result.End - result.Start - result.BreakTotal);
         const TClassHours classes = slotClassHours(settings, grid, planned, span, covered);
@@ -509,6 +509,26 @@ bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots,
     lateAndEarlyLeave(plannedStart, plannedEnd, result.Start, result.End, result.Late, result.EarlyLeave);
     earlyArrivalAndOvertime(plannedStart, plannedEnd, result.Start, result.End, result.EarlyArrival, result.Overtime);
     return true;
+}
+
+} // namespace
+
+bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots, long double plannedStart,
+    long double plannedEnd, const TPunches &punches, TActualTimes &result)
+{
+    TSlotCodes planned;
+    auto codes = [&]() -> const TSlotCodes & {
+        readSlotCodes(plannedSlots, planned);
+        return planned;
+    };
+    return calcActualWorkTimes(settings, codes, !plannedSlots.isEmpty(), plannedStart, plannedEnd, punches, result);
+}
+
+bool CalcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &plannedCodes, bool hasPlannedSlots,
+    long double plannedStart, long double plannedEnd, const TPunches &punches, TActualTimes &result)
+{
+    auto codes = [&]() -> const TSlotCodes & { return plannedCodes; };
+    return calcActualWorkTimes(settings, codes, hasPlannedSlots, plannedStart, plannedEnd, punches, result);
 }
 
 bool CalcActualWorkTimes(const TBasicInf &settings, bool holiday, const QString &plannedSlots, long double plannedStart,

@@ -36,6 +36,11 @@ TClassHours FixedWageSplit(const TClassHours &summed);
 // computation itself fails.
 bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots, long double plannedStart,
     long double plannedEnd, const TPunches &punches, TActualTimes &result);
+// The same with the planned slots as codes, as a slot column holds them;
+// hasPlannedSlots is false for a day without a slot row (a NULL column, an
+// empty list), whose codes are then all 0.
+bool CalcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &plannedCodes, bool hasPlannedSlots,
+    long double plannedStart, long double plannedEnd, const TPunches &punches, TActualTimes &result);
 // The form the attendance screens call, with the day kind and the leave word
 // of the time card; neither changes the times (they matter to the wage).
 bool CalcActualWorkTimes(const TBasicInf &settings, bool holiday, const QString &plannedSlots, long double plannedStart,

@@ -194,12 +194,16 @@ bool applyOne(RunStatements &s, const PendingPunch &p, const QDateTime &now)
     s.planned.open();
     const bool exists = !s.planned.isEmpty();
     long double plannedStart = 0, plannedEnd = 0;
-    QString plannedSlots;
+    // The slot column's bytes are the codes; a NULL column is no plan.
+    TSlotCodes plannedCodes {};
+    bool hasPlannedSlots = false;
     bool hasContent = false;
     if (exists) {
         plannedStart = s.planned.fieldByName(QStringLiteral("StartTime"))->asFloat();
         plannedEnd = s.planned.fieldByName(QStringLiteral("EndTime"))->asFloat();
-        plannedSlots = slotListFromBytes(s.planned.fieldByName(QStringLiteral("worksch"))->asBytes());
+        const QByteArray slotBytes = s.planned.fieldByName(QStringLiteral("worksch"))->asBytes();
+        hasPlannedSlots = !slotBytes.isEmpty();
+        plannedCodes = slotCodesFromBytes(slotBytes);
         hasContent = !s.planned.fieldByName(QStringLiteral("Shift"))->asString().isEmpty()
                      || s.planned.fieldByName(QStringLiteral("TotalTime"))->asFloat() > 0
                      || !s.planned.fieldByName(QStringLiteral("Note"))->asString().isEmpty();
@@ -207,7 +211,8 @@ bool applyOne(RunStatements &s, const PendingPunch &p, const QDateTime &now)
     s.planned.close();
 
     TActualTimes actual;
-    if (!CalcActualWorkTimes(CurrentBasicInf, plannedSlots, plannedStart, plannedEnd, p.punches, actual))
+    if (!CalcActualWorkTimes(
+            CurrentBasicInf, plannedCodes, hasPlannedSlots, plannedStart, plannedEnd, p.punches, actual))
         return false;
 
     TDayWage wage;
