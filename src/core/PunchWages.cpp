@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -36,15 +37,18 @@ QVariant hoursOrNull(long double hours)
     return hours > 0 ? QVariant(double(hours)) : QVariant();
 }
 
-void setParam(DbQuery &q, const char *name, const QVariant &value)
+// Binds values to a statement's "?" parameters in order.
+void bindInOrder(DbQuery &q, std::initializer_list<QVariant> values)
 {
-    q.paramByName(QString::fromLatin1(name)).setValue(value);
+    int i = 0;
+    for (const QVariant &value : values)
+        q.params(i++).setValue(value);
 }
 
 // Four decimals, as the money columns are read.
-long double money(const DbDataSet &row, const char *field)
+long double money(const DbDataSet &row, int field)
 {
-    return RoundDigits(4, row.fieldByName(QString::fromLatin1(field))->asFloat());
+    return RoundDigits(4, row.field(field)->asFloat());
 }
 
 void progressLabel(const QString &text)
@@ -66,12 +70,33 @@ void progressPosition(int position)
     QCoreApplication::processEvents();
 }
 
-const char *const actualFields[] = {"KBreakTime", "KTotalTime", "KBreak1",    "KBreak2",    "KBreak3",
-                                    "G1",         "G2",         "G3",         "G4",         "KAllo1Time",
-                                    "KAllo2Time", "KAllo3Time", "KAllo4Time", "KJikyu",     "KNikyu",
-                                    "KPay",       "KComExp",    "KAdjust",    "KWages"};
+const char *const actualFields[] = {"KBreakTime", "KTotalTime", "KBreak1", "KBreak2", "KBreak3", "G1", "G2", "G3", "G4",
+    "KAllo1Time", "KAllo2Time", "KAllo3Time", "KAllo4Time", "KJikyu", "KNikyu", "KPay", "KComExp", "KAdjust", "KWages"};
 
-// The statements of one run, each prepared once and reopened per row.
+// The columns of the planned row and of the pay rates, in the order the
+// statements below select them.
+enum PlannedColumn { PlannedStart, PlannedEnd, PlannedSlots, PlannedShift, PlannedTotal, PlannedNote };
+enum PayColumn {
+    PayAdjust,
+    PayComExp,
+    PayAdjust2,
+    PayHour1,
+    PayHour2,
+    PayHour3,
+    PayHour4,
+    PayDaily,
+    PayHour11,
+    PayHour22,
+    PayHour33,
+    PayHour44,
+    PayDaily2
+};
+
+// The statements of one run, each prepared once and reopened per row. Their
+// parameters are positional ("?"), bound in order: the run binds some
+// thirty values a row, and finding each by its name cost more than the
+// SQL itself. Every statement that addresses one row takes its date and code
+// last.
 struct RunStatements
 {
     explicit RunStatements(DbDatabase *db)
@@ -82,42 +107,42 @@ struct RunStatements
         pending.add(QStringLiteral("WHERE A.flgSpec=1"));
 
         planned.add(QStringLiteral("SELECT StartTime, EndTime, worksch, Shift, TotalTime, Note"));
-        planned.add(QStringLiteral("FROM scheSpec WHERE Date=:Date AND Code=:Code"));
+        planned.add(QStringLiteral("FROM scheSpec WHERE Date=? AND Code=?"));
 
+        // Parameters: the code, the day, the code again.
         pay.add(QStringLiteral("SELECT Adjustme, ComExp, Adjustme2,"));
         pay.add(QStringLiteral("Hourpay1, Hourpay2, Hourpay3, Hourpay4, Dailywag,"));
         pay.add(QStringLiteral("Hourpay11, Hourpay22, Hourpay33, Hourpay44, Dailywag2"));
         pay.add(QStringLiteral("FROM Employee2"));
-        pay.add(QStringLiteral("WHERE Code=:Code "));
+        pay.add(QStringLiteral("WHERE Code=? "));
         pay.add(QStringLiteral(" AND Payday IN ("));
         pay.add(QStringLiteral(" SELECT MAX(Payday)"));
         pay.add(QStringLiteral(" FROM Employee2"));
-        pay.add(QStringLiteral(" WHERE Payday<=:Payday AND Code=:Code)"));
+        pay.add(QStringLiteral(" WHERE Payday<=? AND Code=?)"));
 
-        QStringList sets, names, values;
-        const QStringList written = QStringList{QStringLiteral("Vacation"), QStringLiteral("KStartTime"),
-                                                QStringLiteral("KEndTime")}
-                                    + fieldList() + QStringList{QStringLiteral("LastTime")};
-        for (const QString &f : written) {
-            sets << f + QStringLiteral("=:") + f;
-            names << f;
-            values << QStringLiteral(":") + f;
+        // The written columns, bound in this order by applyOne, then Date and
+        // Code.
+        QStringList sets, marks;
+        for (const QString &f : writtenFields()) {
+            sets << f + QStringLiteral("=?");
+            marks << QStringLiteral("?");
         }
         update.add(QStringLiteral("UPDATE scheSpec SET ") + sets.join(QStringLiteral(", ")));
-        update.add(QStringLiteral("WHERE Date=:Date AND Code=:Code"));
-        insert.add(QStringLiteral("INSERT INTO scheSpec (Date, Code, ") + names.join(QStringLiteral(", ")) + u')');
-        insert.add(QStringLiteral("VALUES (:Date, :Code, ") + values.join(QStringLiteral(", ")) + u')');
+        update.add(QStringLiteral("WHERE Date=? AND Code=?"));
+        insert.add(QStringLiteral("INSERT INTO scheSpec (") + writtenFields().join(QStringLiteral(", "))
+            + QStringLiteral(", Date, Code)"));
+        insert.add(QStringLiteral("VALUES (") + marks.join(QStringLiteral(", ")) + QStringLiteral(", ?, ?)"));
 
+        // Parameters: KStartTime, KEndTime, LastTime, Date, Code.
         QStringList cleared;
         for (const QString &f : fieldList())
             cleared << f + QStringLiteral("=NULL");
-        clearActual.add(QStringLiteral("UPDATE scheSpec SET Vacation=NULL, KStartTime=:KStartTime, "
-                                       "KEndTime=:KEndTime, LastTime=:LastTime,"));
+        clearActual.add(QStringLiteral("UPDATE scheSpec SET Vacation=NULL, KStartTime=?, KEndTime=?, LastTime=?,"));
         clearActual.add(cleared.join(QStringLiteral(", ")));
-        clearActual.add(QStringLiteral("WHERE Date=:Date AND Code=:Code"));
+        clearActual.add(QStringLiteral("WHERE Date=? AND Code=?"));
 
-        remove.add(QStringLiteral("DELETE FROM scheSpec WHERE Date=:Date AND Code=:Code"));
-        unmark.add(QStringLiteral("UPDATE scheCard SET flgSpec=0 WHERE Date=:Date AND Code=:Code"));
+        remove.add(QStringLiteral("DELETE FROM scheSpec WHERE Date=? AND Code=?"));
+        unmark.add(QStringLiteral("UPDATE scheCard SET flgSpec=0 WHERE Date=? AND Code=?"));
     }
 
     static QStringList fieldList()
@@ -128,6 +153,13 @@ struct RunStatements
         return list;
     }
 
+    // Vacation, KStartTime, KEndTime, the actual fields, LastTime.
+    static QStringList writtenFields()
+    {
+        return QStringList {QStringLiteral("Vacation"), QStringLiteral("KStartTime"), QStringLiteral("KEndTime")}
+        + fieldList() + QStringList {QStringLiteral("LastTime")};
+    }
+
     DbQuery pending, planned, pay, update, insert, clearActual, remove, unmark;
 };
 
@@ -136,21 +168,27 @@ std::vector<PendingPunch> readPending(DbQuery &pending)
     std::vector<PendingPunch> rows;
     pending.open();
     rows.reserve(size_t(pending.recordCount()));
-    auto text = [&](const char *field) { return pending.fieldByName(QString::fromLatin1(field))->asString(); };
+    // A field read by its name is found once: the fields stay while the
+    // rows are walked.
+    auto field = [&](const char *name) { return pending.fieldByName(QString::fromLatin1(name)); };
+    const DbField *date = field("Date"), *code = field("Code"), *vacation = field("Vacation"), *in = field("KSTime"),
+                  *out = field("KETime"), *break1Out = field("KTime0"), *break1Back = field("KTime1"),
+                  *break2Out = field("KTime2"), *break2Back = field("KTime3"), *break3Out = field("KTime4"),
+                  *break3Back = field("KTime5"), *holiday = field("Holiday");
     for (pending.first(); !pending.eof(); pending.next()) {
         PendingPunch p;
-        p.date = pending.fieldByName(QStringLiteral("Date"))->value();
-        p.code = text("Code");
-        p.vacation = text("Vacation");
-        p.punches.InPunch = text("KSTime");
-        p.punches.OutPunch = text("KETime");
-        p.punches.Break1Out = text("KTime0");
-        p.punches.Break1Back = text("KTime1");
-        p.punches.Break2Out = text("KTime2");
-        p.punches.Break2Back = text("KTime3");
-        p.punches.Break3Out = text("KTime4");
-        p.punches.Break3Back = text("KTime5");
-        p.holiday = pending.fieldByName(QStringLiteral("Holiday"))->asBoolean();
+        p.date = date->value();
+        p.code = code->asString();
+        p.vacation = vacation->asString();
+        p.punches.InPunch = in->asString();
+        p.punches.OutPunch = out->asString();
+        p.punches.Break1Out = break1Out->asString();
+        p.punches.Break1Back = break1Back->asString();
+        p.punches.Break2Out = break2Out->asString();
+        p.punches.Break2Back = break2Back->asString();
+        p.punches.Break3Out = break3Out->asString();
+        p.punches.Break3Back = break3Back->asString();
+        p.holiday = holiday->asBoolean();
         rows.push_back(std::move(p));
     }
     pending.close();
@@ -177,7 +215,7 @@ bool readablePunch(const QString &text)
 bool readablePunches(const TPunches &p)
 {
     for (const QString *text : {&p.InPunch, &p.OutPunch, &p.Break1Out, &p.Break1Back, &p.Break2Out, &p.Break2Back,
-                                &p.Break3Out, &p.Break3Back})
+             &p.Break3Out, &p.Break3Back})
         if (!readablePunch(*text))
             return false;
     return true;
@@ -185,12 +223,11 @@ bool readablePunches(const TPunches &p)
 
 // Works one pending row into scheSpec; false when its times could not be
 // computed (the row then stays pending).
-bool applyOne(RunStatements &s, const PendingPunch &p, const QDateTime &now)
+bool applyOne(RunStatements &s, const PendingPunch &p, const QVariant &now)
 {
     if (!readablePunches(p.punches))
         return false;
-    setParam(s.planned, "Date", p.date);
-    setParam(s.planned, "Code", p.code);
+    bindInOrder(s.planned, {p.date, p.code});
     s.planned.open();
     const bool exists = !s.planned.isEmpty();
     long double plannedStart = 0, plannedEnd = 0;
@@ -199,14 +236,13 @@ bool applyOne(RunStatements &s, const PendingPunch &p, const QDateTime &now)
     bool hasPlannedSlots = false;
     bool hasContent = false;
     if (exists) {
-        plannedStart = s.planned.fieldByName(QStringLiteral("StartTime"))->asFloat();
-        plannedEnd = s.planned.fieldByName(QStringLiteral("EndTime"))->asFloat();
-        const QByteArray slotBytes = s.planned.fieldByName(QStringLiteral("worksch"))->asBytes();
+        plannedStart = s.planned.field(PlannedStart)->asFloat();
+        plannedEnd = s.planned.field(PlannedEnd)->asFloat();
+        const QByteArray slotBytes = s.planned.field(PlannedSlots)->asBytes();
         hasPlannedSlots = !slotBytes.isEmpty();
         plannedCodes = slotCodesFromBytes(slotBytes);
-        hasContent = !s.planned.fieldByName(QStringLiteral("Shift"))->asString().isEmpty()
-                     || s.planned.fieldByName(QStringLiteral("TotalTime"))->asFloat() > 0
-                     || !s.planned.fieldByName(QStringLiteral("Note"))->asString().isEmpty();
+        hasContent = !s.planned.field(PlannedShift)->asString().isEmpty()
+            || s.planned.field(PlannedTotal)->asFloat() > 0 || !s.planned.field(PlannedNote)->asString().isEmpty();
     }
     s.planned.close();
 
@@ -217,27 +253,26 @@ bool applyOne(RunStatements &s, const PendingPunch &p, const QDateTime &now)
 
     TDayWage wage;
     if (actual.WorkTotal > 0) {
-        setParam(s.pay, "Code", p.code);
-        setParam(s.pay, "Payday", p.date);
+        bindInOrder(s.pay, {p.code, p.date, p.code});
         s.pay.open();
         if (!s.pay.isEmpty()) {
             TPayRates r;
-            r.H1 = money(s.pay, "Hourpay1");
-            r.H2 = money(s.pay, "Hourpay2");
-            r.H3 = money(s.pay, "Hourpay3");
-            r.H4 = money(s.pay, "Hourpay4");
-            r.D = money(s.pay, "Dailywag");
-            r.T = money(s.pay, "ComExp");
-            r.A = money(s.pay, "Adjustme");
-            r.G1 = money(s.pay, "Hourpay11");
-            r.G2 = money(s.pay, "Hourpay22");
-            r.G3 = money(s.pay, "Hourpay33");
-            r.G4 = money(s.pay, "Hourpay44");
-            r.D2 = money(s.pay, "Dailywag2");
-            r.A2 = money(s.pay, "Adjustme2");
+            r.H1 = money(s.pay, PayHour1);
+            r.H2 = money(s.pay, PayHour2);
+            r.H3 = money(s.pay, PayHour3);
+            r.H4 = money(s.pay, PayHour4);
+            r.D = money(s.pay, PayDaily);
+            r.T = money(s.pay, PayComExp);
+            r.A = money(s.pay, PayAdjust);
+            r.G1 = money(s.pay, PayHour11);
+            r.G2 = money(s.pay, PayHour22);
+            r.G3 = money(s.pay, PayHour33);
+            r.G4 = money(s.pay, PayHour44);
+            r.D2 = money(s.pay, PayDaily2);
+            r.A2 = money(s.pay, PayAdjust2);
             TDayWage computed;
-            CalcDayWage(CurrentBasicInf, p.holiday, actual.Class1, actual.Class2, actual.Class3, actual.Class4, r,
-                        computed);
+            CalcDayWage(
+                CurrentBasicInf, p.holiday, actual.Class1, actual.Class2, actual.Class3, actual.Class4, r, computed);
             wage = computed;
         }
         s.pay.close();
@@ -245,37 +280,30 @@ bool applyOne(RunStatements &s, const PendingPunch &p, const QDateTime &now)
 
     if (!p.vacation.isEmpty() || actual.WorkTotal > 0) {
         DbQuery &w = exists ? s.update : s.insert;
-        setParam(w, "Date", p.date);
-        setParam(w, "Code", p.code);
-        setParam(w, "Vacation", int(VacationCode(p.vacation)));
-        setParam(w, "KStartTime", hoursOrNull(actual.Start));
-        setParam(w, "KEndTime", hoursOrNull(actual.End));
-        const long double values[] = {actual.BreakTotal, actual.WorkTotal, actual.Break1,   actual.Break2,
-                                      actual.Break3,     actual.Late,      actual.EarlyLeave, actual.EarlyArrival,
-                                      actual.Overtime,   actual.Class1,    actual.Class2,   actual.Class3,
-                                      actual.Class4,     wage.Jikyu,      wage.Nikyu,     wage.Pay,
-                                      wage.ComExp,      wage.Adjust,     wage.Wages};
+        const long double values[] = {actual.BreakTotal, actual.WorkTotal, actual.Break1, actual.Break2, actual.Break3,
+            actual.Late, actual.EarlyLeave, actual.EarlyArrival, actual.Overtime, actual.Class1, actual.Class2,
+            actual.Class3, actual.Class4, wage.Jikyu, wage.Nikyu, wage.Pay, wage.ComExp, wage.Adjust, wage.Wages};
         static_assert(std::size(values) == std::size(actualFields));
-        for (size_t i = 0; i < std::size(actualFields); ++i)
-            setParam(w, actualFields[i], double(values[i]));
-        setParam(w, "LastTime", now);
+        int i = 0;
+        w.params(i++).setValue(int(VacationCode(p.vacation)));
+        w.params(i++).setValue(hoursOrNull(actual.Start));
+        w.params(i++).setValue(hoursOrNull(actual.End));
+        for (long double value : values)
+            w.params(i++).setValue(double(value));
+        w.params(i++).setValue(now);
+        w.params(i++).setValue(p.date);
+        w.params(i++).setValue(p.code);
         w.execSql();
     } else if (hasContent) {
         // The plan stays; a lone clock-in still shows.
-        setParam(s.clearActual, "Date", p.date);
-        setParam(s.clearActual, "Code", p.code);
-        setParam(s.clearActual, "KStartTime", hoursOrNull(actual.Start));
-        setParam(s.clearActual, "KEndTime", hoursOrNull(actual.End));
-        setParam(s.clearActual, "LastTime", now);
+        bindInOrder(s.clearActual, {hoursOrNull(actual.Start), hoursOrNull(actual.End), now, p.date, p.code});
         s.clearActual.execSql();
     } else if (exists) {
-        setParam(s.remove, "Date", p.date);
-        setParam(s.remove, "Code", p.code);
+        bindInOrder(s.remove, {p.date, p.code});
         s.remove.execSql();
     }
 
-    setParam(s.unmark, "Date", p.date);
-    setParam(s.unmark, "Code", p.code);
+    bindInOrder(s.unmark, {p.date, p.code});
     s.unmark.execSql();
     return true;
 }
@@ -313,14 +341,13 @@ bool ApplyPendingPunches(DbTable &tablelist, DbTable &scheduleTable, DbTable &ti
             progressLabel(QStringLiteral("丸め・賃金計算"));
             progressPosition(0);
             RunStatements s(tablelist.database());
-            s.pay.prepare();
             // Everything pending is read before the first write, so the
             // updates never disturb the rows still to be read.
             const std::vector<PendingPunch> rows = readPending(s.pending);
             if (rows.empty())
                 return;
             progressMaximum(int(rows.size()));
-            const QDateTime now = Clock::now();
+            const QVariant now = Clock::now();
             int n = 0;
             for (const PendingPunch &p : rows) {
                 applyOne(s, p, now);
