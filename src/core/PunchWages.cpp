@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "platform/db/DbDatabase.h"
+#include "platform/db/DbField.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"
 
@@ -347,7 +348,11 @@ bool ApplyPendingPunches(DbTable &tablelist, DbTable &scheduleTable, DbTable &ti
             if (rows.empty())
                 return;
             progressMaximum(int(rows.size()));
-            const QVariant now = Clock::now();
+            // The time stamp of every row, in its stored form: written as
+            // text once, not once a row.
+            DbFieldDef stampField;
+            stampField.type = DbFieldType::Timestamp;
+            const QVariant now = DbField::toStorage(stampField, Clock::now());
             int n = 0;
             for (const PendingPunch &p : rows) {
                 applyOne(s, p, now);
