@@ -17,6 +17,7 @@
 #include "platform/db/DbTable.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <initializer_list>
 #include <vector>
@@ -63,6 +64,9 @@ void progressMaximum(int maximum)
     if (ShellHooks::progressWindow.setMaximum)
         ShellHooks::progressWindow.setMaximum(maximum);
 }
+
+// Milliseconds between two moves of the gauge.
+constexpr qint64 progressInterval = 40;
 
 void progressPosition(int position)
 {
@@ -353,10 +357,17 @@ bool ApplyPendingPunches(DbTable &tablelist, DbTable &scheduleTable, DbTable &ti
             DbFieldDef stampField;
             stampField.type = DbFieldType::Timestamp;
             const QVariant now = DbField::toStorage(stampField, Clock::now());
+            // The gauge moves a few dozen times a second and at the end: the
+            // events each move lets run cost more than a row.
+            QElapsedTimer sinceShown;
+            sinceShown.start();
             int n = 0;
             for (const PendingPunch &p : rows) {
                 applyOne(s, p, now);
-                progressPosition(++n);
+                if (++n == int(rows.size()) || sinceShown.hasExpired(progressInterval)) {
+                    progressPosition(n);
+                    sinceShown.restart();
+                }
             }
         },
         {}, TLockOnFailure::Release);

@@ -94,10 +94,13 @@ TEST_F(PunchWagesTest, PunchedDaysBecomeActualTimesAndWages)
     int maximum = 0;
     ShellHooks::progressWindow.setLabel1 = [&](const QString &t) { labels << t; };
     ShellHooks::progressWindow.setMaximum = [&](int m) { maximum = m; };
+    int position = -1;
+    ShellHooks::progressWindow.setPosition = [&](int p) { position = p; };
     ASSERT_TRUE(ApplyPendingPunches());
     EXPECT_TRUE(m_responder->shown().isEmpty());
     EXPECT_EQ(labels, QStringList {QStringLiteral("丸め・賃金計算")});
     EXPECT_EQ(maximum, 7);
+    EXPECT_EQ(position, 7); // the gauge ends full
     EXPECT_EQ(pending(), 0);
 
     const QString A1 = QStringLiteral("A1"), B2 = QStringLiteral("B2"), C3 = QStringLiteral("C3");
