@@ -107,7 +107,8 @@ struct RunStatements
     explicit RunStatements(DbDatabase *db)
         : pending(db), planned(db), pay(db), update(db), insert(db), clearActual(db), remove(db), unmark(db)
     {
-        pending.add(QStringLiteral("SELECT A.*, B.Holiday FROM scheCard A"));
+        pending.add(QStringLiteral("SELECT A.Date, A.Code, A.Vacation, A.KSTime, A.KETime, A.KTime0, A.KTime1,"));
+        pending.add(QStringLiteral("A.KTime2, A.KTime3, A.KTime4, A.KTime5, B.Holiday FROM scheCard A"));
         pending.add(QStringLiteral(" LEFT JOIN Calendar B ON (A.Date=B.Date)"));
         pending.add(QStringLiteral("WHERE A.flgSpec=1"));
 
@@ -120,7 +121,7 @@ struct RunStatements
         pay.add(QStringLiteral("Hourpay11, Hourpay22, Hourpay33, Hourpay44, Dailywag2"));
         pay.add(QStringLiteral("FROM Employee2"));
         pay.add(QStringLiteral("WHERE Code=? "));
-        pay.add(QStringLiteral(" AND Payday IN ("));
+        pay.add(QStringLiteral(" AND Payday = ("));
         pay.add(QStringLiteral(" SELECT MAX(Payday)"));
         pay.add(QStringLiteral(" FROM Employee2"));
         pay.add(QStringLiteral(" WHERE Payday<=? AND Code=?)"));
