@@ -439,10 +439,9 @@ SegmentSplit splitActualSegments(const TBasicInf &settings, const ParsedGrid &gr
     return split;
 }
 
-// The day's computation for both forms of the planned slots: plannedCodes()
-// gives the codes, asked only for a day with times to split.
-template<typename PlannedCodes>
-bool calcActualWorkTimes(const TBasicInf &settings, PlannedCodes plannedCodes, bool hasPlannedSlots,
+} // namespace
+
+bool CalcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, bool hasPlannedSlots,
     long double plannedStart, long double plannedEnd, const TPunches &punches, TActualTimes &result)
 {
     // Every field +0 (all bits clear); assigning a fresh record chains each
@@ -464,7 +463,6 @@ bool calcActualWorkTimes(const TBasicInf &settings, PlannedCodes plannedCodes, b
     if (!(0 < result.Start && result.Start < result.End))
         return true;
 
-    const TSlotCodes &planned = plannedCodes();
     const ParsedGrid &grid = timeGrid(settings);
 
     if (settings.yondakoku) {
@@ -511,24 +509,12 @@ bool calcActualWorkTimes(const TBasicInf &settings, PlannedCodes plannedCodes, b
     return true;
 }
 
-} // namespace
-
 bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots, long double plannedStart,
     long double plannedEnd, const TPunches &punches, TActualTimes &result)
 {
     TSlotCodes planned;
-    auto codes = [&]() -> const TSlotCodes & {
-        readSlotCodes(plannedSlots, planned);
-        return planned;
-    };
-    return calcActualWorkTimes(settings, codes, !plannedSlots.isEmpty(), plannedStart, plannedEnd, punches, result);
-}
-
-bool CalcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &plannedCodes, bool hasPlannedSlots,
-    long double plannedStart, long double plannedEnd, const TPunches &punches, TActualTimes &result)
-{
-    auto codes = [&]() -> const TSlotCodes & { return plannedCodes; };
-    return calcActualWorkTimes(settings, codes, hasPlannedSlots, plannedStart, plannedEnd, punches, result);
+    readSlotCodes(plannedSlots, planned);
+    return CalcActualWorkTimes(settings, planned, !plannedSlots.isEmpty(), plannedStart, plannedEnd, punches, result);
 }
 
 bool CalcActualWorkTimes(const TBasicInf &settings, bool holiday, const QString &plannedSlots, long double plannedStart,
