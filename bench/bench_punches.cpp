@@ -184,9 +184,8 @@ double plainSqlite(const QString &file, const QString &runFile, int &rows)
             from = to + 2;
         }
     }
-    const char *const pendingSql = "SELECT A.Date, A.Code, A.Vacation, A.KSTime, A.KETime, A.KTime0, A.KTime1, "
-                                   "A.KTime2, A.KTime3, A.KTime4, A.KTime5, B.Holiday FROM scheCard A "
-                                   "LEFT JOIN Calendar B ON (A.Date=B.Date) WHERE A.flgSpec=1";
+    const char *const pendingSql
+        = "SELECT A.*, B.Holiday FROM scheCard A LEFT JOIN Calendar B ON(A.Date=B.Date) WHERE flgSpec=true";
     const auto written = writtenValues(runFile, db, pendingSql);
     QElapsedTimer timer;
     timer.start();
@@ -196,7 +195,7 @@ double plainSqlite(const QString &file, const QString &runFile, int &rows)
         = prepare("SELECT StartTime, EndTime, worksch, Shift, TotalTime, Note FROM scheSpec WHERE Date=?1 AND Code=?2");
     sqlite3_stmt *pay = prepare("SELECT Adjustme, ComExp, Adjustme2, Hourpay1, Hourpay2, Hourpay3, Hourpay4, Dailywag, "
                                 "Hourpay11, Hourpay22, Hourpay33, Hourpay44, Dailywag2 FROM Employee2 WHERE Code=?1 "
-                                "AND Payday = (SELECT MAX(Payday) FROM Employee2 WHERE Payday<=?2 AND Code=?1)");
+                                "AND Payday IN (SELECT MAX(Payday) FROM Employee2 WHERE Payday<=?2 AND Code=?1)");
     sqlite3_stmt *update = prepare("UPDATE scheSpec SET " + sets + " WHERE Date=?1 AND Code=?2");
     sqlite3_stmt *insert = prepare(
         "INSERT INTO scheSpec (Date, Code, " + std::string(writtenColumns) + ") VALUES (?1, ?2" + params + ")");

@@ -107,24 +107,23 @@ struct RunStatements
     explicit RunStatements(DbDatabase *db)
         : pending(db), planned(db), pay(db), update(db), insert(db), clearActual(db), remove(db), unmark(db)
     {
-        pending.add(QStringLiteral("SELECT A.Date, A.Code, A.Vacation, A.KSTime, A.KETime, A.KTime0, A.KTime1,"));
-        pending.add(QStringLiteral("A.KTime2, A.KTime3, A.KTime4, A.KTime5, B.Holiday FROM scheCard A"));
-        pending.add(QStringLiteral(" LEFT JOIN Calendar B ON (A.Date=B.Date)"));
-        pending.add(QStringLiteral("WHERE A.flgSpec=1"));
+        pending.add(QStringLiteral("SELECT A.*, B.Holiday FROM scheCard A"));
+        pending.add(QStringLiteral(" LEFT JOIN Calendar B ON(A.Date=B.Date)"));
+        pending.add(QStringLiteral("WHERE flgSpec=true"));
 
         planned.add(QStringLiteral("SELECT StartTime, EndTime, worksch, Shift, TotalTime, Note"));
         planned.add(QStringLiteral("FROM scheSpec WHERE Date=? AND Code=?"));
 
-        // Parameters: the code, the day, the code again.
+        // Named parameters, bound by position: Code (both places), Payday.
         pay.add(QStringLiteral("SELECT Adjustme, ComExp, Adjustme2,"));
         pay.add(QStringLiteral("Hourpay1, Hourpay2, Hourpay3, Hourpay4, Dailywag,"));
         pay.add(QStringLiteral("Hourpay11, Hourpay22, Hourpay33, Hourpay44, Dailywag2"));
         pay.add(QStringLiteral("FROM Employee2"));
-        pay.add(QStringLiteral("WHERE Code=? "));
-        pay.add(QStringLiteral(" AND Payday = ("));
+        pay.add(QStringLiteral("WHERE Code=:Code "));
+        pay.add(QStringLiteral(" AND Payday IN ("));
         pay.add(QStringLiteral(" SELECT MAX(Payday)"));
         pay.add(QStringLiteral(" FROM Employee2"));
-        pay.add(QStringLiteral(" WHERE Payday<=? AND Code=?)"));
+        pay.add(QStringLiteral(" WHERE Payday<=:Payday AND Code=:Code)"));
 
         // The written columns, bound in this order by applyOne, then Date and
         // Code.
@@ -259,7 +258,7 @@ bool applyOne(RunStatements &s, const PendingPunch &p, const QVariant &now)
 
     TDayWage wage;
     if (actual.WorkTotal > 0) {
-        bindInOrder(s.pay, {p.code, p.date, p.code});
+        bindInOrder(s.pay, {p.code, p.date});
         s.pay.open();
         if (!s.pay.isEmpty()) {
             TPayRates r;
