@@ -6,20 +6,32 @@
 #include "core/udm1.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbSession.h"
+#include "platform/db/DbTable.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 // A new shop database in the folder "shop" of a temporary home, opened by the
 // data module with its own settings file, as the program opens its database.
-// False (after saying so) when it cannot be created.
-inline bool openBenchShop(const QTemporaryDir &home, std::unique_ptr<TMemIniFile> &ini, std::unique_ptr<Tdm1> &module)
+// settings, when given, writes to the settings file before the data module
+// reads it. False (after saying so) when it cannot be created.
+inline bool openBenchShop(const QTemporaryDir &home, std::unique_ptr<TMemIniFile> &ini, std::unique_ptr<Tdm1> &module,
+    const std::function<void(TMemIniFile &)> &settings = {})
 {
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("share")).toUtf8());
     ini = std::make_unique<TMemIniFile>(home.filePath(QStringLiteral("bench.ini")));
     IniSettings = ini.get();
+    if (settings)
+        settings(*ini);
     module = std::make_unique<Tdm1>();
     dm1 = module.get();
 
@@ -33,4 +45,48 @@ inline bool openBenchShop(const QTemporaryDir &home, std::unique_ptr<TMemIniFile
         return false;
     }
     return true;
+}
+
+// A copy of the shop's database file, taken with the database closed, for the
+// plain-SQLite side of a comparison; the given tables are open again after.
+inline QString copyBenchShop(const QTemporaryDir &home, const QList<DbTable *> &reopen)
+{
+    const QString copy = home.filePath(QStringLiteral("plain.db"));
+    dm1->dbDatabase1->close();
+    QFile::copy(home.filePath(QStringLiteral("shop/zavurad.db")), copy);
+    dm1->dbDatabase1->open();
+    for (DbTable *t : reopen)
+        t->open();
+    return copy;
+}
+
+// Ends the benchmark on a SQLite error.
+inline void checkSqlite(int rc, sqlite3 *db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+// Opens a copy for plain SQLite to write as the engine does (full sync,
+// rollback journal). Plain SQLite has none of the engine's storage-rule
+// triggers (they call the engine's own functions): they go from the copy.
+inline sqlite3 *openPlainCopy(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    checkSqlite(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
+    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    std::vector<std::string> triggers;
+    sqlite3_exec(
+        db, "SELECT name FROM sqlite_master WHERE type='trigger'",
+        [](void *list, int, char **values, char **) {
+            static_cast<std::vector<std::string> *>(list)->push_back(values[0]);
+            return 0;
+        },
+        &triggers, nullptr);
+    for (const std::string &t : triggers)
+        sqlite3_exec(db, ("DROP TRIGGER \"" + t + "\"").c_str(), nullptr, nullptr, nullptr);
+    return db;
 }

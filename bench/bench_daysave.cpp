@@ -5,6 +5,8 @@
 // database taken before the runs. Each side saves five times, two plans in
 // turn; the target is 50 ms per save.
 
+#include "BenchShop.h"
+
 #include "core/DbSchema.h"
 #include "core/EditLocks.h"
 #include "core/Globals.h"
@@ -89,14 +91,6 @@ void fill(DbDatabase &db)
     transaction.commit();
 }
 
-void check(int rc, sqlite3 *db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
 const char *const floatColumns[]
     = {"StartTime", "EndTime", "BreakTime", "TotalTime", "Allo1Time", "Allo2Time", "Allo3Time", "Allo4Time", "StTime1",
         "EdTime1", "StTime2", "EdTime2", "Wages", "Nikyu", "Jikyu", "Pay", "ComExp", "Adjust", "KStartTime", "KEndTime",
@@ -108,22 +102,7 @@ const char *const floatColumns[]
 // stamped, one transaction.
 std::vector<double> plainSqlite(const QString &file)
 {
-    sqlite3 *db = nullptr;
-    check(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
-    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-    // Plain SQLite has none of the engine's storage-rule triggers (they call
-    // the engine's own functions): they go from the copy.
-    std::vector<std::string> triggers;
-    sqlite3_exec(
-        db, "SELECT name FROM sqlite_master WHERE type='trigger'",
-        [](void *list, int, char **values, char **) {
-            static_cast<std::vector<std::string> *>(list)->push_back(values[0]);
-            return 0;
-        },
-        &triggers, nullptr);
-    for (const std::string &t : triggers)
-        sqlite3_exec(db, ("DROP TRIGGER \"" + t + "\"").c_str(), nullptr, nullptr, nullptr);
+    sqlite3 *db = openPlainCopy(file);
 
     std::string columns = "Date, Code, Shift, Note, NoteRGB, worksch, Vacation, RecogFlg, LastTime";
     std::string marks = "?, ?, ?, ?, ?, ?, ?, ?, ?";
@@ -144,7 +123,7 @@ std::vector<double> plainSqlite(const QString &file)
 
     sqlite3_stmt *del, *ins, *ninjiDel, *ninjiIns, *stamp;
     auto prepare = [&](const std::string &sql, sqlite3_stmt **s) {
-        check(sqlite3_prepare_v2(db, sql.c_str(), -1, s, nullptr), db);
+        checkSqlite(sqlite3_prepare_v2(db, sql.c_str(), -1, s, nullptr), db);
     };
     std::vector<double> times;
     const std::string date = Day.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
@@ -152,7 +131,7 @@ std::vector<double> plainSqlite(const QString &file)
         const QByteArray plan = planBytes(round % 2 == 0 ? 3 : 7);
         QElapsedTimer timer;
         timer.start();
-        check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+        checkSqlite(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
         prepare("DELETE FROM scheSpec WHERE Date=?1 AND Code=?2", &del);
         prepare(insertSql, &ins);
         prepare("DELETE FROM scheNinji WHERE Dates=?1 AND Section=?2 AND AType=?3", &ninjiDel);
@@ -163,7 +142,7 @@ std::vector<double> plainSqlite(const QString &file)
             std::snprintf(code, sizeof code, "E%04d", e);
             sqlite3_bind_text(del, 1, date.c_str(), -1, SQLITE_STATIC);
             sqlite3_bind_text(del, 2, code, -1, SQLITE_TRANSIENT);
-            check(sqlite3_step(del), db);
+            checkSqlite(sqlite3_step(del), db);
             sqlite3_reset(del);
             sqlite3_bind_text(ins, 1, date.c_str(), -1, SQLITE_STATIC);
             sqlite3_bind_text(ins, 2, code, -1, SQLITE_TRANSIENT);
@@ -176,14 +155,14 @@ std::vector<double> plainSqlite(const QString &file)
             sqlite3_bind_text(ins, 9, "2024-05-20 10:30:00.000", -1, SQLITE_STATIC);
             for (int i = 0; i < int(std::size(floatColumns)); ++i)
                 sqlite3_bind_double(ins, 10 + i, 8.0 + i);
-            check(sqlite3_step(ins), db);
+            checkSqlite(sqlite3_step(ins), db);
             sqlite3_reset(ins);
         }
         for (int type : {2, 4, 6}) {
             sqlite3_bind_text(ninjiDel, 1, date.c_str(), -1, SQLITE_STATIC);
             sqlite3_bind_text(ninjiDel, 2, "<全部門>", -1, SQLITE_STATIC);
             sqlite3_bind_int(ninjiDel, 3, type);
-            check(sqlite3_step(ninjiDel), db);
+            checkSqlite(sqlite3_step(ninjiDel), db);
             sqlite3_reset(ninjiDel);
             sqlite3_bind_text(ninjiIns, 1, date.c_str(), -1, SQLITE_STATIC);
             sqlite3_bind_text(ninjiIns, 2, "<全部門>", -1, SQLITE_STATIC);
@@ -191,14 +170,14 @@ std::vector<double> plainSqlite(const QString &file)
             sqlite3_bind_double(ninjiIns, 4, 10);
             for (int h = 0; h < 30; ++h)
                 sqlite3_bind_double(ninjiIns, 5 + h, h == 0 ? 10 : 0);
-            check(sqlite3_step(ninjiIns), db);
+            checkSqlite(sqlite3_step(ninjiIns), db);
             sqlite3_reset(ninjiIns);
         }
         sqlite3_bind_text(stamp, 1, "2024-05-20 10:30:00.000", -1, SQLITE_STATIC);
-        check(sqlite3_step(stamp), db);
+        checkSqlite(sqlite3_step(stamp), db);
         for (sqlite3_stmt *s : {del, ins, ninjiDel, ninjiIns, stamp})
             sqlite3_finalize(s);
-        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+        checkSqlite(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
     sqlite3_close(db);
@@ -223,32 +202,15 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("share")).toUtf8());
-    TMemIniFile ini(home.filePath(QStringLiteral("bench.ini")));
-    IniSettings = &ini;
     Clock::setFixed(QDateTime(Day, QTime(10, 30)));
-    auto module = std::make_unique<Tdm1>();
-    dm1 = module.get();
-
-    const QString folder = home.filePath(QStringLiteral("shop"));
-    TSessionInfo info;
-    LoadSessionInfo(info);
-    info.LocalDatabase = folder;
-    ConfigureSession(info);
-    dm1->dbSession1->open();
-    if (!EstablishConnection(info) || !CreateMissingTables()) {
-        std::fprintf(stderr, "cannot create the database\n");
+    std::unique_ptr<TMemIniFile> ini;
+    std::unique_ptr<Tdm1> module;
+    if (!openBenchShop(home, ini, module))
         return 1;
-    }
     fill(*dm1->dbDatabase1);
 
     // The baseline works on a copy taken before the runs.
-    const QString copy = home.filePath(QStringLiteral("plain.db"));
-    dm1->dbDatabase1->close();
-    QFile::copy(folder + QStringLiteral("/zavurad.db"), copy);
-    dm1->dbDatabase1->open();
-    for (DbTable *t : dm1->sharedTables())
-        t->open();
+    const QString copy = copyBenchShop(home, dm1->sharedTables());
 
     auto screen = std::make_unique<TfmStSpec>();
     screen->setShownDate(Day);

@@ -51,8 +51,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < rounds; ++i)
         grid.viewport()->render(&target);
     const double perRepaint = timer.nsecsElapsed() / 1e6 / rounds;
-    std::printf("grid 200 rows x 150 columns: fill %.1f ms, full repaint %.2f ms (%d x %d px, mean of %d)\n",
-                fillMs, perRepaint, target.width(), target.height(), rounds);
+    std::printf("grid 200 rows x 150 columns: fill %.1f ms, full repaint %.2f ms (%d x %d px, mean of %d)\n", fillMs,
+        perRepaint, target.width(), target.height(), rounds);
 
     // The usual case: a screen-sized window over the same grid.
     grid.resize(1280, 800);
@@ -61,7 +61,7 @@ int main(int argc, char **argv)
     timer.restart();
     for (int i = 0; i < rounds; ++i)
         grid.viewport()->render(&screen);
-    std::printf("grid 200 rows x 150 columns in a 1280 x 800 window: repaint %.2f ms\n",
-                timer.nsecsElapsed() / 1e6 / rounds);
+    std::printf(
+        "grid 200 rows x 150 columns in a 1280 x 800 window: repaint %.2f ms\n", timer.nsecsElapsed() / 1e6 / rounds);
     return 0;
 }

@@ -4,7 +4,9 @@
 // reading the same rows (the active employees, the period's planned rows with
 // their pattern colours and the period's time cards, every column read).
 
+#include "BenchShop.h"
 #include "controls/StrGridEx.h"
+
 #include "core/DbSchema.h"
 #include "core/Globals.h"
 #include "core/SessionSettings.h"
@@ -85,19 +87,11 @@ void fill(DbDatabase &db)
     transaction.commit();
 }
 
-void check(int rc, sqlite3 *db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
 // Steps a statement to its end reading every column; returns the row count.
 int readAll(sqlite3 *db, const char *sql)
 {
     sqlite3_stmt *stmt = nullptr;
-    check(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
+    checkSqlite(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
     sqlite3_bind_text(stmt, 1, "2024-05-01", -1, SQLITE_STATIC);
     sqlite3_bind_text(stmt, 2, "2024-05-31", -1, SQLITE_STATIC);
     int rows = 0;
@@ -110,7 +104,7 @@ int readAll(sqlite3 *db, const char *sql)
         }
         ++rows;
     }
-    check(rc, db);
+    checkSqlite(rc, db);
     sqlite3_finalize(stmt);
     return sink < 0 ? -rows : rows;
 }
@@ -118,7 +112,7 @@ int readAll(sqlite3 *db, const char *sql)
 double plainSqlite(const QString &file, int &rows)
 {
     sqlite3 *db = nullptr;
-    check(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
+    checkSqlite(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
     QElapsedTimer timer;
     timer.start();
     rows = readAll(db,
@@ -140,30 +134,15 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("share")).toUtf8());
-    TMemIniFile ini(home.filePath(QStringLiteral("bench.ini")));
-    IniSettings = &ini;
-    ini.writeBool(QStringLiteral("Display"), QStringLiteral("Spec Worktotal"), true);
-    auto module = std::make_unique<Tdm1>();
-    dm1 = module.get();
-
-    const QString folder = home.filePath(QStringLiteral("shop"));
-    TSessionInfo info;
-    LoadSessionInfo(info);
-    info.LocalDatabase = folder;
-    ConfigureSession(info);
-    dm1->dbSession1->open();
-    if (!EstablishConnection(info) || !CreateMissingTables()) {
-        std::fprintf(stderr, "cannot create the database\n");
+    std::unique_ptr<TMemIniFile> ini;
+    std::unique_ptr<Tdm1> module;
+    if (!openBenchShop(home, ini, module, [](TMemIniFile &settings) {
+            settings.writeBool(QStringLiteral("Display"), QStringLiteral("Spec Worktotal"), true);
+        }))
         return 1;
-    }
     fill(*dm1->dbDatabase1);
-    dm1->dbDatabase1->close();
-    const QString copy = home.filePath(QStringLiteral("plain.db"));
-    QFile::copy(folder + QStringLiteral("/zavurad.db"), copy);
-    dm1->dbDatabase1->open();
-    for (DbTable *t : dm1->sharedTables())
-        t->open();
+    // The baseline works on a copy taken before the runs.
+    const QString copy = copyBenchShop(home, dm1->sharedTables());
 
     double best = 1e9;
     int cells = 0;

@@ -88,14 +88,6 @@ void fill(DbDatabase &db)
     transaction.commit();
 }
 
-void check(int rc, sqlite3 *db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
 // The columns the run writes, in the order bound below (Date and Code first).
 const char *const writtenColumns = "Vacation, KStartTime, KEndTime, KBreakTime, KTotalTime, KBreak1, KBreak2, "
                                    "KBreak3, G1, G2, G3, G4, KAllo1Time, KAllo2Time, KAllo3Time, KAllo4Time, "
@@ -109,10 +101,10 @@ std::vector<std::vector<sqlite3_value *>> writtenValues(const QString &runFile, 
 {
     std::map<std::pair<std::string, std::string>, std::vector<sqlite3_value *>> byKey;
     sqlite3 *db = nullptr;
-    check(sqlite3_open_v2(QFile::encodeName(runFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr), db);
+    checkSqlite(sqlite3_open_v2(QFile::encodeName(runFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr), db);
     sqlite3_stmt *s = nullptr;
-    check(sqlite3_prepare_v2(
-              db, ("SELECT Date, Code, " + std::string(writtenColumns) + " FROM scheSpec").c_str(), -1, &s, nullptr),
+    checkSqlite(sqlite3_prepare_v2(db, ("SELECT Date, Code, " + std::string(writtenColumns) + " FROM scheSpec").c_str(),
+                    -1, &s, nullptr),
         db);
     while (sqlite3_step(s) == SQLITE_ROW) {
         std::vector<sqlite3_value *> &row = byKey[{reinterpret_cast<const char *>(sqlite3_column_text(s, 0)),
@@ -124,7 +116,7 @@ std::vector<std::vector<sqlite3_value *>> writtenValues(const QString &runFile, 
     sqlite3_close(db);
 
     std::vector<std::vector<sqlite3_value *>> ordered;
-    check(sqlite3_prepare_v2(copy, pendingSql, -1, &s, nullptr), copy);
+    checkSqlite(sqlite3_prepare_v2(copy, pendingSql, -1, &s, nullptr), copy);
     while (sqlite3_step(s) == SQLITE_ROW) {
         auto row = byKey.find({reinterpret_cast<const char *>(sqlite3_column_text(s, 0)),
             reinterpret_cast<const char *>(sqlite3_column_text(s, 1))});
@@ -149,24 +141,10 @@ std::vector<std::vector<sqlite3_value *>> writtenValues(const QString &runFile, 
 // wrote and clear the mark.
 double plainSqlite(const QString &file, const QString &runFile, int &rows)
 {
-    sqlite3 *db = nullptr;
-    check(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
-    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    // Plain SQLite has none of the engine's storage-rule triggers (they call
-    // the engine's own functions): drop them from the copy.
-    std::vector<std::string> triggers;
-    sqlite3_exec(
-        db, "SELECT name FROM sqlite_master WHERE type='trigger'",
-        [](void *list, int, char **values, char **) {
-            static_cast<std::vector<std::string> *>(list)->push_back(values[0]);
-            return 0;
-        },
-        &triggers, nullptr);
-    for (const std::string &t : triggers)
-        sqlite3_exec(db, ("DROP TRIGGER \"" + t + "\"").c_str(), nullptr, nullptr, nullptr);
+    sqlite3 *db = openPlainCopy(file);
     auto prepare = [&](const std::string &sql) {
         sqlite3_stmt *s = nullptr;
-        check(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), db);
+        checkSqlite(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), db);
         return s;
     };
     std::string sets, params;
@@ -189,7 +167,7 @@ double plainSqlite(const QString &file, const QString &runFile, int &rows)
     const auto written = writtenValues(runFile, db, pendingSql);
     QElapsedTimer timer;
     timer.start();
-    check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    checkSqlite(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
     sqlite3_stmt *pending = prepare(pendingSql);
     sqlite3_stmt *plan
         = prepare("SELECT StartTime, EndTime, worksch, Shift, TotalTime, Note FROM scheSpec WHERE Date=?1 AND Code=?2");
@@ -259,13 +237,13 @@ double plainSqlite(const QString &file, const QString &runFile, int &rows)
         bindKey(w);
         for (int c = 0; c < writtenCount; ++c)
             sqlite3_bind_value(w, 3 + c, written[i][size_t(c)]);
-        check(sqlite3_step(w), db);
+        checkSqlite(sqlite3_step(w), db);
         sqlite3_reset(w);
         bindKey(unmark);
-        check(sqlite3_step(unmark), db);
+        checkSqlite(sqlite3_step(unmark), db);
         sqlite3_reset(unmark);
     }
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    checkSqlite(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     const double seconds = timer.nsecsElapsed() / 1e9;
     for (sqlite3_stmt *s : {plan, pay, update, insert, unmark})
         sqlite3_finalize(s);
@@ -314,13 +292,13 @@ struct Results
 Results readResults(const QString &file)
 {
     sqlite3 *db = nullptr;
-    check(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr), db);
+    checkSqlite(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr), db);
     Results results;
     ResultHash hash;
     for (const char *sql :
         {"SELECT * FROM scheSpec ORDER BY Date, Code", "SELECT * FROM scheCard ORDER BY Date, Code"}) {
         sqlite3_stmt *s = nullptr;
-        check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db);
+        checkSqlite(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db);
         const int columns = sqlite3_column_count(s);
         int totalColumn = -1, wagesColumn = -1;
         for (int c = 0; c < columns; ++c) {
@@ -377,13 +355,8 @@ int main(int argc, char **argv)
     grid.fill(1);
     CurrentBasicInf.worksch = slotCodesToSlotList(grid);
 
-    // The baseline works on a copy taken before the run.
-    const QString copy = home.filePath(QStringLiteral("plain.db"));
-    dm1->dbDatabase1->close();
-    QFile::copy(folder + QStringLiteral("/zavurad.db"), copy);
-    dm1->dbDatabase1->open();
-    for (DbTable *t : {dm1->tbTables, dm1->tbSftSpec, dm1->tbTimeCard})
-        t->open();
+    // The baseline works on a copy taken before the runs.
+    const QString copy = copyBenchShop(home, {dm1->tbTables, dm1->tbSftSpec, dm1->tbTimeCard});
 
     DbQuery count(dm1->dbDatabase1);
     count.setSqlText(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1"));

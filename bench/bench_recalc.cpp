@@ -78,14 +78,6 @@ void fill(DbDatabase &db)
     transaction.commit();
 }
 
-void check(int rc, sqlite3 *db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
 const char *const writtenFields[]
     = {"StartTime", "EndTime", "BreakTime", "TotalTime", "Allo1Time", "Allo2Time", "Allo3Time", "Allo4Time", "StTime1",
         "EdTime1", "StTime2", "EdTime2", "Jikyu", "Nikyu", "Pay", "ComExp", "Adjust", "Wages", "KStartTime", "KEndTime",
@@ -96,21 +88,7 @@ const char *const writtenFields[]
 // first), every column read, one UPDATE per row, one transaction per day.
 double plainSqlite(const QString &file, int &rows)
 {
-    sqlite3 *db = nullptr;
-    check(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
-    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    // Plain SQLite has none of the engine's storage-rule triggers (they call
-    // the engine's own functions): drop them from the copy.
-    std::vector<std::string> triggers;
-    sqlite3_exec(
-        db, "SELECT name FROM sqlite_master WHERE type='trigger'",
-        [](void *list, int, char **values, char **) {
-            static_cast<std::vector<std::string> *>(list)->push_back(values[0]);
-            return 0;
-        },
-        &triggers, nullptr);
-    for (const std::string &t : triggers)
-        sqlite3_exec(db, ("DROP TRIGGER \"" + t + "\"").c_str(), nullptr, nullptr, nullptr);
+    sqlite3 *db = openPlainCopy(file);
 
     std::string sets;
     for (const char *f : writtenFields)
@@ -122,19 +100,20 @@ double plainSqlite(const QString &file, int &rows)
     QElapsedTimer timer;
     timer.start();
     sqlite3_stmt *drop, *rates, *day, *update;
-    auto prepare = [&](const char *sql, sqlite3_stmt **s) { check(sqlite3_prepare_v2(db, sql, -1, s, nullptr), db); };
+    auto prepare
+        = [&](const char *sql, sqlite3_stmt **s) { checkSqlite(sqlite3_prepare_v2(db, sql, -1, s, nullptr), db); };
     rows = 0;
     for (QDate d = First; d <= Last; d = d.addDays(1)) {
         const std::string date = d.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-        check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+        checkSqlite(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
         prepare("DROP TABLE IF EXISTS temp.MPaytemp", &drop);
-        check(sqlite3_step(drop), db);
+        checkSqlite(sqlite3_step(drop), db);
         sqlite3_finalize(drop);
         prepare("CREATE TEMP TABLE MPaytemp AS SELECT Code, MAX(Payday) AS Payday FROM Employee2 "
                 "WHERE Payday<=?1 GROUP BY Code",
             &rates);
         sqlite3_bind_text(rates, 1, date.c_str(), -1, SQLITE_TRANSIENT);
-        check(sqlite3_step(rates), db);
+        checkSqlite(sqlite3_step(rates), db);
         sqlite3_finalize(rates);
         if (d == First)
             prepare(updateSql.c_str(), &update);
@@ -168,11 +147,11 @@ double plainSqlite(const QString &file, int &rows)
             sqlite3_bind_text(update, fieldCount + 1, "2024-06-01 09:00:00.000", -1, SQLITE_STATIC);
             sqlite3_bind_text(update, fieldCount + 2, date.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(update, fieldCount + 3, r.code.c_str(), -1, SQLITE_TRANSIENT);
-            check(sqlite3_step(update), db);
+            checkSqlite(sqlite3_step(update), db);
             sqlite3_reset(update);
             ++rows;
         }
-        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+        checkSqlite(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
     sqlite3_finalize(update);
@@ -191,20 +170,14 @@ int main(int argc, char **argv)
     std::unique_ptr<Tdm1> module;
     if (!openBenchShop(home, ini, module))
         return 1;
-    const QString folder = home.filePath(QStringLiteral("shop"));
     fill(*dm1->dbDatabase1);
     TSlotCodes grid;
     grid.fill(1);
     CurrentBasicInf.worksch = slotCodesToSlotList(grid);
     CurrentBasicInf.Starttime = 8;
 
-    // The baseline works on a copy taken before the run.
-    const QString copy = home.filePath(QStringLiteral("plain.db"));
-    dm1->dbDatabase1->close();
-    QFile::copy(folder + QStringLiteral("/zavurad.db"), copy);
-    dm1->dbDatabase1->open();
-    for (DbTable *t : dm1->sharedTables())
-        t->open();
+    // The baseline works on a copy taken before the runs.
+    const QString copy = copyBenchShop(home, dm1->sharedTables());
 
     DbQuery count(dm1->dbDatabase1);
     count.setSqlText(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE KTotalTime>0"));

@@ -72,8 +72,9 @@ int main(int argc, char **argv)
     }
     std::sort(runs.begin(), runs.end());
     std::printf("start-up to first frame, first run (builds the sample database): %.1f ms\n", first);
-    std::printf("start-up to first frame, sample database present: median %.1f ms, best %.1f ms, worst %.1f ms (%zu runs)\n",
-                runs[runs.size() / 2], runs.front(), runs.back(), runs.size());
+    std::printf(
+        "start-up to first frame, sample database present: median %.1f ms, best %.1f ms, worst %.1f ms (%zu runs)\n",
+        runs[runs.size() / 2], runs.front(), runs.back(), runs.size());
     std::printf("target: under 1000 ms -> %s\n", runs[runs.size() / 2] < 1000.0 ? "met" : "NOT met");
     return 0;
 }
