@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QSplitter>
@@ -94,6 +96,60 @@ QHash<CountKey, int> readCounts(DbQuery &q)
     }
     return counts;
 }
+
+// Gives a splitter's last pane its size. Before the screen is first laid
+// out a splitter has no room to share, and whatever it was told then is
+// spread in proportion once it gets some; so the size waits for the
+// splitter's first real room.
+class LastPaneSize : public QObject
+{
+public:
+    static void request(QSplitter *splitter, int size)
+    {
+        auto *sizer = dynamic_cast<LastPaneSize *>(
+            splitter->findChild<QObject *>(QStringLiteral("LastPaneSize"), Qt::FindDirectChildrenOnly));
+        if (!sizer)
+            sizer = new LastPaneSize(splitter);
+        sizer->m_wanted = size;
+        sizer->m_pending = !sizer->apply();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_pending || watched != m_splitter || event->type() != QEvent::Resize)
+            return false;
+        // The splitter shares its new room first; then the pane is sized.
+        m_splitter->removeEventFilter(this);
+        QCoreApplication::sendEvent(m_splitter, event);
+        m_splitter->installEventFilter(this);
+        m_pending = !apply();
+        return true;
+    }
+
+private:
+    explicit LastPaneSize(QSplitter *splitter) : QObject(splitter), m_splitter(splitter)
+    {
+        setObjectName(QStringLiteral("LastPaneSize"));
+        splitter->installEventFilter(this);
+    }
+
+    bool apply()
+    {
+        const QList<int> sizes = m_splitter->sizes();
+        int total = 0;
+        for (int size : sizes)
+            total += size;
+        if (sizes.size() != 2 || total <= 0)
+            return false;
+        m_splitter->setSizes({qMax(0, total - m_wanted), m_wanted});
+        return true;
+    }
+
+    QSplitter *m_splitter;
+    int m_wanted = 0;
+    bool m_pending = false;
+};
 
 } // namespace
 
@@ -270,12 +326,8 @@ void TfmStSpec::ArrangeMonthTotalsPanels()
         Panel9->setMinimumWidth(127);
         Panel15->resize(Panel15->width(), bottom);
         Panel9->resize(right, Panel9->height());
-        const QList<int> vertical = Splitter1->sizes();
-        const int total = vertical.value(0) + vertical.value(1);
-        Splitter1->setSizes({qMax(0, total - bottom), bottom});
-        const QList<int> horizontal = Splitter2->sizes();
-        const int width = horizontal.value(0) + horizontal.value(1);
-        Splitter2->setSizes({qMax(0, width - right), right});
+        LastPaneSize::request(Splitter1, bottom);
+        LastPaneSize::request(Splitter2, right);
         MonthGrid->setScrollBars(ssNone);
     } else {
         Panel15->setMinimumHeight(0);

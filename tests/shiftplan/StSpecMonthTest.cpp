@@ -8,6 +8,7 @@
 #include "core/Lookups.h"
 #include "core/OperatorPassword.h"
 #include "core/udm1.h"
+#include "platform/IniFile.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
@@ -917,4 +918,31 @@ TEST_F(StSpecMonthTest, BrowseModeSelectsHeadersByDragAndOffersTheMenu)
     s->WorktotalCheck->click();
     EXPECT_TRUE(s->Panel9->isHidden());
     EXPECT_EQ(s->MonthGrid->ScrollBars(), ssBoth);
+}
+
+TEST_F(StSpecMonthTest, SummaryPanelsTakeTheirSavedSizesAboveTheirMinimums)
+{
+    m_display.push_back({QStringLiteral("Spec Worktotal"), QStringLiteral("1")});
+    m_display.push_back({QStringLiteral("SpecMonthBPanel"), QStringLiteral("200")});
+    m_display.push_back({QStringLiteral("SpecMonthRPanel"), QStringLiteral("300")});
+    TfmStSpec *s = openMonth();
+    ASSERT_NE(s, nullptr);
+    // Sized before the screen had its first layout, the panels keep the
+    // saved sizes once it has one.
+    EXPECT_EQ(s->Panel15->height(), 200);
+    EXPECT_EQ(s->Panel9->width(), 300);
+    struct Case
+    {
+        int bottom, right, height, width;
+    };
+    for (const Case &c : {Case {100, 100, 143, 127}, Case {144, 128, 144, 128}, Case {250, 200, 250, 200}}) {
+        IniSettings->writeInteger(QStringLiteral("Display"), QStringLiteral("SpecMonthBPanel"), c.bottom);
+        IniSettings->writeInteger(QStringLiteral("Display"), QStringLiteral("SpecMonthRPanel"), c.right);
+        s->WorktotalCheck->click();
+        ASSERT_FALSE(s->WorktotalCheck->isChecked());
+        s->WorktotalCheck->click();
+        ASSERT_TRUE(s->WorktotalCheck->isChecked());
+        EXPECT_EQ(s->Panel15->height(), c.height) << c.bottom;
+        EXPECT_EQ(s->Panel9->width(), c.width) << c.right;
+    }
 }
