@@ -374,8 +374,13 @@ void TfmStSpec::MonthEditCheckClick()
 
 void TfmStSpec::CellLockClick()
 {
-    if (BusyFlag)
+    if (BusyFlag) {
+        // The box ticks itself before it tells; while another command runs
+        // nothing asks the password, so it does not stay ticked.
+        if (CellLock->isChecked())
+            CellLock->setChecked(false);
         return;
+    }
     BusyGuard busy;
     if (!CellLock->isChecked())
         return;

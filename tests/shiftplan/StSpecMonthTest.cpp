@@ -380,6 +380,12 @@ TEST_F(StSpecMonthTest, CellLocksBehindThePasswordForCellsRowsColumnsAndAll)
             QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
         });
     };
+    // While another command runs, the box does not tick: nothing asks.
+    {
+        BusyGuard busy;
+        s->CellLock->click();
+    }
+    EXPECT_FALSE(s->CellLock->isChecked());
     m_responder->answer(Dialogs::mrOk);
     answerPrompt(QStringLiteral("wrong"));
     s->CellLock->click();
