@@ -239,8 +239,13 @@ bool TfmStSpec::LoadMonthGrid()
     setPeriodText(period.Start, period.End);
     const int days = int(period.Start.daysTo(period.End)) + 1;
     MonthGrid->setColCount(days + 1);
-    for (TStrGridEx *g : {StrGridEx2, StrGridEx4, StrGridEx6})
+    // The summary grids keep the month grid's fixed name column and header
+    // rows, so that when they scroll together each count stays under its day
+    // and beside its employee.
+    for (TStrGridEx *g : {StrGridEx2, StrGridEx4, StrGridEx6}) {
         g->setColCount(days + 1);
+        g->setFixedCols(1);
+    }
     for (int c = 1; c <= days; ++c) {
         const QDate day = period.Start.addDays(c - 1);
         MonthGrid->setColWidths(c, 21);
@@ -273,8 +278,10 @@ bool TfmStSpec::LoadMonthGrid()
             MonthGrid->setCells(c, 2, QString());
         for (int c = CodeColumn; c <= WorkTagColumn; ++c)
             MonthGrid->setCells(c, 2, QString());
-        for (TStrGridEx *g : {StrGridEx3, StrGridEx5})
+        for (TStrGridEx *g : {StrGridEx3, StrGridEx5}) {
             g->setRowCount(3);
+            g->setFixedRows(2);
+        }
         for (int c = 0; c < StrGridEx3->ColCount(); ++c)
             StrGridEx3->setCells(c, 2, QString());
         for (int c = 0; c < StrGridEx5->ColCount(); ++c)
@@ -285,8 +292,10 @@ bool TfmStSpec::LoadMonthGrid()
 
     MonthGrid->setRowCount(n + 2);
     MonthGrid->setFixedRows(2);
-    for (TStrGridEx *g : {StrGridEx3, StrGridEx5})
+    for (TStrGridEx *g : {StrGridEx3, StrGridEx5}) {
         g->setRowCount(n + 2);
+        g->setFixedRows(2);
+    }
     LoadMonthSpecCopy(SectionItem->currentText(), BelongItem->currentText(), *tbSpecMonth, period.End, period.Start);
     LoadMonthTimeCardCopy(
         SectionItem->currentText(), BelongItem->currentText(), *tbSpecMonthTime, period.End, period.Start);

@@ -24,6 +24,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -951,4 +953,43 @@ TEST_F(StSpecMonthTest, SummaryPanelsTakeTheirSavedSizesAboveTheirMinimums)
         EXPECT_EQ(s->Panel15->height(), c.height) << c.bottom;
         EXPECT_EQ(s->Panel9->width(), c.width) << c.right;
     }
+}
+
+TEST_F(StSpecMonthTest, SummaryGridsScrollInStepDayUnderDayAndEmployeeBesideEmployee)
+{
+    m_display.push_back({QStringLiteral("Spec Worktotal"), QStringLiteral("1")});
+    TfmStSpec *s = openMonth([](DbDatabase &db) {
+        for (int i = 0; i < 20; ++i)
+            run(db,
+                QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, AffName, RetiCls) "
+                               "VALUES (?, ?, '本店', 'キッチン', '在職')"),
+                {QStringLiteral("X%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("社員%1").arg(i)});
+    });
+    ASSERT_NE(s, nullptr);
+    QApplication::processEvents();
+    auto at = [](TStrGridEx *g, int c, int r) { return g->mapTo(g->window(), g->CellRect(c, r).topLeft()); };
+    // Scrolled by the month grid and by a summary grid, both ways.
+    s->MonthGrid->setLeftCol(10);
+    ASSERT_EQ(s->StrGridEx2->LeftCol(), 10);
+    for (int page = 0; page < 3; ++page) {
+        s->TabSet3->setCurrentIndex(page);
+        QApplication::processEvents();
+        auto *g = static_cast<TStrGridEx *>(s->Notebook1->currentWidget());
+        EXPECT_EQ(at(g, 12, 0).x(), at(s->MonthGrid, 12, 0).x()) << g->objectName().toStdString();
+    }
+    s->StrGridEx4->setLeftCol(5);
+    ASSERT_EQ(s->MonthGrid->LeftCol(), 5);
+    EXPECT_EQ(at(s->StrGridEx6, 7, 0).x(), at(s->MonthGrid, 7, 0).x());
+    s->StrGridEx5->setTopRow(10);
+    ASSERT_EQ(s->MonthGrid->TopRow(), 10);
+    for (int page = 0; page < 2; ++page) {
+        s->TabSet2->setCurrentIndex(page);
+        QApplication::processEvents();
+        auto *g = static_cast<TStrGridEx *>(s->Notebook2->currentWidget());
+        EXPECT_EQ(at(g, 0, 12).y(), at(s->MonthGrid, 0, 12).y()) << g->objectName().toStdString();
+    }
+    // The pattern names and captions stay in sight.
+    EXPECT_FALSE(s->StrGridEx2->CellRect(0, 0).isEmpty());
+    EXPECT_FALSE(s->StrGridEx3->CellRect(0, 1).isEmpty());
+    EXPECT_FALSE(s->StrGridEx5->CellRect(0, 0).isEmpty());
 }
