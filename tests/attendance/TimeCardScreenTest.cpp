@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -327,6 +328,31 @@ TEST_F(TimeCardScreenTest, SaveWritesMarkedRowsAndAppliesPunches)
         EXPECT_EQ(grid->Cells(13, r), QString()) << r;
 }
 
+// A change taken back leaves the lock held and no row marked: the save
+// still commits, stamps and releases the lock, and the gauge runs through
+// every row.
+TEST_F(TimeCardScreenTest, SaveWithNothingChangedStillReleasesTheLock)
+{
+    addCard(May3, A1, QStringLiteral("9:00"), QStringLiteral("18:00"));
+    TfmTimeCard *c = open();
+    type(4, rowOf(May3), QStringLiteral("1000"));
+    grid->FocusCell(4, rowOf(May3));
+    c->R1->trigger();
+    EXPECT_EQ(grid->Cells(4, rowOf(May3)), QStringLiteral("9:00"));
+    ASSERT_TRUE(HoldsEditLock(*dm1->tbTables));
+    const QDateTime savedAt(QDate(2024, 5, 20), QTime(11, 5));
+    Clock::setFixed(savedAt);
+    EXPECT_TRUE(fmAMain->PostCurrentForm());
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty());
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_TRUE(otherCanLock(QStringLiteral("scheCard")));
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT LockTime FROM Tablelist WHERE TableName='scheCard'")).toDateTime(), savedAt);
+    EXPECT_EQ(fmAMain->Gauge1->value(), grid->RowCount() - 1);
+    EXPECT_EQ(fmAMain->Gauge1->maximum(), grid->RowCount() - 1);
+    EXPECT_TRUE(card(May3, A1, QStringLiteral("LastTime")).isNull());
+}
+
 TEST_F(TimeCardScreenTest, PendingRowsWaitWhilePlannedShiftsAreEdited)
 {
     addCard(May3, A1, QStringLiteral("9:00"), QStringLiteral("18:00"));
@@ -483,6 +509,7 @@ TEST_F(TimeCardScreenTest, DrawnCellsShowTodayWeekdaysAndWrongPairs)
     addCard(QDate(2024, 5, 18), A1, QStringLiteral("9:00"), QStringLiteral("8:30")); // out before in
     addCard(QDate(2024, 5, 19), A1, QStringLiteral("22:00"), QStringLiteral("7:00")); // overnight, fine
     addCard(QDate(2024, 5, 21), A1, QStringLiteral("9:00"), QString()); // no clock-out
+    addCard(QDate(2024, 5, 17), A1, QStringLiteral("9:00"), QStringLiteral("*16:00")); // 31 hours later
     open();
     grid->setTopRow(16);
     QApplication::processEvents();
@@ -498,6 +525,8 @@ TEST_F(TimeCardScreenTest, DrawnCellsShowTodayWeekdaysAndWrongPairs)
     EXPECT_EQ(centre(4, 21), warning);
     EXPECT_EQ(centre(5, 21), warning);
     EXPECT_NE(centre(4, 22), warning);
+    EXPECT_EQ(centre(4, 17), warning);
+    EXPECT_EQ(centre(5, 17), warning);
     // Weekday names in their day colours: 18th Saturday blue, 19th Sunday red.
     // Text is smoothed, so its ink is found by its strongest channel.
     enum Ink { Blue, Red };

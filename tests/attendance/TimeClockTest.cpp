@@ -113,6 +113,65 @@ TEST_F(TimeClockFixture, WorkDateAndTextFollowLaterAndOver24)
     }
 }
 
+// Whole days punched at the terminal: the slot follows the latest punch by
+// its time on the work day, also across midnight with wrapped texts.
+TEST_F(TimeClockFixture, DaysPunchedInTurnFillTheSlotsByTheirTimes)
+{
+    openClock();
+    const QDate today(2024, 5, 20);
+    const QString r1 = QStringLiteral("既に出勤しています。");
+    const QString r2 = QStringLiteral("時刻が超過しています。");
+    const QString r3 = QStringLiteral("既に退勤しています。");
+    struct Step
+    {
+        QDateTime at;
+        int mode;
+        QString slot; // column filled, empty when refused
+        QString text; // the punch text stored, or the refusal
+    };
+    auto at = [&](int dayOffset, int h, int m) { return QDateTime(today.addDays(dayOffset), QTime(h, m)); };
+    const struct Day
+    {
+        QString code, password;
+        bool later;
+        QList<Step> steps;
+    } days[] = {
+        {QStringLiteral("001"), QStringLiteral("1111"), false,
+            {{at(0, 9, 0), 1, QStringLiteral("KSTime"), QStringLiteral("9:00")},
+                {at(0, 12, 0), 2, QStringLiteral("KTime0"), QStringLiteral("12:00")},
+                {at(0, 13, 0), 3, QStringLiteral("KTime1"), QStringLiteral("13:00")},
+                {at(0, 15, 0), 2, QStringLiteral("KTime2"), QStringLiteral("15:00")},
+                {at(0, 15, 30), 3, QStringLiteral("KTime3"), QStringLiteral("15:30")},
+                {at(0, 17, 0), 2, QStringLiteral("KTime4"), QStringLiteral("17:00")},
+                {at(0, 17, 10), 3, QStringLiteral("KTime5"), QStringLiteral("17:10")}, {at(0, 17, 20), 2, {}, r2},
+                {at(0, 18, 0), 4, QStringLiteral("KETime"), QStringLiteral("18:00")}, {at(0, 18, 5), 1, {}, r1},
+                {at(0, 18, 10), 2, {}, r3}}},
+        // A night shift with the clock shown from 0 after midnight: 1:00 and
+        // 2:00 lie after 22:00 on the work day.
+        {QStringLiteral("002"), QStringLiteral("2222"), true,
+            {{at(0, 22, 0), 1, QStringLiteral("KSTime"), QStringLiteral("22:00")},
+                {at(1, 1, 0), 2, QStringLiteral("KTime0"), QStringLiteral("1:00")},
+                {at(1, 2, 0), 3, QStringLiteral("KTime1"), QStringLiteral("2:00")},
+                {at(1, 2, 30), 3, QStringLiteral("KTime3"), QStringLiteral("2:30")},
+                {at(1, 6, 0), 4, QStringLiteral("KETime"), QStringLiteral("6:00")}, {at(1, 6, 30), 3, {}, r3}}},
+    };
+    for (const Day &day : days) {
+        CurrentBasicInf.Later = day.later;
+        for (const Step &s : day.steps) {
+            SCOPED_TRACE((day.code + u' ' + s.at.toString(Qt::ISODate)).toStdString());
+            Clock::setFixed(s.at);
+            const bool stored = keypadPunch(s.mode, day.code, day.password);
+            EXPECT_EQ(stored, !s.slot.isEmpty());
+            if (stored)
+                EXPECT_EQ(cardValue(s.slot, today, day.code), s.text);
+            else
+                EXPECT_EQ(m_clock->pendingMessageText(), s.text);
+        }
+    }
+    // One row per employee and work day.
+    EXPECT_EQ(cardRows(), 2);
+}
+
 TEST_F(TimeClockFixture, AcknowledgedPunchShowsBlueMessageAndLogRow)
 {
     openClock();
