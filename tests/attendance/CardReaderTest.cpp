@@ -227,6 +227,12 @@ TEST_F(CardReaderTest, ModeZeroAsksForAModeAndDoesNotRead)
     settle(1000);
     EXPECT_EQ(apduCount(), 0);
     EXPECT_EQ(cardRows(), 0);
+    // Lifted and laid on again, it is read and punched.
+    ASSERT_TRUE(cardCommand(QStringLiteral("lift")));
+    settle(400);
+    ASSERT_TRUE(lay(QStringLiteral("ok")));
+    ASSERT_TRUE(waitUntil([&] { return cardRows() == 1; }, 8000)) << log().toStdString();
+    EXPECT_EQ(apduCount(), 1);
 }
 
 TEST_F(CardReaderTest, UnknownCardFindsNoEmployee)
