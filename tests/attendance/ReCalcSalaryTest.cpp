@@ -222,7 +222,11 @@ TEST_F(ReCalcSalaryTest, CancelDuringTheThirdDayReportsTheDaysDone)
 {
     plannedDays(May1, May5);
     auto d = dialog(May1, May5);
+    bool heldBetweenDays = false;
     d->OnDay = [&](const QDate &day) {
+        // The days committed so far do not give the planned shifts free.
+        if (day == May3)
+            heldBetweenDays = !otherCanLock(QStringLiteral("scheSpec"));
         // "キャンセル" is clicked while the third day is being worked.
         if (day == May4)
             d->Button3->click();
@@ -234,6 +238,7 @@ TEST_F(ReCalcSalaryTest, CancelDuringTheThirdDayReportsTheDaysDone)
     EXPECT_TRUE(recalculated(May3));
     EXPECT_FALSE(recalculated(May4));
     EXPECT_FALSE(recalculated(May5));
+    EXPECT_TRUE(heldBetweenDays);
     EXPECT_TRUE(otherCanLock(QStringLiteral("scheSpec")));
 }
 
