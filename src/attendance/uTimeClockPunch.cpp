@@ -194,15 +194,17 @@ void TfmTimeClock::addPunchLogRow(const QString &name, const QDate &workDate, co
 }
 
 // The punch's lock: the time-card table's lock row, without any dialog (a
-// missing lock row is written again first; another PC's lock refuses at
-// once). A lock this PC already holds belongs to another screen's unsaved
-// edits (the open time card): the punch's commit would end it, so the punch
-// is refused as under another PC's lock.
+// missing lock row is written again first). Another PC's lock is told on the
+// message line, with its tone, and tried once more: another terminal holds
+// it only for the moment of its own punch. A lock this PC
+// already holds belongs to another screen's unsaved edits (the open time
+// card): the punch's commit would end it, so the punch is refused.
 bool TfmTimeClock::LockTimeCardTable()
 {
     if (HoldsEditLock(*dm1->tbTables))
         return false;
-    return LockTableQuietly(*dm1->tbTables, TimeCardTable, dm1->tbTimeCard);
+    return LockTableQuietly(*dm1->tbTables, TimeCardTable, dm1->tbTimeCard,
+        [this] { ShowMessageText(QStringLiteral("他のユーザーが編集中です。"), MsgRed); });
 }
 
 // Writes through the held lock: the data, the lock row's stamp (the lock

@@ -222,7 +222,8 @@ bool TakeEditLock(const QString &tableName, DbDataSet *screenTable, const std::f
     return TakeEditLock(tableName, reactions);
 }
 
-bool LockTableQuietly(DbTable &tablelist, const QString &tableName, DbDataSet *dataTable)
+bool LockTableQuietly(
+    DbTable &tablelist, const QString &tableName, DbDataSet *dataTable, const std::function<void()> &onHeld)
 {
     if (editing(tablelist))
         return CurrentLockTableName(tablelist) == tableName && tablelist.state() == DbState::Edit;
@@ -235,9 +236,11 @@ bool LockTableQuietly(DbTable &tablelist, const QString &tableName, DbDataSet *d
             if (tablelist.state() == DbState::Edit)
                 return true;
         } catch (const EEngineError &e) {
-            if (e.errorCode() == EngineErrors::RecordLocked)
-                return false;
-            if (e.errorCode() == EngineErrors::RecordChanged) {
+            if (e.errorCode() == EngineErrors::RecordLocked) {
+                if (!onHeld)
+                    return false;
+                onHeld();
+            } else if (e.errorCode() == EngineErrors::RecordChanged) {
                 try {
                     tablelist.refresh();
                     if (dataTable && dataTable != &tablelist && dataTable->isActive())

@@ -93,8 +93,10 @@ bool IsTableReadOnly(const QString &tableName);
 // row is refreshed (with dataTable) and tried once more, another PC's lock
 // gives False at once, other errors are reported and tried once more; a
 // read-only lock table gives False. When the lock table already holds a
-// pending edit on this PC, True only when it is this table's lock.
-bool LockTableQuietly(DbTable &tablelist, const QString &tableName, DbDataSet *dataTable = nullptr);
+// pending edit on this PC, True only when it is this table's lock. With
+// onHeld, another PC's lock is told through it and tried once more instead.
+bool LockTableQuietly(DbTable &tablelist, const QString &tableName, DbDataSet *dataTable = nullptr,
+    const std::function<void()> &onHeld = {});
 bool LockTableQuietly(const QString &tableName, DbDataSet *dataTable = nullptr);
 // The same for scheSpec (with the data module's scheSpec component).
 bool LockScheduleTable(DbTable &tablelist, DbDataSet *scheduleTable);

@@ -258,14 +258,40 @@ TEST_F(TimeClockFixture, AnotherSessionsLockRefusesThePunchAndLeavesNoLock)
     openClock();
     ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), QStringLiteral("scheCard")));
     m_otherLocks->edit();
+    m_tones.clear();
     EXPECT_FALSE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
     EXPECT_EQ(m_clock->pendingMessageText(), QStringLiteral("タイムカード使用中で打刻できません。"));
     EXPECT_EQ(m_clock->pendingMessageColor(), TfmTimeClock::MsgRed);
+    // Each of the two attempts tells that another user edits; then refused.
+    EXPECT_EQ(m_tones, QList<QByteArray>(3, BuildToneImage(40, 700, 100)));
     EXPECT_EQ(cardRows(), 0);
     EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
     EXPECT_TRUE(m_responder->shown().isEmpty()); // no box
     m_otherLocks->cancel();
     EXPECT_TRUE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
+}
+
+// Another terminal holds the lock only for the moment of its punch: given
+// free while this terminal tells "他のユーザーが編集中です。", the second
+// attempt stores the punch.
+TEST_F(TimeClockFixture, LockGivenFreeBeforeTheSecondAttemptTakesThePunch)
+{
+    openClock();
+    ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), QStringLiteral("scheCard")));
+    m_otherLocks->edit();
+    QStringList told;
+    SoundOutput::setRecorder([&](const QByteArray &) {
+        told << m_clock->pendingMessageText();
+        if (m_otherLocks->state() != DbState::Browse)
+            m_otherLocks->cancel();
+    });
+    EXPECT_TRUE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
+    SoundOutput::setRecorder([this](const QByteArray &image) { m_tones.append(image); });
+    EXPECT_EQ(told.value(0), QStringLiteral("他のユーザーが編集中です。"));
+    EXPECT_EQ(m_clock->pendingMessageColor(), TfmTimeClock::MsgBlue);
+    EXPECT_EQ(cardValue(QStringLiteral("KSTime"), QDate(2024, 5, 20), QStringLiteral("001")), QStringLiteral("10:30"));
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_TRUE(otherCanLock(QStringLiteral("scheCard")));
 }
 
 TEST_F(TimeClockFixture, MissingLockRowIsWrittenAgainBeforeThePunch)
