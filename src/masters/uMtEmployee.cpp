@@ -517,6 +517,12 @@ void TfmMtEmployee::buildWageTab(QWidget *page)
             grid->setCells(col, row, CellTextBeforeEdit);
     };
     SalaryGrid->OnClick = [this](TStrGridEx *) { LoadPayConversion(); };
+    // The conversion shows the wage row being worked on, however it was
+    // reached: its inputs are written back into the current row.
+    SalaryGrid->OnSelectCell = [this](TStrGridEx *grid, int, int row, bool &canSelect) {
+        if (canSelect && row >= 1 && row != grid->Row())
+            loadPayConversionOf(row);
+    };
     SalaryGrid->OnDrawCell
         = [](TStrGridEx *grid, QPainter &canvas, int col, int row, const QRect &rect, TGridDrawState) {
               // The four rate captions on their own colours; the rest as drawn.
@@ -1331,7 +1337,11 @@ void TfmMtEmployee::StoreShownWageView()
 
 void TfmMtEmployee::LoadPayConversion()
 {
-    const int r = std::max(1, SalaryGrid->Row());
+    loadPayConversionOf(std::max(1, SalaryGrid->Row()));
+}
+
+void TfmMtEmployee::loadPayConversionOf(int r)
+{
     PayKansanGrid->setCells(1, 0, SalaryGrid->Cells(WageGridCell::Salary, r));
     PayKansanGrid->setCells(3, 0, SalaryGrid->Cells(WageGridCell::SalaryDays, r));
     PayKansanGrid->setCells(1, 1, SalaryGrid->Cells(WageGridCell::Pass, r));

@@ -567,3 +567,30 @@ TEST_F(EmployeeLedgerTest, SearchCancelAndCodeKeys)
     EXPECT_EQ(field("Code"), QStringLiteral("a1B2"));
     screen->CancelEdits();
 }
+
+TEST_F(EmployeeLedgerTest, ConversionFollowsTheWageRowReachedByKeyboard)
+{
+    addWage(QStringLiteral("003"), QDate(2024, 5, 1), 1200);
+    execWith(QStringLiteral("UPDATE Employee2 SET Salary = 200000, Numday = 22 WHERE Code = '003' AND Payday = ?"),
+        {QDate(2024, 4, 1)});
+    execWith(QStringLiteral("UPDATE Employee2 SET Salary = 150000, Numday = 20 WHERE Code = '003' AND Payday = ?"),
+        {QDate(2024, 5, 1)});
+    emp().locate(QStringLiteral("Code"), QStringLiteral("002"));
+    emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
+    TStrGridEx *g = screen->SalaryGrid;
+    ASSERT_EQ(g->RowCount(), 3);
+    EXPECT_EQ(screen->PayKansanGrid->Cells(5, 0), QStringLiteral("9091"));
+    g->setFocus();
+    g->FocusCell(1, 1, true);
+    QTest::keyClick(g, Qt::Key_Down);
+    ASSERT_EQ(g->Row(), 2);
+    EXPECT_EQ(screen->PayKansanGrid->Cells(1, 0), QStringLiteral("150000"));
+    EXPECT_EQ(screen->PayKansanGrid->Cells(5, 0), QStringLiteral("7500"));
+    // An input now belongs to the second row and leaves the first as stored.
+    screen->PayKansanGrid->SetEditText(3, 0, QStringLiteral("25"));
+    EXPECT_EQ(g->Cells(WageGridCell::Salary, 2), QStringLiteral("150000"));
+    EXPECT_EQ(g->Cells(WageGridCell::SalaryDays, 2), QStringLiteral("25"));
+    EXPECT_EQ(g->Cells(WageGridCell::SalaryDays, 1), QStringLiteral("22"));
+    QTest::keyClick(g, Qt::Key_Up);
+    EXPECT_EQ(screen->PayKansanGrid->Cells(5, 0), QStringLiteral("9091"));
+}
