@@ -598,6 +598,10 @@ void TfmMtEmployee::buildWageTab(QWidget *page)
 void TfmMtEmployee::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Restoring the minimized window is no showing of the screen: it keeps
+    // the record and its pending edit.
+    if (event->spontaneous())
+        return;
     FormShow();
 }
 

@@ -34,6 +34,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProgressBar>
+#include <QShowEvent>
 #include <QStyleOptionFocusRect>
 
 namespace {
@@ -305,6 +306,9 @@ TObjCalendar *TfmStCalendar::cellObject(int col, int row) const
 void TfmStCalendar::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Restoring the minimized window keeps the month and the chosen day.
+    if (event->spontaneous())
+        return;
     ApplyCalendarColours();
     BuildCalendarMonth();
     SelectShownDate();

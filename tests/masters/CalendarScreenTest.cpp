@@ -119,3 +119,18 @@ TEST_F(CalendarScreenTest, MonthStepsClampTheDayAndTodayReturns)
 }
 
 } // namespace
+
+TEST_F(CalendarScreenTest, RestoringTheMinimizedWindowKeepsTheChosenDay)
+{
+    showMonth(0, QDate(2024, 5, 20));
+    cal().ShiftMonth(1);
+    TStrGridEx *grid = cal().CalendarGrid;
+    grid->FocusCell(3, 2, true);
+    cal().showMinimized();
+    QCoreApplication::processEvents();
+    cal().showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cal().CalendarLabel->text(), QStringLiteral("2024.6"));
+    EXPECT_EQ(grid->Col(), 3);
+    EXPECT_EQ(grid->Row(), 2);
+}

@@ -594,3 +594,26 @@ TEST_F(EmployeeLedgerTest, ConversionFollowsTheWageRowReachedByKeyboard)
     QTest::keyClick(g, Qt::Key_Up);
     EXPECT_EQ(screen->PayKansanGrid->Cells(5, 0), QStringLiteral("9091"));
 }
+
+TEST_F(EmployeeLedgerTest, RestoringTheMinimizedWindowKeepsTheRecordAndItsEdit)
+{
+    fmAMain->show();
+    fmAMain->eMtEmployeeExecute();
+    QApplication::processEvents();
+    ASSERT_TRUE(screen->isVisible());
+    // The main window shows the shop it opens itself; any record past the
+    // first will do.
+    emp().last();
+    const QString code = field("Code");
+    ASSERT_GT(emp().recNo(), 1);
+    setField("Tel", QStringLiteral("555"));
+    m_responder->clear();
+    fmAMain->showMinimized();
+    QApplication::processEvents();
+    fmAMain->showNormal();
+    QApplication::processEvents();
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty());
+    EXPECT_EQ(emp().state(), DbState::Edit);
+    EXPECT_EQ(field("Code"), code);
+    EXPECT_EQ(field("Tel"), QStringLiteral("555"));
+}
