@@ -1301,12 +1301,16 @@ bool TfmMtEmployee::eventFilter(QObject *watched, QEvent *event)
             if (!keyAllowed(key->text(), true))
                 return true;
         }
-    } else if (event->type() == QEvent::FocusIn) {
-        if (watched == DBEdit13)
-            DBEdit13Enter();
-    } else if (event->type() == QEvent::FocusOut) {
-        if (watched == DBEdit13)
-            DBEdit13Exit();
+    } else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        // Focus that goes to another window or to the box's own menu and
+        // comes back is no entering or leaving of the box.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (watched == DBEdit13 && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            if (event->type() == QEvent::FocusIn)
+                DBEdit13Enter();
+            else
+                DBEdit13Exit();
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

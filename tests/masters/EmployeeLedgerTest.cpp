@@ -456,6 +456,26 @@ TEST_F(EmployeeLedgerTest, PostalCodeFillsTheAddress)
     screen->DBEdit13Exit();
     EXPECT_EQ(m_responder->lastText(), QStringLiteral("住所を上書きしてよろしいですか？"));
     EXPECT_EQ(field("Address1"), QStringLiteral("別"));
+
+    // Focus lost to another window or to the box's own menu is no leaving of
+    // the box: the code is looked up only when the user moves on.
+    execWith(QStringLiteral("INSERT INTO clsZipDic (ZipCode, Address0, Address1, Address2) VALUES "
+                            "('0600001', '北海道', '札幌市中央区', '北一条西')"),
+        {});
+    setField("Address1", QString());
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(screen->DBEdit13, &in);
+    setField("ZipCode", QStringLiteral("0600001"));
+    for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+        QFocusEvent away(QEvent::FocusOut, reason);
+        QApplication::sendEvent(screen->DBEdit13, &away);
+        QFocusEvent back(QEvent::FocusIn, reason);
+        QApplication::sendEvent(screen->DBEdit13, &back);
+        EXPECT_EQ(field("Address1"), QString()) << reason;
+    }
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(screen->DBEdit13, &out);
+    EXPECT_EQ(field("Address1"), QStringLiteral("札幌市中央区北一条西"));
 }
 
 TEST_F(EmployeeLedgerTest, KeyFiltersAndPasswordUnmask)
