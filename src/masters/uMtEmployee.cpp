@@ -1437,7 +1437,13 @@ bool TfmMtEmployee::SaveEmployee()
         db->startTransaction();
         const QString code = fieldText(QStringLiteral("Code"));
         tbEmployee->post();
-        const int id = tbEmployee->fieldByName(QStringLiteral("ID"))->asInteger();
+        // The posted record may have left the retired filter's view, so its
+        // number is read from the table, not from the current record.
+        DbQuery idOf(db);
+        idOf.add(QStringLiteral("SELECT ID FROM Employee1 WHERE Code = :Code"));
+        idOf.paramByName(QStringLiteral("Code")).setValue(code);
+        idOf.open();
+        const int id = idOf.fieldByName(QStringLiteral("ID"))->asInteger();
         writeWageRows(id, code);
         db->commit(true);
     } catch (const std::exception &e) {

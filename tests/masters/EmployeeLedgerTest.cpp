@@ -637,3 +637,26 @@ TEST_F(EmployeeLedgerTest, RestoringTheMinimizedWindowKeepsTheRecordAndItsEdit)
     EXPECT_EQ(field("Code"), code);
     EXPECT_EQ(field("Tel"), QStringLiteral("555"));
 }
+
+TEST_F(EmployeeLedgerTest, RetiringUnderTheFilterStoresTheWagesUnderTheEmployeesOwnId)
+{
+    screen->CheckBox1->setChecked(true);
+    screen->ApplyRetiredFilter();
+    const QString sameId = QStringLiteral(
+        "SELECT COUNT(*) FROM Employee2 e2, Employee1 e1 WHERE e1.Code = e2.Code AND e1.ID = e2.ID AND e1.Code = ?");
+    // An employee retired and saved leaves the list shown.
+    emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
+    setField("RetiCls", QStringLiteral("退職"));
+    ASSERT_TRUE(screen->SaveEmployee());
+    EXPECT_NE(field("Code"), QStringLiteral("003"));
+    EXPECT_EQ(stored(sameId, {QStringLiteral("003")}).toInt(), 1);
+    // So does a new one entered as retired.
+    screen->eInsertExecute();
+    setField("Code", QStringLiteral("020"));
+    setField("Name", QStringLiteral("辞"));
+    setField("RetiCls", QStringLiteral("退職"));
+    typeWage(WageGridCell::Payday, 1, QStringLiteral("2024/05/01"));
+    typeWage(1, 1, QStringLiteral("1000"));
+    ASSERT_TRUE(screen->SaveEmployee());
+    EXPECT_EQ(stored(sameId, {QStringLiteral("020")}).toInt(), 1);
+}
