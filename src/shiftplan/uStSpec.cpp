@@ -415,6 +415,17 @@ QWidget *TfmStSpec::createDayArea()
     TRPanel = named(new QWidget(TopPanel), "TRPanel");
     NinjiGrid3 = grid(TRPanel, "NinjiGrid3", 5, 7);
     row(TRPanel)->addWidget(NinjiGrid3);
+    // The day's figures and the two day parts are headed by their captions.
+    for (TStrGridEx *g : {NinjiGrid0, NinjiGrid3})
+        g->setFixedRows(1);
+    const QStringList figures
+        = {QStringLiteral("売上高"), QStringLiteral("来客数"), QStringLiteral("客単価"), QStringLiteral("労働時間"),
+            QStringLiteral("人時売上高"), QStringLiteral("人時接客数"), QStringLiteral("人時生産性"),
+            QStringLiteral("人時時給"), QStringLiteral("人件費率"), QStringLiteral("労働分配率")};
+    for (int i = 0; i < figures.size(); ++i)
+        setCaption(NinjiGrid0, i + 2, figures.at(i));
+    setCaption(NinjiGrid3, 0, QStringLiteral("昼"));
+    setCaption(NinjiGrid3, 1, QStringLiteral("夜"));
     top->addWidget(TLPanel);
     top->addWidget(CCPanel, 1);
     top->addWidget(TRPanel);

@@ -390,4 +390,16 @@ TEST_F(StSpecTotalsTest, ForecastRequiredStaffAndManHourFigures)
     EXPECT_EQ(s->NinjiGrid0->Cells(4, 2), QString());
     // Planned staff comes from the hour totals.
     EXPECT_EQ(s->NinjiGrid2->Cells(1, 5), s->totalGrid2->Cells(1, 0));
+
+    // The figures and the day parts are headed by their captions.
+    const QStringList figures
+        = {QStringLiteral("売上高"), QStringLiteral("来客数"), QStringLiteral("客単価"), QStringLiteral("労働時間"),
+            QStringLiteral("人時売上高"), QStringLiteral("人時接客数"), QStringLiteral("人時生産性"),
+            QStringLiteral("人時時給"), QStringLiteral("人件費率"), QStringLiteral("労働分配率")};
+    ASSERT_EQ(s->NinjiGrid0->FixedRows(), 1);
+    for (int c = 2; c <= 11; ++c)
+        EXPECT_EQ(s->NinjiGrid0->GridColumns()->GetItem(c)->Caption(), figures.at(c - 2)) << c;
+    ASSERT_EQ(s->NinjiGrid3->FixedRows(), 1);
+    EXPECT_EQ(s->NinjiGrid3->GridColumns()->GetItem(0)->Caption(), QStringLiteral("昼"));
+    EXPECT_EQ(s->NinjiGrid3->GridColumns()->GetItem(1)->Caption(), QStringLiteral("夜"));
 }
