@@ -83,6 +83,10 @@ void TfmSelectptn::FormShow()
         return;
     try {
         StrGridEx1->setRowCount(qMax(1, patterns->recordCount()));
+        // The grid keeps one row when there is no pattern: a name of an
+        // earlier showing must not stay there to be chosen.
+        for (int c = 0; c < 4; ++c)
+            StrGridEx1->setCells(c, 0, QString());
         int r = 0;
         for (patterns->first(); !patterns->eof(); patterns->next(), ++r) {
             for (int c = 0; c < 4; ++c)

@@ -1,6 +1,8 @@
 #include "StSpecFixture.h"
 
 #include "core/Globals.h"
+#include "core/udm1.h"
+#include "platform/db/DbQuery.h"
 #include "shiftplan/uColorDlg.h"
 #include "shiftplan/uSelectptn.h"
 
@@ -87,6 +89,17 @@ TEST_F(SelectptnTest, ChooserListsPatternsAndReturnsTheChosenName)
     EXPECT_EQ(SelectedPatternName, QStringLiteral("休み"));
 
     EXPECT_EQ(runChooser([](TfmSelectptn &c) { QTest::keyClick(c.StrGridEx1, Qt::Key_Escape); }), QDialog::Rejected);
+    EXPECT_EQ(SelectedPatternName, QString());
+
+    // With every pattern deleted, nothing of an earlier showing is offered.
+    DbQuery del(dm1->dbDatabase1);
+    del.setSqlText(QStringLiteral("DELETE FROM clsPattern"));
+    del.execSql();
+    runChooser([this](TfmSelectptn &c) {
+        QTest::mouseDClick(c.StrGridEx1->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(0, 0));
+    });
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(g->Cells(c, 0), QString()) << c;
     EXPECT_EQ(SelectedPatternName, QString());
 }
 
