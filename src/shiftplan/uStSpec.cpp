@@ -530,6 +530,11 @@ QWidget *TfmStSpec::createDayArea()
         setCaption(CaptionGrid3, i, right.at(i));
         setCaption(workGrid3, i, right.at(i));
     }
+    // The analysis figures are drawn by the grid through their masks (the
+    // days' mask of column 11 follows the view).
+    EditGrid3->GridColumns()->GetItem(12)->setDisplayMask(QStringLiteral("0.00;; "));
+    EditGrid3->GridColumns()->GetItem(13)->setDisplayMask(QStringLiteral("0.00;; "));
+    EditGrid3->GridColumns()->GetItem(14)->setDisplayMask(QStringLiteral("##0 %;; "));
     // Names, class and pattern are shown; the rest carries the row's state.
     EditGrid1->setColWidths(0, 100);
     EditGrid1->setColWidths(1, 24);

@@ -71,6 +71,15 @@ TEST_F(StSpecLoadTest, DailyRowsCarryEveryColumnOfTheDay)
     EXPECT_EQ(s->EditGrid3->Cells(12, a), QStringLiteral("12"));
     EXPECT_EQ(s->EditGrid3->Cells(13, a), QStringLiteral("11"));
     EXPECT_EQ(s->EditGrid3->Cells(14, a), QStringLiteral("109"));
+    // As the grid shows them.
+    auto shown = [s](int c, int r) {
+        return TStrGridEx::FormatCellText(
+            s->EditGrid3->Cells(c, r), s->EditGrid3->GridColumns()->GetItem(c)->DisplayMask());
+    };
+    EXPECT_EQ(shown(11, a), QStringLiteral("2"));
+    EXPECT_EQ(shown(12, a), QStringLiteral("12.00"));
+    EXPECT_EQ(shown(13, a), QStringLiteral("11.00"));
+    EXPECT_EQ(shown(14, a), QStringLiteral("109 %"));
 
     const int b = rowOf(s, QStringLiteral("E002"));
     ASSERT_GE(b, 0);
