@@ -530,6 +530,9 @@ QWidget *TfmStSpec::createDayArea()
         setCaption(CaptionGrid3, i, right.at(i));
         setCaption(workGrid3, i, right.at(i));
     }
+    // The captions of the planned head count and of the standard staffing.
+    setCaption(totalGrid1, 0, QStringLiteral("標準人員 計"));
+    setCaption(totalGrid1, 1, QStringLiteral("予定"));
     // The analysis figures are drawn by the grid through their masks (the
     // days' mask of column 11 follows the view).
     EditGrid3->GridColumns()->GetItem(12)->setDisplayMask(QStringLiteral("0.00;; "));
@@ -781,6 +784,8 @@ void TfmStSpec::BuildViewLayout()
 
     if (!month) {
         TabSet1->setCurrentIndex(qBound(0, iniInt(QStringLiteral("TabSet1"), 0), TabSet1->count() - 1));
+        // The group column is headed by what the chosen tab groups by.
+        setCaption(workGrid1, 0, TabSet1->currentIndex() == 1 ? QStringLiteral("作業") : QStringLiteral("所属"));
         for (TStrGridEx *g : {totalGrid2, totalGrid3}) {
             for (int c = 0; c < g->ColCount(); ++c)
                 g->GridColumns()->GetItem(c)->setCaption(QString());

@@ -131,6 +131,10 @@ TEST_F(StSpecFrameTest, FiltersAndPanelsComeBackAfterAnotherScreenAndARestart)
     EXPECT_EQ(s->SectionItem->currentText(), QStringLiteral("本店"));
     EXPECT_EQ(s->TabSet1->currentIndex(), 1);
     EXPECT_TRUE(s->CheckBox1->isChecked());
+    // The group column and the totals are headed from the start.
+    EXPECT_EQ(s->workGrid1->GridColumns()->GetItem(0)->Caption(), QStringLiteral("作業"));
+    EXPECT_EQ(s->totalGrid1->GridColumns()->GetItem(0)->Caption(), QStringLiteral("標準人員 計"));
+    EXPECT_EQ(s->totalGrid1->GridColumns()->GetItem(1)->Caption(), QStringLiteral("予定"));
 }
 
 TEST_F(StSpecFrameTest, NavigationMovesByDayWeekAndMonth)
