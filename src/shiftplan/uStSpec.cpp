@@ -415,8 +415,9 @@ QWidget *TfmStSpec::createDayArea()
     TRPanel = named(new QWidget(TopPanel), "TRPanel");
     NinjiGrid3 = grid(TRPanel, "NinjiGrid3", 5, 7);
     row(TRPanel)->addWidget(NinjiGrid3);
-    // The day's figures and the two day parts are headed by their captions.
-    for (TStrGridEx *g : {NinjiGrid0, NinjiGrid3})
+    // Row 0 of the man-hour grids is their header: the day's figures, the
+    // hours and the two day parts are headed by their captions.
+    for (TStrGridEx *g : {NinjiGrid0, NinjiGrid1, NinjiGrid2, NinjiGrid3})
         g->setFixedRows(1);
     const QStringList figures
         = {QStringLiteral("売上高"), QStringLiteral("来客数"), QStringLiteral("客単価"), QStringLiteral("労働時間"),

@@ -402,4 +402,11 @@ TEST_F(StSpecTotalsTest, ForecastRequiredStaffAndManHourFigures)
     ASSERT_EQ(s->NinjiGrid3->FixedRows(), 1);
     EXPECT_EQ(s->NinjiGrid3->GridColumns()->GetItem(0)->Caption(), QStringLiteral("昼"));
     EXPECT_EQ(s->NinjiGrid3->GridColumns()->GetItem(1)->Caption(), QStringLiteral("夜"));
+    // The hours over the man-hour rows, as over the time bar.
+    ASSERT_EQ(s->NinjiGrid2->FixedRows(), 1);
+    for (int h = 0; h < 30; ++h)
+        EXPECT_EQ(
+            s->NinjiGrid2->GridColumns()->GetItem(h)->Caption(), s->CaptionGrid2->GridColumns()->GetItem(h)->Caption())
+            << h;
+    EXPECT_FALSE(s->NinjiGrid2->GridColumns()->GetItem(1)->Caption().trimmed().isEmpty());
 }
