@@ -395,6 +395,10 @@ bool TfmStSpec::LoadDailyRows()
         }
         ClearGridRows(workGrid2, 1);
         ClearGridRows(workGrid3, 1);
+        // The man-hour figures belong to the day and the section, staff or
+        // not: those of the section shown before must not stay to be saved
+        // under this one.
+        LoadManHourGrid();
     } else {
         gaugeMax(n);
         for (TStrGridEx *g : {EditGrid1, EditGrid2, EditGrid3}) {

@@ -166,6 +166,42 @@ TEST_F(StSpecSaveTest, ManHoursSurviveASaveWithTheirPanelHidden)
     EXPECT_EQ(value(QStringLiteral("SELECT T01 FROM scheNinji WHERE Dates=? AND AType=2"), {Day}).toDouble(), 120.0);
 }
 
+TEST_F(StSpecSaveTest, ASectionWithoutStaffShowsAndKeepsOnlyItsOwnManHours)
+{
+    buildShop();
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    s->Visitor->click();
+    choose(s->BelongItem, QStringLiteral("キッチン"));
+    ASSERT_NE(s->rowData(0), nullptr);
+    EXPECT_EQ(s->NinjiGrid2->Cells(0, 2), QStringLiteral("120")); // stored for all sections
+
+    // A section without staff of that belong: its own (no) figures, not
+    // those of the section shown before.
+    choose(s->SectionItem, QStringLiteral("支店"));
+    ASSERT_EQ(s->rowData(0), nullptr);
+    EXPECT_EQ(s->NinjiGrid2->Cells(0, 2), QString());
+
+    s->OldManHourText = QString();
+    s->NinjiGrid2->setCells(1, 4, QStringLiteral("7"));
+    s->NinjiGrid2SetEditText(1, 4, QStringLiteral("7"));
+    ASSERT_TRUE(lockHeld());
+    ASSERT_TRUE(s->SaveShifts());
+    const QString section = QStringLiteral("支店");
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT COUNT(*) FROM scheNinji WHERE Dates=? AND Section=? AND AType=2"), {Day, section})
+            .toInt(),
+        0);
+    EXPECT_EQ(value(QStringLiteral("SELECT A02 FROM scheNinji WHERE Dates=? AND Section=? AND AType=4"), {Day, section})
+                  .toDouble(),
+        7.0);
+    // The figures of all sections stay as they were.
+    EXPECT_EQ(value(QStringLiteral("SELECT A01 FROM scheNinji WHERE Dates=? AND Section=? AND AType=2"),
+                  {Day, QStringLiteral("<全部門>")})
+                  .toDouble(),
+        120.0);
+}
+
 TEST_F(StSpecSaveTest, PerPersonRowsGoUnderTheirOwnDates)
 {
     m_display = {{QStringLiteral("Spec View"), QStringLiteral("1")}};
