@@ -29,23 +29,37 @@ QIcon swatch(TColor color)
     return QIcon(pixmap);
 }
 
-class EscapeFilter : public QObject
+// Esc cancels the list; a key that moves the selection picks the entry it
+// moved to, as a click does.
+class KeyFilter : public QObject
 {
 public:
-    explicit EscapeFilter(QDialog *dialog) : QObject(dialog), m_dialog(dialog) { }
+    explicit KeyFilter(TfmColorDlg *dialog) : QObject(dialog), m_dialog(dialog) { }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
             m_dialog->reject();
             return true;
         }
-        return false;
+        QListWidget *list = m_dialog->ColorListBox1;
+        if (watched != list || m_inside)
+            return false;
+        const int before = list->currentRow();
+        m_inside = true;
+        const bool handled = static_cast<QObject *>(list)->event(event);
+        m_inside = false;
+        if (list->currentRow() != before && list->currentRow() >= 0)
+            m_dialog->ColorListBox1Click(list->currentRow());
+        return handled;
     }
 
 private:
-    QDialog *m_dialog;
+    TfmColorDlg *m_dialog;
+    bool m_inside = false;
 };
 
 } // namespace
@@ -71,7 +85,7 @@ TfmColorDlg::TfmColorDlg(QWidget *parent) : QDialog(parent, Qt::Tool)
     for (const NamedColor &c : extendedColors)
         add(c.color, QString::fromLatin1(c.name));
     layout->addWidget(ColorListBox1);
-    ColorListBox1->installEventFilter(new EscapeFilter(this));
+    ColorListBox1->installEventFilter(new KeyFilter(this));
     connect(ColorListBox1, &QListWidget::itemClicked, this,
         [this](QListWidgetItem *item) { ColorListBox1Click(ColorListBox1->row(item)); });
     connect(ColorListBox1, &QListWidget::itemActivated, this,

@@ -135,6 +135,19 @@ TEST_F(SelectptnTest, ColourListConfirmsEveryPick)
         EXPECT_EQ(result, QDialog::Accepted);
         EXPECT_EQ(d.Selected(), c.expected);
     }
+    // A selection moved by the keys picks as a click does.
+    {
+        d.setSelected(clYellow);
+        const int yellow = d.ColorListBox1->currentRow();
+        const TColor next = TColor(d.ColorListBox1->item(yellow + 1)->data(Qt::UserRole).toInt());
+        d.show();
+        int result = -1;
+        QObject::connect(
+            &d, &QDialog::finished, &d, [&](int r) { result = r; }, Qt::SingleShotConnection);
+        QTest::keyClick(d.ColorListBox1, Qt::Key_Down);
+        EXPECT_EQ(result, QDialog::Accepted);
+        EXPECT_EQ(d.Selected(), next);
+    }
     d.show();
     int result = -1;
     QObject::connect(
