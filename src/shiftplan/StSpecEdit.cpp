@@ -233,7 +233,8 @@ void TfmStSpec::EditGrid2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers
     EditGrid2->MouseToCell(x, y, c, r);
     if (c < 0 || r < 0 || c >= SlotCount || r >= EditGrid2->RowCount())
         return;
-    if (CurrentBasicInf.Lock_04 || rowLocked(rowData(r)))
+    // A view shown read-only ("参照") takes no paint and no lock either.
+    if (CurrentBasicInf.Lock_04 || m_editState != 3 || rowLocked(rowData(r)))
         return;
     if (!TakeEditLock())
         return;

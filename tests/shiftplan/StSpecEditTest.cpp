@@ -414,6 +414,24 @@ TEST_F(StSpecEditTest, LockedRowsAndTheReadOnlySettingTakeNoPaint)
     EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
 }
 
+TEST_F(StSpecEditTest, AViewShownReadOnlyTakesNoPaint)
+{
+    // The per-person view without an employee: the days are listed, and
+    // nothing in them can be planned or saved.
+    m_display = {{QStringLiteral("Spec View"), QStringLiteral("1")}};
+    buildShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE Employee1 SET RetiCls='退職'")); });
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->EditState(), 1);
+    ASSERT_GT(s->EditGrid1->RowCount(), 1);
+    s->WorkBtnPanel->FocusCell(1, 1); // the break
+    drag(s->EditGrid2, 1, 4, 6);
+    for (int c = 4; c <= 6; ++c)
+        EXPECT_EQ(s->EditGrid2->Cells(c, 1), QString()) << c;
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_FALSE(s->Painting);
+}
+
 TEST_F(StSpecEditTest, ALockHeldElsewhereOrAnotherPcsSaveStopsThePaint)
 {
     buildShop();
