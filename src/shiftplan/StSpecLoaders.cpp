@@ -332,6 +332,9 @@ bool TfmStSpec::LoadCurrentView()
     timer.start();
     GaugeScope gauge;
     m_pickerLoadedDate = SpecDaysPicker->date();
+    m_loadedSection = SectionItem->currentIndex();
+    m_loadedBelong = BelongItem->currentIndex();
+    m_loadedEmployee = EmpItem->currentIndex();
     bool result = false;
     try {
         switch (m_viewMode) {

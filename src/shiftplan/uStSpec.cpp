@@ -957,18 +957,34 @@ void TfmStSpec::RadioButton1Click(QRadioButton *sender)
     LoadCurrentView();
 }
 
+void TfmStSpec::restoreLoadedFilters()
+{
+    // The rows on screen stay those of the last load, and so do the filters
+    // they were loaded with: the man-hour rows and the settings are saved
+    // under these.
+    const std::pair<QComboBox *, int> loaded[]
+        = {{SectionItem, m_loadedSection}, {BelongItem, m_loadedBelong}, {EmpItem, m_loadedEmployee}};
+    for (const auto &[box, index] : loaded)
+        if (index >= 0 && index < box->count())
+            box->setCurrentIndex(index);
+}
+
 void TfmStSpec::EmpItemSelect()
 {
-    if (BusyFlag || !confirmPendingEdits())
+    if (BusyFlag || !confirmPendingEdits()) {
+        restoreLoadedFilters();
         return;
+    }
     BusyGuard busy;
     LoadCurrentView();
 }
 
 void TfmStSpec::SectionItemSelect()
 {
-    if (BusyFlag || !confirmPendingEdits())
+    if (BusyFlag || !confirmPendingEdits()) {
+        restoreLoadedFilters();
         return;
+    }
     BusyGuard busy;
     BuildGroupTotalsLayout();
     LoadCurrentView();

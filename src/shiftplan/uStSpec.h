@@ -476,6 +476,12 @@ private:
     int m_checkedView = 0; // the radio button on before the last click
     int m_rowObjectRows = 0; // rows of EditGrid2 that may hold a row object
     QDate m_pickerLoadedDate; // the picker's date at the last load
+    // The section, belong and employee entries the last load used; a
+    // refused choice goes back to them.
+    int m_loadedSection = -1;
+    int m_loadedBelong = -1;
+    int m_loadedEmployee = -1;
+    void restoreLoadedFilters();
     bool m_confirming = false; // the pending-edit question is being answered
 
     struct TColorEntry

@@ -209,11 +209,23 @@ TEST_F(StSpecFrameTest, PendingEditsAreNeverDroppedByNavigation)
     EXPECT_EQ(m_responder->shown().size(), 3);
     EXPECT_EQ(s->LoadedDate(), QDate(2024, 5, 20));
 
+    // A section or belong refused goes back to the one the rows are of, so
+    // that what is saved and stored later is theirs.
+    for (QComboBox *box : {s->SectionItem, s->BelongItem}) {
+        const QString shown = box->currentText();
+        m_responder->answer(Dialogs::mrCancel);
+        choose(box, box->itemText(box->count() - 1));
+        EXPECT_EQ(box->currentText(), shown);
+        EXPECT_EQ(s->EditGrid1->RowCount(), rows);
+        EXPECT_EQ(s->EditGrid1->Cells(2, e001), QStringLiteral("遅番"));
+    }
+    EXPECT_EQ(m_responder->shown().size(), 5);
+
     // No: the edit is cancelled, the lock dropped and the next day loaded.
     m_responder->answer(Dialogs::mrNo);
     s->UpDown11Click(true);
     s->UpDown11MouseUp(Qt::NoModifier);
-    EXPECT_EQ(m_responder->shown().size(), 4);
+    EXPECT_EQ(m_responder->shown().size(), 6);
     EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
     EXPECT_EQ(s->LoadedDate(), QDate(2024, 5, 21));
     EXPECT_EQ(s->EditGrid1->Cells(2, rowOf(s, QStringLiteral("E001"))), QStringLiteral("早番"));
