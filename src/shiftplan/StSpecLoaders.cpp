@@ -333,6 +333,7 @@ bool TfmStSpec::LoadCurrentView()
     GaugeScope gauge;
     m_pickerLoadedDate = SpecDaysPicker->date();
     m_loadedSection = SectionItem->currentIndex();
+    m_loadedSectionText = SectionItem->currentText();
     m_loadedBelong = BelongItem->currentIndex();
     m_loadedEmployee = EmpItem->currentIndex();
     bool result = false;

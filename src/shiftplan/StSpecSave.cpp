@@ -223,8 +223,10 @@ void writeDayRows(TfmStSpec &s)
     // and required staff. Their totals are summed from the hour cells, so a
     // save with the man-hour panel hidden (whose totals are then not
     // computed) keeps them, and quarter hours of staff are not cut off.
+    // The day and section the figures were loaded with: a save asked for
+    // on choosing another section runs before that one is loaded.
     const QDate day = s.LoadedDate();
-    const QString section = s.SectionItem->currentText();
+    const QString section = s.LoadedSection();
     for (int type : {2, 4, 6}) {
         DbQuery &del = writer.deleteManHours;
         del.paramByName(QStringLiteral("Dates")).setAsDate(day);

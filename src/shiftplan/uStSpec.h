@@ -102,6 +102,8 @@ public:
     // The day the rows of the daily view belong to: the picker's date when
     // they were loaded. Every row operation of the daily view uses it.
     QDate LoadedDate() const { return m_loadedDate; }
+    // The section text the shown rows and man-hour figures were loaded with.
+    QString LoadedSection() const { return m_loadedSectionText; }
     // The screen's entry of the period texts: "first～last".
     QString PeriodText() const;
     // The row object of a row of the daily and per-person views, or nullptr.
@@ -481,6 +483,7 @@ private:
     int m_loadedSection = -1;
     int m_loadedBelong = -1;
     int m_loadedEmployee = -1;
+    QString m_loadedSectionText;
     void restoreLoadedFilters();
     bool m_confirming = false; // the pending-edit question is being answered
 

@@ -202,6 +202,32 @@ TEST_F(StSpecSaveTest, ASectionWithoutStaffShowsAndKeepsOnlyItsOwnManHours)
         120.0);
 }
 
+TEST_F(StSpecSaveTest, ManHoursSavedOnLeavingASectionStayWithIt)
+{
+    buildShop();
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    s->Visitor->click();
+    ASSERT_EQ(s->SectionItem->currentText(), QStringLiteral("<全部門>"));
+    s->OldManHourText = s->NinjiGrid2->Cells(0, 2);
+    s->NinjiGrid2->setCells(0, 2, QStringLiteral("150"));
+    s->NinjiGrid2SetEditText(0, 2, QStringLiteral("150"));
+    ASSERT_TRUE(lockHeld());
+
+    // Another section chosen: the question is answered Yes, and the day's
+    // figures go where they were typed, before the section is loaded.
+    m_responder->answer(Dialogs::mrYes);
+    choose(s->SectionItem, QStringLiteral("本店"));
+    EXPECT_FALSE(lockHeld());
+    EXPECT_EQ(s->SectionItem->currentText(), QStringLiteral("本店"));
+    EXPECT_EQ(value(QStringLiteral("SELECT A01 FROM scheNinji WHERE Dates=? AND Section=? AND AType=2"),
+                  {Day, QStringLiteral("<全部門>")})
+                  .toDouble(),
+        150.0);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT COUNT(*) FROM scheNinji WHERE Section=?"), {QStringLiteral("本店")}).toInt(), 0);
+}
+
 TEST_F(StSpecSaveTest, PerPersonRowsGoUnderTheirOwnDates)
 {
     m_display = {{QStringLiteral("Spec View"), QStringLiteral("1")}};
