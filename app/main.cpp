@@ -4,15 +4,14 @@
 #include "platform/Locale.h"
 #include "platform/SoundOutput.h"
 #include "platform/Version.h"
+#include "shell/GuardedApplication.h"
 #include "shell/ShellStartup.h"
 #include "shell/uAMain.h"
 #include "shiftplan/ShiftPlanRegistration.h"
 
-#include <QApplication>
-
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral(BEROTRIM_PROGRAM_FILE));
     QApplication::setApplicationDisplayName(QStringLiteral("ベロトリム4"));
     installLocaleConventions();
