@@ -19,6 +19,7 @@
 #include "shell/ShellLook.h"
 #include "shell/ShellSeams.h"
 
+#include "platform/db/DbTable.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
@@ -34,7 +36,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include "platform/db/DbTable.h"
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -265,8 +266,11 @@ void TfmAMain::resizeEvent(QResizeEvent *event)
 
 bool TfmAMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        const auto mods = QApplication::keyboardModifiers();
+    // A click on a panel reaches the status bar too, as the panels leave it
+    // unhandled; flipped there alone, one click flips once. The modifiers are
+    // those of the click itself.
+    if (event->type() == QEvent::MouseButtonRelease && watched == StatusBar1) {
+        const auto mods = static_cast<QMouseEvent *>(event)->modifiers();
         if ((mods & Qt::ControlModifier) && (mods & Qt::AltModifier))
             ShowElapsedTime = !ShowElapsedTime;
     }

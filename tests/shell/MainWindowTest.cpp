@@ -603,3 +603,21 @@ TEST_F(MainWindowTest, HomePageWithoutABrowserSaysSo)
     EXPECT_TRUE(m_responder->lastText().startsWith(QStringLiteral("ブラウザで ")));
     EXPECT_EQ(m_responder->shown().first().type, Dialogs::MsgType::Warning);
 }
+
+// Ctrl+Alt and a click anywhere on the status bar flips the timing display
+// once; a plain click leaves it.
+TEST_F(MainWindowTest, CtrlAltClickOnTheStatusBarFlipsTheTimingDisplayOnce)
+{
+    start();
+    ShowElapsedTime = false;
+    auto *panel0 = fmAMain->StatusBar1->findChild<QLabel *>(QStringLiteral("Panel0"));
+    ASSERT_TRUE(panel0);
+    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    QTest::mouseClick(panel0, Qt::LeftButton, ctrlAlt);
+    EXPECT_TRUE(ShowElapsedTime);
+    QTest::mouseClick(fmAMain->StatusBar1, Qt::RightButton, ctrlAlt, QPoint(2, 2));
+    EXPECT_FALSE(ShowElapsedTime);
+    QTest::mouseClick(panel0, Qt::LeftButton);
+    QTest::mouseClick(panel0, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_FALSE(ShowElapsedTime);
+}
