@@ -218,6 +218,10 @@ private:
     void reconnectAfterTask();
     void restoreSessionAfterCancel(bool reconnect);
     void runPlannedShiftShortcut(void (*routine)(class TfmStSpecService &));
+    // The planned-shift keys are live only while that screen is hosted, so
+    // that on every other screen the keys reach the focused control.
+    void updatePlannedShiftShortcuts();
+    QList<QAction *> m_plannedShiftShortcuts;
 
     QPointer<QWidget> m_currentForm;
     QLabel *m_panels[PanelCount] = {};

@@ -447,6 +447,7 @@ void TfmAMain::closeCurrentForm()
 {
     if (QWidget *current = m_currentForm) {
         m_currentForm = nullptr;
+        updatePlannedShiftShortcuts();
         // Kept screens hide; the time clock and the import screen free themselves.
         current->close();
     }
@@ -464,6 +465,7 @@ void TfmAMain::embedScreen(QWidget *screen, StatusRule rule, const QString &tabl
         FromPanel->layout()->addWidget(screen);
     }
     m_currentForm = screen;
+    updatePlannedShiftShortcuts();
     applyStatus(rule, table);
     screen->show();
     setWindowTitle(caption);

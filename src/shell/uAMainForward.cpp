@@ -212,6 +212,13 @@ void TfmAMain::runPlannedShiftShortcut(void (*routine)(TfmStSpecService &))
         routine(*fmStSpec);
 }
 
+void TfmAMain::updatePlannedShiftShortcuts()
+{
+    const bool hosted = fmStSpec && m_currentForm && m_currentForm == fmStSpec->form();
+    for (QAction *a : std::as_const(m_plannedShiftShortcuts))
+        a->setEnabled(hosted);
+}
+
 void TfmAMain::createShortcutActions()
 {
     struct Shortcut {
@@ -245,7 +252,9 @@ void TfmAMain::createShortcutActions()
         auto *a = new QAction(QString::fromUtf8(s.caption), this);
         a->setObjectName(QString::fromLatin1(s.name));
         a->setShortcut(s.key);
+        a->setEnabled(false);
         addAction(a);
+        m_plannedShiftShortcuts << a;
         if (s.routine) {
             auto routine = s.routine;
             connect(a, &QAction::triggered, this, [this, routine] { runPlannedShiftShortcut(routine); });

@@ -621,3 +621,52 @@ TEST_F(MainWindowTest, CtrlAltClickOnTheStatusBarFlipsTheTimingDisplayOnce)
     QTest::mouseClick(panel0, Qt::LeftButton, Qt::ControlModifier);
     EXPECT_FALSE(ShowElapsedTime);
 }
+
+namespace {
+
+// A focusable control that keeps the keys it was given.
+class KeyRecorder : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QList<QKeyCombination> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() != Qt::Key_Shift && event->key() != Qt::Key_Control)
+            keys << event->keyCombination();
+    }
+};
+
+} // namespace
+
+// The planned-shift keys (Shift+A, Ctrl+C, F5, ...) belong to that screen:
+// on any other screen the focused control gets them.
+TEST_F(MainWindowTest, PlannedShiftKeysReachOtherScreensControls)
+{
+    start();
+    ASSERT_TRUE(fmStCalendar);
+    ASSERT_TRUE(isCurrent(fmStCalendar));
+    auto *recorder = new KeyRecorder(fmStCalendar->form());
+    recorder->setFocusPolicy(Qt::StrongFocus);
+    recorder->show();
+    fmAMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fmAMain));
+    recorder->setFocus();
+    QTest::keyClick(recorder, Qt::Key_A, Qt::ShiftModifier);
+    QTest::keyClick(recorder, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(recorder, Qt::Key_F5);
+    EXPECT_EQ(recorder->keys,
+        QList<QKeyCombination>({QKeyCombination(Qt::ShiftModifier, Qt::Key_A),
+            QKeyCombination(Qt::ControlModifier, Qt::Key_C), QKeyCombination(Qt::Key_F5)}));
+
+    QAction *sort = fmAMain->findChild<QAction *>(QStringLiteral("eSort01"), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(sort);
+    EXPECT_FALSE(sort->isEnabled());
+    fmAMain->findChild<QAction *>(QStringLiteral("eShiftSpec"))->trigger();
+    ASSERT_TRUE(isCurrent(fmStSpec));
+    EXPECT_TRUE(sort->isEnabled());
+    fmAMain->findChild<QAction *>(QStringLiteral("eCalendar"))->trigger();
+    EXPECT_FALSE(sort->isEnabled());
+}
