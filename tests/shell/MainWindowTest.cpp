@@ -670,3 +670,47 @@ TEST_F(MainWindowTest, PlannedShiftKeysReachOtherScreensControls)
     fmAMain->findChild<QAction *>(QStringLiteral("eCalendar"))->trigger();
     EXPECT_FALSE(sort->isEnabled());
 }
+
+// "LeftToolBar" on in the settings enlarges the window when the begin screen
+// opens; the exit backup shows only behind the right password, and the window
+// closes either way.
+TEST_F(MainWindowTest, LeftToolBarAtStartAndTheExitBackupBehindItsGate)
+{
+    writeSettings([](TMemIniFile &ini) {
+        ini.writeBool(QStringLiteral("Display"), QStringLiteral("LeftToolBar"), true);
+        ini.writeBool(QStringLiteral("Backup"), QStringLiteral("BackupFlg"), true);
+    });
+    int backups = 0;
+    maintenanceScreens().createTask = [&backups](MaintenanceTask task, QWidget *parent) -> QDialog * {
+        if (task == MaintenanceTask::Backup)
+            ++backups;
+        return new QDialog(parent);
+    };
+    start();
+    EXPECT_TRUE(action("eLeftToolBar")->isChecked());
+    EXPECT_EQ(fmAMain->width(), 960);
+    EXPECT_EQ(fmAMain->height(), 640);
+    EXPECT_EQ(fmAMain->toolBarArea(fmAMain->ToolBar1), Qt::LeftToolBarArea);
+
+    DbTable *basic = dm1->tbBasicInf;
+    basic->edit();
+    basic->fieldByName(QStringLiteral("Password"))->setAsString(QStringLiteral("abc"));
+    basic->fieldByName(QStringLiteral("Lock_02"))->setAsBoolean(true);
+    basic->post();
+    bool typedRight = false;
+    int prompts = 0;
+    ShellSeams::setPasswordPrompt([&](const QString &password, bool flag) {
+        ++prompts;
+        return password.isEmpty() || !flag || typedRight;
+    });
+    // A wrong password: no backup, and the window still closes.
+    EXPECT_TRUE(fmAMain->close());
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(backups, 0);
+
+    fmAMain->show();
+    typedRight = true;
+    EXPECT_TRUE(fmAMain->close());
+    EXPECT_EQ(prompts, 2);
+    EXPECT_EQ(backups, 1);
+}
