@@ -435,6 +435,20 @@ void TfmAMain::OpenStartDatabase()
 void TfmAMain::OpenBeginForm(int kind)
 {
     ShellSeams::invalidateViews();
+    // A begin screen that fails while it is built or shown is reported, and
+    // the program runs on with the waiting caption.
+    try {
+        openBeginScreen(kind);
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+    applyToolBarLayout();
+    if (dm1)
+        dm1->dsTablesStateChange(dm1->tbTables);
+}
+
+void TfmAMain::openBeginScreen(int kind)
+{
     switch (kind) {
     case 0:
         if (TfmStCalendarService *s = ensureCalendar(nullptr)) {
@@ -464,9 +478,6 @@ void TfmAMain::OpenBeginForm(int kind)
     default:
         break; // no screen: the panel's caption stays
     }
-    applyToolBarLayout();
-    if (dm1)
-        dm1->dsTablesStateChange(dm1->tbTables);
 }
 
 // ---------------------------------------------------------------------------

@@ -203,6 +203,7 @@ private:
     void switchScreen(const std::function<QWidget *()> &build, StatusRule rule, const QString &table,
                       const QString &caption, bool repaintFirst = true);
     void closeCurrentForm();
+    void openBeginScreen(int kind);
     void applyStatus(StatusRule rule, const QString &table);
     // The modal-task steps common to the database tasks and list masters.
     bool switchToCalendar();

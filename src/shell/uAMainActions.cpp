@@ -481,7 +481,13 @@ void TfmAMain::switchScreen(const std::function<QWidget *()> &build, StatusRule 
     // The waiting caption shows while the screen is built.
     if (repaintFirst)
         FromPanel->repaint();
-    embedScreen(build(), rule, table, caption);
+    // A screen that fails while it is built or first shown is reported; the
+    // work area stays empty and every action goes on working.
+    try {
+        embedScreen(build(), rule, table, caption);
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
 }
 
 bool TfmAMain::switchToCalendar()

@@ -714,3 +714,58 @@ TEST_F(MainWindowTest, LeftToolBarAtStartAndTheExitBackupBehindItsGate)
     EXPECT_EQ(prompts, 2);
     EXPECT_EQ(backups, 1);
 }
+
+namespace {
+
+// A week view whose showing fails, as a screen whose first load meets a
+// database error would.
+class FailingWeek : public QWidget, public TfmStWeekService
+{
+public:
+    explicit FailingWeek(QWidget *owner) : QWidget(owner) { fmStWeek = this; }
+    ~FailingWeek() override
+    {
+        if (fmStWeek == this)
+            fmStWeek = nullptr;
+    }
+    QWidget *form() override { return this; }
+
+protected:
+    void showEvent(QShowEvent *) override { throw EDatabaseError(QStringLiteral("週間の読込に失敗")); }
+};
+
+} // namespace
+
+// A screen that fails while it is built or shown ends in the error box; the
+// program goes on and the next screen opens.
+TEST_F(MainWindowTest, AScreenFailingToOpenIsReportedAndTheProgramGoesOn)
+{
+    hostedScreens().createStMonth
+        = [](QWidget *) -> TfmStMonthService * { throw EDatabaseError(QStringLiteral("月間の作成に失敗")); };
+    hostedScreens().createStWeek = [](QWidget *o) -> TfmStWeekService * { return new FailingWeek(o); };
+    start();
+    m_responder->clear();
+    action("eStMonth")->trigger();
+    ASSERT_EQ(m_responder->shown().size(), 1);
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("月間の作成に失敗")));
+    action("eStWeek")->trigger();
+    ASSERT_EQ(m_responder->shown().size(), 2);
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("週間の読込に失敗")));
+    action("eCalendar")->trigger();
+    EXPECT_TRUE(isCurrent(fmStCalendar));
+    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【カレンダー】"));
+    ASSERT_TRUE(fmAMain->close());
+    destroyStartupForms();
+
+    // The same for the begin screen chosen in the options.
+    hostedScreens().createStHope
+        = [](QWidget *) -> TfmStHopeService * { throw EDatabaseError(QStringLiteral("希望の作成に失敗")); };
+    writeSettings(
+        [](TMemIniFile &ini) { ini.writeInteger(QStringLiteral("Display"), QStringLiteral("BeginForm"), 2); });
+    m_responder->clear();
+    start();
+    ASSERT_EQ(m_responder->shown().size(), 1);
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("希望の作成に失敗")));
+    EXPECT_EQ(fmAMain->CurrentForm(), nullptr);
+    EXPECT_TRUE(action("eCalendar")->isEnabled());
+}
