@@ -59,6 +59,18 @@ QWidget *formOf(auto *service)
     return service ? service->form() : nullptr;
 }
 
+// A dialog that fails while it is built (its tables, for one) is reported
+// and not shown.
+template<typename Make> auto createReported(const Make &make) -> decltype(make())
+{
+    try {
+        return make();
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return nullptr;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -669,7 +681,7 @@ void TfmAMain::eMtListExecute(QAction *action)
     for (const auto &k : kinds) {
         if (action->objectName() != QLatin1String(k.first))
             continue;
-        QDialog *dialog = masterScreens().createListMaster(k.second, this);
+        QDialog *dialog = createReported([&] { return masterScreens().createListMaster(k.second, this); });
         if (!dialog)
             return;
         if (masterScreens().listMasterStatusBar)
@@ -685,7 +697,9 @@ namespace {
 
 QDialog *makeTask(MaintenanceTask task, QWidget *parent)
 {
-    return maintenanceScreens().createTask ? maintenanceScreens().createTask(task, parent) : nullptr;
+    if (!maintenanceScreens().createTask)
+        return nullptr;
+    return createReported([&] { return maintenanceScreens().createTask(task, parent); });
 }
 
 } // namespace
@@ -753,7 +767,7 @@ void TfmAMain::edbRestoreExecute()
     if (!dm1 || !dm1->tbBasicInf->isActive() || !maintenanceScreens().createRestore)
         return;
     switchToCalendar();
-    TfmdbRestoreService *restore = maintenanceScreens().createRestore(this);
+    TfmdbRestoreService *restore = createReported([this] { return maintenanceScreens().createRestore(this); });
     if (!restore)
         return;
     restore->PrepareRestore();
@@ -782,7 +796,7 @@ void TfmAMain::edbSalaryExecute()
     switchToCalendar();
     if (!attendanceScreens().createReCalcSalary)
         return;
-    if (QDialog *dialog = attendanceScreens().createReCalcSalary(this)) {
+    if (QDialog *dialog = createReported([this] { return attendanceScreens().createReCalcSalary(this); })) {
         runModal(dialog);
         delete dialog;
     }

@@ -754,6 +754,17 @@ TEST_F(MainWindowTest, AScreenFailingToOpenIsReportedAndTheProgramGoesOn)
     action("eCalendar")->trigger();
     EXPECT_TRUE(isCurrent(fmStCalendar));
     EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【カレンダー】"));
+
+    // The same for the list masters and the database tasks.
+    masterScreens().createListMaster
+        = [](ListMasterKind, QWidget *) -> QDialog * { throw EDatabaseError(QStringLiteral("部門の作成に失敗")); };
+    maintenanceScreens().createTask
+        = [](MaintenanceTask, QWidget *) -> QDialog * { throw EDatabaseError(QStringLiteral("保守の作成に失敗")); };
+    action("eMtSection")->trigger();
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("部門の作成に失敗")));
+    action("edbBackup")->trigger();
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("保守の作成に失敗")));
+    EXPECT_TRUE(isCurrent(fmStCalendar));
     ASSERT_TRUE(fmAMain->close());
     destroyStartupForms();
 
