@@ -148,6 +148,8 @@ TfmAMain::TfmAMain(QWidget *parent) : QMainWindow(parent)
 
 TfmAMain::~TfmAMain()
 {
+    // The window's own parts go before it; focus moves while they do.
+    disconnect(m_focusConnection);
     ShellHooks::applyEditState = nullptr;
     Dialogs::setDefaultParent(nullptr);
     // The only moment the settings file is written.

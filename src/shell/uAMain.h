@@ -222,7 +222,10 @@ private:
     // The planned-shift keys are live only while that screen is hosted, so
     // that on every other screen the keys reach the focused control.
     void updatePlannedShiftShortcuts();
+    void applyPlannedShiftShortcuts();
     QList<QAction *> m_plannedShiftShortcuts;
+    bool m_plannedShiftHosted = false;
+    QMetaObject::Connection m_focusConnection;
 
     QPointer<QWidget> m_currentForm;
     QLabel *m_panels[PanelCount] = {};

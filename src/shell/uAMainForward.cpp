@@ -214,9 +214,23 @@ void TfmAMain::runPlannedShiftShortcut(void (*routine)(TfmStSpecService &))
 
 void TfmAMain::updatePlannedShiftShortcuts()
 {
-    const bool hosted = fmStSpec && m_currentForm && m_currentForm == fmStSpec->form();
-    for (QAction *a : std::as_const(m_plannedShiftShortcuts))
-        a->setEnabled(hosted);
+    m_plannedShiftHosted = fmStSpec && m_currentForm && m_currentForm == fmStSpec->form();
+    applyPlannedShiftShortcuts();
+}
+
+void TfmAMain::applyPlannedShiftShortcuts()
+{
+    // A control of the screen that carries its own action for a key (the
+    // month grid's copy and paste) takes it while it has the focus: two
+    // actions on one key would both stay silent.
+    const QWidget *focus = QApplication::focusWidget();
+    const QList<QAction *> own = focus ? focus->actions() : QList<QAction *>();
+    for (QAction *a : std::as_const(m_plannedShiftShortcuts)) {
+        bool taken = false;
+        for (const QAction *o : own)
+            taken = taken || (o->isEnabled() && !o->shortcut().isEmpty() && o->shortcut() == a->shortcut());
+        a->setEnabled(m_plannedShiftHosted && !taken);
+    }
 }
 
 void TfmAMain::createShortcutActions()
@@ -248,6 +262,7 @@ void TfmAMain::createShortcutActions()
         {"eHopedai", QKeySequence(Qt::CTRL | Qt::Key_N), "", [](TfmStSpecService &s) { s.CycleHopeLineWidth(); }},
         {"eHopesho", QKeySequence(Qt::CTRL | Qt::Key_M), "", [](TfmStSpecService &s) { s.CycleJituLineWidth(); }},
     };
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this] { applyPlannedShiftShortcuts(); });
     for (const Shortcut &s : shortcuts) {
         auto *a = new QAction(QString::fromUtf8(s.caption), this);
         a->setObjectName(QString::fromLatin1(s.name));

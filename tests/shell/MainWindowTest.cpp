@@ -1,11 +1,13 @@
 #include "ShellFixture.h"
 
 #include "controls/ReportDispatch.h"
+#include "controls/StrGridEx.h"
 #include "controls/uPrintDlg.h"
 #include "platform/Exceptions.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbTable.h"
 #include "shell/uBasicInf.h"
+#include "shiftplan/uStSpec.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -779,4 +781,45 @@ TEST_F(MainWindowTest, AScreenFailingToOpenIsReportedAndTheProgramGoesOn)
     EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("希望の作成に失敗")));
     EXPECT_EQ(fmAMain->CurrentForm(), nullptr);
     EXPECT_TRUE(action("eCalendar")->isEnabled());
+}
+
+// The month grid carries its own copy, paste, clear and undo keys; while it
+// has the focus each key runs its command once, as the main window's keys for
+// the planned-shift screen step aside instead of making the key ambiguous.
+TEST_F(MainWindowTest, MonthGridKeysRunTheirCommandOnce)
+{
+    writeSettings(
+        [](TMemIniFile &ini) { ini.writeInteger(QStringLiteral("Display"), QStringLiteral("Spec View"), 2); });
+    start();
+    action("eShiftSpec")->trigger();
+    auto *s = dynamic_cast<TfmStSpec *>(fmStSpec);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->ViewMode(), 2);
+    fmAMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fmAMain));
+    s->MonthGrid->setFocus();
+    struct Key
+    {
+        Qt::Key key;
+        QAction *own;
+        const char *window;
+    };
+    const Key keys[]
+        = {{Qt::Key_C, s->eSpecManthCopy, "eSpecRowCopy"}, {Qt::Key_V, s->eSpecMonthPaste, "eSpecRowPaste"},
+            {Qt::Key_X, s->eSpecMonthClear, "eSpecRowCut"}, {Qt::Key_Z, s->eSpecMonthUndo, "eSpecRowUndo"}};
+    for (const Key &k : keys) {
+        SCOPED_TRACE(k.window);
+        QAction *window = fmAMain->findChild<QAction *>(QString::fromLatin1(k.window), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(window);
+        int fired = 0;
+        const auto a = QObject::connect(k.own, &QAction::triggered, [&fired] { ++fired; });
+        const auto b = QObject::connect(window, &QAction::triggered, [&fired] { ++fired; });
+        QTest::keyClick(s->MonthGrid, k.key, Qt::ControlModifier);
+        QObject::disconnect(a);
+        QObject::disconnect(b);
+        EXPECT_EQ(fired, 1);
+    }
+    // Away from the month grid the main window's keys are live again.
+    s->MonthGrid->clearFocus();
+    EXPECT_TRUE(fmAMain->findChild<QAction *>(QStringLiteral("eSpecRowCopy"), Qt::FindDirectChildrenOnly)->isEnabled());
 }
