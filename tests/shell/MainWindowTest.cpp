@@ -3,6 +3,7 @@
 #include "controls/ReportDispatch.h"
 #include "controls/StrGridEx.h"
 #include "controls/uPrintDlg.h"
+#include "masters/uMtNumArnge.h"
 #include "platform/Exceptions.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbTable.h"
@@ -662,6 +663,20 @@ TEST_F(MainWindowTest, PlannedShiftKeysReachOtherScreensControls)
     EXPECT_EQ(recorder->keys,
         QList<QKeyCombination>({QKeyCombination(Qt::ShiftModifier, Qt::Key_A),
             QKeyCombination(Qt::ControlModifier, Qt::Key_C), QKeyCombination(Qt::Key_F5)}));
+
+    // The staffing master's own row keys work on its grid.
+    action("eMtNumArnge")->trigger();
+    auto *staffing = dynamic_cast<TfmMtNumArnge *>(fmMtNumArnge);
+    ASSERT_TRUE(staffing);
+    staffing->StrGridEx2->setFocus();
+    for (QAction *own : {staffing->eRowCopy, staffing->eRowUndo}) {
+        int fired = 0;
+        const auto c = QObject::connect(own, &QAction::triggered, [&fired] { ++fired; });
+        QTest::keyClick(staffing->StrGridEx2, own == staffing->eRowCopy ? Qt::Key_C : Qt::Key_Z, Qt::ControlModifier);
+        QObject::disconnect(c);
+        EXPECT_EQ(fired, 1) << own->objectName().toStdString();
+    }
+    action("eCalendar")->trigger();
 
     QAction *sort = fmAMain->findChild<QAction *>(QStringLiteral("eSort01"), Qt::FindDirectChildrenOnly);
     ASSERT_TRUE(sort);
