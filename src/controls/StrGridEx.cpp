@@ -1415,30 +1415,39 @@ void TStrGridEx::handleKey(QKeyEvent *event)
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool extend = shift && (m_options & goRangeSelect);
+    // A key that moves the current cell counts as a click on the grid, as a
+    // mouse click does: screens follow the current row through OnClick.
+    const int fromCol = m_col;
+    const int fromRow = m_row;
+    const auto keyMove = [&](int col, int row, bool extendSelection) {
+        moveCurrent(col, row, extendSelection);
+        if ((m_col != fromCol || m_row != fromRow) && OnClick)
+            OnClick(this);
+    };
     switch (event->key()) {
     case Qt::Key_Up:
-        moveCurrent(m_col, m_row - 1, extend);
+        keyMove(m_col, m_row - 1, extend);
         return;
     case Qt::Key_Down:
-        moveCurrent(m_col, m_row + 1, extend);
+        keyMove(m_col, m_row + 1, extend);
         return;
     case Qt::Key_Left:
-        moveCurrent(m_col - 1, m_row, extend);
+        keyMove(m_col - 1, m_row, extend);
         return;
     case Qt::Key_Right:
-        moveCurrent(m_col + 1, m_row, extend);
+        keyMove(m_col + 1, m_row, extend);
         return;
     case Qt::Key_PageUp:
-        moveCurrent(m_col, m_row - std::max(1, VisibleRowCount()), extend);
+        keyMove(m_col, m_row - std::max(1, VisibleRowCount()), extend);
         return;
     case Qt::Key_PageDown:
-        moveCurrent(m_col, m_row + std::max(1, VisibleRowCount()), extend);
+        keyMove(m_col, m_row + std::max(1, VisibleRowCount()), extend);
         return;
     case Qt::Key_Home:
-        moveCurrent(m_fixedCols, ctrl ? m_fixedRows : m_row, extend);
+        keyMove(m_fixedCols, ctrl ? m_fixedRows : m_row, extend);
         return;
     case Qt::Key_End:
-        moveCurrent(m_colCount - 1, ctrl ? m_rowCount - 1 : m_row, extend);
+        keyMove(m_colCount - 1, ctrl ? m_rowCount - 1 : m_row, extend);
         return;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
@@ -1454,7 +1463,7 @@ void TStrGridEx::handleKey(QKeyEvent *event)
                 --r;
             }
             if (r >= m_fixedRows && r < m_rowCount)
-                moveCurrent(c, r, false);
+                keyMove(c, r, false);
             return;
         }
         event->ignore();

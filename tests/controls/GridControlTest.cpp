@@ -155,6 +155,75 @@ TEST(GridControl, SelectionVetoMouseToCellAndTopLeft)
     EXPECT_EQ(g->Selection(), (TGridRect{3, 28, 3, 29}));
 }
 
+// A key that moves the current cell fires OnClick once, as a mouse click
+// does; a key that moves nothing, or a move the screen refuses, fires none.
+TEST(GridControl, KeyMovesOfTheCurrentCellCountAsClicks)
+{
+    ShownGrid s(QSize(300, 120));
+    TStrGridEx *g = s.grid;
+    g->setColCount(5);
+    g->setRowCount(20);
+    g->setOptions(g->Options() | goTabs | goEditing);
+    int clicks = 0;
+    QPoint clickedAt;
+    g->OnClick = [&](TStrGridEx *grid) {
+        ++clicks;
+        clickedAt = QPoint(grid->Col(), grid->Row());
+    };
+    g->setFocus();
+
+    const int page = std::max(1, g->VisibleRowCount());
+    struct Case
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QPoint to; // the current cell (col, row) after the key
+        int clicks;
+    };
+    const Case cases[] = {
+        {Qt::Key_Down, Qt::NoModifier, {1, 2}, 1},
+        {Qt::Key_Right, Qt::NoModifier, {2, 2}, 1},
+        {Qt::Key_Up, Qt::NoModifier, {2, 1}, 1},
+        {Qt::Key_Up, Qt::NoModifier, {2, 1}, 0}, // already on the first data row
+        {Qt::Key_Left, Qt::NoModifier, {1, 1}, 1},
+        {Qt::Key_Left, Qt::NoModifier, {1, 1}, 0},
+        {Qt::Key_End, Qt::NoModifier, {4, 1}, 1},
+        {Qt::Key_Home, Qt::NoModifier, {1, 1}, 1},
+        {Qt::Key_Tab, Qt::NoModifier, {2, 1}, 1},
+        {Qt::Key_Backtab, Qt::ShiftModifier, {1, 1}, 1},
+        {Qt::Key_PageDown, Qt::NoModifier, {1, 1 + page}, 1},
+        {Qt::Key_End, Qt::ControlModifier, {4, 19}, 1},
+        {Qt::Key_PageUp, Qt::NoModifier, {4, 19 - page}, 1},
+        {Qt::Key_Home, Qt::ControlModifier, {1, 1}, 1},
+        {Qt::Key_F2, Qt::NoModifier, {1, 1}, 0},
+    };
+    for (const Case &c : cases) {
+        clicks = 0;
+        QTest::keyClick(g, c.key, c.mods);
+        EXPECT_EQ(QPoint(g->Col(), g->Row()), c.to) << c.key;
+        EXPECT_EQ(clicks, c.clicks) << c.key;
+        if (c.clicks) {
+            EXPECT_EQ(clickedAt, c.to) << c.key;
+        }
+    }
+
+    // With the editor open (F2 above), Down reaches the grid and still counts once.
+    ASSERT_TRUE(g->EditorMode());
+    clicks = 0;
+    QTest::keyClick(g->InplaceEditor(), Qt::Key_Down);
+    EXPECT_EQ(g->Row(), 2);
+    EXPECT_EQ(clicks, 1);
+    g->HideEditor();
+    g->setFocus();
+
+    // A move the screen refuses leaves the cell and fires nothing.
+    g->OnSelectCell = [](TStrGridEx *, int, int, bool &canSelect) { canSelect = false; };
+    clicks = 0;
+    QTest::keyClick(g, Qt::Key_Down);
+    EXPECT_EQ(g->Row(), 2);
+    EXPECT_EQ(clicks, 0);
+}
+
 // Changing the fixed columns or rows starts the grid at its first scrollable
 // cell: a grid whose fixed column is removed shows column 0, not column 1.
 TEST(GridControl, ChangingFixedColsAndRowsStartsAtTheFirstCell)
