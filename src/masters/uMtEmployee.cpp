@@ -516,13 +516,9 @@ void TfmMtEmployee::buildWageTab(QWidget *page)
         if (!putIntoEdit())
             grid->setCells(col, row, CellTextBeforeEdit);
     };
+    // A click or a key move of the current cell: the conversion shows the
+    // wage row being worked on, as its inputs are written back into it.
     SalaryGrid->OnClick = [this](TStrGridEx *) { LoadPayConversion(); };
-    // The conversion shows the wage row being worked on, however it was
-    // reached: its inputs are written back into the current row.
-    SalaryGrid->OnSelectCell = [this](TStrGridEx *grid, int, int row, bool &canSelect) {
-        if (canSelect && row >= 1 && row != grid->Row())
-            loadPayConversionOf(row);
-    };
     SalaryGrid->OnDrawCell
         = [](TStrGridEx *grid, QPainter &canvas, int col, int row, const QRect &rect, TGridDrawState) {
               // The four rate captions on their own colours; the rest as drawn.
@@ -1345,11 +1341,7 @@ void TfmMtEmployee::StoreShownWageView()
 
 void TfmMtEmployee::LoadPayConversion()
 {
-    loadPayConversionOf(std::max(1, SalaryGrid->Row()));
-}
-
-void TfmMtEmployee::loadPayConversionOf(int r)
-{
+    const int r = std::max(1, SalaryGrid->Row());
     PayKansanGrid->setCells(1, 0, SalaryGrid->Cells(WageGridCell::Salary, r));
     PayKansanGrid->setCells(3, 0, SalaryGrid->Cells(WageGridCell::SalaryDays, r));
     PayKansanGrid->setCells(1, 1, SalaryGrid->Cells(WageGridCell::Pass, r));

@@ -152,7 +152,6 @@ private:
     void setPickerDate(QDateEdit *picker, const QDate &date);
     void setLeavingPickerShown(bool shown);
     void writeWageRows(int employeeId, const QString &code);
-    void loadPayConversionOf(int row);
     void listCellColors(int row, int column, bool selected, struct TDBGridCellColors &colors);
     QString fieldText(const QString &name) const;
 
