@@ -175,6 +175,11 @@ void TfmStSpec::PasteRegularScheduleToPeriod()
 {
     if (m_viewMode != 0 || BusyFlag || m_editState < 3 || m_editState == 4 || !fmSpecSitei)
         return;
+    // The paste ends by reloading the view, which would drop the shown day's
+    // unsaved edits: they are registered or dropped by the user's choice
+    // first, and Cancel keeps them and stops the paste.
+    if (dm1 && dm1->tbTables && HoldsEditLock(*dm1->tbTables) && !confirmPendingEdits())
+        return;
     if (!TakeEditLock())
         return;
     fmSpecSitei->FormShow();

@@ -822,6 +822,46 @@ TEST_F(StSpecMonthTest, RegularSchedulePastedOnTickedWeekdaysEitherWayRound)
     EXPECT_TRUE(HoldsEditLock(*dm1->tbTables)); // cancelled: the lock stays until save or cancel
 }
 
+TEST_F(StSpecMonthTest, PeriodPasteSettlesTheViewsUnsavedEditsFirst)
+{
+    m_display = {{QStringLiteral("Spec View"), QStringLiteral("0")}};
+    buildShop([](DbDatabase &db) { patterns(db); });
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    // An unsaved change of the shown day: the paste reloads the view, so
+    // it is registered first when the user says so ...
+    const auto editShown = [s] {
+        ASSERT_TRUE(s->TakeEditLock());
+        const int r = rowOf(s, QStringLiteral("E001"));
+        ASSERT_GE(r, 0);
+        s->EditGrid1->setCells(2, r, QStringLiteral("遅番"));
+        s->EditGrid1->setCells(4, r, QStringLiteral("*"));
+    };
+    const auto storedShift = [this] {
+        return row(QStringLiteral("Shift"), QStringLiteral("E001"), QDate(2024, 5, 20)).value(0).toString();
+    };
+    int shown = 0;
+    m_modal = [&](QDialog *d) {
+        if (!qobject_cast<TfmSpecSitei *>(d))
+            return 0;
+        ++shown;
+        return 0; // the dialog itself is cancelled: only what came before counts
+    };
+    editShown();
+    m_responder->answer(Dialogs::mrYes);
+    s->PasteRegularScheduleToPeriod();
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("編集中のデータを登録しますか？"));
+    EXPECT_EQ(storedShift(), QStringLiteral("遅番"));
+    EXPECT_EQ(shown, 1);
+    // ... and Cancel keeps the edit and does not start the paste.
+    editShown();
+    m_responder->answer(Dialogs::mrCancel);
+    s->PasteRegularScheduleToPeriod();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(s->EditGrid1->Cells(4, rowOf(s, QStringLiteral("E001"))), QStringLiteral("*"));
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+}
+
 TEST_F(StSpecMonthTest, TwoShiftPostTimesFollowTheSlotsAlsoOfAnEmptiedDay)
 {
     TfmStSpec *s = openMonth([](DbDatabase &db) {
