@@ -660,3 +660,29 @@ TEST_F(EmployeeLedgerTest, RetiringUnderTheFilterStoresTheWagesUnderTheEmployees
     ASSERT_TRUE(screen->SaveEmployee());
     EXPECT_EQ(stored(sameId, {QStringLiteral("020")}).toInt(), 1);
 }
+
+TEST_F(EmployeeLedgerTest, SaveFailingAfterTheRecordRollsBackAndKeepsTheEdit)
+{
+    emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
+    setField("Name", QStringLiteral("佐藤花子"));
+    typeWage(1, 1, QStringLiteral("1250"));
+    rawSql(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Employee2 BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    m_responder->clear();
+    EXPECT_FALSE(screen->SaveEmployee());
+    EXPECT_FALSE(m_responder->shownTexts().isEmpty());
+    // Neither the record nor the wage history is written, and nothing the
+    // user typed is lost: the next register may store it.
+    EXPECT_EQ(stored(QStringLiteral("SELECT Name FROM Employee1 WHERE Code='003'")).toString(), QStringLiteral("佐藤"));
+    EXPECT_EQ(stored(QStringLiteral("SELECT Hourpay1 FROM Employee2 WHERE Code='003'")).toInt(), 1100);
+    EXPECT_EQ(count(QStringLiteral("Employee2"), QStringLiteral("003")), 1);
+    EXPECT_NE(emp().state(), DbState::Browse);
+    EXPECT_EQ(field("Name"), QStringLiteral("佐藤花子"));
+    EXPECT_EQ(screen->SalaryGrid->Cells(1, 1), QStringLiteral("1250"));
+    // Once the fault is gone the same edit is stored.
+    rawSql(QStringLiteral("DROP TRIGGER refuse"));
+    EXPECT_TRUE(screen->SaveEmployee());
+    EXPECT_EQ(
+        stored(QStringLiteral("SELECT Name FROM Employee1 WHERE Code='003'")).toString(), QStringLiteral("佐藤花子"));
+    EXPECT_EQ(stored(QStringLiteral("SELECT Hourpay1 FROM Employee2 WHERE Code='003'")).toInt(), 1250);
+}
