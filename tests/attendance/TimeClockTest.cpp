@@ -304,6 +304,25 @@ TEST_F(TimeClockFixture, MissingLockRowIsWrittenAgainBeforeThePunch)
     EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
 }
 
+TEST_F(TimeClockFixture, FailedWriteIsRolledBackReportedAndFreesTheLock)
+{
+    openClock();
+    rawSql(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON scheCard BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    EXPECT_FALSE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
+    // The engine's error box, then the refusal on the message line: the
+    // punch is never acknowledged.
+    EXPECT_EQ(m_responder->shown().size(), 1);
+    EXPECT_EQ(m_clock->pendingMessageText(), QStringLiteral("タイムカード使用中で打刻できません。"));
+    EXPECT_EQ(m_clock->pendingMessageColor(), TfmTimeClock::MsgRed);
+    EXPECT_EQ(cardRows(), 0);
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_TRUE(otherCanLock(QStringLiteral("scheCard")));
+    rawSql(QStringLiteral("DROP TRIGGER refuse"));
+    EXPECT_TRUE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
+    EXPECT_EQ(cardRows(), 1);
+}
+
 TEST_F(TimeClockFixture, PunchChangedByAnotherTerminalMeanwhileIsRefusedWithoutBox)
 {
     openClock();
