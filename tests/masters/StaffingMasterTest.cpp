@@ -160,6 +160,29 @@ TEST_F(StaffingMasterTest, WeekdayModeSavesNineRowsOfItsPairOnly)
     EXPECT_EQ(storedRows(QStringLiteral("NOT (SecName = 'A' AND BelongName = 'X')")).size(), 6);
 }
 
+TEST_F(StaffingMasterTest, AFailedSaveWritesNothingAndKeepsTheGridAndTheLock)
+{
+    shop(true, true);
+    auto s = openScreen();
+    select(s->SectionItem, QStringLiteral("A"));
+    select(s->BelongItem, QStringLiteral("X"));
+    typeIntoCell(s->StrGridEx1, 2, 6, QStringLiteral("1500"));
+    const QStringList before = storedRows(QStringLiteral("1 = 1"));
+    rawSql(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON clsNumArnge BEGIN SELECT RAISE(ABORT, 'full'); END"));
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(s->SaveStaffingTargets());
+    EXPECT_EQ(m_responder->shown().size(), 1);
+    EXPECT_EQ(storedRows(QStringLiteral("1 = 1")), before);
+    EXPECT_TRUE(lockHeld());
+    EXPECT_FALSE(otherCanLock(QStringLiteral("clsNumArnge")));
+    EXPECT_EQ(s->StrGridEx1->Cells(2, 6), QStringLiteral("1500"));
+    rawSql(QStringLiteral("DROP TRIGGER refuse"));
+    ASSERT_TRUE(s->SaveStaffingTargets());
+    EXPECT_FALSE(lockHeld());
+    EXPECT_EQ(storedRows(QStringLiteral("SecName = 'A' AND BelongName = 'X' AND WeekID = 6")).value(0),
+        QStringLiteral("A|X|-|6|1500|0|-|-"));
+}
+
 TEST_F(StaffingMasterTest, BelongModeSavesOneRowPerAffiliationForItsDayType)
 {
     shop(true, true);
