@@ -16,6 +16,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
+#include "support/RawSql.h"
 #include "support/ScriptedResponder.h"
 
 #include <QApplication>
@@ -567,6 +568,35 @@ TEST_F(BasicInfTest, FailedSaveStaysOpenInEditStateUntilCancelled)
     EXPECT_EQ(m_dialog->result(), QDialog::Rejected);
     EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Browse);
     EXPECT_FALSE(scalar(QStringLiteral("SELECT NikinFlg FROM BasicInf")).toBool());
+    m_otherBasic->refresh();
+    EXPECT_NO_THROW(m_otherBasic->edit());
+    m_otherBasic->cancel();
+}
+
+TEST_F(BasicInfTest, AWriteRefusedByTheDatabaseIsRolledBackAndKeepsTheTypedValuesAndTheLock)
+{
+    openSettled();
+    const TBasicInf before = CurrentBasicInf;
+    m_dialog->show();
+    typeInto(m_dialog->StoreName, QStringLiteral("支店"));
+    const QString dbFile = m_home.filePath(QStringLiteral("shop/zavurad.db"));
+    RunRawSql(dbFile,
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON BasicInf BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    m_responder->answer(Dialogs::mrOk);
+    QTest::mouseClick(okButton(), Qt::LeftButton);
+    EXPECT_EQ(m_responder->shown().size(), 1);
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Edit);
+    EXPECT_EQ(m_dialog->StoreName->text(), QStringLiteral("支店"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT StoreName FROM BasicInf")).toString(), before.StoreName);
+    EXPECT_EQ(CurrentBasicInf.StoreName, before.StoreName);
+    m_otherBasic->refresh();
+    EXPECT_THROW(m_otherBasic->edit(), EEngineError);
+    // Once the database takes writes again the same OK stores the edit.
+    RunRawSql(dbFile, QStringLiteral("DROP TRIGGER refuse"));
+    QTest::mouseClick(okButton(), Qt::LeftButton);
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT StoreName FROM BasicInf")).toString(), QStringLiteral("支店"));
     m_otherBasic->refresh();
     EXPECT_NO_THROW(m_otherBasic->edit());
     m_otherBasic->cancel();
