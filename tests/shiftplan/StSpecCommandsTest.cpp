@@ -182,6 +182,39 @@ TEST_F(StSpecCommandsTest, TheRegularScheduleIsRegisteredAndPasted)
         QStringLiteral("休み"));
 }
 
+TEST_F(StSpecCommandsTest, RegisteringAndCopyingInTheirOwnTransactionsKeepTheHeldLockAndItsEdits)
+{
+    buildShop();
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    const int e2 = rowOf(s, QStringLiteral("E002"));
+    ASSERT_GE(e2, 0);
+    paint(s, e2, 40, 47, 3);
+    ASSERT_TRUE(lockHeld());
+    // A write that fails in its own transaction, and two that commit: none
+    // of them ends the planned shifts' lock or the unsaved row.
+    rawSql(QStringLiteral("CREATE TRIGGER fail_copy BEFORE INSERT ON schePaste WHEN NEW.ShiftType=4 "
+                          "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
+    m_responder->answer(Dialogs::mrOk);
+    s->EditGrid1->FocusCell(2, e2);
+    s->CopySelection();
+    EXPECT_EQ(m_responder->shownTexts().size(), 1);
+    rawSql(QStringLiteral("DROP TRIGGER fail_copy"));
+    s->CopySelection();
+    s->RegisterRegularSchedule();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM schePaste WHERE ShiftType=4")).toInt(), 1);
+    EXPECT_GE(value(QStringLiteral("SELECT COUNT(*) FROM schePaste WHERE ShiftType=5")).toInt(), 1);
+    EXPECT_EQ(m_responder->shownTexts().size(), 1);
+    EXPECT_TRUE(lockHeld());
+    OtherPc other(m_shop);
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(TakeEditLock(*other.locks, QStringLiteral("scheSpec")));
+    EXPECT_TRUE(marked(s, e2));
+    ASSERT_TRUE(s->SaveShifts());
+    EXPECT_EQ(planField(QStringLiteral("E002"), QStringLiteral("worksch")).toByteArray().mid(40, 8), QByteArray(8, 3));
+    EXPECT_FALSE(lockHeld());
+}
+
 TEST_F(StSpecCommandsTest, RowOrdersByStaffOrder)
 {
     buildShop([](DbDatabase &db) {
