@@ -397,6 +397,11 @@ void DbStatement::reset()
     sqlite3_clear_bindings(m_stmt);
 }
 
+void DbStatement::resetKeepingBindings()
+{
+    sqlite3_reset(m_stmt);
+}
+
 int DbStatement::columnCount() const
 {
     return sqlite3_column_count(m_stmt);

@@ -55,6 +55,8 @@ public:
     void bindAll(const QVariantList &values);
     bool step(); // true: a row is ready
     void reset();
+    // For a statement whose every parameter is bound again before each run.
+    void resetKeepingBindings();
     int columnCount() const;
     QVariant column(int index) const; // stored form: NULL, qint64, double, QString, QByteArray
     QString columnName(int index) const;

@@ -705,13 +705,13 @@ QVariant DbDataSet::fieldValue(const DbField *field) const
     return r.values.at(column);
 }
 
-void DbDataSet::setFieldValue(const DbField *field, const QVariant &value)
+void DbDataSet::setFieldValue(const DbField *field, QVariant value)
 {
     requireEditing();
     const int column = m_fieldColumn.at(field->index());
     if (column < 0)
         throw EDatabaseError(QStringLiteral("フィールド '%1' は変更できません").arg(field->fieldName()));
-    m_buffer[column] = value;
+    m_buffer[column] = std::move(value);
 }
 
 // --- locate and lookup ------------------------------------------------------
@@ -1093,7 +1093,7 @@ qint64 DbDataSet::writeInsert(const QVector<QVariant> &values)
                 .arg(qualifiedBaseTable(), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
     }
     DbStatement &st = *m_insertStatement;
-    st.reset();
+    st.resetKeepingBindings(); // every column is bound below
     for (int i = 0; i < values.size(); ++i)
         st.bind(i + 1, values.at(i));
     // This dataset knows its own writes: they do not make it list its rows

@@ -229,7 +229,7 @@ private:
     void moveTo(int visibleIndex);
     void forgetCurrentValues();
     QVariant fieldValue(const DbField *field) const;
-    void setFieldValue(const DbField *field, const QVariant &value);
+    void setFieldValue(const DbField *field, QVariant value); // value in its stored form
     QVariant columnValueOfRow(const Row &row, const QString &name) const;
     bool rowMatches(
         const Row &row, const QStringList &fields, const QVariantList &values, DbLocateOptions options) const;

@@ -221,7 +221,7 @@ int DbField::asInteger() const
 
 void DbField::setAsInteger(int value)
 {
-    setValue(QVariant(qint64(value)));
+    setAsLargeInt(value);
 }
 
 qint64 DbField::asLargeInt() const
@@ -232,7 +232,17 @@ qint64 DbField::asLargeInt() const
 
 void DbField::setAsLargeInt(qint64 value)
 {
-    setValue(QVariant(value));
+    switch (m_def.type) {
+    case DbFieldType::SmallInt:
+    case DbFieldType::Word:
+    case DbFieldType::Integer:
+    case DbFieldType::AutoInc:
+    case DbFieldType::LargeInt:
+        m_dataSet->setFieldValue(this, QVariant(value)); // already the stored form
+        return;
+    default:
+        setValue(QVariant(value));
+    }
 }
 
 double DbField::asFloat() const
@@ -252,7 +262,16 @@ double DbField::asFloat() const
 
 void DbField::setAsFloat(double value)
 {
-    setValue(QVariant(value));
+    switch (m_def.type) {
+    case DbFieldType::Float:
+    case DbFieldType::Money:
+    case DbFieldType::Time:
+        // Already the stored form (screens set numbers column after column).
+        m_dataSet->setFieldValue(this, QVariant(value));
+        return;
+    default:
+        setValue(QVariant(value));
+    }
 }
 
 bool DbField::asBoolean() const
