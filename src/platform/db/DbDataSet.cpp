@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 DbDataSet::DbDataSet(DbDatabase *database, QObject *parent) : QObject(parent), m_database(database)
 {
@@ -218,6 +219,15 @@ bool sameColumns(const QVector<DbFieldDef> &a, const QVector<DbFieldDef> &b)
 
 void DbDataSet::buildFields()
 {
+    m_rereadAfterInsert = false;
+    m_defaultColumns.clear();
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const DbFieldDef &def = m_columns.at(c);
+        if (def.type == DbFieldType::AutoInc)
+            m_rereadAfterInsert = true;
+        if (def.defaultCurrentDate || def.defaultValue.isValid())
+            m_defaultColumns << c;
+    }
     std::unique_ptr<FieldCache> cache = std::move(m_fieldCache);
     if (cache && cache->orderFields == m_orderFields && sameColumns(cache->columns, m_columns)) {
         m_fields = std::move(cache->fields);
@@ -228,10 +238,6 @@ void DbDataSet::buildFields()
         m_columnIndex = std::move(cache->columnIndex);
         m_orderColumns = std::move(cache->orderColumns);
         m_lastFoundField = -1;
-        m_rereadAfterInsert = false;
-        for (const DbFieldDef &c : m_columns)
-            if (c.type == DbFieldType::AutoInc)
-                m_rereadAfterInsert = true;
         return;
     }
     m_fields.clear();
@@ -241,10 +247,6 @@ void DbDataSet::buildFields()
     m_firstOfName.clear();
     m_lastFoundField = -1;
     m_columnIndex.clear();
-    m_rereadAfterInsert = false;
-    for (const DbFieldDef &c : m_columns)
-        if (c.type == DbFieldType::AutoInc)
-            m_rereadAfterInsert = true;
     for (int c = 0; c < m_columns.size(); ++c) {
         const QString key = m_columns.at(c).name.toLower();
         if (!m_columnIndex.contains(key))
@@ -309,7 +311,11 @@ DbField *DbDataSet::findField(const QString &name) const
     const int count = int(m_fields.size());
     if (count > 0) {
         const int guess = m_lastFoundField + 1 < count ? m_lastFoundField + 1 : 0;
-        if (m_firstOfName.at(guess) && m_fields.at(size_t(guess))->def().name == name) {
+        const QString &known = m_fields.at(size_t(guess))->def().name;
+        // (Compared in place: field names are short, and this runs for every
+        // field of every row.)
+        if (m_firstOfName.at(guess) && known.size() == name.size()
+            && std::memcmp(known.constData(), name.constData(), size_t(name.size()) * sizeof(QChar)) == 0) {
             m_lastFoundField = guess;
             return m_fields.at(size_t(guess)).get();
         }
@@ -696,13 +702,27 @@ QVariant DbDataSet::fieldValue(const DbField *field) const
         const QVariant result = l.dataSet->lookup(l.lookupKeyFields.join(QLatin1Char(';')), keys, l.resultField);
         return DbField::toStorage(field->def(), result);
     }
+    QVariant none;
+    return fieldValueRef(field, none);
+}
+
+const QVariant &DbDataSet::fieldValueRef(const DbField *field, QVariant &computed) const
+{
+    if (!isActive())
+        throw EDatabaseError(QStringLiteral("データセットが開かれていません"));
+    const int column = m_fieldColumn.at(field->index());
+    if (column < 0) {
+        computed = fieldValue(field);
+        return computed;
+    }
     if (m_state == DbState::Edit || m_state == DbState::Insert)
         return m_buffer.at(column);
     followStore();
-    if (m_current < 0 || m_current >= visibleCount())
-        return QVariant();
-    const Row &r = loadedRow(rowAt(m_current));
-    return r.values.at(column);
+    if (m_current < 0 || m_current >= visibleCount()) {
+        computed = QVariant();
+        return computed;
+    }
+    return loadedRow(rowAt(m_current)).values.at(column);
 }
 
 void DbDataSet::setFieldValue(const DbField *field, QVariant value)
@@ -996,15 +1016,15 @@ void DbDataSet::insert()
     if (m_copyOnAppend && m_current >= 0 && m_current < visibleCount())
         copy = loadedRow(rowAt(m_current)).values;
     m_buffer = QVector<QVariant>(m_columns.size());
-    for (int c = 0; c < m_columns.size(); ++c) {
-        const DbFieldDef &def = m_columns.at(c);
-        if (!copy.isEmpty()) {
-            if (def.type != DbFieldType::AutoInc && c < copy.size())
+    if (!copy.isEmpty()) {
+        for (int c = 0; c < m_columns.size() && c < copy.size(); ++c)
+            if (m_columns.at(c).type != DbFieldType::AutoInc)
                 m_buffer[c] = copy.at(c);
-        } else if (def.defaultCurrentDate)
-            m_buffer[c] = DbField::toStorage(def, Clock::today());
-        else if (def.defaultValue.isValid())
-            m_buffer[c] = DbField::toStorage(def, def.defaultValue);
+    } else {
+        for (int c : std::as_const(m_defaultColumns)) {
+            const DbFieldDef &def = m_columns.at(c);
+            m_buffer[c] = DbField::toStorage(def, def.defaultCurrentDate ? QVariant(Clock::today()) : def.defaultValue);
+        }
     }
     m_editRow.reset();
     m_editBeganInTransaction = m_database->inTransaction();

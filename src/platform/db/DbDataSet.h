@@ -229,6 +229,10 @@ private:
     void moveTo(int visibleIndex);
     void forgetCurrentValues();
     QVariant fieldValue(const DbField *field) const;
+    // The same without a copy: a reference to the stored value, or to
+    // computed (look-up and calculated fields, no current record). Valid
+    // until the dataset is used again.
+    const QVariant &fieldValueRef(const DbField *field, QVariant &computed) const;
     void setFieldValue(const DbField *field, QVariant value); // value in its stored form
     QVariant columnValueOfRow(const Row &row, const QString &name) const;
     bool rowMatches(
@@ -272,6 +276,7 @@ private:
     mutable int m_lastFoundField = -1; // findField() tries the next field first
     mutable QHash<QString, std::shared_ptr<class DbStatement>> m_statements;
     bool m_rereadAfterInsert = false; // the store assigns values (auto-increment)
+    QVector<int> m_defaultColumns; // columns an inserted record starts with a default in
     std::unique_ptr<class DbStatement> m_insertStatement; // compiled at the first insert of an opening
     QVector<int> m_orderColumns; // columns of m_orderFields
     QHash<QString, int> m_columnIndex; // lower-case column name -> first column

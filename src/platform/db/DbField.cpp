@@ -206,7 +206,8 @@ void DbField::setAsString(const QString &text)
 
 int DbField::asInteger() const
 {
-    const QVariant v = m_dataSet->fieldValue(this);
+    QVariant computed;
+    const QVariant &v = m_dataSet->fieldValueRef(this, computed);
     if (!v.isValid())
         return 0;
     if (v.typeId() == QMetaType::QString) {
@@ -226,7 +227,8 @@ void DbField::setAsInteger(int value)
 
 qint64 DbField::asLargeInt() const
 {
-    const QVariant v = m_dataSet->fieldValue(this);
+    QVariant computed;
+    const QVariant &v = m_dataSet->fieldValueRef(this, computed);
     return v.isValid() ? v.toLongLong() : 0;
 }
 
@@ -247,7 +249,10 @@ void DbField::setAsLargeInt(qint64 value)
 
 double DbField::asFloat() const
 {
-    const QVariant v = m_dataSet->fieldValue(this);
+    QVariant computed;
+    const QVariant &v = m_dataSet->fieldValueRef(this, computed);
+    if (v.typeId() == QMetaType::Double) // the stored form of numbers: read for every field of every row
+        return *static_cast<const double *>(v.constData());
     if (!v.isValid())
         return 0.0;
     if (v.typeId() == QMetaType::QString) {
@@ -276,7 +281,8 @@ void DbField::setAsFloat(double value)
 
 bool DbField::asBoolean() const
 {
-    const QVariant v = m_dataSet->fieldValue(this);
+    QVariant computed;
+    const QVariant &v = m_dataSet->fieldValueRef(this, computed);
     if (!v.isValid())
         return false;
     if (v.typeId() == QMetaType::QString)
@@ -291,7 +297,8 @@ void DbField::setAsBoolean(bool value)
 
 QDate DbField::asDate() const
 {
-    const QVariant v = m_dataSet->fieldValue(this);
+    QVariant computed;
+    const QVariant &v = m_dataSet->fieldValueRef(this, computed);
     if (!v.isValid())
         return QDate();
     return DbDialect::dateFromText(v.toString());
@@ -304,7 +311,8 @@ void DbField::setAsDate(const QDate &value)
 
 QDateTime DbField::asDateTime() const
 {
-    const QVariant v = m_dataSet->fieldValue(this);
+    QVariant computed;
+    const QVariant &v = m_dataSet->fieldValueRef(this, computed);
     if (!v.isValid())
         return QDateTime();
     const QString s = v.toString();
@@ -326,7 +334,8 @@ void DbField::setAsDateTime(const QDateTime &value)
 
 QByteArray DbField::asBytes() const
 {
-    const QVariant v = m_dataSet->fieldValue(this);
+    QVariant computed;
+    const QVariant &v = m_dataSet->fieldValueRef(this, computed);
     return v.isValid() ? v.toByteArray() : QByteArray();
 }
 
