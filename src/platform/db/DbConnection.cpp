@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 #include <unicode/ucol.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -32,19 +33,9 @@ void textNeedsFixFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_int(ctx, 0);
         return;
     }
-    const int bytes = sqlite3_value_bytes(argv[0]);
-    const int size = sqlite3_value_int(argv[1]);
-    if (bytes == 0) {
-        sqlite3_result_int(ctx, 1);
-        return;
-    }
-    // UTF-8 never takes fewer bytes than CP932, so short texts are fine.
-    if (size <= 0 || bytes <= size) {
-        sqlite3_result_int(ctx, 0);
-        return;
-    }
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
-    sqlite3_result_int(ctx, Codec::cp932Length(QString::fromUtf8(text, bytes)) > size ? 1 : 0);
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    sqlite3_result_int(ctx, dbTextBreaksRule(text, bytes, sqlite3_value_int(argv[1])) ? 1 : 0);
 }
 
 void textFixFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -130,6 +121,16 @@ void registerFunctions(sqlite3 *db)
 
 } // namespace
 
+bool dbTextBreaksRule(const char *utf8, int bytes, int size)
+{
+    if (bytes == 0)
+        return true;
+    // UTF-8 never takes fewer bytes than CP932, so short texts are fine.
+    if (size <= 0 || bytes <= size)
+        return false;
+    return Codec::cp932Length(QString::fromUtf8(utf8, bytes)) > size;
+}
+
 namespace {
 bool progressCallbackRunning = false;
 void refuseInsideCallback()
@@ -177,6 +178,9 @@ DbConnection::DbConnection(const QString &path)
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 5000);
     registerFunctions(m_db);
+    // Set once for good: setting it later makes SQLite compile every
+    // statement of the connection again.
+    sqlite3_set_authorizer(m_db, &DbConnection::authorize, this);
     exec(QStringLiteral("PRAGMA synchronous=FULL"));
     if (path != QLatin1String(":keeper:")) {
         if (!path.isEmpty())
@@ -188,6 +192,36 @@ DbConnection::DbConnection(const QString &path)
 DbConnection::~DbConnection()
 {
     sqlite3_close_v2(m_db);
+}
+
+int DbConnection::authorize(void *context, int action, const char *a, const char *b, const char *schema, const char *)
+{
+    auto *self = static_cast<DbConnection *>(context);
+    if (!self->m_writeTargets || (action != SQLITE_INSERT && action != SQLITE_UPDATE) || !a || !schema)
+        return SQLITE_OK;
+    if (qstrnicmp(a, "sqlite_", 7) == 0 || qstrnicmp(a, "engine_", 7) == 0)
+        return SQLITE_OK;
+    QList<DbWriteTargets::Target> &targets = self->m_writeTargets->targets;
+    auto it = std::find_if(targets.begin(), targets.end(),
+        [&](const DbWriteTargets::Target &t) { return t.table == a && t.schema == schema; });
+    if (it == targets.end())
+        it = targets.insert(targets.end(), {QByteArray(schema), QByteArray(a), false, {}});
+    if (action == SQLITE_INSERT)
+        it->inserts = true;
+    else if (b && !it->updatedColumns.contains(b))
+        it->updatedColumns.append(QByteArray(b));
+    return SQLITE_OK;
+}
+
+DbConnection::WriteCollector::WriteCollector(DbConnection &connection, DbWriteTargets &targets)
+    : m_connection(connection), m_previous(connection.m_writeTargets)
+{
+    m_connection.m_writeTargets = &targets;
+}
+
+DbConnection::WriteCollector::~WriteCollector()
+{
+    m_connection.m_writeTargets = m_previous;
 }
 
 void DbConnection::exec(const QString &sql)

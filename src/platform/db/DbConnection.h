@@ -8,6 +8,21 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// The tables a statement may write, as SQLite reports them while compiling
+// it (the engine's own tables and SQLite's left out): rows inserted into a
+// table, columns of a table updated.
+struct DbWriteTargets
+{
+    struct Target
+    {
+        QByteArray schema; // "main", "memory"
+        QByteArray table; // as the schema spells it
+        bool inserts = false;
+        QList<QByteArray> updatedColumns;
+    };
+    QList<Target> targets;
+};
+
 // Engine-internal: one SQLite connection with the engine's functions,
 // collation and settings, and the mapping of SQLite failures onto the
 // engine's error codes. Only src/platform/db/ uses it.
@@ -34,9 +49,31 @@ public:
     // The name of the process's shared in-memory database file.
     static QByteArray memoryUri();
 
+    // While a collector is set, the statements compiled on this connection
+    // add what they may write to it.
+    class WriteCollector
+    {
+    public:
+        WriteCollector(DbConnection &connection, DbWriteTargets &targets);
+        ~WriteCollector();
+        WriteCollector(const WriteCollector &) = delete;
+        WriteCollector &operator=(const WriteCollector &) = delete;
+
+    private:
+        DbConnection &m_connection;
+        DbWriteTargets *m_previous;
+    };
+
 private:
+    static int authorize(void *context, int action, const char *a, const char *b, const char *schema, const char *);
     sqlite3 *m_db = nullptr;
+    DbWriteTargets *m_writeTargets = nullptr;
 };
+
+// The storage rules for texts (DbTypes.h): true when a text of that many
+// UTF-8 bytes breaks them in a column of that size (0: no size), being
+// empty or longer than the size in CP932 bytes.
+bool dbTextBreaksRule(const char *utf8, int bytes, int size);
 
 // A prepared statement; finalized on destruction.
 class DbStatement

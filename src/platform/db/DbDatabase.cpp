@@ -10,8 +10,11 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+// The pre-update hook (Debian's SQLite has it) shows the rows SQL writes.
+#define SQLITE_ENABLE_PREUPDATE_HOOK
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -371,6 +374,40 @@ void DbDatabase::initializeFile()
     m_connection = std::move(connection);
     installUpdateHook();
     removeDeadOwnerFiles();
+    if (!create)
+        dropLegacyTextTriggers();
+}
+
+void DbDatabase::dropLegacyTextTriggers()
+{
+    // Files made by earlier versions kept the storage rules for texts with a
+    // trigger on every table, which cost every row a dataset wrote. The
+    // rules hold without them (see DbTextRuleGuard): they go, once, when
+    // nobody else is writing; otherwise at a later opening.
+    QStringList names;
+    {
+        DbStatement st(*m_connection,
+            QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='trigger' AND (name LIKE "
+                           "'%\\_\\_text\\_ins' ESCAPE '\\' OR name LIKE '%\\_\\_text\\_upd' ESCAPE '\\')"));
+        while (st.step())
+            names << st.column(0).toString();
+    }
+    if (names.isEmpty())
+        return;
+    try {
+        m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        for (const QString &name : std::as_const(names))
+            m_connection->exec(QStringLiteral("DROP TRIGGER IF EXISTS main.%1").arg(DbDialect::quoteIdentifier(name)));
+        m_connection->exec(QStringLiteral("COMMIT"));
+    } catch (const EEngineError &) {
+        if (m_connection->inTransaction()) {
+            try {
+                m_connection->exec(QStringLiteral("ROLLBACK"));
+            } catch (const EEngineError &) {
+            }
+        }
+    }
+    noteUnknownChanges();
 }
 
 void DbDatabase::removeDeadOwnerFiles()
@@ -410,6 +447,9 @@ void DbDatabase::close()
         } catch (...) {
         }
     }
+    m_textRules.clear();
+    for (auto &st : m_ruleSavepoint)
+        st.reset();
     m_connection.reset();
     // Every row lock of this database goes with its open lock file.
     if (m_lockFd >= 0) {
@@ -729,7 +769,6 @@ void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
         throw EEngineError(EngineErrors::KeyViol, QStringLiteral("テーブル %1 は既に存在します").arg(bare));
     }
     QStringList columns;
-    QStringList textChecks, textFixes, textColumns;
     QString autoInc;
     QStringList columnNames;
     for (const DbFieldDef &f : def.fields)
@@ -742,13 +781,6 @@ void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
     for (const DbFieldDef &f : def.fields) {
         columns << DbDialect::quoteIdentifier(f.name) + QLatin1Char(' ') + DbDialect::columnType(f)
                 + DbDialect::defaultClause(f);
-        if (f.type == DbFieldType::VarChar || f.type == DbFieldType::Memo) {
-            const QString col = DbDialect::quoteIdentifier(f.name);
-            const int size = f.type == DbFieldType::VarChar ? f.size : 0;
-            textChecks << QStringLiteral("engine_text_bad(NEW.%1,%2)").arg(col).arg(size);
-            textFixes << QStringLiteral("%1=engine_text_fix(%1,%2)").arg(col).arg(size);
-            textColumns << col;
-        }
         if (f.type == DbFieldType::AutoInc)
             autoInc = f.name;
     }
@@ -782,23 +814,6 @@ void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
                     .arg(schema,
                         DbDialect::quoteIdentifier(bare + QStringLiteral("__") + QLatin1String(nullKeyIndexName)),
                         quotedBare, folded.join(QLatin1Char(',')), isNull.join(QStringLiteral(" OR "))));
-        }
-        // The storage rules hold for every writer: empty texts become NULL and
-        // texts are cut to their CP932 size.
-        if (!textChecks.isEmpty()) {
-            m_connection->exec(
-                QStringLiteral("CREATE TRIGGER %1.%2 AFTER INSERT ON %3 WHEN %4 BEGIN UPDATE %3 SET %5 "
-                               "WHERE %6=NEW.%6; END")
-                    .arg(schema, DbDialect::quoteIdentifier(bare + QStringLiteral("__text_ins")), quotedBare,
-                        textChecks.join(QStringLiteral(" OR ")), textFixes.join(QLatin1Char(',')), rid));
-            // Only updates that assign a text column can break the rules; the
-            // others skip the trigger altogether.
-            m_connection->exec(
-                QStringLiteral("CREATE TRIGGER %1.%2 AFTER UPDATE OF %6 ON %3 WHEN %4 BEGIN UPDATE %3 SET "
-                               "%5 WHERE %7=NEW.%7; END")
-                    .arg(schema, DbDialect::quoteIdentifier(bare + QStringLiteral("__text_upd")), quotedBare,
-                        textChecks.join(QStringLiteral(" OR ")), textFixes.join(QLatin1Char(',')),
-                        textColumns.join(QLatin1Char(',')), rid));
         }
         if (!autoInc.isEmpty()) {
             const QString col = DbDialect::quoteIdentifier(autoInc);
@@ -1003,6 +1018,196 @@ void DbDatabase::dropLocksOf(DbDataSet *dataSet)
             m_rowLocks.erase(it);
         }
     }
+}
+
+std::shared_ptr<DbDatabase::TextRule> DbDatabase::textRuleOf(const QByteArray &schema, const QByteArray &table)
+{
+    const QString key = QString::fromUtf8(schema + '.' + table).toLower();
+    auto it = m_textRules.find(key);
+    if (it == m_textRules.end() || (*it)->epoch != m_changeEpoch) {
+        auto rule = std::make_shared<TextRule>();
+        rule->schema = schema;
+        rule->table = table;
+        rule->epoch = m_changeEpoch;
+        const QString schemaName = QString::fromUtf8(schema);
+        const QString bare = QString::fromUtf8(table);
+        try {
+            // The program's tables are those in the catalogue.
+            DbStatement cat(
+                *m_connection, QStringLiteral("SELECT 1 FROM %1.engine_catalog WHERE tbl=?").arg(schemaName));
+            cat.bind(1, bare);
+            const bool ours
+                = (schemaName == QLatin1String("main") || schemaName == DbDialect::memorySchema()) && cat.step();
+            if (ours) {
+                const bool viaMemory = schemaName == DbDialect::memorySchema() && !isMemory();
+                const DbTableDef def = tableDef(viaMemory ? QStringLiteral("\\MEMORY\\") + bare : bare);
+                QStringList sets, checks;
+                rule->columnCount = int(def.fields.size());
+                for (int c = 0; c < def.fields.size(); ++c) {
+                    const DbFieldDef &f = def.fields.at(c);
+                    if (f.type != DbFieldType::VarChar && f.type != DbFieldType::Memo)
+                        continue;
+                    const int size = f.type == DbFieldType::VarChar ? f.size : 0;
+                    const QString column = DbDialect::quoteIdentifier(f.name);
+                    rule->columns << c;
+                    rule->sizes << size;
+                    rule->names << f.name.toUtf8();
+                    sets << QStringLiteral("%1=engine_text_fix(%1,%2)").arg(column).arg(size);
+                    checks << QStringLiteral("engine_text_bad(%1,%2)").arg(column).arg(size);
+                }
+                if (def.recordId.isEmpty())
+                    rule->columns.clear();
+                rule->fixSql = QStringLiteral("UPDATE %1.%2 SET %3 WHERE %4=?1 AND (%5)")
+                                   .arg(schemaName, DbDialect::quoteIdentifier(bare), sets.join(QLatin1Char(',')),
+                                       def.recordId, checks.join(QStringLiteral(" OR ")));
+            }
+        } catch (const EEngineError &) {
+            rule->columns.clear(); // not a table of the program
+        }
+        it = m_textRules.insert(key, rule);
+    }
+    return (*it)->columns.isEmpty() ? nullptr : *it;
+}
+
+namespace {
+const char *const ruleSavepointSql[3] = {"SAVEPOINT engine_text", "RELEASE engine_text", "ROLLBACK TO engine_text"};
+enum RuleSavepointStep { BeginRuleSavepoint, ReleaseRuleSavepoint, RollBackToRuleSavepoint };
+} // namespace
+
+DbTextRuleGuard::DbTextRuleGuard(DbDatabase &database, const DbWriteTargets &targets) : m_database(database)
+{
+    for (const DbWriteTargets::Target &t : targets.targets) {
+        std::shared_ptr<DbDatabase::TextRule> rule = database.textRuleOf(t.schema, t.table);
+        if (!rule)
+            continue;
+        // Updates that assign no text column cannot break the rules.
+        bool writesText = t.inserts;
+        for (const QByteArray &column : t.updatedColumns)
+            for (const QByteArray &name : std::as_const(rule->names))
+                writesText = writesText || qstricmp(column.constData(), name.constData()) == 0;
+        if (writesText)
+            m_watched.push_back({rule, {}});
+    }
+    if (m_watched.empty())
+        return;
+    DbConnection &connection = *database.m_connection;
+    for (int i = 0; i < 3; ++i)
+        if (!database.m_ruleSavepoint[i])
+            database.m_ruleSavepoint[i]
+                = std::make_unique<DbStatement>(connection, QString::fromLatin1(ruleSavepointSql[i]));
+    m_outermost = !connection.inTransaction();
+    DbStatement &begin = *database.m_ruleSavepoint[BeginRuleSavepoint];
+    begin.step();
+    begin.reset();
+    m_active = true;
+    sqlite3_preupdate_hook(connection.handle(), &DbTextRuleGuard::rowWritten, this);
+    m_watching = true;
+}
+
+DbTextRuleGuard::~DbTextRuleGuard()
+{
+    stopWatching();
+    if (!m_active)
+        return;
+    // The statement failed, or putting its rows right did: none of it stays.
+    try {
+        DbConnection &connection = *m_database.m_connection;
+        if (connection.inTransaction()) { // (SQLite may have ended the whole transaction)
+            for (const RuleSavepointStep step : {RollBackToRuleSavepoint, ReleaseRuleSavepoint}) {
+                DbStatement &st = *m_database.m_ruleSavepoint[step];
+                st.step();
+                st.reset();
+            }
+        }
+    } catch (...) {
+        try {
+            if (m_outermost && m_database.m_connection->inTransaction())
+                m_database.m_connection->exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+    }
+    m_database.noteRolledBackWrites();
+}
+
+void DbTextRuleGuard::stopWatching()
+{
+    if (!m_watching)
+        return;
+    sqlite3_preupdate_hook(m_database.m_connection->handle(), nullptr, nullptr);
+    m_watching = false;
+}
+
+void DbTextRuleGuard::rowWritten(
+    void *context, sqlite3 *db, int operation, const char *schema, const char *table, qint64, qint64 newKey)
+{
+    if (operation != SQLITE_INSERT && operation != SQLITE_UPDATE)
+        return;
+    auto *self = static_cast<DbTextRuleGuard *>(context);
+    try {
+        for (Watched &w : self->m_watched) {
+            const DbDatabase::TextRule &rule = *w.rule;
+            if (rule.table != table || rule.schema != schema)
+                continue;
+            // A row that cannot be looked at here (the table changed
+            // meanwhile) is looked at again by SQL.
+            bool breaks = sqlite3_preupdate_count(db) != rule.columnCount;
+            for (int k = 0; !breaks && k < rule.columns.size(); ++k) {
+                sqlite3_value *value = nullptr;
+                if (sqlite3_preupdate_new(db, rule.columns.at(k), &value) != SQLITE_OK || !value) {
+                    breaks = true;
+                } else if (sqlite3_value_type(value) == SQLITE_TEXT) {
+                    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+                    breaks = dbTextBreaksRule(text, sqlite3_value_bytes(value), rule.sizes.at(k));
+                }
+            }
+            if (breaks)
+                w.rows.append(newKey);
+            return;
+        }
+    } catch (...) { // (nothing may leave a callback of SQLite)
+    }
+}
+
+void DbTextRuleGuard::finish()
+{
+    if (!m_active)
+        return;
+    stopWatching();
+    for (Watched &w : m_watched) {
+        if (w.rows.isEmpty())
+            continue;
+        std::sort(w.rows.begin(), w.rows.end());
+        w.rows.erase(std::unique(w.rows.begin(), w.rows.end()), w.rows.end());
+        if (!w.rule->fix)
+            w.rule->fix = std::make_shared<DbStatement>(*m_database.m_connection, w.rule->fixSql);
+        DbStatement &fix = *w.rule->fix;
+        for (const qint64 row : std::as_const(w.rows)) {
+            fix.reset();
+            fix.bind(1, row);
+            fix.step();
+        }
+        fix.reset();
+    }
+    DbStatement &release = *m_database.m_ruleSavepoint[ReleaseRuleSavepoint];
+    try {
+        release.step();
+        release.reset();
+    } catch (...) {
+        release.reset();
+        if (!m_outermost)
+            throw; // undone by the destructor
+        // The savepoint was the transaction: its commit failed, as the
+        // statement's own would have, and nothing of it stays.
+        m_active = false;
+        try {
+            if (m_database.m_connection->inTransaction())
+                m_database.m_connection->exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+        m_database.noteRolledBackWrites();
+        throw;
+    }
+    m_active = false;
 }
 
 DbTransaction::DbTransaction(DbDatabase &database) : m_database(database)

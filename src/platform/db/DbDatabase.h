@@ -6,14 +6,19 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class DbSession;
 class DbConnection;
+class DbStatement;
+struct DbWriteTargets;
+struct sqlite3;
 
 // One database of a session: for a local session a folder holding the SQLite
 // file "zavurad.db" and the lock file "zavurad.lck"; the database named
@@ -100,8 +105,9 @@ public:
     DbTableDef tableDef(const QString &tableName) const; // throws TableNotFound
 
     // Table creation from a definition (DbDdl parses the creation texts).
-    // Keeps the catalogue row, builds the index names per table, and installs
-    // the triggers that keep the storage rules for every write path.
+    // Keeps the catalogue row and builds the index names per table. The
+    // storage rules for its texts hold for every write path: datasets store
+    // normalised values, and SQL runs under DbTextRuleGuard.
     void createTable(const DbTableDef &def, bool ifNotExists = true);
     void createIndex(const QString &tableName, const DbIndexDef &index, bool ifNotExists = true);
     void dropTable(const QString &tableName, bool ifExists = true);
@@ -149,6 +155,7 @@ private:
     friend class DbSession;
     friend class DbDataSet;
     friend class DbTransaction;
+    friend class DbTextRuleGuard;
     void registerPostedDataSet(class DbDataSet *dataSet);
     void registerDataSet(class DbDataSet *dataSet);
     void unregisterDataSet(class DbDataSet *dataSet);
@@ -167,6 +174,28 @@ private:
     void removeDeadOwnerFiles();
     void initializeFile();
     void removeIfUnused();
+    void dropLegacyTextTriggers();
+
+    // The storage rules for the texts of one of the program's tables: the
+    // text columns (their places in a row) and sizes, and the statement that
+    // puts a row right. Kept until the tables change (the epoch moves).
+    struct TextRule
+    {
+        QByteArray schema;
+        QByteArray table;
+        int columnCount = 0;
+        QVector<int> columns;
+        QVector<int> sizes;
+        QList<QByteArray> names;
+        QString fixSql;
+        std::shared_ptr<DbStatement> fix;
+        quint64 epoch = 0;
+    };
+    // nullptr: no rule (no text column, or not a table of the program).
+    std::shared_ptr<TextRule> textRuleOf(const QByteArray &schema, const QByteArray &table);
+    QHash<QString, std::shared_ptr<TextRule>> m_textRules;
+    // SAVEPOINT, RELEASE and ROLLBACK TO of the guard's savepoint.
+    std::unique_ptr<DbStatement> m_ruleSavepoint[3];
 
     DbSession *m_session;
     QString m_databaseName;
@@ -221,6 +250,42 @@ public:
 private:
     DbDatabase &m_database;
     bool m_done = false;
+};
+
+// Engine-internal: runs one SQL statement that may write texts of the
+// program's tables so that the storage rules hold for what it writes (see
+// DbTypes.h), as a trigger on every row would, but without costing the
+// datasets anything (their values are already in their stored form). The
+// statement runs under a savepoint; SQLite shows each row as it writes it,
+// and the rows that break a rule are noted; finish() puts them right. When
+// that fails (a text cut to its size makes a key twice), or the statement
+// fails, the statement is undone as a whole. Targets that write no text
+// column of a table of the program leave the guard idle.
+class DbTextRuleGuard
+{
+public:
+    DbTextRuleGuard(DbDatabase &database, const DbWriteTargets &targets);
+    ~DbTextRuleGuard();
+    DbTextRuleGuard(const DbTextRuleGuard &) = delete;
+    DbTextRuleGuard &operator=(const DbTextRuleGuard &) = delete;
+    // After the statement's last step (and its reset): puts the noted rows
+    // right and keeps the statement. Throws as the statement would.
+    void finish();
+
+private:
+    struct Watched
+    {
+        std::shared_ptr<DbDatabase::TextRule> rule;
+        QList<qint64> rows; // rows that break a rule, or that could not be looked at
+    };
+    static void rowWritten(
+        void *context, sqlite3 *db, int operation, const char *schema, const char *table, qint64 oldKey, qint64 newKey);
+    void stopWatching();
+    DbDatabase &m_database;
+    std::vector<Watched> m_watched;
+    bool m_active = false;
+    bool m_outermost = false; // the savepoint began the transaction
+    bool m_watching = false;
 };
 
 // Work the GUI wants to do while a statement runs (from inside a progress

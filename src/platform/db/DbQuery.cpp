@@ -22,6 +22,7 @@ struct DbQuery::Prepared
     // text of a script.
     QSet<int> singleDates;
     QHash<QString, QSet<int>> scriptDates;
+    DbWriteTargets singleTargets; // what the single statement may write
 };
 
 namespace {
@@ -429,6 +430,7 @@ void DbQuery::prepare()
     if (rest >= script.size() && !first.isEmpty() && !engineStatement.match(first).hasMatch()
         && !(first.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) && topLevelInto(first) >= 0)
         && !m_requestLive) {
+        DbConnection::WriteCollector collect(*m_database->connection(), m_prepared->singleTargets);
         m_prepared->single = std::make_unique<DbStatement>(*m_database->connection(), first);
         m_prepared->singleDates
             = dateParameters(m_database->connection()->handle(), m_prepared->single->handle(), first);
@@ -710,8 +712,14 @@ void DbQuery::run(bool needRows)
             sqlite3_reset(stmt);
             sqlite3_clear_bindings(stmt);
             bindParams(stmt, m_prepared->singleDates);
+            DbTextRuleGuard rules(*m_database, m_prepared->singleTargets);
             if (sqlite3_column_count(stmt) > 0) {
-                readRows(stmt, false);
+                try {
+                    readRows(stmt, false);
+                } catch (...) {
+                    sqlite3_reset(stmt);
+                    throw;
+                }
             } else {
                 const quint64 writesBefore = m_database->rowWrites();
                 const int rc = sqlite3_step(stmt);
@@ -724,6 +732,7 @@ void DbQuery::run(bool needRows)
                 noteWrites(stmt, writesBefore);
             }
             sqlite3_reset(stmt);
+            rules.finish();
         } else {
             const QByteArray &script = m_prepared->script;
             int pos = 0;
@@ -797,7 +806,12 @@ void DbQuery::run(bool needRows)
                     const QByteArray utf8 = sqlText.toUtf8();
                     sqlite3_stmt *stmt = nullptr;
                     const char *tail = nullptr;
-                    const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, &tail);
+                    DbWriteTargets targets;
+                    int rc;
+                    {
+                        DbConnection::WriteCollector collect(connection, targets);
+                        rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, &tail);
+                    }
                     if (rc != SQLITE_OK)
                         connection.fail(rc, sqlText);
                     // Whatever SQLite did not take is an error, never dropped.
@@ -855,6 +869,7 @@ void DbQuery::run(bool needRows)
                             }
                         }
                         bindParams(stmt, scriptDatesOf(stmt, sqlText));
+                        DbTextRuleGuard rules(*m_database, targets);
                         try {
                             readRows(stmt, live);
                         } catch (...) {
@@ -862,8 +877,10 @@ void DbQuery::run(bool needRows)
                             throw;
                         }
                         sqlite3_finalize(stmt);
+                        rules.finish();
                     } else {
                         bindParams(stmt, scriptDatesOf(stmt, sqlText));
+                        DbTextRuleGuard rules(*m_database, targets);
                         const quint64 writesBefore = m_database->rowWrites();
                         int step;
                         while ((step = sqlite3_step(stmt)) == SQLITE_ROW) { }
@@ -875,6 +892,7 @@ void DbQuery::run(bool needRows)
                         m_rowsAffected += sqlite3_changes(db);
                         noteWrites(stmt, writesBefore);
                         sqlite3_finalize(stmt);
+                        rules.finish();
                         if (!intoTarget.isEmpty()) {
                             QString bare;
                             m_database->schemaOf(intoTarget, &bare);

@@ -176,6 +176,111 @@ TEST_F(EngineTest, StorageRulesHoldForDatasetsAndSql)
     EXPECT_EQ(n.fieldByName(QStringLiteral("C"))->asInteger(), 1);
 }
 
+// The first column of the first row of a query, "NULL" for NULL.
+QString firstValue(DbDatabase &db, const QString &sql)
+{
+    DbQuery q(&db);
+    q.setSqlText(sql);
+    q.open();
+    if (q.isEmpty())
+        return QStringLiteral("no row");
+    return q.field(0)->isNull() ? QStringLiteral("NULL") : q.field(0)->asString();
+}
+
+// Every kind of SQL write keeps the storage rules: assignments, texts grown
+// by an expression, copies, later statements of a script, memory tables.
+TEST_F(EngineTest, StorageRulesHoldForEverySqlWrite)
+{
+    runSql(*m_db, QStringLiteral("INSERT INTO scheSpec(Date,Code,Shift,Note) VALUES('2024-04-01','1','早番','a')"));
+    runSql(*m_db, QStringLiteral("CREATE TABLE \"\\MEMORY\\Tags\"(\"Name\" VARCHAR(4),\"Num\" INTEGER)"));
+    struct Case
+    {
+        const char *what;
+        QString write;
+        QString read;
+        QString expected;
+    } cases[] = {
+        {"an empty text assigned", QStringLiteral("UPDATE scheSpec SET Shift='' WHERE Code='1'"),
+            QStringLiteral("SELECT Shift FROM scheSpec WHERE Code='1'"), QStringLiteral("NULL")},
+        {"a long text assigned", QStringLiteral("UPDATE scheSpec SET Shift='ABCDEFGHIJK' WHERE Code='1'"),
+            QStringLiteral("SELECT Shift FROM scheSpec WHERE Code='1'"), QStringLiteral("ABCDEFGH")},
+        {"a text grown by an expression", QStringLiteral("UPDATE scheSpec SET Note=Note||'あいうえお'"),
+            QStringLiteral("SELECT Note FROM scheSpec WHERE Code='1'"), QStringLiteral("aあいう")},
+        {"a copy grown",
+            QStringLiteral("INSERT INTO scheSpec(Date,Code,Shift) SELECT '2024-04-02',Code,Shift||'Z' "
+                           "FROM scheSpec"),
+            QStringLiteral("SELECT Shift FROM scheSpec WHERE Date='2024-04-02'"), QStringLiteral("ABCDEFGH")},
+        {"the second statement of a script",
+            QStringLiteral("UPDATE scheSpec SET TotalTime=8; UPDATE scheSpec SET Note='' WHERE Date='2024-04-02'"),
+            QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Note IS NULL AND TotalTime=8"), QStringLiteral("1")},
+        {"a memory table", QStringLiteral("INSERT INTO \"\\MEMORY\\Tags\" VALUES('ABCDEFG',1),('',2)"),
+            QStringLiteral("SELECT group_concat(ifnull(Name,'NULL'),'/') FROM \"\\MEMORY\\Tags\""),
+            QStringLiteral("ABCD/NULL")},
+        {"a column that is no text", QStringLiteral("UPDATE scheSpec SET NoteRGB=255"),
+            QStringLiteral("SELECT Shift FROM scheSpec WHERE Code='1'"), QStringLiteral("ABCDEFGH")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        runSql(*m_db, c.write);
+        EXPECT_EQ(firstValue(*m_db, c.read), c.expected);
+    }
+}
+
+// A statement whose texts, once cut to their size, would give a key twice
+// is refused as a whole (9729), alone or inside a transaction, which goes on.
+TEST_F(EngineTest, SqlWhoseCutTextsRepeatAKeyLeavesNothing)
+{
+    runSql(*m_db, QStringLiteral("INSERT INTO scheSpec(Date,Code) VALUES('2024-04-01','ABCDEFGHIJKL')"));
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM scheSpec");
+    EXPECT_EQ(errorCodeOf([&] {
+        runSql(*m_db, QStringLiteral("INSERT INTO scheSpec(Date,Code) VALUES('2024-04-01','ABCDEFGHIJKLMN')"));
+    }),
+        EngineErrors::KeyViol);
+    EXPECT_EQ(firstValue(*m_db, count), QStringLiteral("1"));
+    EXPECT_FALSE(m_db->inTransaction());
+
+    m_db->startTransaction();
+    runSql(*m_db, QStringLiteral("INSERT INTO scheSpec(Date,Code) VALUES('2024-04-05','kept')"));
+    EXPECT_EQ(errorCodeOf([&] {
+        runSql(*m_db,
+            QStringLiteral("INSERT INTO scheSpec(Date,Code,Shift) VALUES('2024-04-03','X1','a'),"
+                           "('2024-04-01','ABCDEFGHIJKLMNOP','b')"));
+    }),
+        EngineErrors::KeyViol);
+    EXPECT_EQ(errorCodeOf([&] {
+        runSql(*m_db, QStringLiteral("UPDATE scheSpec SET Shift='x', Code=Code||'MN' WHERE Code='ABCDEFGHIJKL'; "));
+    }),
+        0); // its own row: cut back to the same key
+    EXPECT_TRUE(m_db->inTransaction());
+    m_db->commit();
+    EXPECT_EQ(firstValue(*m_db, count), QStringLiteral("2"));
+    EXPECT_EQ(firstValue(*m_db, QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Code='X1'")), QStringLiteral("0"));
+    EXPECT_EQ(firstValue(*m_db, QStringLiteral("SELECT Code||Shift FROM scheSpec WHERE Date='2024-04-01'")),
+        QStringLiteral("ABCDEFGHIJKLx"));
+}
+
+// Files of earlier versions kept the rules with a trigger on every table,
+// which cost every row a dataset wrote: those go at the next opening (other
+// triggers stay), and the rules still hold.
+TEST_F(EngineTest, RuleTriggersOfEarlierFilesGoAtOpening)
+{
+    {
+        RawConnection raw(m_folder + QStringLiteral("/zavurad.db"));
+        ASSERT_TRUE(raw.exec("CREATE TRIGGER \"scheSpec__text_ins\" AFTER INSERT ON \"scheSpec\" WHEN "
+                             "engine_text_bad(NEW.\"Shift\",8) BEGIN UPDATE \"scheSpec\" SET "
+                             "\"Shift\"=engine_text_fix(\"Shift\",8) WHERE _rowid_=NEW._rowid_; END"));
+        ASSERT_TRUE(raw.exec("CREATE TRIGGER \"clsWorker__text_upd\" AFTER UPDATE OF \"Name\" ON \"clsWorker\" "
+                             "BEGIN SELECT 1; END"));
+        ASSERT_TRUE(raw.exec("CREATE TRIGGER \"scheSpec_audit\" AFTER DELETE ON \"scheSpec\" BEGIN SELECT 1; END"));
+    }
+    m_db->close();
+    m_db->open();
+    EXPECT_EQ(firstValue(*m_db, QStringLiteral("SELECT group_concat(name) FROM sqlite_master WHERE type='trigger'")),
+        QStringLiteral("scheSpec_audit"));
+    runSql(*m_db, QStringLiteral("INSERT INTO scheSpec(Date,Code,Shift) VALUES('2024-04-01','1','')"));
+    EXPECT_EQ(firstValue(*m_db, QStringLiteral("SELECT Shift FROM scheSpec")), QStringLiteral("NULL"));
+}
+
 TEST_F(EngineTest, ScriptCarriesParametersAndKeepsLastSelectOpen)
 {
     runSql(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name) VALUES(1,'a'),(2,'b'),(3,'c')"));
