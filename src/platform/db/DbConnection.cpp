@@ -176,7 +176,7 @@ DbConnection::DbConnection(const QString &path)
             EngineErrors::EngineFailure, QStringLiteral("データベースを開けません: %1 (%2)").arg(path, message));
     }
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
     registerFunctions(m_db);
     // Set once for good: setting it later makes SQLite compile every
     // statement of the connection again.

@@ -36,6 +36,9 @@ public:
     DbConnection(const DbConnection &) = delete;
     DbConnection &operator=(const DbConnection &) = delete;
 
+    // How long a statement waits for another connection's lock.
+    static constexpr int busyTimeoutMs = 5000;
+
     sqlite3 *handle() const { return m_db; }
     void exec(const QString &sql);
     qint64 lastInsertRowid() const;

@@ -394,6 +394,9 @@ void DbDatabase::dropLegacyTextTriggers()
     }
     if (names.isEmpty())
         return;
+    // Without waiting: an opening is not held up by another PC's save.
+    sqlite3_busy_timeout(m_connection->handle(), 0);
+    auto wait = qScopeGuard([this] { sqlite3_busy_timeout(m_connection->handle(), DbConnection::busyTimeoutMs); });
     try {
         m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
         for (const QString &name : std::as_const(names))
