@@ -204,8 +204,12 @@ int DbConnection::authorize(void *context, int action, const char *a, const char
     QList<DbWriteTargets::Target> &targets = self->m_writeTargets->targets;
     auto it = std::find_if(targets.begin(), targets.end(),
         [&](const DbWriteTargets::Target &t) { return t.table == a && t.schema == schema; });
-    if (it == targets.end())
-        it = targets.insert(targets.end(), {QByteArray(schema), QByteArray(a), false, {}});
+    if (it == targets.end()) {
+        DbWriteTargets::Target target;
+        target.schema = schema;
+        target.table = a;
+        it = targets.insert(targets.end(), target);
+    }
     if (action == SQLITE_INSERT)
         it->inserts = true;
     else if (b && !it->updatedColumns.contains(b))

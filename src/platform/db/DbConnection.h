@@ -5,8 +5,28 @@
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
+
 struct sqlite3;
 struct sqlite3_stmt;
+
+class DbStatement;
+
+// The storage rules for the texts of one of the program's tables: the text
+// columns (their places in a row), their sizes and names, and the statement
+// that puts a row right.
+struct DbTextRule
+{
+    QByteArray schema;
+    QByteArray table;
+    int columnCount = 0;
+    QVector<int> columns;
+    QVector<int> sizes;
+    QList<QByteArray> names;
+    QString fixSql;
+    std::shared_ptr<DbStatement> fix;
+    quint64 epoch = 0; // of the tables it was read from
+};
 
 // The tables a statement may write, as SQLite reports them while compiling
 // it (the engine's own tables and SQLite's left out): rows inserted into a
@@ -19,6 +39,12 @@ struct DbWriteTargets
         QByteArray table; // as the schema spells it
         bool inserts = false;
         QList<QByteArray> updatedColumns;
+        // What DbTextRuleGuard made of it, kept while the tables stay as
+        // they are (a prepared statement runs again and again): the rule of
+        // the texts it writes, nullptr when it writes none.
+        mutable const void *resolvedBy = nullptr;
+        mutable quint64 resolvedAt = 0;
+        mutable std::shared_ptr<DbTextRule> rule;
     };
     QList<Target> targets;
 };

@@ -1023,12 +1023,12 @@ void DbDatabase::dropLocksOf(DbDataSet *dataSet)
     }
 }
 
-std::shared_ptr<DbDatabase::TextRule> DbDatabase::textRuleOf(const QByteArray &schema, const QByteArray &table)
+std::shared_ptr<DbTextRule> DbDatabase::textRuleOf(const QByteArray &schema, const QByteArray &table)
 {
     const QString key = QString::fromUtf8(schema + '.' + table).toLower();
     auto it = m_textRules.find(key);
     if (it == m_textRules.end() || (*it)->epoch != m_changeEpoch) {
-        auto rule = std::make_shared<TextRule>();
+        auto rule = std::make_shared<DbTextRule>();
         rule->schema = schema;
         rule->table = table;
         rule->epoch = m_changeEpoch;
@@ -1080,16 +1080,19 @@ enum RuleSavepointStep { BeginRuleSavepoint, ReleaseRuleSavepoint, RollBackToRul
 DbTextRuleGuard::DbTextRuleGuard(DbDatabase &database, const DbWriteTargets &targets) : m_database(database)
 {
     for (const DbWriteTargets::Target &t : targets.targets) {
-        std::shared_ptr<DbDatabase::TextRule> rule = database.textRuleOf(t.schema, t.table);
-        if (!rule)
-            continue;
-        // Updates that assign no text column cannot break the rules.
-        bool writesText = t.inserts;
-        for (const QByteArray &column : t.updatedColumns)
-            for (const QByteArray &name : std::as_const(rule->names))
-                writesText = writesText || qstricmp(column.constData(), name.constData()) == 0;
-        if (writesText)
-            m_watched.push_back({rule, {}});
+        if (t.resolvedBy != &database || t.resolvedAt != database.m_changeEpoch) {
+            std::shared_ptr<DbTextRule> rule = database.textRuleOf(t.schema, t.table);
+            // Updates that assign no text column cannot break the rules.
+            bool writesText = rule && t.inserts;
+            for (const QByteArray &column : t.updatedColumns)
+                for (int k = 0; rule && !writesText && k < rule->names.size(); ++k)
+                    writesText = qstricmp(column.constData(), rule->names.at(k).constData()) == 0;
+            t.rule = writesText ? rule : nullptr;
+            t.resolvedBy = &database;
+            t.resolvedAt = database.m_changeEpoch;
+        }
+        if (t.rule)
+            m_watched.push_back({t.rule, {}});
     }
     if (m_watched.empty())
         return;
@@ -1148,7 +1151,7 @@ void DbTextRuleGuard::rowWritten(
     auto *self = static_cast<DbTextRuleGuard *>(context);
     try {
         for (Watched &w : self->m_watched) {
-            const DbDatabase::TextRule &rule = *w.rule;
+            const DbTextRule &rule = *w.rule;
             if (rule.table != table || rule.schema != schema)
                 continue;
             // A row that cannot be looked at here (the table changed

@@ -17,6 +17,7 @@
 class DbSession;
 class DbConnection;
 class DbStatement;
+struct DbTextRule;
 struct DbWriteTargets;
 struct sqlite3;
 
@@ -176,24 +177,11 @@ private:
     void removeIfUnused();
     void dropLegacyTextTriggers();
 
-    // The storage rules for the texts of one of the program's tables: the
-    // text columns (their places in a row) and sizes, and the statement that
-    // puts a row right. Kept until the tables change (the epoch moves).
-    struct TextRule
-    {
-        QByteArray schema;
-        QByteArray table;
-        int columnCount = 0;
-        QVector<int> columns;
-        QVector<int> sizes;
-        QList<QByteArray> names;
-        QString fixSql;
-        std::shared_ptr<DbStatement> fix;
-        quint64 epoch = 0;
-    };
+    // The storage rules for the texts of one of the program's tables, kept
+    // until the tables change (the epoch moves).
     // nullptr: no rule (no text column, or not a table of the program).
-    std::shared_ptr<TextRule> textRuleOf(const QByteArray &schema, const QByteArray &table);
-    QHash<QString, std::shared_ptr<TextRule>> m_textRules;
+    std::shared_ptr<DbTextRule> textRuleOf(const QByteArray &schema, const QByteArray &table);
+    QHash<QString, std::shared_ptr<DbTextRule>> m_textRules;
     // SAVEPOINT, RELEASE and ROLLBACK TO of the guard's savepoint.
     std::unique_ptr<DbStatement> m_ruleSavepoint[3];
 
@@ -275,7 +263,7 @@ public:
 private:
     struct Watched
     {
-        std::shared_ptr<DbDatabase::TextRule> rule;
+        std::shared_ptr<DbTextRule> rule;
         QList<qint64> rows; // rows that break a rule, or that could not be looked at
     };
     static void rowWritten(
