@@ -447,17 +447,22 @@ int DbStatement::columnCount() const
 
 QVariant DbStatement::column(int index) const
 {
-    switch (sqlite3_column_type(m_stmt, index)) {
+    // Through the column's value: one look-up of the column instead of two
+    // (every column of every row read comes here). Connections are used by
+    // one thread only, so the unprotected value is safe to read.
+    sqlite3_value *value = sqlite3_column_value(m_stmt, index);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(m_stmt, index)));
+        return QVariant(qint64(sqlite3_value_int64(value)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, index));
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(
-            reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, index)), sqlite3_column_bytes(m_stmt, index)));
+        return QVariant(sqlite3_value_double(value));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        return QVariant(QString::fromUtf8(text, sqlite3_value_bytes(value)));
+    }
     case SQLITE_BLOB: {
-        const void *data = sqlite3_column_blob(m_stmt, index);
-        const int size = sqlite3_column_bytes(m_stmt, index);
+        const void *data = sqlite3_value_blob(value);
+        const int size = sqlite3_value_bytes(value);
         return QVariant(size > 0 ? QByteArray(static_cast<const char *>(data), size) : QByteArray(""));
     }
     default:
