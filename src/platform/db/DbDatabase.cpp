@@ -1036,11 +1036,13 @@ std::shared_ptr<DbTextRule> DbDatabase::textRuleOf(const QByteArray &schema, con
         const QString bare = QString::fromUtf8(table);
         try {
             // The program's tables are those in the catalogue.
-            DbStatement cat(
-                *m_connection, QStringLiteral("SELECT 1 FROM %1.engine_catalog WHERE tbl=?").arg(schemaName));
-            cat.bind(1, bare);
-            const bool ours
-                = (schemaName == QLatin1String("main") || schemaName == DbDialect::memorySchema()) && cat.step();
+            bool ours = schemaName == QLatin1String("main") || schemaName == DbDialect::memorySchema();
+            if (ours) {
+                DbStatement cat(
+                    *m_connection, QStringLiteral("SELECT 1 FROM %1.engine_catalog WHERE tbl=?").arg(schemaName));
+                cat.bind(1, bare);
+                ours = cat.step();
+            }
             if (ours) {
                 const bool viaMemory = schemaName == DbDialect::memorySchema() && !isMemory();
                 const DbTableDef def = tableDef(viaMemory ? QStringLiteral("\\MEMORY\\") + bare : bare);
