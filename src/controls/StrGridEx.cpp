@@ -1019,6 +1019,18 @@ void TStrGridEx::scrollInView(int col, int row)
 void TStrGridEx::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    // A grid scrolled while it was still small (its current cell set before
+    // it was laid out) scrolls back once it has room, so that no column or
+    // row stays hidden to the left or above while the view ends in blank.
+    const int left = std::min(m_leftCol, maxLeftCol());
+    const int top = std::min(m_topRow, maxTopRow());
+    if (left != m_leftCol || top != m_topRow) {
+        m_leftCol = left;
+        m_topRow = top;
+        updateScrollBars();
+        TopLeftChanged();
+        return;
+    }
     updateScrollBars();
     updateEditorGeometry();
 }

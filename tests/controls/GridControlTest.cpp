@@ -253,6 +253,42 @@ TEST(GridControl, ChangingFixedColsAndRowsStartsAtTheFirstCell)
     EXPECT_EQ(g->verticalScrollBar()->value(), 1);
 }
 
+// A small grid whose current cell is set before it is laid out (as screens
+// do while they build themselves) shows its first column once it has room,
+// instead of staying scrolled with a blank strip at its right.
+TEST(GridControl, CellSetBeforeLayoutScrollsBackWhenTheGridGetsRoom)
+{
+    QWidget window;
+    window.setGeometry(10, 10, 500, 200);
+    auto *g = new TStrGridEx(&window);
+    g->setColCount(6);
+    g->setRowCount(2);
+    g->setFixedRows(0);
+    g->setFixedCols(0);
+    for (int c = 0; c < 6; ++c)
+        g->GridColumns()->GetItem(c)->setWidth(64);
+    g->setScrollBars(ssNone);
+    g->setRow(1);
+    g->setCol(3);
+    EXPECT_GT(g->LeftCol(), 0); // no room yet
+    g->setGeometry(0, 0, 6 * 66 + 8, 2 * 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(g->LeftCol(), 0);
+    EXPECT_EQ(g->TopRow(), 0);
+    EXPECT_EQ(g->CellRect(0, 0).left(), 0);
+    EXPECT_EQ(g->Col(), 3);
+    EXPECT_EQ(g->Row(), 1);
+
+    // A grid with more columns than room keeps the scroll the user chose.
+    g->setColCount(20);
+    for (int c = 6; c < 20; ++c)
+        g->GridColumns()->GetItem(c)->setWidth(64);
+    g->setLeftCol(5);
+    g->resize(g->width() - 10, g->height());
+    EXPECT_EQ(g->LeftCol(), 5);
+}
+
 TEST(GridControl, CheckBoxCellsToggleByClick)
 {
     ShownGrid s;
