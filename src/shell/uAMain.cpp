@@ -138,7 +138,10 @@ TfmAMain::TfmAMain(QWidget *parent) : QMainWindow(parent)
         setPanelText(5, view.panel5);
         ePost->setEnabled(view.postCancelEnabled);
         eCancel->setEnabled(view.postCancelEnabled);
-        ePrint->setEnabled(view.printEnabled);
+        // The lock row returning to browse makes printing possible again,
+        // but only on a screen that has reports: elsewhere the print dialog
+        // would open with nothing to choose (the time clock after a punch).
+        ePrint->setEnabled(view.printEnabled && !printReportNames().isEmpty());
     };
     ePost->setEnabled(false);
     eCancel->setEnabled(false);

@@ -493,6 +493,24 @@ TEST_F(MainWindowTest, PrintDialogOffersTheReportsOfTheCurrentScreen)
     EXPECT_TRUE(fmAMain->printReportNames().isEmpty());
 }
 
+// The lock row going back to browse (a punch, a save elsewhere) enables
+// printing only on a screen that has reports to offer.
+TEST_F(MainWindowTest, LockRowBrowseEnablesPrintOnlyWhereThereAreReports)
+{
+    start();
+    for (const char *screen : {"eTimeClock", "eMtPattern", "eCalendar"}) {
+        SCOPED_TRACE(screen);
+        action(screen)->trigger();
+        dm1->dsTablesStateChange(nullptr);
+        ASSERT_EQ(dm1->tbTables->state(), DbState::Browse);
+        EXPECT_EQ(action("ePrint")->isEnabled(), !fmAMain->printReportNames().isEmpty());
+    }
+    EXPECT_TRUE(action("ePrint")->isEnabled()); // the calendar has its report
+    action("eTimeClock")->trigger();
+    dm1->dsTablesStateChange(nullptr);
+    EXPECT_FALSE(action("ePrint")->isEnabled());
+}
+
 TEST_F(MainWindowTest, CellWidthKeysReachThePatternScreenAndMarkTheShiftViews)
 {
     masterScreens().createPattern = [](QWidget *o) -> TfmMtPatternService * { return new RecordingPattern(o); };
