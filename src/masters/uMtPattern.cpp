@@ -298,7 +298,8 @@ void TfmMtPattern::ApplyPatternColors()
     EditGrid3->setColWidths(HoursCol, time);
     EditGrid3->setColWidths(FontCol, swatch);
     EditGrid3->setColWidths(BrushCol, swatch);
-    m_detailWidth = 3 * time + 2 * swatch + 36;
+    // One grid line after each of the six shown columns.
+    m_detailWidth = 3 * time + 2 * swatch + 6 * EditGrid3->GridLineWidth();
     // The note column keeps the room the fixed width leaves it.
     m_right->setFixedWidth(360 + m_detailWidth - 186);
     for (int c = 0; c < 5; ++c)

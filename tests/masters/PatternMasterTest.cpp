@@ -305,6 +305,28 @@ TEST_F(PatternMasterTest, SlotsShowTheirPostsColoursHourLinesAndMarkerLines)
     EXPECT_EQ(colour(QPoint(beforeLine.right(), beforeLine.center().y())), 255);
 }
 
+// The note column takes the rest of the detail grid up to its scroll bar,
+// and its heading reaches the grid's right edge: no blank strip is left
+// beside the notes nor a bare corner beside the heading.
+TEST_F(PatternMasterTest, NoteColumnFillsTheDetailGridUnderItsHeading)
+{
+    auto s = openScreen();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s.get()));
+    QApplication::processEvents();
+    TStrGridEx *d = s->EditGrid3;
+    TStrGridEx *t = s->TitleGrid3;
+    auto extent = [](TStrGridEx *g) {
+        int w = 0;
+        for (int c = 0; c <= TfmMtPattern::NoteCol; ++c)
+            w += g->ColWidths(c) + g->GridLineWidth();
+        return w;
+    };
+    EXPECT_EQ(extent(d), d->viewport()->width());
+    EXPECT_EQ(extent(t), t->viewport()->width());
+    for (int c = 0; c < TfmMtPattern::NoteCol; ++c)
+        EXPECT_EQ(t->ColWidths(c), d->ColWidths(c)) << c;
+}
+
 TEST_F(PatternMasterTest, CellWidthStopsAtFourAndEighteenAndIsShared)
 {
     IniSettings->writeInteger(QStringLiteral("Display"), QStringLiteral("Cellwidth"), 25);
