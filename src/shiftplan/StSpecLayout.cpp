@@ -155,6 +155,14 @@ void TfmStSpec::SetupDayGrids()
         column->setFixCellFont(fixed);
         column->setFixAlignment(taRightJustify);
     }
+    // The figure columns are 40 pixels wide; in the screen's own font a time
+    // such as "22:00" or a day total such as "11.50" lost its first digit.
+    for (TStrGridEx *g : {EditGrid3, totalGrid3})
+        for (int c = 0; c < g->ColCount(); ++c)
+            if (c != 10)
+                tahoma(g->GridColumns()->GetItem(c), 8, false);
+    for (int c = 0; c < totalGrid1->ColCount(); ++c)
+        tahoma(totalGrid1->GridColumns()->GetItem(c), 8, false);
     TLPanel->setFixedWidth(LPanel->width());
     TRPanel->setFixedWidth(RPanel->width());
     ChangeCellWidth(0);

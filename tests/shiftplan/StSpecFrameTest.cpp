@@ -9,8 +9,10 @@
 #include "shiftplan/StSpecDaysPicker.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProcess>
 #include <QRadioButton>
@@ -412,6 +414,42 @@ TEST_F(StSpecFrameTest, ColumnSetsInBothWidths)
             EXPECT_EQ(s->totalGrid3->ColWidths(col), expected) << col;
         }
     }
+}
+
+// The longest figures a day shows fit their columns in the font they are
+// drawn in, so no digit is cut off at the left edge.
+TEST_F(StSpecFrameTest, FiguresAndTotalsCaptionFitTheirColumns)
+{
+    struct Case
+    {
+        QToolButton *TfmStSpec::*button;
+        QList<QPair<int, const char *>> figures; // column, widest text
+    };
+    const Case cases[] = {
+        {&TfmStSpec::Btn_Shift, {{0, "28:45"}, {1, "28:45"}, {2, "10.75"}, {3, "18.75"}, {4, "99,999"}}},
+        {&TfmStSpec::Btn_Kin, {{6, "28:45"}, {7, "28:45"}, {8, "10.75"}, {9, "18.75"}}},
+    };
+    // A desktop whose own font is larger than the offscreen platform's.
+    const QFont desktop = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+    buildShop();
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    for (const bool wide : {false, true}) {
+        IniSettings->writeBool(QStringLiteral("Display"), QStringLiteral("ColMode"), wide);
+        for (const Case &c : cases) {
+            (s->*c.button)->click();
+            for (const auto &[col, text] : c.figures)
+                for (TStrGridEx *g : {s->EditGrid3, s->totalGrid3}) {
+                    const QFontMetrics metrics(g->GridColumns()->GetItem(col)->Font().font);
+                    EXPECT_LE(metrics.horizontalAdvance(QString::fromUtf8(text)) + 4, g->ColWidths(col))
+                        << g->objectName().toStdString() << " " << col << (wide ? " wide" : "");
+                }
+        }
+    }
+    const QFontMetrics caption(s->totalGrid1->GridColumns()->GetItem(0)->Font().font);
+    EXPECT_LE(caption.horizontalAdvance(QStringLiteral("標準人員 計")) + 4, s->totalGrid1->ColWidths(0));
 }
 
 TEST_F(StSpecFrameTest, ThemeAndRightColumnFollowTheBorderColourAndTheRows)
