@@ -309,8 +309,12 @@ void TfmStSpec::ApplyTabSetColors()
     const TColor selected = m_viewMode == 0 && iniBool("ExcessChk") ? b : background;
     TabSet1->setProperty("selectedColor", selected);
     TabSet1->setProperty("backgroundColor", background);
-    TabSet1->setStyleSheet(QStringLiteral("QTabBar { background: %1; } QTabBar::tab:selected { background: %2; }")
-                               .arg(toQColor(background).name(), toQColor(selected).name()));
+    // The tabs sit beside the hour totals' scroll bar and are no taller than
+    // it: a small font and no padding keep both captions whole.
+    TabSet1->setStyleSheet(
+        QStringLiteral("QTabBar { background: %1; } QTabBar::tab:selected { background: %2; } "
+                       "QTabBar::tab { font-size: 10px; height: 11px; padding: 0px 6px 2px 6px; margin: 0px; }")
+            .arg(toQColor(background).name(), toQColor(selected).name()));
 }
 
 void TfmStSpec::SetupMonthView()

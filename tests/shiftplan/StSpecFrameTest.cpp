@@ -452,6 +452,28 @@ TEST_F(StSpecFrameTest, FiguresAndTotalsCaptionFitTheirColumns)
     EXPECT_LE(caption.horizontalAdvance(QStringLiteral("標準人員 計")) + 4, s->totalGrid1->ColWidths(0));
 }
 
+// The group tabs, as low as the hour totals' scroll bar, show both captions
+// whole: no tab taller than the bar, none pushed out of the column.
+TEST_F(StSpecFrameTest, GroupTabsShowWholeBesideTheTotals)
+{
+    const QFont desktop = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+    buildShop();
+    start();
+    fmAMain->resize(1200, 700);
+    action("eShiftSpec")->trigger();
+    TfmStSpec *s = screen();
+    ASSERT_NE(s, nullptr);
+    QApplication::processEvents();
+    ASSERT_EQ(s->TabSet1->count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QRect tab = s->TabSet1->tabRect(i);
+        EXPECT_LE(tab.height(), s->TabSet1->height()) << i;
+        EXPECT_LE(tab.right(), s->TabSet1->width() - 1) << i;
+    }
+}
+
 TEST_F(StSpecFrameTest, ThemeAndRightColumnFollowTheBorderColourAndTheRows)
 {
     const TColor border = 0x4080C0;
