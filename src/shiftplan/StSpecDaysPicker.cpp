@@ -6,6 +6,8 @@
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,6 +27,38 @@ void TSpecDaysPicker::setDisplayPattern(const QString &pattern)
     m_pattern = pattern;
     // The shown text follows at once.
     lineEdit()->setText(textFromDateTime(QDateTime(date(), QTime())));
+    updateGeometry();
+}
+
+QSize TSpecDaysPicker::sizeHint() const
+{
+    // The base class measures the text once; the pattern and the font change
+    // later, so the width is measured here each time: the widest of a week of
+    // two-digit days in December, the weekday names included.
+    ensurePolished();
+    const QFontMetrics metrics(lineEdit()->font());
+    int text = 0;
+    for (int day = 24; day <= 30; ++day)
+        text = qMax(text, metrics.horizontalAdvance(textFromDateTime(QDateTime(QDate(2888, 12, day), QTime()))));
+    QStyleOptionComboBox option;
+    option.initFrom(this);
+    option.editable = true;
+    option.frame = true;
+    const QSize content(
+        text + 2 * lineEdit()->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 6, QDateEdit::sizeHint().height());
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, content, this).expandedTo(QDateEdit::sizeHint());
+}
+
+QSize TSpecDaysPicker::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void TSpecDaysPicker::changeEvent(QEvent *event)
+{
+    QDateEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        updateGeometry();
 }
 
 bool TSpecDaysPicker::calendarShown() const

@@ -23,6 +23,10 @@ public:
     // The step of the arrow keys: a day (daily view) or a month.
     void setStepsByMonth(bool byMonth) { m_byMonth = byMonth; }
     bool calendarShown() const;
+    // As wide as the longest text of the current pattern, the calendar
+    // button included; the picker never gets narrower.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     // The calendar closed after the user picked a day.
@@ -39,6 +43,7 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void stepBy(int steps) override;
+    void changeEvent(QEvent *event) override;
     StepEnabled stepEnabled() const override;
 
 private:

@@ -198,7 +198,6 @@ QWidget *TfmStSpec::createTopBar()
     Label2 = named(new QLabel(QStringLiteral("日付"), bar), "Label2");
     Label2->installEventFilter(this);
     SpecDaysPicker = named(new TSpecDaysPicker(bar), "SpecDaysPicker");
-    SpecDaysPicker->setMinimumWidth(150);
     UpDown11 = named(new TSpecUpDown(bar), "UpDown11");
     LabelBtn1 = named(new TLabelBtn(bar), "LabelBtn1");
     LabelBtn1->setCaption(QStringLiteral("今日"));

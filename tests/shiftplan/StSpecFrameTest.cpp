@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -471,6 +472,29 @@ TEST_F(StSpecFrameTest, GroupTabsShowWholeBesideTheTotals)
         const QRect tab = s->TabSet1->tabRect(i);
         EXPECT_LE(tab.height(), s->TabSet1->height()) << i;
         EXPECT_LE(tab.right(), s->TabSet1->width() - 1) << i;
+    }
+}
+
+// The date picker is wide enough for the whole date of every view, the
+// weekday in its brackets included.
+TEST_F(StSpecFrameTest, DatePickerShowsTheWholeDate)
+{
+    const QFont desktop = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+    buildShop();
+    start();
+    fmAMain->resize(1400, 800);
+    action("eShiftSpec")->trigger();
+    TfmStSpec *s = screen();
+    ASSERT_NE(s, nullptr);
+    auto *edit = s->SpecDaysPicker->findChild<QLineEdit *>();
+    ASSERT_NE(edit, nullptr);
+    for (QRadioButton *view : {s->RadioButton1, s->RadioButton2, s->RadioButton3}) {
+        view->click();
+        QApplication::processEvents();
+        SCOPED_TRACE(edit->text().toStdString());
+        EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(edit->text()) + 4);
     }
 }
 
