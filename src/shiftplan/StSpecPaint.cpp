@@ -19,6 +19,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPolygon>
@@ -84,6 +86,14 @@ void drawText(QPainter &canvas, const QRect &rect, const QString &text, Qt::Alig
 {
     QFont f = canvas.font();
     f.setBold(bold);
+    // A figure wider than its cell (a month's hours in the per-person view)
+    // is drawn smaller rather than losing its leading digits.
+    if (horizontal == Qt::AlignRight) {
+        const int room = rect.width() - 2 * inset;
+        int pixels = QFontInfo(f).pixelSize();
+        while (QFontMetrics(f, canvas.device()).horizontalAdvance(text) > room && pixels > 7)
+            f.setPixelSize(--pixels);
+    }
     canvas.setFont(f);
     canvas.setPen(qc(color));
     canvas.drawText(rect.adjusted(inset, 0, -inset, 0), int(horizontal | Qt::AlignVCenter | Qt::TextSingleLine), text);

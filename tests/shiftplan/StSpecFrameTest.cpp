@@ -498,6 +498,41 @@ TEST_F(StSpecFrameTest, DatePickerShowsTheWholeDate)
     }
 }
 
+// A month's sum in the per-person totals, wider than its column in the
+// desktop's font, is drawn smaller: nothing of it reaches the cell's edge.
+TEST_F(StSpecFrameTest, WideSumsAreDrawnWholeInTheirCell)
+{
+    const QFont desktop = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+    buildShop();
+    start();
+    fmAMain->resize(1400, 800);
+    action("eShiftSpec")->trigger();
+    TfmStSpec *s = screen();
+    ASSERT_NE(s, nullptr);
+    s->RadioButton2->click();
+    QApplication::processEvents();
+    for (const char *sum : {"241.5", "1888.75"}) {
+        s->totalGrid3->setCells(3, 0, QString::fromLatin1(sum));
+        const QImage image = s->totalGrid3->viewport()->grab().toImage();
+        const QRect cell = s->totalGrid3->CellRect(3, 0);
+        ASSERT_FALSE(cell.isEmpty());
+        // The text is clipped two pixels inside the cell: a figure cut off
+        // there has ink in that very column, a whole one starts after it.
+        int leftmost = cell.right() + 1;
+        int ink = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 160) {
+                    leftmost = qMin(leftmost, x);
+                    ++ink;
+                }
+        EXPECT_GT(leftmost, cell.left() + 2) << sum;
+        EXPECT_GT(ink, 20) << sum;
+    }
+}
+
 TEST_F(StSpecFrameTest, ThemeAndRightColumnFollowTheBorderColourAndTheRows)
 {
     const TColor border = 0x4080C0;
