@@ -346,6 +346,9 @@ bool TfmStSpec::LoadMonthGrid()
                 if (cell->Stored)
                     fillMonthCellFromCard(*cell);
     rebuildCalcCache();
+    // The cells hang in the grid as objects, not as texts: filling them
+    // invalidates nothing, so the table is drawn again here.
+    MonthGrid->viewport()->update();
     return true;
 }
 

@@ -278,6 +278,44 @@ TEST_F(StSpecMonthTest, LoadsThePeriodWithItsStoredCellsHolidaysAndLocks)
     EXPECT_EQ(s->MonthGrid->Row(), rowOfCode(s, QStringLiteral("E005")));
 }
 
+// After a load the grid is painted again with the loaded cells: the last
+// paint of the table shows the pattern, not the empty cell of the moment
+// the names came in.
+TEST_F(StSpecMonthTest, TheGridIsRepaintedWithTheLoadedCells)
+{
+    TfmStSpec *s = openMonth();
+    ASSERT_NE(s, nullptr);
+    const int c = colOf(s, may20);
+    const int r = rowOfCode(s, QStringLiteral("E001"));
+    ASSERT_GT(c, 0);
+    ASSERT_GE(r, 2);
+    struct Watch : QObject
+    {
+        TfmStSpec *screen;
+        int col, row;
+        QStringList seen;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                const TObjSpecMonth *cell = screen->monthCell(col, row);
+                seen << (cell ? cell->Abbrev : QStringLiteral("?"));
+            }
+            return false;
+        }
+    } watch;
+    watch.screen = s;
+    watch.col = c;
+    watch.row = r;
+    QApplication::processEvents();
+    s->MonthGrid->viewport()->installEventFilter(&watch);
+    s->LoadCurrentView();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    s->MonthGrid->viewport()->removeEventFilter(&watch);
+    ASSERT_FALSE(watch.seen.isEmpty());
+    EXPECT_EQ(watch.seen.last(), QStringLiteral("早")) << watch.seen.join(u',').toStdString();
+}
+
 TEST_F(StSpecMonthTest, PeriodLengthsFollowTheClosingDayAndAnEmptySectionIsReadOnly)
 {
     TfmStSpec *s = openMonth([](DbDatabase &db) {
