@@ -387,6 +387,14 @@ QWidget *TfmStSpec::createLeftColumn()
     tbPatternGrid->setColWidths(4, 80);
     tbPatternGrid->GridColumns()->GetItem(1)->setAlignment(taCenter);
     tbPatternGrid->GridColumns()->GetItem(4)->setAlignment(taLeftJustify);
+    {
+        // The time span ("22:00～30:00") fits its column in the small font of
+        // the other figures.
+        GridFont span = tbPatternGrid->GridColumns()->GetItem(4)->Font();
+        span.font.setFamily(QStringLiteral("Tahoma"));
+        span.font.setPointSize(8);
+        tbPatternGrid->GridColumns()->GetItem(4)->setFont(span);
+    }
     tbPatternGrid->setOptions(tbPatternGrid->Options() | goRowSelect);
     pattern->addWidget(Dispanel3);
     pattern->addWidget(tbPatternGrid, 1);

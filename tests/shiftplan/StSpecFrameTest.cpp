@@ -533,6 +533,20 @@ TEST_F(StSpecFrameTest, WideSumsAreDrawnWholeInTheirCell)
     }
 }
 
+// The pattern palette's time span fits its column on a desktop with a larger
+// font.
+TEST_F(StSpecFrameTest, PatternTimeSpansFitThePalette)
+{
+    const QFont desktop = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+    buildShop();
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    const QFontMetrics metrics(s->tbPatternGrid->GridColumns()->GetItem(4)->Font().font);
+    EXPECT_LE(metrics.horizontalAdvance(QStringLiteral("22:00～30:00")) + 4, s->tbPatternGrid->ColWidths(4));
+}
+
 TEST_F(StSpecFrameTest, ThemeAndRightColumnFollowTheBorderColourAndTheRows)
 {
     const TColor border = 0x4080C0;
