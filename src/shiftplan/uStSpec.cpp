@@ -409,17 +409,24 @@ QWidget *TfmStSpec::createDayArea()
     auto *layout = column(base);
 
     TopPanel = named(new QWidget(base), "TopPanel");
-    auto *top = row(TopPanel);
-    TLPanel = named(new QWidget(TopPanel), "TLPanel");
+    // The day's figures run across the top, wider than the name column; the
+    // hourly rows lie under them, aligned with the three columns below.
+    auto *topColumn = column(TopPanel);
+    NinjiGrid0 = grid(TopPanel, "NinjiGrid0", 12, 3);
+    NinjiGrid0->setDefaultRowHeight(16);
+    NinjiGrid0->setFixedHeight(3 * 16 + 3);
+    topColumn->addWidget(NinjiGrid0);
+    auto *hourly = new QWidget(TopPanel);
+    topColumn->addWidget(hourly, 1);
+    auto *top = row(hourly);
+    TLPanel = named(new QWidget(hourly), "TLPanel");
     auto *tl = row(TLPanel);
-    NinjiGrid0 = grid(TLPanel, "NinjiGrid0", 12, 7);
     NinjiGrid1 = grid(TLPanel, "NinjiGrid1", 2, 7);
-    tl->addWidget(NinjiGrid0);
     tl->addWidget(NinjiGrid1);
-    CCPanel = named(new QWidget(TopPanel), "CCPanel");
+    CCPanel = named(new QWidget(hourly), "CCPanel");
     NinjiGrid2 = grid(CCPanel, "NinjiGrid2", 30, 7);
     row(CCPanel)->addWidget(NinjiGrid2);
-    TRPanel = named(new QWidget(TopPanel), "TRPanel");
+    TRPanel = named(new QWidget(hourly), "TRPanel");
     NinjiGrid3 = grid(TRPanel, "NinjiGrid3", 5, 7);
     row(TRPanel)->addWidget(NinjiGrid3);
     // Row 0 of the man-hour grids is their header: the day's figures, the

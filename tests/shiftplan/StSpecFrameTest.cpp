@@ -547,6 +547,26 @@ TEST_F(StSpecFrameTest, PatternTimeSpansFitThePalette)
     EXPECT_LE(metrics.horizontalAdvance(QStringLiteral("22:00～30:00")) + 4, s->tbPatternGrid->ColWidths(4));
 }
 
+// "人時管理" shows the day's ten figures, planned and actual, across the top:
+// every figure column is on screen, not only the name column's width.
+TEST_F(StSpecFrameTest, ManHourPanelShowsTheDaysFigures)
+{
+    buildShop();
+    start();
+    fmAMain->resize(1400, 800);
+    action("eShiftSpec")->trigger();
+    TfmStSpec *s = screen();
+    ASSERT_NE(s, nullptr);
+    s->Visitor->click();
+    QApplication::processEvents();
+    EXPECT_EQ(s->TopPanel->height(), 170);
+    for (int c = 0; c <= 11; ++c)
+        for (int r = 0; r <= 2; ++r)
+            EXPECT_FALSE(s->NinjiGrid0->CellRect(c, r).isEmpty()) << c << "," << r;
+    for (int r = 0; r <= 6; ++r)
+        EXPECT_FALSE(s->NinjiGrid1->CellRect(1, r).isEmpty()) << r;
+}
+
 TEST_F(StSpecFrameTest, ThemeAndRightColumnFollowTheBorderColourAndTheRows)
 {
     const TColor border = 0x4080C0;
