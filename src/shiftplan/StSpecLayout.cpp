@@ -99,8 +99,16 @@ void TfmStSpec::SetupDayGrids()
     NinjiGrid0->setCells(0, 1, QStringLiteral("人時"));
     NinjiGrid0->setCells(1, 1, QStringLiteral("予定"));
     NinjiGrid0->setCells(1, 2, QStringLiteral("実績"));
-    for (int c = 2; c <= 11; ++c)
+    for (int c = 2; c <= 11; ++c) {
         NinjiGrid0->setColWidths(c, 67);
+        // "人時売上高" and its neighbours fit their 67 pixels in the small font.
+        TGridColumn *column = NinjiGrid0->GridColumns()->GetItem(c);
+        GridFont caption = column->FixCellFont();
+        caption.font.setFamily(QStringLiteral("Tahoma"));
+        caption.font.setPointSize(8);
+        column->setFixCellFont(caption);
+        tahoma(column, 8, false);
+    }
 
     NinjiGrid1->setDefaultRowHeight(16);
     NinjiGrid1->setRowCount(7);

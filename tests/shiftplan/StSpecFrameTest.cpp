@@ -567,6 +567,23 @@ TEST_F(StSpecFrameTest, ManHourPanelShowsTheDaysFigures)
         EXPECT_FALSE(s->NinjiGrid1->CellRect(1, r).isEmpty()) << r;
 }
 
+// The figures' captions are whole on a desktop with a larger font.
+TEST_F(StSpecFrameTest, ManHourCaptionsFitTheirColumns)
+{
+    const QFont desktop = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+    buildShop();
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    for (int c = 2; c <= 11; ++c) {
+        const TGridColumn *column = s->NinjiGrid0->GridColumns()->GetItem(c);
+        const QFontMetrics metrics(column->FixCellFont().font);
+        EXPECT_LE(metrics.horizontalAdvance(column->Caption()) + 4, s->NinjiGrid0->ColWidths(c))
+            << column->Caption().toStdString();
+    }
+}
+
 TEST_F(StSpecFrameTest, ThemeAndRightColumnFollowTheBorderColourAndTheRows)
 {
     const TColor border = 0x4080C0;
