@@ -339,7 +339,12 @@ void TfmStSpec::SetupMonthView()
     MonthGrid->setCells(0, 1, QStringLiteral("社員"));
     for (QTabBar *t : {TabSet2, TabSet3}) {
         t->setProperty("selectedColor", light);
-        t->setStyleSheet(QStringLiteral("QTabBar::tab:selected { background: %1; }").arg(toQColor(light).name()));
+        // The right-hand panel is narrow: its two tabs take a small font so
+        // that both stay in view.
+        const QString narrow
+            = t == TabSet2 ? QStringLiteral(" QTabBar::tab { font-size: 10px; padding: 2px 3px; }") : QString();
+        t->setStyleSheet(
+            QStringLiteral("QTabBar::tab:selected { background: %1; }").arg(toQColor(light).name()) + narrow);
     }
     const bool monthEdit = iniBool("Spec MonthEdit");
     MonthEditCheck->setChecked(monthEdit);

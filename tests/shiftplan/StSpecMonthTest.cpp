@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -314,6 +315,21 @@ TEST_F(StSpecMonthTest, TheGridIsRepaintedWithTheLoadedCells)
     s->MonthGrid->viewport()->removeEventFilter(&watch);
     ASSERT_FALSE(watch.seen.isEmpty());
     EXPECT_EQ(watch.seen.last(), QStringLiteral("早")) << watch.seen.join(u',').toStdString();
+}
+
+// Both tabs of the narrow right-hand summary panel stay in view.
+TEST_F(StSpecMonthTest, RightSummaryTabsStayInView)
+{
+    const QFont desktop = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+    m_display.push_back({QStringLiteral("Spec Worktotal"), QStringLiteral("1")});
+    TfmStSpec *s = openMonth();
+    ASSERT_NE(s, nullptr);
+    QApplication::processEvents();
+    ASSERT_EQ(s->TabSet2->count(), 2);
+    ASSERT_GT(s->TabSet2->width(), 0);
+    EXPECT_LE(s->TabSet2->tabRect(1).right(), s->TabSet2->width() - 1);
 }
 
 TEST_F(StSpecMonthTest, PeriodLengthsFollowTheClosingDayAndAnEmptySectionIsReadOnly)
