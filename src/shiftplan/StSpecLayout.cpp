@@ -171,6 +171,15 @@ void TfmStSpec::SetupDayGrids()
                 tahoma(g->GridColumns()->GetItem(c), 8, false);
     for (int c = 0; c < totalGrid1->ColCount(); ++c)
         tahoma(totalGrid1->GridColumns()->GetItem(c), 8, false);
+    // The headings over them ("労働時間", "予定時間") likewise fit their 55
+    // or 54 pixels.
+    for (int c = 0; c < CaptionGrid3->ColCount(); ++c) {
+        TGridColumn *column = CaptionGrid3->GridColumns()->GetItem(c);
+        GridFont caption = column->FixCellFont();
+        caption.font.setFamily(QStringLiteral("Tahoma"));
+        caption.font.setPointSize(8);
+        column->setFixCellFont(caption);
+    }
     TLPanel->setFixedWidth(LPanel->width());
     TRPanel->setFixedWidth(RPanel->width());
     ChangeCellWidth(0);

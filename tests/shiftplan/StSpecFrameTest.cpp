@@ -449,6 +449,18 @@ TEST_F(StSpecFrameTest, FiguresAndTotalsCaptionFitTheirColumns)
                 }
         }
     }
+    // The headings of every column set.
+    for (QToolButton *set : {s->Btn_Shift, s->Btn_Kin, s->Btn_Bun}) {
+        set->click();
+        for (int col = 0; col < 15; ++col) {
+            if (s->CaptionGrid3->ColWidths(col) < 0)
+                continue;
+            const TGridColumn *column = s->CaptionGrid3->GridColumns()->GetItem(col);
+            const QFontMetrics heading(column->FixCellFont().font);
+            EXPECT_LE(heading.horizontalAdvance(column->Caption()) + 4, s->CaptionGrid3->ColWidths(col))
+                << column->Caption().toStdString();
+        }
+    }
     const QFontMetrics caption(s->totalGrid1->GridColumns()->GetItem(0)->Font().font);
     EXPECT_LE(caption.horizontalAdvance(QStringLiteral("標準人員 計")) + 4, s->totalGrid1->ColWidths(0));
 }
