@@ -172,15 +172,9 @@ Timing throughSqlite(const QString &folder)
     while (sqlite3_step(st) == SQLITE_ROW) {
         t.checksum += static_cast<const char *>(sqlite3_column_blob(st, 3))[50];
         t.checksum += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))).size();
-        // The date as the engine reads it: "yyyy-MM-dd" digit by digit.
-        const char *date = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-        auto digits = [date](int at, int count) {
-            int value = 0;
-            for (int i = at; i < at + count; ++i)
-                value = value * 10 + (date[i] - '0');
-            return value;
-        };
-        t.checksum += QDate(digits(0, 4), digits(5, 2), digits(8, 2)).day();
+        t.checksum += QDate::fromString(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))), QStringLiteral("yyyy-MM-dd"))
+                          .day();
         for (int i = 0; i < numbers; ++i)
             t.checksum += sqlite3_column_double(st, 4 + i);
     }
