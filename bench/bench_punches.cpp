@@ -8,6 +8,7 @@
 // write exactly what the slower one did.
 
 #include "BenchShop.h"
+#include "ResultHash.h"
 #include "core/DbSchema.h"
 #include "core/Globals.h"
 #include "core/PunchWages.h"
@@ -255,28 +256,6 @@ double plainSqlite(const QString &file, const QString &runFile, int &rows)
     return seconds;
 }
 
-// Folds values into one 64-bit value.
-struct ResultHash
-{
-    uint64_t value = 0x6A09E667F3BCC908ULL;
-    void add(uint64_t bits)
-    {
-        value ^= bits + 0x9E3779B97F4A7C15ULL + (value << 6) + (value >> 2);
-        value *= 0xFF51AFD7ED558CCDULL;
-        value ^= value >> 33;
-    }
-    void add(const void *data, int size)
-    {
-        add(static_cast<uint64_t>(size));
-        const auto *bytes = static_cast<const unsigned char *>(data);
-        for (int i = 0; i < size; i += 8) {
-            uint64_t word = 0;
-            std::memcpy(&word, bytes + i, size_t(std::min(8, size - i)));
-            add(word);
-        }
-    }
-};
-
 // Every stored value of the rows the run writes (scheSpec) and marks
 // (scheCard), read with plain SQLite: each column's storage class and its
 // exact value (the bits of a real, the bytes of a text or blob). The sums of
@@ -315,10 +294,7 @@ Results readResults(const QString &file)
                 if (type == SQLITE_INTEGER) {
                     hash.add(static_cast<uint64_t>(sqlite3_column_int64(s, c)));
                 } else if (type == SQLITE_FLOAT) {
-                    const double x = sqlite3_column_double(s, c);
-                    uint64_t bits = 0;
-                    std::memcpy(&bits, &x, sizeof x);
-                    hash.add(bits);
+                    hash.add(sqlite3_column_double(s, c));
                 } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
                     const void *data = type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_column_text(s, c))
                                                            : sqlite3_column_blob(s, c);

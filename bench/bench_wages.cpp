@@ -4,6 +4,8 @@
 // and a hash of every bit of every result, so a faster build can be shown to
 // compute exactly what the slower one did.
 
+#include "ResultHash.h"
+
 #include "core/ActualTimes.h"
 #include "core/BasicInfRecord.h"
 #include "core/CalcTypes.h"
@@ -40,34 +42,10 @@ QString timeText(int minutesFromMidnight)
     return nextDay ? QStringLiteral("*") + text : text;
 }
 
-// Folds results into one 64-bit value. Long doubles go in by their 80 value
-// bits (the padding bytes hold nothing), doubles by their 64.
-struct ResultHash
+// The hash over every computed value of a day.
+struct DayResultHash : ResultHash
 {
-    uint64_t value = 0x6A09E667F3BCC908ULL;
-    void add(uint64_t bits)
-    {
-        value ^= bits + 0x9E3779B97F4A7C15ULL + (value << 6) + (value >> 2);
-        value *= 0xFF51AFD7ED558CCDULL;
-        value ^= value >> 33;
-    }
-    void add(long double x)
-    {
-        unsigned char bytes[sizeof(long double)] {};
-        std::memcpy(bytes, &x, sizeof x);
-        uint64_t mantissa = 0;
-        uint16_t signAndExponent = 0;
-        std::memcpy(&mantissa, bytes, 8);
-        std::memcpy(&signAndExponent, bytes + 8, 2);
-        add(mantissa);
-        add(static_cast<uint64_t>(signAndExponent));
-    }
-    void add(double x)
-    {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &x, sizeof x);
-        add(bits);
-    }
+    using ResultHash::add;
     void add(const TActualTimes &t)
     {
         for (long double x : {t.Start, t.End, t.Break1, t.Break2, t.Break3, t.BreakTotal, t.WorkTotal, t.Late,
@@ -198,7 +176,7 @@ int main()
 
     // The measured loop walks the pool over and over; one more walk through
     // it, outside the clock, hashes every result of every distinct day.
-    ResultHash hash;
+    DayResultHash hash;
     for (const Day &d : pool) {
         const TBasicInf &b = settings[d.settings];
         const auto &span = planSpans[d.plan];
