@@ -27,6 +27,35 @@ namespace {
 
 class StSpecFrameTest : public SpecFixture
 {
+protected:
+    void TearDown() override
+    {
+        if (m_desktopFont)
+            QApplication::setFont(m_oldFont);
+        SpecFixture::TearDown();
+    }
+
+    // A larger application font, as a user's desktop may have, for the rest
+    // of the test: what is sized for the small font must still show whole.
+    void useDesktopFont()
+    {
+        m_oldFont = QApplication::font();
+        m_desktopFont = true;
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+    }
+
+    // The screen as the menu opens it in a main window of that size.
+    TfmStSpec *openFromMenu(int width, int height)
+    {
+        start();
+        fmAMain->resize(width, height);
+        action("eShiftSpec")->trigger();
+        return screen();
+    }
+
+private:
+    QFont m_oldFont;
+    bool m_desktopFont = false;
 };
 
 QString display(const char *key, const QString &fallback = QString())
@@ -431,9 +460,7 @@ TEST_F(StSpecFrameTest, FiguresAndTotalsCaptionFitTheirColumns)
         {&TfmStSpec::Btn_Kin, {{6, "28:45"}, {7, "28:45"}, {8, "10.75"}, {9, "18.75"}}},
     };
     // A desktop whose own font is larger than the offscreen platform's.
-    const QFont desktop = QApplication::font();
-    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+    useDesktopFont();
     buildShop();
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);
@@ -469,14 +496,9 @@ TEST_F(StSpecFrameTest, FiguresAndTotalsCaptionFitTheirColumns)
 // whole: no tab taller than the bar, none pushed out of the column.
 TEST_F(StSpecFrameTest, GroupTabsShowWholeBesideTheTotals)
 {
-    const QFont desktop = QApplication::font();
-    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+    useDesktopFont();
     buildShop();
-    start();
-    fmAMain->resize(1200, 700);
-    action("eShiftSpec")->trigger();
-    TfmStSpec *s = screen();
+    TfmStSpec *s = openFromMenu(1200, 700);
     ASSERT_NE(s, nullptr);
     QApplication::processEvents();
     ASSERT_EQ(s->TabSet1->count(), 2);
@@ -491,14 +513,9 @@ TEST_F(StSpecFrameTest, GroupTabsShowWholeBesideTheTotals)
 // weekday in its brackets included.
 TEST_F(StSpecFrameTest, DatePickerShowsTheWholeDate)
 {
-    const QFont desktop = QApplication::font();
-    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+    useDesktopFont();
     buildShop();
-    start();
-    fmAMain->resize(1400, 800);
-    action("eShiftSpec")->trigger();
-    TfmStSpec *s = screen();
+    TfmStSpec *s = openFromMenu(1400, 800);
     ASSERT_NE(s, nullptr);
     auto *edit = s->SpecDaysPicker->findChild<QLineEdit *>();
     ASSERT_NE(edit, nullptr);
@@ -514,14 +531,9 @@ TEST_F(StSpecFrameTest, DatePickerShowsTheWholeDate)
 // desktop's font, is drawn smaller: nothing of it reaches the cell's edge.
 TEST_F(StSpecFrameTest, WideSumsAreDrawnWholeInTheirCell)
 {
-    const QFont desktop = QApplication::font();
-    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+    useDesktopFont();
     buildShop();
-    start();
-    fmAMain->resize(1400, 800);
-    action("eShiftSpec")->trigger();
-    TfmStSpec *s = screen();
+    TfmStSpec *s = openFromMenu(1400, 800);
     ASSERT_NE(s, nullptr);
     s->RadioButton2->click();
     QApplication::processEvents();
@@ -549,9 +561,7 @@ TEST_F(StSpecFrameTest, WideSumsAreDrawnWholeInTheirCell)
 // font.
 TEST_F(StSpecFrameTest, PatternTimeSpansFitThePalette)
 {
-    const QFont desktop = QApplication::font();
-    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+    useDesktopFont();
     buildShop();
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);
@@ -564,10 +574,7 @@ TEST_F(StSpecFrameTest, PatternTimeSpansFitThePalette)
 TEST_F(StSpecFrameTest, ManHourPanelShowsTheDaysFigures)
 {
     buildShop();
-    start();
-    fmAMain->resize(1400, 800);
-    action("eShiftSpec")->trigger();
-    TfmStSpec *s = screen();
+    TfmStSpec *s = openFromMenu(1400, 800);
     ASSERT_NE(s, nullptr);
     s->Visitor->click();
     QApplication::processEvents();
@@ -582,9 +589,7 @@ TEST_F(StSpecFrameTest, ManHourPanelShowsTheDaysFigures)
 // The figures' captions are whole on a desktop with a larger font.
 TEST_F(StSpecFrameTest, ManHourCaptionsFitTheirColumns)
 {
-    const QFont desktop = QApplication::font();
-    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+    useDesktopFont();
     buildShop();
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);
@@ -606,10 +611,7 @@ TEST_F(StSpecFrameTest, ThemeAndRightColumnFollowTheBorderColourAndTheRows)
             rows << QStringLiteral("('X%1', '社員%1', '支店', '在職')").arg(i, 3, 10, QLatin1Char('0'));
         run(db, QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES ") + rows.join(u','));
     });
-    start();
-    fmAMain->resize(1200, 700);
-    action("eShiftSpec")->trigger();
-    TfmStSpec *s = screen();
+    TfmStSpec *s = openFromMenu(1200, 700);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->property("fillColor").toInt(), BlendColor(150, clWhite, border));
     EXPECT_EQ(s->Dispanel1->Color(), border);
