@@ -7,6 +7,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
+#include "support/OtherPc.h"
 #include "support/RawSql.h"
 
 #include <QApplication>
@@ -23,31 +24,6 @@ public:
     static inline const QString ChangedText
         = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
     static inline const QDate Day {2024, 5, 20};
-
-    // Another PC: a session of its own on the shop folder.
-    struct OtherPc
-    {
-        DbSession session {QStringLiteral("otherpc")};
-        std::unique_ptr<DbDatabase> db;
-        std::unique_ptr<DbTable> locks;
-        explicit OtherPc(const QString &folder)
-        {
-            session.setLockRetryCount(1);
-            session.setLockWaitTime(10);
-            session.addPassword(QString::fromLatin1(TablePassword1));
-            session.addPassword(QString::fromLatin1(TablePassword2));
-            db = std::make_unique<DbDatabase>(&session, QStringLiteral("zavurad"));
-            db->setDirectory(folder);
-            db->open();
-            locks = std::make_unique<DbTable>(db.get(), QStringLiteral("Tablelist"));
-            locks->open();
-        }
-        ~OtherPc()
-        {
-            if (locks && HoldsEditLock(*locks))
-                CancelEditLock(*locks);
-        }
-    };
 
     TfmStSpec *open()
     {

@@ -9,6 +9,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
+#include "support/OtherPc.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -77,31 +78,6 @@ protected:
     static QImage image(TStrGridEx *g) { return g->viewport()->grab().toImage(); }
 
     static QColor colorOf(TColor c) { return toQColor(c); }
-
-    // The other PC's lock table.
-    struct OtherPc
-    {
-        DbSession session {QStringLiteral("otherpc")};
-        std::unique_ptr<DbDatabase> db;
-        std::unique_ptr<DbTable> locks;
-        explicit OtherPc(const QString &folder)
-        {
-            session.setLockRetryCount(1);
-            session.setLockWaitTime(10);
-            session.addPassword(QString::fromLatin1(TablePassword1));
-            session.addPassword(QString::fromLatin1(TablePassword2));
-            db = std::make_unique<DbDatabase>(&session, QStringLiteral("zavurad"));
-            db->setDirectory(folder);
-            db->open();
-            locks = std::make_unique<DbTable>(db.get(), QStringLiteral("Tablelist"));
-            locks->open();
-        }
-        ~OtherPc()
-        {
-            if (locks && HoldsEditLock(*locks))
-                CancelEditLock(*locks);
-        }
-    };
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "StSpecFixture.h"
 
 #include "support/EngineTestSupport.h"
+#include "support/OtherPc.h"
 
 #include "core/ClosingPeriods.h"
 #include "core/EditLocks.h"
@@ -170,30 +171,6 @@ protected:
             out << q.field(i)->value();
         return out;
     }
-
-    struct OtherPc
-    {
-        DbSession session {QStringLiteral("otherpc")};
-        std::unique_ptr<DbDatabase> db;
-        std::unique_ptr<DbTable> locks;
-        explicit OtherPc(const QString &folder)
-        {
-            session.setLockRetryCount(1);
-            session.setLockWaitTime(10);
-            session.addPassword(QString::fromLatin1(TablePassword1));
-            session.addPassword(QString::fromLatin1(TablePassword2));
-            db = std::make_unique<DbDatabase>(&session, QStringLiteral("zavurad"));
-            db->setDirectory(folder);
-            db->open();
-            locks = std::make_unique<DbTable>(db.get(), QStringLiteral("Tablelist"));
-            locks->open();
-        }
-        ~OtherPc()
-        {
-            if (locks && HoldsEditLock(*locks))
-                CancelEditLock(*locks);
-        }
-    };
 
     const QDate may10 {2024, 5, 10};
     const QDate may20 {2024, 5, 20};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/DbSchema.h"
+#include "core/EditLocks.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbTable.h"
+
+#include <memory>
+
+// Another PC: a session of its own on a shop folder, with its lock table
+// open. An edit lock it still holds is given back when it goes.
+struct OtherPc
+{
+    DbSession session {QStringLiteral("otherpc")};
+    std::unique_ptr<DbDatabase> db;
+    std::unique_ptr<DbTable> locks;
+    explicit OtherPc(const QString &folder)
+    {
+        session.setLockRetryCount(1);
+        session.setLockWaitTime(10);
+        session.addPassword(QString::fromLatin1(TablePassword1));
+        session.addPassword(QString::fromLatin1(TablePassword2));
+        db = std::make_unique<DbDatabase>(&session, QStringLiteral("zavurad"));
+        db->setDirectory(folder);
+        db->open();
+        locks = std::make_unique<DbTable>(db.get(), QStringLiteral("Tablelist"));
+        locks->open();
+    }
+    ~OtherPc()
+    {
+        if (locks && HoldsEditLock(*locks))
+            CancelEditLock(*locks);
+    }
+};
