@@ -57,6 +57,31 @@ int cellCount(const TGridRect &s)
     return (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
 }
 
+// Walks the selected employee cells of the month grid under the hourglass
+// and gauge, hands each to change(column, row, cell), then brings the totals
+// and the grid up to date. An error ends the walk in the error box.
+template<typename Change> void changeSelectedMonthCells(TfmStSpec &screen, Change change)
+{
+    const TGridRect s = screen.MonthGrid->Selection();
+    {
+        ClipboardFrame frame(cellCount(s));
+        try {
+            for (int r = s.Top; r <= s.Bottom; ++r)
+                for (int c = s.Left; c <= s.Right; ++c) {
+                    TObjSpecMonth *cell = screen.monthCell(c, r);
+                    if (cell && r >= 2 && c >= 1)
+                        change(c, r, cell);
+                    frame.step();
+                }
+        } catch (const std::exception &e) {
+            ShowDatabaseError(e);
+        }
+    }
+    if (screen.WorktotalCheck->isChecked())
+        screen.CalcMonthWorkTotals();
+    screen.MonthGrid->viewport()->update();
+}
+
 } // namespace
 
 void TfmStSpec::CreateMonthClipboardTable()
@@ -85,78 +110,45 @@ void TfmStSpec::UndoMonthCells()
 {
     if (m_viewMode != 2 || m_editState <= 2 || m_editState == 4)
         return;
-    const TGridRect s = MonthGrid->Selection();
-    {
-        ClipboardFrame frame(cellCount(s));
-        try {
-            for (int r = s.Top; r <= s.Bottom; ++r)
-                for (int c = s.Left; c <= s.Right; ++c) {
-                    TObjSpecMonth *cell = monthCell(c, r);
-                    if (cell && r >= 2 && c >= 1) {
-                        if (locateStored(
-                                *tbSpecMonth, m_storedIndex, MonthColumnDate(c), MonthGrid->Cells(CodeColumn, r))) {
-                            const QString shift = tbSpecMonth->fieldByName(QStringLiteral("Shift"))->asString();
-                            GetPatternAbbreviation(shift, cell->Abbrev);
-                            cell->PatternName = Codec::cutCp932(shift, 6);
-                            cell->Color1 = tbSpecMonth->fieldByName(QStringLiteral("vColor1"))->asInteger();
-                            cell->Color2 = tbSpecMonth->fieldByName(QStringLiteral("vColor2"))->asInteger();
-                            (*cell)[TObjSpecMonth::Shift] = shift;
-                            (*cell)[TObjSpecMonth::TotalTime]
-                                = tbSpecMonth->fieldByName(QStringLiteral("TotalTime"))->asString();
-                            // A stored row without slots leaves none: the old
-                            // ones would count again at the next save.
-                            const DbField *slotField = tbSpecMonth->fieldByName(QStringLiteral("worksch"));
-                            const TSlotCodes codes
-                                = slotField->isNull() ? TSlotCodes {} : slotCodesFromBytes(slotField->asBytes());
-                            for (int i = 0; i < SlotCount; ++i)
-                                cell->worksch[size_t(i)] = quint8(codes[size_t(i)]);
-                            cell->Stored = true;
-                            cell->Changed = false;
-                        } else {
-                            cell->emptyPattern();
-                            cell->Stored = false;
-                            cell->Changed = false;
-                            (*cell)[TObjSpecMonth::RecogFlg].clear();
-                        }
-                        UpdateMonthCalcCache(c, r);
-                    }
-                    frame.step();
-                }
-        } catch (const std::exception &e) {
-            ShowDatabaseError(e);
+    changeSelectedMonthCells(*this, [this](int c, int r, TObjSpecMonth *cell) {
+        if (locateStored(*tbSpecMonth, m_storedIndex, MonthColumnDate(c), MonthGrid->Cells(CodeColumn, r))) {
+            const QString shift = tbSpecMonth->fieldByName(QStringLiteral("Shift"))->asString();
+            GetPatternAbbreviation(shift, cell->Abbrev);
+            cell->PatternName = Codec::cutCp932(shift, 6);
+            cell->Color1 = tbSpecMonth->fieldByName(QStringLiteral("vColor1"))->asInteger();
+            cell->Color2 = tbSpecMonth->fieldByName(QStringLiteral("vColor2"))->asInteger();
+            (*cell)[TObjSpecMonth::Shift] = shift;
+            (*cell)[TObjSpecMonth::TotalTime] = tbSpecMonth->fieldByName(QStringLiteral("TotalTime"))->asString();
+            // A stored row without slots leaves none: the old ones would
+            // count again at the next save.
+            const DbField *slotField = tbSpecMonth->fieldByName(QStringLiteral("worksch"));
+            const TSlotCodes codes = slotField->isNull() ? TSlotCodes {} : slotCodesFromBytes(slotField->asBytes());
+            for (int i = 0; i < SlotCount; ++i)
+                cell->worksch[size_t(i)] = quint8(codes[size_t(i)]);
+            cell->Stored = true;
+            cell->Changed = false;
+        } else {
+            cell->emptyPattern();
+            cell->Stored = false;
+            cell->Changed = false;
+            (*cell)[TObjSpecMonth::RecogFlg].clear();
         }
-    }
-    if (WorktotalCheck->isChecked())
-        CalcMonthWorkTotals();
-    MonthGrid->viewport()->update();
+        UpdateMonthCalcCache(c, r);
+    });
 }
 
 void TfmStSpec::ClearMonthCells()
 {
     if (m_viewMode != 2 || m_editState <= 2 || m_editState == 4)
         return;
-    const TGridRect s = MonthGrid->Selection();
-    {
-        ClipboardFrame frame(cellCount(s));
-        try {
-            for (int r = s.Top; r <= s.Bottom; ++r)
-                for (int c = s.Left; c <= s.Right; ++c) {
-                    TObjSpecMonth *cell = monthCell(c, r);
-                    if (cell && r >= 2 && c >= 1 && !cell->locked()) {
-                        cell->emptyPattern();
-                        cell->Stored = false;
-                        cell->Changed = true;
-                        UpdateMonthCalcCache(c, r);
-                    }
-                    frame.step();
-                }
-        } catch (const std::exception &e) {
-            ShowDatabaseError(e);
-        }
-    }
-    if (WorktotalCheck->isChecked())
-        CalcMonthWorkTotals();
-    MonthGrid->viewport()->update();
+    changeSelectedMonthCells(*this, [this](int c, int r, TObjSpecMonth *cell) {
+        if (cell->locked())
+            return;
+        cell->emptyPattern();
+        cell->Stored = false;
+        cell->Changed = true;
+        UpdateMonthCalcCache(c, r);
+    });
 }
 
 void TfmStSpec::CopyMonthCells()
