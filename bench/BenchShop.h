@@ -5,9 +5,12 @@
 #include "core/SessionSettings.h"
 #include "core/udm1.h"
 #include "platform/IniFile.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
 
+#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -89,4 +92,54 @@ inline sqlite3 *openPlainCopy(const QString &file)
     for (const std::string &t : triggers)
         sqlite3_exec(db, ("DROP TRIGGER \"" + t + "\"").c_str(), nullptr, nullptr, nullptr);
     return db;
+}
+
+// Planned slots 4-39 worked with 20-23 a break: 9:00-18:00 with an hour's
+// break from 13:00 on a day that starts at 8:00.
+inline QByteArray benchPlannedSlots()
+{
+    QByteArray planned(120, '\0');
+    for (int i = 4; i < 40; ++i)
+        planned[i] = i >= 20 && i < 24 ? 80 : 1;
+    return planned;
+}
+
+// Employees E0000 onwards, each with two pay rates (1,000 + e yen from
+// 2024-01-01, 1,100 + e from 2024-05-16) and a punched time card for every
+// day from first to last, marked pending or not; day(code, date, e) then
+// adds what else that day holds. One transaction.
+inline void fillPunchedStaff(DbDatabase &db, int employees, const QDate &first, const QDate &last, bool pending,
+    const std::function<void(const QString &, const QDate &, int)> &day)
+{
+    DbTransaction transaction(db);
+    DbQuery emp(&db), wage(&db), card(&db);
+    emp.setSqlText(QStringLiteral("INSERT INTO Employee1 (Code, Name, RetiCls) VALUES (?, ?, '在職')"));
+    wage.setSqlText(QStringLiteral("INSERT INTO Employee2 (Code, Payday, Hourpay1, ComExp) VALUES (?, ?, ?, 300)"));
+    card.setSqlText(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, KTime0, KTime1, flgSpec) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, %1)")
+                        .arg(pending ? 1 : 0));
+    for (int e = 0; e < employees; ++e) {
+        const QString code = QStringLiteral("E%1").arg(e, 4, 10, QLatin1Char('0'));
+        emp.params(0).setValue(code);
+        emp.params(1).setValue(QStringLiteral("社員%1").arg(e));
+        emp.execSql();
+        for (const auto &[payday, rate] :
+            {std::pair {QDate(2024, 1, 1), 1000.0}, std::pair {QDate(2024, 5, 16), 1100.0}}) {
+            wage.params(0).setValue(code);
+            wage.params(1).setValue(payday);
+            wage.params(2).setValue(rate + e);
+            wage.execSql();
+        }
+        for (QDate d = first; d <= last; d = d.addDays(1)) {
+            card.params(0).setValue(d);
+            card.params(1).setValue(code);
+            card.params(2).setValue(QStringLiteral("8:5%1").arg(e % 10));
+            card.params(3).setValue(QStringLiteral("18:0%1").arg(d.day() % 10));
+            card.params(4).setValue(QStringLiteral("13:00"));
+            card.params(5).setValue(QStringLiteral("14:00"));
+            card.execSql();
+            day(code, d, e);
+        }
+    }
+    transaction.commit();
 }

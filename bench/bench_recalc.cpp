@@ -39,43 +39,15 @@ const QDate Last(2024, 5, 31);
 
 void fill(DbDatabase &db)
 {
-    DbTransaction transaction(db);
-    DbQuery emp(&db), wage(&db), card(&db), spec(&db);
-    emp.setSqlText(QStringLiteral("INSERT INTO Employee1 (Code, Name, RetiCls) VALUES (?, ?, '在職')"));
-    wage.setSqlText(QStringLiteral("INSERT INTO Employee2 (Code, Payday, Hourpay1, ComExp) VALUES (?, ?, ?, 300)"));
-    card.setSqlText(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, KTime0, KTime1, flgSpec) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, 0)"));
+    DbQuery spec(&db);
     spec.setSqlText(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, worksch) VALUES (?, ?, '早番', ?)"));
-    QByteArray plannedSlots(120, '\0');
-    for (int i = 4; i < 40; ++i)
-        plannedSlots[i] = i >= 20 && i < 24 ? 80 : 1;
-    for (int e = 0; e < Employees; ++e) {
-        const QString code = QStringLiteral("E%1").arg(e, 4, 10, QLatin1Char('0'));
-        emp.params(0).setValue(code);
-        emp.params(1).setValue(QStringLiteral("社員%1").arg(e));
-        emp.execSql();
-        for (const auto &[payday, rate] :
-            {std::pair {QDate(2024, 1, 1), 1000.0}, std::pair {QDate(2024, 5, 16), 1100.0}}) {
-            wage.params(0).setValue(code);
-            wage.params(1).setValue(payday);
-            wage.params(2).setValue(rate + e);
-            wage.execSql();
-        }
-        for (QDate d = First; d <= Last; d = d.addDays(1)) {
-            card.params(0).setValue(d);
-            card.params(1).setValue(code);
-            card.params(2).setValue(QStringLiteral("8:5%1").arg(e % 10));
-            card.params(3).setValue(QStringLiteral("18:0%1").arg(d.day() % 10));
-            card.params(4).setValue(QStringLiteral("13:00"));
-            card.params(5).setValue(QStringLiteral("14:00"));
-            card.execSql();
-            spec.params(0).setValue(d);
-            spec.params(1).setValue(code);
-            spec.params(2).setValue(plannedSlots);
-            spec.execSql();
-        }
-    }
-    transaction.commit();
+    const QByteArray plannedSlots = benchPlannedSlots();
+    fillPunchedStaff(db, Employees, First, Last, false, [&](const QString &code, const QDate &d, int) {
+        spec.params(0).setValue(d);
+        spec.params(1).setValue(code);
+        spec.params(2).setValue(plannedSlots);
+        spec.execSql();
+    });
 }
 
 const char *const writtenFields[]
