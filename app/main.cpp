@@ -1,4 +1,5 @@
 #include "attendance/AttendanceScreens.h"
+#include "maintenance/MaintenanceScreens.h"
 #include "maintenance/udbConnect.h"
 #include "masters/MasterScreens.h"
 #include "platform/Locale.h"
@@ -7,7 +8,9 @@
 #include "shell/GuardedApplication.h"
 #include "shell/ShellStartup.h"
 #include "shell/uAMain.h"
+#include "reports/ReportScreens.h"
 #include "shiftplan/ShiftPlanRegistration.h"
+#include "views/ViewScreens.h"
 
 int main(int argc, char **argv)
 {
@@ -22,6 +25,9 @@ int main(int argc, char **argv)
     registerShiftPlanScreens();
     registerMasterScreens();
     registerAttendanceScreens();
+    registerViewScreens();
+    registerReportScreens();
+    registerMaintenanceScreens();
 
     createStartupForms();
     fmAMain->show();

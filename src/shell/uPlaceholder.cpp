@@ -215,12 +215,15 @@ void fillWhenEmpty(F &factory, Make make)
 
 } // namespace
 
+QDialog *createTaskStandIn(MaintenanceTask task, QWidget *parent)
+{
+    return new TfmPlaceholderDialog(QString::fromLatin1(taskObjectName(task)), taskCaption(task), parent);
+}
+
 void registerPlaceholderScreens()
 {
     MaintenanceScreenFactories &d = maintenanceScreens();
-    fillWhenEmpty(d.createTask, [](MaintenanceTask task, QWidget *parent) -> QDialog * {
-        return new TfmPlaceholderDialog(QString::fromLatin1(taskObjectName(task)), taskCaption(task), parent);
-    });
+    fillWhenEmpty(d.createTask, createTaskStandIn);
     fillWhenEmpty(d.createRestore, [](QWidget *parent) -> TfmdbRestoreService * { return new RestoreStandIn(parent); });
     fillWhenEmpty(d.createImport, [](QWidget *o) -> TfmdbImportService * { return new ImportStandIn(o); });
 

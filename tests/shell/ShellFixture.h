@@ -8,6 +8,7 @@
 #include "core/services/MaintenanceServices.h"
 #include "core/services/MasterServices.h"
 #include "core/udm1.h"
+#include "maintenance/MaintenanceScreens.h"
 #include "masters/MasterScreens.h"
 #include "platform/IniFile.h"
 #include "platform/xwinapi.h"
@@ -18,7 +19,9 @@
 #include "shell/ShellSeams.h"
 #include "shell/ShellStartup.h"
 #include "shell/uAMain.h"
+#include "reports/ReportScreens.h"
 #include "shiftplan/ShiftPlanRegistration.h"
+#include "views/ViewScreens.h"
 
 #include <QAction>
 #include <QDir>
@@ -49,6 +52,9 @@ public:
         // replace one before it starts the program.
         registerMasterScreens();
         registerShiftPlanScreens();
+        registerViewScreens();
+        registerReportScreens();
+        registerMaintenanceScreens();
         BusyFlag = false;
         AbortRequested = false;
         DatabaseVerified = false;

@@ -1,0 +1,5 @@
+#include "reports/ReportScreens.h"
+
+void registerReportScreens()
+{
+}

@@ -1,0 +1,5 @@
+#include "views/ViewScreens.h"
+
+void registerViewScreens()
+{
+}
