@@ -569,3 +569,41 @@ void TDBMemo::contentsChanged(int position, int removed, int added)
         return;
     m_link->modified([&](DbField *field) { field->setAsString(storedMemoText(text)); });
 }
+
+TDBLookupComboBox::TDBLookupComboBox(QWidget *parent)
+    : QComboBox(parent)
+{
+    setEditable(false);
+}
+
+void TDBLookupComboBox::setListSource(TDataSource *source)
+{
+    m_listSource = source;
+    reload();
+}
+
+void TDBLookupComboBox::reload()
+{
+    const QVariant chosen = KeyValue();
+    clear();
+    DbDataSet *data = m_listSource ? m_listSource->DataSet() : nullptr;
+    if (!data || !data->isActive() || m_keyField.isEmpty() || m_listField.isEmpty())
+        return;
+    // valueAt reads every row without moving the source's current row.
+    const int keyIndex = data->fieldByName(m_keyField)->index();
+    const int listIndex = data->fieldByName(m_listField)->index();
+    const int rows = data->recordCount();
+    for (int row = 0; row < rows; ++row)
+        addItem(data->valueAt(row, listIndex).toString(), data->valueAt(row, keyIndex));
+    setKeyValue(chosen);
+}
+
+QVariant TDBLookupComboBox::KeyValue() const
+{
+    return currentIndex() >= 0 ? currentData() : QVariant();
+}
+
+void TDBLookupComboBox::setKeyValue(const QVariant &key)
+{
+    setCurrentIndex(key.isValid() ? findData(key) : -1);
+}

@@ -250,6 +250,36 @@ private:
     bool m_cutting = false;
 };
 
+// A drop-down list of the rows of a list source: each item shows the row's
+// ListField and stands for its KeyField. It is filled when the source is set
+// and again by reload(); the source's current row is left where it was.
+class TDBLookupComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit TDBLookupComboBox(QWidget *parent = nullptr);
+
+    TDataSource *ListSource() const { return m_listSource; }
+    void setListSource(TDataSource *source);
+    QString KeyField() const { return m_keyField; }
+    void setKeyField(const QString &name) { m_keyField = name; }
+    QString ListField() const { return m_listField; }
+    void setListField(const QString &name) { m_listField = name; }
+    int DropDownRows() const { return maxVisibleItems(); }
+    void setDropDownRows(int rows) { setMaxVisibleItems(rows); }
+
+    void reload();
+    // The key of the chosen item; an invalid value when none is chosen.
+    QVariant KeyValue() const;
+    // Chooses the item of key; none when no row has it.
+    void setKeyValue(const QVariant &key);
+
+private:
+    TDataSource *m_listSource = nullptr;
+    QString m_keyField;
+    QString m_listField;
+};
+
 // The longest form of `text` within maxBytes CP932 bytes (0: no limit) made
 // by dropping characters just before `cursor` (the end of what was typed or
 // pasted), then from the end. `cursor` moves with the text.

@@ -1,7 +1,12 @@
 #include "maintenance/MaintenanceScreens.h"
 
 #include "core/services/MaintenanceServices.h"
+#include "maintenance/udbExport.h"
+#include "maintenance/uExpFldsDlg.h"
+#include "shell/ShellStartup.h"
 #include "shell/uPlaceholder.h"
+
+#include <QObject>
 
 void registerMaintenanceScreens()
 {
@@ -12,9 +17,14 @@ void registerMaintenanceScreens()
         case MaintenanceTask::Clear:
         case MaintenanceTask::Repair:
         case MaintenanceTask::Backup:
-        case MaintenanceTask::Export:
             break;
+        case MaintenanceTask::Export:
+            return new TfmdbExport(parent);
         }
         return createTaskStandIn(task, parent);
+    };
+    startupDialogs().createExpFldsDlg = [](QWidget *owner) {
+        fmExpFldsDlg = new TfmExpFldsDlg(owner);
+        QObject::connect(fmExpFldsDlg, &QObject::destroyed, [] { fmExpFldsDlg = nullptr; });
     };
 }

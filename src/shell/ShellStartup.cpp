@@ -75,6 +75,8 @@ void createStartupForms()
     fmOption->setSessionInfo(&main->SessionInfo);
     AboutBox = new TAboutBox(main);
     fmPwdDlg = new TfmPwdDlg(main);
+    if (startupDialogs().createExpFldsDlg)
+        startupDialogs().createExpFldsDlg(main);
     if (startupDialogs().createSpecSitei)
         startupDialogs().createSpecSitei(main);
     if (maintenanceScreens().createOpenDialog)

@@ -29,7 +29,10 @@ class QWidget;
 struct StartupDialogFactories
 {
     std::function<void(QWidget *owner)> createColorList;
-    // The paste-to-period dialog, made after the password prompt.
+    // The export's column chooser, made after the password prompt; its
+    // global clears itself when the dialog goes with its owner.
+    std::function<void(QWidget *owner)> createExpFldsDlg;
+    // The paste-to-period dialog, made after the column chooser.
     std::function<void(QWidget *owner)> createSpecSitei;
 };
 StartupDialogFactories &startupDialogs();

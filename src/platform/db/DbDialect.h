@@ -31,6 +31,10 @@ QString timestampText(const QDateTime &time);
 QDate dateFromText(const QString &text);
 // The weekday of a date column, Monday 1 to Sunday 7, as an SQL expression.
 QString weekdayExpression(const QString &dateColumn);
+// The calendar year and month (1-12, no leading zero) of a date column, as
+// integer SQL expressions.
+QString yearExpression(const QString &dateColumn);
+QString monthExpression(const QString &dateColumn);
 // Collation for ORDER BY of names and readings: "ORDER BY Furigana COLLATE ja".
 inline QString japaneseCollation()
 {

@@ -498,6 +498,16 @@ QString weekdayExpression(const QString &dateColumn)
     return QStringLiteral("((CAST(strftime('%w', %1) AS INTEGER) + 6) % 7 + 1)").arg(dateColumn);
 }
 
+QString yearExpression(const QString &dateColumn)
+{
+    return QStringLiteral("CAST(strftime('%Y', %1) AS INTEGER)").arg(dateColumn);
+}
+
+QString monthExpression(const QString &dateColumn)
+{
+    return QStringLiteral("CAST(strftime('%m', %1) AS INTEGER)").arg(dateColumn);
+}
+
 // Dates are written and read for every row: the common four-digit years go
 // without the format parser.
 QString dateText(const QDate &date)
