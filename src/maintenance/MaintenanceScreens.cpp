@@ -2,6 +2,7 @@
 
 #include "core/services/MaintenanceServices.h"
 #include "maintenance/udbExport.h"
+#include "maintenance/udbImport.h"
 #include "maintenance/uExpFldsDlg.h"
 #include "shell/ShellStartup.h"
 #include "shell/uPlaceholder.h"
@@ -23,6 +24,7 @@ void registerMaintenanceScreens()
         }
         return createTaskStandIn(task, parent);
     };
+    d.createImport = [](QWidget *owner) -> TfmdbImportService * { return new TfmdbImport(owner); };
     startupDialogs().createExpFldsDlg = [](QWidget *owner) {
         fmExpFldsDlg = new TfmExpFldsDlg(owner);
         QObject::connect(fmExpFldsDlg, &QObject::destroyed, [] { fmExpFldsDlg = nullptr; });

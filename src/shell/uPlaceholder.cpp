@@ -146,16 +146,6 @@ private:
 
 // The import screen frees itself when closed.
 
-class ImportStandIn : public Kept<TfmdbImportService>
-{
-public:
-    explicit ImportStandIn(QWidget *owner)
-        : Kept(fmdbImport, QStringLiteral("fmdbImport"), QStringLiteral("外部データのインポート"), owner)
-    {
-        setAttribute(Qt::WA_DeleteOnClose);
-    }
-};
-
 class RestoreStandIn : public TfmdbRestoreService
 {
 public:
@@ -225,7 +215,6 @@ void registerPlaceholderScreens()
     MaintenanceScreenFactories &d = maintenanceScreens();
     fillWhenEmpty(d.createTask, createTaskStandIn);
     fillWhenEmpty(d.createRestore, [](QWidget *parent) -> TfmdbRestoreService * { return new RestoreStandIn(parent); });
-    fillWhenEmpty(d.createImport, [](QWidget *o) -> TfmdbImportService * { return new ImportStandIn(o); });
 
     HostedScreenFactories &h = hostedScreens();
     fillWhenEmpty(h.createStHope, [](QWidget *o) -> TfmStHopeService * { return new StHopeStandIn(o); });

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "core/services/MaintenanceServices.h"
+
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+
+class DbTable;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class TStrGridEx;
+
+// "外部データのインポート": reads a CSV or text file in code page 932 into
+// time cards (a generic layout or a time recorder's punch export), the
+// employee register or the postal-code dictionary. The user lines the file's
+// fields up with the target items by dragging the source rows; a report tab
+// lists the result. Embedded like a work screen and freed when closed.
+class TfmdbImport : public QWidget, public TfmdbImportService
+{
+    Q_OBJECT
+
+public:
+    enum Kind { TimeCardGeneric = 0, TimeCardVendor = 1, Employees = 2, PostalCodes = 3 };
+
+    explicit TfmdbImport(QWidget *owner = nullptr);
+    ~TfmdbImport() override;
+
+    QWidget *form() override { return this; }
+
+    QTabWidget *PageControl1;
+    QWidget *TabSheet1; // "勤務データ"
+    QWidget *TabSheet2; // "レポート"
+    QComboBox *ComboBox1;
+    QLineEdit *Edit1;
+    QPushButton *SelectFileName;
+    QCheckBox *CheckBox1;
+    QCheckBox *CheckBox2;
+    QWidget *MappingPanel;
+    TStrGridEx *StrGridEx1; // target items
+    TStrGridEx *StrGridEx2; // file fields
+    QMenu *PopupMenu1;
+    QAction *N1; // "空行挿入"
+    QPlainTextEdit *Memo2;
+    QWidget *PostalPanel;
+    QPushButton *BitBtn1;
+    QPlainTextEdit *Memo1;
+    QPushButton *Btn_Import;
+    DbTable *tbEmployee;
+
+    void FormShow();
+    void PageControl1Change();
+    void ComboBox1Select();
+    void SelectFileNameClick();
+    void N1Click();
+    void BitBtn1Click();
+    void Btn_ImportClick();
+
+    void LoadCsvPreview(const QString &fileName);
+    // False with the text naming the required items when one has no field.
+    bool CheckRequiredItems(QString &message) const;
+    bool HasEnoughSourceRows() const;
+    bool LockTimeCardTable();
+
+    // The import routines; True when the run completed.
+    bool ImportTimeCardGeneric();
+    bool ImportTimeCardVendor();
+    bool ImportEmployees();
+    bool ImportPostalCodes();
+
+    // The target items of a kind, in order.
+    static QStringList targetItems(int kind);
+    // Per target item, the 1-based number of the file field lined up with it
+    // (0: none).
+    QVector<int> ColumnMap() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    struct Rejection
+    {
+        int line = 0; // 1-based line of the file
+        QString reason; // follows the line number
+        bool alwaysListed = false; // else only with CheckBox2
+    };
+    struct Report
+    {
+        int lines = 0;
+        int imported = 0;
+        bool headingSkipped = false;
+        QList<Rejection> rejected;
+    };
+
+    bool importTimeCards(bool vendor);
+    QStringList readLines() const;
+    static QString item(const QStringList &fields, const QVector<int> &map, int index);
+    void beginRun(const QString &step, int maximum);
+    void endRun();
+    void showElapsed(const QString &text) const;
+    void writeReport(const Report &report, bool append);
+    int firstDataLine() const;
+
+    qint64 m_started = 0;
+};

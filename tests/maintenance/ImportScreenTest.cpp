@@ -1,0 +1,344 @@
+#include "support/ShopFixture.h"
+
+#include "controls/StrGridEx.h"
+#include "maintenance/udbImport.h"
+#include "platform/Codec.h"
+#include "platform/db/DbField.h"
+#include "platform/db/DbQuery.h"
+#include "support/RandomInput.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class ImportTest : public ShopFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShopFixture::SetUp();
+        addEmployee(QStringLiteral("E1"), QStringLiteral("山田"), QStringLiteral("販売"), QString(), QString());
+        addEmployee(QStringLiteral("E2"), QStringLiteral("佐藤"), QStringLiteral("販売"), QString(), QString());
+        m_screen = std::make_unique<TfmdbImport>();
+    }
+
+    void TearDown() override
+    {
+        m_screen.reset();
+        ShopFixture::TearDown();
+    }
+
+    QString writeFile(const QString &name, const QStringList &lines)
+    {
+        const QString path = folder(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (const QString &line : lines)
+            file.write(Codec::toCp932(line) + "\r\n");
+        return path;
+    }
+
+    // Chooses the kind and the file as a user would.
+    void choose(int kind, const QString &path)
+    {
+        m_screen->ComboBox1->setCurrentIndex(kind);
+        m_screen->ComboBox1Select();
+        m_responder->answerFile(path);
+        m_screen->SelectFileNameClick();
+    }
+
+    QString card(const QDate &date, const QString &code, const QString &column)
+    {
+        return scalarWith(QStringLiteral("SELECT %1 FROM scheCard WHERE Date=? AND Code=?").arg(column), {date, code})
+            .toString();
+    }
+
+    void focusSourceGrid()
+    {
+        m_screen->show();
+        QApplication::setActiveWindow(m_screen.get());
+        m_screen->StrGridEx2->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(m_screen->StrGridEx2->hasFocus());
+    }
+
+    QStringList report() const { return m_screen->Memo1->toPlainText().split(QLatin1Char('\n')); }
+
+    std::unique_ptr<TfmdbImport> m_screen;
+};
+
+TEST_F(ImportTest, GenericTimeCardsImportRejectAndRecomputeActualTimes)
+{
+    execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, TotalTime) "
+                            "VALUES (?, 'E1', 'A', 9, 18, 8)"),
+             {QDate(2024, 5, 2)});
+    execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KTime0, flgSpec) VALUES (?, 'E1', '7:00', "
+                            "'12:00', 0)"),
+             {QDate(2024, 5, 2)});
+    const QString path = writeFile(QStringLiteral("cards.csv"),
+                                   {QStringLiteral("社員,日付,出,退"), QStringLiteral("E1,2024/5/2,9:00,18:00"),
+                                    QStringLiteral("E2,2024/13/01,9:00,18:00"), QStringLiteral("X9,2024/5/2,9:00,18:00"),
+                                    QStringLiteral("\"E2\",\"2024/05/03\",\"10:00\",\"\"")});
+    choose(TfmdbImport::TimeCardGeneric, path);
+    EXPECT_EQ(m_screen->Edit1->text(), path);
+    EXPECT_TRUE(m_screen->Btn_Import->isEnabled());
+    m_screen->CheckBox2->setChecked(true);
+    m_responder->answer(Dialogs::mrOk);
+    m_screen->Btn_ImportClick();
+
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("タイムカード【汎用】の取り込みが完了しました。"));
+    EXPECT_EQ(report(), QStringList({QStringLiteral("5 件中 2件のデータを取り込みました。"),
+                                     QStringLiteral("1行目　見出し"), QStringLiteral("3行目（日付不正）"),
+                                     QStringLiteral("4行目（従業員未登録）X9")}));
+    // The existing row is overwritten, unmapped punches emptied.
+    EXPECT_EQ(card(QDate(2024, 5, 2), QStringLiteral("E1"), QStringLiteral("KSTime")), QStringLiteral("9:00"));
+    EXPECT_EQ(card(QDate(2024, 5, 2), QStringLiteral("E1"), QStringLiteral("KETime")), QStringLiteral("18:00"));
+    EXPECT_TRUE(card(QDate(2024, 5, 2), QStringLiteral("E1"), QStringLiteral("KTime0")).isEmpty());
+    EXPECT_EQ(card(QDate(2024, 5, 3), QStringLiteral("E2"), QStringLiteral("KSTime")), QStringLiteral("10:00"));
+    // The punches became actual times, and both locks are free again.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1")).toInt(), 0);
+    EXPECT_EQ(scalarWith(QStringLiteral("SELECT KStartTime FROM scheSpec WHERE Date=? AND Code='E1'"),
+                         {QDate(2024, 5, 2)})
+                  .toDouble(),
+              9.0);
+    m_otherLocks->refresh();
+    ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), QStringLiteral("scheCard")));
+    EXPECT_NO_THROW(m_otherLocks->edit());
+    m_otherLocks->cancel();
+}
+
+TEST_F(ImportTest, VendorLayoutKeepsNoSecondOuting)
+{
+    execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KTime2, KTime5) VALUES (?, 'E1', '13:00', '16:00')"),
+             {QDate(2024, 5, 2)});
+    const QString path = writeFile(QStringLiteral("amano.csv"),
+                                   {QStringLiteral("E1,山田,2024/05/02,9:00,12:00,13:00,18:00"),
+                                    QStringLiteral(",名無し,2024/05/02,9:00,,,18:00")});
+    choose(TfmdbImport::TimeCardVendor, path);
+    m_screen->CheckBox1->setChecked(false);
+    m_responder->answer(Dialogs::mrOk);
+    m_screen->Btn_ImportClick();
+    EXPECT_EQ(report().first(), QStringLiteral("2 件中 1件のデータを取り込みました。"));
+    EXPECT_EQ(card(QDate(2024, 5, 2), QStringLiteral("E1"), QStringLiteral("KSTime")), QStringLiteral("9:00"));
+    EXPECT_EQ(card(QDate(2024, 5, 2), QStringLiteral("E1"), QStringLiteral("KTime0")), QStringLiteral("12:00"));
+    EXPECT_EQ(card(QDate(2024, 5, 2), QStringLiteral("E1"), QStringLiteral("KTime1")), QStringLiteral("13:00"));
+    EXPECT_EQ(card(QDate(2024, 5, 2), QStringLiteral("E1"), QStringLiteral("KETime")), QStringLiteral("18:00"));
+    EXPECT_TRUE(card(QDate(2024, 5, 2), QStringLiteral("E1"), QStringLiteral("KTime2")).isEmpty());
+    EXPECT_TRUE(card(QDate(2024, 5, 2), QStringLiteral("E1"), QStringLiteral("KTime5")).isEmpty());
+}
+
+TEST_F(ImportTest, TimeCardsWaitForAnotherPcsLock)
+{
+    ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), QStringLiteral("scheCard")));
+    m_otherLocks->edit();
+    const QString path = writeFile(QStringLiteral("cards.csv"), {QStringLiteral("E1,2024/5/2,9:00,18:00")});
+    choose(TfmdbImport::TimeCardGeneric, path);
+    m_screen->CheckBox1->setChecked(false);
+    m_responder->answer(Dialogs::mrOk);
+    m_responder->answer(Dialogs::mrOk);
+    m_screen->Btn_ImportClick();
+    EXPECT_EQ(m_responder->shownTexts(),
+              QStringList({QStringLiteral("他のユーザーが編集中です。"),
+                           QStringLiteral("タイムカード【汎用】の取り込みに失敗しました。")}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard")).toInt(), 0);
+    m_otherLocks->cancel();
+}
+
+TEST_F(ImportTest, EmployeesWriteOnlyMappedItemsAndRejectBadCodes)
+{
+    execWith(QStringLiteral("UPDATE Employee1 SET LeavingDay=?, Tel='03-1111' WHERE Code='E1'"), {QDate(2030, 1, 31)});
+    const QString path = writeFile(QStringLiteral("staff.csv"),
+                                   {QStringLiteral("コード,名前,生年月日,電話"),
+                                    QStringLiteral("E1,山田太郎,1990/4/1,"),
+                                    QStringLiteral("N7,新人,xx,06-2222"),
+                                    QStringLiteral("A-01,ハイフン,1990/4/1,"),
+                                    QStringLiteral(",空,1990/4/1,"),
+                                    QStringLiteral("N8,,1990/4/1,")});
+    choose(TfmdbImport::Employees, path);
+    // Line the file's fourth field up with "電話番号" (item 19): rows 4-18
+    // empty, by inserting empty rows beside them.
+    focusSourceGrid();
+    for (int i = 0; i < 15; ++i) {
+        m_screen->StrGridEx2->setRow(4);
+        m_screen->N1Click();
+    }
+    QVector<int> map = m_screen->ColumnMap();
+    ASSERT_EQ(map.size(), 25);
+    EXPECT_EQ(map.mid(0, 4), QVector<int>({1, 2, 3, 0}));
+    EXPECT_EQ(map.at(18), 4);
+    // "生年月日" is the third field: move it there.
+    m_screen->StrGridEx2->MoveRow(3, 4);
+    map = m_screen->ColumnMap();
+    ASSERT_EQ(map.at(3), 3);
+    m_screen->CheckBox2->setChecked(true);
+    m_screen->Memo1->setPlainText(QStringLiteral("前回"));
+    m_responder->answer(Dialogs::mrOk);
+    m_screen->Btn_ImportClick();
+
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("従業員台帳の取り込みが完了しました。"));
+    EXPECT_EQ(report(), QStringList({QStringLiteral("前回"), QStringLiteral("6 件中 2件のデータを取り込みました。"),
+                                     QStringLiteral("1行目　見出し"), QStringLiteral("4行目　コード（不正）"),
+                                     QStringLiteral("5行目　コード（不正）"), QStringLiteral("6行目　従業員名（必須）")}));
+    auto employee = [&](const QString &code, const QString &column) {
+        return scalarWith(QStringLiteral("SELECT %1 FROM Employee1 WHERE Code=?").arg(column), {code});
+    };
+    EXPECT_EQ(employee(QStringLiteral("E1"), QStringLiteral("Name")).toString(), QStringLiteral("山田太郎"));
+    EXPECT_EQ(employee(QStringLiteral("E1"), QStringLiteral("Birthday")).toDate(), QDate(1990, 4, 1));
+    // Unmapped: kept. Mapped and empty: emptied.
+    EXPECT_EQ(employee(QStringLiteral("E1"), QStringLiteral("LeavingDay")).toDate(), QDate(2030, 1, 31));
+    EXPECT_TRUE(employee(QStringLiteral("E1"), QStringLiteral("Tel")).isNull());
+    EXPECT_EQ(employee(QStringLiteral("E1"), QStringLiteral("SecName")).toString(), QStringLiteral("販売"));
+    // A new employee: a bad date is no date, never today.
+    EXPECT_TRUE(employee(QStringLiteral("N7"), QStringLiteral("Birthday")).isNull());
+    EXPECT_TRUE(employee(QStringLiteral("N7"), QStringLiteral("LeavingDay")).isNull());
+    EXPECT_EQ(employee(QStringLiteral("N7"), QStringLiteral("Tel")).toString(), QStringLiteral("06-2222"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Employee1")).toInt(), 3);
+}
+
+TEST_F(ImportTest, AFailedEmployeeRunKeepsNothing)
+{
+    rawSql(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Employee1 WHEN NEW.Code='N9' "
+                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const QString path = writeFile(QStringLiteral("staff.csv"),
+                                   {QStringLiteral("E1,変更"), QStringLiteral("N9,拒否")});
+    choose(TfmdbImport::Employees, path);
+    m_screen->CheckBox1->setChecked(false);
+    m_responder->answer(Dialogs::mrOk); // the engine's error
+    m_responder->answer(Dialogs::mrOk);
+    m_screen->Btn_ImportClick();
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("従業員台帳の取り込みに失敗しました。"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM Employee1 WHERE Code='E1'")).toString(), QStringLiteral("山田"));
+    EXPECT_EQ(report().first(), QStringLiteral("2 件中 0件のデータを取り込みました。"));
+}
+
+TEST_F(ImportTest, PostalCodesReplaceTheDictionaryOrLeaveItWhole)
+{
+    exec(QStringLiteral("INSERT INTO clsZipDic (ZipCode, Address0) VALUES ('9999999', '旧')"));
+    auto line = [](const QString &zip, const QString &town) {
+        return QStringLiteral("13101,\"100  \",\"%1\",\"ﾄｳｷｮｳﾄ\",\"ﾁﾖﾀﾞｸ\",\"ｲｶﾆ\",\"東京都\",\"千代田区\",\"%2\",0,0,0,0,0,0")
+            .arg(zip, town);
+    };
+    const QString good = writeFile(QStringLiteral("zip.csv"),
+                                   {line(QStringLiteral("1000000"), QStringLiteral("以下に掲載がない場合")),
+                                    line(QStringLiteral("1000001"), QStringLiteral("千代田")),
+                                    line(QStringLiteral("1000001"), QStringLiteral("千代田"))});
+    choose(TfmdbImport::PostalCodes, good);
+    EXPECT_TRUE(m_screen->MappingPanel->isHidden());
+    EXPECT_TRUE(m_screen->CheckBox1->isHidden());
+    m_screen->CheckBox2->setChecked(true);
+    m_responder->answer(Dialogs::mrOk);
+    m_screen->Btn_ImportClick();
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("郵便番号辞書の取り込みが完了しました。"));
+    EXPECT_EQ(report(), QStringList({QStringLiteral("3 件中 2件のデータを取り込みました。"), QStringLiteral("3行目　重複")}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsZipDic")).toInt(), 2);
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT Address2 FROM clsZipDic WHERE ZipCode='1000000'")).isNull());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Address2 FROM clsZipDic WHERE ZipCode='1000001'")).toString(),
+              QStringLiteral("千代田"));
+
+    // A short line fails the run, names its line and keeps the dictionary.
+    const QString bad = writeFile(QStringLiteral("bad.csv"),
+                                  {line(QStringLiteral("2000000"), QStringLiteral("町")), QStringLiteral("1,2,3")});
+    choose(TfmdbImport::PostalCodes, bad);
+    m_responder->answer(Dialogs::mrOk);
+    m_responder->answer(Dialogs::mrOk);
+    m_screen->Btn_ImportClick();
+    EXPECT_TRUE(m_responder->shownTexts().contains(QStringLiteral("2行目の項目数が足りません。")));
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("郵便番号辞書の取り込みに失敗しました。"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsZipDic")).toInt(), 2);
+}
+
+TEST_F(ImportTest, ScreenPreviewKindsAndStartChecks)
+{
+    m_screen->show();
+    EXPECT_FALSE(m_screen->Memo2->toPlainText().isEmpty());
+    EXPECT_EQ(m_screen->StrGridEx1->RowCount(), 11);
+    EXPECT_EQ(m_screen->StrGridEx1->Cells(1, 1), QStringLiteral("社員番号"));
+
+    // No file yet.
+    m_responder->answer(Dialogs::mrOk);
+    m_screen->Btn_ImportClick();
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("ＣＳＶデータを指定して下さい。"));
+
+    // A quoted comma stays one field; a blank splits; five records at most.
+    const QString path = writeFile(QStringLiteral("p.csv"),
+                                   {QStringLiteral("\"a,b\",c d"), QStringLiteral("2"), QStringLiteral("3"),
+                                    QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6")});
+    choose(TfmdbImport::TimeCardGeneric, path);
+    EXPECT_EQ(m_screen->StrGridEx2->RowCount(), 11);
+    EXPECT_EQ(m_screen->StrGridEx2->Cells(1, 1), QStringLiteral("a,b"));
+    EXPECT_EQ(m_screen->StrGridEx2->Cells(1, 2), QStringLiteral("c"));
+    EXPECT_EQ(m_screen->StrGridEx2->Cells(1, 3), QStringLiteral("d"));
+    EXPECT_EQ(m_screen->StrGridEx2->Cells(5, 1), QStringLiteral("5"));
+    EXPECT_EQ(m_screen->StrGridEx2->Cells(0, 3), QStringLiteral("3"));
+
+    // An empty row beside the date: a required item is missing.
+    focusSourceGrid();
+    m_screen->StrGridEx2->setRow(2);
+    m_screen->N1Click();
+    EXPECT_EQ(m_screen->StrGridEx2->RowCount(), 12);
+    EXPECT_TRUE(m_screen->StrGridEx2->Cells(0, 2).isEmpty());
+    EXPECT_EQ(m_screen->StrGridEx2->Cells(0, 3), QStringLiteral("2"));
+    m_responder->answer(Dialogs::mrOk);
+    m_screen->Btn_ImportClick();
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("必須項目： < 社員番号 , 年月日 > が必要です。"));
+
+    // Another kind clears file and preview.
+    m_screen->ComboBox1->setCurrentIndex(TfmdbImport::Employees);
+    m_screen->ComboBox1Select();
+    EXPECT_TRUE(m_screen->Edit1->text().isEmpty());
+    EXPECT_TRUE(m_screen->StrGridEx2->Cells(1, 1).isEmpty());
+    EXPECT_EQ(m_screen->StrGridEx1->RowCount(), 26);
+
+    // An empty first line leaves two rows: too few source rows.
+    const QString empty = writeFile(QStringLiteral("e.csv"), {QString(), QStringLiteral("x")});
+    choose(TfmdbImport::Employees, empty);
+    EXPECT_EQ(m_screen->StrGridEx2->RowCount(), 2);
+    m_responder->answer(Dialogs::mrOk);
+    m_screen->Btn_ImportClick();
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("必須項目： < 社員番号 , 社員名 > が必要です。"));
+
+    // The report tab disables the start.
+    m_screen->PageControl1->setCurrentIndex(1);
+    EXPECT_FALSE(m_screen->Btn_Import->isEnabled());
+}
+
+TEST_F(ImportTest, RandomBytesNeverCrashOrLeaveHalfARecord)
+{
+    RandomInput random(20241212);
+    for (int round = 0; round < 20; ++round) {
+        const QString path = folder(QStringLiteral("r%1.csv").arg(round));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(random.anyBytes(400));
+        file.close();
+        const int kind = round % 4;
+        choose(kind, path);
+        if (kind != TfmdbImport::PostalCodes) {
+            // Line every item up with a field so the checks pass.
+            m_screen->StrGridEx2->setRowCount(m_screen->StrGridEx1->RowCount());
+            for (int r = 1; r < m_screen->StrGridEx2->RowCount(); ++r)
+                m_screen->StrGridEx2->setCells(0, r, QString::number(r));
+        }
+        while (m_responder->pendingAnswers() < 4)
+            m_responder->answer(Dialogs::mrOk);
+        m_screen->Btn_ImportClick();
+        m_responder->clear();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    // Every employee row that exists is whole.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Employee1 WHERE Code IS NULL OR Name IS NULL")).toInt(), 0);
+}
+
+} // namespace
