@@ -158,6 +158,7 @@ TfmdbImport::TfmdbImport(QWidget *owner)
     StrGridEx1->setFixedCols(1);
     StrGridEx1->setColWidths(0, 30);
     StrGridEx1->setColWidths(1, 100);
+    StrGridEx1->GridColumns()->GetItem(1)->setAlignment(taLeftJustify);
     StrGridEx1->setCells(0, 0, QStringLiteral("項目"));
     StrGridEx1->setCells(1, 0, QStringLiteral("項目名"));
     StrGridEx2 = new TStrGridEx(MappingPanel);
@@ -174,8 +175,10 @@ TfmdbImport::TfmdbImport(QWidget *owner)
                                             QStringLiteral("レコード４"), QStringLiteral("レコード５")};
     for (int c = 0; c < sourceHeads.size(); ++c) {
         StrGridEx2->setCells(c, 0, sourceHeads.at(c));
+        StrGridEx2->GridColumns()->GetItem(c)->setAlignment(c == 0 ? taCenter : taLeftJustify);
+        // 110 pixels, or the heading's width where the font needs more.
         if (c > 0)
-            StrGridEx2->setColWidths(c, 110);
+            StrGridEx2->setColWidths(c, qMax(110, StrGridEx2->fontMetrics().horizontalAdvance(sourceHeads.at(c)) + 12));
     }
     // The two grids show the same rows side by side.
     StrGridEx1->OnTopLeftChanged = [this](TStrGridEx *) {
