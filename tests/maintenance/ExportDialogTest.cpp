@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,7 @@ TEST_F(ExportDialogTest, MonthlyTotalsCountDaysPerCalendarMonthAsPlainNumbers)
     choosePeriod(2024, 5, 2024, 5);
     EXPECT_EQ(dialog().ExportFrom, QDate(2024, 4, 21));
     EXPECT_EQ(dialog().ExportTo, QDate(2024, 5, 20));
+    EXPECT_EQ(dialog().StatusBar1->currentMessage(), QStringLiteral("2024/04/21～2024/05/20"));
     EXPECT_EQ(exportFile(QStringLiteral("月集計"),
                          {QStringLiteral("年"), QStringLiteral("月"), QStringLiteral("社員番号"),
                           QStringLiteral("就業"), QStringLiteral("出勤"), QStringLiteral("有休"),
