@@ -156,22 +156,6 @@ public:
     }
 };
 
-class RestoreStandIn : public TfmdbRestoreService
-{
-public:
-    explicit RestoreStandIn(QWidget *parent)
-        : m_dialog(new TfmPlaceholderDialog(QStringLiteral("fmdbRestore"), QStringLiteral("リストア"), parent))
-    {
-        // The dialog owns its service, so releasing the dialog releases both.
-        QObject::connect(m_dialog, &QObject::destroyed, [this] { delete this; });
-    }
-    QDialog *dialog() override { return m_dialog; }
-    void PrepareRestore() override {}
-
-private:
-    QDialog *m_dialog;
-};
-
 QString taskCaption(MaintenanceTask task)
 {
     switch (task) {
@@ -224,7 +208,6 @@ void registerPlaceholderScreens()
 {
     MaintenanceScreenFactories &d = maintenanceScreens();
     fillWhenEmpty(d.createTask, createTaskStandIn);
-    fillWhenEmpty(d.createRestore, [](QWidget *parent) -> TfmdbRestoreService * { return new RestoreStandIn(parent); });
     fillWhenEmpty(d.createImport, [](QWidget *o) -> TfmdbImportService * { return new ImportStandIn(o); });
 
     HostedScreenFactories &h = hostedScreens();
