@@ -263,9 +263,6 @@ TEST_F(BackupDialogTest, AFailedBackupKeepsTheEarlierFileAndTheRememberedName)
 TEST_F(BackupDialogTest, AnotherProcessCommittingThroughoutIsCopiedWholeTransactionsOnly)
 {
     rawSql(QStringLiteral("CREATE TABLE pairs(n INTEGER, part INTEGER)"));
-    // Open tables read on demand and so hold their read lock.
-    db().closeDataSets();
-    m_otherLocks.reset();
     QProcess writer;
     writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     writer.start(QStringLiteral("python3"),
@@ -296,6 +293,7 @@ TEST_F(BackupDialogTest, AnotherProcessCommittingThroughoutIsCopiedWholeTransact
     }
     writer.kill();
     writer.waitForFinished();
+    db().closeDataSets();
     for (const QString &file : std::as_const(files)) {
         // Restoring checks the image whole (integrity_check) first.
         db().restore(file, {QStringLiteral("pairs"), QStringLiteral("BasicInf")});
