@@ -87,3 +87,26 @@ inline std::string DumpDifference(const QStringList &a, const QStringList &b)
             return QStringLiteral("line %1: %2  <>  %3").arg(i).arg(a.value(i), b.value(i)).toStdString();
     return {};
 }
+
+// Runs SQL (several statements) on a database file past the engine; empty
+// when it worked, else SQLite's message. The first value of the last row
+// read goes to `value` when given.
+inline QString RunFileSql(const QString &dbFile, const QString &sql, QString *value = nullptr)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(dbFile).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return QStringLiteral("cannot open");
+    }
+    char *error = nullptr;
+    auto callback = [](void *out, int, char **values, char **) {
+        if (out && values[0])
+            *static_cast<QString *>(out) = QString::fromUtf8(values[0]);
+        return 0;
+    };
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), callback, value, &error);
+    const QString message = rc == SQLITE_OK ? QString() : QString::fromUtf8(error ? error : "error");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return message;
+}

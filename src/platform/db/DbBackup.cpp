@@ -47,8 +47,6 @@ constexpr char backupMagic[8] = {'B', 'R', 'T', '4', 'B', 'K', 'P', '\x1a'};
 constexpr quint16 backupFormatVersion = 1;
 constexpr quint32 maxHeaderLength = 16 * 1024 * 1024;
 constexpr int chunkSize = 256 * 1024;
-// How long verification and repair wait for another session's lock.
-constexpr int maintenanceWaitMs = 200;
 
 [[noreturn]] void failIo(int error, const QString &what, const QString &path)
 {
@@ -298,7 +296,7 @@ void syncFolder(const QString &folder)
 class ShortWait
 {
 public:
-    explicit ShortWait(DbConnection &c) : m_c(c) { sqlite3_busy_timeout(m_c.handle(), maintenanceWaitMs); }
+    explicit ShortWait(DbConnection &c) : m_c(c) { sqlite3_busy_timeout(m_c.handle(), DbConnection::maintenanceWaitMs); }
     ~ShortWait() { sqlite3_busy_timeout(m_c.handle(), DbConnection::busyTimeoutMs); }
     ShortWait(const ShortWait &) = delete;
     ShortWait &operator=(const ShortWait &) = delete;

@@ -393,7 +393,7 @@ DbConnection &DbDatabase::maintenanceConnection()
     if (fileKindOf(path) != FileKind::Ours)
         throw EEngineError(
             EngineErrors::InvalidFile, QStringLiteral("データベースファイルが不正か壊れています (%1)").arg(path));
-    m_maintenance = std::make_unique<DbConnection>(path);
+    m_maintenance = std::make_unique<DbConnection>(path, DbConnection::maintenanceWaitMs);
     return *m_maintenance;
 }
 
