@@ -338,21 +338,32 @@ QStringList columnsOf(DbConnection &c, const QString &schema, const QString &tab
     return names;
 }
 
-// The creation texts of a table's own indexes and triggers, the text rules'
-// legacy triggers left out (the engine keeps those rules without them).
-QStringList companionSqlOf(DbConnection &c, const QString &schema, const QString &table)
+// The creation texts of a table's own indexes and triggers (or of one of
+// the two kinds), the text rules' legacy triggers left out (the engine keeps
+// those rules without them).
+QStringList companionSqlOf(DbConnection &c, const QString &schema, const QString &table, const char *kind = nullptr)
 {
     DbStatement st(c,
         QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type IN ('index','trigger') AND tbl_name=? "
                        "COLLATE NOCASE AND sql IS NOT NULL AND NOT (type='trigger' AND (name LIKE "
                        "'%\\_\\_text\\_ins' ESCAPE '\\' OR name LIKE '%\\_\\_text\\_upd' ESCAPE '\\')) "
-                       "ORDER BY type, name")
+                       "AND (?2 IS NULL OR type=?2) ORDER BY type, name")
             .arg(schema));
     st.bind(1, table);
+    st.bind(2, kind ? QVariant(QString::fromLatin1(kind)) : QVariant());
     QStringList sql;
     while (st.step())
         sql << st.column(0).toString();
     return sql;
+}
+
+// Count, sum, least and greatest record id of a table: the same in two
+// tables when their rows kept their ids.
+QVariantList recordIdsOf(DbConnection &c, const QString &table, const QString &rid)
+{
+    DbStatement st(c, QStringLiteral("SELECT count(*), total(%1), min(%1), max(%1) FROM %2").arg(rid, table));
+    st.step();
+    return {st.column(0), st.column(1), st.column(2), st.column(3)};
 }
 
 QString tableSqlOf(DbConnection &c, const QString &schema, const QString &table)
@@ -643,6 +654,10 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
         }
     });
     try {
+        // The check walks every index against its table: with the image
+        // in the cache it reads each page once.
+        c.exec(QStringLiteral("PRAGMA engine_restore.cache_size=%1")
+                   .arg(-std::max<qint64>(2000, qint64(header.imageLength / 1024) + 1024)));
         DbStatement check(c, QStringLiteral("PRAGMA engine_restore.integrity_check"));
         QStringList lines;
         while (check.step())
@@ -659,7 +674,25 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
     }
     feed.report(40);
 
-    // 2. The tables, all in one transaction.
+    // 2. The tables, all in one transaction. Which rows changed is not
+    // followed row by row: every table counts as changed afterwards.
+    sqlite3_update_hook(c.handle(), nullptr, nullptr);
+    auto followAgain = qScopeGuard([this] { installUpdateHook(); });
+    // Room for the whole image in the page cache: the pages are written
+    // once, at the commit, rather than spilled to the file on the way.
+    int cacheSize = -2000;
+    {
+        DbStatement size(c, QStringLiteral("PRAGMA main.cache_size"));
+        if (size.step())
+            cacheSize = size.column(0).toInt();
+    }
+    c.exec(QStringLiteral("PRAGMA main.cache_size=%1").arg(-std::max<qint64>(2000, qint64(header.imageLength / 1024) + 1024)));
+    auto cacheBack = qScopeGuard([&c, cacheSize] {
+        try {
+            c.exec(QStringLiteral("PRAGMA main.cache_size=%1").arg(cacheSize));
+        } catch (...) {
+        }
+    });
     c.exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         for (int i = 0; i < wanted.size(); ++i) {
@@ -668,10 +701,22 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
             if (!current.isEmpty())
                 c.exec(QStringLiteral("DROP TABLE main.%1").arg(quoted(current)));
             c.exec(tableSqlOf(c, schema, table));
+            for (const QString &sql : companionSqlOf(c, schema, table, "index"))
+                c.exec(sql);
+            // Into the empty new table with the same indexes, SQLite copies
+            // the rows and index entries as they are stored, record ids
+            // included; should it have copied row by row instead, the rows
+            // are copied again naming their record ids.
             const QStringList columns = columnsOf(c, schema, table);
-            c.exec(copyRowsSql(QStringLiteral("main.") + quoted(table),
-                schema + QLatin1Char('.') + quoted(table), columns, DbDialect::recordIdName(columns)));
-            for (const QString &sql : companionSqlOf(c, schema, table))
+            const QString rid = DbDialect::recordIdName(columns);
+            const QString target = QStringLiteral("main.") + quoted(table);
+            const QString source = schema + QLatin1Char('.') + quoted(table);
+            c.exec(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(target, source));
+            if (recordIdsOf(c, target, rid) != recordIdsOf(c, source, rid)) {
+                c.exec(QStringLiteral("DELETE FROM %1").arg(target));
+                c.exec(copyRowsSql(target, source, columns, rid));
+            }
+            for (const QString &sql : companionSqlOf(c, schema, table, "trigger"))
                 c.exec(sql);
             DbStatement uncatalogue(c, QStringLiteral("DELETE FROM main.engine_catalog WHERE tbl=?"));
             uncatalogue.bind(1, table);
@@ -686,10 +731,8 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
         c.exec(QStringLiteral("COMMIT"));
     } catch (...) {
         rollbackQuietly(c);
-        noteUnknownChanges();
         throw;
     }
-    noteUnknownChanges();
     feed.report(100);
 }
 
