@@ -1,8 +1,12 @@
 #include "maintenance/MaintenanceScreens.h"
 
 #include "core/services/MaintenanceServices.h"
+#include "maintenance/udbBackup.h"
+#include "maintenance/udbClear.h"
 #include "maintenance/udbExport.h"
 #include "maintenance/udbImport.h"
+#include "maintenance/udbRepair.h"
+#include "maintenance/udbRestore.h"
 #include "maintenance/uExpFldsDlg.h"
 #include "shell/ShellStartup.h"
 #include "shell/uPlaceholder.h"
@@ -15,10 +19,13 @@ void registerMaintenanceScreens()
     d.createTask = [](MaintenanceTask task, QWidget *parent) -> QDialog * {
         switch (task) {
         case MaintenanceTask::Update:
-        case MaintenanceTask::Clear:
-        case MaintenanceTask::Repair:
-        case MaintenanceTask::Backup:
             break;
+        case MaintenanceTask::Clear:
+            return new TfmdbClear(parent);
+        case MaintenanceTask::Repair:
+            return new TfmdbRepair(parent);
+        case MaintenanceTask::Backup:
+            return new TfmdbBackup(parent);
         case MaintenanceTask::Export:
             return new TfmdbExport(parent);
         }
@@ -29,4 +36,5 @@ void registerMaintenanceScreens()
         fmExpFldsDlg = new TfmExpFldsDlg(owner);
         QObject::connect(fmExpFldsDlg, &QObject::destroyed, [] { fmExpFldsDlg = nullptr; });
     };
+    registerRestoreDialog();
 }

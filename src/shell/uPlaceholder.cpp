@@ -144,24 +144,6 @@ private:
     int m_page = 0;
 };
 
-// The import screen frees itself when closed.
-
-class RestoreStandIn : public TfmdbRestoreService
-{
-public:
-    explicit RestoreStandIn(QWidget *parent)
-        : m_dialog(new TfmPlaceholderDialog(QStringLiteral("fmdbRestore"), QStringLiteral("リストア"), parent))
-    {
-        // The dialog owns its service, so releasing the dialog releases both.
-        QObject::connect(m_dialog, &QObject::destroyed, [this] { delete this; });
-    }
-    QDialog *dialog() override { return m_dialog; }
-    void PrepareRestore() override {}
-
-private:
-    QDialog *m_dialog;
-};
-
 QString taskCaption(MaintenanceTask task)
 {
     switch (task) {
@@ -214,7 +196,6 @@ void registerPlaceholderScreens()
 {
     MaintenanceScreenFactories &d = maintenanceScreens();
     fillWhenEmpty(d.createTask, createTaskStandIn);
-    fillWhenEmpty(d.createRestore, [](QWidget *parent) -> TfmdbRestoreService * { return new RestoreStandIn(parent); });
 
     HostedScreenFactories &h = hostedScreens();
     fillWhenEmpty(h.createStHope, [](QWidget *o) -> TfmStHopeService * { return new StHopeStandIn(o); });

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/WinColors.h"
+
+#include <QString>
+
+class QWidget;
+
+// What the backup, restore, repair and deletion dialogs share.
+
+// The folder of the connected database: the main window's session record
+// (the sample folder for "<サンプルデータ>"), else the data module's folder.
+QString ConnectedDatabaseFolder();
+
+// The heading panels' colour ([Display] "BorderColor").
+TColor MaintenanceHeadingColor();
+
+// Makes a folder with all its missing parents, each made owner-only (0700).
+// True when the folder exists afterwards.
+bool MakeOwnerOnlyPath(const QString &folder);
+
+// The progress window shown over a long task, with the hourglass: Label2
+// holds the step, Label3 starts empty; both go again on every way out.
+class TaskProgressWindow
+{
+public:
+    explicit TaskProgressWindow(const QString &step, bool showLabel3 = false);
+    ~TaskProgressWindow();
+    TaskProgressWindow(const TaskProgressWindow &) = delete;
+    TaskProgressWindow &operator=(const TaskProgressWindow &) = delete;
+
+    void setLabel3(const QString &text);
+    void setGauge1(int position, int maximum = -1);
+    void setGauge2(int percent);
+    void showGauge2();
+};
