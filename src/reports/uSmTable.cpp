@@ -12,6 +12,7 @@
 #include "core/udm1.h"
 #include "platform/CsvWriter.h"
 #include "platform/DialogService.h"
+#include "platform/Exceptions.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbQuery.h"
 #include "reports/SmTableGrids.h"
@@ -801,6 +802,9 @@ void TfmSmtable::exportCsv(int tab)
         for (const QStringList &fields : std::as_const(records))
             writer.writeRecord(fields);
         writer.close();
+    } catch (const EInOutError &e) {
+        // The writer's own text names the file.
+        ShowDatabaseError(Exception(e.message()));
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
     }
