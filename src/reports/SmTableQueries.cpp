@@ -25,14 +25,18 @@ const char *const PlannedValues[] = {
 const char *const ActualValues[] = {
     "KAllo1Time", "KAllo2Time", "KAllo3Time", "KAllo4Time", "KTotalTime", "KPay", "KComExp", "KAdjust", "KWages"};
 
+// Whether the day of a scheSpec row is a shop holiday: a set built once per
+// statement, cheaper than joining the calendar to every row.
+const QString HolidayTest = QStringLiteral("A.Date IN (SELECT Date FROM Calendar WHERE Holiday=1)");
+
 // The per-day count of a result column: 1 when the day counts, else 0.
-// `calendar` is the alias of the joined Calendar table.
-QString countOf(const QString &column, const QString &calendar = QStringLiteral("C"))
+// `holiday` tells whether the row's day is a shop holiday.
+QString countOf(const QString &column, const QString &holiday = HolidayTest)
 {
     static const QHash<QString, QString> conditions = {
         {QStringLiteral("SG"), QStringLiteral("A.TotalTime>0")},
         {QStringLiteral("H1"), QStringLiteral("A.KTotalTime>0")},
-        {QStringLiteral("H2"), QStringLiteral("%1.Holiday=1 AND A.KTotalTime>0")},
+        {QStringLiteral("H2"), QStringLiteral("%1 AND A.KTotalTime>0")},
         {QStringLiteral("H3"), QStringLiteral("A.Vacation=1")},
         {QStringLiteral("H4"), QStringLiteral("A.Vacation=2")},
         {QStringLiteral("H5"), QStringLiteral("A.Vacation=3")},
@@ -43,15 +47,15 @@ QString countOf(const QString &column, const QString &calendar = QStringLiteral(
     };
     QString condition = conditions.value(column);
     if (condition.contains(QLatin1String("%1")))
-        condition = condition.arg(calendar);
+        condition = condition.arg(holiday);
     return QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(condition);
 }
 
-QStringList sumsOfCounts(const QStringList &columns, const QString &calendar = QStringLiteral("C"))
+QStringList sumsOfCounts(const QStringList &columns, const QString &holiday = HolidayTest)
 {
     QStringList out;
     for (const QString &c : columns)
-        out << QStringLiteral("SUM(%1) AS %2").arg(countOf(c, calendar), c);
+        out << QStringLiteral("SUM(%1) AS %2").arg(countOf(c, holiday), c);
     return out;
 }
 
@@ -75,9 +79,9 @@ const QStringList monthCounts = {QStringLiteral("SG"), QStringLiteral("H1"), QSt
     QStringLiteral("H3"), QStringLiteral("H4"), QStringLiteral("H5"), QStringLiteral("F1"), QStringLiteral("F2")};
 
 // The per-employee sums of the month and year summaries, in their order.
-QStringList monthSums(const QString &calendar)
+QStringList monthSums()
 {
-    return sumsOfCounts(monthCounts, calendar) + sumsOfValues(PlannedValues) + sumsOfValues(ActualValues);
+    return sumsOfCounts(monthCounts) + sumsOfValues(PlannedValues) + sumsOfValues(ActualValues);
 }
 
 // The sums of the pattern, section and affiliation summaries: SG and the
@@ -146,24 +150,34 @@ void bindPeriod(DbQuery &query, const QDate &from, const QDate &to)
 }
 
 // The month and the year summaries: per employee into the memory table,
-// then the total row, then the rows in the chosen order.
+// then the total row, then the rows in the chosen order. The days are summed
+// per code first and the employees joined to the sums, one look-up per
+// employee instead of one per day. A whole year reads most of the table:
+// scanning it beats visiting every row through the date index, so the date
+// is then compared as text that no index serves.
 int openEmployeeSummary(const QString &table, const QString &section, int order, const QDate &from, const QDate &to,
-    DbQuery &query)
+    DbQuery &query, bool scanTable)
 {
     prepareQuery(query);
     const QString memory = QStringLiteral("\"\\MEMORY\\%1\"").arg(table);
-    const QStringList sums = monthSums(QStringLiteral("C"));
-    query.add(QStringLiteral("SELECT 1 AS Lines, A.Code AS Code, MIN(B.Name) AS Name, MIN(B.Furigana) AS Furigana,"));
-    query.add(sums.join(QStringLiteral(",\n")));
+    const QStringList sums = monthSums();
+    QStringList picked;
+    for (const QString &name : namesOf(sums))
+        picked << QStringLiteral("S.%1 AS %1").arg(name);
+    query.add(QStringLiteral("SELECT 1 AS Lines, S.Code AS Code, B.Name AS Name, B.Furigana AS Furigana,"));
+    query.add(picked.join(QStringLiteral(", ")));
     query.add(QStringLiteral("INTO %1").arg(memory));
-    query.add(QStringLiteral("FROM scheSpec A"));
-    query.add(QStringLiteral(" JOIN Employee1 B ON (A.Code = B.Code)"));
-    query.add(QStringLiteral(" LEFT JOIN Calendar C ON (A.Date = C.Date)"));
-    query.add(QStringLiteral("WHERE (A.Date BETWEEN :SDate AND :EDate)"));
+    query.add(QStringLiteral("FROM (SELECT A.Code AS Code,"));
+    query.add(sums.join(QStringLiteral(",\n")));
+    query.add(QStringLiteral(" FROM scheSpec A"));
+    query.add(scanTable ? QStringLiteral(" WHERE (A.Date || '' BETWEEN :SDate AND :EDate)")
+                        : QStringLiteral(" WHERE (A.Date BETWEEN :SDate AND :EDate)"));
+    query.add(QStringLiteral(" GROUP BY A.Code) S"));
+    query.add(QStringLiteral(" JOIN Employee1 B ON (S.Code = B.Code)"));
     const bool filtered = section != AllSections;
     if (filtered)
-        query.add(QStringLiteral(" AND B.SecName = :SecName"));
-    query.add(QStringLiteral("GROUP BY A.Code;"));
+        query.add(QStringLiteral("WHERE B.SecName = :SecName"));
+    query.add(QStringLiteral(";"));
     query.add(QStringLiteral("INSERT INTO %1").arg(memory));
     query.add(QStringLiteral("SELECT 0 AS Lines, '', '', '', ") + totalsOf(namesOf(sums)).join(QStringLiteral(", ")));
     query.add(QStringLiteral("FROM %1;").arg(memory));
@@ -223,7 +237,7 @@ int OpenDailySummary(const QString &code, DbQuery &query, const QDate &from, con
         QStringLiteral("F4")};
     QStringList dayCounts;
     for (const QString &c : counts)
-        dayCounts << QStringLiteral("%1 AS %2").arg(countOf(c, QStringLiteral("B")), c);
+        dayCounts << QStringLiteral("%1 AS %2").arg(countOf(c, QStringLiteral("B.Holiday=1")), c);
     const QString from_ = QStringLiteral("FROM scheSpec A\n LEFT JOIN Calendar B ON (A.Date = B.Date)\n"
                                          "WHERE (A.Date BETWEEN :SDate AND :EDate) AND A.Code = :Code");
     query.add(QStringLiteral("SELECT 1 AS Lines, A.Date AS Date, B.Holiday AS Holiday,"));
@@ -244,7 +258,7 @@ int OpenDailySummary(const QString &code, DbQuery &query, const QDate &from, con
     query.add((sumsOfValues(PlannedValues) + sumsOfValues(ActualValues)).join(QStringLiteral(", ")) + u',');
     // Days with leave: every saved day holds a Vacation value, 0 without.
     query.add(QStringLiteral("'' AS Note, SUM(CASE WHEN A.Vacation BETWEEN 1 AND 3 THEN 1 ELSE 0 END) AS SumVacation,"));
-    query.add(sumsOfCounts(counts, QStringLiteral("B")).join(QStringLiteral(", ")) + u',');
+    query.add(sumsOfCounts(counts, QStringLiteral("B.Holiday=1")).join(QStringLiteral(", ")) + u',');
     query.add(QStringLiteral("SUM(A.G1) AS G1, SUM(A.G2) AS G2, SUM(A.G3) AS G3, SUM(A.G4) AS G4,"));
     query.add(QStringLiteral("SUM(A.G1 + A.G2) AS TikoSouTime"));
     query.add(from_);
@@ -258,12 +272,12 @@ int OpenDailySummary(const QString &code, DbQuery &query, const QDate &from, con
 
 int OpenMonthSummary(const QString &section, int order, const QDate &from, const QDate &to, DbQuery &query)
 {
-    return openEmployeeSummary(QStringLiteral("ResultMonth"), section, order, from, to, query);
+    return openEmployeeSummary(QStringLiteral("ResultMonth"), section, order, from, to, query, false);
 }
 
 int OpenYearSummary(const QString &section, int order, const QDate &from, const QDate &to, DbQuery &query)
 {
-    return openEmployeeSummary(QStringLiteral("ResultYear"), section, order, from, to, query);
+    return openEmployeeSummary(QStringLiteral("ResultYear"), section, order, from, to, query, true);
 }
 
 int BuildEmployeeMonthlyRows(const QString &code, bool planned, const QDate &from, const QDate &to, QStringList &list)
@@ -272,10 +286,8 @@ int BuildEmployeeMonthlyRows(const QString &code, bool planned, const QDate &fro
         return -1;
     DbQuery query(dm1->dbDatabase1);
     query.add(QStringLiteral("SELECT A.Code AS Code,"));
-    query.add(monthSums(QStringLiteral("B")).join(QStringLiteral(",\n")));
+    query.add(monthSums().join(QStringLiteral(",\n")));
     query.add(QStringLiteral("FROM scheSpec A"));
-    query.add(QStringLiteral(" LEFT JOIN Calendar B ON (A.Date = B.Date)"));
-    query.add(QStringLiteral(" LEFT JOIN scheCard C ON (A.Date = C.Date AND A.Code = C.Code)"));
     query.add(QStringLiteral("WHERE (A.Date BETWEEN :SDate AND :EDate) AND A.Code = :Code"));
     query.add(QStringLiteral("GROUP BY A.Code;"));
     if (fmAMain)
@@ -335,18 +347,26 @@ int OpenPatternSummary(
     prepareQuery(query);
     const QString memory = QStringLiteral("\"\\MEMORY\\ResultPatten\"");
     const QStringList sums = groupSums();
-    query.add(QStringLiteral("SELECT 1 AS Lines, MIN(C.ID) AS ID, A.Shift AS Shift,"));
-    query.add(sums.join(QStringLiteral(",\n")) + u',');
-    query.add(QStringLiteral("MIN(C.Note) AS Note, MIN(C.Color1) AS CColor1, MIN(C.Color2) AS CColor2"));
+    // The days are summed per shift first and the patterns joined to the
+    // sums (a name kept by two pattern rows still gives one row).
+    QStringList picked;
+    for (const QString &name : namesOf(sums))
+        picked << QStringLiteral("S.%1 AS %1").arg(name);
+    query.add(QStringLiteral("SELECT 1 AS Lines, C.ID AS ID, S.Shift AS Shift,"));
+    query.add(picked.join(QStringLiteral(", ")) + u',');
+    query.add(QStringLiteral("C.Note AS Note, C.Color1 AS CColor1, C.Color2 AS CColor2"));
     query.add(QStringLiteral("INTO %1").arg(memory));
-    query.add(QStringLiteral("FROM scheSpec A"));
+    query.add(QStringLiteral("FROM (SELECT A.Shift AS Shift,"));
+    query.add(sums.join(QStringLiteral(",\n")));
+    query.add(QStringLiteral(" FROM scheSpec A"));
     query.add(QStringLiteral(" JOIN Employee1 B ON (A.Code = B.Code)"));
-    query.add(QStringLiteral(" LEFT JOIN clsPattern C ON (A.Shift = C.Name)"));
-    query.add(QStringLiteral("WHERE (A.Date BETWEEN :SDate AND :EDate) AND A.Shift <> ''"));
+    query.add(QStringLiteral(" WHERE (A.Date BETWEEN :SDate AND :EDate) AND A.Shift <> ''"));
     const bool filtered = section != AllSections;
     if (filtered)
         query.add(QStringLiteral(" AND B.SecName = :SecName"));
-    query.add(QStringLiteral("GROUP BY A.Shift;"));
+    query.add(QStringLiteral(" GROUP BY A.Shift) S"));
+    query.add(QStringLiteral(" LEFT JOIN (SELECT Name, MIN(ID) AS ID, MIN(Note) AS Note, MIN(Color1) AS Color1,"));
+    query.add(QStringLiteral("  MIN(Color2) AS Color2 FROM clsPattern GROUP BY Name) C ON (S.Shift = C.Name);"));
     query.add(QStringLiteral("INSERT INTO %1").arg(memory));
     query.add(QStringLiteral("SELECT 0 AS Lines, 0, '', ") + totalsOf(namesOf(sums)).join(QStringLiteral(", "))
         + QStringLiteral(", '', 0, 0"));
