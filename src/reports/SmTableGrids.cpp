@@ -14,6 +14,8 @@
 
 #include <QPainter>
 
+#include <functional>
+
 namespace {
 
 // Column colours of the forms.
@@ -216,8 +218,9 @@ const char *const (&sideValues(bool planned))[9]
     return planned ? PlannedValues : ActualValues;
 }
 
-// Month and year grids: detail rows from row 2, the total row on row 1.
-void fillEmployeeGrid(TStrGridEx *grid, DbDataSet &query, bool planned)
+// Rows with a total row among them (Lines 0, wherever the order put it):
+// details to rows 2 on in the query's order, the total to row 1.
+void forEachLine(TStrGridEx *grid, DbDataSet &query, const std::function<void(int row, bool total)> &fill)
 {
     if (!query.isActive() || query.isEmpty())
         return;
@@ -228,6 +231,14 @@ void fillEmployeeGrid(TStrGridEx *grid, DbDataSet &query, bool planned)
         const int row = total ? 1 : next++;
         if (row >= grid->RowCount())
             break;
+        fill(row, total);
+    }
+}
+
+// Month and year grids.
+void fillEmployeeGrid(TStrGridEx *grid, DbDataSet &query, bool planned)
+{
+    forEachLine(grid, query, [&](int row, bool total) {
         if (!total) {
             grid->setCells(0, row, valueOf(query, "Name").toString());
             grid->setCells(MonthCodeCol, row, valueOf(query, "Code").toString());
@@ -240,7 +251,7 @@ void fillEmployeeGrid(TStrGridEx *grid, DbDataSet &query, bool planned)
         if (planned)
             for (int c : {2, 3, 7, 8})
                 grid->setCells(c, row, QString());
-    }
+    });
 }
 
 // Section and affiliation grids: rows from row 2 in the query's order, the
@@ -425,26 +436,18 @@ void FillYearGrid(TStrGridEx *grid, DbDataSet &query, bool planned)
 void FillPatternGrid(TStrGridEx *grid, DbDataSet &query, bool planned)
 {
     SetUpPatternGrid(grid);
-    if (!query.isActive() || query.isEmpty())
-        return;
-    resetRows(grid, query.recordCount() + 1);
-    int next = 2;
-    for (query.first(); !query.eof(); query.next()) {
-        const bool total = valueOf(query, "Lines").toInt() == 0;
-        const int row = total ? 1 : next++;
-        if (row >= grid->RowCount())
-            break;
+    forEachLine(grid, query, [&](int row, bool total) {
         grid->setCells(1, row, number(query, "SG"));
         grid->setCells(2, row, number(query, "H1"));
         for (int i = 0; i < 9; ++i)
             grid->setCells(3 + i, row, number(query, sideValues(planned)[i]));
         if (total)
-            continue;
+            return;
         grid->setCells(0, row, valueOf(query, "Shift").toString());
         grid->setCells(12, row, valueOf(query, "Note").toString());
         grid->setCells(PatternColor1Col, row, plainNumber(query, "CColor1"));
         grid->setCells(PatternColor1Col + 1, row, plainNumber(query, "CColor2"));
-    }
+    });
 }
 
 void FillSectionGrid(TStrGridEx *grid, DbDataSet &query, bool planned)

@@ -234,67 +234,55 @@ QWidget *TfmSmtable::buildTab(int tab)
     };
 
     auto *grid = named(new TStrGridEx(page), n.grid);
+    TPeriodPicker *TfmSmtable::*const pickers[] = {&TfmSmtable::DateTimePicker5, &TfmSmtable::DateTimePicker6,
+        &TfmSmtable::DateTimePicker7, &TfmSmtable::DateTimePicker9, &TfmSmtable::DateTimePicker8,
+        &TfmSmtable::BumonTimePicker, &TfmSmtable::DateTimePicker1};
+    QRadioButton *TfmSmtable::*const plans[] = {&TfmSmtable::RadioButton1, &TfmSmtable::RadioButton3,
+        &TfmSmtable::RadioButton5, &TfmSmtable::RadioButton11, &TfmSmtable::RadioButton7, &TfmSmtable::RadioButton9,
+        &TfmSmtable::RadioButton13};
+    QRadioButton *TfmSmtable::*const actuals[] = {&TfmSmtable::RadioButton2, &TfmSmtable::RadioButton4,
+        &TfmSmtable::RadioButton6, &TfmSmtable::RadioButton12, &TfmSmtable::RadioButton8, &TfmSmtable::RadioButton10,
+        &TfmSmtable::RadioButton14};
+    TStrGridEx *TfmSmtable::*const grids[] = {&TfmSmtable::NitijiGrid, &TfmSmtable::TukiGrid, &TfmSmtable::GetujiGrid,
+        &TfmSmtable::YearGrid, &TfmSmtable::PatternGrid, &TfmSmtable::StrGridEx1, &TfmSmtable::StrGridEx2};
+    QWidget *TfmSmtable::*const strips[] = {&TfmSmtable::Panel27, &TfmSmtable::Panel47, &TfmSmtable::Panel52,
+        &TfmSmtable::Panel81, &TfmSmtable::Panel53, &TfmSmtable::Panel3, &TfmSmtable::Panel7};
+    this->*pickers[tab] = picker;
+    this->*plans[tab] = plan;
+    this->*actuals[tab] = actual;
+    this->*grids[tab] = grid;
+    this->*strips[tab] = strip;
     switch (tab) {
     case 0:
-        DateTimePicker5 = picker;
-        RadioButton1 = plan;
-        RadioButton2 = actual;
         ComboBox4 = combo("ComboBox4", QStringLiteral("社員"), 140);
         SearchBtn3 = searchButton("SearchBtn3");
-        NitijiGrid = grid;
         break;
     case 1:
-        DateTimePicker6 = picker;
-        RadioButton3 = plan;
-        RadioButton4 = actual;
         SectionMonth = combo("SectionMonth", QStringLiteral("部門"), 120);
         ComboBox1 = orderCombo("ComboBox1", employeeOrders);
-        TukiGrid = grid;
         break;
     case 2:
-        DateTimePicker7 = picker;
-        RadioButton5 = plan;
-        RadioButton6 = actual;
         ComboBox5 = combo("ComboBox5", QStringLiteral("社員"), 140);
         SearchBtn4 = searchButton("SearchBtn4");
-        GetujiGrid = grid;
         break;
     case 3:
-        DateTimePicker9 = picker;
-        RadioButton11 = plan;
-        RadioButton12 = actual;
         SectionYear = combo("SectionYear", QStringLiteral("部門"), 120);
         ComboBox2 = orderCombo("ComboBox2", employeeOrders);
-        YearGrid = grid;
         break;
     case 4:
-        DateTimePicker8 = picker;
-        RadioButton7 = plan;
-        RadioButton8 = actual;
         SectionPattern = combo("SectionPattern", QStringLiteral("部門"), 120);
         ComboBox3 = orderCombo("ComboBox3", patternOrders);
         BitBtn1 = csvButton("BitBtn1");
-        PatternGrid = grid;
         break;
     case 5:
-        BumonTimePicker = picker;
-        RadioButton9 = plan;
-        RadioButton10 = actual;
         BitBtn2 = csvButton("BitBtn2");
-        StrGridEx1 = grid;
         break;
     case 6:
-        DateTimePicker1 = picker;
-        RadioButton13 = plan;
-        RadioButton14 = actual;
         SectionBelong = combo("SectionBelong", QStringLiteral("部門"), 120);
         BitBtn3 = csvButton("BitBtn3");
-        StrGridEx2 = grid;
         break;
     }
     row->addStretch(1);
-    QWidget **strips[] = {&Panel27, &Panel47, &Panel52, &Panel81, &Panel53, &Panel3, &Panel7};
-    *strips[tab] = strip;
     column->addWidget(strip);
 
     const SummaryGrid kind = gridKind(tab);
