@@ -7,8 +7,8 @@
 
 #include "controls/PeriodPicker.h"
 #include "controls/StrGridEx.h"
-#include "reports/uSmTable.h"
 #include "platform/db/DbQuery.h"
+#include "reports/uSmTable.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,7 +31,8 @@ void fill(DbDatabase &db)
     DbTransaction transaction(db);
     const QString sections[] = {QStringLiteral("本店"), QStringLiteral("支店"), QStringLiteral("倉庫")};
     const QString belongs[] = {QStringLiteral("ホール"), QStringLiteral("キッチン"), QStringLiteral("レジ")};
-    const QString shifts[] = {QStringLiteral("早番"), QStringLiteral("遅番"), QStringLiteral("中番"), QStringLiteral("臨時")};
+    const QString shifts[]
+        = {QStringLiteral("早番"), QStringLiteral("遅番"), QStringLiteral("中番"), QStringLiteral("臨時")};
     DbQuery q(&db);
     for (int i = 0; i < 3; ++i) {
         q.setSqlText(QStringLiteral("INSERT INTO clsSection (ID, Name, Color1, Color2) VALUES (?, ?, 0, 16777215)"));
@@ -109,8 +110,8 @@ int readAll(sqlite3 *db, const QString &sql, const QList<QByteArray> &values)
 QString sums(const char *prefix)
 {
     QStringList out;
-    for (const char *n : {"Allo1Time", "Allo2Time", "Allo3Time", "Allo4Time", "TotalTime", "Pay", "ComExp", "Adjust",
-             "Wages"})
+    for (const char *n :
+        {"Allo1Time", "Allo2Time", "Allo3Time", "Allo4Time", "TotalTime", "Pay", "ComExp", "Adjust", "Wages"})
         out << QStringLiteral("SUM(A.%1%2)").arg(QLatin1String(prefix), QLatin1String(n));
     return out.join(u',');
 }
@@ -214,13 +215,14 @@ int main(int argc, char **argv)
         const double best = *std::min_element(runs.begin(), runs.end());
         const int gridRows = screen.grid(tab)->RowCount();
         const TPeriod p = screen.picker(tab)->period();
-        const QList<QByteArray> values = {p.Start.toString(Qt::ISODate).toUtf8(), p.End.toString(Qt::ISODate).toUtf8(),
-            QByteArray("E0000")};
+        const QList<QByteArray> values
+            = {p.Start.toString(Qt::ISODate).toUtf8(), p.End.toString(Qt::ISODate).toUtf8(), QByteArray("E0000")};
         // The daily, section and affiliation totals are one statement: the
         // screen's own, on the copy.
-        const DbQuery *own = tab == 0 ? screen.tbSumNitiji : tab == 5 ? screen.tbSumBumon
-            : tab == 6                                     ? screen.tbSumBelong
-                                                           : nullptr;
+        const DbQuery *own = tab == 0 ? screen.tbSumNitiji
+            : tab == 5                ? screen.tbSumBumon
+            : tab == 6                ? screen.tbSumBelong
+                                      : nullptr;
         const QString sql = own ? own->sqlText() : plainSql(tab);
         const int bound = sql.contains(QLatin1String("?3")) || sql.contains(QLatin1String(":Code")) ? 3 : 2;
         std::vector<double> plainRuns;

@@ -19,11 +19,11 @@
 namespace {
 
 // Column colours of the forms.
-constexpr TColor PlanColor = 15006204;   // planned hours and counts
+constexpr TColor PlanColor = 15006204; // planned hours and counts
 constexpr TColor ActualColor = 16248294; // actual punches, late and early counts
 constexpr TColor LeaveColor = 15591677;
-constexpr TColor HoursColor = 13888491;  // working hours
-constexpr TColor PayColor = 14811105;    // pay, commuting, allowances
+constexpr TColor HoursColor = 13888491; // working hours
+constexpr TColor PayColor = 14811105; // pay, commuting, allowances
 constexpr TColor WagesColor = 13828050;
 constexpr TColor HolidayColor = 13165567;
 
@@ -144,8 +144,8 @@ void setCaption(TStrGridEx *grid, int col, const QString &caption)
 void setAllowanceCaptions(TStrGridEx *grid, int firstCol, int bytes)
 {
     const TBasicInf &b = CurrentBasicInf;
-    const QString fixed[] = {QStringLiteral("普通勤務"), QStringLiteral("普通残業"), QStringLiteral("深夜勤務"),
-        QStringLiteral("深夜残業")};
+    const QString fixed[] = {
+        QStringLiteral("普通勤務"), QStringLiteral("普通残業"), QStringLiteral("深夜勤務"), QStringLiteral("深夜残業")};
     const QString names[] = {b.Allo1, b.Allo2, b.Allo3, b.Allo4};
     for (int i = 0; i < 4; ++i)
         setCaption(grid, firstCol + i, b.Fixwage ? fixed[i] : Codec::cutCp932(names[i], bytes));
@@ -208,10 +208,10 @@ long double numberOf(const DbDataSet &query, const char *name)
     return v.isNull() ? 0.0L : static_cast<long double>(v.toDouble());
 }
 
-const char *const PlannedValues[] = {
-    "Allo1Time", "Allo2Time", "Allo3Time", "Allo4Time", "TotalTime", "Pay", "ComExp", "Adjust", "Wages"};
-const char *const ActualValues[] = {
-    "KAllo1Time", "KAllo2Time", "KAllo3Time", "KAllo4Time", "KTotalTime", "KPay", "KComExp", "KAdjust", "KWages"};
+const char *const PlannedValues[]
+    = {"Allo1Time", "Allo2Time", "Allo3Time", "Allo4Time", "TotalTime", "Pay", "ComExp", "Adjust", "Wages"};
+const char *const ActualValues[]
+    = {"KAllo1Time", "KAllo2Time", "KAllo3Time", "KAllo4Time", "KTotalTime", "KPay", "KComExp", "KAdjust", "KWages"};
 
 const char *const (&sideValues(bool planned))[9]
 {
@@ -293,8 +293,8 @@ void BuildSummaryGrid(TStrGridEx *grid, SummaryGrid kind)
     grid->setGridStyle(mgsStriped);
     grid->setStripeColor(clInfoBk);
     grid->setGradationStyle(gdSimple);
-    grid->setOptions(TGridOptions(goFixedVertLine) | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect
-        | goColSizing);
+    grid->setOptions(
+        TGridOptions(goFixedVertLine) | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect | goColSizing);
     for (int c = 0; c < columns.size(); ++c) {
         const ColumnDef &d = columns.at(c);
         TGridColumn *column = grid->GridColumns()->GetItem(c);
@@ -507,7 +507,10 @@ void DrawSummaryFirstColumn(TStrGridEx *grid, SummaryGrid kind, QPainter &painte
         painter.setPen(toQColor(GetDayColor(day)));
         painter.setFont(grid->GridColumns()->GetItem(0)->Font().font);
         painter.drawText(inner.adjusted(0, 0, -10, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-            QStringLiteral("%1 / %2 (%3)").arg(day.month()).arg(day.day(), 2, 10, QLatin1Char('0')).arg(Delphi::dayName(day)));
+            QStringLiteral("%1 / %2 (%3)")
+                .arg(day.month())
+                .arg(day.day(), 2, 10, QLatin1Char('0'))
+                .arg(Delphi::dayName(day)));
         return;
     }
     if (kind != SummaryGrid::Pattern && kind != SummaryGrid::Section && kind != SummaryGrid::Belong)

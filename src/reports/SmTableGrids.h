@@ -19,9 +19,9 @@ class TStrGridEx;
 enum class SummaryGrid { Daily, Month, Monthly, Year, Pattern, Section, Belong };
 
 // Hidden columns.
-constexpr int MonthCodeCol = 18;           // month and year grids: Code
-constexpr int PatternColor1Col = 13;       // pattern grid: text colour
-constexpr int GroupColor1Col = 12;         // section and affiliation grids: text colour
+constexpr int MonthCodeCol = 18; // month and year grids: Code
+constexpr int PatternColor1Col = 13; // pattern grid: text colour
+constexpr int GroupColor1Col = 12; // section and affiliation grids: text colour
 
 // The grid as the form holds it: two fixed rows, three rows, the columns
 // with their captions, widths, colours, alignments and masks.

@@ -20,10 +20,10 @@ bool lastAborted = false;
 const QString AllSections = QStringLiteral("<全部門>");
 
 // The nine figures of one side, as scheSpec names them.
-const char *const PlannedValues[] = {
-    "Allo1Time", "Allo2Time", "Allo3Time", "Allo4Time", "TotalTime", "Pay", "ComExp", "Adjust", "Wages"};
-const char *const ActualValues[] = {
-    "KAllo1Time", "KAllo2Time", "KAllo3Time", "KAllo4Time", "KTotalTime", "KPay", "KComExp", "KAdjust", "KWages"};
+const char *const PlannedValues[]
+    = {"Allo1Time", "Allo2Time", "Allo3Time", "Allo4Time", "TotalTime", "Pay", "ComExp", "Adjust", "Wages"};
+const char *const ActualValues[]
+    = {"KAllo1Time", "KAllo2Time", "KAllo3Time", "KAllo4Time", "KTotalTime", "KPay", "KComExp", "KAdjust", "KWages"};
 
 // Whether the day of a scheSpec row is a shop holiday: a set built once per
 // statement, cheaper than joining the calendar to every row.
@@ -75,8 +75,8 @@ QStringList valuesOf(const char *const (&names)[9])
     return out;
 }
 
-const QStringList monthCounts = {QStringLiteral("SG"), QStringLiteral("H1"), QStringLiteral("H2"),
-    QStringLiteral("H3"), QStringLiteral("H4"), QStringLiteral("H5"), QStringLiteral("F1"), QStringLiteral("F2")};
+const QStringList monthCounts = {QStringLiteral("SG"), QStringLiteral("H1"), QStringLiteral("H2"), QStringLiteral("H3"),
+    QStringLiteral("H4"), QStringLiteral("H5"), QStringLiteral("F1"), QStringLiteral("F2")};
 
 // The per-employee sums of the month and year summaries, in their order.
 QStringList monthSums()
@@ -243,7 +243,8 @@ int OpenDailySummary(const QString &code, DbQuery &query, const QDate &from, con
     query.add(QStringLiteral("SELECT 1 AS Lines, A.Date AS Date, B.Holiday AS Holiday,"));
     query.add(QStringLiteral("A.Shift AS Shift, A.StartTime AS StartTime, A.EndTime AS EndTime,"));
     query.add(QStringLiteral("A.EndTime - A.StartTime - A.TotalTime AS Jogai,"));
-    query.add(QStringLiteral("CASE A.Vacation WHEN 1 THEN '有休' WHEN 2 THEN '特休' WHEN 3 THEN '欠勤' END AS Vacation,"));
+    query.add(
+        QStringLiteral("CASE A.Vacation WHEN 1 THEN '有休' WHEN 2 THEN '特休' WHEN 3 THEN '欠勤' END AS Vacation,"));
     query.add(QStringLiteral("A.KStartTime AS KStartTime, A.KEndTime AS KEndTime, A.KBreakTime AS KBreakTime,"));
     query.add((valuesOf(PlannedValues) + valuesOf(ActualValues)).join(QStringLiteral(", ")) + u',');
     query.add(QStringLiteral("A.Note AS Note, 0 AS SumVacation,"));
@@ -257,7 +258,8 @@ int OpenDailySummary(const QString &code, DbQuery &query, const QDate &from, con
     query.add(QStringLiteral("0 AS KStartTime, 0 AS KEndTime, SUM(A.KBreakTime) AS KBreakTime,"));
     query.add((sumsOfValues(PlannedValues) + sumsOfValues(ActualValues)).join(QStringLiteral(", ")) + u',');
     // Days with leave: every saved day holds a Vacation value, 0 without.
-    query.add(QStringLiteral("'' AS Note, SUM(CASE WHEN A.Vacation BETWEEN 1 AND 3 THEN 1 ELSE 0 END) AS SumVacation,"));
+    query.add(
+        QStringLiteral("'' AS Note, SUM(CASE WHEN A.Vacation BETWEEN 1 AND 3 THEN 1 ELSE 0 END) AS SumVacation,"));
     query.add(sumsOfCounts(counts, QStringLiteral("B.Holiday=1")).join(QStringLiteral(", ")) + u',');
     query.add(QStringLiteral("SUM(A.G1) AS G1, SUM(A.G2) AS G2, SUM(A.G3) AS G3, SUM(A.G4) AS G4,"));
     query.add(QStringLiteral("SUM(A.G1 + A.G2) AS TikoSouTime"));
@@ -318,9 +320,8 @@ int BuildEmployeeMonthlyRows(const QString &code, bool planned, const QDate &fro
             const bool found = !query.isEmpty();
             if (found)
                 ++counted;
-            const auto f = [&](const char *name) {
-                return found ? fieldText(query, QString::fromLatin1(name)) : QString();
-            };
+            const auto f
+                = [&](const char *name) { return found ? fieldText(query, QString::fromLatin1(name)) : QString(); };
             QStringList fields {QString::number(label), f("SG")};
             if (planned)
                 fields << QString() << QString() << f("H3") << f("H4") << f("H5") << QString() << QString();
@@ -372,12 +373,10 @@ int OpenPatternSummary(
         + QStringLiteral(", '', 0, 0"));
     query.add(QStringLiteral("FROM %1;").arg(memory));
     query.add(QStringLiteral("SELECT * FROM %1").arg(memory));
-    static const char *const plannedOrders[]
-        = {"ORDER BY Lines, ID, Shift;", "ORDER BY Lines, SG DESC, Shift;", "ORDER BY Lines, TotalTime DESC, Shift;",
-            "ORDER BY Lines, Wages DESC, Shift;"};
-    static const char *const actualOrders[]
-        = {"ORDER BY Lines, ID, Shift;", "ORDER BY Lines, H1 DESC, Shift;", "ORDER BY Lines, KTotalTime DESC, Shift;",
-            "ORDER BY Lines, KWages DESC, Shift;"};
+    static const char *const plannedOrders[] = {"ORDER BY Lines, ID, Shift;", "ORDER BY Lines, SG DESC, Shift;",
+        "ORDER BY Lines, TotalTime DESC, Shift;", "ORDER BY Lines, Wages DESC, Shift;"};
+    static const char *const actualOrders[] = {"ORDER BY Lines, ID, Shift;", "ORDER BY Lines, H1 DESC, Shift;",
+        "ORDER BY Lines, KTotalTime DESC, Shift;", "ORDER BY Lines, KWages DESC, Shift;"};
     if (order >= 0 && order < 4)
         query.add(QString::fromLatin1(planned ? plannedOrders[order] : actualOrders[order]));
     return openReporting(query, [&] {

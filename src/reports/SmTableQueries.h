@@ -45,8 +45,7 @@ int OpenYearSummary(const QString &section, int order, const QDate &from, const 
 // side leaves H1, H2, F1 and F2 empty, and a period without rows has empty
 // figures. Returns how many of the 13 periods had rows; -1 after an error
 // (already reported; list then holds the lines written before it).
-int BuildEmployeeMonthlyRows(
-    const QString &code, bool planned, const QDate &from, const QDate &to, QStringList &list);
+int BuildEmployeeMonthlyRows(const QString &code, bool planned, const QDate &from, const QDate &to, QStringList &list);
 
 // One row per shift name (Lines 1; a name without a pattern row has null
 // ID, Note and colours; days without a shift are left out) and the total

@@ -45,8 +45,7 @@ void setPanel(int index, const QString &text)
         fmAMain->setPanelText(index, text);
 }
 
-template <typename T>
-T *named(T *widget, const char *name)
+template<typename T> T *named(T *widget, const char *name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -138,8 +137,8 @@ void TfmSmtable::buildForm()
     PageControl1 = named(new QTabWidget(FormPanel), "PageControl1");
     inner->addWidget(PageControl1);
 
-    const char *const captions[] = {
-        "日次集計表", "月集計表", "月次集計表", "年集計表", "パターン集計", "部門集計", "所属集計"};
+    const char *const captions[]
+        = {"日次集計表", "月集計表", "月次集計表", "年集計表", "パターン集計", "部門集計", "所属集計"};
     for (int tab = 0; tab < TabCount; ++tab)
         PageControl1->addTab(buildTab(tab), QString::fromUtf8(captions[tab]));
     for (int tab = 0; tab < TabCount; ++tab)
@@ -166,10 +165,13 @@ QWidget *TfmSmtable::buildTab(int tab)
         const char *page, *strip, *picker, *stepper, *today, *plan, *actual, *grid;
     };
     static const TabNames names[] = {
-        {"TabSheet1", "Panel27", "DateTimePicker5", "UpDown4", "LabelBtn1", "RadioButton1", "RadioButton2", "NitijiGrid"},
+        {"TabSheet1", "Panel27", "DateTimePicker5", "UpDown4", "LabelBtn1", "RadioButton1", "RadioButton2",
+            "NitijiGrid"},
         {"TabSheet2", "Panel47", "DateTimePicker6", "UpDown5", "LabelBtn2", "RadioButton3", "RadioButton4", "TukiGrid"},
-        {"TabSheet3", "Panel52", "DateTimePicker7", "UpDown6", "LabelBtn3", "RadioButton5", "RadioButton6", "GetujiGrid"},
-        {"TabSheet4", "Panel81", "DateTimePicker9", "UpDown1", "LabelBtn4", "RadioButton11", "RadioButton12", "YearGrid"},
+        {"TabSheet3", "Panel52", "DateTimePicker7", "UpDown6", "LabelBtn3", "RadioButton5", "RadioButton6",
+            "GetujiGrid"},
+        {"TabSheet4", "Panel81", "DateTimePicker9", "UpDown1", "LabelBtn4", "RadioButton11", "RadioButton12",
+            "YearGrid"},
         {"TabSheet5", "Panel53", "DateTimePicker8", "UpDown7", "LabelBtn5", "RadioButton7", "RadioButton8",
             "PatternGrid"},
         {"TabSheet6", "Panel3", "BumonTimePicker", "UpDown2", "LabelBtn6", "RadioButton9", "RadioButton10",
@@ -237,12 +239,12 @@ QWidget *TfmSmtable::buildTab(int tab)
     TPeriodPicker *TfmSmtable::*const pickers[] = {&TfmSmtable::DateTimePicker5, &TfmSmtable::DateTimePicker6,
         &TfmSmtable::DateTimePicker7, &TfmSmtable::DateTimePicker9, &TfmSmtable::DateTimePicker8,
         &TfmSmtable::BumonTimePicker, &TfmSmtable::DateTimePicker1};
-    QRadioButton *TfmSmtable::*const plans[] = {&TfmSmtable::RadioButton1, &TfmSmtable::RadioButton3,
-        &TfmSmtable::RadioButton5, &TfmSmtable::RadioButton11, &TfmSmtable::RadioButton7, &TfmSmtable::RadioButton9,
-        &TfmSmtable::RadioButton13};
-    QRadioButton *TfmSmtable::*const actuals[] = {&TfmSmtable::RadioButton2, &TfmSmtable::RadioButton4,
-        &TfmSmtable::RadioButton6, &TfmSmtable::RadioButton12, &TfmSmtable::RadioButton8, &TfmSmtable::RadioButton10,
-        &TfmSmtable::RadioButton14};
+    QRadioButton *TfmSmtable::*const plans[]
+        = {&TfmSmtable::RadioButton1, &TfmSmtable::RadioButton3, &TfmSmtable::RadioButton5, &TfmSmtable::RadioButton11,
+            &TfmSmtable::RadioButton7, &TfmSmtable::RadioButton9, &TfmSmtable::RadioButton13};
+    QRadioButton *TfmSmtable::*const actuals[]
+        = {&TfmSmtable::RadioButton2, &TfmSmtable::RadioButton4, &TfmSmtable::RadioButton6, &TfmSmtable::RadioButton12,
+            &TfmSmtable::RadioButton8, &TfmSmtable::RadioButton10, &TfmSmtable::RadioButton14};
     TStrGridEx *TfmSmtable::*const grids[] = {&TfmSmtable::NitijiGrid, &TfmSmtable::TukiGrid, &TfmSmtable::GetujiGrid,
         &TfmSmtable::YearGrid, &TfmSmtable::PatternGrid, &TfmSmtable::StrGridEx1, &TfmSmtable::StrGridEx2};
     QWidget *TfmSmtable::*const strips[] = {&TfmSmtable::Panel27, &TfmSmtable::Panel47, &TfmSmtable::Panel52,
@@ -340,8 +342,8 @@ void TfmSmtable::connectTab(int tab)
 
 SummaryGrid TfmSmtable::gridKind(int tab) const
 {
-    static const SummaryGrid kinds[] = {SummaryGrid::Daily, SummaryGrid::Month, SummaryGrid::Monthly,
-        SummaryGrid::Year, SummaryGrid::Pattern, SummaryGrid::Section, SummaryGrid::Belong};
+    static const SummaryGrid kinds[] = {SummaryGrid::Daily, SummaryGrid::Month, SummaryGrid::Monthly, SummaryGrid::Year,
+        SummaryGrid::Pattern, SummaryGrid::Section, SummaryGrid::Belong};
     return kinds[qBound(0, tab, TabCount - 1)];
 }
 
@@ -354,8 +356,8 @@ TPeriodPicker *TfmSmtable::picker(int tab) const
 
 QRadioButton *TfmSmtable::planButton(int tab) const
 {
-    QRadioButton *const buttons[] = {
-        RadioButton1, RadioButton3, RadioButton5, RadioButton11, RadioButton7, RadioButton9, RadioButton13};
+    QRadioButton *const buttons[]
+        = {RadioButton1, RadioButton3, RadioButton5, RadioButton11, RadioButton7, RadioButton9, RadioButton13};
     return buttons[qBound(0, tab, TabCount - 1)];
 }
 
@@ -530,7 +532,8 @@ void TfmSmtable::LoadMonthTab()
         return;
     TabLoad load(this, 1);
     const TPeriod p = DateTimePicker6->period();
-    const int rows = OpenMonthSummary(SectionMonth->currentText(), ComboBox1->currentIndex(), p.Start, p.End, *tbSumMonth);
+    const int rows
+        = OpenMonthSummary(SectionMonth->currentText(), ComboBox1->currentIndex(), p.Start, p.End, *tbSumMonth);
     noteFailure(!tbSumMonth->isActive());
     if (rows > 1)
         FillMonthGrid(TukiGrid, *tbSumMonth, planChosen(1));
@@ -699,8 +702,7 @@ void TfmSmtable::eSearchExecute()
     fmSearch = search;
     QString code;
     try {
-        if (RunScreenModal(search) == QDialog::Accepted && search->tbSearch->isActive()
-            && !search->tbSearch->isEmpty())
+        if (RunScreenModal(search) == QDialog::Accepted && search->tbSearch->isActive() && !search->tbSearch->isEmpty())
             code = search->tbSearch->fieldByName(QStringLiteral("Code"))->asString();
     } catch (const std::exception &e) {
         ShowDatabaseError(e);

@@ -43,21 +43,21 @@ public:
     QWidget *Panel27, *Panel47, *Panel52, *Panel81, *Panel53, *Panel3, *Panel7; // tool strips of tabs 0-6
     TPeriodPicker *DateTimePicker5, *DateTimePicker6, *DateTimePicker7, *DateTimePicker9, *DateTimePicker8,
         *BumonTimePicker, *DateTimePicker1;
-    QRadioButton *RadioButton1, *RadioButton2;   // tab 0: 予定, 実績
-    QRadioButton *RadioButton3, *RadioButton4;   // tab 1
-    QRadioButton *RadioButton5, *RadioButton6;   // tab 2
+    QRadioButton *RadioButton1, *RadioButton2; // tab 0: 予定, 実績
+    QRadioButton *RadioButton3, *RadioButton4; // tab 1
+    QRadioButton *RadioButton5, *RadioButton6; // tab 2
     QRadioButton *RadioButton11, *RadioButton12; // tab 3
-    QRadioButton *RadioButton7, *RadioButton8;   // tab 4
-    QRadioButton *RadioButton9, *RadioButton10;  // tab 5
+    QRadioButton *RadioButton7, *RadioButton8; // tab 4
+    QRadioButton *RadioButton9, *RadioButton10; // tab 5
     QRadioButton *RadioButton13, *RadioButton14; // tab 6
     QComboBox *ComboBox4; // tab 0: employee
     QPushButton *SearchBtn3;
     QComboBox *SectionMonth, *ComboBox1; // tab 1: section, order
     QComboBox *ComboBox5; // tab 2: employee
     QPushButton *SearchBtn4;
-    QComboBox *SectionYear, *ComboBox2;    // tab 3
+    QComboBox *SectionYear, *ComboBox2; // tab 3
     QComboBox *SectionPattern, *ComboBox3; // tab 4
-    QComboBox *SectionBelong;              // tab 6
+    QComboBox *SectionBelong; // tab 6
     QPushButton *BitBtn1, *BitBtn2, *BitBtn3; // "CSV出力" of tabs 4-6
     TStrGridEx *NitijiGrid, *TukiGrid, *GetujiGrid, *YearGrid, *PatternGrid, *StrGridEx1, *StrGridEx2;
     DbQuery *tbSumNitiji, *tbSumMonth, *tbSumYear, *tbSumPatten, *tbSumBumon, *tbSumBelong;

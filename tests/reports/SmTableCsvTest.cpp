@@ -45,11 +45,13 @@ TEST_F(SmTableCsvTest, ExportsProposeTheirNamesAndWriteTheGridAsShown)
     EXPECT_FALSE(QFile::exists(out(QStringLiteral("pattern.txt"))));
     const QByteArray bytes = readAll(out(QStringLiteral("pattern.csv")));
     const QString expected = QStringLiteral(
-        "\"勤務区分\",\"就業\",\"出勤\",\"時間１\",\"時間２\",\"時間３\",\"時間４\",\"労働時間\",\"日給・時給\",\"交通費\","
+        "\"勤務区分\",\"就業\",\"出勤\",\"時間１\",\"時間２\",\"時間３\",\"時間４\",\"労働時間\",\"日給・時給\","
+        "\"交通費\","
         "\"他手当\",\"賃金\",\"備考\"\r\n"
         "\"臨時\",\"1\",\"1\",\"5\",\"\",\"\",\"\",\"5\",\"5000\",\"300\",\"\",\"5000\",\"\"\r\n"
         "\"遅番\",\"2\",\"2\",\"13.5\",\"\",\"\",\"\",\"13.5\",\"14500\",\"600\",\"\",\"14500\",\"\"\r\n"
-        "\"早番\",\"5\",\"4\",\"40\",\"\",\"\",\"\",\"40\",\"40000\",\"1500\",\"0.3\",\"40000.3\",\"朝, \"\"早\"\"\"\r\n");
+        "\"早番\",\"5\",\"4\",\"40\",\"\",\"\",\"\",\"40\",\"40000\",\"1500\",\"0.3\",\"40000.3\",\"朝, "
+        "\"\"早\"\"\"\r\n");
     EXPECT_EQ(bytes, Codec::toCp932(expected));
 
     s = openTab(5);
@@ -107,15 +109,14 @@ TEST_F(SmTableCsvTest, AnExistingFileIsReplacedOnlyAfterYes)
     m_responder->answerFile(unwritable);
     m_responder->answer(Dialogs::mrOk);
     s->BitBtn2->click();
-    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("を作成できません"))) << m_responder->lastText().toStdString();
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("を作成できません")))
+        << m_responder->lastText().toStdString();
     EXPECT_FALSE(QFile::exists(unwritable));
 }
 
 TEST_F(SmTableCsvTest, ProposedNamesMakeNoFolderOfASectionName)
 {
-    buildShop([](DbDatabase &db) {
-        run(db, QStringLiteral("INSERT INTO clsSection (ID, Name) VALUES (9, '東/西')"));
-    });
+    buildShop([](DbDatabase &db) { run(db, QStringLiteral("INSERT INTO clsSection (ID, Name) VALUES (9, '東/西')")); });
     TfmSmtable *s = openTab(4);
     choose(s->SectionPattern, QStringLiteral("東/西"));
     EXPECT_EQ(s->csvFileName(4), QStringLiteral("パターン集計202405予定_東_西.csv"));
@@ -128,7 +129,8 @@ bool hasInk(const QImage &image, const QRect &r, const QColor &ink)
     for (int x = r.left(); x < r.right(); ++x)
         for (int y = r.top(); y < r.bottom(); ++y) {
             const QColor c = image.pixelColor(x, y);
-            if (qAbs(c.red() - ink.red()) < 70 && qAbs(c.green() - ink.green()) < 70 && qAbs(c.blue() - ink.blue()) < 70)
+            if (qAbs(c.red() - ink.red()) < 70 && qAbs(c.green() - ink.green()) < 70
+                && qAbs(c.blue() - ink.blue()) < 70)
                 return true;
         }
     return false;
@@ -140,8 +142,9 @@ TEST_F(SmTableCsvTest, FirstColumnsArePaintedInTheirColours)
     m_display = {{QStringLiteral("BorderColor"), QStringLiteral("32768")}};
     buildShop([](DbDatabase &db) {
         run(db, QStringLiteral("UPDATE clsPattern SET Note = NULL"));
-        run(db, QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime, Vacation) "
-                               "VALUES ('2024-05-11', 'E001', '早番', 8, 0)"));
+        run(db,
+            QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime, Vacation) "
+                           "VALUES ('2024-05-11', 'E001', '早番', 8, 0)"));
     });
     TfmSmtable *s = openTab(4);
     fmAMain->resize(1200, 700);
@@ -170,10 +173,10 @@ TEST_F(SmTableCsvTest, FirstColumnsArePaintedInTheirColours)
     g = s->NitijiGrid;
     const QImage days = g->viewport()->grab().toImage();
     const auto hasColour = [&](int row, const QColor &colour) { return hasInk(days, g->CellRect(0, row), colour); };
-    EXPECT_TRUE(hasColour(4, Qt::red));   // 5/3
-    EXPECT_TRUE(hasColour(5, Qt::red));   // 5/4, a Saturday and a holiday
-    EXPECT_TRUE(hasColour(7, Qt::blue));  // 5/11
-    EXPECT_FALSE(hasColour(2, Qt::red));  // 5/1
+    EXPECT_TRUE(hasColour(4, Qt::red)); // 5/3
+    EXPECT_TRUE(hasColour(5, Qt::red)); // 5/4, a Saturday and a holiday
+    EXPECT_TRUE(hasColour(7, Qt::blue)); // 5/11
+    EXPECT_FALSE(hasColour(2, Qt::red)); // 5/1
     EXPECT_TRUE(hasColour(1, Qt::black)); // "合計"
     EXPECT_EQ(days.pixelColor(g->CellRect(0, 2).topLeft() + QPoint(3, 3)), blended);
 }

@@ -51,7 +51,7 @@ public:
         const char *code;
         QDate date;
         const char *shift;
-        double start, end, total;    // planned
+        double start, end, total; // planned
         double kStart, kEnd, kTotal; // actual
         int vacation;
         double g1, g2;
@@ -97,10 +97,12 @@ public:
         m_shop = folder(QStringLiteral("shop%1").arg(++m_builds));
         buildDatabase(m_shop, [&](DbDatabase &db) {
             run(db, QStringLiteral("UPDATE BasicInf SET SimeMonth = 4, SimeMode = 0, SimeDate = 5"));
-            run(db, QStringLiteral("INSERT INTO clsSection (ID, Name, Color1, Color2) VALUES "
-                                   "(2, '本店', 255, 65535), (1, '支店', 16711680, 16777215), (3, 'A''店', 0, 0)"));
-            run(db, QStringLiteral("INSERT INTO clsBelong (ID, Name, Color1, Color2) VALUES "
-                                   "(2, 'ホール', 0, 65280), (1, 'キッチン', 255, 16777215)"));
+            run(db,
+                QStringLiteral("INSERT INTO clsSection (ID, Name, Color1, Color2) VALUES "
+                               "(2, '本店', 255, 65535), (1, '支店', 16711680, 16777215), (3, 'A''店', 0, 0)"));
+            run(db,
+                QStringLiteral("INSERT INTO clsBelong (ID, Name, Color1, Color2) VALUES "
+                               "(2, 'ホール', 0, 65280), (1, 'キッチン', 255, 16777215)"));
             const char *employees[][5] = {
                 {"E001", "青木", "アオキ", "本店", "ホール"},
                 {"E002", "山田", "ヤマダ", "本店", "キッチン"},
@@ -112,10 +114,11 @@ public:
                 run(db,
                     QStringLiteral("INSERT INTO Employee1 (Code, Name, Furigana, SecName, AffName, RetiCls) "
                                    "VALUES (?, ?, ?, ?, ?, '在職')"),
-                    {QString::fromUtf8(e[0]), QString::fromUtf8(e[1]), QString::fromUtf8(e[2]),
-                        QString::fromUtf8(e[3]), QString::fromUtf8(e[4])});
-            run(db, QStringLiteral("INSERT INTO clsPattern (ID, Name, Color1, Color2, Note) VALUES "
-                                   "(2, '早番', 255, 65535, '朝'), (1, '遅番', 16711680, 16777215, NULL)"));
+                    {QString::fromUtf8(e[0]), QString::fromUtf8(e[1]), QString::fromUtf8(e[2]), QString::fromUtf8(e[3]),
+                        QString::fromUtf8(e[4])});
+            run(db,
+                QStringLiteral("INSERT INTO clsPattern (ID, Name, Color1, Color2, Note) VALUES "
+                               "(2, '早番', 255, 65535, '朝'), (1, '遅番', 16711680, 16777215, NULL)"));
             run(db, QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES ('2024-05-03', 1), ('2024-05-04', 0)"));
             for (const Day &d : days())
                 addDay(db, d);

@@ -45,8 +45,8 @@ TEST_F(SmTableQueriesTest, DailySummaryPutsTheTotalFirstAndCountsOnlyLeaveDays)
 {
     ASSERT_EQ(OpenDailySummary(QStringLiteral("E001"), *query, May1, May31), 6);
     EXPECT_EQ(column("Lines"), (QStringList {"0", "1", "1", "1", "1", "1"}));
-    EXPECT_EQ(column("Date").mid(1),
-        (QStringList {"2024/05/01", "2024/05/02", "2024/05/03", "2024/05/04", "2024/05/06"}));
+    EXPECT_EQ(
+        column("Date").mid(1), (QStringList {"2024/05/01", "2024/05/02", "2024/05/03", "2024/05/04", "2024/05/06"}));
     // Every saved day holds a Vacation value; only the one leave day counts.
     EXPECT_EQ(value(0, "SumVacation").toInt(), 1);
     EXPECT_EQ(value(0, "SG").toInt(), 4);
@@ -156,17 +156,21 @@ TEST_F(SmTableQueriesTest, MonthlyRowsCoverTwelvePeriodsAndTheYear)
     QStringList lines;
     EXPECT_EQ(BuildEmployeeMonthlyRows(QStringLiteral("E001"), false, QDate(2024, 4, 1), QDate(2025, 3, 31), lines), 4);
     ASSERT_EQ(lines.size(), 13);
-    EXPECT_EQ(lines.at(0), QStringLiteral("\"4\",\"1\",\"1\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\",\"4\",\"\",\"\",\"\","
-                                          "\"4\",\"4000\",\"300\",\"0\",\"4000\""));
-    EXPECT_EQ(lines.at(1), QStringLiteral("\"5\",\"4\",\"4\",\"1\",\"1\",\"0\",\"0\",\"1\",\"1\",\"31\",\"\",\"\",\"\","
-                                          "\"31\",\"31000\",\"1500\",\"0\",\"31000\""));
-    EXPECT_EQ(lines.at(3), QStringLiteral("\"7\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
-                                          "\"\",\"\",\"\""));
+    EXPECT_EQ(lines.at(0),
+        QStringLiteral("\"4\",\"1\",\"1\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\",\"4\",\"\",\"\",\"\","
+                       "\"4\",\"4000\",\"300\",\"0\",\"4000\""));
+    EXPECT_EQ(lines.at(1),
+        QStringLiteral("\"5\",\"4\",\"4\",\"1\",\"1\",\"0\",\"0\",\"1\",\"1\",\"31\",\"\",\"\",\"\","
+                       "\"31\",\"31000\",\"1500\",\"0\",\"31000\""));
+    EXPECT_EQ(lines.at(3),
+        QStringLiteral("\"7\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+                       "\"\",\"\",\"\""));
     lines.clear();
     EXPECT_EQ(BuildEmployeeMonthlyRows(QStringLiteral("E001"), true, QDate(2024, 4, 1), QDate(2025, 3, 31), lines), 4);
     // Planned: no actual counts; sums without binary tails.
-    EXPECT_EQ(lines.at(1), QStringLiteral("\"5\",\"4\",\"\",\"\",\"1\",\"0\",\"0\",\"\",\"\",\"32.5\",\"\",\"\",\"\","
-                                          "\"32.5\",\"32500\",\"1500\",\"0.3\",\"32500.3\""));
+    EXPECT_EQ(lines.at(1),
+        QStringLiteral("\"5\",\"4\",\"\",\"\",\"1\",\"0\",\"0\",\"\",\"\",\"32.5\",\"\",\"\",\"\","
+                       "\"32.5\",\"32500\",\"1500\",\"0.3\",\"32500.3\""));
     EXPECT_TRUE(lines.at(12).startsWith(QStringLiteral("\"4\",\"6\",")));
 }
 

@@ -4,8 +4,8 @@
 
 #include "controls/LabelBtn.h"
 #include "core/Globals.h"
-#include "shell/uSearch.h"
 #include "core/Lookups.h"
+#include "shell/uSearch.h"
 #include "support/RawSql.h"
 
 #include <QApplication>
@@ -34,15 +34,9 @@ QStringList texts(std::initializer_list<const char *> items)
 class SmTableScreenTest : public SmTableFixture
 {
 protected:
-    void SetUp() override
-    {
-        SmTableFixture::SetUp();
-    }
+    void SetUp() override { SmTableFixture::SetUp(); }
 
-    static void clickToday(TPeriodPicker *picker)
-    {
-        QTest::mouseClick(picker->todayButton(), Qt::LeftButton);
-    }
+    static void clickToday(TPeriodPicker *picker) { QTest::mouseClick(picker->todayButton(), Qt::LeftButton); }
 
     static QStringList row(const TStrGridEx *g, int r, int cols) { return g->Rows(r).mid(0, cols); }
 
@@ -90,21 +84,22 @@ TEST_F(SmTableScreenTest, DailyTabShowsTheDaysOfBothSides)
     EXPECT_EQ(row(g, 2, 22),
         texts({"2024/05/01", "", "早番", "9:00", "18:00", "1", "", "9:00", "18:00", "1", "", "", "8", "", "", "", "8",
             "8000", "300", "0.1", "8000.1", ""}));
-    EXPECT_EQ(row(g, 3, 12), texts({"2024/05/02", "", "早番", "9:00", "18:00", "1", "", "9:30", "18:00", "1", "遅", ""}));
+    EXPECT_EQ(
+        row(g, 3, 12), texts({"2024/05/02", "", "早番", "9:00", "18:00", "1", "", "9:30", "18:00", "1", "遅", ""}));
     // A shop holiday and a day past midnight.
     EXPECT_EQ(row(g, 4, 9), texts({"2024/05/03", "休", "遅番", "17:00", "26:30", "1", "", "17:00", "26:30"}));
     EXPECT_EQ(row(g, 5, 22),
         texts({"2024/05/04", "", "", "", "", "", "有休", "", "", "1", "", "", "", "", "", "", "", "0", "300", "0", "0",
             "有休メモ, \"特\""}));
-    EXPECT_EQ(row(g, 6, 12), texts({"2024/05/06", "", "早番", "9:00", "18:00", "1", "", "9:00", "17:00", "1", "", "早"}));
+    EXPECT_EQ(
+        row(g, 6, 12), texts({"2024/05/06", "", "早番", "9:00", "18:00", "1", "", "9:00", "17:00", "1", "", "早"}));
 
     // The other side is filled from the rows loaded: a day added since does
     // not appear.
     addLateDay();
     chooseActual(s, 0, true);
     ASSERT_EQ(g->RowCount(), 7);
-    EXPECT_EQ(row(g, 3, 22).mid(12),
-        texts({"7.5", "", "", "", "7.5", "7500", "300", "0", "7500", ""}));
+    EXPECT_EQ(row(g, 3, 22).mid(12), texts({"7.5", "", "", "", "7.5", "7500", "300", "0", "7500", ""}));
     EXPECT_EQ(row(g, 1, 22).mid(12), texts({"31", "", "", "", "31", "31000", "1500", "0", "31000", ""}));
 
     // Actual times without a plan.
@@ -129,10 +124,10 @@ TEST_F(SmTableScreenTest, MonthAndYearTabsListEmployeesWithTotalsFirst)
     TStrGridEx *g = s->TukiGrid;
     ASSERT_EQ(g->RowCount(), 7);
     EXPECT_EQ(row(g, 1, 18),
-        texts({"", "8", "", "", "1", "1", "1", "", "", "58.5", "", "", "", "58.5", "59500", "3300", "0.3",
-            "59500.3"}));
+        texts({"", "8", "", "", "1", "1", "1", "", "", "58.5", "", "", "", "58.5", "59500", "3300", "0.3", "59500.3"}));
     EXPECT_EQ(row(g, 2, 18),
-        texts({"青木", "4", "", "", "1", "", "", "", "", "32.5", "", "", "", "32.5", "32500", "1500", "0.3", "32500.3"}));
+        texts(
+            {"青木", "4", "", "", "1", "", "", "", "", "32.5", "", "", "", "32.5", "32500", "1500", "0.3", "32500.3"}));
     // The month report reads the code kept beside the row.
     EXPECT_EQ(g->Cells(MonthCodeCol, 2), QStringLiteral("E001"));
     EXPECT_EQ(g->GridColumns()->GetItem(2)->Caption(), QStringLiteral("-"));
@@ -203,10 +198,10 @@ TEST_F(SmTableScreenTest, PatternSectionAndAffiliationTabs)
     TfmSmtable *s = openTab(4);
     TStrGridEx *g = s->PatternGrid;
     ASSERT_EQ(g->RowCount(), 5);
-    EXPECT_EQ(row(g, 1, 13),
-        texts({"", "8", "7", "58.5", "", "", "", "58.5", "59500", "2400", "0.3", "59500.3", ""}));
+    EXPECT_EQ(row(g, 1, 13), texts({"", "8", "7", "58.5", "", "", "", "58.5", "59500", "2400", "0.3", "59500.3", ""}));
     EXPECT_EQ(row(g, 2, 13), texts({"臨時", "1", "1", "5", "", "", "", "5", "5000", "300", "", "5000", ""}));
-    EXPECT_EQ(row(g, 4, 13), texts({"早番", "5", "4", "40", "", "", "", "40", "40000", "1500", "0.3", "40000.3", "朝"}));
+    EXPECT_EQ(
+        row(g, 4, 13), texts({"早番", "5", "4", "40", "", "", "", "40", "40000", "1500", "0.3", "40000.3", "朝"}));
     // The colours kept beside the rows; none for a shift without a pattern.
     EXPECT_EQ(g->Cells(PatternColor1Col, 2) + g->Cells(PatternColor1Col + 1, 2), QString());
     EXPECT_EQ(g->Cells(PatternColor1Col, 4), QStringLiteral("255"));
@@ -232,7 +227,8 @@ TEST_F(SmTableScreenTest, PatternSectionAndAffiliationTabs)
     g = s->StrGridEx2;
     ASSERT_EQ(g->RowCount(), 4);
     EXPECT_EQ(row(g, 2, 12), texts({"キッチン", "2", "3", "10", "", "", "", "10", "11000", "1200", "", "11000"}));
-    EXPECT_EQ(row(g, 3, 12), texts({"ホール", "5", "4", "40.5", "", "", "", "40.5", "41500", "1800", "0.3", "41500.3"}));
+    EXPECT_EQ(
+        row(g, 3, 12), texts({"ホール", "5", "4", "40.5", "", "", "", "40.5", "41500", "1800", "0.3", "41500.3"}));
     choose(s->SectionBelong, QStringLiteral("本店"));
     EXPECT_EQ(g->Cols(1).mid(1), texts({"5", "1", "4"}));
 }
@@ -246,7 +242,8 @@ TEST_F(SmTableScreenTest, AllowanceCaptionsFollowTheSettings)
     };
     const Case cases[] = {
         {false, texts({"あいう", "ABCDEF", "時間３", "時間４"}), texts({"あいうえ", "ABCDEFGH", "時間３", "時間４"})},
-        {true, texts({"普通勤務", "普通残業", "深夜勤務", "深夜残業"}), texts({"普通勤務", "普通残業", "深夜勤務", "深夜残業"})},
+        {true, texts({"普通勤務", "普通残業", "深夜勤務", "深夜残業"}),
+            texts({"普通勤務", "普通残業", "深夜勤務", "深夜残業"})},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fixwage);
@@ -290,8 +287,8 @@ TEST_F(SmTableScreenTest, EmptyPeriodsShowTheNoDataState)
             for (int c = 0; c < g->ColCount() + 2; ++c)
                 EXPECT_EQ(g->Cells(c, r), QString()) << c << "," << r;
         EXPECT_FALSE(g->GridColumns()->GetItem(1)->Caption().isEmpty());
-        EXPECT_EQ(fmAMain->panelText(1), tab == 3 ? QStringLiteral("2026/04/01～2027/03/31")
-                                                  : QStringLiteral("2024/07/01～2024/07/31"));
+        EXPECT_EQ(fmAMain->panelText(1),
+            tab == 3 ? QStringLiteral("2026/04/01～2027/03/31") : QStringLiteral("2024/07/01～2024/07/31"));
     }
 }
 
@@ -351,10 +348,12 @@ TEST_F(SmTableScreenTest, ClearedSetUpFlagPutsPickersBackToToday)
 TEST_F(SmTableScreenTest, SearchChoosesTheEmployeeByCode)
 {
     buildShop([](DbDatabase &db) {
-        run(db, QStringLiteral("INSERT INTO Employee1 (Code, Name, Furigana, SecName, RetiCls) "
-                               "VALUES ('E006', '青木', 'アオキ', '本店', '在職')"));
-        run(db, QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime, Vacation) "
-                               "VALUES ('2024-05-15', 'E006', '早番', 2, 0)"));
+        run(db,
+            QStringLiteral("INSERT INTO Employee1 (Code, Name, Furigana, SecName, RetiCls) "
+                           "VALUES ('E006', '青木', 'アオキ', '本店', '在職')"));
+        run(db,
+            QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime, Vacation) "
+                           "VALUES ('2024-05-15', 'E006', '早番', 2, 0)"));
     });
     TfmSmtable *s = openTab(0);
     m_modal = [](QDialog *d) {
@@ -392,7 +391,8 @@ TEST_F(SmTableScreenTest, EngineErrorsShowTheNoDataState)
         s->setActivePage(tab);
         s->picker(tab)->stepForward(true);
         ASSERT_EQ(m_responder->shownTexts().size(), 1);
-        EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("scheSpec"))) << m_responder->lastText().toStdString();
+        EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("scheSpec")))
+            << m_responder->lastText().toStdString();
         EXPECT_EQ(s->grid(tab)->RowCount(), 3);
         EXPECT_EQ(s->grid(tab)->Cells(0, 2), QString());
         EXPECT_FALSE(ViewFresh[ViewIndex::SummaryFirstTab + tab]);
