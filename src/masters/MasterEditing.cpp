@@ -3,23 +3,16 @@
 #include "controls/StrGridEx.h"
 #include "core/EditLocks.h"
 #include "core/ErrorReporter.h"
-#include "core/Globals.h"
 #include "core/SmallRoutines.h"
 #include "core/udm1.h"
-#include "platform/DelphiFormat.h"
 #include "platform/Exceptions.h"
-#include "platform/IniFile.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbTable.h"
-#include "shell/uAMain.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QDateTime>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
-#include <QProgressBar>
 #include <QSet>
 #include <QWidget>
 
@@ -75,13 +68,6 @@ bool MasterLockHeld(const QString &tableName)
     return dm1 && dm1->tbTables && HoldsEditLock(*dm1->tbTables) && CurrentLockTableName(*dm1->tbTables) == tableName;
 }
 
-TColor cellColor(const QString &text, TColor emptyValue)
-{
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    return ok ? TColor(value) : emptyValue;
-}
-
 void drawColorSwatch(QPainter &painter, const QRect &rect, TColor color)
 {
     painter.save();
@@ -116,31 +102,6 @@ bool RunReportingErrors(const std::function<void()> &work)
     }
 }
 
-TScreenLoad::TScreenLoad() : m_wasBusy(BusyFlag), m_started(QDateTime::currentMSecsSinceEpoch())
-{
-    BusyFlag = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (fmAMain) {
-        fmAMain->Gauge1->setRange(0, 100);
-        fmAMain->Gauge1->setValue(0);
-        fmAMain->GaugePanel->show();
-    }
-}
-
-TScreenLoad::~TScreenLoad()
-{
-    if (fmAMain)
-        fmAMain->GaugePanel->hide();
-    QApplication::restoreOverrideCursor();
-    BusyFlag = m_wasBusy;
-}
-
-void TScreenLoad::finish()
-{
-    if (ShowElapsedTime && fmAMain)
-        fmAMain->setPanelText(2, Delphi::floatToStr((QDateTime::currentMSecsSinceEpoch() - m_started) / 1000.0L));
-}
-
 QMenu *MakeRowCommandMenu(QWidget *grid, const std::function<void()> &insertRow, const std::function<void()> &deleteRow,
     const std::function<void()> &clearRow)
 {
@@ -170,10 +131,4 @@ int fitColumnWidth(const QWidget *widget, int minimum, const QStringList &sample
     for (const QString &text : samples)
         width = std::max(width, metrics.horizontalAdvance(text) + 8);
     return width;
-}
-
-TColor themeBorderColor()
-{
-    return IniSettings ? IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("BorderColor"), 12632256)
-                       : 12632256;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/WinColors.h"
+#include "shell/ScreenLoad.h"
 
 #include <QString>
 #include <QStringList>
@@ -46,9 +47,6 @@ bool CancelMasterLock(const QString &tableName);
 // True while this PC holds the lock of tableName.
 bool MasterLockHeld(const QString &tableName);
 
-// The colour in a grid cell's decimal text; emptyValue for an empty text or
-// one that is not a number.
-TColor cellColor(const QString &text, TColor emptyValue);
 // A colour swatch: the rectangle filled with the colour, outlined black.
 void drawColorSwatch(QPainter &painter, const QRect &rect, TColor color);
 // True when two non-empty cells of the column in rows first to last hold
@@ -57,23 +55,6 @@ bool HasDuplicateTexts(const TStrGridEx *grid, int col, int first, int last);
 
 // Runs work; an error goes to the error reporter and gives false.
 bool RunReportingErrors(const std::function<void()> &work);
-
-// A screen's load, for its life: the busy flag (restored as it was), the
-// hourglass and the main window's gauge from 0. finish() writes the elapsed
-// seconds into status panel 2 while ShowElapsedTime is set.
-class TScreenLoad
-{
-public:
-    TScreenLoad();
-    ~TScreenLoad();
-    TScreenLoad(const TScreenLoad &) = delete;
-    TScreenLoad &operator=(const TScreenLoad &) = delete;
-    void finish();
-
-private:
-    bool m_wasBusy;
-    qint64 m_started;
-};
 
 // The popup menu of the row commands on a grid: N1 "行挿入", N2 "行削除",
 // N3 "行クリア", running the given handlers.
@@ -84,5 +65,3 @@ QMenu *MakeRowCommandMenu(QWidget *grid, const std::function<void()> &insertRow,
 // the widget's font (fonts here are wider than the ones the widths were
 // chosen for).
 int fitColumnWidth(const QWidget *widget, int minimum, const QStringList &samples);
-// The border colour of the screens' theme ([Display] "BorderColor").
-TColor themeBorderColor();

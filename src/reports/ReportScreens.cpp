@@ -1,5 +1,13 @@
 #include "reports/ReportScreens.h"
 
+#include "reports/uSmTable.h"
+#include "shell/HostedScreens.h"
+
 void registerReportScreens()
 {
+    hostedScreens().createSmtable = [](QWidget *owner) -> TfmSmtableService * {
+        auto *screen = new TfmSmtable(owner);
+        fmSmtable = screen;
+        return screen;
+    };
 }

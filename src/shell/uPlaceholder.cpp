@@ -112,23 +112,6 @@ public:
     }
 };
 
-// The summary stand-in keeps its tab and each tab's plan/actual choice, with
-// the plan chosen, so the print list follows the tab as it will.
-class SmtableStandIn : public Kept<TfmSmtableService>
-{
-public:
-    explicit SmtableStandIn(QWidget *owner)
-        : Kept(fmSmtable, QStringLiteral("fmSmtable"), QStringLiteral("時間集計表"), owner)
-    {
-    }
-    int activePage() const override { return m_page; }
-    void setActivePage(int tab) override { m_page = tab; }
-    bool planChosen(int) const override { return true; }
-
-private:
-    int m_page = 0;
-};
-
 class SmYojituStandIn : public Kept<TfmSmYojituService>
 {
 public:
@@ -202,6 +185,5 @@ void registerPlaceholderScreens()
     fillWhenEmpty(h.createStWeek, [](QWidget *o) -> TfmStWeekService * { return new StWeekStandIn(o); });
     fillWhenEmpty(h.createStMonth, [](QWidget *o) -> TfmStMonthService * { return new StMonthStandIn(o); });
     fillWhenEmpty(h.createStMail, [](QWidget *o) -> TfmStMailService * { return new StMailStandIn(o); });
-    fillWhenEmpty(h.createSmtable, [](QWidget *o) -> TfmSmtableService * { return new SmtableStandIn(o); });
     fillWhenEmpty(h.createSmYojitu, [](QWidget *o) -> TfmSmYojituService * { return new SmYojituStandIn(o); });
 }
