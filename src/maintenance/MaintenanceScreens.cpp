@@ -7,6 +7,7 @@
 #include "maintenance/udbImport.h"
 #include "maintenance/udbRepair.h"
 #include "maintenance/udbRestore.h"
+#include "maintenance/udbUpdate.h"
 #include "maintenance/uExpFldsDlg.h"
 #include "shell/ShellStartup.h"
 #include "shell/uPlaceholder.h"
@@ -19,7 +20,7 @@ void registerMaintenanceScreens()
     d.createTask = [](MaintenanceTask task, QWidget *parent) -> QDialog * {
         switch (task) {
         case MaintenanceTask::Update:
-            break;
+            return new TfmdbUpdate(parent);
         case MaintenanceTask::Clear:
             return new TfmdbClear(parent);
         case MaintenanceTask::Repair:

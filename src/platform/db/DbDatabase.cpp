@@ -806,6 +806,42 @@ DbTableDef DbDatabase::tableDef(const QString &tableName) const
     return def;
 }
 
+void DbDatabase::createKeyIndexes(const QString &schema, const QString &bare, const QStringList &primaryKey)
+{
+    if (primaryKey.isEmpty())
+        return;
+    const QString quotedBare = DbDialect::quoteIdentifier(bare);
+    QStringList key, isNull, folded;
+    for (const QString &k : primaryKey) {
+        const QString col = DbDialect::quoteIdentifier(k);
+        key << col;
+        isNull << QStringLiteral("%1 IS NULL").arg(col);
+        folded << QStringLiteral("ifnull(%1,%2)").arg(col, QLatin1String(nullKeyPart));
+    }
+    m_connection->exec(QStringLiteral("CREATE UNIQUE INDEX %1.%2 ON %3(%4)")
+                           .arg(schema, DbDialect::quoteIdentifier(bare + QStringLiteral("__") + QLatin1String(keyIndexName)),
+                               quotedBare, key.join(QLatin1Char(','))));
+    // A unique index lets NULLs repeat; a key compares NULL parts as
+    // one value (the look-ups find one row per key). The rows with a
+    // NULL part are kept unique once more with NULL read as a value
+    // no key column holds; the others cost nothing.
+    m_connection->exec(
+        QStringLiteral("CREATE UNIQUE INDEX %1.%2 ON %3(%4) WHERE %5")
+            .arg(schema, DbDialect::quoteIdentifier(bare + QStringLiteral("__") + QLatin1String(nullKeyIndexName)),
+                quotedBare, folded.join(QLatin1Char(',')), isNull.join(QStringLiteral(" OR "))));
+}
+
+void DbDatabase::createAutoIncTrigger(
+    const QString &schema, const QString &bare, const QString &column, const QString &recordId)
+{
+    const QString col = DbDialect::quoteIdentifier(column);
+    m_connection->exec(QStringLiteral("CREATE TRIGGER %1.%2 AFTER INSERT ON %3 WHEN NEW.%4 IS NULL BEGIN "
+                                      "UPDATE %3 SET %4=(SELECT IFNULL(MAX(%4),0)+1 FROM %3) WHERE "
+                                      "%5=NEW.%5; END")
+                           .arg(schema, DbDialect::quoteIdentifier(bare + QStringLiteral("__autoinc")),
+                               DbDialect::quoteIdentifier(bare), col, recordId));
+}
+
 void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
 {
     requireConnected();
@@ -842,37 +878,9 @@ void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
         m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         m_connection->exec(QStringLiteral("CREATE TABLE %1(%2)").arg(table, columns.join(QLatin1Char(','))));
-        const QString quotedBare = DbDialect::quoteIdentifier(bare);
-        if (!def.primaryKey.isEmpty()) {
-            QStringList key, isNull, folded;
-            for (const QString &k : def.primaryKey) {
-                const QString col = DbDialect::quoteIdentifier(k);
-                key << col;
-                isNull << QStringLiteral("%1 IS NULL").arg(col);
-                folded << QStringLiteral("ifnull(%1,%2)").arg(col, QLatin1String(nullKeyPart));
-            }
-            m_connection->exec(
-                QStringLiteral("CREATE UNIQUE INDEX %1.%2 ON %3(%4)")
-                    .arg(schema, DbDialect::quoteIdentifier(bare + QStringLiteral("__") + QLatin1String(keyIndexName)),
-                        quotedBare, key.join(QLatin1Char(','))));
-            // A unique index lets NULLs repeat; a key compares NULL parts as
-            // one value (the look-ups find one row per key). The rows with a
-            // NULL part are kept unique once more with NULL read as a value
-            // no key column holds; the others cost nothing.
-            m_connection->exec(
-                QStringLiteral("CREATE UNIQUE INDEX %1.%2 ON %3(%4) WHERE %5")
-                    .arg(schema,
-                        DbDialect::quoteIdentifier(bare + QStringLiteral("__") + QLatin1String(nullKeyIndexName)),
-                        quotedBare, folded.join(QLatin1Char(',')), isNull.join(QStringLiteral(" OR "))));
-        }
-        if (!autoInc.isEmpty()) {
-            const QString col = DbDialect::quoteIdentifier(autoInc);
-            m_connection->exec(
-                QStringLiteral("CREATE TRIGGER %1.%2 AFTER INSERT ON %3 WHEN NEW.%4 IS NULL BEGIN "
-                               "UPDATE %3 SET %4=(SELECT IFNULL(MAX(%4),0)+1 FROM %3) WHERE "
-                               "%5=NEW.%5; END")
-                    .arg(schema, DbDialect::quoteIdentifier(bare + QStringLiteral("__autoinc")), quotedBare, col, rid));
-        }
+        createKeyIndexes(schema, bare, def.primaryKey);
+        if (!autoInc.isEmpty())
+            createAutoIncTrigger(schema, bare, autoInc, rid);
         DbStatement cat(
             *m_connection, QStringLiteral("INSERT OR REPLACE INTO %1.engine_catalog VALUES(?,?,?,?,?)").arg(schema));
         cat.bindAll({bare, def.userMajorVersion, def.userMinorVersion, def.description, def.password});
@@ -935,6 +943,207 @@ void DbDatabase::emptyTable(const QString &tableName, bool ifExists)
     }
     m_connection->exec(QStringLiteral("DELETE FROM %1.%2").arg(schema, DbDialect::quoteIdentifier(bare)));
     noteUnknownChanges(); // SQLite empties a table without telling each row
+}
+
+namespace {
+
+// Runs work in a write transaction of its own unless one is open already.
+template<typename Work>
+void inWriteTransaction(DbConnection &connection, Work &&work)
+{
+    const bool own = !connection.inTransaction();
+    if (own)
+        connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        work();
+        if (own)
+            connection.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (own && connection.inTransaction()) {
+            try {
+                connection.exec(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+void DbDatabase::renameTable(const QString &from, const QString &to)
+{
+    requireConnected();
+    QString fromBare, toBare;
+    const QString schema = schemaOf(from, &fromBare);
+    if (schemaOf(to, &toBare) != schema || toBare.trimmed().isEmpty())
+        throw EEngineError(EngineErrors::SqlParse, QStringLiteral("テーブル名 %1 は使えません").arg(to));
+    if (!tableExists(from))
+        throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(fromBare));
+    if (fromBare.compare(toBare, Qt::CaseInsensitive) != 0 && tableExists(to))
+        throw EEngineError(EngineErrors::KeyViol, QStringLiteral("テーブル %1 は既に存在します").arg(toBare));
+    const DbTableDef def = tableDef(from);
+    // The names SQLite does not move with the table: the per-table indexes
+    // and the AutoInc trigger carry the table's name in their own.
+    const QString prefix = fromBare + QStringLiteral("__");
+    QStringList indexes, triggers;
+    {
+        DbStatement st(*m_connection,
+            QStringLiteral("SELECT type, name FROM %1.sqlite_master WHERE type IN ('index','trigger') AND "
+                           "tbl_name=? COLLATE NOCASE AND sql IS NOT NULL")
+                .arg(schema));
+        st.bind(1, fromBare);
+        while (st.step()) {
+            const QString name = st.column(1).toString();
+            if (!name.startsWith(prefix, Qt::CaseInsensitive))
+                continue;
+            (st.column(0).toString() == QLatin1String("index") ? indexes : triggers) << name;
+        }
+    }
+    const bool engineKey = indexes.contains(prefix + QLatin1String(keyIndexName), Qt::CaseInsensitive);
+    QString autoInc;
+    for (const DbFieldDef &f : def.fields)
+        if (f.type == DbFieldType::AutoInc)
+            autoInc = f.name;
+    const bool hadAutoInc = triggers.contains(prefix + QStringLiteral("autoinc"), Qt::CaseInsensitive);
+    inWriteTransaction(*m_connection, [&] {
+        for (const QString &name : std::as_const(indexes))
+            m_connection->exec(QStringLiteral("DROP INDEX %1.%2").arg(schema, DbDialect::quoteIdentifier(name)));
+        for (const QString &name : std::as_const(triggers))
+            m_connection->exec(QStringLiteral("DROP TRIGGER %1.%2").arg(schema, DbDialect::quoteIdentifier(name)));
+        // Through a name of its own, so that a change of case alone renames too.
+        const QString between = toBare + QStringLiteral("__engine_renaming");
+        m_connection->exec(QStringLiteral("ALTER TABLE %1.%2 RENAME TO %3")
+                               .arg(schema, DbDialect::quoteIdentifier(fromBare), DbDialect::quoteIdentifier(between)));
+        m_connection->exec(QStringLiteral("ALTER TABLE %1.%2 RENAME TO %3")
+                               .arg(schema, DbDialect::quoteIdentifier(between), DbDialect::quoteIdentifier(toBare)));
+        if (engineKey)
+            createKeyIndexes(schema, toBare, def.primaryKey);
+        if (hadAutoInc && !autoInc.isEmpty())
+            createAutoIncTrigger(schema, toBare, autoInc, def.recordId);
+        for (const DbIndexDef &index : def.indexes) {
+            if (!indexes.contains(prefix + index.name, Qt::CaseInsensitive))
+                continue;
+            QStringList fields;
+            for (const QString &f : index.fields)
+                fields << DbDialect::quoteIdentifier(f);
+            m_connection->exec(QStringLiteral("CREATE INDEX %1.%2 ON %3(%4)")
+                                   .arg(schema, DbDialect::quoteIdentifier(toBare + QStringLiteral("__") + index.name),
+                                       DbDialect::quoteIdentifier(toBare), fields.join(QLatin1Char(','))));
+        }
+        DbStatement cat(*m_connection, QStringLiteral("UPDATE %1.engine_catalog SET tbl=? WHERE tbl=?").arg(schema));
+        cat.bindAll({toBare, fromBare});
+        cat.step();
+    });
+    noteUnknownChanges();
+}
+
+void DbDatabase::dropIndex(const QString &tableName, const QString &indexName, bool ifExists)
+{
+    requireConnected();
+    QString bare;
+    const QString schema = schemaOf(tableName, &bare);
+    if (indexName.compare(QLatin1String(keyIndexName), Qt::CaseInsensitive) == 0
+        || indexName.compare(QLatin1String(nullKeyIndexName), Qt::CaseInsensitive) == 0)
+        throw EEngineError(EngineErrors::SqlParse, QStringLiteral("キーのインデックスは削除できません"));
+    const QString full = bare + QStringLiteral("__") + indexName;
+    bool found = false;
+    {
+        DbStatement st(*m_connection,
+            QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type='index' AND name=? COLLATE NOCASE").arg(schema));
+        st.bind(1, full);
+        found = st.step();
+    }
+    if (!found) {
+        if (ifExists)
+            return;
+        throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("インデックス %1 が存在しません").arg(full));
+    }
+    m_connection->exec(QStringLiteral("DROP INDEX %1.%2").arg(schema, DbDialect::quoteIdentifier(full)));
+}
+
+void DbDatabase::alterTable(const DbTableDef &target)
+{
+    requireConnected();
+    QString bare;
+    const QString schema = schemaOf(target.name, &bare);
+    const QString tableName = target.inMemory && !isMemory() ? QStringLiteral("\\MEMORY\\") + bare : bare;
+    const DbTableDef stored = tableDef(tableName);
+    for (const QString &k : target.primaryKey)
+        if (!stored.field(k))
+            throw EEngineError(EngineErrors::SqlParse, QStringLiteral("テーブル %1 に列 %2 がありません").arg(bare, k));
+    for (const DbIndexDef &index : target.indexes)
+        for (const QString &f : index.fields)
+            if (!stored.field(f))
+                throw EEngineError(
+                    EngineErrors::SqlParse, QStringLiteral("テーブル %1 に列 %2 がありません").arg(bare, f));
+    // Tables of the engine's earlier layout have the key as SQLite's own
+    // primary key (its columns show in table_info).
+    bool sqliteKey = false;
+    {
+        DbStatement st(
+            *m_connection, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, DbDialect::quoteIdentifier(bare)));
+        while (st.step())
+            sqliteKey = sqliteKey || st.column(5).toInt() > 0;
+    }
+    auto sameNames = [](const QStringList &a, const QStringList &b) {
+        if (a.size() != b.size())
+            return false;
+        for (int i = 0; i < a.size(); ++i)
+            if (a.at(i).compare(b.at(i), Qt::CaseInsensitive) != 0)
+                return false;
+        return true;
+    };
+    const bool rebuild = sqliteKey || !sameNames(stored.primaryKey, target.primaryKey);
+    inWriteTransaction(*m_connection, [&] {
+        if (rebuild) {
+            // Made anew under another name with the stored columns, the rows
+            // copied under their record ids, then put in the old one's place.
+            DbTableDef made = target;
+            made.name = bare + QStringLiteral("__engine_rebuild");
+            made.fields = stored.fields;
+            made.indexes.clear();
+            made.inMemory = schema == DbDialect::memorySchema();
+            const QString madeName = made.inMemory && !isMemory() ? QStringLiteral("\\MEMORY\\") + made.name : made.name;
+            dropTable(madeName, true);
+            createTable(made, false);
+            QStringList names, columns;
+            for (const DbFieldDef &f : stored.fields) {
+                names << f.name;
+                columns << DbDialect::quoteIdentifier(f.name);
+            }
+            const QString rid = DbDialect::recordIdName(names);
+            m_connection->exec(QStringLiteral("INSERT INTO %1.%2(%3,%4) SELECT %5,%4 FROM %1.%6")
+                                   .arg(schema, DbDialect::quoteIdentifier(made.name), rid,
+                                       columns.join(QLatin1Char(',')), stored.recordId, DbDialect::quoteIdentifier(bare)));
+            dropTable(tableName, false);
+            renameTable(madeName, tableName);
+        }
+        // Indexes: those the definition does not hold as they are go, the
+        // missing ones are made.
+        const DbTableDef now = rebuild ? tableDef(tableName) : stored;
+        for (const DbIndexDef &have : now.indexes) {
+            bool keep = false;
+            for (const DbIndexDef &want : target.indexes)
+                keep = keep
+                       || (have.name.compare(want.name, Qt::CaseInsensitive) == 0 && sameNames(have.fields, want.fields));
+            if (!keep) {
+                const QString full = have.name.startsWith(bare + QStringLiteral("__"), Qt::CaseInsensitive)
+                                         ? have.name
+                                         : bare + QStringLiteral("__") + have.name;
+                m_connection->exec(
+                    QStringLiteral("DROP INDEX IF EXISTS %1.%2").arg(schema, DbDialect::quoteIdentifier(full)));
+            }
+        }
+        for (const DbIndexDef &want : target.indexes)
+            createIndex(tableName, want, true);
+        DbStatement cat(
+            *m_connection, QStringLiteral("INSERT OR REPLACE INTO %1.engine_catalog VALUES(?,?,?,?,?)").arg(schema));
+        cat.bindAll({bare, target.userMajorVersion, target.userMinorVersion,
+            target.description.isEmpty() ? stored.description : target.description, target.password});
+        cat.step();
+    });
+    noteUnknownChanges();
 }
 
 int DbDatabase::userMajorVersion(const QString &tableName) const

@@ -128,6 +128,20 @@ public:
     void createIndex(const QString &tableName, const DbIndexDef &index, bool ifNotExists = true);
     void dropTable(const QString &tableName, bool ifExists = true);
     void emptyTable(const QString &tableName, bool ifExists = false);
+    // Gives a table another name, with its indexes, AutoInc trigger and
+    // catalogue entry; the target name must be free (a change of case
+    // alone is allowed). Throws TableNotFound / KeyViol.
+    void renameTable(const QString &from, const QString &to);
+    // Drops an index the program made on a table (its name as the program
+    // uses it, e.g. "Name"); never the key.
+    void dropIndex(const QString &tableName, const QString &indexName, bool ifExists = true);
+    // Brings a stored table to a definition: its key, indexes, encryption,
+    // description and user versions. The stored columns stay as they are.
+    // A table whose key differs, or one of the engine's earlier layout (the
+    // key as SQLite's own primary key), is made anew with its rows under
+    // their record ids. All or nothing; throws as the steps do (a key the
+    // rows break: KeyViol).
+    void alterTable(const DbTableDef &definition);
 
     // Catalogue: per-table user versions, description, encryption flag.
     int userMajorVersion(const QString &tableName) const;
@@ -235,6 +249,8 @@ private:
     static QString rowLockKey(const QString &tableName, qint64 rowid);
     void dropLocksOf(DbDataSet *dataSet);
     void removeDeadOwnerFiles();
+    void createKeyIndexes(const QString &schema, const QString &bare, const QStringList &primaryKey);
+    void createAutoIncTrigger(const QString &schema, const QString &bare, const QString &column, const QString &recordId);
     void initializeFile();
     void removeIfUnused();
     void dropLegacyTextTriggers();
