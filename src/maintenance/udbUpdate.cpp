@@ -101,7 +101,7 @@ namespace {
 // The old table versions whose conversions are built.
 bool majorVersionConverted(int major)
 {
-    return major == 4;
+    return major == 3 || major == 4;
 }
 
 } // namespace
@@ -109,7 +109,8 @@ bool majorVersionConverted(int major)
 bool TfmdbUpdate::SourceVersionSupported(const QString &version)
 {
     const QString v = version.trimmed();
-    return v == QLatin1String("400") || v == QLatin1String("4.00");
+    return v == QLatin1String("300") || v == QLatin1String("3.00") || v == QLatin1String("320")
+           || v == QLatin1String("3.20") || v == QLatin1String("400") || v == QLatin1String("4.00");
 }
 
 bool TfmdbUpdate::CheckUpgradeSource()

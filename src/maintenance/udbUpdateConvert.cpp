@@ -161,6 +161,10 @@ bool TfmdbUpdate::ConvertBasicInf()
         to.open();
         tbUpdateTable->open();
         to.append();
+        // Every column starts at the default of its definition.
+        for (const DbFieldDef &f : db.tableDef(QStringLiteral("OldBasicInf")).fields)
+            if (f.defaultValue.isValid())
+                to.fieldByName(f.name)->setValue(f.defaultValue);
         DbTable &from = *tbUpdateTable;
         putSame(to, from, {"StoreNo", "StoreName"});
         to.fieldByName(QStringLiteral("UserName"))->setAsString(GetLoginUserName());

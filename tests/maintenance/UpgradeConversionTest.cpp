@@ -1,0 +1,323 @@
+#include "MaintenanceTestSupport.h"
+#include "OldDatabaseBuilder.h"
+#include "support/DataFixture.h"
+
+#include "core/DatabaseChecks.h"
+#include "core/DbSchema.h"
+#include "maintenance/udbUpdate.h"
+#include "platform/Clock.h"
+#include "platform/xwinapi.h"
+#include "platform/db/DbField.h"
+
+#include <QDateTime>
+
+namespace {
+
+const QStringList currentTables = {QStringLiteral("BasicInf"), QStringLiteral("Calendar"),
+    QStringLiteral("Employee1"), QStringLiteral("Employee2"), QStringLiteral("Tablelist"),
+    QStringLiteral("clsBelong"), QStringLiteral("clsEtcColor"), QStringLiteral("clsNotes"),
+    QStringLiteral("clsNumArnge"), QStringLiteral("clsPattern"), QStringLiteral("clsSection"),
+    QStringLiteral("clsWorker"), QStringLiteral("clsWorkplace"), QStringLiteral("clsZipDic"),
+    QStringLiteral("scheCard"), QStringLiteral("scheHope"), QStringLiteral("scheNinji"), QStringLiteral("schePaste"),
+    QStringLiteral("scheSpec")};
+
+QVariantMap row(std::initializer_list<std::pair<const char *, QVariant>> values)
+{
+    QVariantMap m;
+    for (const auto &[k, v] : values)
+        m.insert(QString::fromLatin1(k), v);
+    return m;
+}
+
+// A bar written out as runs of codes.
+QByteArray bar(std::initializer_list<std::pair<int, int>> runs)
+{
+    QByteArray b(120, '\0');
+    int at = 0;
+    for (const auto &[code, count] : runs)
+        for (int i = 0; i < count; ++i)
+            b[at++] = char(code);
+    return b;
+}
+
+// A database of an earlier version in a temporary folder, upgraded by the
+// dialog.
+class UpgradeConversionTest : public DataFixture
+{
+protected:
+    void SetUp() override
+    {
+        DataFixture::SetUp();
+        Clock::setFixed(QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
+        ASSERT_TRUE(connectTo(folder(QStringLiteral("old"))));
+    }
+    void TearDown() override
+    {
+        Clock::reset();
+        DataFixture::TearDown();
+    }
+
+    QStringList runUpgrade(int boxes)
+    {
+        m_responder->clear();
+        for (int i = 0; i < boxes; ++i)
+            m_responder->answer(Dialogs::mrOk);
+        TfmdbUpdate dialog;
+        dialog.OKBtnClick();
+        EXPECT_EQ(m_responder->pendingAnswers(), 0);
+        return m_responder->shownTexts();
+    }
+
+    void expectCurrent()
+    {
+        EXPECT_EQ(db().tableNames().join(u','), currentTables.join(u','));
+        for (const QString &t : currentTables) {
+            EXPECT_EQ(db().userMajorVersion(t), 4) << t.toStdString();
+            EXPECT_EQ(db().userMinorVersion(t), 1) << t.toStdString();
+        }
+        EXPECT_TRUE(AllTablesCurrent());
+    }
+
+    // The rows of a query, each as "a|b|c" of the fields' texts.
+    QStringList rows(const QString &sql)
+    {
+        DbQuery q(&db());
+        q.setSqlText(sql);
+        q.open();
+        QStringList out;
+        for (; !q.eof(); q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                cells << q.field(i)->asString();
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    std::string text(const QString &sql) { return rows(sql).join(QLatin1Char('/')).toStdString(); }
+    QByteArray bytes(const QString &sql)
+    {
+        DbQuery q(&db());
+        q.setSqlText(sql);
+        q.open();
+        return q.field(0)->asBytes();
+    }
+
+    void buildVersion3(int minor);
+};
+
+void UpgradeConversionTest::buildVersion3(int minor)
+{
+    OldDatabaseBuilder b(db());
+    const bool v32 = minor == 2;
+    b.table(QStringLiteral("BasicInf"), 3, minor,
+        QStringLiteral("dbName VARCHAR(20), Version VARCHAR(20), StoreNo VARCHAR(16), StoreName VARCHAR(40), "
+                       "UserName VARCHAR(16), ComputerName VARCHAR(16), StartTime SMALLINT, Later BOOLEAN, "
+                       "StaffSort SMALLINT, Allo1 VARCHAR(10), Allo2 VARCHAR(10), Allo3 VARCHAR(10), Allo4 VARCHAR(10), "
+                       "KMonth SMALLINT, KRound4 SMALLINT, KSimebi SMALLINT, TimeMode SMALLINT, RateFlg BOOLEAN, "
+                       "AlloTime MEMO, Hayade SMALLINT, KRound1 SMALLINT, KRound2 SMALLINT, Tikoku SMALLINT, "
+                       "Soutai SMALLINT, CalcBTime BOOLEAN, Kyukei SMALLINT, ZRate FLOAT, SRate FLOAT, "
+                       "HoliPrem BOOLEAN, WarimasiRate FLOAT, BeamEnd SMALLINT, Password VARCHAR(16), "
+                       "Lock_01 BOOLEAN, Lock_02 BOOLEAN, Lock_03 BOOLEAN, Lock_04 BOOLEAN, Lock_05 BOOLEAN, "
+                       "Lock_06 BOOLEAN, Lock_07 BOOLEAN, Lock_08 BOOLEAN, Lock_09 BOOLEAN, KinFlg BOOLEAN, "
+                       "Flg15 INTEGER, Reversal BOOLEAN, ShBackColor INTEGER")
+            + (v32 ? QStringLiteral(", KRound3 SMALLINT") : QString()));
+    QVariantMap basic = row({{"dbName", QStringLiteral("Zavurad")}, {"Version", v32 ? QStringLiteral("320") : QStringLiteral("300")},
+        {"StoreNo", QStringLiteral("12")}, {"StoreName", QStringLiteral("駅前店")}, {"UserName", QStringLiteral("old")},
+        {"StartTime", 9}, {"Later", true}, {"StaffSort", 2}, {"Allo1", QStringLiteral("販売")},
+        {"KMonth", 4}, {"KRound4", 0}, {"KSimebi", 2}, {"TimeMode", 3}, {"RateFlg", true}, {"AlloTime", QStringLiteral("1,2,9")},
+        {"Hayade", 2}, {"KRound1", 3}, {"KRound2", 4}, {"Tikoku", 5}, {"Soutai", 6}, {"CalcBTime", true},
+        {"Kyukei", 2}, {"ZRate", 1.5}, {"SRate", 0.3}, {"HoliPrem", true}, {"WarimasiRate", 1.3}, {"BeamEnd", 7},
+        {"Password", QStringLiteral("pw")}, {"Lock_01", true}, {"Lock_09", true}, {"KinFlg", true},
+        {"Flg15", v32 ? 1 : 0}, {"Reversal", v32}, {"ShBackColor", 12345}});
+    if (v32)
+        basic.insert(QStringLiteral("KRound3"), 3);
+    b.row(QStringLiteral("BasicInf"), basic);
+
+    b.table(QStringLiteral("EmpClass"), 3, minor, QStringLiteral("ID INTEGER, Name VARCHAR(20)"));
+    b.row(QStringLiteral("EmpClass"), row({{"ID", 1}, {"Name", QStringLiteral("正社員")}}));
+    b.row(QStringLiteral("EmpClass"), row({{"ID", 2}, {"Name", QStringLiteral("パート")}}));
+    b.table(QStringLiteral("Section"), 3, minor, QStringLiteral("ID INTEGER, Name VARCHAR(20), Color INTEGER"));
+    b.row(QStringLiteral("Section"), row({{"ID", 1}, {"Name", QStringLiteral("共通")}, {"Color", 1}}));
+    b.row(QStringLiteral("Section"), row({{"ID", 2}, {"Name", QStringLiteral("販売")}, {"Color", 255}}));
+    b.table(QStringLiteral("Affiliat"), 3, minor, QStringLiteral("ID INTEGER, Name VARCHAR(20), Color INTEGER"));
+    b.row(QStringLiteral("Affiliat"), row({{"ID", 1}, {"Name", QStringLiteral("A班")}, {"Color", 100}}));
+    b.table(QStringLiteral("WorkPost"), 3, minor,
+        QStringLiteral("ID INTEGER, Name VARCHAR(20), Color INTEGER, ColorNo VARCHAR(4)"));
+    b.row(QStringLiteral("WorkPost"), row({{"ID", 1}, {"Name", QStringLiteral("レジ")}, {"Color", 200}, {"ColorNo", QStringLiteral("3")}}));
+    b.row(QStringLiteral("WorkPost"), row({{"ID", 9}, {"Name", QStringLiteral("予備")}, {"Color", 1}, {"ColorNo", QStringLiteral("9")}}));
+    b.table(QStringLiteral("Note"), 3, minor, QStringLiteral("ID INTEGER, Note VARCHAR(80), Color INTEGER"));
+    b.row(QStringLiteral("Note"), row({{"ID", 4}, {"Note", QStringLiteral("遅番")}, {"Color", 300}}));
+    b.table(QStringLiteral("Pattern"), 3, minor,
+        QStringLiteral("ID INTEGER, Name VARCHAR(8), Note VARCHAR(80), ShiftStr MEMO, Color1 INTEGER"));
+    b.row(QStringLiteral("Pattern"), row({{"ID", 1}, {"Name", QStringLiteral("A")}, {"Note", QStringLiteral("早番")},
+        {"ShiftStr", QStringLiteral("1,1,0,*")}, {"Color1", 255}}));
+    b.row(QStringLiteral("Pattern"), row({{"ID", 2}, {"Name", QStringLiteral("休")}, {"ShiftStr", QStringLiteral("A,B")}, {"Color1", 7}}));
+    b.table(QStringLiteral("TimeNumb"), 3, minor, QStringLiteral("ID INTEGER"));
+
+    const QString person = QStringLiteral(
+        "Code VARCHAR(12), Name VARCHAR(14), Furigana VARCHAR(14), Birthday DATE, Sex VARCHAR(2), Bloodtype VARCHAR(10), "
+        "SecName VARCHAR(20), AffName VARCHAR(20), EntranceDay DATE, LeavingDay DATE, RetiCls VARCHAR(4), Bmp GRAPHIC, "
+        "Address0 VARCHAR(8), Address1 VARCHAR(64), Address2 VARCHAR(64), Tel VARCHAR(16), Fax VARCHAR(16), "
+        "Portable VARCHAR(16), eMail VARCHAR(64), ClsTraffic VARCHAR(8), Commtime VARCHAR(10), CommSection VARCHAR(100), "
+        "Note MEMO, ");
+    b.table(QStringLiteral("Employee"), 3, minor,
+        person + (v32 ? QStringLiteral("Employ VARCHAR(20), WorkName VARCHAR(20), ZipCode VARCHAR(8)")
+                      : QStringLiteral("Type VARCHAR(20), Post VARCHAR(20), PostNo VARCHAR(8)")));
+    QVariantMap emp = row({{"Code", QStringLiteral("001")}, {"Name", QStringLiteral("山田 太郎")},
+        {"Furigana", QStringLiteral("ヤマダ")}, {"Birthday", QDate(1980, 1, 2)}, {"SecName", QStringLiteral("販売")},
+        {"AffName", QStringLiteral("A班")}, {"RetiCls", QStringLiteral("在職")}, {"Tel", QStringLiteral("03-1")},
+        {"Note", QStringLiteral("メモ")}});
+    emp.insert(v32 ? QStringLiteral("Employ") : QStringLiteral("Type"), QStringLiteral("パート"));
+    emp.insert(v32 ? QStringLiteral("WorkName") : QStringLiteral("Post"), QStringLiteral("レジ"));
+    emp.insert(v32 ? QStringLiteral("ZipCode") : QStringLiteral("PostNo"), QStringLiteral("1000001"));
+    b.row(QStringLiteral("Employee"), emp);
+
+    if (v32) {
+        b.table(QStringLiteral("PaySalar"), 3, 2,
+            QStringLiteral("Code VARCHAR(12), Payday DATE, Hourpay1 FLOAT, Hourpay2 FLOAT, Hourpay3 FLOAT, Hourpay4 FLOAT, "
+                           "Dailywag FLOAT, ComExp FLOAT, Adjustme FLOAT, Hourpay11 FLOAT, Hourpay22 FLOAT, Hourpay33 FLOAT, "
+                           "Hourpay44 FLOAT, Dailywag2 FLOAT, ComExp2 FLOAT, Adjustme2 FLOAT, HolidFlg BOOLEAN, Salary FLOAT, "
+                           "Numday WORD, ExpPass FLOAT, Numday1 WORD, Memo VARCHAR(64)"));
+        b.row(QStringLiteral("PaySalar"), row({{"Code", QStringLiteral("001")}, {"Payday", QDate(2023, 4, 16)},
+            {"Hourpay1", 1000}, {"Hourpay11", 1250}, {"HolidFlg", true}, {"Memo", QStringLiteral("昇給")}}));
+    } else {
+        b.table(QStringLiteral("PaySalary"), 3, 0,
+            QStringLiteral("Code VARCHAR(12), Nendo INTEGER, Month INTEGER, PayGroup INTEGER, HTingin BOOLEAN, Salary FLOAT, "
+                           "Numday WORD, ExpPass FLOAT, Numday1 WORD, HolidayFlg BOOLEAN, Hourlypay1 FLOAT, "
+                           "Hourlypay2 FLOAT, Hourlypay3 FLOAT, Hourlypay4 FLOAT, Dailywages FLOAT, Adjustment FLOAT, "
+                           "ComExp FLOAT"));
+        b.row(QStringLiteral("PaySalary"), row({{"Code", QStringLiteral("001")}, {"Nendo", 2023}, {"PayGroup", 13},
+            {"HTingin", false}, {"Hourlypay1", 1000}, {"Dailywages", 8000}, {"ComExp", 300}, {"Adjustment", 5}, {"ExpPass", 9000}}));
+        b.row(QStringLiteral("PaySalary"), row({{"Code", QStringLiteral("001")}, {"Nendo", 2023}, {"PayGroup", 13},
+            {"HTingin", true}, {"Hourlypay1", 1250}, {"Dailywages", 9000}, {"ComExp", 400}, {"Adjustment", 6}}));
+        b.row(QStringLiteral("PaySalary"), row({{"Code", QStringLiteral("001")}, {"Nendo", 2023}, {"PayGroup", 2},
+            {"HTingin", false}, {"Hourlypay1", 1}}));
+    }
+    b.table(QStringLiteral("CalenSch"), 3, minor, QStringLiteral("Date DATE, Holiday BOOLEAN, Memo VARCHAR(80)"));
+    b.row(QStringLiteral("CalenSch"), row({{"Date", QDate(2023, 5, 3)}, {"Holiday", true}, {"Memo", QStringLiteral("憲法記念日")}}));
+    b.table(QStringLiteral("TimeCard"), 3, minor, QStringLiteral("Code VARCHAR(12)"));
+    const QString shiftRow = QStringLiteral("Code VARCHAR(12), Date DATE, Shift VARCHAR(8), StartTime FLOAT, EndTime FLOAT, "
+                                            "BreakTime FLOAT, TotalTime FLOAT, ShiftStr MEMO");
+    b.table(QStringLiteral("ShiftHop"), 3, minor, shiftRow);
+    b.row(QStringLiteral("ShiftHop"), row({{"Code", QStringLiteral("001")}, {"Date", QDate(2023, 5, 1)}, {"Shift", QStringLiteral("A")},
+        {"StartTime", 9.0}, {"EndTime", 17.0}, {"BreakTime", 1.0}, {"TotalTime", 7.0}, {"ShiftStr", QStringLiteral("2,x")}}));
+    b.row(QStringLiteral("ShiftHop"), row({{"Code", QStringLiteral("001")}, {"Date", QDate(2023, 5, 2)}, {"ShiftStr", QStringLiteral("x,1")}}));
+    b.table(QStringLiteral("ShiftTmp"), 3, minor, QStringLiteral("ShiftType SMALLINT, ") + shiftRow);
+    b.row(QStringLiteral("ShiftTmp"), row({{"ShiftType", 3}, {"Code", QStringLiteral("001")}, {"Date", QDate(2023, 5, 1)},
+        {"Shift", QStringLiteral("A")}, {"ShiftStr", QStringLiteral("1,Z")}}));
+    b.row(QStringLiteral("ShiftTmp"), row({{"ShiftType", 2}, {"Code", QStringLiteral("002")}, {"ShiftStr", QStringLiteral("2")}}));
+    b.table(QStringLiteral("Tablelst"), 3, minor, QStringLiteral("ID INTEGER"));
+
+    QString sch = QStringLiteral(
+        "Date DATE, Code VARCHAR(12), Shift VARCHAR(8), StartTime FLOAT, EndTime FLOAT, BreakTime FLOAT, TotalTime FLOAT, "
+        "Allo1Time FLOAT, Allo2Time FLOAT, Allo3Time FLOAT, Allo4Time FLOAT, StartTime1 FLOAT, EndTime1 FLOAT, "
+        "StartTime2 FLOAT, EndTime2 FLOAT, Nikyu FLOAT, Jikyu FLOAT, Pay FLOAT, ComExp FLOAT, Adjust FLOAT, Wages MONEY, "
+        "Note VARCHAR(80), KStartTime FLOAT, KEndTime FLOAT, KBreakTime FLOAT, KTotalTime FLOAT, KAllo1Time FLOAT, "
+        "KAllo2Time FLOAT, KAllo3Time FLOAT, KAllo4Time FLOAT, KNikyu FLOAT, KJikyu FLOAT, KPay FLOAT, KComExp FLOAT, "
+        "KAdjust FLOAT, KWages MONEY, G1 FLOAT, G2 FLOAT, ShiftStr MEMO, Vacation VARCHAR(8), KSTime VARCHAR(6), "
+        "KETime VARCHAR(6)");
+    if (v32)
+        sch += QStringLiteral(", KBreak1 FLOAT, KBreak2 FLOAT, KBreak3 FLOAT, G3 FLOAT, G4 FLOAT, KTime0 VARCHAR(6), "
+                              "KTime1 VARCHAR(6), KTime2 VARCHAR(6), KTime3 VARCHAR(6), KTime4 VARCHAR(6), KTime5 VARCHAR(6)");
+    b.table(QStringLiteral("ShiftSch"), 3, minor, sch);
+    QVariantMap worked = row({{"Date", QDate(2023, 5, 1)}, {"Code", QStringLiteral("001")}, {"Shift", QStringLiteral("A")},
+        {"StartTime", 9.0}, {"EndTime", 18.0}, {"BreakTime", 1.0}, {"TotalTime", 8.0}, {"StartTime1", 12.0},
+        {"Wages", 8000}, {"Note", QStringLiteral("応援")}, {"KStartTime", 9.5}, {"KTotalTime", 7.5}, {"KWages", 7500},
+        {"G1", 1.0}, {"ShiftStr", QStringLiteral("1,1,0,*")}, {"Vacation", QStringLiteral("有給")},
+        {"KSTime", QStringLiteral("0930")}, {"KBreak1", 0.5}, {"KTime0", QStringLiteral("1200")}});
+    if (!v32) {
+        worked.remove(QStringLiteral("KBreak1"));
+        worked.remove(QStringLiteral("KTime0"));
+    }
+    b.row(QStringLiteral("ShiftSch"), worked);
+    // No planned hours: the times are not taken over.
+    b.row(QStringLiteral("ShiftSch"), row({{"Date", QDate(2023, 5, 2)}, {"Code", QStringLiteral("001")},
+        {"StartTime", 10.0}, {"TotalTime", 0.0}, {"KStartTime", 11.0}, {"KTotalTime", 0.0}, {"ShiftStr", QStringLiteral("2")}}));
+    // A second row of one day and person cannot be taken.
+    b.row(QStringLiteral("ShiftSch"), row({{"Date", QDate(2023, 5, 1)}, {"Code", QStringLiteral("001")}, {"Shift", QStringLiteral("B")}}));
+}
+
+class UpgradeVersion3Test : public UpgradeConversionTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(UpgradeVersion3Test, EveryOldTableConvertsByItsColumnMap)
+{
+    const int minor = GetParam();
+    const bool v32 = minor == 2;
+    buildVersion3(minor);
+    db().closeDataSets();
+    const QStringList shown = runUpgrade(2);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.at(0), QStringLiteral("バージョン４のデータに更新完了しました。"));
+    EXPECT_TRUE(shown.at(1).contains(QStringLiteral("2023/05/01 001"))) << shown.at(1).toStdString();
+    expectCurrent();
+
+    // Settings: renamed columns, fixed values and the current defaults.
+    EXPECT_EQ(text(QStringLiteral("SELECT dbName, Version, StoreNo, StoreName, UserName, Starttime, Later, StaffSort, Allo1, "
+                                  "SimeMonth, SimeMode, SimeDate, Printarea, Fixwage, Hayade, KRound1, KRound2, InTime, "
+                                  "OutTime, yondakoku, Kyukei, KRound3, ZRate, SRate, HoliPrem, WarimasiRate, BeamEnd, "
+                                  "HoliWariFlg, Password, Lock_01, Lock_02, Lock_09, Lock_10, NikinFlg, BTimeFlg, FreeChar0, "
+                                  "\"UpDate\" FROM BasicInf")),
+        QStringLiteral("Zavurad|400|12|駅前店|%1|9|True|2|販売|4|0|2|3|True|2|3|4|5|6|True|%2|%3|1.5|0.3|True|1.3|7|"
+                       "False|pw|True||True|False|True|False|-|2024/05/20")
+            .arg(GetLoginUserName(), v32 ? QStringLiteral("2") : QStringLiteral("1"), v32 ? QStringLiteral("3") : QStringLiteral("1"))
+            .toStdString());
+    // Quarter-hour items in 3.2 (Flg15 set), half hours in 3.0.
+    EXPECT_EQ(bytes(QStringLiteral("SELECT worksch FROM BasicInf")),
+        v32 ? bar({{1, 1}, {2, 2}}) : bar({{1, 2}, {2, 4}}));
+
+    EXPECT_EQ(text(QStringLiteral("SELECT ID, Name FROM clsWorker ORDER BY ID")), "1|正社員/2|パート");
+    EXPECT_EQ(text(QStringLiteral("SELECT ID, Name, Color1 FROM clsSection ORDER BY ID")), "2|販売|255");
+    EXPECT_EQ(text(QStringLiteral("SELECT ID, Name, Color2 FROM clsBelong")), "1|A班|100");
+    EXPECT_EQ(text(QStringLiteral("SELECT ID, Name, Color1, Color2, TagNo FROM clsWorkplace ORDER BY ID")),
+        "1|レジ|0|200|3/9||0|9605833|9/10||0|3395271|10/11||0|32768|11/12||0|16733695|12/13||0|10921555|13/"
+        "14||0|12632256|14/15||0|8421504|15/16||0|42662|16");
+    EXPECT_EQ(text(QStringLiteral("SELECT ID, Name, Color1 FROM clsNotes")), "4|遅番|300");
+
+    // Patterns: the bar, its times from the converted day start (9), and the
+    // colours: 3.2 here has Reversal set, so the old colour is the background.
+    EXPECT_EQ(text(QStringLiteral("SELECT ID, Name, Note, Stime, Etime, Atime, Color1, Color2 FROM clsPattern ORDER BY ID")),
+        v32 ? "1|A|早番|9|10|4|0|255/2|休||0|0|2|0|7" : "1|A|早番|9|11|8|255|12345/2|休||0|0|4|7|12345");
+    EXPECT_EQ(bytes(QStringLiteral("SELECT worksch FROM clsPattern WHERE ID=1")),
+        v32 ? bar({{1, 2}, {80, 1}, {90, 1}}) : bar({{1, 4}, {80, 2}, {90, 2}}));
+
+    EXPECT_EQ(text(QStringLiteral("SELECT Code, Name, Furigana, Birthday, SecName, AffName, WorkName, Employ, ZipCode, "
+                                  "RetiCls, Tel, Note, eMailchk FROM Employee1")),
+        "001|山田 太郎|ヤマダ|1980/01/02|販売|A班|レジ|パート|1000001|在職|03-1|メモ|True");
+    const int employeeId = rows(QStringLiteral("SELECT ID FROM Employee1")).value(0).toInt();
+    EXPECT_GT(employeeId, 0);
+    // Wages: 3.0 pairs the base and holiday rows of pay group 13; the pay
+    // day opens the period of April 2023 closing on the 15th.
+    EXPECT_EQ(text(QStringLiteral("SELECT Code, Payday, Hourpay1, Hourpay11, HolidFlg, Memo, ID FROM Employee2")),
+        (v32 ? QStringLiteral("001|2023/04/16|1000|1250|True|昇給|%1") : QStringLiteral("001|2023/04/16|1000|1250|||%1"))
+            .arg(employeeId)
+            .toStdString());
+    if (!v32) {
+        EXPECT_EQ(text(QStringLiteral("SELECT Dailywag, Dailywag2, ComExp, ComExp2, Adjustme, Adjustme2, ExpPass FROM Employee2")),
+            "8000|9000|300|400|5|6|9000");
+    }
+
+    EXPECT_EQ(text(QStringLiteral("SELECT Date, Holiday, SDate1, EDate1, Memo1 FROM Calendar")),
+        "2023/05/03|True|2023/05/03|2023/05/03|憲法記念日");
+    // Wishes: "x" repeats the code before it, across rows too.
+    EXPECT_EQ(text(QStringLiteral("SELECT Code, Date, Shift, StartTime, EndTime, BreakTime, TotalTime FROM scheHope ORDER BY Date")),
+        "001|2023/05/01|A|9|17|1|7/001|2023/05/02|||||");
+    EXPECT_EQ(bytes(QStringLiteral("SELECT worksch FROM scheHope WHERE Date='2023-05-02'")),
+        v32 ? bar({{2, 1}, {1, 1}}) : bar({{2, 2}, {1, 2}}));
+    EXPECT_EQ(text(QStringLiteral("SELECT ShiftType, Code, Date, Shift FROM schePaste")), "5|001|2023/05/01|A");
+    EXPECT_EQ(bytes(QStringLiteral("SELECT worksch FROM schePaste")), v32 ? bar({{1, 2}}) : bar({{1, 4}}));
+
+    EXPECT_EQ(text(QStringLiteral("SELECT Date, Shift, StartTime, EndTime, TotalTime, StTime1, Wages, Note, KStartTime, "
+                                  "KTotalTime, KWages, G1, Vacation, KBreak1 FROM scheSpec ORDER BY Date")),
+        (v32 ? "2023/05/01|A|9|18|8|12|8000|応援|9.5|7.5|7500|1|1|0.5/2023/05/02||||||||||||0|"
+             : "2023/05/01|A|9|18|8|12|8000|応援|9.5|7.5|7500|1|1|/2023/05/02||||||||||||0|"));
+    EXPECT_EQ(bytes(QStringLiteral("SELECT worksch FROM scheSpec WHERE Date='2023-05-01'")),
+        v32 ? bar({{1, 2}, {80, 1}, {90, 1}}) : bar({{1, 4}, {80, 2}, {90, 2}}));
+    EXPECT_EQ(text(QStringLiteral("SELECT Date, Code, Vacation, KSTime, KTime0 FROM scheCard")),
+        v32 ? "2023/05/01|001|有給|0930|1200" : "2023/05/01|001|有給|0930|");
+}
+
+INSTANTIATE_TEST_SUITE_P(Minor, UpgradeVersion3Test, ::testing::Values(0, 2));
+
+} // namespace
