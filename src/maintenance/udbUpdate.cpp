@@ -101,16 +101,15 @@ namespace {
 // The old table versions whose conversions are built.
 bool majorVersionConverted(int major)
 {
-    return major == 3 || major == 4;
+    return major >= 2 && major <= 4;
 }
 
 } // namespace
 
 bool TfmdbUpdate::SourceVersionSupported(const QString &version)
 {
-    const QString v = version.trimmed();
-    return v == QLatin1String("300") || v == QLatin1String("3.00") || v == QLatin1String("320")
-           || v == QLatin1String("3.20") || v == QLatin1String("400") || v == QLatin1String("4.00");
+    TBackupPaths paths;
+    return GetUpgradeBackupPaths(QString(), version, paths);
 }
 
 bool TfmdbUpdate::CheckUpgradeSource()
@@ -148,7 +147,7 @@ bool TfmdbUpdate::CheckUpgradeSource()
         return false;
     }
     if (!converted) {
-        Dialogs::messageDlg(QStringLiteral("このバージョンのデータの更新には対応していません。\n"
+        Dialogs::messageDlg(QStringLiteral("変換できないバージョンのテーブルがあります。\n"
                                            "データは変更されていません。"),
             Dialogs::MsgType::Warning, Dialogs::mbOK);
         return false;

@@ -10,6 +10,7 @@
 #include "platform/db/DbField.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 namespace {
 
@@ -235,6 +236,158 @@ void UpgradeConversionTest::buildVersion3(int minor)
         {"StartTime", 10.0}, {"TotalTime", 0.0}, {"KStartTime", 11.0}, {"KTotalTime", 0.0}, {"ShiftStr", QStringLiteral("2")}}));
     // A second row of one day and person cannot be taken.
     b.row(QStringLiteral("ShiftSch"), row({{"Date", QDate(2023, 5, 1)}, {"Code", QStringLiteral("001")}, {"Shift", QStringLiteral("B")}}));
+}
+
+TEST_F(UpgradeConversionTest, AVersion2DatabaseConvertsByItsColumnMap)
+{
+    OldDatabaseBuilder b(db());
+    b.table(QStringLiteral("BasicInf"), 2, 0,
+        QStringLiteral("dbName VARCHAR(20), Version VARCHAR(20), StoreNo VARCHAR(16), StoreName VARCHAR(40), "
+                       "UserName VARCHAR(16), ComputerName VARCHAR(16), StartTime SMALLINT, Later BOOLEAN, "
+                       "StaffSort SMALLINT, Allo1 VARCHAR(10), Allo2 VARCHAR(10), Allo3 VARCHAR(10), Allo4 VARCHAR(10), "
+                       "KMonth SMALLINT, KRound4 SMALLINT, KSimebi SMALLINT, AlloTime MEMO, Hayade SMALLINT, "
+                       "KRound1 SMALLINT, KRound2 SMALLINT, Tikoku SMALLINT, Soutai SMALLINT, WarimasiRate FLOAT, "
+                       "BeamEnd SMALLINT, Password VARCHAR(16)"));
+    b.row(QStringLiteral("BasicInf"), row({{"dbName", QStringLiteral("Zavurad")}, {"Version", QStringLiteral("2.00")},
+        {"StoreName", QStringLiteral("本店")}, {"StartTime", 8}, {"KMonth", 4}, {"KRound4", 0}, {"KSimebi", 2},
+        {"AlloTime", QStringLiteral("3,5")}, {"Tikoku", 2}, {"Soutai", 3}, {"WarimasiRate", 1.25}, {"BeamEnd", 4},
+        {"Password", QStringLiteral("pw")}}));
+    b.table(QStringLiteral("Onespost"), 2, 0, QStringLiteral("No INTEGER, Post VARCHAR(20), Color INTEGER, ColorNo VARCHAR(4)"));
+    b.row(QStringLiteral("Onespost"), row({{"No", 101}, {"Post", QStringLiteral("正社員")}}));
+    b.row(QStringLiteral("Onespost"), row({{"No", 102}}));
+    b.row(QStringLiteral("Onespost"), row({{"No", 201}, {"Post", QStringLiteral("レジ")}, {"Color", 200}, {"ColorNo", QStringLiteral("3")}}));
+    b.row(QStringLiteral("Onespost"), row({{"No", 301}, {"Post", QStringLiteral("その他")}}));
+    b.table(QStringLiteral("Section"), 2, 0, QStringLiteral("Name VARCHAR(20)"));
+    for (const char *name : {"販売", "共通", "倉庫"})
+        b.row(QStringLiteral("Section"), row({{"Name", QString::fromUtf8(name)}}));
+    b.table(QStringLiteral("Note"), 2, 0, QStringLiteral("Note VARCHAR(80)"));
+    b.row(QStringLiteral("Note"), row({{"Note", QStringLiteral("早退")}}));
+    b.row(QStringLiteral("Note"), row({{"Note", QStringLiteral("応援")}}));
+    b.table(QStringLiteral("Pattern"), 2, 0, QStringLiteral("ID INTEGER, Name VARCHAR(8), Note VARCHAR(80), ShiftStr MEMO"));
+    b.row(QStringLiteral("Pattern"), row({{"ID", 1}, {"Name", QStringLiteral("希")}, {"ShiftStr", QStringLiteral("1,2")}}));
+    b.row(QStringLiteral("Pattern"), row({{"ID", 2}, {"Name", QStringLiteral("無")}, {"ShiftStr", QStringLiteral("3,4")}}));
+    b.table(QStringLiteral("TimeNumb"), 2, 0, QStringLiteral("ID INTEGER"));
+    b.table(QStringLiteral("Employee"), 2, 0,
+        QStringLiteral("Code VARCHAR(12), Name VARCHAR(14), Furigana VARCHAR(14), Birthday DATE, Sex VARCHAR(2), "
+                       "Bloodtype VARCHAR(10), Type VARCHAR(20), Class VARCHAR(20), Post VARCHAR(20), EntranceDay DATE, "
+                       "LeavingDay DATE, RetiCls VARCHAR(4), Bmp GRAPHIC, PostNo VARCHAR(8), Address0 VARCHAR(8), "
+                       "Address1 VARCHAR(64), Address2 VARCHAR(64), Tel VARCHAR(16), Fax VARCHAR(16), "
+                       "Portable VARCHAR(16), eMail VARCHAR(64), ClsTraffic VARCHAR(8), Commtime VARCHAR(10), "
+                       "CommSection VARCHAR(100), Note MEMO"));
+    b.row(QStringLiteral("Employee"), row({{"Code", QStringLiteral("001")}, {"Name", QStringLiteral("佐藤")},
+        {"Type", QStringLiteral("正社員")}, {"Class", QStringLiteral("販売")}, {"Post", QStringLiteral("レジ")},
+        {"PostNo", QStringLiteral("1500001")}}));
+    b.table(QStringLiteral("PaySalary"), 2, 0,
+        QStringLiteral("Code VARCHAR(12), SDate INTEGER, Hourlypay1 FLOAT, Hourlypay2 FLOAT, Hourlypay3 FLOAT, "
+                       "Hourlypay4 FLOAT, Dailywages FLOAT, ComExp FLOAT, Adjustment FLOAT, Salary FLOAT, Numday WORD"));
+    b.row(QStringLiteral("PaySalary"), row({{"Code", QStringLiteral("001")}, {"SDate", 2022}, {"Hourlypay1", 900},
+        {"Dailywages", 7000}, {"ComExp", 200}, {"Adjustment", 3}, {"Salary", 100000}, {"Numday", 20}}));
+    // No year 0: the pay day of the row before stays.
+    b.row(QStringLiteral("PaySalary"), row({{"Code", QStringLiteral("002")}, {"SDate", 0}, {"Hourlypay1", 950}}));
+    b.table(QStringLiteral("CalenSch"), 2, 0, QStringLiteral("Date DATE, Holiday BOOLEAN, Memo VARCHAR(80)"));
+    b.row(QStringLiteral("CalenSch"), row({{"Date", QDate(2022, 1, 1)}, {"Holiday", true}, {"Memo", QStringLiteral("元日")}}));
+    b.table(QStringLiteral("Tablelst"), 2, 0, QStringLiteral("ID INTEGER"));
+    b.table(QStringLiteral("ShiftSch"), 2, 0,
+        QStringLiteral("ShiftType SMALLINT, Date DATE, Code VARCHAR(12), Shift VARCHAR(8), StartTime FLOAT, EndTime FLOAT, "
+                       "BreakTime FLOAT, TotalTime FLOAT, Allo1Time FLOAT, Allo2Time FLOAT, Allo3Time FLOAT, "
+                       "Allo4Time FLOAT, StartTime1 FLOAT, EndTime1 FLOAT, StartTime2 FLOAT, EndTime2 FLOAT, Wages MONEY, "
+                       "Note VARCHAR(80), KStartTime FLOAT, KEndTime FLOAT, KBreakTime FLOAT, KTotalTime FLOAT, "
+                       "KAllo1Time FLOAT, KAllo2Time FLOAT, KAllo3Time FLOAT, KAllo4Time FLOAT, KWages MONEY, "
+                       "ShiftStr MEMO, Vacation VARCHAR(8), KSTime VARCHAR(6), KETime VARCHAR(6)"));
+    b.row(QStringLiteral("ShiftSch"), row({{"ShiftType", 1}, {"Date", QDate(2022, 5, 1)}, {"Code", QStringLiteral("001")},
+        {"Shift", QStringLiteral("希")}, {"StartTime", 3.0}, {"ShiftStr", QStringLiteral("1,1,2")}}));
+    b.row(QStringLiteral("ShiftSch"), row({{"ShiftType", 2}, {"Date", QDate(2022, 5, 1)}, {"Code", QStringLiteral("001")},
+        {"Shift", QStringLiteral("A")}, {"StartTime", 8.0}, {"EndTime", 12.0}, {"TotalTime", 4.0}, {"StartTime1", 9.0},
+        {"Wages", 3600}, {"Note", QStringLiteral("応援")}, {"KStartTime", 8.5}, {"KWages", 3000},
+        {"ShiftStr", QStringLiteral("1,Z,,0")}, {"Vacation", QStringLiteral("欠勤")}}));
+    b.row(QStringLiteral("ShiftSch"), row({{"ShiftType", 2}, {"Date", QDate(2022, 5, 2)}, {"Code", QStringLiteral("002")}}));
+    // A registered day with a punch text is no time card.
+    b.row(QStringLiteral("ShiftSch"), row({{"ShiftType", 3}, {"Date", QDate(2022, 5, 9)}, {"Code", QStringLiteral("001")},
+        {"Shift", QStringLiteral("B")}, {"TotalTime", 6.0}, {"ShiftStr", QStringLiteral("3,,x")}, {"KSTime", QStringLiteral("0800")}}));
+    db().closeDataSets();
+
+    EXPECT_EQ(runUpgrade(1).join(u'/'), QStringLiteral("バージョン４のデータに更新完了しました。"));
+    expectCurrent();
+
+    EXPECT_EQ(text(QStringLiteral("SELECT Version, StoreName, Starttime, SimeMonth, SimeDate, Printarea, Fixwage, InTime, "
+                                  "OutTime, yondakoku, Kyukei, KRound3, ZRate, WarimasiRate, BeamEnd, Password, NikinFlg, "
+                                  "Lock_01 FROM BasicInf")),
+        "400|本店|8|4|2|1|False|2|3|False|1|1|1.25|1.25|4|pw|False|False");
+    // Half-hour items; "5" repeats the code before it in the settings bar.
+    EXPECT_EQ(bytes(QStringLiteral("SELECT worksch FROM BasicInf")), bar({{3, 4}}));
+    EXPECT_EQ(text(QStringLiteral("SELECT ID, Name FROM clsWorker")), "1|正社員");
+    EXPECT_EQ(text(QStringLiteral("SELECT ID, Name, Color1, Color2, TagNo FROM clsWorkplace ORDER BY ID")),
+        "1|レジ|0|200|3/9||0|9605833|9/10||0|3395271|10/11||0|32768|11/12||0|16733695|12/13||0|10921555|13/"
+        "14||0|12632256|14/15||0|8421504|15/16||0|42662|16");
+    EXPECT_EQ(text(QStringLiteral("SELECT ID, Name FROM clsSection ORDER BY ID")), "1|販売/2|倉庫");
+    EXPECT_EQ(text(QStringLiteral("SELECT ID, Name FROM clsNotes ORDER BY ID")), "1|早退/2|応援");
+    // Version 2 patterns are wish lines: "1" the line, "2"-"4" the marks.
+    EXPECT_EQ(text(QStringLiteral("SELECT ID, Name, Stime, Etime, Atime, Color1, Color2 FROM clsPattern ORDER BY ID")),
+        "1|希|8|8.5|4|0|16777215/2|無|0|0|4|0|16777215");
+    EXPECT_EQ(bytes(QStringLiteral("SELECT worksch FROM clsPattern WHERE ID=1")), bar({{90, 2}, {91, 2}}));
+    EXPECT_EQ(text(QStringLiteral("SELECT Code, Name, Employ, SecName, AffName, WorkName, ZipCode, eMailchk FROM Employee1")),
+        "001|佐藤|正社員|販売||レジ|1500001|True");
+    const QString id = rows(QStringLiteral("SELECT ID FROM Employee1")).value(0);
+    EXPECT_EQ(text(QStringLiteral("SELECT Code, Payday, Hourpay1, Dailywag, ComExp, Adjustme, Salary, Numday, ID FROM "
+                                  "Employee2 ORDER BY Code")),
+        QStringLiteral("001|2022/04/16|900|7000|200|3|100000|20|%1/002|2022/04/16|950||||||").arg(id).toStdString());
+    EXPECT_EQ(text(QStringLiteral("SELECT Date, Holiday, Memo1 FROM Calendar")), "2022/01/01|True|元日");
+
+    // Wishes: the wish line's hours from the day start.
+    EXPECT_EQ(text(QStringLiteral("SELECT Code, Date, Shift, StartTime, EndTime FROM scheHope")), "001|2022/05/01|希|8|9");
+    EXPECT_EQ(bytes(QStringLiteral("SELECT worksch FROM scheHope")), bar({{90, 4}, {91, 2}}));
+    EXPECT_EQ(text(QStringLiteral("SELECT Date, Code, Shift, StartTime, EndTime, TotalTime, StTime1, Wages, Note, "
+                                  "KStartTime, KWages FROM scheSpec ORDER BY Date")),
+        "2022/05/01|001|A|8|12|4|9|3600|応援|8.5|3000/2022/05/02|002|||||||||");
+    EXPECT_EQ(bytes(QStringLiteral("SELECT worksch FROM scheSpec WHERE Code='001'")), bar({{1, 2}, {90, 2}, {0, 2}, {80, 2}}));
+    EXPECT_EQ(text(QStringLiteral("SELECT ShiftType, Code, Date, Shift, TotalTime FROM schePaste")), "5|001|2022/05/09|B|6");
+    EXPECT_EQ(bytes(QStringLiteral("SELECT worksch FROM schePaste")), bar({{3, 4}}));
+    EXPECT_EQ(text(QStringLiteral("SELECT Date, Code, Vacation, KSTime FROM scheCard")), "2022/05/01|001|欠勤|");
+}
+
+TEST_F(UpgradeConversionTest, AFailingConverterPutsEveryOldTableBack)
+{
+    buildVersion3(0);
+    // Patterns without their bars fail half way through the walk.
+    db().dropTable(QStringLiteral("Pattern"));
+    OldDatabaseBuilder(db()).table(QStringLiteral("Pattern"), 3, 0, QStringLiteral("ID INTEGER, Name VARCHAR(8)"));
+    OldDatabaseBuilder(db()).row(QStringLiteral("Pattern"), row({{"ID", 1}}));
+    db().closeDataSets();
+    const QString file = folder(QStringLiteral("old/zavurad.db"));
+    const QStringList oldTables = db().tableNames();
+    const QStringList before = DumpDatabaseFile(file, oldTables);
+    const QStringList shown = runUpgrade(2);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.at(1), QStringLiteral("更新処理に失敗しました。"));
+    EXPECT_EQ(DumpDifference(DumpDatabaseFile(file, oldTables), before), "");
+    for (const QString &t : oldTables)
+        EXPECT_TRUE(db().tableExists(t)) << t.toStdString();
+    // The tables the run made stay; a later run fills them afresh.
+    EXPECT_TRUE(db().tableExists(QStringLiteral("scheSpec")));
+}
+
+TEST_F(UpgradeConversionTest, ATableOfAnUnknownVersionIsRefusedBeforeAnyChange)
+{
+    buildVersion3(2);
+    db().setUserVersion(QStringLiteral("Note"), 1, 0);
+    db().closeDataSets();
+    const QString file = folder(QStringLiteral("old/zavurad.db"));
+    const QStringList before = DumpDatabaseFile(file);
+    EXPECT_TRUE(runUpgrade(1).join(u'/').startsWith(QStringLiteral("変換できないバージョンのテーブルがあります。")));
+    EXPECT_EQ(DumpDifference(DumpDatabaseFile(file), before), "");
+    EXPECT_FALSE(QFileInfo::exists(GetProgramDataFolder() + QStringLiteral("/shift320.bkp")));
+}
+
+TEST_F(UpgradeConversionTest, ASettingsTableAloneStillConverts)
+{
+    buildVersion3(2);
+    for (const QString &t : db().tableNames())
+        if (t != QLatin1String("BasicInf"))
+            db().dropTable(t);
+    db().closeDataSets();
+    EXPECT_EQ(runUpgrade(1).join(u'/'), QStringLiteral("バージョン４のデータに更新完了しました。"));
+    expectCurrent();
+    EXPECT_EQ(text(QStringLiteral("SELECT StoreName FROM BasicInf")), "駅前店");
 }
 
 class UpgradeVersion3Test : public UpgradeConversionTest, public ::testing::WithParamInterface<int>
