@@ -48,7 +48,20 @@ void putSame(DbDataSet &to, const DbDataSet &from, std::initializer_list<const c
 }
 
 // Work posts 9 to 16 of a converted database: no name, these backgrounds.
-const int workPostPalette[8] = {9605833, 3395271, 32768, 16733695, 10921555, 12632256, 8421504, 42662};
+void AddPaletteWorkPosts(DbDatabase &db)
+{
+    static const int palette[8] = {9605833, 3395271, 32768, 16733695, 10921555, 12632256, 8421504, 42662};
+    DbQuery add(&db);
+    add.add(QStringLiteral("INSERT INTO clsWorkplace (ID,Color1,Color2,TagNo)"));
+    add.add(QStringLiteral("VALUES (:ID,:Color1,:Color2,:TagNo)"));
+    for (int post = 9; post <= 16; ++post) {
+        add.paramByName(QStringLiteral("ID")).setValue(post);
+        add.paramByName(QStringLiteral("Color1")).setValue(0);
+        add.paramByName(QStringLiteral("Color2")).setValue(palette[post - 9]);
+        add.paramByName(QStringLiteral("TagNo")).setValue(post);
+        add.execSql();
+    }
+}
 
 // The second gauge of the progress window over the rows of one pass.
 class RowGauge
@@ -224,16 +237,7 @@ bool TfmdbUpdate::ConvertOnespost()
             QStringLiteral("DELETE FROM clsWorkplace;"), QStringLiteral("INSERT INTO clsWorkplace (ID, Name, Color2, TagNo)"),
             QStringLiteral("SELECT No-200, Post, Color, CAST(ColorNo AS INT) FROM Onespost"),
             QStringLiteral("WHERE No BETWEEN 201 AND 208")});
-        DbQuery add(tbUpdateTable->database());
-        add.add(QStringLiteral("INSERT INTO clsWorkplace (ID,Color1,Color2,TagNo)"));
-        add.add(QStringLiteral("VALUES (:ID,:Color1,:Color2,:TagNo)"));
-        for (int post = 9; post <= 16; ++post) {
-            add.paramByName(QStringLiteral("ID")).setValue(post);
-            add.paramByName(QStringLiteral("Color1")).setValue(0);
-            add.paramByName(QStringLiteral("Color2")).setValue(workPostPalette[post - 9]);
-            add.paramByName(QStringLiteral("TagNo")).setValue(post);
-            add.execSql();
-        }
+        AddPaletteWorkPosts(*tbUpdateTable->database());
         RunScript({QStringLiteral("DROP TABLE IF EXISTS Onespost")});
     });
 }
@@ -296,16 +300,7 @@ bool TfmdbUpdate::ConvertWorkPost()
         RunScript({QStringLiteral("DELETE FROM clsWorkplace;"), QStringLiteral("INSERT INTO clsWorkplace (ID,Name,Color2,TagNo)"),
             QStringLiteral("SELECT ID, Name, Color, CAST(ColorNo AS INT) FROM WorkPost"),
             QStringLiteral("WHERE ID < 9;"), QStringLiteral("DROP TABLE IF EXISTS WorkPost")});
-        DbQuery add(tbUpdateTable->database());
-        add.add(QStringLiteral("INSERT INTO clsWorkplace (ID,Color1,Color2,TagNo)"));
-        add.add(QStringLiteral("VALUES (:ID,:Color1,:Color2,:TagNo)"));
-        for (int post = 9; post <= 16; ++post) {
-            add.paramByName(QStringLiteral("ID")).setValue(post);
-            add.paramByName(QStringLiteral("Color1")).setValue(0);
-            add.paramByName(QStringLiteral("Color2")).setValue(workPostPalette[post - 9]);
-            add.paramByName(QStringLiteral("TagNo")).setValue(post);
-            add.execSql();
-        }
+        AddPaletteWorkPosts(*tbUpdateTable->database());
     });
 }
 

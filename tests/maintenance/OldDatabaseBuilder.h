@@ -2,6 +2,7 @@
 
 #include "core/DbSchema.h"
 #include "platform/db/DbDatabase.h"
+#include "platform/db/DbField.h"
 #include "platform/db/DbQuery.h"
 
 #include <QStringList>
@@ -72,3 +73,28 @@ public:
 private:
     DbDatabase &m_db;
 };
+
+// The 19 current tables, as DbDatabase::tableNames() lists them.
+inline const QStringList CurrentTableNames = {QStringLiteral("BasicInf"), QStringLiteral("Calendar"),
+    QStringLiteral("Employee1"), QStringLiteral("Employee2"), QStringLiteral("Tablelist"),
+    QStringLiteral("clsBelong"), QStringLiteral("clsEtcColor"), QStringLiteral("clsNotes"),
+    QStringLiteral("clsNumArnge"), QStringLiteral("clsPattern"), QStringLiteral("clsSection"),
+    QStringLiteral("clsWorker"), QStringLiteral("clsWorkplace"), QStringLiteral("clsZipDic"),
+    QStringLiteral("scheCard"), QStringLiteral("scheHope"), QStringLiteral("scheNinji"), QStringLiteral("schePaste"),
+    QStringLiteral("scheSpec")};
+
+// The rows of a query, each as "a|b|c" of the fields' texts.
+inline QStringList QueryRows(DbDatabase &db, const QString &sql)
+{
+    DbQuery q(&db);
+    q.setSqlText(sql);
+    q.open();
+    QStringList out;
+    for (; !q.eof(); q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            cells << q.field(i)->asString();
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}

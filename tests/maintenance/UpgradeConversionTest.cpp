@@ -8,19 +8,16 @@
 #include "platform/Clock.h"
 #include "platform/xwinapi.h"
 #include "platform/db/DbField.h"
+#include "shell/uProgBar.h"
+
+#include <QLabel>
+#include <QProgressBar>
 
 #include <QDateTime>
 #include <QFileInfo>
 
 namespace {
 
-const QStringList currentTables = {QStringLiteral("BasicInf"), QStringLiteral("Calendar"),
-    QStringLiteral("Employee1"), QStringLiteral("Employee2"), QStringLiteral("Tablelist"),
-    QStringLiteral("clsBelong"), QStringLiteral("clsEtcColor"), QStringLiteral("clsNotes"),
-    QStringLiteral("clsNumArnge"), QStringLiteral("clsPattern"), QStringLiteral("clsSection"),
-    QStringLiteral("clsWorker"), QStringLiteral("clsWorkplace"), QStringLiteral("clsZipDic"),
-    QStringLiteral("scheCard"), QStringLiteral("scheHope"), QStringLiteral("scheNinji"), QStringLiteral("schePaste"),
-    QStringLiteral("scheSpec")};
 
 QVariantMap row(std::initializer_list<std::pair<const char *, QVariant>> values)
 {
@@ -54,6 +51,8 @@ protected:
     }
     void TearDown() override
     {
+        fmProgBar = nullptr;
+        m_progressWindow.reset();
         Clock::reset();
         DataFixture::TearDown();
     }
@@ -71,29 +70,15 @@ protected:
 
     void expectCurrent()
     {
-        EXPECT_EQ(db().tableNames().join(u','), currentTables.join(u','));
-        for (const QString &t : currentTables) {
+        EXPECT_EQ(db().tableNames().join(u','), CurrentTableNames.join(u','));
+        for (const QString &t : CurrentTableNames) {
             EXPECT_EQ(db().userMajorVersion(t), 4) << t.toStdString();
             EXPECT_EQ(db().userMinorVersion(t), 1) << t.toStdString();
         }
         EXPECT_TRUE(AllTablesCurrent());
     }
 
-    // The rows of a query, each as "a|b|c" of the fields' texts.
-    QStringList rows(const QString &sql)
-    {
-        DbQuery q(&db());
-        q.setSqlText(sql);
-        q.open();
-        QStringList out;
-        for (; !q.eof(); q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.fieldCount(); ++i)
-                cells << q.field(i)->asString();
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    QStringList rows(const QString &sql) { return QueryRows(db(), sql); }
     std::string text(const QString &sql) { return rows(sql).join(QLatin1Char('/')).toStdString(); }
     QByteArray bytes(const QString &sql)
     {
@@ -104,6 +89,21 @@ protected:
     }
 
     void buildVersion3(int minor);
+
+    // Shows the progress window and notes its two labels at every move of
+    // its gauge.
+    void watchProgress()
+    {
+        m_progressWindow = std::make_unique<TfmProgBar>();
+        fmProgBar = m_progressWindow.get();
+        QObject::connect(fmProgBar->Gauge1, &QProgressBar::valueChanged, [this] {
+            const QString step = fmProgBar->Label2->text() + QLatin1Char('|') + fmProgBar->Label3->text();
+            if (!m_steps.contains(step))
+                m_steps << step;
+        });
+    }
+    QStringList m_steps;
+    std::unique_ptr<TfmProgBar> m_progressWindow;
 };
 
 void UpgradeConversionTest::buildVersion3(int minor)
@@ -348,6 +348,7 @@ TEST_F(UpgradeConversionTest, AVersion2DatabaseConvertsByItsColumnMap)
 TEST_F(UpgradeConversionTest, AFailingConverterPutsEveryOldTableBack)
 {
     buildVersion3(0);
+    watchProgress();
     // Patterns without their bars fail half way through the walk.
     db().dropTable(QStringLiteral("Pattern"));
     OldDatabaseBuilder(db()).table(QStringLiteral("Pattern"), 3, 0, QStringLiteral("ID INTEGER, Name VARCHAR(8)"));
@@ -362,6 +363,7 @@ TEST_F(UpgradeConversionTest, AFailingConverterPutsEveryOldTableBack)
     EXPECT_EQ(DumpDifference(DumpDatabaseFile(file, oldTables), before), "");
     for (const QString &t : oldTables)
         EXPECT_TRUE(db().tableExists(t)) << t.toStdString();
+    EXPECT_TRUE(m_steps.contains(QStringLiteral("復元中|"))) << m_steps.join(u',').toStdString();
     // The tables the run made stay; a later run fills them afresh.
     EXPECT_TRUE(db().tableExists(QStringLiteral("scheSpec")));
 }
@@ -400,11 +402,16 @@ TEST_P(UpgradeVersion3Test, EveryOldTableConvertsByItsColumnMap)
     const bool v32 = minor == 2;
     buildVersion3(minor);
     db().closeDataSets();
+    watchProgress();
     const QStringList shown = runUpgrade(2);
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown.at(0), QStringLiteral("バージョン４のデータに更新完了しました。"));
     EXPECT_TRUE(shown.at(1).contains(QStringLiteral("2023/05/01 001"))) << shown.at(1).toStdString();
     expectCurrent();
+    // Each step's label, and the caption of each old and current table.
+    for (const char *step : {"バックアップファイル作成中|", "既存テーブルの更新中|基本情報", "既存テーブルの更新中|勤務パターン",
+             "既存テーブルの更新中|予定シフト", "既存テーブルの更新中|従業員台帳２", "既存テーブルの更新中|タイムカード"})
+        EXPECT_TRUE(m_steps.contains(QString::fromUtf8(step))) << step << " in " << m_steps.join(u',').toStdString();
 
     // Settings: renamed columns, fixed values and the current defaults.
     EXPECT_EQ(text(QStringLiteral("SELECT dbName, Version, StoreNo, StoreName, UserName, Starttime, Later, StaffSort, Allo1, "

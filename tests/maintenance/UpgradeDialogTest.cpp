@@ -68,13 +68,6 @@ protected:
     }
 };
 
-const QStringList currentTables = {QStringLiteral("BasicInf"), QStringLiteral("Calendar"),
-    QStringLiteral("Employee1"), QStringLiteral("Employee2"), QStringLiteral("Tablelist"),
-    QStringLiteral("clsBelong"), QStringLiteral("clsEtcColor"), QStringLiteral("clsNotes"),
-    QStringLiteral("clsNumArnge"), QStringLiteral("clsPattern"), QStringLiteral("clsSection"),
-    QStringLiteral("clsWorker"), QStringLiteral("clsWorkplace"), QStringLiteral("clsZipDic"),
-    QStringLiteral("scheCard"), QStringLiteral("scheHope"), QStringLiteral("scheNinji"), QStringLiteral("schePaste"),
-    QStringLiteral("scheSpec")};
 
 TEST_F(UpgradeDialogTest, AFourHundredDatabaseUpgradesTwiceKeepingItsRows)
 {
@@ -89,8 +82,8 @@ TEST_F(UpgradeDialogTest, AFourHundredDatabaseUpgradesTwiceKeepingItsRows)
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         EXPECT_EQ(runUpgrade(1).join(u'/'), QStringLiteral("バージョン４のデータに更新完了しました。"));
-        EXPECT_EQ(db().tableNames().join(u','), currentTables.join(u','));
-        EXPECT_EQ(tablesAtVersion(4, 1).join(u','), currentTables.join(u','));
+        EXPECT_EQ(db().tableNames().join(u','), CurrentTableNames.join(u','));
+        EXPECT_EQ(tablesAtVersion(4, 1).join(u','), CurrentTableNames.join(u','));
         EXPECT_TRUE(AllTablesCurrent());
         QStringList after;
         for (const QString &t : kept)
@@ -109,7 +102,7 @@ TEST_F(UpgradeDialogTest, AFourHundredDatabaseUpgradesTwiceKeepingItsRows)
     QStringList tables;
     ASSERT_TRUE(ReadBackupInfo(backupFile(), description, date, tables));
     EXPECT_EQ(description, QStringLiteral("Zavurad400"));
-    EXPECT_EQ(tables, currentTables);
+    EXPECT_EQ(tables, CurrentTableNames);
     EXPECT_EQ(date, QDateTime(QDate(2024, 6, 2), QTime(9, 0)));
 }
 
@@ -202,19 +195,7 @@ TEST_F(UpgradeDialogTest, TablesOfTheEarlierKeyLayoutComeOutCurrentWithTheSameRo
             "");
         db().setUserVersion(t, 4, 1);
     }
-    auto rows = [&](const QString &t) {
-        DbQuery q(&db());
-        q.setSqlText(QStringLiteral("SELECT * FROM ") + t);
-        q.open();
-        QStringList out;
-        for (; !q.eof(); q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.fieldCount(); ++i)
-                cells << q.field(i)->asString();
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    };
+    auto rows = [&](const QString &t) { return QueryRows(db(), QStringLiteral("SELECT * FROM ") + t); };
     QMap<QString, QStringList> before;
     for (const QString &t : tables) {
         before[t] = rows(t);
