@@ -30,7 +30,7 @@ void registerMaintenanceScreens()
         case MaintenanceTask::Export:
             return new TfmdbExport(parent);
         }
-        return createTaskStandIn(task, parent);
+        return nullptr;
     };
     d.createImport = [](QWidget *owner) -> TfmdbImportService * { return new TfmdbImport(owner); };
     startupDialogs().createExpFldsDlg = [](QWidget *owner) {

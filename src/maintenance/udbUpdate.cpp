@@ -106,12 +106,6 @@ bool majorVersionConverted(int major)
 
 } // namespace
 
-bool TfmdbUpdate::SourceVersionSupported(const QString &version)
-{
-    TBackupPaths paths;
-    return GetUpgradeBackupPaths(QString(), version, paths);
-}
-
 bool TfmdbUpdate::CheckUpgradeSource()
 {
     const bool read = ReadDatabaseHeader();
@@ -129,7 +123,7 @@ bool TfmdbUpdate::CheckUpgradeSource()
         return false;
     }
     // Refused before anything is written rather than converted by halves.
-    bool converted = SourceVersionSupported(DatabaseHeader.Version);
+    bool converted = true;
     try {
         QStringList list;
         ListOldTableNames(list);

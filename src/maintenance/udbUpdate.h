@@ -76,9 +76,6 @@ public:
     bool ConvertShiftSch();
     bool DropScheMast();
 
-    // The source versions whose every conversion is built.
-    static bool SourceVersionSupported(const QString &version);
-
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -1,6 +1,5 @@
 #include "shell/uPlaceholder.h"
 
-#include "core/services/MaintenanceServices.h"
 #include "shell/HostedScreens.h"
 
 #include <QCloseEvent>
@@ -127,40 +126,6 @@ private:
     int m_page = 0;
 };
 
-QString taskCaption(MaintenanceTask task)
-{
-    switch (task) {
-    case MaintenanceTask::Update:
-        return QStringLiteral("更新");
-    case MaintenanceTask::Clear:
-        return QStringLiteral("削除");
-    case MaintenanceTask::Repair:
-        return QStringLiteral("修復／最適化");
-    case MaintenanceTask::Backup:
-        return QStringLiteral("バックアップ");
-    case MaintenanceTask::Export:
-        return QStringLiteral("エクスポート");
-    }
-    return QString();
-}
-
-const char *taskObjectName(MaintenanceTask task)
-{
-    switch (task) {
-    case MaintenanceTask::Update:
-        return "fmdbUpdate";
-    case MaintenanceTask::Clear:
-        return "fmdbClear";
-    case MaintenanceTask::Repair:
-        return "fmdbRepair";
-    case MaintenanceTask::Backup:
-        return "fmdbBackup";
-    case MaintenanceTask::Export:
-        return "fmdbExport";
-    }
-    return "";
-}
-
 template <typename F, typename Make>
 void fillWhenEmpty(F &factory, Make make)
 {
@@ -170,16 +135,8 @@ void fillWhenEmpty(F &factory, Make make)
 
 } // namespace
 
-QDialog *createTaskStandIn(MaintenanceTask task, QWidget *parent)
-{
-    return new TfmPlaceholderDialog(QString::fromLatin1(taskObjectName(task)), taskCaption(task), parent);
-}
-
 void registerPlaceholderScreens()
 {
-    MaintenanceScreenFactories &d = maintenanceScreens();
-    fillWhenEmpty(d.createTask, createTaskStandIn);
-
     HostedScreenFactories &h = hostedScreens();
     fillWhenEmpty(h.createStHope, [](QWidget *o) -> TfmStHopeService * { return new StHopeStandIn(o); });
     fillWhenEmpty(h.createStWeek, [](QWidget *o) -> TfmStWeekService * { return new StWeekStandIn(o); });

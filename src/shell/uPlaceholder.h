@@ -36,11 +36,6 @@ public:
     TfmPlaceholderDialog(const QString &objectName, const QString &caption, QWidget *parent = nullptr);
 };
 
-enum class MaintenanceTask;
-
-// The stand-in of a database task whose dialog is not built yet.
-QDialog *createTaskStandIn(MaintenanceTask task, QWidget *parent);
-
 // Fills every screen factory that no folder has registered yet with its
 // stand-in. Called at start-up after the folders registered their own.
 void registerPlaceholderScreens();
