@@ -129,21 +129,6 @@ private:
     int m_page = 0;
 };
 
-class SmYojituStandIn : public Kept<TfmSmYojituService>
-{
-public:
-    explicit SmYojituStandIn(QWidget *owner)
-        : Kept(fmSmYojitu, QStringLiteral("fmSmYojitu"), QStringLiteral("予実表"), owner)
-    {
-    }
-    int activePage() const override { return m_page; }
-    void setActivePage(int tab) override { m_page = tab; }
-    void RefreshActivePage() override {}
-
-private:
-    int m_page = 0;
-};
-
 // The import screen frees itself when closed.
 
 class ImportStandIn : public Kept<TfmdbImportService>
@@ -233,5 +218,4 @@ void registerPlaceholderScreens()
     fillWhenEmpty(h.createStMonth, [](QWidget *o) -> TfmStMonthService * { return new StMonthStandIn(o); });
     fillWhenEmpty(h.createStMail, [](QWidget *o) -> TfmStMailService * { return new StMailStandIn(o); });
     fillWhenEmpty(h.createSmtable, [](QWidget *o) -> TfmSmtableService * { return new SmtableStandIn(o); });
-    fillWhenEmpty(h.createSmYojitu, [](QWidget *o) -> TfmSmYojituService * { return new SmYojituStandIn(o); });
 }
