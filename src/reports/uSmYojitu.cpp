@@ -139,7 +139,7 @@ QRect spanRect(const TStrGridEx *grid, const QRect &cell, int col, int row, int 
     return QRect(QPoint(left, upper), QPoint(right, lower));
 }
 
-void buildChart(QChartView *view, const QString &title)
+void buildChart(QChartView *view, const QString &title, const QString &labelFormat)
 {
     auto *chart = new QChart;
     chart->setTitle(title);
@@ -148,6 +148,8 @@ void buildChart(QChartView *view, const QString &title)
     auto *dates = new QBarCategoryAxis(chart);
     auto *left = new QValueAxis(chart);
     auto *right = new QValueAxis(chart);
+    left->setLabelFormat(labelFormat);
+    right->setLabelFormat(labelFormat);
     chart->addAxis(dates, Qt::AlignBottom);
     chart->addAxis(left, Qt::AlignLeft);
     chart->addAxis(right, Qt::AlignRight);
@@ -184,19 +186,29 @@ void fillChart(QChartView *view, const QStringList &names, const ChartFigures &f
     if (!figures.dates.isEmpty())
         dates->append(figures.dates);
 
+    qreal barLow = 0, barHigh = 0, lineLow = 0, lineHigh = 0;
+    for (int i = 0; i < 2; ++i) {
+        for (qreal v : figures.bars[i]) {
+            barLow = std::min(barLow, v);
+            barHigh = std::max(barHigh, v);
+        }
+        for (qreal v : figures.lines[i]) {
+            lineLow = std::min(lineLow, v);
+            lineHigh = std::max(lineHigh, v);
+        }
+    }
+    // The ranges come first: the axes size their labels for them.
+    left->setRange(barLow, barHigh > barLow ? barHigh : barLow + 1);
+    right->setRange(lineLow, lineHigh > lineLow ? lineHigh : lineLow + 1);
+
     auto *bars = new QBarSeries;
     const TColor fills[2] = {8454016, 8421631};
     const TColor outlines[2] = {clGreen, clRed};
-    qreal barLow = 0, barHigh = 0, lineLow = 0, lineHigh = 0;
     for (int i = 0; i < 2; ++i) {
         auto *set = new QBarSet(names.at(i));
         set->setColor(toQColor(fills[i]));
         set->setBorderColor(toQColor(outlines[i]));
         set->append(figures.bars[i]);
-        for (qreal v : figures.bars[i]) {
-            barLow = std::min(barLow, v);
-            barHigh = std::max(barHigh, v);
-        }
         bars->append(set);
     }
     chart->addSeries(bars);
@@ -206,17 +218,11 @@ void fillChart(QChartView *view, const QStringList &names, const ChartFigures &f
         auto *line = new QLineSeries;
         line->setName(names.at(2 + i));
         line->setPointsVisible(false);
-        for (int k = 0; k < figures.lines[i].size(); ++k) {
+        for (int k = 0; k < figures.lines[i].size(); ++k)
             line->append(k, figures.lines[i].at(k));
-            lineLow = std::min(lineLow, figures.lines[i].at(k));
-            lineHigh = std::max(lineHigh, figures.lines[i].at(k));
-        }
+        if (i == 0)
+            line->setColor(toQColor(clGreen));
         chart->addSeries(line);
-        if (i == 0) {
-            QPen pen = line->pen();
-            pen.setColor(toQColor(clGreen));
-            line->setPen(pen);
-        }
         line->attachAxis(dates);
         line->attachAxis(right);
     }
@@ -389,10 +395,10 @@ QWidget *TfmSmYojitu::buildDaysTab(int tab)
     chartColumn->setSpacing(0);
     auto *hours = new QChartView(charts);
     hours->setObjectName(employee ? QStringLiteral("DBChart1") : QStringLiteral("DBChart3"));
-    buildChart(hours, QStringLiteral("予実時間表"));
+    buildChart(hours, QStringLiteral("予実時間表"), QStringLiteral("%.1f"));
     auto *wages = new QChartView(charts);
     wages->setObjectName(employee ? QStringLiteral("DBChart2") : QStringLiteral("DBChart4"));
-    buildChart(wages, QStringLiteral("予実賃金表"));
+    buildChart(wages, QStringLiteral("予実賃金表"), QStringLiteral("%.0f"));
     chartColumn->addWidget(hours);
     chartColumn->addWidget(wages, 1);
     charts->setFixedWidth(NarrowChartWidth);
@@ -441,8 +447,8 @@ void TfmSmYojitu::setUpDaysGrid(TStrGridEx *grid)
     const GridFont cellFont {pixelFont("Meiryo UI", 12), clBlack};
     const GridFont headerFont {pixelFont("Tahoma", 11), clBlack};
     grid->setColCount(DaysColCount);
-    grid->setColWidths(ColDate, 76);
-    grid->setColWidths(ColHoliday, 30);
+    grid->setColWidths(ColDate, 68);
+    grid->setColWidths(ColHoliday, 24);
     for (int c = 0; c < DaysColCount; ++c) {
         TGridColumn *column = grid->GridColumns()->GetItem(c);
         column->setFont(cellFont);
@@ -813,7 +819,6 @@ void TfmSmYojitu::drawDaysCell(int tab, TStrGridEx *grid, QPainter &p, int col, 
         p.fillRect(rect, toQColor(blended));
         if (!day.isValid())
             return;
-        p.setFont(grid->GridColumns()->GetItem(col)->Font().font);
         p.setPen(toQColor(GetDayColor(day)));
         p.drawText(rect.adjusted(0, 2, -5, 0), int(Qt::AlignRight | Qt::AlignTop),
             Delphi::formatDateTime(QStringLiteral("m / dd (ddd)"), day));
@@ -821,7 +826,6 @@ void TfmSmYojitu::drawDaysCell(int tab, TStrGridEx *grid, QPainter &p, int col, 
     }
     if (col == ColHoliday) {
         p.fillRect(rect, toQColor(blended));
-        p.setFont(grid->GridColumns()->GetItem(col)->Font().font);
         p.setPen(toQColor(clRed));
         p.drawText(rect, Qt::AlignCenter, grid->Cells(col, row));
         return;
@@ -830,9 +834,10 @@ void TfmSmYojitu::drawDaysCell(int tab, TStrGridEx *grid, QPainter &p, int col, 
         return;
     const QString text = grid->Cells(col, row);
     p.fillRect(rect, toQColor(grid->GetCellColor(col, row)));
-    if (text.isEmpty())
-        return;
     const long double value = Delphi::strToFloatDef(text, 0);
+    // One employee's table leaves a zero difference blank.
+    if (text.isEmpty() || (tab == TabEmployee && value == 0))
+        return;
     const TColor exce = IniSettings ? IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("ExceColor"), 255)
                                     : 255;
     const TColor lack = IniSettings
