@@ -127,6 +127,14 @@ public:
     // Runs SQL on the program's own connection.
     void programSql(const QString &sql, const QVariantList &values = {}) { run(*dm1->dbDatabase1, sql, values); }
 
+    QVariant programScalar(const QString &sql)
+    {
+        DbQuery q(dm1->dbDatabase1);
+        q.setSqlText(sql);
+        q.open();
+        return q.isEmpty() ? QVariant() : q.field(0)->value();
+    }
+
     static void choose(QComboBox *box, const QString &text)
     {
         const int index = box->findText(text);
