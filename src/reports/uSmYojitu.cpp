@@ -76,36 +76,9 @@ TColor borderColor()
         : TColor(12632256);
 }
 
-void setPanel(int index, const QString &text)
-{
-    if (fmAMain)
-        fmAMain->setPanelText(index, text);
-}
-
 QString periodText(const TPeriod &period)
 {
     return period.Start.toString(shortDateFormat()) + QStringLiteral("～") + period.End.toString(shortDateFormat());
-}
-
-bool isAbort(const std::exception &e)
-{
-    const auto *engine = dynamic_cast<const EEngineError *>(&e);
-    return engine && engine->errorCode() == EngineErrors::OperationAborted;
-}
-
-// A stopped query is the user's own request (panel 5 says so): only other
-// errors are shown.
-void reportLoadError(const std::exception &e)
-{
-    if (!isAbort(e))
-        ShowDatabaseError(e);
-}
-
-QFont pixelFont(const char *family, int pixels)
-{
-    QFont f(QString::fromLatin1(family));
-    f.setPixelSize(pixels);
-    return f;
 }
 
 // A number field as a cell text: empty for NULL (and for 0 when asked).
@@ -160,7 +133,8 @@ void buildChart(QChartView *view, const QString &title, const QString &labelForm
 
 QAbstractAxis *chartAxis(QChart *chart, Qt::Alignment side)
 {
-    const QList<QAbstractAxis *> axes = side == Qt::AlignBottom ? chart->axes(Qt::Horizontal) : chart->axes(Qt::Vertical);
+    const QList<QAbstractAxis *> axes
+        = side == Qt::AlignBottom ? chart->axes(Qt::Horizontal) : chart->axes(Qt::Vertical);
     for (QAbstractAxis *axis : axes)
         if (axis->alignment() == side)
             return axis;
@@ -231,6 +205,37 @@ void fillChart(QChartView *view, const QStringList &names, const ChartFigures &f
 }
 
 } // namespace
+
+// --- shared helpers ---
+
+bool TfmSmYojitu::isAbort(const std::exception &e)
+{
+    const auto *engine = dynamic_cast<const EEngineError *>(&e);
+    return engine && engine->errorCode() == EngineErrors::OperationAborted;
+}
+
+QFont TfmSmYojitu::pixelFont(const char *family, int pixels)
+{
+    QFont f(QString::fromLatin1(family));
+    f.setPixelSize(pixels);
+    return f;
+}
+
+TColor TfmSmYojitu::differenceColor(long double value)
+{
+    if (value == 0)
+        return clBlack;
+    const bool over = value > 0;
+    const QString key = over ? QStringLiteral("ExceColor") : QStringLiteral("LackColor");
+    const TColor fallback = over ? TColor(255) : TColor(0xFF0000);
+    return IniSettings ? TColor(IniSettings->readInteger(QStringLiteral("Display"), key, fallback)) : fallback;
+}
+
+void TfmSmYojitu::setPanel(int index, const QString &text)
+{
+    if (fmAMain)
+        fmAMain->setPanelText(index, text);
+}
 
 // --- load frame ---
 
@@ -662,7 +667,9 @@ int TfmSmYojitu::OpenEmployeeDaysQuery(const QString &code, DbQuery &query, cons
         return query.recordCount();
     } catch (const std::exception &e) {
         query.close();
-        reportLoadError(e);
+        // A stopped query is the user's own request (panel 5 says so).
+        if (!isAbort(e))
+            ShowDatabaseError(e);
         return 0;
     }
 }
@@ -709,7 +716,9 @@ int TfmSmYojitu::OpenGroupDaysQuery(
         return query.recordCount();
     } catch (const std::exception &e) {
         query.close();
-        reportLoadError(e);
+        // A stopped query is the user's own request (panel 5 says so).
+        if (!isAbort(e))
+            ShowDatabaseError(e);
         return 0;
     }
 }
@@ -775,10 +784,12 @@ void TfmSmYojitu::fillCharts(int tab, DbQuery *query, int rows)
     }
     const bool employee = tab == TabEmployee;
     fillChart(employee ? DBChart1 : DBChart3,
-        {QStringLiteral("予定時間"), QStringLiteral("実績時間"), QStringLiteral("予定累計"), QStringLiteral("実績累計")},
+        {QStringLiteral("予定時間"), QStringLiteral("実績時間"), QStringLiteral("予定累計"),
+            QStringLiteral("実績累計")},
         hours);
     fillChart(employee ? DBChart2 : DBChart4,
-        {QStringLiteral("予定賃金"), QStringLiteral("実績賃金"), QStringLiteral("予定累計"), QStringLiteral("実績累計")},
+        {QStringLiteral("予定賃金"), QStringLiteral("実績賃金"), QStringLiteral("予定累計"),
+            QStringLiteral("実績累計")},
         wages);
 }
 
@@ -838,18 +849,13 @@ void TfmSmYojitu::drawDaysCell(int tab, TStrGridEx *grid, QPainter &p, int col, 
     // One employee's table leaves a zero difference blank.
     if (text.isEmpty() || (tab == TabEmployee && value == 0))
         return;
-    const TColor exce = IniSettings ? IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("ExceColor"), 255)
-                                    : 255;
-    const TColor lack = IniSettings
-        ? IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("LackColor"), 0xFF0000)
-        : 0xFF0000;
     QString pattern;
     if (tab == TabEmployee)
         pattern = col == ColTSai ? QStringLiteral("##0.00;;") : QStringLiteral("#,##0;;");
     else
         pattern = col == ColTSai ? QStringLiteral("##0.00") : QStringLiteral("#,###");
     p.setFont(grid->GridColumns()->GetItem(col)->Font().font);
-    p.setPen(toQColor(value > 0 ? exce : value < 0 ? lack : clBlack));
+    p.setPen(toQColor(differenceColor(value)));
     p.drawText(rect.adjusted(2, 0, -2, 0), int(Qt::AlignRight | Qt::AlignVCenter), Delphi::formatFloat(pattern, value));
 }
 

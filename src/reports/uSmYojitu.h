@@ -1,13 +1,16 @@
 #pragma once
 
 #include "core/CalcTypes.h"
+#include "core/WinColors.h"
 #include "shell/HostedScreens.h"
 
 #include <QDate>
+#include <QFont>
 #include <QHash>
 #include <QString>
 #include <QWidget>
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -149,6 +152,14 @@ private:
         bool m_wasBusy;
         qint64 m_started;
     };
+
+    // Shared by the daily tabs and the matrix.
+    static bool isAbort(const std::exception &e);
+    static QFont pixelFont(const char *family, int pixels);
+    // The colour of a difference: the settings' excess colour above 0, lack
+    // colour below, black at 0.
+    static TColor differenceColor(long double value);
+    static void setPanel(int index, const QString &text);
 
     void buildForm();
     QWidget *buildDaysTab(int tab);

@@ -43,37 +43,12 @@ constexpr int FirstStaffRow = 5;
 
 const QString MemoryTable = QStringLiteral("\"\\MEMORY\\mYojisai\"");
 
-void setPanel(int index, const QString &text)
-{
-    if (fmAMain)
-        fmAMain->setPanelText(index, text);
-}
-
-bool isAbort(const std::exception &e)
-{
-    const auto *engine = dynamic_cast<const EEngineError *>(&e);
-    return engine && engine->errorCode() == EngineErrors::OperationAborted;
-}
-
-TColor displayColor(const char *key, TColor fallback)
-{
-    return IniSettings ? TColor(IniSettings->readInteger(QStringLiteral("Display"), QString::fromLatin1(key), fallback))
-                       : fallback;
-}
-
 // The colour in a cell's decimal text; emptyValue when there is none.
 TColor textColor(const QString &text, TColor emptyValue)
 {
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok);
     return ok ? TColor(value) : emptyValue;
-}
-
-QFont pixelFont(const char *family, int pixels)
-{
-    QFont f(QString::fromLatin1(family));
-    f.setPixelSize(pixels);
-    return f;
 }
 
 QString figureKey(const QDate &date, const QString &code)
@@ -319,8 +294,8 @@ void TfmSmYojitu::LoadStaffMatrix()
         freeMatrixObjects();
 
         const TPeriod period = DateTimePicker3->period();
-        setPeriodText(TabMatrix, period.Start.toString(shortDateFormat()) + QStringLiteral("～")
-                + period.End.toString(shortDateFormat()));
+        setPeriodText(TabMatrix,
+            period.Start.toString(shortDateFormat()) + QStringLiteral("～") + period.End.toString(shortDateFormat()));
         const int days = int(period.Start.daysTo(period.End)) + 1;
         grid->setColCount(days + FirstDayCol);
         for (int i = 0; i < days; ++i)
@@ -558,12 +533,10 @@ void TfmSmYojitu::drawMatrixCell(QPainter &p, int col, int row, const QRect &rec
         diff = wages ? cell->WSai : cell->TSai;
         difference = fitted(Delphi::formatFloat(shownDiff, diff));
     }
-    const TColor exce = displayColor("ExceColor", 255);
-    const TColor lack = displayColor("LackColor", 0xFF0000);
     const QRect inner = rect.adjusted(2, 2, -2, -2);
     p.setFont(smallFont);
     p.setPen(Qt::black);
     p.drawText(inner, int(Qt::AlignRight | Qt::AlignTop), planned + QLatin1Char('\n') + actual);
-    p.setPen(toQColor(diff > 0 ? exce : diff < 0 ? lack : clBlack));
+    p.setPen(toQColor(differenceColor(diff)));
     p.drawText(inner, int(Qt::AlignRight | Qt::AlignBottom), difference);
 }

@@ -8,10 +8,10 @@
 #include <QAction>
 #include <QBarSeries>
 #include <QBarSet>
-#include <QLineSeries>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QLineSeries>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -32,8 +32,8 @@ protected:
 
     static bool chartsEmpty(TfmSmYojitu *s, int tab)
     {
-        for (QChartView *view : tab == 0 ? QList<QChartView *> {s->DBChart1, s->DBChart2}
-                                         : QList<QChartView *> {s->DBChart3, s->DBChart4})
+        for (QChartView *view :
+            tab == 0 ? QList<QChartView *> {s->DBChart1, s->DBChart2} : QList<QChartView *> {s->DBChart3, s->DBChart4})
             for (QAbstractSeries *series : view->chart()->series()) {
                 if (auto *bars = qobject_cast<QBarSeries *>(series)) {
                     for (QBarSet *set : bars->barSets())
@@ -143,7 +143,8 @@ TEST_F(SmYojituBusyTest, AnEngineErrorIsShownAndLeavesTheNoDataState)
         m_responder->answer(Dialogs::mrOk);
         reloadTab(s, tab);
         ASSERT_EQ(m_responder->shown().size(), 1);
-        EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("Calendar"))) << m_responder->lastText().toStdString();
+        EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("Calendar")))
+            << m_responder->lastText().toStdString();
         EXPECT_EQ(m_responder->shown().first().type, Dialogs::MsgType::Warning);
         expectNoData(s, tab);
         expectRestored();
@@ -160,7 +161,8 @@ TEST_F(SmYojituBusyTest, ClosingTheMainWindowStopsTheQuery)
         db.startTransaction();
         for (int e = 0; e < 40; ++e) {
             const QString code = QStringLiteral("X%1").arg(e, 3, 10, QLatin1Char('0'));
-            run(db, QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES (?, ?, '支店', '在職')"),
+            run(db,
+                QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES (?, ?, '支店', '在職')"),
                 {code, code});
             for (int d = 1; d <= 31; ++d)
                 addFigures(db, QDate(2024, 5, d), code.toLatin1().constData(), 1, 1000, 1, 1000);

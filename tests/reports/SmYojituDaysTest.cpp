@@ -52,8 +52,8 @@ TEST_F(SmYojituDaysTest, EmployeeTableShowsPlanActualDifferencesAndRunningSums)
     TStrGridEx *g = s->StrGridEx1;
     EXPECT_EQ(s->ComboBox1->currentText(), QStringLiteral("青木"));
     EXPECT_EQ(g->Rows(0).mid(0, 2), row({"月日", "定休"}));
-    EXPECT_EQ(g->Rows(1).mid(2), row({"予定", "実績", "差異", "予定累計", "実績累計", "予定", "実績", "差異",
-                                      "予定累計", "実績累計"}));
+    EXPECT_EQ(g->Rows(1).mid(2),
+        row({"予定", "実績", "差異", "予定累計", "実績累計", "予定", "実績", "差異", "予定累計", "実績累計"}));
     // A date without a row is absent; a NULL counts as 0 in a difference.
     EXPECT_EQ(dataRows(g),
         (Rows {row({"2024/05/02", "", "8", "7.5", "-0.5", "8", "7.5", "8000", "7500", "-500", "8000", "7500"}),
@@ -67,8 +67,8 @@ TEST_F(SmYojituDaysTest, EmployeeTableShowsPlanActualDifferencesAndRunningSums)
     // The employee with quotes in the name; a reload shows its period text.
     choose(s->ComboBox1, QString::fromUtf8(QuotedName));
     EXPECT_EQ(fmAMain->panelText(1), QStringLiteral("2024/05/01～2024/05/31"));
-    EXPECT_EQ(dataRows(g),
-        (Rows {row({"2024/05/02", "", "5", "5", "0", "5", "5", "5000", "5000", "0", "5000", "5000"})}));
+    EXPECT_EQ(
+        dataRows(g), (Rows {row({"2024/05/02", "", "5", "5", "0", "5", "5", "5000", "5000", "0", "5000", "5000"})}));
 
     // Without data: three rows, row 2 empty.
     choose(s->ComboBox1, QStringLiteral("新人"));
@@ -77,10 +77,11 @@ TEST_F(SmYojituDaysTest, EmployeeTableShowsPlanActualDifferencesAndRunningSums)
 
     // Another month through the stepper.
     choose(s->ComboBox1, QStringLiteral("青木"));
-    s->DateTimePicker1->stepForward(false);
+    s->DateTimePicker1->backButton()->click();
     EXPECT_FALSE(UpDownForward);
     EXPECT_EQ(fmAMain->panelText(1), QStringLiteral("2024/04/01～2024/04/30"));
-    EXPECT_EQ(dataRows(g), (Rows {row({"2024/04/30", "", "9", "9", "0", "9", "9", "9000", "9000", "0", "9000", "9000"})}));
+    EXPECT_EQ(
+        dataRows(g), (Rows {row({"2024/04/30", "", "9", "9", "0", "9", "9", "9000", "9000", "0", "9000", "9000"})}));
     s->DateTimePicker1->goToday();
     EXPECT_EQ(g->RowCount(), 5);
 }
@@ -136,8 +137,9 @@ TEST_F(SmYojituDaysTest, SearchChoosesTheEmployeeFoundByCode)
 {
     buildShop([](DbDatabase &db) {
         // A second 青木, with figures of its own.
-        run(db, QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES ('E006', '青木', '支店', "
-                               "'在職')"));
+        run(db,
+            QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES ('E006', '青木', '支店', "
+                           "'在職')"));
         addFigures(db, QDate(2024, 5, 9), "E006", 1, 1000, 1, 1000);
     });
     TfmSmYojitu *s = openScreen(0);

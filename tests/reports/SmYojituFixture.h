@@ -66,10 +66,12 @@ public:
     {
         m_shop = folder(QStringLiteral("shop"));
         buildDatabase(m_shop, [&](DbDatabase &db) {
-            run(db, QStringLiteral("INSERT INTO clsSection (ID, Name, Color1) VALUES (1, '本店', 255), (2, '支店', 0), "
-                                   "(3, '倉庫', 0)"));
-            run(db, QStringLiteral("INSERT INTO clsBelong (ID, Name, Color1, Color2) VALUES (1, ?, 16711680, 65535), "
-                                   "(2, 'キッチン', 0, NULL)"),
+            run(db,
+                QStringLiteral("INSERT INTO clsSection (ID, Name, Color1) VALUES (1, '本店', 255), (2, '支店', 0), "
+                               "(3, '倉庫', 0)"));
+            run(db,
+                QStringLiteral("INSERT INTO clsBelong (ID, Name, Color1, Color2) VALUES (1, ?, 16711680, 65535), "
+                               "(2, 'キッチン', 0, NULL)"),
                 {QString::fromUtf8(QuotedBelong)});
             const char *employees[][6] = {
                 {"E001", "青木", "本店", QuotedBelong, "男", "在職"},

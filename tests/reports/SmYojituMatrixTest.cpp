@@ -116,7 +116,8 @@ TEST_F(SmYojituMatrixTest, AReloadShowsChangedPlansNeverStaleOrDoubled)
     ASSERT_TRUE(s);
     programSql(QStringLiteral("UPDATE scheSpec SET TotalTime=10, Wages=10000 WHERE Date='2024-05-02' AND Code='E001'"));
     programSql(QStringLiteral("DELETE FROM scheSpec WHERE Date='2024-05-05' AND Code='E001'"));
-    programSql(QStringLiteral("INSERT INTO scheSpec (Date, Code, TotalTime, Wages) VALUES ('2024-05-10', 'E005', 5, 5000)"));
+    programSql(
+        QStringLiteral("INSERT INTO scheSpec (Date, Code, TotalTime, Wages) VALUES ('2024-05-10', 'E005', 5, 5000)"));
     for (int i = 0; i < 2; ++i) {
         reload();
         EXPECT_EQ(at(dayCol(2), "E001"), (Figures {10, 7.5, -2.5, 10000, 7500, -2500}));
@@ -147,7 +148,8 @@ TEST_F(SmYojituMatrixTest, AFailedCopyShowsNoEarlierFigures)
     programSql(QStringLiteral("CREATE TABLE \"\\MEMORY\\mYojisai\" (\"Date\" DATE, \"Code\" VARCHAR(12), "
                               "\"TotalTime\" FLOAT, \"KTotalTime\" FLOAT, \"TSai\" FLOAT, \"Wages\" FLOAT, "
                               "\"KWages\" FLOAT, \"WSai\" FLOAT, PRIMARY KEY (\"Date\"))"));
-    programSql(QStringLiteral("INSERT INTO \"\\MEMORY\\mYojisai\" VALUES ('2024-05-01', 'E005', 99, 99, 0, 99, 99, 0)"));
+    programSql(
+        QStringLiteral("INSERT INTO \"\\MEMORY\\mYojisai\" VALUES ('2024-05-01', 'E005', 99, 99, 0, 99, 99, 0)"));
     m_responder->answer(Dialogs::mrOk);
     reload();
     EXPECT_EQ(m_responder->shown().size(), 1);

@@ -24,7 +24,6 @@ protected:
         return pixelsIn(image, grid, col, row, [back](const QColor &c) { return c != back; });
     }
 
-
     void checkColours(bool own)
     {
         const QColor red(255, 0, 0), blue(0, 0, 255), green(0, 128, 0), purple(128, 0, 128);
