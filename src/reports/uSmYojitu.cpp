@@ -112,7 +112,10 @@ QRect spanRect(const TStrGridEx *grid, const QRect &cell, int col, int row, int 
     return QRect(QPoint(left, upper), QPoint(right, lower));
 }
 
-void buildChart(QChartView *view, const QString &title, const QString &labelFormat)
+// A chart of two bar sets (planned, actual) and two running-sum lines on the
+// right-hand axis, named in that order; its series are made once and their
+// values replaced on every load.
+void buildChart(QChartView *view, const QString &title, const QString &labelFormat, const QStringList &names)
 {
     auto *chart = new QChart;
     chart->setTitle(title);
@@ -126,6 +129,29 @@ void buildChart(QChartView *view, const QString &title, const QString &labelForm
     chart->addAxis(dates, Qt::AlignBottom);
     chart->addAxis(left, Qt::AlignLeft);
     chart->addAxis(right, Qt::AlignRight);
+
+    auto *bars = new QBarSeries;
+    const TColor fills[2] = {8454016, 8421631};
+    const TColor outlines[2] = {clGreen, clRed};
+    for (int i = 0; i < 2; ++i) {
+        auto *set = new QBarSet(names.at(i));
+        set->setColor(toQColor(fills[i]));
+        set->setBorderColor(toQColor(outlines[i]));
+        bars->append(set);
+    }
+    chart->addSeries(bars);
+    bars->attachAxis(dates);
+    bars->attachAxis(left);
+    for (int i = 0; i < 2; ++i) {
+        auto *line = new QLineSeries;
+        line->setName(names.at(2 + i));
+        line->setPointsVisible(false);
+        if (i == 0)
+            line->setColor(toQColor(clGreen));
+        chart->addSeries(line);
+        line->attachAxis(dates);
+        line->attachAxis(right);
+    }
     view->setChart(chart);
     view->setRenderHint(QPainter::Antialiasing, false);
     view->setRubberBand(QChartView::NoRubberBand);
@@ -148,18 +174,13 @@ struct ChartFigures
     QList<qreal> lines[2];
 };
 
-// Replaces the chart's series by two bars and two running-sum lines.
-void fillChart(QChartView *view, const QStringList &names, const ChartFigures &figures)
+// Replaces every value of the chart's series by the given ones.
+void fillChart(QChartView *view, const ChartFigures &figures)
 {
     QChart *chart = view->chart();
-    chart->removeAllSeries();
     auto *dates = static_cast<QBarCategoryAxis *>(chartAxis(chart, Qt::AlignBottom));
     auto *left = static_cast<QValueAxis *>(chartAxis(chart, Qt::AlignLeft));
     auto *right = static_cast<QValueAxis *>(chartAxis(chart, Qt::AlignRight));
-    dates->clear();
-    if (!figures.dates.isEmpty())
-        dates->append(figures.dates);
-
     qreal barLow = 0, barHigh = 0, lineLow = 0, lineHigh = 0;
     for (int i = 0; i < 2; ++i) {
         for (qreal v : figures.bars[i]) {
@@ -171,34 +192,23 @@ void fillChart(QChartView *view, const QStringList &names, const ChartFigures &f
             lineHigh = std::max(lineHigh, v);
         }
     }
-    // The ranges come first: the axes size their labels for them.
-    left->setRange(barLow, barHigh > barLow ? barHigh : barLow + 1);
-    right->setRange(lineLow, lineHigh > lineLow ? lineHigh : lineLow + 1);
-
-    auto *bars = new QBarSeries;
-    const TColor fills[2] = {8454016, 8421631};
-    const TColor outlines[2] = {clGreen, clRed};
-    for (int i = 0; i < 2; ++i) {
-        auto *set = new QBarSet(names.at(i));
-        set->setColor(toQColor(fills[i]));
-        set->setBorderColor(toQColor(outlines[i]));
-        set->append(figures.bars[i]);
-        bars->append(set);
-    }
-    chart->addSeries(bars);
-    bars->attachAxis(dates);
-    bars->attachAxis(left);
-    for (int i = 0; i < 2; ++i) {
-        auto *line = new QLineSeries;
-        line->setName(names.at(2 + i));
-        line->setPointsVisible(false);
-        for (int k = 0; k < figures.lines[i].size(); ++k)
-            line->append(k, figures.lines[i].at(k));
-        if (i == 0)
-            line->setColor(toQColor(clGreen));
-        chart->addSeries(line);
-        line->attachAxis(dates);
-        line->attachAxis(right);
+    dates->setCategories(figures.dates);
+    int line = 0;
+    for (QAbstractSeries *series : chart->series()) {
+        if (auto *bars = qobject_cast<QBarSeries *>(series)) {
+            const QList<QBarSet *> sets = bars->barSets();
+            for (int i = 0; i < 2 && i < sets.size(); ++i) {
+                sets[i]->remove(0, sets[i]->count());
+                sets[i]->append(figures.bars[i]);
+            }
+        } else if (auto *points = qobject_cast<QLineSeries *>(series); points && line < 2) {
+            QList<QPointF> values;
+            values.reserve(figures.lines[line].size());
+            for (int k = 0; k < figures.lines[line].size(); ++k)
+                values << QPointF(k, figures.lines[line].at(k));
+            points->replace(values);
+            ++line;
+        }
     }
     left->setRange(barLow, barHigh > barLow ? barHigh : barLow + 1);
     right->setRange(lineLow, lineHigh > lineLow ? lineHigh : lineLow + 1);
@@ -400,10 +410,14 @@ QWidget *TfmSmYojitu::buildDaysTab(int tab)
     chartColumn->setSpacing(0);
     auto *hours = new QChartView(charts);
     hours->setObjectName(employee ? QStringLiteral("DBChart1") : QStringLiteral("DBChart3"));
-    buildChart(hours, QStringLiteral("予実時間表"), QStringLiteral("%.1f"));
+    buildChart(hours, QStringLiteral("予実時間表"), QStringLiteral("%.1f"),
+        {QStringLiteral("予定時間"), QStringLiteral("実績時間"), QStringLiteral("予定累計"),
+            QStringLiteral("実績累計")});
     auto *wages = new QChartView(charts);
     wages->setObjectName(employee ? QStringLiteral("DBChart2") : QStringLiteral("DBChart4"));
-    buildChart(wages, QStringLiteral("予実賃金表"), QStringLiteral("%.0f"));
+    buildChart(wages, QStringLiteral("予実賃金表"), QStringLiteral("%.0f"),
+        {QStringLiteral("予定賃金"), QStringLiteral("実績賃金"), QStringLiteral("予定累計"),
+            QStringLiteral("実績累計")});
     chartColumn->addWidget(hours);
     chartColumn->addWidget(wages, 1);
     charts->setFixedWidth(NarrowChartWidth);
@@ -783,14 +797,8 @@ void TfmSmYojitu::fillCharts(int tab, DbQuery *query, int rows)
         }
     }
     const bool employee = tab == TabEmployee;
-    fillChart(employee ? DBChart1 : DBChart3,
-        {QStringLiteral("予定時間"), QStringLiteral("実績時間"), QStringLiteral("予定累計"),
-            QStringLiteral("実績累計")},
-        hours);
-    fillChart(employee ? DBChart2 : DBChart4,
-        {QStringLiteral("予定賃金"), QStringLiteral("実績賃金"), QStringLiteral("予定累計"),
-            QStringLiteral("実績累計")},
-        wages);
+    fillChart(employee ? DBChart1 : DBChart3, hours);
+    fillChart(employee ? DBChart2 : DBChart4, wages);
 }
 
 void TfmSmYojitu::drawDaysCell(int tab, TStrGridEx *grid, QPainter &p, int col, int row, const QRect &rect)
