@@ -657,21 +657,26 @@ int TfmSmYojitu::OpenEmployeeDaysQuery(const QString &code, DbQuery &query, cons
     try {
         query.close();
         query.setProgressHandler(MainWindowQueryProgress());
-        if (query.sql().isEmpty()) {
-            query.add(QStringLiteral("SELECT A.Date, B.Holiday,"));
-            query.add(QStringLiteral(" A.TotalTime AS TTime,"));
-            query.add(QStringLiteral(" A.KTotalTime AS KTTime,"));
-            query.add(QStringLiteral(" COALESCE(A.KTotalTime,0) - COALESCE(A.TotalTime,0) AS TSai,"));
-            query.add(QStringLiteral(" SUM(A.TotalTime) OVER (ORDER BY A.Date) AS A,"));
-            query.add(QStringLiteral(" SUM(A.KTotalTime) OVER (ORDER BY A.Date) AS B,"));
-            query.add(QStringLiteral(" A.Wages, A.KWages,"));
-            query.add(QStringLiteral(" COALESCE(A.KWages,0) - COALESCE(A.Wages,0) AS WSai,"));
-            query.add(QStringLiteral(" SUM(A.Wages) OVER (ORDER BY A.Date) AS C,"));
-            query.add(QStringLiteral(" SUM(A.KWages) OVER (ORDER BY A.Date) AS D"));
-            query.add(QStringLiteral("FROM scheSpec A"));
-            query.add(QStringLiteral(" LEFT JOIN Calendar B ON(A.Date=B.Date)"));
-            query.add(QStringLiteral("WHERE (A.Date BETWEEN :SDate AND :EDate) AND A.Code=:Code"));
-            query.add(QStringLiteral("ORDER BY A.Date"));
+        // Prepared once; a query holding another text gets this one.
+        static const QStringList text {
+            QStringLiteral("SELECT A.Date, B.Holiday,"),
+            QStringLiteral(" A.TotalTime AS TTime,"),
+            QStringLiteral(" A.KTotalTime AS KTTime,"),
+            QStringLiteral(" COALESCE(A.KTotalTime,0) - COALESCE(A.TotalTime,0) AS TSai,"),
+            QStringLiteral(" SUM(A.TotalTime) OVER (ORDER BY A.Date) AS A,"),
+            QStringLiteral(" SUM(A.KTotalTime) OVER (ORDER BY A.Date) AS B,"),
+            QStringLiteral(" A.Wages, A.KWages,"),
+            QStringLiteral(" COALESCE(A.KWages,0) - COALESCE(A.Wages,0) AS WSai,"),
+            QStringLiteral(" SUM(A.Wages) OVER (ORDER BY A.Date) AS C,"),
+            QStringLiteral(" SUM(A.KWages) OVER (ORDER BY A.Date) AS D"),
+            QStringLiteral("FROM scheSpec A"),
+            QStringLiteral(" LEFT JOIN Calendar B ON(A.Date=B.Date)"),
+            QStringLiteral("WHERE (A.Date BETWEEN :SDate AND :EDate) AND A.Code=:Code"),
+            QStringLiteral("ORDER BY A.Date"),
+        };
+        if (query.sql() != text) {
+            query.unprepare();
+            query.sql() = text;
         }
         query.prepare();
         query.paramByName(QStringLiteral("SDate")).setAsDate(from);
@@ -910,17 +915,7 @@ void TfmSmYojitu::SpeedButton9Click()
     // A search during a load would start a second load on the same query.
     if (BusyFlag)
         return;
-    auto *search = new TfmSearch(this);
-    fmSearch = search;
-    QString code;
-    try {
-        if (RunScreenModal(search) == QDialog::Accepted && search->tbSearch->isActive() && !search->tbSearch->isEmpty())
-            code = search->tbSearch->fieldByName(QStringLiteral("Code"))->asString();
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-    }
-    fmSearch = nullptr;
-    delete search;
+    const QString code = SearchEmployeeCode(this);
     if (code.isEmpty())
         return;
     // Two employees may share a name: the one found is chosen by its code.
