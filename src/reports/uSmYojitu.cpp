@@ -638,8 +638,9 @@ void TfmSmYojitu::LoadEmployeeDays()
 
 void TfmSmYojitu::LoadGroupDays()
 {
-    QApplication::processEvents();
     LoadFrame frame;
+    // Events waiting now find the screen busy.
+    QApplication::processEvents();
     const QString section = ComboBox2->currentText();
     const QString belong = ComboBox3->currentText();
     const TPeriod period = DateTimePicker2->period();

@@ -6,6 +6,7 @@
 #include "reports/uSmYojitu.h"
 
 #include "controls/GridUtils.h"
+#include "controls/LabelBtn.h"
 #include "controls/PeriodPicker.h"
 #include "controls/StrGridEx.h"
 #include "core/ClosingPeriods.h"
@@ -77,6 +78,7 @@ QWidget *TfmSmYojitu::buildMatrixTab()
     row->setContentsMargins(4, 4, 4, 4);
     DateTimePicker3 = new TPeriodPicker(TPeriodPicker::Kind::Month, top);
     DateTimePicker3->setObjectName(QStringLiteral("DateTimePicker3"));
+    DateTimePicker3->todayButton()->setObjectName(QStringLiteral("LabelBtn3"));
     DateTimePicker3->BeforeMove = [] { return !BusyFlag; };
     connect(DateTimePicker3, &TPeriodPicker::StepperClicked, this, [](bool forward) { UpDownForward = forward; });
     connect(DateTimePicker3, &TPeriodPicker::PeriodChanged, this, [this] { PeriodChanged(TabMatrix); });
@@ -281,8 +283,9 @@ int TfmSmYojitu::CopyPeriodToMemory(const QString &section, DbQuery &target, con
 
 void TfmSmYojitu::LoadStaffMatrix()
 {
-    QApplication::processEvents();
     LoadFrame frame;
+    // Events waiting now find the screen busy.
+    QApplication::processEvents();
     TStrGridEx *grid = StrGridEx3;
     try {
         m_staffSort = CurrentBasicInf.StaffSort;
