@@ -192,7 +192,9 @@ void fillChart(QChartView *view, const ChartFigures &figures)
             lineHigh = std::max(lineHigh, v);
         }
     }
-    dates->setCategories(figures.dates);
+    // Laying the date labels out again is the dearest step: only new dates do.
+    if (dates->categories() != figures.dates)
+        dates->setCategories(figures.dates);
     int line = 0;
     for (QAbstractSeries *series : chart->series()) {
         if (auto *bars = qobject_cast<QBarSeries *>(series)) {
