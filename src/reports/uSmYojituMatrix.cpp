@@ -173,8 +173,11 @@ void TfmSmYojitu::showMatrixEmpty()
     freeMatrixObjects();
     StrGridEx3->setRowCount(MatrixFixedRows + 1);
     StrGridEx3->setFixedRows(MatrixFixedRows);
-    // The captions of the count and sum rows stay for the next load.
+    // The captions of the count and sum rows stay for the next load; the
+    // empty row keeps no colours of an employee shown there before.
     ClearGridRows(StrGridEx3, FirstStaffRow);
+    for (int c = ColSex; c <= ColWorkColor2; ++c)
+        StrGridEx3->setCells(c, FirstStaffRow, QString());
 }
 
 void TfmSmYojitu::ComboBox5Change()

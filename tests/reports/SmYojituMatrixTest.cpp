@@ -218,6 +218,8 @@ TEST_F(SmYojituMatrixTest, DifferencesAreColouredAndCellsWithoutFiguresPaintEmpt
     EXPECT_EQ(pixelsIn(image, g, dayCol(2), 3, [&](const QColor &c) { return c != blended; }), 0);
     EXPECT_EQ(pixelsIn(image, g, dayCol(2), 4, [&](const QColor &c) { return c != blended; }), 0);
     EXPECT_EQ(pixelsIn(image, g, dayCol(2), 5, [](const QColor &c) { return c != QColor(Qt::white); }), 0);
+    // The first employee's belong colours do not stay on the empty row.
+    EXPECT_EQ(pixelsIn(image, g, 0, 5, [&](const QColor &c) { return c != blended; }), 0);
     // And back.
     reload();
     EXPECT_EQ(g->RowCount(), 9);
