@@ -314,10 +314,15 @@ void TfmSmYojitu::buildForm()
     PageControl1->addTab(tab2, QStringLiteral("時間賃金月間表"));
     connect(PageControl1, &QTabWidget::currentChanged, this, &TfmSmYojitu::PageControl1Change);
     outer->addWidget(PageControl1);
-    tbEmpYojitu = new DbQuery(dm1 ? dm1->dbDatabase1 : nullptr, this);
-    tbGroupYojitu = new DbQuery(dm1 ? dm1->dbDatabase1 : nullptr, this);
-    tbStaff = new DbQuery(dm1 ? dm1->dbDatabase1 : nullptr, this);
-    tbTimeYojitu = new DbQuery(dm1 ? dm1->dbDatabase1 : nullptr, this);
+    const auto query = [this](const char *name) {
+        auto *q = new DbQuery(dm1 ? dm1->dbDatabase1 : nullptr, this);
+        q->setObjectName(QString::fromLatin1(name));
+        return q;
+    };
+    tbEmpYojitu = query("tbEmpYojitu");
+    tbGroupYojitu = query("tbGroupYojitu");
+    tbStaff = query("tbStaff");
+    tbTimeYojitu = query("tbTimeYojitu");
 }
 
 QWidget *TfmSmYojitu::buildDaysTab(int tab)
