@@ -501,17 +501,7 @@ void TfmTimeCard::Dispanel1Click()
         showLoadedSelection();
         return;
     }
-    auto *search = new TfmSearch(this);
-    fmSearch = search;
-    QString code;
-    try {
-        if (RunScreenModal(search) == QDialog::Accepted && search->tbSearch->isActive() && !search->tbSearch->isEmpty())
-            code = search->tbSearch->fieldByName(QStringLiteral("Code"))->asString();
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-    }
-    fmSearch = nullptr;
-    delete search;
+    const QString code = SearchEmployeeCode(this);
     if (code.isEmpty())
         return;
     // Two employees may share a name: the one found is chosen by its code.

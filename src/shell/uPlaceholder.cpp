@@ -112,23 +112,6 @@ public:
     }
 };
 
-class SmYojituStandIn : public Kept<TfmSmYojituService>
-{
-public:
-    explicit SmYojituStandIn(QWidget *owner)
-        : Kept(fmSmYojitu, QStringLiteral("fmSmYojitu"), QStringLiteral("予実表"), owner)
-    {
-    }
-    int activePage() const override { return m_page; }
-    void setActivePage(int tab) override { m_page = tab; }
-    void RefreshActivePage() override {}
-
-private:
-    int m_page = 0;
-};
-
-// The import screen frees itself when closed.
-
 class RestoreStandIn : public TfmdbRestoreService
 {
 public:
@@ -204,5 +187,4 @@ void registerPlaceholderScreens()
     fillWhenEmpty(h.createStWeek, [](QWidget *o) -> TfmStWeekService * { return new StWeekStandIn(o); });
     fillWhenEmpty(h.createStMonth, [](QWidget *o) -> TfmStMonthService * { return new StMonthStandIn(o); });
     fillWhenEmpty(h.createStMail, [](QWidget *o) -> TfmStMailService * { return new StMailStandIn(o); });
-    fillWhenEmpty(h.createSmYojitu, [](QWidget *o) -> TfmSmYojituService * { return new SmYojituStandIn(o); });
 }

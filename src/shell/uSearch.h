@@ -57,3 +57,8 @@ private:
 };
 
 extern TfmSearch *fmSearch;
+
+// Runs the search for a screen (modally, through RunScreenModal) and gives
+// the code of the employee chosen; empty when cancelled or nothing was
+// found. Errors are reported. The dialog is released before returning.
+QString SearchEmployeeCode(QWidget *parent);
