@@ -7,10 +7,12 @@
 #include "core/PlannedTimes.h"
 #include "core/SlotList.h"
 #include "core/udm1.h"
+#include "platform/DelphiFormat.h"
 #include "platform/db/DbTable.h"
 #include "shiftplan/StSpecDaysPicker.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QRadioButton>
 #include <QTabBar>
 
@@ -409,4 +411,62 @@ TEST_F(StSpecTotalsTest, ForecastRequiredStaffAndManHourFigures)
             s->NinjiGrid2->GridColumns()->GetItem(h)->Caption(), s->CaptionGrid2->GridColumns()->GetItem(h)->Caption())
             << h;
     EXPECT_FALSE(s->NinjiGrid2->GridColumns()->GetItem(1)->Caption().trimmed().isEmpty());
+}
+
+TEST_F(StSpecTotalsTest, ManHourFiguresAreTheHandComputedQuotientsInThePanelsFormat)
+{
+    buildShop([](DbDatabase &db) {
+        run(db, QStringLiteral("UPDATE BasicInf SET YosokuKikan=0, FreeInt1=0, FreeInt0=5000, Rate1=30.5"));
+        const QString row = QStringLiteral("INSERT INTO scheNinji (Dates, Section, AType, A01, A02) VALUES (?, ?, ?, ?, ?)");
+        // Forecast from the Mondays before: sales 23000, visitors 19.
+        for (const QDate &d : {QDate(2024, 5, 13), QDate(2024, 5, 6)}) {
+            run(db, row, {d, QStringLiteral("<全部門>"), 2, 12000, 11000});
+            run(db, row, {d, QStringLiteral("<全部門>"), 4, 10, 9});
+        }
+        // The day's own visitors beside its sales of 120.
+        run(db, row, {QDate(2024, 5, 20), QStringLiteral("<全部門>"), 4, 3, 0});
+        run(db, QStringLiteral("UPDATE scheSpec SET KWages=7500 WHERE Code='E001' AND Date=?"), {QDate(2024, 5, 20)});
+    });
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    s->Visitor->click();
+    // Planned: 8 + 1 hours with 8800 yen of wages; actual: 7.5 hours, 7500 yen.
+    ASSERT_EQ(s->totalGrid3->Cells(3, 0), QStringLiteral("9"));
+    ASSERT_EQ(s->totalGrid3->Cells(4, 0), QStringLiteral("8800"));
+    ASSERT_EQ(s->totalGrid3->Cells(9, 0), QStringLiteral("7.5"));
+    const long double rate = 30.5L;
+    struct Figures {
+        long double sales, visitors, hours, wages;
+    };
+    const Figures rows[] = {{23000, 19, 9, 8800}, {120, 3, 7.5L, 7500}};
+    for (int r = 1; r <= 2; ++r) {
+        SCOPED_TRACE(r);
+        const Figures &f = rows[r - 1];
+        const long double perHour = f.sales / f.hours;
+        const long double productivity = perHour * rate / 100;
+        const long double hourlyWage = f.wages / f.hours;
+        const long double expected[] = {f.sales, f.visitors, f.sales / f.visitors, f.hours, perHour,
+            f.visitors / f.hours, productivity, hourlyWage, hourlyWage / perHour * 100,
+            hourlyWage / productivity * 100};
+        for (int c = 2; c <= 11; ++c) {
+            const TGridColumn *column = s->NinjiGrid0->GridColumns()->GetItem(c);
+            const QString shown = TStrGridEx::FormatCellText(s->NinjiGrid0->Cells(c, r), column->DisplayMask());
+            EXPECT_EQ(shown, Delphi::formatFloat(QStringLiteral("#,##0.##"), expected[c - 2])) << c;
+            // The figure fits its cell and is read whole.
+            EXPECT_LE(QFontMetrics(column->Font().font).horizontalAdvance(shown), s->NinjiGrid0->ColWidths(c) - 4)
+                << c;
+        }
+    }
+    // The plan's wage per man-hour as a manager reads it.
+    EXPECT_EQ(TStrGridEx::FormatCellText(s->NinjiGrid0->Cells(9, 1), s->NinjiGrid0->GridColumns()->GetItem(9)->DisplayMask()),
+        QStringLiteral("977.78"));
+
+    // Without planned hours every quotient over them is empty.
+    for (int r = 0; r < s->EditGrid3->RowCount(); ++r)
+        s->EditGrid3->setCells(3, r, QString());
+    s->CalcHourlyPlannedTotals();
+    s->CalcManHourFigures();
+    for (int c = 5; c <= 11; ++c)
+        EXPECT_EQ(s->NinjiGrid0->Cells(c, 1), QString()) << c;
+    EXPECT_EQ(s->NinjiGrid0->Cells(2, 1), QStringLiteral("23000"));
 }
