@@ -11,8 +11,10 @@
 #include "platform/db/DbTable.h"
 #include "shiftplan/StSpecDaysPicker.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QImage>
 #include <QRadioButton>
 #include <QTabBar>
 
@@ -469,4 +471,50 @@ TEST_F(StSpecTotalsTest, ManHourFiguresAreTheHandComputedQuotientsInThePanelsFor
     for (int c = 5; c <= 11; ++c)
         EXPECT_EQ(s->NinjiGrid0->Cells(c, 1), QString()) << c;
     EXPECT_EQ(s->NinjiGrid0->Cells(2, 1), QStringLiteral("23000"));
+}
+
+TEST_F(StSpecTotalsTest, ANegativeStoredRateIsShownAndMarksTheWageTotal)
+{
+    buildShop([](DbDatabase &db) {
+        run(db, QStringLiteral("UPDATE Employee2 SET Hourpay1=-1 WHERE Code='E001' AND Payday=?"), {QDate(2024, 5, 16)});
+    });
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    s->resize(1200, 800);
+    s->show();
+    const int bad = rowOf(s, QStringLiteral("E001"));
+    const int good = rowOf(s, QStringLiteral("E003"));
+    ASSERT_GE(bad, 0);
+    ASSERT_GE(good, 0);
+    s->CalcRowTimesAndWage(bad);
+    s->RecalcTotals();
+    EXPECT_TRUE(s->RowHasBadRate(bad));
+    EXPECT_FALSE(s->RowHasBadRate(good));
+    // No wage can be computed for the row...
+    EXPECT_EQ(textToExtendedDef(s->EditGrid3->Cells(4, bad)), 0);
+    QApplication::processEvents();
+    // ...and the screen says so in red, in the row's wage cell and on the
+    // day's total that leaves it out.
+    auto redInk = [](TStrGridEx *g, int col, int row) {
+        const QImage image = g->viewport()->grab().toImage();
+        const QRect r = g->CellRect(col, row).intersected(image.rect());
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                if (p.red() > 150 && std::max(p.green(), p.blue()) < 110)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(redInk(s->EditGrid3, 4, bad));
+    EXPECT_FALSE(redInk(s->EditGrid3, 4, good));
+    EXPECT_TRUE(redInk(s->totalGrid3, 4, 0));
+
+    // With the rate mended the total is plain again.
+    run(*dm1->dbDatabase1, QStringLiteral("UPDATE Employee2 SET Hourpay1=1100 WHERE Code='E001'"));
+    s->LoadCurrentView();
+    s->RecalcTotals();
+    QApplication::processEvents();
+    EXPECT_FALSE(redInk(s->totalGrid3, 4, 0));
+    EXPECT_FALSE(redInk(s->EditGrid3, 4, rowOf(s, QStringLiteral("E001"))));
 }
