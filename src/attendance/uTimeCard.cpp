@@ -377,8 +377,8 @@ void TfmTimeCard::BuildDays()
     }
 }
 
-void TfmTimeCard::fillRow(int row, bool found, const QString &vacation, const QStringList &punches,
-    const QString &reason)
+void TfmTimeCard::fillRow(
+    int row, bool found, const QString &vacation, const QStringList &punches, const QString &reason)
 {
     for (int c = ColLeave; c <= ColMark; ++c)
         TimeCardGrid->setCells(c, row, QString());

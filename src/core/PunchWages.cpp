@@ -106,7 +106,14 @@ enum PayColumn {
 struct RunStatements
 {
     explicit RunStatements(DbDatabase *db)
-        : pending(db), planned(db), pay(db), update(db), insert(db), clearActual(db), remove(db), unmark(db),
+        : pending(db),
+          planned(db),
+          pay(db),
+          update(db),
+          insert(db),
+          clearActual(db),
+          remove(db),
+          unmark(db),
           removeCard(db)
     {
         pending.add(QStringLiteral("SELECT A.*, B.Holiday FROM scheCard A"));
@@ -198,9 +205,9 @@ std::vector<PendingPunch> readPending(DbQuery &pending)
         p.punches.Break3Back = break3Back->asString();
         p.holiday = holiday->asBoolean();
         p.blank = p.vacation.trimmed().isEmpty() && reason->asString().trimmed().isEmpty();
-        for (const QString *text : {&p.punches.InPunch, &p.punches.OutPunch, &p.punches.Break1Out,
-                 &p.punches.Break1Back, &p.punches.Break2Out, &p.punches.Break2Back, &p.punches.Break3Out,
-                 &p.punches.Break3Back})
+        for (const QString *text :
+            {&p.punches.InPunch, &p.punches.OutPunch, &p.punches.Break1Out, &p.punches.Break1Back, &p.punches.Break2Out,
+                &p.punches.Break2Back, &p.punches.Break3Out, &p.punches.Break3Back})
             p.blank = p.blank && text->trimmed().isEmpty();
         rows.push_back(std::move(p));
     }

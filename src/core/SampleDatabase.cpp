@@ -169,7 +169,8 @@ QString u(const char *text)
 
 // The pay rates of the wage row valid on a day: the latest one whose pay day
 // is not after it.
-struct WageRow {
+struct WageRow
+{
     QDate payday;
     TPayRates rates;
 };
@@ -250,7 +251,7 @@ void fillShop(DbDatabase &db)
             hours << (wanted ? QVariant(double(wanted)) : QVariant());
             people += wanted;
         }
-        rows << (QVariantList{u(Sections[0]), u(Belongs[0]), week, busy ? 600000 : 400000, people} + hours);
+        rows << (QVariantList {u(Sections[0]), u(Belongs[0]), week, busy ? 600000 : 400000, people} + hours);
     }
     QString staffing = QStringLiteral("INSERT INTO clsNumArnge (SecName, BelongName, WorkName, WeekID, Budget, people");
     for (int h = 0; h < 30; ++h)
@@ -286,12 +287,12 @@ void fillShop(DbDatabase &db)
             r.T = 300;
             return r;
         };
-        const QList<WageRow> paid = {{entrance, rates(e.hourly - 50, late - 62.5)},
-                                     {today.addMonths(-6), rates(e.hourly, late)}};
+        const QList<WageRow> paid
+            = {{entrance, rates(e.hourly - 50, late - 62.5)}, {today.addMonths(-6), rates(e.hourly, late)}};
         for (const WageRow &row : paid) {
             const TPayRates &r = row.rates;
-            wages << QVariantList{u(e.code), row.payday, double(r.H1), double(r.H2), double(r.H3), double(r.H4),
-                                  double(r.T), double(r.G1), double(r.G2), double(r.G3), double(r.G4), double(r.T)};
+            wages << QVariantList {u(e.code), row.payday, double(r.H1), double(r.H2), double(r.H3), double(r.H4),
+                double(r.T), double(r.G1), double(r.G2), double(r.G3), double(r.G4), double(r.T)};
         }
         history[u(e.code)] = paid;
     }
@@ -342,10 +343,9 @@ void fillShop(DbDatabase &db)
             // The wage of the day as the planned-shift screen computes it.
             TDayWage wage;
             CalcDayWage(settings, closingDays.contains(d), t.Class1, t.Class2, t.Class3, t.Class4,
-                        ratesOn(history.value(u(e.code)), d), wage);
-            planned << QVariantList{d,          u(e.code),   u(p.name),   t.Start,    t.End,       t.Break,
-                                    t.Total,    t.Class1,    t.Class2,    t.Class3,   t.Class4,    bar,
-                                    wage.Wages, wage.Nikyu,  wage.Jikyu,  wage.Pay,   wage.ComExp, wage.Adjust};
+                ratesOn(history.value(u(e.code)), d), wage);
+            planned << QVariantList {d, u(e.code), u(p.name), t.Start, t.End, t.Break, t.Total, t.Class1, t.Class2,
+                t.Class3, t.Class4, bar, wage.Wages, wage.Nikyu, wage.Jikyu, wage.Pay, wage.ComExp, wage.Adjust};
             if (d < today) {
                 // Punches a few minutes around the plan.
                 const double early = ((n + d.day()) % 3) * 5 / 60.0;
@@ -366,9 +366,8 @@ void fillShop(DbDatabase &db)
     QString zeros;
     QStringList zeroFields;
     for (const char *f : {"StTime1", "EdTime1", "StTime2", "EdTime2", "NoteRGB", "KStartTime", "KEndTime", "KBreakTime",
-                          "KTotalTime", "KWages", "KNikyu", "KJikyu", "KPay", "KComExp", "KAdjust", "KAllo1Time",
-                          "KAllo2Time", "KAllo3Time", "KAllo4Time", "G1", "G2", "G3", "G4", "KBreak1", "KBreak2",
-                          "KBreak3"}) {
+             "KTotalTime", "KWages", "KNikyu", "KJikyu", "KPay", "KComExp", "KAdjust", "KAllo1Time", "KAllo2Time",
+             "KAllo3Time", "KAllo4Time", "G1", "G2", "G3", "G4", "KBreak1", "KBreak2", "KBreak3"}) {
         zeroFields << QString::fromLatin1(f);
         zeros += QStringLiteral(", 0");
     }
@@ -376,7 +375,7 @@ void fillShop(DbDatabase &db)
                             "Allo1Time, Allo2Time, Allo3Time, Allo4Time, worksch, Wages, Nikyu, Jikyu, Pay, ComExp, "
                             "Adjust, %1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2)")
                  .arg(zeroFields.join(QStringLiteral(", ")), zeros),
-             planned);
+        planned);
     w.insert(QStringLiteral("INSERT INTO scheHope (Code, Date, Shift, StartTime, EndTime, BreakTime, TotalTime, "
                             "worksch) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
              wished);

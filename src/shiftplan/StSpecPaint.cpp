@@ -578,8 +578,9 @@ void TfmStSpec::totalGridDrawCell(TStrGridEx *sender, QPainter &canvas, int c, i
             drawText(canvas, rect, QStringLiteral("---"), Qt::AlignHCenter, color, 2, bold);
         else if (c == 4 && anyBadRate())
             // The rows whose wage cannot be computed are not in it: says so.
-            drawText(canvas, rect, BadRateMark + Delphi::formatFloat(QStringLiteral("#,###;; "), textToExtendedDef(cell)),
-                Qt::AlignRight, clRed, 2, bold);
+            drawText(canvas, rect,
+                BadRateMark + Delphi::formatFloat(QStringLiteral("#,###;; "), textToExtendedDef(cell)), Qt::AlignRight,
+                clRed, 2, bold);
         else if (c == 4)
             drawText(canvas, rect, Delphi::formatFloat(QStringLiteral("#,###;; "), textToExtendedDef(cell)),
                 Qt::AlignRight, color, 2, bold);

@@ -339,8 +339,8 @@ TEST_F(TimeCardScreenTest, ADayLeftWithNothingKeepsNoRow)
     // The stored punch has gone into the planned shifts already.
     execWith(QStringLiteral("UPDATE scheCard SET flgSpec=1 WHERE Date=?"), {May3});
     ASSERT_TRUE(ApplyPendingPunches());
-    ASSERT_EQ(scalarWith(QStringLiteral("SELECT KTotalTime FROM scheSpec WHERE Date=? AND Code=?"), {May3, A1})
-                  .toDouble(),
+    ASSERT_EQ(
+        scalarWith(QStringLiteral("SELECT KTotalTime FROM scheSpec WHERE Date=? AND Code=?"), {May3, A1}).toDouble(),
         9);
     TfmTimeCard *c = open();
     // Typed into and cleared again, in a day without a row and in one with a
@@ -358,8 +358,8 @@ TEST_F(TimeCardScreenTest, ADayLeftWithNothingKeepsNoRow)
     EXPECT_TRUE(m_responder->shownTexts().isEmpty()) << m_responder->lastText().toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard")).toInt(), 0);
     // The cleared day's actual times went with its row.
-    EXPECT_TRUE(scalarWith(QStringLiteral("SELECT KTotalTime FROM scheSpec WHERE Date=? AND Code=?"), {May3, A1})
-                    .isNull());
+    EXPECT_TRUE(
+        scalarWith(QStringLiteral("SELECT KTotalTime FROM scheSpec WHERE Date=? AND Code=?"), {May3, A1}).isNull());
     EXPECT_FALSE(c->BitBtn1->isEnabled());
     EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
 }

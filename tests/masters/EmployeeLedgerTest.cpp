@@ -3,9 +3,9 @@
 // the photo, the address fill and the password field.
 #include "EmployeeFixture.h"
 
+#include "controls/StrGridExEditor.h"
 #include "core/Globals.h"
 #include "core/OperatorPassword.h"
-#include "controls/StrGridExEditor.h"
 #include "shell/uSearch.h"
 
 #include <QApplication>
@@ -221,7 +221,8 @@ TEST_F(EmployeeLedgerTest, NegativeWageAmountsAreRefusedNamingTheirCell)
         QTest::keyClicks(editor, text);
         g->FocusCell(col == 7 ? 1 : col + 1, 1);
     };
-    struct Case {
+    struct Case
+    {
         int col;
         const char *typed;
         const char *named;

@@ -419,7 +419,8 @@ TEST_F(StSpecTotalsTest, ManHourFiguresAreTheHandComputedQuotientsInThePanelsFor
 {
     buildShop([](DbDatabase &db) {
         run(db, QStringLiteral("UPDATE BasicInf SET YosokuKikan=0, FreeInt1=0, FreeInt0=5000, Rate1=30.5"));
-        const QString row = QStringLiteral("INSERT INTO scheNinji (Dates, Section, AType, A01, A02) VALUES (?, ?, ?, ?, ?)");
+        const QString row
+            = QStringLiteral("INSERT INTO scheNinji (Dates, Section, AType, A01, A02) VALUES (?, ?, ?, ?, ?)");
         // Forecast from the Mondays before: sales 23000, visitors 19.
         for (const QDate &d : {QDate(2024, 5, 13), QDate(2024, 5, 6)}) {
             run(db, row, {d, QStringLiteral("<全部門>"), 2, 12000, 11000});
@@ -437,7 +438,8 @@ TEST_F(StSpecTotalsTest, ManHourFiguresAreTheHandComputedQuotientsInThePanelsFor
     ASSERT_EQ(s->totalGrid3->Cells(4, 0), QStringLiteral("8800"));
     ASSERT_EQ(s->totalGrid3->Cells(9, 0), QStringLiteral("7.5"));
     const long double rate = 30.5L;
-    struct Figures {
+    struct Figures
+    {
         long double sales, visitors, hours, wages;
     };
     const Figures rows[] = {{23000, 19, 9, 8800}, {120, 3, 7.5L, 7500}};
@@ -447,20 +449,20 @@ TEST_F(StSpecTotalsTest, ManHourFiguresAreTheHandComputedQuotientsInThePanelsFor
         const long double perHour = f.sales / f.hours;
         const long double productivity = perHour * rate / 100;
         const long double hourlyWage = f.wages / f.hours;
-        const long double expected[] = {f.sales, f.visitors, f.sales / f.visitors, f.hours, perHour,
-            f.visitors / f.hours, productivity, hourlyWage, hourlyWage / perHour * 100,
-            hourlyWage / productivity * 100};
+        const long double expected[]
+            = {f.sales, f.visitors, f.sales / f.visitors, f.hours, perHour, f.visitors / f.hours, productivity,
+                hourlyWage, hourlyWage / perHour * 100, hourlyWage / productivity * 100};
         for (int c = 2; c <= 11; ++c) {
             const TGridColumn *column = s->NinjiGrid0->GridColumns()->GetItem(c);
             const QString shown = TStrGridEx::FormatCellText(s->NinjiGrid0->Cells(c, r), column->DisplayMask());
             EXPECT_EQ(shown, Delphi::formatFloat(QStringLiteral("#,##0.##"), expected[c - 2])) << c;
             // The figure fits its cell and is read whole.
-            EXPECT_LE(QFontMetrics(column->Font().font).horizontalAdvance(shown), s->NinjiGrid0->ColWidths(c) - 4)
-                << c;
+            EXPECT_LE(QFontMetrics(column->Font().font).horizontalAdvance(shown), s->NinjiGrid0->ColWidths(c) - 4) << c;
         }
     }
     // The plan's wage per man-hour as a manager reads it.
-    EXPECT_EQ(TStrGridEx::FormatCellText(s->NinjiGrid0->Cells(9, 1), s->NinjiGrid0->GridColumns()->GetItem(9)->DisplayMask()),
+    EXPECT_EQ(
+        TStrGridEx::FormatCellText(s->NinjiGrid0->Cells(9, 1), s->NinjiGrid0->GridColumns()->GetItem(9)->DisplayMask()),
         QStringLiteral("977.78"));
 
     // Without planned hours every quotient over them is empty.
@@ -476,7 +478,8 @@ TEST_F(StSpecTotalsTest, ManHourFiguresAreTheHandComputedQuotientsInThePanelsFor
 TEST_F(StSpecTotalsTest, ANegativeStoredRateIsShownAndMarksTheWageTotal)
 {
     buildShop([](DbDatabase &db) {
-        run(db, QStringLiteral("UPDATE Employee2 SET Hourpay1=-1 WHERE Code='E001' AND Payday=?"), {QDate(2024, 5, 16)});
+        run(db, QStringLiteral("UPDATE Employee2 SET Hourpay1=-1 WHERE Code='E001' AND Payday=?"),
+            {QDate(2024, 5, 16)});
     });
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);
