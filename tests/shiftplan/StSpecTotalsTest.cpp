@@ -45,6 +45,20 @@ protected:
         return out;
     }
 
+    // The man-hour settings with the gross margin rate, and the Mondays the
+    // forecast of 5/20 averages: sales 12000 and 11000 in hours 0 and 1,
+    // visitors 10 and 9.
+    static void forecastMondays(DbDatabase &db, double grossMargin)
+    {
+        run(db, QStringLiteral("UPDATE BasicInf SET YosokuKikan=0, FreeInt1=0, FreeInt0=5000, Rate1=?"), {grossMargin});
+        const QString row
+            = QStringLiteral("INSERT INTO scheNinji (Dates, Section, AType, A01, A02) VALUES (?, ?, ?, ?, ?)");
+        for (const QDate &d : {QDate(2024, 5, 13), QDate(2024, 5, 6)}) {
+            run(db, row, {d, QStringLiteral("<全部門>"), 2, 12000, 11000});
+            run(db, row, {d, QStringLiteral("<全部門>"), 4, 10, 9});
+        }
+    }
+
     static TPayRates rates(double h1, double g1, double transport)
     {
         TPayRates r;
@@ -355,15 +369,9 @@ TEST_F(StSpecTotalsTest, OnlySectionAndQuotedBelongNamesAndLargeShopsStayInTheGr
 TEST_F(StSpecTotalsTest, ForecastRequiredStaffAndManHourFigures)
 {
     buildShop([](DbDatabase &db) {
-        run(db, QStringLiteral("UPDATE BasicInf SET YosokuKikan=0, FreeInt1=0, FreeInt0=5000, Rate1=30"));
+        forecastMondays(db, 30);
         const QString row
             = QStringLiteral("INSERT INTO scheNinji (Dates, Section, AType, A01, A02, A03) VALUES (?, ?, ?, ?, ?, ?)");
-        // Mondays of the month before 5/20: sales 12000 and 11000 in hours 0
-        // and 1 on average; visitors 10.
-        for (const QDate &d : {QDate(2024, 5, 13), QDate(2024, 5, 6)}) {
-            run(db, row, {d, QStringLiteral("<全部門>"), 2, 12000, 11000, 0});
-            run(db, row, {d, QStringLiteral("<全部門>"), 4, 10, 9, 0});
-        }
         // Another weekday, another section and a day outside the month.
         run(db, row, {QDate(2024, 5, 14), QStringLiteral("<全部門>"), 2, 99999, 99999, 99999});
         run(db, row, {QDate(2024, 5, 13), QStringLiteral("本店"), 2, 99999, 99999, 99999});
@@ -418,16 +426,11 @@ TEST_F(StSpecTotalsTest, ForecastRequiredStaffAndManHourFigures)
 TEST_F(StSpecTotalsTest, ManHourFiguresAreTheHandComputedQuotientsInThePanelsFormat)
 {
     buildShop([](DbDatabase &db) {
-        run(db, QStringLiteral("UPDATE BasicInf SET YosokuKikan=0, FreeInt1=0, FreeInt0=5000, Rate1=30.5"));
-        const QString row
-            = QStringLiteral("INSERT INTO scheNinji (Dates, Section, AType, A01, A02) VALUES (?, ?, ?, ?, ?)");
-        // Forecast from the Mondays before: sales 23000, visitors 19.
-        for (const QDate &d : {QDate(2024, 5, 13), QDate(2024, 5, 6)}) {
-            run(db, row, {d, QStringLiteral("<全部門>"), 2, 12000, 11000});
-            run(db, row, {d, QStringLiteral("<全部門>"), 4, 10, 9});
-        }
+        // Forecast: sales 23000, visitors 19.
+        forecastMondays(db, 30.5);
         // The day's own visitors beside its sales of 120.
-        run(db, row, {QDate(2024, 5, 20), QStringLiteral("<全部門>"), 4, 3, 0});
+        run(db, QStringLiteral("INSERT INTO scheNinji (Dates, Section, AType, A01) VALUES (?, ?, ?, ?)"),
+            {QDate(2024, 5, 20), QStringLiteral("<全部門>"), 4, 3});
         run(db, QStringLiteral("UPDATE scheSpec SET KWages=7500 WHERE Code='E001' AND Date=?"), {QDate(2024, 5, 20)});
     });
     TfmStSpec *s = openScreen();
