@@ -1422,6 +1422,18 @@ bool TfmMtEmployee::SaveEmployee()
         return warn(QStringLiteral("賃金の適用開始日が必要です。"));
     if (DuplicatePayday(*SalaryGrid))
         return warn(QStringLiteral("賃金の適用開始日が重複しています。"));
+    NegativeWageCell negative;
+    if (FindNegativeWageAmount(*SalaryGrid, negative)) {
+        // The row stays as typed; the cell is put in front when it is shown.
+        if (negative.holiday == m_holidayView || negative.col == WageGridCell::Transport)
+            SalaryGrid->FocusCell(negative.col, negative.row);
+        const QString view = negative.col == WageGridCell::Transport
+            ? QString()
+            : (negative.holiday ? QStringLiteral("休日賃金の") : QStringLiteral("平日賃金の"));
+        return warn(QStringLiteral("賃金・手当にマイナスの金額は登録できません。\n適用開始日 %1 の%2「%3」: %4")
+                        .arg(SalaryGrid->Cells(WageGridCell::Payday, negative.row), view,
+                            SalaryGrid->GridColumns()->GetItem(negative.col)->Caption(), negative.text));
+    }
 
     DbDatabase *db = dm1->dbDatabase1;
     m_saving = true;

@@ -107,7 +107,10 @@ void TfmStSpec::SetupDayGrids()
         caption.font.setFamily(QStringLiteral("Tahoma"));
         caption.font.setPointSize(8);
         column->setFixCellFont(caption);
-        tahoma(column, 8, false);
+        tahoma(column, 8, true);
+        // The quotients have many digits; shown like the hourly figures,
+        // they read whole in the cell.
+        column->setDisplayMask(QStringLiteral("#,##0.##"));
     }
 
     NinjiGrid1->setDefaultRowHeight(16);
