@@ -74,7 +74,7 @@ public:
                 QStringLiteral("INSERT INTO clsPattern (ID, Name, Color1, Color2, Stime, Etime, worksch) VALUES "
                                "(1, '早番', 255, 65535, 9, 17, ?), (2, '休み', 0, 12632256, 0, 0, NULL), "
                                "(3, '遅番', 16711680, 16777215, 17, 22, ?)"),
-                {slotBytes(4, 35, 3, slotBytes(20, 23, 80)), slotBytes(36, 55, 3)});
+                {slotBytes(20, 23, 80, slotBytes(4, 35, 3)), slotBytes(36, 55, 3)});
             const QString hope = QStringLiteral(
                 "INSERT INTO scheHope (Code, Date, Shift, StartTime, EndTime, TotalTime, BreakTime, worksch) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
