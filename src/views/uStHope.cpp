@@ -549,12 +549,8 @@ void TfmStHope::ApplyColorTheme()
 
 void TfmStHope::ArrangeLayout()
 {
-    // Whole hours only: the slot grid is as wide as the hours the total grid
-    // shows.
-    const int hourWidth = totalGrid2->DefaultColWidth() + 1;
-    const int visibleHours = std::max(1, totalGrid2->VisibleColCount());
-    EditGrid2->setMinimumWidth(0);
-    EditGrid2->setMaximumWidth(hourWidth * visibleHours + 2 * EditGrid2->frameWidth());
+    // The slot grids share their layout column with the hour grids, so an
+    // hour's four slots stay under its caption and total at any width.
     const int dayTotal = std::max(20, EditGrid3->viewport()->width() - 99);
     for (TStrGridEx *g : {EditGrid3, TitleGrid3, totalGrid3})
         g->setColWidths(HoursCol, dayTotal);
