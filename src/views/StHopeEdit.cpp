@@ -377,11 +377,9 @@ void TfmStHope::ChoosePatternForRow()
         QDialog *dialog = chooser ? chooser->dialog() : nullptr;
         if (!dialog)
             return;
-        // Beside the day columns, level with the first day.
-        const QPoint origin = CPanel->mapToGlobal(QPoint(0, 0));
-        dialog->setGeometry(origin.x() + BaseLPanel->width() + 1,
-            origin.y() + BaseTPanel->height() + TitleGrid2->height() + TimebarGrid2->height() + 1, 160,
-            EditGrid2->height());
+        // Over the day columns, level with the first day.
+        const QPoint origin = EditGrid1->mapToGlobal(QPoint(0, 0));
+        dialog->setGeometry(origin.x() + 1, origin.y() + 1, 160, EditGrid2->height());
         if (RunScreenModal(dialog) != QDialog::Accepted || SelectedPatternName.isEmpty())
             return;
         ApplyPatternToRow(EditGrid1->Row(), SelectedPatternName);

@@ -297,7 +297,7 @@ TEST_F(StHopeEditTest, TheSaveStoresExactlyTheShownDaysOfTheEmployee)
     EXPECT_FALSE(ViewFresh[ViewIndex::PlannedShift]);
     EXPECT_TRUE(value(QStringLiteral("SELECT LockTime FROM Tablelist WHERE TableName='scheHope'")).isValid());
     const auto rows = stored(QStringLiteral("E001"));
-    ASSERT_EQ(rows.size(), 4);
+    ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows[0].first, QDate(2024, 4, 30)); // another period stays
     EXPECT_EQ(rows[1].first, QDate(2024, 5, 6));
     EXPECT_EQ(rows[1].second.shift, QString());
@@ -316,6 +316,10 @@ TEST_F(StHopeEditTest, TheSaveStoresExactlyTheShownDaysOfTheEmployee)
     EXPECT_EQ(rows[3].second.total, 8);
     EXPECT_EQ(rows[3].second.filled, 32);
     EXPECT_EQ(rows[3].second.codes, slotBytes(4, 35, 3));
+    // The day whose slot row was damaged keeps its name and gets an empty day.
+    EXPECT_EQ(rows[4].first, QDate(2024, 5, 25));
+    EXPECT_EQ(rows[4].second.shift, QStringLiteral("不明"));
+    EXPECT_EQ(rows[4].second.codes, QByteArray(120, '\0'));
     EXPECT_EQ(stored(QStringLiteral("E002")).size(), 1);
 
     // Every day cleared and saved: the period's rows go.
@@ -342,7 +346,7 @@ TEST_F(StHopeEditTest, AFailedSaveKeepsRowsLockAndGridsAndCancelReloads)
     EXPECT_FALSE(m_responder->shownTexts().isEmpty());
     EXPECT_TRUE(holdsLock());
     EXPECT_EQ(s->EditGrid1->Cells(2, dayRow(May20)), QString());
-    EXPECT_EQ(stored(QStringLiteral("E001")).size(), 3);
+    EXPECT_EQ(stored(QStringLiteral("E001")).size(), 4);
     // Undo still finds the stored day.
     s->eRowUndo->trigger();
     EXPECT_EQ(s->EditGrid1->Cells(2, dayRow(May20)), QStringLiteral("早番"));

@@ -83,6 +83,9 @@ public:
                     slotBytes(4, 35, 3)});
             run(db, hope,
                 {QStringLiteral("E001"), QDate(2024, 5, 2), QString(), 0, 0, 0, 8, slotBytes(0, 7, 91)});
+            // A damaged slot row: too short to read.
+            run(db, hope,
+                {QStringLiteral("E001"), QDate(2024, 5, 25), QStringLiteral("不明"), 0, 0, 0, 0, QByteArray(50, 3)});
             run(db, hope,
                 {QStringLiteral("E001"), QDate(2024, 4, 30), QStringLiteral("休み"), 0, 0, 0, 0, QVariant()});
             run(db, hope,

@@ -8,9 +8,11 @@
 #include "platform/IniFile.h"
 #include "shell/uSearch.h"
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
 namespace {
@@ -71,6 +73,13 @@ TEST_F(StHopeLoadTest, ShowsTheFirstEmployeesClosingMonthFromTheStoredWishes)
     // A day without a row is empty; the other month's row is not shown.
     EXPECT_EQ(slotText(s, 0), QString(QStringLiteral(". ")).repeated(120).trimmed());
     EXPECT_EQ(s->EditGrid1->Cells(2, 0), QString());
+
+    // A short slot row leaves the day's slots empty; an unknown pattern keeps
+    // the default colours.
+    const int d25 = dayRow(QDate(2024, 5, 25));
+    EXPECT_EQ(s->EditGrid1->Cells(2, d25), QStringLiteral("不明"));
+    EXPECT_EQ(s->EditGrid1->Cells(5, d25), QString());
+    EXPECT_EQ(s->EditGrid2->Cells(4, d25), QString());
 
     // Totals: 9-17 is hours 1..8 of a day starting at 8.
     EXPECT_EQ(s->totalGrid2->Cells(0, 0), QString());
@@ -191,6 +200,22 @@ TEST_F(StHopeLoadTest, ThePickerAndTheEmployeeListReloadTheMonth)
     emit s->DspHopeMonth->dateEdit()->editingFinished();
     EXPECT_EQ(s->EditGrid1->Cells(0, 0), QStringLiteral("2024/06/01"));
     EXPECT_EQ(fmAMain->panelText(1), QStringLiteral("2024/06/01～2024/06/30"));
+}
+
+TEST_F(StHopeLoadTest, TheDateColumnTellsTheHolidayName)
+{
+    buildShop();
+    TfmStHope *s = open();
+    ASSERT_NE(s, nullptr);
+    auto hint = [s](int col, const QDate &day) {
+        const QPoint p = s->EditGrid1->CellRect(col, dayRow(day)).center();
+        QHelpEvent help(QEvent::ToolTip, p, s->EditGrid1->viewport()->mapToGlobal(p));
+        QApplication::sendEvent(s->EditGrid1->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(hint(0, QDate(2024, 5, 7)), QString());
+    EXPECT_EQ(hint(2, QDate(2024, 5, 3)), QString());
+    EXPECT_EQ(hint(0, QDate(2024, 5, 3)), QStringLiteral("憲法記念日"));
 }
 
 TEST_F(StHopeLoadTest, TheSearchChoosesNamesakesByCode)
