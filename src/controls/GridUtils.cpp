@@ -2,6 +2,7 @@
 
 #include "core/BasicInfSource.h"
 #include "core/ColorUtils.h"
+#include "core/MarkerLines.h"
 #include "platform/Clock.h"
 #include "platform/DelphiFormat.h"
 #include "platform/db/DbDataSet.h"
@@ -154,4 +155,26 @@ void PushComboHistory(QComboBox *Combo)
     while (Combo->count() > 16)
         Combo->removeItem(16);
     Combo->setCurrentIndex(0);
+}
+
+void DrawSlotCellLines(QPainter &Canvas, int Col, const QRect &Rect)
+{
+    Canvas.save();
+    if ((Col + 1) % 4 == 0) {
+        Canvas.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
+        Canvas.drawLine(Rect.right(), Rect.top(), Rect.right(), Rect.bottom());
+    }
+    for (const TMarkerLine &line : MarkerLines) {
+        if (line.PenWidth <= 0 || line.Hour <= 0)
+            continue;
+        if (Col == line.SlotOffset - 1) {
+            Canvas.setPen(QPen(toQColor(line.Color), line.PenWidth));
+            Canvas.drawLine(Rect.right(), Rect.top(), Rect.right(), Rect.bottom() + 1);
+        }
+        if (line.PenWidth == 3 && Col == line.SlotOffset) {
+            Canvas.setPen(QPen(toQColor(line.Color), 1));
+            Canvas.drawLine(Rect.left(), Rect.top(), Rect.left(), Rect.bottom() + 1);
+        }
+    }
+    Canvas.restore();
 }

@@ -708,22 +708,7 @@ void TfmMtPattern::drawSlot(QPainter &p, int col, int row, const QRect &rect)
     else if (code == 80 || (code >= 91 && code <= 93))
         p.fillRect(
             QRect(rect.left(), rect.top() + 5, rect.width(), rect.height() - 7), toQColor(PaletteColorOfCode(code)));
-    if ((col + 1) % 4 == 0) {
-        p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
-        p.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
-    }
-    for (const TMarkerLine &line : MarkerLines) {
-        if (line.PenWidth <= 0 || line.Hour <= 0)
-            continue;
-        if (col == line.SlotOffset - 1) {
-            p.setPen(QPen(toQColor(line.Color), line.PenWidth));
-            p.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom() + 1);
-        }
-        if (line.PenWidth == 3 && col == line.SlotOffset) {
-            p.setPen(QPen(toQColor(line.Color), 1));
-            p.drawLine(rect.left(), rect.top(), rect.left(), rect.bottom() + 1);
-        }
-    }
+    DrawSlotCellLines(p, col, rect);
 }
 
 void TfmMtPattern::drawName(QPainter &p, int col, int row, const QRect &rect)

@@ -1,10 +1,12 @@
 #include "shell/uSearch.h"
 
 #include "core/ErrorReporter.h"
+#include "core/Lookups.h"
 #include "core/udm1.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"
+#include "shell/uAMain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -306,4 +309,27 @@ void TfmSearch::Button4Click()
 void TfmSearch::DBLookupListBox1DblClick()
 {
     accept();
+}
+
+int SearchEmployeeItem(QWidget *parent, const QListWidget *employees)
+{
+    auto *search = new TfmSearch(parent);
+    fmSearch = search;
+    QString code;
+    try {
+        if (RunScreenModal(search) == QDialog::Accepted && search->tbSearch->isActive() && !search->tbSearch->isEmpty())
+            code = search->tbSearch->fieldByName(QStringLiteral("Code"))->asString();
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+    fmSearch = nullptr;
+    delete search;
+    if (code.isEmpty() || !employees)
+        return -1;
+    for (int i = 0; i < employees->count(); ++i) {
+        const TMyObj *obj = listObject(employees, i);
+        if (obj && obj->Code == code)
+            return i;
+    }
+    return -1;
 }

@@ -57,3 +57,12 @@ private:
 };
 
 extern TfmSearch *fmSearch;
+
+class QListWidget;
+
+// The screens' employee search over their employee list: the search is made,
+// run modally (RunScreenModal) and released; the item of the employee chosen
+// is found by its code, since two employees may share a name. The item's
+// index, or -1 when the search was cancelled, found nothing or the employee
+// is not listed. Errors go to the error reporter.
+int SearchEmployeeItem(QWidget *parent, const QListWidget *employees);

@@ -5,12 +5,13 @@
 
 #include "views/uStHope.h"
 
+#include "controls/GridUtils.h"
 #include "controls/StrGridEx.h"
 #include "core/ColorUtils.h"
 #include "core/EditLocks.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
-#include "core/MarkerLines.h"
+#include "core/PasteRows.h"
 #include "core/TimeCalc.h"
 #include "core/services/ShiftPlanServices.h"
 #include "core/udm1.h"
@@ -18,7 +19,6 @@
 #include "platform/DelphiFormat.h"
 #include "platform/DialogService.h"
 #include "platform/Locale.h"
-#include "platform/db/DbDatabase.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"
@@ -44,55 +44,6 @@ TColor colorCell(const QString &text, TColor empty)
 QDate rowDate(const TStrGridEx *grid, int row)
 {
     return QDate::fromString(grid->Cells(TfmStHope::DateCol, row), shortDateFormat());
-}
-
-// A clipboard row of schePaste.
-struct ClipRow
-{
-    QString code;
-    QString shift;
-    bool hasSlots = false;
-    QByteArray slotData;
-};
-
-QList<ClipRow> readClipboard(int shiftType)
-{
-    QList<ClipRow> rows;
-    DbQuery q(dm1->dbDatabase1);
-    q.setSqlText(QStringLiteral("SELECT Code, Shift, worksch FROM schePaste WHERE ShiftType=:ShiftType"));
-    q.paramByName(QStringLiteral("ShiftType")).setAsInteger(shiftType);
-    q.open();
-    for (; !q.eof(); q.next()) {
-        ClipRow row;
-        row.code = q.field(0)->asString();
-        row.shift = q.field(1)->asString();
-        row.hasSlots = !q.field(2)->isNull();
-        if (row.hasSlots)
-            row.slotData = q.field(2)->asBytes();
-        rows.append(row);
-    }
-    return rows;
-}
-
-void writeClipboard(int shiftType, const QList<ClipRow> &rows)
-{
-    DbDatabase &db = *dm1->dbDatabase1;
-    DbTransaction transaction(db);
-    DbQuery del(&db);
-    del.setSqlText(QStringLiteral("DELETE FROM schePaste WHERE ShiftType=:ShiftType"));
-    del.paramByName(QStringLiteral("ShiftType")).setAsInteger(shiftType);
-    del.execSql();
-    DbQuery ins(&db);
-    ins.setSqlText(QStringLiteral(
-        "INSERT INTO schePaste (ShiftType, Code, Shift, worksch) VALUES (:ShiftType, :Code, :Shift, :worksch)"));
-    for (const ClipRow &row : rows) {
-        ins.paramByName(QStringLiteral("ShiftType")).setAsInteger(shiftType);
-        ins.paramByName(QStringLiteral("Code")).setAsString(row.code);
-        ins.paramByName(QStringLiteral("Shift")).setAsString(row.shift);
-        ins.paramByName(QStringLiteral("worksch")).setAsBytes(row.slotData);
-        ins.execSql();
-    }
-    transaction.commit();
 }
 
 // A pattern of clsPattern by name.
@@ -173,24 +124,7 @@ void TfmStHope::drawSlot(QPainter &p, int col, int row, const QRect &rect)
         p.fillRect(QRect(rect.left(), rect.top() + 2, rect.width(), rect.height() - 4), toQColor(SlotColor(code)));
     else if (code == 80 || (code >= 91 && code <= 93))
         p.fillRect(QRect(rect.left(), rect.top() + 5, rect.width(), rect.height() - 7), toQColor(SlotColor(code)));
-    p.save();
-    if ((col + 1) % 4 == 0) {
-        p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
-        p.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
-    }
-    for (const TMarkerLine &line : MarkerLines) {
-        if (line.PenWidth <= 0 || line.Hour <= 0)
-            continue;
-        if (col == line.SlotOffset - 1) {
-            p.setPen(QPen(toQColor(line.Color), line.PenWidth));
-            p.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom() + 1);
-        }
-        if (line.PenWidth == 3 && col == line.SlotOffset) {
-            p.setPen(QPen(toQColor(line.Color), 1));
-            p.drawLine(rect.left(), rect.top(), rect.left(), rect.bottom() + 1);
-        }
-    }
-    p.restore();
+    DrawSlotCellLines(p, col, rect);
 }
 
 void TfmStHope::drawTimes(QPainter &p, int col, int row, const QRect &rect)
@@ -450,7 +384,7 @@ void TfmStHope::CopyRows()
     const int col = EditGrid1->Col();
     if (m_code.isEmpty() || row < 0 || row >= EditGrid1->RowCount() || !LockHopeTable())
         return;
-    QList<ClipRow> rows;
+    QList<TPasteRow> rows;
     int kind = 0;
     if (col == HolidayCol) {
         kind = 1;
@@ -464,7 +398,7 @@ void TfmStHope::CopyRows()
         return;
     }
     try {
-        writeClipboard(kind, rows);
+        WritePasteRows(kind, rows);
     } catch (const std::exception &e) {
         // The clipboard keeps what it held.
         ShowDatabaseError(e);
@@ -480,8 +414,8 @@ void TfmStHope::PasteRows()
     if (!LockHopeTable())
         return;
     try {
-        const QList<ClipRow> rows = readClipboard(col == HolidayCol ? 1 : 2);
-        for (const ClipRow &clip : rows) {
+        const QList<TPasteRow> rows = ReadPasteRows(col == HolidayCol ? 1 : 2);
+        for (const TPasteRow &clip : rows) {
             const int target = col == HolidayCol ? row + Delphi::strToIntDef(clip.code, -1) : row;
             // Days past the month's end are left out.
             if (target < row || target >= EditGrid1->RowCount())
@@ -490,7 +424,7 @@ void TfmStHope::PasteRows()
             const PatternRow pattern = findPattern(clip.shift);
             setPatternColors(target, pattern.found ? pattern.font : QVariant(), pattern.found ? pattern.brush : QVariant());
             if (clip.hasSlots)
-                writeSlots(target, clip.slotData);
+                writeSlots(target, clip.slotBytes);
             RecalcHopeDay(target);
             if (col == ShiftCol)
                 break; // one day

@@ -916,31 +916,14 @@ void TfmStHope::Dispanel2Click()
         showLoadedSelection();
         return;
     }
-    auto *search = new TfmSearch(this);
-    fmSearch = search;
-    QString code;
-    try {
-        if (RunScreenModal(search) == QDialog::Accepted && search->tbSearch->isActive() && !search->tbSearch->isEmpty())
-            code = search->tbSearch->fieldByName(QStringLiteral("Code"))->asString();
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-    }
-    fmSearch = nullptr;
-    delete search;
-    if (code.isEmpty())
+    const int found = SearchEmployeeItem(this, EmpItem);
+    if (found < 0)
         return;
-    // Namesakes are told apart by their codes.
-    for (int i = 0; i < EmpItem->count(); ++i) {
-        TMyObj *obj = listObject(EmpItem, i);
-        if (obj && obj->Code == code) {
-            {
-                const QSignalBlocker quiet(EmpItem);
-                EmpItem->setCurrentRow(i);
-            }
-            ReloadMonth();
-            return;
-        }
+    {
+        const QSignalBlocker quiet(EmpItem);
+        EmpItem->setCurrentRow(found);
     }
+    ReloadMonth();
 }
 
 bool TfmStHope::eventFilter(QObject *watched, QEvent *event)
