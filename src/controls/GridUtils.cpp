@@ -178,3 +178,40 @@ void DrawSlotCellLines(QPainter &Canvas, int Col, const QRect &Rect)
     }
     Canvas.restore();
 }
+
+void DrawPaletteCell(QPainter &Canvas, const TStrGridEx *Grid, int Col, int Row, const QRect &Rect, TColor Back,
+    int FontPoints)
+{
+    auto colorOf = [](const QString &text, TColor empty) {
+        bool ok = false;
+        const qint64 value = text.toLongLong(&ok);
+        return ok ? TColor(value) : empty;
+    };
+    Canvas.save();
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPointSize(FontPoints);
+    Canvas.setFont(font);
+    Canvas.fillRect(Rect, toQColor(Back));
+    const bool selected = Row == Grid->Row();
+    if (Col == 1 && !Grid->Cells(1, Row).isEmpty()) {
+        const QRect box = Rect.adjusted(2, 2, -2, -2);
+        Canvas.fillRect(box, toQColor(colorOf(Grid->Cells(4, Row), clWhite)));
+        Canvas.setPen(toQColor(colorOf(Grid->Cells(3, Row), 0)));
+        Canvas.drawText(box.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            Grid->Cells(1, Row));
+    }
+    if (Col == 0 && selected) {
+        const int cy = Rect.center().y() + 1;
+        const QPoint arrow[3]
+            = {QPoint(Rect.left() + 2, cy - 4), QPoint(Rect.left() + 2, cy + 4), QPoint(Rect.left() + 7, cy)};
+        Canvas.setPen(Qt::NoPen);
+        Canvas.setBrush(Qt::black);
+        Canvas.drawPolygon(arrow, 3);
+    }
+    if (selected) {
+        Canvas.setPen(QPen(Qt::red, 1));
+        Canvas.setBrush(Qt::NoBrush);
+        Canvas.drawRect(Rect.adjusted(0, 0, -1, -1));
+    }
+    Canvas.restore();
+}

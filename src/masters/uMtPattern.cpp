@@ -742,8 +742,8 @@ void TfmMtPattern::drawDetail(QPainter &p, int col, int row, const QRect &rect)
 
 void TfmMtPattern::drawPalette(QPainter &p, int col, int row, const QRect &rect)
 {
-    p.save();
     if (row == 0) {
+        p.save();
         DrawGradientCell(p, rect, WorkBtnGrid->FixBorderColor());
         p.setPen(toQColor(WorkBtnGrid->FixedColor()));
         p.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
@@ -754,31 +754,5 @@ void TfmMtPattern::drawPalette(QPainter &p, int col, int row, const QRect &rect)
         p.restore();
         return;
     }
-    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
-    font.setPointSize(headerFontSize(this));
-    p.setFont(font);
-    p.fillRect(rect, Qt::white);
-    const bool selected = row == WorkBtnGrid->Row();
-    if (col == 1 && !WorkBtnGrid->Cells(1, row).isEmpty()) {
-        const QRect box = rect.adjusted(2, 2, -2, -2);
-        p.fillRect(box, toQColor(cellColor(WorkBtnGrid->Cells(4, row), White)));
-        p.setPen(toQColor(cellColor(WorkBtnGrid->Cells(3, row), 0)));
-        p.drawText(box.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-            WorkBtnGrid->Cells(1, row));
-    }
-    if (col == 0 && selected) {
-        // The selection arrow.
-        const int cy = rect.center().y() + 1;
-        const QPoint arrow[3]
-            = {QPoint(rect.left() + 2, cy - 4), QPoint(rect.left() + 2, cy + 4), QPoint(rect.left() + 7, cy)};
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        p.drawPolygon(arrow, 3);
-    }
-    if (selected) {
-        p.setPen(QPen(Qt::red, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(rect.adjusted(0, 0, -1, -1));
-    }
-    p.restore();
+    DrawPaletteCell(p, WorkBtnGrid, col, row, rect, clWhite, headerFontSize(this));
 }

@@ -163,33 +163,8 @@ void TfmStHope::drawTimeBar(QPainter &p, int col, int row, const QRect &rect)
 
 void TfmStHope::drawWishButton(QPainter &p, int col, int row, const QRect &rect)
 {
-    p.save();
-    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
-    font.setPointSize(int(std::lround(864.0 / std::max(1, logicalDpiY()))));
-    p.setFont(font);
-    p.fillRect(rect, toQColor(BlendColor(80, clWhite, WorkBtnGrid->FixBorderColor())));
-    const bool selected = row == WorkBtnGrid->Row();
-    if (col == 1 && !WorkBtnGrid->Cells(1, row).isEmpty()) {
-        const QRect box = rect.adjusted(2, 2, -2, -2);
-        p.fillRect(box, toQColor(colorCell(WorkBtnGrid->Cells(4, row), White)));
-        p.setPen(toQColor(colorCell(WorkBtnGrid->Cells(3, row), 0)));
-        p.drawText(box.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-            WorkBtnGrid->Cells(1, row));
-    }
-    if (col == 0 && selected) {
-        const int cy = rect.center().y() + 1;
-        const QPoint arrow[3]
-            = {QPoint(rect.left() + 2, cy - 4), QPoint(rect.left() + 2, cy + 4), QPoint(rect.left() + 7, cy)};
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        p.drawPolygon(arrow, 3);
-    }
-    if (selected) {
-        p.setPen(QPen(Qt::red, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(rect.adjusted(0, 0, -1, -1));
-    }
-    p.restore();
+    DrawPaletteCell(p, WorkBtnGrid, col, row, rect, BlendColor(80, clWhite, WorkBtnGrid->FixBorderColor()),
+        int(std::lround(864.0 / std::max(1, logicalDpiY()))));
 }
 
 // ---------------------------------------------------------------------------
