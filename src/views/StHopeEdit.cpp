@@ -322,6 +322,7 @@ void TfmStHope::UndoRow()
         return;
     try {
         DbTable &hope = *dm1->tbSftHope;
+        filterStoredRows();
         if (hope.locate(QStringLiteral("Date"), rowDate(EditGrid1, row))) {
             EditGrid1->setCells(ShiftCol, row, hope.fieldByName(QStringLiteral("Shift"))->asString());
             setPatternColors(row, hope.fieldByName(QStringLiteral("vColor1"))->value(),
@@ -418,8 +419,11 @@ void TfmStHope::writeHopeRows()
 {
     DbTable &hope = *dm1->tbSftHope;
     const QString code = dm1->tbTables->fieldByName(QStringLiteral("LockUser"))->asString();
-    if (code.isEmpty())
+    // The rows replaced are those of the shown employee and period, and only
+    // when the lock was taken for that employee.
+    if (code.isEmpty() || code != m_code || !m_period.Start.isValid())
         throw EDatabaseError(QStringLiteral("保存する社員が決まっていません。"));
+    filterStoredRows();
     hope.setCachedUpdates(true);
     for (hope.first(); !hope.isEmpty();)
         hope.deleteRecord();

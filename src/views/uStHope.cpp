@@ -637,11 +637,7 @@ bool TfmStHope::LoadHopeMonth()
             m_code = obj->Code;
             m_name = EmpItem->item(index)->text();
             m_shownItem = index;
-            DbTable &hope = *dm1->tbSftHope;
-            hope.setFilter(QStringLiteral("Code = ") + quoted(m_code) + QStringLiteral(" AND (Date >= ")
-                + quoted(period.Start.toString(Qt::ISODate)) + QStringLiteral(" AND Date <= ")
-                + quoted(period.End.toString(Qt::ISODate)) + QStringLiteral(")"));
-            hope.setFiltered(true);
+            filterStoredRows();
             Label1->setText(m_name);
             FillFromStoredRows();
             CalcTotals();
@@ -671,6 +667,20 @@ bool TfmStHope::LoadHopeMonth()
     }
     repaintDays();
     return loaded;
+}
+
+void TfmStHope::filterStoredRows()
+{
+    // The shown employee's rows of the shown period: what the grids were
+    // loaded from, what undo reads and what the save replaces.
+    DbTable &hope = *dm1->tbSftHope;
+    const QString filter = QStringLiteral("Code = ") + quoted(m_code) + QStringLiteral(" AND (Date >= ")
+        + quoted(m_period.Start.toString(Qt::ISODate)) + QStringLiteral(" AND Date <= ")
+        + quoted(m_period.End.toString(Qt::ISODate)) + QStringLiteral(")");
+    if (hope.filter() != filter)
+        hope.setFilter(filter);
+    if (!hope.filtered())
+        hope.setFiltered(true);
 }
 
 void TfmStHope::showStatusTexts()

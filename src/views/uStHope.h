@@ -121,6 +121,7 @@ private:
     void slotMouseUp();
     void dayMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
     void writeHopeRows();
+    void filterStoredRows();
     void drawDay(QPainter &p, int col, int row, const QRect &rect);
     void drawSlot(QPainter &p, int col, int row, const QRect &rect);
     void drawTimes(QPainter &p, int col, int row, const QRect &rect);

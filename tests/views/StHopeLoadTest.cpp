@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "platform/DelphiFormat.h"
 #include "platform/IniFile.h"
+#include "shell/uBasicInf.h"
 #include "shell/uSearch.h"
 
 #include <QHelpEvent>
@@ -216,6 +217,18 @@ TEST_F(StHopeLoadTest, TheDateColumnTellsTheHolidayName)
     EXPECT_EQ(hint(0, QDate(2024, 5, 7)), QString());
     EXPECT_EQ(hint(2, QDate(2024, 5, 3)), QString());
     EXPECT_EQ(hint(0, QDate(2024, 5, 3)), QStringLiteral("憲法記念日"));
+}
+
+TEST_F(StHopeLoadTest, AnEmployeeWithoutWishesLeavesTheStoredWishesCounted)
+{
+    buildShop([](DbDatabase &db) { run(db, QStringLiteral("DELETE FROM clsPattern")); });
+    TfmStHope *s = open();
+    ASSERT_NE(s, nullptr);
+    s->EmpItem->setCurrentRow(2); // E003: no wishes at all
+    ASSERT_EQ(s->shownCode(), QStringLiteral("E003"));
+    // The day start may not move under stored wishes.
+    TfmBasicInf dialog;
+    EXPECT_TRUE(dialog.HasScheduleData());
 }
 
 TEST_F(StHopeLoadTest, TheSearchChoosesNamesakesByCode)
