@@ -179,8 +179,8 @@ void DrawSlotCellLines(QPainter &Canvas, int Col, const QRect &Rect)
     Canvas.restore();
 }
 
-void DrawPaletteCell(QPainter &Canvas, const TStrGridEx *Grid, int Col, int Row, const QRect &Rect, TColor Back,
-    int FontPoints)
+void DrawPaletteCell(
+    QPainter &Canvas, const TStrGridEx *Grid, int Col, int Row, const QRect &Rect, TColor Back, int FontPoints)
 {
     auto colorOf = [](const QString &text, TColor empty) {
         bool ok = false;
@@ -197,8 +197,8 @@ void DrawPaletteCell(QPainter &Canvas, const TStrGridEx *Grid, int Col, int Row,
         const QRect box = Rect.adjusted(2, 2, -2, -2);
         Canvas.fillRect(box, toQColor(colorOf(Grid->Cells(4, Row), clWhite)));
         Canvas.setPen(toQColor(colorOf(Grid->Cells(3, Row), 0)));
-        Canvas.drawText(box.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-            Grid->Cells(1, Row));
+        Canvas.drawText(
+            box.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Grid->Cells(1, Row));
     }
     if (Col == 0 && selected) {
         const int cy = Rect.center().y() + 1;

@@ -137,8 +137,8 @@ void TfmStHope::drawTimes(QPainter &p, int col, int row, const QRect &rect)
     p.save();
     p.setPen(Qt::black);
     const long double hours = Delphi::strToFloatDef(EditGrid3->Cells(col, row), 0);
-    p.drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter,
-        HoursToTimeText(CurrentBasicInf.Later, hours));
+    p.drawText(
+        rect.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, HoursToTimeText(CurrentBasicInf.Later, hours));
     p.restore();
 }
 
@@ -398,7 +398,8 @@ void TfmStHope::PasteRows()
                 continue;
             EditGrid1->setCells(ShiftCol, target, clip.shift);
             const PatternRow pattern = findPattern(clip.shift);
-            setPatternColors(target, pattern.found ? pattern.font : QVariant(), pattern.found ? pattern.brush : QVariant());
+            setPatternColors(
+                target, pattern.found ? pattern.font : QVariant(), pattern.found ? pattern.brush : QVariant());
             if (clip.hasSlots)
                 writeSlots(target, clip.slotBytes);
             RecalcHopeDay(target);

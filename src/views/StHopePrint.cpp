@@ -118,8 +118,8 @@ bool TfmStHope::PrintHopeTable(bool filled)
         }
         if (hours > 0) {
             useFont(prev, 10, Qt::black);
-            prev.TextOut(1720, y,
-                Delphi::format(QStringLiteral("%7s"), {Delphi::formatFloat(QStringLiteral("#0.00h"), hours)}));
+            prev.TextOut(
+                1720, y, Delphi::format(QStringLiteral("%7s"), {Delphi::formatFloat(QStringLiteral("#0.00h"), hours)}));
         }
     }
 
@@ -142,8 +142,8 @@ bool TfmStHope::PrintHopeTable(bool filled)
 
     // Marker lines inside the chart.
     std::array<int, MarkerLineCount> offsets {};
-    GetMarkerLineOffsets(offsets[1], offsets[2], offsets[3], offsets[4], offsets[5], offsets[6], offsets[7],
-        offsets[8], offsets[9], offsets[10], offsets[0]);
+    GetMarkerLineOffsets(offsets[1], offsets[2], offsets[3], offsets[4], offsets[5], offsets[6], offsets[7], offsets[8],
+        offsets[9], offsets[10], offsets[0]);
     for (int i = 0; i < MarkerLineCount; ++i) {
         const int o = offsets[size_t(i)];
         const TMarkerLine &m = MarkerLines[size_t(i)];
@@ -156,12 +156,13 @@ bool TfmStHope::PrintHopeTable(bool filled)
     // Titles and captions.
     useFont(prev, 20, frame);
     prev.TextOut(0, 0,
-        Delphi::formatDateTime(printSetting("HopeTitle", QStringLiteral("yyyy年m月度 希望シフト表")),
-            DspHopeMonth->date()));
+        Delphi::formatDateTime(
+            printSetting("HopeTitle", QStringLiteral("yyyy年m月度 希望シフト表")), DspHopeMonth->date()));
     useFont(prev, 9, frame);
     prev.TextOut(1380, 40,
         Delphi::format(QStringLiteral("%30.30s"),
-            {Delphi::formatDateTime(printSetting("Creationday", QStringLiteral("作成日：yyyy年m月d日")), Clock::today())}));
+            {Delphi::formatDateTime(
+                printSetting("Creationday", QStringLiteral("作成日：yyyy年m月d日")), Clock::today())}));
     useFont(prev, 12, frame);
     prev.TextOut(20, 100, m_code + m_name);
     useFont(prev, 10, frame);
@@ -172,7 +173,8 @@ bool TfmStHope::PrintHopeTable(bool filled)
     prev.TextCenter(280, 390, headY, QStringLiteral("勤務"));
     prev.TextCenter(390, ChartLeft, headY, QStringLiteral("勤務時間"));
     for (int h = 0; h < scale.hours; ++h)
-        prev.TextCenter(scale.hourX(h), scale.hourX(h + 1), headY, hourLabel(basic.Starttime, h, CurrentBasicInf.Later));
+        prev.TextCenter(
+            scale.hourX(h), scale.hourX(h + 1), headY, hourLabel(basic.Starttime, h, CurrentBasicInf.Later));
     prev.TextCenter(scale.end(), PageRight, headY, QStringLiteral("労働時間"));
     prev.TextOut(470, 259, QStringLiteral("時間計"));
 

@@ -227,8 +227,8 @@ void TfmStHope::buildForm()
     WorkBtnGrid->setFixedRows(0);
     WorkBtnGrid->setDefaultRowHeight(RowHeight);
     WorkBtnGrid->setScrollBars(ssNone);
-    WorkBtnGrid->setOptions((WorkBtnGrid->Options() | goRowSelect) & ~TGridOptions(goEditing)
-        & ~TGridOptions(goRangeSelect));
+    WorkBtnGrid->setOptions(
+        (WorkBtnGrid->Options() | goRowSelect) & ~TGridOptions(goEditing) & ~TGridOptions(goRangeSelect));
     WorkBtnGrid->setColWidths(0, 10);
     WorkBtnGrid->setColWidths(1, 94);
     WorkBtnGrid->setFixedHeight(4 * (RowHeight + 1) + 2 * WorkBtnGrid->frameWidth() + 1);
@@ -275,7 +275,8 @@ void TfmStHope::buildForm()
     {
         const char *caption;
         int width;
-    } dayColumns[] = {{"月日", 76}, {"定休", 30}, {"勤務", 45}}, timeColumns[] = {{"出社", 48}, {"退社", 48}, {"日計", 54}};
+    } dayColumns[] = {{"月日", 76}, {"定休", 30}, {"勤務", 45}},
+      timeColumns[] = {{"出社", 48}, {"退社", 48}, {"日計", 54}};
     for (int c = 0; c < 3; ++c) {
         for (TStrGridEx *g : {TitleGrid1, EditGrid1, totalGrid1})
             g->setColWidths(c, dayColumns[c].width);
@@ -318,9 +319,8 @@ void TfmStHope::buildForm()
     EditGrid1->OnDrawCell = [this](TStrGridEx *, QPainter &p, int c, int r, const QRect &rect, TGridDrawState) {
         drawDay(p, c, r, rect);
     };
-    EditGrid1->OnMouseDown = [this](TStrGridEx *, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
-        dayMouseDown(b, m, x, y);
-    };
+    EditGrid1->OnMouseDown
+        = [this](TStrGridEx *, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) { dayMouseDown(b, m, x, y); };
     EditGrid1->OnDblClick = [this](TStrGridEx *) {
         if (EmpItem->count() > 0 && !IsTableReadOnly(QStringLiteral("Tablelist")))
             ChoosePatternForRow();
@@ -504,8 +504,8 @@ void TfmStHope::BuildSlotColorTable()
     m_slotColorCount = 0;
     if (!dm1 || !dm1->dbDatabase1)
         return;
-    for (const char *sql : {"SELECT TagNo, Color2 FROM clsWorkplace ORDER BY ID",
-             "SELECT TagNo, Color2 FROM clsEtcColor ORDER BY ID"}) {
+    for (const char *sql :
+        {"SELECT TagNo, Color2 FROM clsWorkplace ORDER BY ID", "SELECT TagNo, Color2 FROM clsEtcColor ORDER BY ID"}) {
         DbQuery q(dm1->dbDatabase1);
         q.setSqlText(QString::fromLatin1(sql));
         q.open();
@@ -618,8 +618,8 @@ bool TfmStHope::LoadHopeMonth()
         TPeriod period;
         GetClosingPeriod(period, DspHopeMonth->date());
         m_period = period;
-        const QString periodText = period.Start.toString(shortDateFormat()) + QStringLiteral("～")
-            + period.End.toString(shortDateFormat());
+        const QString periodText
+            = period.Start.toString(shortDateFormat()) + QStringLiteral("～") + period.End.toString(shortDateFormat());
         PeriodTexts[PeriodIndex::HopeShift] = periodText;
         setPanel(1, periodText);
         Dragging = false;
@@ -909,7 +909,7 @@ void TfmStHope::PeriodChanged()
 
 void TfmStHope::EmpItemClick()
 {
-    if (BusyFlag || EmpItem->currentRow() == m_shownItem)
+    if (EmpItem->currentRow() == m_shownItem)
         return;
     if (!confirmNavigation()) {
         showLoadedSelection();

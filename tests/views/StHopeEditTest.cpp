@@ -340,7 +340,8 @@ TEST_F(StHopeEditTest, AFailedSaveKeepsRowsLockAndGridsAndCancelReloads)
     s->eRowCut->trigger();
     ASSERT_TRUE(holdsLock());
     RunRawSql(m_shop + QStringLiteral("/zavurad.db"),
-        QStringLiteral("CREATE TRIGGER no_hope BEFORE DELETE ON scheHope BEGIN SELECT RAISE(ABORT, '書けません'); END"));
+        QStringLiteral(
+            "CREATE TRIGGER no_hope BEFORE DELETE ON scheHope BEGIN SELECT RAISE(ABORT, '書けません'); END"));
     m_responder->clear();
     EXPECT_FALSE(fmStHope->SaveHopeMonth());
     EXPECT_FALSE(m_responder->shownTexts().isEmpty());
@@ -375,7 +376,8 @@ TEST_F(StHopeEditTest, AnotherPcsLockOrSaveStopsTheEdit)
         // The other PC saves a wish of this employee.
         other.locks->fieldByName(QStringLiteral("LockTime"))->setAsDateTime(QDateTime(May20, QTime(11, 0)));
         other.locks->post();
-        run(*other.db, QStringLiteral("INSERT INTO scheHope (Code, Date, Shift) VALUES ('E001', '2024-05-07', '遅番')"));
+        run(*other.db,
+            QStringLiteral("INSERT INTO scheHope (Code, Date, Shift) VALUES ('E001', '2024-05-07', '遅番')"));
     }
     m_responder->clear();
     m_responder->answer(Dialogs::mrYes);
@@ -416,7 +418,8 @@ TEST_F(StHopeEditTest, TheEditedEmployeeKeepsTheMonthWhenTheQuestionIsRefused)
     s->EmpItem->setCurrentRow(1);
     EXPECT_EQ(s->shownCode(), QStringLiteral("E002"));
     EXPECT_FALSE(holdsLock());
-    EXPECT_EQ(value(QStringLiteral("SELECT BreakTime FROM scheHope WHERE Code='E001' AND Date='2024-05-12'")).toInt(), 2);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT BreakTime FROM scheHope WHERE Code='E001' AND Date='2024-05-12'")).toInt(), 2);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM scheHope WHERE Code='E002'")).toInt(), 1);
 }
 
@@ -442,7 +445,8 @@ TEST_F(StHopeEditTest, TheGridsShowDatesSlotsAndMarkerLines)
     const QRect today = s->EditGrid1->CellRect(0, r20).translated(vp(s->EditGrid1));
     EXPECT_EQ(at(days, s->EditGrid1, today, 3, 3), QColor(0, 0, 0)); // a Monday, inverted: black
     const QRect tuesday = s->EditGrid1->CellRect(0, r20 + 1).translated(vp(s->EditGrid1));
-    EXPECT_EQ(at(days, s->EditGrid1, tuesday, 3, 3), toQColor(BlendColor(150, clWhite, s->EditGrid1->FixBorderColor())));
+    EXPECT_EQ(
+        at(days, s->EditGrid1, tuesday, 3, 3), toQColor(BlendColor(150, clWhite, s->EditGrid1->FixBorderColor())));
     const QRect mark = s->EditGrid1->CellRect(1, 2).translated(vp(s->EditGrid1));
     EXPECT_EQ(at(days, s->EditGrid1, mark, 2, 2), toQColor(0x55AAFF));
     const QRect shift = s->EditGrid1->CellRect(2, r20).translated(vp(s->EditGrid1));

@@ -62,8 +62,9 @@ public:
             run(db, QStringLiteral("UPDATE clsWorkplace SET Name='レジ', Color1=1, Color2=255 WHERE TagNo=3"));
             run(db, QStringLiteral("UPDATE clsEtcColor SET Color2=65280 WHERE TagNo=91"));
             run(db, QStringLiteral("UPDATE clsEtcColor SET Color2=16711680 WHERE TagNo=90"));
-            const char *employees[][4] = {{"E001", "青木 一郎", "正社員", "在職"}, {"E002", "山田 花子", "パート", "在職"},
-                {"E003", "山田 花子", "パート", "在職"}, {"E004", "退職 太郎", "パート", "退職"}};
+            const char *employees[][4]
+                = {{"E001", "青木 一郎", "正社員", "在職"}, {"E002", "山田 花子", "パート", "在職"},
+                    {"E003", "山田 花子", "パート", "在職"}, {"E004", "退職 太郎", "パート", "退職"}};
             for (const auto &e : employees)
                 run(db,
                     QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, AffName, WorkName, Employ, Sex, "
@@ -81,13 +82,11 @@ public:
             run(db, hope,
                 {QStringLiteral("E001"), QDate(2024, 5, 20), QStringLiteral("早番"), 9, 17, 8, 32,
                     slotBytes(4, 35, 3)});
-            run(db, hope,
-                {QStringLiteral("E001"), QDate(2024, 5, 2), QString(), 0, 0, 0, 8, slotBytes(0, 7, 91)});
+            run(db, hope, {QStringLiteral("E001"), QDate(2024, 5, 2), QString(), 0, 0, 0, 8, slotBytes(0, 7, 91)});
             // A damaged slot row: too short to read.
             run(db, hope,
                 {QStringLiteral("E001"), QDate(2024, 5, 25), QStringLiteral("不明"), 0, 0, 0, 0, QByteArray(50, 3)});
-            run(db, hope,
-                {QStringLiteral("E001"), QDate(2024, 4, 30), QStringLiteral("休み"), 0, 0, 0, 0, QVariant()});
+            run(db, hope, {QStringLiteral("E001"), QDate(2024, 4, 30), QStringLiteral("休み"), 0, 0, 0, 0, QVariant()});
             run(db, hope,
                 {QStringLiteral("E002"), QDate(2024, 5, 20), QStringLiteral("遅番"), 17, 22, 5, 20,
                     slotBytes(36, 55, 3)});
@@ -133,8 +132,8 @@ public:
     static bool holdsLock() { return dm1 && dm1->tbTables && HoldsEditLock(*dm1->tbTables); }
 
     // A mouse event on the centre of a cell of a grid.
-    static void mouse(TStrGridEx *g, QEvent::Type type, int c, int r, Qt::MouseButton button,
-        Qt::MouseButtons held, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    static void mouse(TStrGridEx *g, QEvent::Type type, int c, int r, Qt::MouseButton button, Qt::MouseButtons held,
+        Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         const QRect rect = g->CellRect(c, r);
         ASSERT_FALSE(rect.isEmpty()) << c << "," << r;

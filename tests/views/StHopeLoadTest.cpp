@@ -87,11 +87,12 @@ TEST_F(StHopeLoadTest, ShowsTheFirstEmployeesClosingMonthFromTheStoredWishes)
     EXPECT_EQ(s->totalGrid2->Cells(1, 0), QStringLiteral("1"));
     EXPECT_EQ(s->totalGrid2->Cells(8, 0), QStringLiteral("1"));
     EXPECT_EQ(s->totalGrid2->Cells(9, 0), QString());
-    EXPECT_EQ(s->totalGrid3->Rows(0).mid(0, 3), (QStringList {QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("8")}));
+    EXPECT_EQ(s->totalGrid3->Rows(0).mid(0, 3),
+        (QStringList {QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("8")}));
 
     // The wish buttons with their codes and colours.
-    EXPECT_EQ(s->WorkBtnGrid->Cols(2), (QStringList {QStringLiteral("90"), QStringLiteral("91"), QStringLiteral("92"),
-                                           QStringLiteral("93")}));
+    EXPECT_EQ(s->WorkBtnGrid->Cols(2),
+        (QStringList {QStringLiteral("90"), QStringLiteral("91"), QStringLiteral("92"), QStringLiteral("93")}));
     EXPECT_EQ(s->WorkBtnGrid->Cells(1, 1), QStringLiteral("○　出勤可能"));
     EXPECT_EQ(s->WorkBtnGrid->Cells(4, 1), QStringLiteral("65280"));
     EXPECT_EQ(s->SlotColor(3), TColor(255));
@@ -119,7 +120,8 @@ TEST_F(StHopeLoadTest, AClosingDayGivesOneRowPerDayOfItsPeriod)
     EXPECT_EQ(s->EditGrid1->Cells(0, 0), p.Start.toString(QStringLiteral("yyyy/MM/dd")));
     EXPECT_EQ(s->EditGrid1->Cells(0, s->EditGrid1->RowCount() - 1), p.End.toString(QStringLiteral("yyyy/MM/dd")));
     EXPECT_EQ(fmAMain->panelText(1),
-        p.Start.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral("～") + p.End.toString(QStringLiteral("yyyy/MM/dd")));
+        p.Start.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral("～")
+            + p.End.toString(QStringLiteral("yyyy/MM/dd")));
 }
 
 TEST_F(StHopeLoadTest, DaysAreRecalculatedFromTheirSlots)
@@ -165,7 +167,8 @@ TEST_F(StHopeLoadTest, DaysAreRecalculatedFromTheirSlots)
     for (const bool breaksNoWork : {false, true}) {
         CurrentBasicInf.BTimeFlg = breaksNoWork;
         s->CalcTotals();
-        EXPECT_EQ(s->totalGrid2->Cells(1, 0), breaksNoWork ? QStringLiteral("1") : QStringLiteral("2")); // the 20th, the break
+        EXPECT_EQ(s->totalGrid2->Cells(1, 0),
+            breaksNoWork ? QStringLiteral("1") : QStringLiteral("2")); // the 20th, the break
         EXPECT_EQ(s->totalGrid2->Cells(2, 0), QStringLiteral("2"));
     }
 }
@@ -262,7 +265,8 @@ TEST_F(StHopeLoadTest, IsTheBeginScreenAndRebuildsOnlyWhenItsFlagIsCleared)
 {
     m_display = {{QStringLiteral("BeginForm"), QStringLiteral("2")}};
     buildShop();
-    writeSettings([](TMemIniFile &ini) { ini.writeInteger(QStringLiteral("Display"), QStringLiteral("BeginForm"), 2); });
+    writeSettings(
+        [](TMemIniFile &ini) { ini.writeInteger(QStringLiteral("Display"), QStringLiteral("BeginForm"), 2); });
     start();
     QApplication::processEvents();
     TfmStHope *s = screen();

@@ -47,9 +47,7 @@ protected:
 
 TEST_F(StHopeReportTest, TheFilledFormPrintsTheMonthAsShown)
 {
-    buildShop([](DbDatabase &db) {
-        run(db, QStringLiteral("UPDATE BasicInf SET StoreName='ベロ商店', Printarea=1"));
-    });
+    buildShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET StoreName='ベロ商店', Printarea=1")); });
     TfmStHope *s = open();
     ASSERT_NE(s, nullptr);
     // An unsaved wish prints too.
@@ -111,8 +109,8 @@ TEST_F(StHopeReportTest, TheFilledFormPrintsTheMonthAsShown)
     for (const PdfWord &w : pdfWords(file))
         words << w.text;
     for (const char *expected : {"希望シフト表", "E001青木", "ベロ商店", "早番", "労働時間"})
-        EXPECT_TRUE(words.join(' ').contains(QString::fromUtf8(expected)))
-            << expected << "\n" << words.join(' ').toStdString();
+        EXPECT_TRUE(words.join(' ').contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                                           << words.join(' ').toStdString();
 }
 
 TEST_F(StHopeReportTest, TheBlankFormKeepsThirtyOneRowsAndOnlyDatesAndMarks)
@@ -120,8 +118,9 @@ TEST_F(StHopeReportTest, TheBlankFormKeepsThirtyOneRowsAndOnlyDatesAndMarks)
     buildShop([](DbDatabase &db) {
         run(db, QStringLiteral("UPDATE BasicInf SET Printarea=0"));
         run(db, QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES ('2024-02-12', 1)"));
-        run(db, QStringLiteral("INSERT INTO scheHope (Code, Date, Shift, TotalTime, worksch) VALUES "
-                               "('E001', '2024-02-05', '早番', 8, ?)"),
+        run(db,
+            QStringLiteral("INSERT INTO scheHope (Code, Date, Shift, TotalTime, worksch) VALUES "
+                           "('E001', '2024-02-05', '早番', 8, ?)"),
             {slotBytes(0, 119, 3)});
     });
     writeSettings([](TMemIniFile &ini) {
