@@ -28,8 +28,8 @@ void DrawSlotCellLines(QPainter &Canvas, int Col, const QRect &Rect);
 // label on its colours (2 pixels in), in column 0 of the selected row the
 // selection arrow, and a red frame round the selected row's cells. The font
 // is "ＭＳ Ｐゴシック" in the given points.
-void DrawPaletteCell(QPainter &Canvas, const TStrGridEx *Grid, int Col, int Row, const QRect &Rect, TColor Back,
-    int FontPoints);
+void DrawPaletteCell(
+    QPainter &Canvas, const TStrGridEx *Grid, int Col, int Row, const QRect &Rect, TColor Back, int FontPoints);
 
 // Hour captions from the open settings' day start (next-day hours shown as
 // clock hours when "later" is on): column FirstColumn + i shows hour S + i.
