@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "shell/uBasicInf.h"
 #include "shell/uSearch.h"
+#include "support/RawSql.h"
 
 #include <QHelpEvent>
 #include <QLabel>
@@ -282,6 +283,23 @@ TEST_F(StHopeLoadTest, IsTheBeginScreenAndRebuildsOnlyWhenItsFlagIsCleared)
     s->hide();
     s->show();
     EXPECT_EQ(s->EditGrid1->Cells(2, 0), QString());
+}
+
+TEST_F(StHopeLoadTest, AFailedSetUpLeavesTheScreenDisabled)
+{
+    buildShop();
+    start();
+    fmAMain->setModalRunner([this](QDialog *d) { return m_responder->modal(d); });
+    // The colour codes' table goes missing under the running program.
+    RunRawSql(m_shop + QStringLiteral("/zavurad.db"), QStringLiteral("ALTER TABLE clsEtcColor RENAME TO gone"));
+    action("eShiftHope")->trigger();
+    QApplication::processEvents();
+    TfmStHope *s = screen();
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->isEnabled());
+    EXPECT_FALSE(m_responder->shownTexts().isEmpty());
+    EXPECT_TRUE(s->shownCode().isEmpty());
+    EXPECT_TRUE(ViewFresh[ViewIndex::HopeShift]);
 }
 
 TEST_F(StHopeLoadTest, CellWidthStaysWithinFourToEighteen)
