@@ -502,21 +502,14 @@ void TfmTimeCard::Dispanel1Click()
         showLoadedSelection();
         return;
     }
-    const QString code = SearchEmployeeCode(this);
-    if (code.isEmpty())
+    const int found = SearchEmployeeItem(this, EmpItem);
+    if (found < 0)
         return;
-    // Two employees may share a name: the one found is chosen by its code.
-    for (int i = 0; i < EmpItem->count(); ++i) {
-        TMyObj *obj = listObject(EmpItem, i);
-        if (obj && obj->Code == code) {
-            {
-                const QSignalBlocker quiet(EmpItem);
-                EmpItem->setCurrentRow(i);
-            }
-            LoadMonth();
-            return;
-        }
+    {
+        const QSignalBlocker quiet(EmpItem);
+        EmpItem->setCurrentRow(found);
     }
+    LoadMonth();
 }
 
 void TfmTimeCard::PeriodChanged()

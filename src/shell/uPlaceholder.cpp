@@ -73,18 +73,6 @@ private:
     Service *&m_global;
 };
 
-class StHopeStandIn : public Kept<TfmStHopeService>
-{
-public:
-    explicit StHopeStandIn(QWidget *owner)
-        : Kept(fmStHope, QStringLiteral("fmStHope"), QStringLiteral("希望シフト"), owner)
-    {
-    }
-    bool SaveHopeMonth() override { return true; }
-    void CancelEdits() override {}
-    void ChangeCellWidth(int) override {}
-};
-
 class StWeekStandIn : public Kept<TfmStWeekService>
 {
 public:
@@ -183,7 +171,6 @@ void registerPlaceholderScreens()
     fillWhenEmpty(d.createRestore, [](QWidget *parent) -> TfmdbRestoreService * { return new RestoreStandIn(parent); });
 
     HostedScreenFactories &h = hostedScreens();
-    fillWhenEmpty(h.createStHope, [](QWidget *o) -> TfmStHopeService * { return new StHopeStandIn(o); });
     fillWhenEmpty(h.createStWeek, [](QWidget *o) -> TfmStWeekService * { return new StWeekStandIn(o); });
     fillWhenEmpty(h.createStMonth, [](QWidget *o) -> TfmStMonthService * { return new StMonthStandIn(o); });
     fillWhenEmpty(h.createStMail, [](QWidget *o) -> TfmStMailService * { return new StMailStandIn(o); });

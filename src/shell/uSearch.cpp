@@ -1,6 +1,7 @@
 #include "shell/uSearch.h"
 
 #include "core/ErrorReporter.h"
+#include "core/Lookups.h"
 #include "core/udm1.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbQuery.h"
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -324,4 +326,17 @@ QString SearchEmployeeCode(QWidget *parent)
     fmSearch = nullptr;
     delete search;
     return code;
+}
+
+int SearchEmployeeItem(QWidget *parent, const QListWidget *employees)
+{
+    const QString code = SearchEmployeeCode(parent);
+    if (code.isEmpty() || !employees)
+        return -1;
+    for (int i = 0; i < employees->count(); ++i) {
+        const TMyObj *obj = listObject(employees, i);
+        if (obj && obj->Code == code)
+            return i;
+    }
+    return -1;
 }
