@@ -85,24 +85,6 @@ public:
     void ChangeCellWidth(int) override {}
 };
 
-class StWeekStandIn : public Kept<TfmStWeekService>
-{
-public:
-    explicit StWeekStandIn(QWidget *owner)
-        : Kept(fmStWeek, QStringLiteral("fmStWeek"), QStringLiteral("週間シフト"), owner)
-    {
-    }
-};
-
-class StMonthStandIn : public Kept<TfmStMonthService>
-{
-public:
-    explicit StMonthStandIn(QWidget *owner)
-        : Kept(fmStMonth, QStringLiteral("fmStMonth"), QStringLiteral("月間シフト"), owner)
-    {
-    }
-};
-
 class StMailStandIn : public Kept<TfmStMailService>
 {
 public:
@@ -229,8 +211,6 @@ void registerPlaceholderScreens()
 
     HostedScreenFactories &h = hostedScreens();
     fillWhenEmpty(h.createStHope, [](QWidget *o) -> TfmStHopeService * { return new StHopeStandIn(o); });
-    fillWhenEmpty(h.createStWeek, [](QWidget *o) -> TfmStWeekService * { return new StWeekStandIn(o); });
-    fillWhenEmpty(h.createStMonth, [](QWidget *o) -> TfmStMonthService * { return new StMonthStandIn(o); });
     fillWhenEmpty(h.createStMail, [](QWidget *o) -> TfmStMailService * { return new StMailStandIn(o); });
     fillWhenEmpty(h.createSmtable, [](QWidget *o) -> TfmSmtableService * { return new SmtableStandIn(o); });
     fillWhenEmpty(h.createSmYojitu, [](QWidget *o) -> TfmSmYojituService * { return new SmYojituStandIn(o); });

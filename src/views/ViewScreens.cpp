@@ -1,5 +1,8 @@
 #include "views/ViewScreens.h"
 
+#include "views/ScheduleViews.h"
+
 void registerViewScreens()
 {
+    registerScheduleViews();
 }

@@ -1,0 +1,112 @@
+#include "views/ViewKit.h"
+
+#include "controls/GridUtils.h"
+#include "controls/StrGridEx.h"
+#include "core/ColorUtils.h"
+#include "platform/IniFile.h"
+#include "shell/uAMain.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QProgressBar>
+
+namespace ViewKit {
+
+TColor borderColor()
+{
+    return IniSettings
+        ? TColor(IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("BorderColor"), 12632256))
+        : TColor(12632256);
+}
+
+bool displayBool(const char *key, bool fallback)
+{
+    return IniSettings ? IniSettings->readBool(QStringLiteral("Display"), QString::fromLatin1(key), fallback)
+                       : fallback;
+}
+
+void setPanel(int index, const QString &text)
+{
+    if (fmAMain)
+        fmAMain->setPanelText(index, text);
+}
+
+GaugeScope::GaugeScope()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (fmAMain) {
+        fmAMain->Gauge1->setMaximum(100);
+        fmAMain->Gauge1->setValue(0);
+        fmAMain->GaugePanel->show();
+    }
+}
+
+GaugeScope::~GaugeScope()
+{
+    QApplication::restoreOverrideCursor();
+    if (fmAMain)
+        fmAMain->GaugePanel->hide();
+}
+
+void GaugeScope::setMax(int max)
+{
+    if (fmAMain) {
+        fmAMain->Gauge1->setMaximum(qMax(max, 1));
+        fmAMain->Gauge1->setValue(0);
+    }
+}
+
+void GaugeScope::setPosition(int position)
+{
+    if (fmAMain)
+        fmAMain->Gauge1->setValue(qMin(position, fmAMain->Gauge1->maximum()));
+}
+
+TColor colorText(const QString &text, TColor fallback)
+{
+    bool ok = false;
+    const qlonglong value = text.trimmed().toLongLong(&ok);
+    return ok ? TColor(value) : fallback;
+}
+
+TColor lightBorder(const TStrGridEx *grid)
+{
+    return BlendColor(150, clWhite, grid->FixBorderColor());
+}
+
+void paintText(QPainter &p, const QRect &rect, TColor back, TColor fore, const QString &text, int flags)
+{
+    p.fillRect(rect, toQColor(back));
+    p.setPen(toQColor(fore));
+    p.drawText(rect, flags | Qt::TextSingleLine, text);
+}
+
+void paintGradient(QPainter &p, const QRect &rect, TColor gradient, TColor fore, const QString &text)
+{
+    DrawGradientCell(p, rect, gradient);
+    p.setPen(toQColor(fore));
+    p.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text);
+}
+
+void paintNameCell(QPainter &p, const TStrGridEx *grid, int row, const QRect &rect, int staffSort, int firstColor,
+    int sexCell, const QRect &textRect)
+{
+    const TColor light = lightBorder(grid);
+    const QString name = grid->Cells(0, row);
+    TColor fore = clBlack;
+    TColor back = light;
+    if (!name.isEmpty()) {
+        if (staffSort >= 0 && staffSort <= 2) {
+            const int c = firstColor + staffSort * 2;
+            fore = colorText(grid->Cells(c, row), clBlack);
+            back = colorText(grid->Cells(c + 1, row), light);
+        } else if (displayBool("SexColor")) {
+            fore = grid->Cells(sexCell, row) == QStringLiteral("男") ? clBlue : clRed;
+        }
+    }
+    p.fillRect(rect, toQColor(back));
+    p.setPen(toQColor(fore));
+    p.drawText(textRect, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, name);
+}
+
+} // namespace ViewKit

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/WinColors.h"
+
+#include <QDate>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+class TStrGridEx;
+
+// What the month and week views share: their settings, the main window's
+// gauge and status panels, and the painting of their header and name cells.
+namespace ViewKit {
+
+// [Display] "BorderColor" (default 12632256).
+TColor borderColor();
+bool displayBool(const char *key, bool fallback = false);
+// Writes a status panel of the main window (none in tests without it).
+void setPanel(int index, const QString &text);
+
+// The hourglass and the main window's gauge at 0 of 100 for the scope's life.
+class GaugeScope
+{
+public:
+    GaugeScope();
+    ~GaugeScope();
+    GaugeScope(const GaugeScope &) = delete;
+    GaugeScope &operator=(const GaugeScope &) = delete;
+    static void setMax(int max);
+    static void setPosition(int position);
+};
+
+// A colour cell text (decimal Windows colour value); fallback when it is no
+// number.
+TColor colorText(const QString &text, TColor fallback);
+
+// The light border colour of a grid: 150/255 of the way from white toward
+// its FixBorderColor.
+TColor lightBorder(const TStrGridEx *grid);
+// Fills the rectangle and draws the text in the colour with the flags.
+void paintText(QPainter &p, const QRect &rect, TColor back, TColor fore, const QString &text, int flags);
+// A header cell: the gradient in the colour with the text over it.
+void paintGradient(QPainter &p, const QRect &rect, TColor gradient, TColor fore, const QString &text);
+// The employee name cell: colours by the staff order from the row's hidden
+// colour cells (section, belong, work post), or by sex when "SexColor" is on.
+// firstColor is the hidden cell of the section's text colour; sexCell that
+// of the sex.
+void paintNameCell(QPainter &p, const TStrGridEx *grid, int row, const QRect &rect, int staffSort, int firstColor,
+    int sexCell, const QRect &textRect);
+
+} // namespace ViewKit

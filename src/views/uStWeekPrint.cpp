@@ -1,0 +1,11 @@
+#include "views/uStWeek.h"
+
+bool TfmStWeek::PrintWeekTable()
+{
+    return false;
+}
+
+bool TfmStWeek::PrintPersonalWeekTables(int, int)
+{
+    return false;
+}
