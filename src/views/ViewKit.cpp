@@ -110,3 +110,57 @@ void paintNameCell(QPainter &p, const TStrGridEx *grid, int row, const QRect &re
 }
 
 } // namespace ViewKit
+
+#include "controls/PrevX.h"
+#include "controls/ShiftPaper.h"
+#include "core/DatabaseChecks.h"
+#include "core/Globals.h"
+#include "platform/Clock.h"
+#include "platform/DelphiFormat.h"
+
+namespace ViewPrint {
+
+QString setting(const char *section, const char *key, const QString &fallback)
+{
+    if (!IniSettings)
+        return fallback;
+    return IniSettings->readString(QString::fromLatin1(section), QString::fromLatin1(key), fallback);
+}
+
+QString creationDayText()
+{
+    return Delphi::formatDateTime(setting("Print", "Creationday", QStringLiteral("作成日：yyyy年m月d日")), Clock::now());
+}
+
+TStoredBasics storedBasics()
+{
+    TBasicInf b;
+    if (!LoadBasicInf(b))
+        b = CurrentBasicInf;
+    TStoredBasics s;
+    s.storeName = b.StoreName;
+    s.shiftNoName = b.ShiftNoName;
+    s.shNoFontColor = b.ShNoFontColor;
+    s.staffSort = b.StaffSort;
+    s.printarea = b.Printarea;
+    s.starttime = b.Starttime;
+    return s;
+}
+
+TColor printedNoShiftColor(TColor color)
+{
+    return color == clWhite ? clBlack : color;
+}
+
+void useVerticalFont(TPrevX &prev, int points, const QColor &color)
+{
+    ShiftPaper::useFont(prev, points, color);
+    prev.GetPageCanvas()->Font.setFamily(QLatin1Char('@') + ShiftPaper::fontName());
+}
+
+void framePen(TPrevX &prev, const QColor &color, int width)
+{
+    ShiftPaper::usePen(prev, color, width);
+}
+
+} // namespace ViewPrint

@@ -50,3 +50,32 @@ void paintNameCell(QPainter &p, const TStrGridEx *grid, int row, const QRect &re
     int sexCell, const QRect &textRect);
 
 } // namespace ViewKit
+
+class TPrevX;
+
+// What the views' printouts share.
+namespace ViewPrint {
+
+// An INI text with its default.
+QString setting(const char *section, const char *key, const QString &fallback);
+// Today as [Print] "Creationday" gives it.
+QString creationDayText();
+// The settings row as stored now (the current one when it cannot be read).
+struct TStoredBasics
+{
+    QString storeName;
+    QString shiftNoName;
+    TColor shNoFontColor = 0;
+    int staffSort = 0;
+    int printarea = 1;
+    int starttime = 8;
+};
+TStoredBasics storedBasics();
+// The no-shift colour as printed: black instead of white.
+TColor printedNoShiftColor(TColor color);
+// The vertical form of the report font in the size and colour.
+void useVerticalFont(TPrevX &prev, int points, const QColor &color);
+// Frame pens: solid in the colour, width rate × multiple.
+void framePen(TPrevX &prev, const QColor &color, int width);
+
+} // namespace ViewPrint
