@@ -112,6 +112,8 @@ public:
     bool PrintPersonalWeekTables(int weeks, int who);
     // The employee's planned rows of the range into tbWeeks; the count.
     int OpenEmployeeWeek(const QString &code, const QString &section, const QDate &end, const QDate &start);
+    // Opens the employee's rows of the week (weeks 0) or two weeks (1) of
+    // the calendar's current row; false when there are none.
     bool PrintPersonalWeeks(const QString &code, int weeks);
 
     // The week's planned rows; kept open after a build.
