@@ -121,11 +121,17 @@ void TfmStWeek::buildForm()
         b->setCaption(caption);
         b->setToolTip(hint);
         b->setFontColor(clWhite);
+        b->setAlignment(taCenter);
+        b->setTransparent(true);
+        b->setFixedHeight(18);
         return b;
     };
     LabelBtn1 = makeLabelBtn("LabelBtn1", QStringLiteral("<"), QStringLiteral("前月"));
     LabelBtn3 = makeLabelBtn("LabelBtn3", QString(), QStringLiteral("今週"));
     LabelBtn2 = makeLabelBtn("LabelBtn2", QStringLiteral(">"), QStringLiteral("翌月"));
+    LabelBtn1->setFixedWidth(18);
+    LabelBtn2->setFixedWidth(18);
+    LabelBtn3->setMinimumWidth(90);
     head->addWidget(LabelBtn1);
     head->addStretch(1);
     head->addWidget(LabelBtn3);
