@@ -307,7 +307,9 @@ bool TfmStMonth::PrepareView()
     if (fmAMain)
         fmAMain->ePrint->setEnabled(false);
     try {
-        LoadBasicInf(CurrentBasicInf);
+        // Without the settings row nothing can be laid out (the error is shown).
+        if (!LoadBasicInf(CurrentBasicInf))
+            return false;
         SetupGrids();
         return LoadPatternLists();
     } catch (const std::exception &e) {

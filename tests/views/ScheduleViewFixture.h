@@ -116,6 +116,9 @@ public:
         });
     }
 
+    // Changes the database of the running program.
+    void alterShopLive(const std::function<void(DbDatabase &)> &change) { change(*dm1->dbDatabase1); }
+
     TfmStMonth *openMonth()
     {
         start();
