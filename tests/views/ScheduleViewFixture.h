@@ -187,16 +187,56 @@ public:
 
     TPrevX &prev() const { return *fmPrevBox->PrevX1; }
 
-    static const DrawnItem *findTrimmed(const DrawnPage &page, const QString &text)
+    // A text run near (x, y) whose trimmed text is text.
+    static const DrawnItem *textAt(const DrawnPage &page, const QString &text, double x, double y, double slack = 3)
     {
         for (const DrawnItem &i : page.items)
-            if (i.kind == DrawnItem::Text && i.text.trimmed() == text)
+            if (i.kind == DrawnItem::Text && i.text.trimmed() == text && std::abs(i.pos.x() - x) <= slack
+                && std::abs(i.pos.y() - y) <= slack)
                 return &i;
         return nullptr;
     }
-    static QString rowText(const DrawnPage &page, double yFrom, double yTo)
+    // The runs at y between x1 and x2 joined (a font fallback splits kana,
+    // kanji and digits into runs of their own).
+    static QString joinedAt(const DrawnPage &page, double x1, double x2, double y)
     {
-        return page.textsInRow(yFrom, yTo).join(QString());
+        QList<DrawnItem> runs;
+        for (const DrawnItem &i : page.items)
+            if (i.kind == DrawnItem::Text && std::abs(i.pos.y() - y) <= 3 && i.pos.x() >= x1 - 3 && i.pos.x() < x2)
+                runs << i;
+        std::stable_sort(runs.begin(), runs.end(), [](const DrawnItem &a, const DrawnItem &b) { return a.pos.x() < b.pos.x(); });
+        QString out;
+        for (const DrawnItem &i : runs)
+            out += i.text;
+        return out.trimmed();
+    }
+    // A text run centred between x1 and x2 at y.
+    static const DrawnItem *centredAt(const DrawnPage &page, const QString &text, double x1, double x2, double y)
+    {
+        for (const DrawnItem &i : page.items)
+            if (i.kind == DrawnItem::Text && i.text.trimmed() == text && std::abs(i.pos.y() - y) <= 3
+                && std::abs(i.rect.center().x() - (x1 + x2) / 2) <= 3)
+                return &i;
+        return nullptr;
+    }
+    // A rectangle with the corners, outlined (the frame).
+    static bool hasFrame(const DrawnPage &page, double left, double top, double right, double bottom)
+    {
+        for (const DrawnItem &i : page.items)
+            if ((i.kind == DrawnItem::Rect || i.kind == DrawnItem::Shape) && !i.noPen
+                && std::abs(i.rect.left() - left) < 2 && std::abs(i.rect.top() - top) < 2
+                && std::abs(i.rect.right() - right) < 2 && std::abs(i.rect.bottom() - bottom) < 2)
+                return true;
+        return false;
+    }
+    static QColor fillAt(const DrawnPage &page, double left, double top, double right, double bottom)
+    {
+        QColor color;
+        for (const DrawnItem &i : page.ofKind(DrawnItem::Rect))
+            if (std::abs(i.rect.left() - left) < 2 && std::abs(i.rect.top() - top) < 2
+                && std::abs(i.rect.right() - right) < 2 && std::abs(i.rect.bottom() - bottom) < 2)
+                color = i.brush.color();
+        return color;
     }
 
     std::vector<std::pair<QString, QString>> m_display;
