@@ -1,6 +1,11 @@
 #include "views/ViewKit.h"
 
 #include "controls/GridUtils.h"
+#include "core/ErrorReporter.h"
+#include "core/Globals.h"
+#include "core/StaffQueries.h"
+#include "core/udm1.h"
+#include "platform/db/DbQuery.h"
 #include "controls/StrGridEx.h"
 #include "core/ColorUtils.h"
 #include "platform/IniFile.h"
@@ -60,6 +65,54 @@ void GaugeScope::setPosition(int position)
 {
     if (fmAMain)
         fmAMain->Gauge1->setValue(qMin(position, fmAMain->Gauge1->maximum()));
+}
+
+void showView(QWidget &form, int viewIndex, int periodIndex, const std::function<bool()> &prepare,
+    const std::function<bool()> &build)
+{
+    if (!ViewFresh[size_t(viewIndex)]) {
+        if (prepare())
+            form.setEnabled(build());
+        ViewFresh[size_t(viewIndex)] = true;
+    }
+    setPanel(1, PeriodTexts[size_t(periodIndex)]);
+    if (fmAMain)
+        fmAMain->ePrint->setEnabled(true);
+}
+
+int OpenPeriodShifts(DbQuery &query, const QString &section, const QDate &start, const QDate &end,
+    const QString &colorPrefix)
+{
+    try {
+        query.close();
+        query.unprepare();
+        query.clearSql();
+        query.setRequestLive(false);
+        if (query.database() != dm1->dbDatabase1)
+            query.setDatabase(dm1->dbDatabase1);
+        query.add(QStringLiteral("SELECT S.Date, S.Code, S.Shift, S.StartTime, S.EndTime, S.TotalTime,"));
+        query.add(QStringLiteral(" S.StTime1, S.EdTime1, S.StTime2, S.EdTime2,"));
+        query.add(QStringLiteral(" P.Color1 AS %1Color1, P.Color2 AS %1Color2").arg(colorPrefix));
+        query.add(QStringLiteral("FROM scheSpec S"));
+        query.add(QStringLiteral("LEFT OUTER JOIN clsPattern P ON (S.Shift=P.Name)"));
+        const bool oneSection = section != AllSections;
+        if (oneSection)
+            query.add(QStringLiteral("LEFT OUTER JOIN Employee1 E ON (S.Code=E.Code)"));
+        query.add(QStringLiteral("WHERE (S.Date BETWEEN :SDate AND :EDate)"));
+        if (oneSection)
+            query.add(QStringLiteral("  AND E.SecName=:SecName"));
+        query.setProgressHandler(MainWindowQueryProgress());
+        query.prepare();
+        query.paramByName(QStringLiteral("SDate")).setAsDate(start);
+        query.paramByName(QStringLiteral("EDate")).setAsDate(end);
+        if (oneSection)
+            query.paramByName(QStringLiteral("SecName")).setAsString(section);
+        query.open();
+        return query.recordCount();
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return 0;
+    }
 }
 
 TColor colorText(const QString &text, TColor fallback)

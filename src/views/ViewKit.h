@@ -6,7 +6,11 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
+class DbQuery;
 class QPainter;
+class QWidget;
 class TStrGridEx;
 
 // What the month and week views share: their settings, the main window's
@@ -30,6 +34,20 @@ public:
     static void setMax(int max);
     static void setPosition(int position);
 };
+
+// A show of a view: while its freshness flag is clear it is prepared and,
+// when that worked, built (the form enabled by the result); the flag is then
+// set, also after a failed preparation. Status panel 1 shows the view's
+// period, and the print action is enabled.
+void showView(QWidget &form, int viewIndex, int periodIndex, const std::function<bool()> &prepare,
+    const std::function<bool()> &build);
+
+// The planned rows from start to end with their pattern's colours (as
+// colorPrefix + "Color1" and "Color2"), of the section's employees unless it
+// is "<全部門>", into the query; returns the row count. Errors are reported
+// and give 0.
+int OpenPeriodShifts(DbQuery &query, const QString &section, const QDate &start, const QDate &end,
+    const QString &colorPrefix);
 
 // A colour cell text (decimal Windows colour value); fallback when it is no
 // number.

@@ -285,14 +285,8 @@ void TfmStMonth::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    if (!ViewFresh[ViewIndex::MonthView]) {
-        if (PrepareView())
-            setEnabled(BuildMonthView());
-        ViewFresh[ViewIndex::MonthView] = true;
-    }
-    setPanel(1, PeriodTexts[PeriodIndex::MonthView]);
-    if (fmAMain)
-        fmAMain->ePrint->setEnabled(true);
+    showView(*this, ViewIndex::MonthView, PeriodIndex::MonthView, [this] { return PrepareView(); },
+        [this] { return BuildMonthView(); });
 }
 
 void TfmStMonth::resizeEvent(QResizeEvent *event)
@@ -451,38 +445,7 @@ bool TfmStMonth::LoadPatternLists()
 int TfmStMonth::CopyPlannedShiftsToMemory(
     const QString &section, DbQuery &query, const QDate &end, const QDate &start)
 {
-    try {
-        query.close();
-        query.unprepare();
-        query.clearSql();
-        if (query.database() != dm1->dbDatabase1)
-            query.setDatabase(dm1->dbDatabase1);
-        query.add(QStringLiteral("SELECT S.Date, S.Code, S.Shift, S.StartTime, S.EndTime, S.TotalTime,"));
-        query.add(QStringLiteral(" S.StTime1, S.EdTime1, S.StTime2, S.EdTime2,"));
-        query.add(QStringLiteral(" P.Color1 AS vColor1, P.Color2 AS vColor2"));
-        query.add(QStringLiteral("FROM scheSpec S"));
-        query.add(QStringLiteral("LEFT OUTER JOIN clsPattern P "));
-        query.add(QStringLiteral(" ON (S.Shift=P.Name)"));
-        const bool oneSection = section != AllSections;
-        if (oneSection) {
-            query.add(QStringLiteral("LEFT OUTER JOIN Employee1 E"));
-            query.add(QStringLiteral(" ON (S.Code=E.Code)"));
-        }
-        query.add(QStringLiteral("WHERE (S.Date BETWEEN :SDate AND :EDate)"));
-        if (oneSection)
-            query.add(QStringLiteral("  AND E.SecName=:SecName"));
-        query.setProgressHandler(MainWindowQueryProgress());
-        query.prepare();
-        query.paramByName(QStringLiteral("SDate")).setAsDate(start);
-        query.paramByName(QStringLiteral("EDate")).setAsDate(end);
-        if (oneSection)
-            query.paramByName(QStringLiteral("SecName")).setAsString(section);
-        query.open();
-        return query.recordCount();
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-        return 0;
-    }
+    return OpenPeriodShifts(query, section, start, end, QStringLiteral("v"));
 }
 
 bool TfmStMonth::BuildMonthView()

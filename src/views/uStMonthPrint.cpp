@@ -31,14 +31,32 @@ QString pageText(int page, int pages)
     return Delphi::format(QStringLiteral("Page:%2d/%2d"), {page, pages});
 }
 
-// Rows, row height and pages of a table printed N rows to a page.
-struct TPaging
+int pageCount(int rows, int perPage)
 {
-    int rowHeight = 0;
-    int perPage = 1;
-    int rows = 0;
-    int pages() const { return qMax(1, (rows + perPage - 1) / perPage); }
-};
+    return qMax(1, (rows + perPage - 1) / perPage);
+}
+
+// The employee rows first to last, perPage to a page: each drawn at its line
+// j (1 for the first of a page), the page's frame and header drawn after its
+// last row.
+template <typename Row, typename Page>
+void printPaged(TReportDocument &doc, int first, int last, int perPage, Row drawRow, Page drawPage)
+{
+    const int pages = pageCount(last - first + 1, perPage);
+    int j = 0;
+    int page = 1;
+    for (int r = first; r <= last; ++r) {
+        drawRow(r, ++j);
+        if (j == perPage || r == last) {
+            drawPage(page, pages);
+            if (r < last) {
+                doc.newPage();
+                j = 0;
+                ++page;
+            }
+        }
+    }
+}
 
 // The event memo of a day printed top to bottom in up to three columns of
 // vertical text. xs: the x of the first line for one, two and three or more
@@ -154,21 +172,8 @@ bool MonthPrinter::printA3(int kind)
         H = two ? 168 : 84;
         N = two ? 11 : 22;
     }
-    TPaging paging {H, N, lastRow() - TfmStMonth::FirstStaffRow + 1};
-    int j = 0;
-    int page = 1;
-    for (int r = TfmStMonth::FirstStaffRow; r <= lastRow(); ++r) {
-        ++j;
-        drawA3Row(r, H * j, kind, H);
-        if (j == N || r == lastRow()) {
-            drawA3Page(page, paging.pages(), kind, N, H);
-            if (r < lastRow()) {
-                doc.newPage();
-                j = 0;
-                ++page;
-            }
-        }
-    }
+    printPaged(doc, TfmStMonth::FirstStaffRow, lastRow(), N, [&](int r, int j) { drawA3Row(r, H * j, kind, H); },
+        [&](int page, int pages) { drawA3Page(page, pages, kind, N, H); });
     doc.end();
     return true;
 }
@@ -309,21 +314,8 @@ bool MonthPrinter::printHalf(int half)
     const int N = two ? 9 : 15;
     const int firstCol = half == 0 ? 3 : 19;
     const int lastCol = half == 0 ? 18 : g.ColCount() - 1;
-    TPaging paging {H, N, lastRow() - TfmStMonth::FirstStaffRow + 1};
-    int j = 0;
-    int page = 1;
-    for (int r = TfmStMonth::FirstStaffRow; r <= lastRow(); ++r) {
-        ++j;
-        drawHalfRow(r, H * j, firstCol, H);
-        if (j == N || r == lastRow()) {
-            drawHalfPage(page, paging.pages(), half, firstCol, lastCol, N, H);
-            if (r < lastRow()) {
-                doc.newPage();
-                j = 0;
-                ++page;
-            }
-        }
-    }
+    printPaged(doc, TfmStMonth::FirstStaffRow, lastRow(), N, [&](int r, int j) { drawHalfRow(r, H * j, firstCol, H); },
+        [&](int page, int pages) { drawHalfPage(page, pages, half, firstCol, lastCol, N, H); });
     doc.end();
     return true;
 }
@@ -448,15 +440,15 @@ bool MonthPrinter::printA4()
     start(doc);
     m_prev = &doc.prev();
     const int N = two ? 9 : 18;
-    TPaging paging {0, N, lastRow() - TfmStMonth::FirstStaffRow + 1};
+    const int pages = pageCount(lastRow() - TfmStMonth::FirstStaffRow + 1, N);
     int j = 0;
     int page = 1;
-    drawA4Page(page, paging.pages(), N);
+    drawA4Page(page, pages, N);
     for (int r = TfmStMonth::FirstStaffRow; r <= lastRow(); ++r) {
         if (j == N) {
             doc.newPage();
             j = 0;
-            drawA4Page(++page, paging.pages(), N);
+            drawA4Page(++page, pages, N);
         }
         drawA4Row(r, ++j);
     }

@@ -232,14 +232,8 @@ void TfmStWeek::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    if (!ViewFresh[ViewIndex::WeekView]) {
-        if (PrepareView())
-            setEnabled(RefreshView());
-        ViewFresh[ViewIndex::WeekView] = true;
-    }
-    setPanel(1, PeriodTexts[PeriodIndex::WeekView]);
-    if (fmAMain)
-        fmAMain->ePrint->setEnabled(true);
+    showView(*this, ViewIndex::WeekView, PeriodIndex::WeekView, [this] { return PrepareView(); },
+        [this] { return RefreshView(); });
 }
 
 bool TfmStWeek::PrepareView()
@@ -387,38 +381,7 @@ bool TfmStWeek::RefreshView()
 
 int TfmStWeek::OpenWeekShifts(const QString &section, const QDate &weekEnd, const QDate &weekStart)
 {
-    try {
-        tbWeeks->close();
-        tbWeeks->unprepare();
-        tbWeeks->clearSql();
-        tbWeeks->setRequestLive(false);
-        if (tbWeeks->database() != dm1->dbDatabase1)
-            tbWeeks->setDatabase(dm1->dbDatabase1);
-        tbWeeks->add(QStringLiteral("SELECT A.Date, A.Code, A.Shift, A.StartTime, A.EndTime, A.TotalTime,"));
-        tbWeeks->add(QStringLiteral(" A.StTime1, A.EdTime1, A.StTime2, A.EdTime2,"));
-        tbWeeks->add(QStringLiteral(" B.Color1 AS Color1, B.Color2 AS Color2"));
-        tbWeeks->add(QStringLiteral("FROM scheSpec A"));
-        tbWeeks->add(QStringLiteral(" LEFT OUTER JOIN clsPattern B ON(A.Shift=B.Name)"));
-        const bool oneSection = section != AllSections;
-        if (oneSection) {
-            tbWeeks->add(QStringLiteral("LEFT OUTER JOIN Employee1 E"));
-            tbWeeks->add(QStringLiteral(" ON (A.Code=E.Code)"));
-        }
-        tbWeeks->add(QStringLiteral("WHERE (A.Date BETWEEN :SDate AND :EDate)"));
-        if (oneSection)
-            tbWeeks->add(QStringLiteral("  AND E.SecName=:SecName"));
-        tbWeeks->setProgressHandler(MainWindowQueryProgress());
-        tbWeeks->prepare();
-        tbWeeks->paramByName(QStringLiteral("SDate")).setAsDate(weekStart);
-        tbWeeks->paramByName(QStringLiteral("EDate")).setAsDate(weekEnd);
-        if (oneSection)
-            tbWeeks->paramByName(QStringLiteral("SecName")).setAsString(section);
-        tbWeeks->open();
-        return tbWeeks->recordCount();
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-        return 0;
-    }
+    return OpenPeriodShifts(*tbWeeks, section, weekStart, weekEnd, QString());
 }
 
 bool TfmStWeek::BuildWeekView()
