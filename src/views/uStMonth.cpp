@@ -399,11 +399,6 @@ void TfmStMonth::SetupGrids()
     StrGridEx3->setColCount(1);
     StrGridEx3->setRowCount(g->RowCount());
     StrGridEx3->setFixedRows(HeaderRows);
-    for (int r = 0; r < HeaderRows; ++r)
-        StrGridEx3->setRowHeights(r, g->RowHeights(r));
-    StrGridEx3->setDefaultRowHeight(g->DefaultRowHeight());
-    for (int r = 0; r < HeaderRows; ++r)
-        StrGridEx3->setRowHeights(r, g->RowHeights(r));
     StrGridEx3->setColWidths(0, 40);
     StrGridEx3->GridColumns()->GetItem(0)->setColor(clWhite);
     FitPatternGrid();
@@ -659,7 +654,13 @@ void TfmStMonth::CheckBox1Click()
 
 void TfmStMonth::FitPatternGrid()
 {
-    StrGridEx3->setFixedHeight(qMax(StrGridEx1->height(), 1));
+    // The splitter gives both tables one height; their rows line up when
+    // they have the same heights and the same first shown row.
+    StrGridEx3->setDefaultRowHeight(StrGridEx1->DefaultRowHeight());
+    for (int r = 0; r < HeaderRows && r < StrGridEx3->RowCount(); ++r)
+        StrGridEx3->setRowHeights(r, StrGridEx1->RowHeights(r));
+    if (StrGridEx3->RowCount() == StrGridEx1->RowCount())
+        StrGridEx3->setTopRow(StrGridEx1->TopRow());
 }
 
 void TfmStMonth::FillPatternCounts()

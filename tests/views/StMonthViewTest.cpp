@@ -11,7 +11,9 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QImage>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QStatusBar>
 #include <QToolButton>
 
@@ -229,6 +231,16 @@ TEST_F(StMonthViewTest, ThePaintedTableShowsTodayNamesShiftsAndNoShiftMarks)
     EXPECT_EQ(at(4, e1, 3, 3), toQColor(CurrentBasicInf.ShNoBackColor));
     // Weekday row: light border colour.
     EXPECT_EQ(at(4, 1, 1, 1), toQColor(BlendColor(150, clWhite, g->FixBorderColor())));
+
+    // A national holiday's header tells its name, cell by cell.
+    const auto hint = [&](int col) {
+        const QPoint pos = g->CellRect(col, 0).center();
+        QHelpEvent help(QEvent::ToolTip, pos, g->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(g->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(hint(5), QStringLiteral("憲法記念日"));
+    EXPECT_EQ(hint(6), QStringLiteral("みどりの日"));
 }
 
 TEST_F(StMonthViewTest, StepperTodayAndFreshnessDriveTheBuilds)
@@ -348,6 +360,9 @@ TEST_F(StMonthViewTest, PatternCountsPerDayAndPerEmployee)
     EXPECT_EQ(perEmployee->Cells(2, e1), QStringLiteral("1"));
     EXPECT_TRUE(perEmployee->Cells(1, e1).isEmpty());
     EXPECT_EQ(perEmployee->Cells(1, e2), QStringLiteral("1"));
+    // Its rows line up with the month table's.
+    EXPECT_EQ(perEmployee->RowHeights(3), s->StrGridEx1->RowHeights(3));
+    EXPECT_EQ(perEmployee->RowHeights(e1), s->StrGridEx1->RowHeights(e1));
 
     // A rebuild keeps them filled while ticked; unticking hides them.
     ASSERT_TRUE(s->DspWeekMonth->stepForward(true));
