@@ -188,14 +188,14 @@ int main(int argc, char **argv)
     const double plain = plainSqlite(copy, false, rows);
     int countedRows = 0;
     const double counted = plainSqlite(copy, true, countedRows);
-    std::printf("BuildMonthView: %d cells in %.3f s (best of 5); plain SQLite %d rows in %.3f s (ratio %.2fx)\n",
-        cells, plainBest, rows, plain, plainBest / plain);
+    std::printf("BuildMonthView: %d cells in %.3f s (best of 5); plain SQLite %d rows in %.3f s (ratio %.2fx)\n", cells,
+        plainBest, rows, plain, plainBest / plain);
     std::printf("BuildMonthView with 勤務集計: %.3f s (best of 5); plain SQLite %d rows in %.3f s\n", countsBest,
         countedRows, counted);
     std::printf("seconds %.3f\n", countsBest);
     std::printf("ratio %.2fx\n", countsBest / counted);
-    std::printf("target: under 0.3 s and within 3x -> %s\n",
-        countsBest < 0.3 && countsBest / counted <= 3 ? "met" : "NOT met");
+    std::printf(
+        "target: under 0.3 s and within 3x -> %s\n", countsBest < 0.3 && countsBest / counted <= 3 ? "met" : "NOT met");
     for (DbTable *t : dm1->sharedTables())
         t->close();
     module.reset();

@@ -1,14 +1,14 @@
 #include "views/ViewKit.h"
 
 #include "controls/GridUtils.h"
+#include "controls/StrGridEx.h"
+#include "core/ColorUtils.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
 #include "core/StaffQueries.h"
 #include "core/udm1.h"
-#include "platform/db/DbQuery.h"
-#include "controls/StrGridEx.h"
-#include "core/ColorUtils.h"
 #include "platform/IniFile.h"
+#include "platform/db/DbQuery.h"
 #include "shell/uAMain.h"
 
 #include <QApplication>
@@ -80,8 +80,8 @@ void showView(QWidget &form, int viewIndex, int periodIndex, const std::function
         fmAMain->ePrint->setEnabled(true);
 }
 
-int OpenPeriodShifts(DbQuery &query, const QString &section, const QDate &start, const QDate &end,
-    const QString &colorPrefix)
+int OpenPeriodShifts(
+    DbQuery &query, const QString &section, const QDate &start, const QDate &end, const QString &colorPrefix)
 {
     try {
         query.close();
@@ -182,7 +182,8 @@ QString setting(const char *section, const char *key, const QString &fallback)
 
 QString creationDayText()
 {
-    return Delphi::formatDateTime(setting("Print", "Creationday", QStringLiteral("作成日：yyyy年m月d日")), Clock::now());
+    return Delphi::formatDateTime(
+        setting("Print", "Creationday", QStringLiteral("作成日：yyyy年m月d日")), Clock::now());
 }
 
 TStoredBasics storedBasics()

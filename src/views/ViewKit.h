@@ -46,8 +46,8 @@ void showView(QWidget &form, int viewIndex, int periodIndex, const std::function
 // colorPrefix + "Color1" and "Color2"), of the section's employees unless it
 // is "<全部門>", into the query; returns the row count. Errors are reported
 // and give 0.
-int OpenPeriodShifts(DbQuery &query, const QString &section, const QDate &start, const QDate &end,
-    const QString &colorPrefix);
+int OpenPeriodShifts(
+    DbQuery &query, const QString &section, const QDate &start, const QDate &end, const QString &colorPrefix);
 
 // A colour cell text (decimal Windows colour value); fallback when it is no
 // number.

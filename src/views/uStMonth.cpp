@@ -285,7 +285,8 @@ void TfmStMonth::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    showView(*this, ViewIndex::MonthView, PeriodIndex::MonthView, [this] { return PrepareView(); },
+    showView(
+        *this, ViewIndex::MonthView, PeriodIndex::MonthView, [this] { return PrepareView(); },
         [this] { return BuildMonthView(); });
 }
 
@@ -415,8 +416,10 @@ bool TfmStMonth::LoadPatternLists()
             for (patterns->first(); !patterns->eof(); patterns->next())
                 m_patternCaptions << QStringLiteral("\"%1\",\"%2\",\"%3\"")
                                          .arg(fieldText(*patterns, "Name"),
-                                             QString::number(patterns->fieldByName(QStringLiteral("Color1"))->asInteger()),
-                                             QString::number(patterns->fieldByName(QStringLiteral("Color2"))->asInteger()));
+                                             QString::number(
+                                                 patterns->fieldByName(QStringLiteral("Color1"))->asInteger()),
+                                             QString::number(
+                                                 patterns->fieldByName(QStringLiteral("Color2"))->asInteger()));
             if (keep > 0)
                 patterns->setRecNo(keep);
         }
@@ -437,8 +440,7 @@ bool TfmStMonth::LoadPatternLists()
 
 // --- building ---
 
-int TfmStMonth::CopyPlannedShiftsToMemory(
-    const QString &section, DbQuery &query, const QDate &end, const QDate &start)
+int TfmStMonth::CopyPlannedShiftsToMemory(const QString &section, DbQuery &query, const QDate &end, const QDate &start)
 {
     return OpenPeriodShifts(query, section, start, end, QStringLiteral("v"));
 }
@@ -623,8 +625,8 @@ void TfmStMonth::FillCalendarRows()
     for (int c = FirstDayCol; c < StrGridEx1->ColCount(); ++c) {
         const QDate d = columnDate(c);
         if (d.isValid() && calendar && calendar->isActive() && calendar->locate(QStringLiteral("Date"), d)) {
-            StrGridEx1->setCells(c, 2,
-                calendar->fieldByName(QStringLiteral("Holiday"))->asBoolean() ? QStringLiteral("休") : QString());
+            StrGridEx1->setCells(
+                c, 2, calendar->fieldByName(QStringLiteral("Holiday"))->asBoolean() ? QStringLiteral("休") : QString());
             StrGridEx1->setCells(c, 3, fieldText(*calendar, "Memo1"));
         } else {
             StrGridEx1->setCells(c, 2, QString());

@@ -48,8 +48,8 @@ void TfmStMonth::eCSVClick()
     TBasicInf stored;
     const bool twoShift = LoadBasicInf(stored) ? stored.NikinFlg : CurrentBasicInf.NikinFlg;
     if (twoShift) {
-        Dialogs::messageDlg(QStringLiteral("二勤務制データの出力には対応しておりません。"), Dialogs::MsgType::Warning,
-            Dialogs::mbOK);
+        Dialogs::messageDlg(
+            QStringLiteral("二勤務制データの出力には対応しておりません。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
         return;
     }
     const bool lineBreaks = ViewKit::displayBool("MonthCRLF");

@@ -39,7 +39,7 @@ int pageCount(int rows, int perPage)
 // The employee rows first to last, perPage to a page: each drawn at its line
 // j (1 for the first of a page), the page's frame and header drawn after its
 // last row.
-template <typename Row, typename Page>
+template<typename Row, typename Page>
 void printPaged(TReportDocument &doc, int first, int last, int perPage, Row drawRow, Page drawPage)
 {
     const int pages = pageCount(last - first + 1, perPage);
@@ -119,8 +119,8 @@ private:
         p = doc.settings().penRate;
         basics = storedBasics();
     }
-    QString periodLine(const char *section, const QString &startDefault, const QString &endDefault, int firstCol,
-        int lastCol) const
+    QString periodLine(
+        const char *section, const QString &startDefault, const QString &endDefault, int firstCol, int lastCol) const
     {
         return Delphi::formatDateTime(setting(section, "SMonthlyday", startDefault), dateOf(firstCol))
             + Delphi::formatDateTime(setting(section, "EMonthlyday", endDefault), dateOf(lastCol));
@@ -160,7 +160,8 @@ private:
 bool MonthPrinter::printA3(int kind)
 {
     const bool two = CurrentBasicInf.NikinFlg;
-    TReportDocument doc(kind == 0 ? QStringLiteral("月間シフト表【勤務と時刻】Ａ３横") : QStringLiteral("月間シフト表【時刻】Ａ３横"),
+    TReportDocument doc(
+        kind == 0 ? QStringLiteral("月間シフト表【勤務と時刻】Ａ３横") : QStringLiteral("月間シフト表【時刻】Ａ３横"),
         Printers::DMPAPER_A3, Printers::DMORIENT_LANDSCAPE, 50);
     start(doc);
     m_prev = &doc.prev();
@@ -172,7 +173,8 @@ bool MonthPrinter::printA3(int kind)
         H = two ? 168 : 84;
         N = two ? 11 : 22;
     }
-    printPaged(doc, TfmStMonth::FirstStaffRow, lastRow(), N, [&](int r, int j) { drawA3Row(r, H * j, kind, H); },
+    printPaged(
+        doc, TfmStMonth::FirstStaffRow, lastRow(), N, [&](int r, int j) { drawA3Row(r, H * j, kind, H); },
         [&](int page, int pages) { drawA3Page(page, pages, kind, N, H); });
     doc.end();
     return true;
@@ -306,7 +308,8 @@ void MonthPrinter::drawA3Page(int page, int pages, int kind, int N, int H)
 bool MonthPrinter::printHalf(int half)
 {
     const bool two = CurrentBasicInf.NikinFlg;
-    TReportDocument doc(half == 0 ? QStringLiteral("半月シフト表【前月】Ａ４縦") : QStringLiteral("半月シフト表【後月】Ａ４縦"),
+    TReportDocument doc(
+        half == 0 ? QStringLiteral("半月シフト表【前月】Ａ４縦") : QStringLiteral("半月シフト表【後月】Ａ４縦"),
         Printers::DMPAPER_A4, Printers::DMORIENT_PORTRAIT, 40);
     start(doc);
     m_prev = &doc.prev();
@@ -314,7 +317,8 @@ bool MonthPrinter::printHalf(int half)
     const int N = two ? 9 : 15;
     const int firstCol = half == 0 ? 3 : 19;
     const int lastCol = half == 0 ? 18 : g.ColCount() - 1;
-    printPaged(doc, TfmStMonth::FirstStaffRow, lastRow(), N, [&](int r, int j) { drawHalfRow(r, H * j, firstCol, H); },
+    printPaged(
+        doc, TfmStMonth::FirstStaffRow, lastRow(), N, [&](int r, int j) { drawHalfRow(r, H * j, firstCol, H); },
         [&](int page, int pages) { drawHalfPage(page, pages, half, firstCol, lastCol, N, H); });
     doc.end();
     return true;

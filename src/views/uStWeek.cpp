@@ -232,7 +232,8 @@ void TfmStWeek::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    showView(*this, ViewIndex::WeekView, PeriodIndex::WeekView, [this] { return PrepareView(); },
+    showView(
+        *this, ViewIndex::WeekView, PeriodIndex::WeekView, [this] { return PrepareView(); },
         [this] { return RefreshView(); });
 }
 
@@ -413,8 +414,8 @@ bool TfmStWeek::BuildWeekView()
                     g->setCells(c, 2, QStringLiteral("休"));
                 g->setCells(c, 3,
                     quoted(dateText(calendar->fieldByName(QStringLiteral("SDate1"))->asDate())) + QLatin1Char(',')
-                        + quoted(dateText(calendar->fieldByName(QStringLiteral("EDate1"))->asDate()))
-                        + QLatin1Char(',') + quoted(fieldText(*calendar, "Memo1")));
+                        + quoted(dateText(calendar->fieldByName(QStringLiteral("EDate1"))->asDate())) + QLatin1Char(',')
+                        + quoted(fieldText(*calendar, "Memo1")));
             }
         }
         TBasicInf stored;
@@ -594,8 +595,8 @@ void TfmStWeek::drawWeekCell(QPainter &p, int col, int row, const QRect &rect)
         }
         p.fillRect(band, toQColor(light));
         p.setPen(Qt::black);
-        p.drawText(band.adjusted(3, 3, -3, -3), Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere,
-            GetCommaItem(text, 2));
+        p.drawText(
+            band.adjusted(3, 3, -3, -3), Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, GetCommaItem(text, 2));
         return;
     }
     if (row < HeaderRows) {
@@ -627,7 +628,8 @@ void TfmStWeek::drawWeekCell(QPainter &p, int col, int row, const QRect &rect)
             p.setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 9));
             p.drawText(inset, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, c.shift);
             p.setFont(QFont(QStringLiteral("Tahoma"), 8));
-            p.drawText(inset, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, c.start + QLatin1Char('-') + c.end);
+            p.drawText(
+                inset, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, c.start + QLatin1Char('-') + c.end);
         } else {
             const auto pair = [](const QString &s, const QString &e) {
                 return s == e ? QStringLiteral("-") : s + QLatin1Char('-') + e;
@@ -650,8 +652,7 @@ void TfmStWeek::SearchBtn3Click()
     fmSearch = search;
     QString code;
     try {
-        if (RunScreenModal(search) == QDialog::Accepted && search->tbSearch->isActive()
-            && !search->tbSearch->isEmpty())
+        if (RunScreenModal(search) == QDialog::Accepted && search->tbSearch->isActive() && !search->tbSearch->isEmpty())
             code = search->tbSearch->fieldByName(QStringLiteral("Code"))->asString();
     } catch (const std::exception &e) {
         ShowDatabaseError(e);

@@ -54,8 +54,8 @@ void drawBandMemo(TPrevX &prev, int x1, int y1, int x2, int y2, int fillInset, i
     useFont(prev, points, Qt::black);
     TPrevCanvas &c = *prev.GetPageCanvas();
     QPainter *p = c.painter();
-    const QRect band(QPoint(prev.UnitToDeviceX(x1), prev.UnitToDeviceY(y1)),
-        QPoint(prev.UnitToDeviceX(x2), prev.UnitToDeviceY(y2)));
+    const QRect band(
+        QPoint(prev.UnitToDeviceX(x1), prev.UnitToDeviceY(y1)), QPoint(prev.UnitToDeviceX(x2), prev.UnitToDeviceY(y2)));
     const QRect filled = band.adjusted(fillInset, fillInset, -fillInset, -fillInset);
     p->save();
     if (fillWhite)
@@ -75,7 +75,6 @@ void eventSpan(const QDate &day, QDate &from, QDate &to)
     if (!from.isValid() || !to.isValid() || to < from || day < from || day > to)
         from = to = day;
 }
-
 
 } // namespace
 
@@ -309,8 +308,8 @@ private:
     QColor f;
     int p = 3;
 
-    void drawBlock(int w, const QDate &firstDay, const TPaperScale &scale, const TBarBelong &belong,
-        const TStoredBasics &basics);
+    void drawBlock(
+        int w, const QDate &firstDay, const TPaperScale &scale, const TBarBelong &belong, const TStoredBasics &basics);
 };
 
 void PersonalWeeks::draw(int weeks, const QDate &firstDay)

@@ -74,10 +74,12 @@ public:
     {
         m_shop = folder(QStringLiteral("shop%1").arg(++m_builds));
         buildDatabase(m_shop, [&](DbDatabase &db) {
-            run(db, QStringLiteral("INSERT INTO clsSection (ID, Name, Color1, Color2) VALUES "
-                                   "(1, '本店', 255, 65535), (2, '支店', 0, 16776960)"));
-            run(db, QStringLiteral("INSERT INTO clsBelong (ID, Name, Color1, Color2) VALUES "
-                                   "(1, 'ホール', 0, 255), (2, 'キッチン', 16777215, 32768)"));
+            run(db,
+                QStringLiteral("INSERT INTO clsSection (ID, Name, Color1, Color2) VALUES "
+                               "(1, '本店', 255, 65535), (2, '支店', 0, 16776960)"));
+            run(db,
+                QStringLiteral("INSERT INTO clsBelong (ID, Name, Color1, Color2) VALUES "
+                               "(1, 'ホール', 0, 255), (2, 'キッチン', 16777215, 32768)"));
             run(db, QStringLiteral("UPDATE clsWorkplace SET Name='レジ', Color1=1, Color2=2 WHERE ID=3"));
             const char *employees[][6] = {
                 {"E001", "青木 一郎", "本店", "ホール", "レジ", "男"},
@@ -89,12 +91,13 @@ public:
                 run(db,
                     QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, AffName, WorkName, Sex, RetiCls) "
                                    "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                    {QString::fromUtf8(e[0]), QString::fromUtf8(e[1]), QString::fromUtf8(e[2]),
-                        QString::fromUtf8(e[3]), QString::fromUtf8(e[4]), QString::fromUtf8(e[5]),
+                    {QString::fromUtf8(e[0]), QString::fromUtf8(e[1]), QString::fromUtf8(e[2]), QString::fromUtf8(e[3]),
+                        QString::fromUtf8(e[4]), QString::fromUtf8(e[5]),
                         QString::fromUtf8(QByteArray(e[0]) == "E004" ? "退職" : "在職")});
-            run(db, QStringLiteral("INSERT INTO clsPattern (ID, Name, Color1, Color2, Stime, Etime) VALUES "
-                                   "(1, '早番', 255, 65535, 9, 18), (2, '休み', 0, 0, 0, 0), "
-                                   "(3, '遅番', 16711680, 16777215, 17, 26)"));
+            run(db,
+                QStringLiteral("INSERT INTO clsPattern (ID, Name, Color1, Color2, Stime, Etime) VALUES "
+                               "(1, '早番', 255, 65535, 9, 18), (2, '休み', 0, 0, 0, 0), "
+                               "(3, '遅番', 16711680, 16777215, 17, 26)"));
             plan(db, QDate(2024, 5, 20), "E001", QStringLiteral("早番"), 9, 18, 8, slotBytes(4, 39, 3),
                 QStringLiteral("メモ"));
             plan(db, QDate(2024, 5, 21), "E001", QStringLiteral("遅番"), 17, 26, 8, slotBytes(36, 71, 3));
@@ -102,7 +105,8 @@ public:
             plan(db, QDate(2024, 5, 22), "E002", QVariant(), 10, 14.5, 4.5, slotBytes(8, 25, 1));
             plan(db, QDate(2024, 5, 20), "E003", QStringLiteral("早番"), 9, 18, 8);
             plan(db, QDate(2024, 5, 20), "E004", QStringLiteral("早番"), 9, 18, 8);
-            run(db, QStringLiteral("INSERT INTO Calendar (Date, Holiday, Memo1, SDate1, EDate1) VALUES (?, ?, ?, ?, ?)"),
+            run(db,
+                QStringLiteral("INSERT INTO Calendar (Date, Holiday, Memo1, SDate1, EDate1) VALUES (?, ?, ?, ?, ?)"),
                 {QDate(2024, 5, 20), false, QStringLiteral("棚卸し"), QDate(2024, 5, 20), QDate(2024, 5, 20)});
             run(db, QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES (?, ?)"), {QDate(2024, 5, 15), true});
             if (more)
@@ -204,7 +208,8 @@ public:
         for (const DrawnItem &i : page.items)
             if (i.kind == DrawnItem::Text && std::abs(i.pos.y() - y) <= 3 && i.pos.x() >= x1 - 3 && i.pos.x() < x2)
                 runs << i;
-        std::stable_sort(runs.begin(), runs.end(), [](const DrawnItem &a, const DrawnItem &b) { return a.pos.x() < b.pos.x(); });
+        std::stable_sort(
+            runs.begin(), runs.end(), [](const DrawnItem &a, const DrawnItem &b) { return a.pos.x() < b.pos.x(); });
         QString out;
         for (const DrawnItem &i : runs)
             out += i.text;

@@ -113,7 +113,8 @@ TEST_F(StMonthCsvTest, ANameWithQuotesCommasAndBreaksReadsBackWhole)
 {
     const QString name = QStringLiteral("O\"N, 次\n郎");
     buildShop([&](DbDatabase &db) {
-        run(db, QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES ('E009', ?, '支店', '在職')"),
+        run(db,
+            QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES ('E009', ?, '支店', '在職')"),
             {name});
     });
     TfmStMonth *s = openBranch();

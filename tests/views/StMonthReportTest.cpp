@@ -46,7 +46,8 @@ TEST_F(StMonthReportTest, ThePrintDialogPrintsEachReportOnItsPaper)
         EXPECT_EQ(pdfPages(info), 1) << k.name;
         EXPECT_EQ(pdfTitle(info), QString::fromUtf8(k.title)) << k.name;
         EXPECT_EQ(pdfPaper(info), QString::fromUtf8(k.paper)) << k.name;
-        const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+        const QString text
+            = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
         EXPECT_TRUE(text.contains(QStringLiteral("Page: 1/ 1"))) << k.name;
         EXPECT_TRUE(text.contains(QStringLiteral("青木"))) << k.name;
     }

@@ -10,12 +10,12 @@
 
 #include <QCheckBox>
 #include <QFile>
-#include <QImage>
 #include <QHelpEvent>
+#include <QImage>
 #include <QMouseEvent>
-#include <QToolTip>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -106,8 +106,8 @@ TEST_F(StMonthViewTest, BuildsTheMonthOfTodayWithHeaderRowsStaffAndTotals)
     EXPECT_EQ(fmAMain->panelText(2), QStringLiteral("3"));
     EXPECT_TRUE(fmAMain->ePrint->isEnabled());
     const QPointF inside = g->CellRect(22, e1).center();
-    QMouseEvent move(QEvent::MouseMove, inside, g->viewport()->mapToGlobal(inside), Qt::NoButton, Qt::NoButton,
-        Qt::NoModifier);
+    QMouseEvent move(
+        QEvent::MouseMove, inside, g->viewport()->mapToGlobal(inside), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(g->viewport(), &move);
     EXPECT_EQ(fmAMain->panelText(0),
         QStringLiteral("E001：青木 一郎　［区分］　［部門］本店　［所属］ホール　［作業］レジ　［性別］男"));
@@ -378,7 +378,8 @@ TEST_F(StMonthViewTest, PatternTablesScrollWithTheMonthTableAndCopyItsWidths)
 {
     buildShop([](DbDatabase &db) {
         for (int i = 10; i < 60; ++i)
-            run(db, QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES (?, ?, '本店', '在職')"),
+            run(db,
+                QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES (?, ?, '本店', '在職')"),
                 {QStringLiteral("X%1").arg(i), QStringLiteral("社員%1").arg(i)});
     });
     TfmStMonth *s = openMonth();

@@ -171,8 +171,12 @@ TEST_F(StWeekReportTest, TwoWeeksRepeatTheBlock880Lower)
 TEST_F(StWeekReportTest, AllEmployeesGetAPageEachOnlyWithPlannedRows)
 {
     buildShop([](DbDatabase &db) {
-        run(db, QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES ('A000', '先頭', '本店', '在職')"));
-        run(db, QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES ('Z999', '最後', '本店', '在職')"));
+        run(db,
+            QStringLiteral(
+                "INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES ('A000', '先頭', '本店', '在職')"));
+        run(db,
+            QStringLiteral(
+                "INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES ('Z999', '最後', '本店', '在職')"));
     });
     TfmStWeek *s = openWeek();
     ASSERT_NE(s, nullptr);

@@ -65,11 +65,13 @@ TEST_F(StWeekViewTest, ParsesDayCells)
         TColor back;
     } cases[] = {
         {"", false, false, "", "", "", 0, 0, clWhite},
-        {"\"早番\",\"9\",\"18\",\"\",\"\",\"\",\"\",\"8\",\"255\",\"65535\"", false, true, "早番", " 9:00", "18:00", 8, 255,
-            65535},
-        {"\"遅番\",\"17\",\"26.5\",\"\",\"\",\"\",\"\",\"8.5\",\"1\",\"2\"", true, true, "遅番", "17:00", " 2:30", 8.5, 1, 2},
+        {"\"早番\",\"9\",\"18\",\"\",\"\",\"\",\"\",\"8\",\"255\",\"65535\"", false, true, "早番", " 9:00", "18:00", 8,
+            255, 65535},
+        {"\"遅番\",\"17\",\"26.5\",\"\",\"\",\"\",\"\",\"8.5\",\"1\",\"2\"", true, true, "遅番", "17:00", " 2:30", 8.5,
+            1, 2},
         {"\"休み\",\"0\",\"0\",\"\",\"\",\"\",\"\",\"0\",\"\",\"x\"", false, true, "休み", "", "", 0, 0, clWhite},
-        {"\"\",\"10\",\"14.5\",\"\",\"\",\"\",\"\",\"4.5\",\"\",\"\"", false, true, "", "10:00", "14:30", 4.5, 0, clWhite},
+        {"\"\",\"10\",\"14.5\",\"\",\"\",\"\",\"\",\"4.5\",\"\",\"\"", false, true, "", "10:00", "14:30", 4.5, 0,
+            clWhite},
         {"\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"0\",\"\",\"\"", false, false, "", "", "", 0, 0, clWhite},
     };
     for (const auto &k : cases) {
@@ -169,7 +171,9 @@ TEST_F(StWeekViewTest, EventsSpanningDaysAreOneBandClippedAtTheWeeksEdges)
 TEST_F(StWeekViewTest, TheSearchSelectsTheFoundEmployeeByCode)
 {
     buildShop([](DbDatabase &db) {
-        run(db, QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES ('E007', '青木 一郎', '本店', '在職')"));
+        run(db,
+            QStringLiteral(
+                "INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES ('E007', '青木 一郎', '本店', '在職')"));
     });
     TfmStWeek *s = openWeek();
     ASSERT_NE(s, nullptr);
