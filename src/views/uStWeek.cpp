@@ -419,9 +419,9 @@ bool TfmStWeek::BuildWeekView()
             }
         }
         TBasicInf stored;
-        const int staffSort = LoadBasicInf(stored) ? stored.StaffSort : CurrentBasicInf.StaffSort;
+        m_staffSort = LoadBasicInf(stored) ? stored.StaffSort : CurrentBasicInf.StaffSort;
         DbQuery staff(dm1->dbDatabase1);
-        const int count = OpenActiveEmployees(staffSort, SectionItem->currentText(), staff);
+        const int count = OpenActiveEmployees(m_staffSort, SectionItem->currentText(), staff);
         setPanel(2, QString::number(count));
         if (count < 1) {
             g->setRowCount(HeaderRows + 1);
@@ -610,9 +610,7 @@ void TfmStWeek::drawWeekCell(QPainter &p, int col, int row, const QRect &rect)
         return;
     }
     if (col == 0) {
-        TBasicInf stored;
-        const int staffSort = LoadBasicInf(stored) ? stored.StaffSort : b.StaffSort;
-        paintNameCell(p, g, row, rect, staffSort, HidBColor1, HidSex, rect.adjusted(3, 2, -3, -2));
+        paintNameCell(p, g, row, rect, m_staffSort, HidBColor1, HidSex, rect.adjusted(3, 2, -3, -2));
         return;
     }
     if (col < FirstDayCol)

@@ -132,4 +132,5 @@ private:
     TColor m_borderColor = 12632256;
     TColor m_selectColor = 12632256;
     bool m_selecting = false;
+    int m_staffSort = 0; // BasicInf.StaffSort as the last build read it
 };

@@ -47,8 +47,9 @@ QDate textDate(const QString &text)
 }
 
 // Wraps a memo inside a band of the page given in page units: optionally
-// filled white inside fillInset printer pixels, the text inside textInset.
-void drawBandMemo(TPrevX &prev, int x1, int y1, int x2, int y2, int fillInset, int textInset, bool fillWhite,
+// filled white inside fillInset printer pixels, the text inset by a further
+// textX and textY pixels.
+void drawBandMemo(TPrevX &prev, int x1, int y1, int x2, int y2, int fillInset, int textX, int textY, bool fillWhite,
     const QString &memo, int points)
 {
     useFont(prev, points, Qt::black);
@@ -62,7 +63,7 @@ void drawBandMemo(TPrevX &prev, int x1, int y1, int x2, int y2, int fillInset, i
         p->fillRect(filled, Qt::white);
     p->setFont(c.deviceFont());
     p->setPen(Qt::black);
-    const QRect text = filled.adjusted(textInset, textInset, -textInset, -textInset);
+    const QRect text = filled.adjusted(textX, textY, -textX, -textY);
     p->setClipRect(text);
     p->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, memo);
     p->restore();
@@ -154,7 +155,7 @@ void TfmStWeek::DrawWeekPageFrame(TReportDocument &doc, int page, int pages, int
         QDate to = textDate(GetCommaItem(event, 1));
         eventSpan(d, from, to);
         if (from == to) {
-            drawBandMemo(prev, E, 350, F, 560, 0, 14, false, memo, 9);
+            drawBandMemo(prev, E, 350, F, 560, 0, 14, 14, false, memo, 9);
             continue;
         }
         // The band is drawn once, by the event's last day in the week.
@@ -162,7 +163,7 @@ void TfmStWeek::DrawWeekPageFrame(TReportDocument &doc, int page, int pages, int
             continue;
         const int left = qMax(390, E - 210 * int(from.daysTo(d)));
         const int right = qMin(1860, F);
-        drawBandMemo(prev, left, 350, right, 560, 4, 10, true, memo, 9);
+        drawBandMemo(prev, left, 350, right, 560, 4, 10, 10, true, memo, 9);
     }
 }
 
@@ -413,11 +414,11 @@ void PersonalWeeks::drawBlock(
         if (GetCalendarEvent(day, holiday, from, to, memo) && !memo.isEmpty()) {
             eventSpan(day, from, to);
             if (from == to) {
-                drawBandMemo(prev, x1, o + 165, x2, o + 301, 0, 0, false, memo, 9);
+                drawBandMemo(prev, x1, o + 165, x2, o + 301, 0, 20, 10, false, memo, 9);
             } else if (day == to || g == 6) {
                 // The band is drawn once, by the event's last day in the week.
                 const int left = qMax(350, x1 - 340 * int(from.daysTo(day)));
-                drawBandMemo(prev, left, o + 165, qMin(2730, x2), o + 298, 6, 10, true, memo, 9);
+                drawBandMemo(prev, left, o + 165, qMin(2730, x2), o + 298, 6, 10, 10, true, memo, 9);
             }
         }
 

@@ -200,3 +200,40 @@ TEST_F(StWeekReportTest, AllEmployeesGetAPageEachOnlyWithPlannedRows)
 }
 
 } // namespace
+
+namespace {
+
+class StWeekReportEventTest : public StWeekReportTest
+{
+};
+
+TEST_F(StWeekReportEventTest, AnEventOverSeveralDaysIsOneBandFromTheWeeksFirstDay)
+{
+    buildShop([](DbDatabase &db) {
+        run(db, QStringLiteral("DELETE FROM Calendar WHERE Date='2024-05-20'"));
+        for (int d = 16; d <= 22; ++d)
+            run(db, QStringLiteral("INSERT INTO Calendar (Date, Memo1, SDate1, EDate1) VALUES (?, '改装', ?, ?)"),
+                {QDate(2024, 5, d), QDate(2024, 5, 16), QDate(2024, 5, 22)});
+    });
+    TfmStWeek *s = openWeek();
+    ASSERT_NE(s, nullptr);
+    const auto bands = [](const DrawnPage &page, double top, double bottom) {
+        QList<double> xs;
+        for (const DrawnItem &i : page.ofKind(DrawnItem::Text))
+            if (i.text.startsWith(QStringLiteral("改")) && i.pos.y() >= top && i.pos.y() < bottom)
+                xs << i.pos.x();
+        return xs;
+    };
+    ASSERT_TRUE(s->PrintWeekTable());
+    QList<double> xs = bands(drawnPage(prev(), 1), 350, 560);
+    ASSERT_EQ(xs.size(), 1);
+    EXPECT_NEAR(xs.first(), 390, 10);
+
+    chooseEmployee(s, QStringLiteral("E001"));
+    ASSERT_TRUE(s->PrintPersonalWeekTables(0, 0));
+    xs = bands(drawnPage(prev(), 1), 165, 300);
+    ASSERT_EQ(xs.size(), 1);
+    EXPECT_NEAR(xs.first(), 350, 10);
+}
+
+} // namespace
