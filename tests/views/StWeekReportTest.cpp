@@ -199,15 +199,7 @@ TEST_F(StWeekReportTest, AllEmployeesGetAPageEachOnlyWithPlannedRows)
     EXPECT_EQ(prev().pageCount(), 1);
 }
 
-} // namespace
-
-namespace {
-
-class StWeekReportEventTest : public StWeekReportTest
-{
-};
-
-TEST_F(StWeekReportEventTest, AnEventOverSeveralDaysIsOneBandFromTheWeeksFirstDay)
+TEST_F(StWeekReportTest, AnEventOverSeveralDaysIsOneBandFromTheWeeksFirstDay)
 {
     buildShop([](DbDatabase &db) {
         run(db, QStringLiteral("DELETE FROM Calendar WHERE Date='2024-05-20'"));
@@ -234,6 +226,30 @@ TEST_F(StWeekReportEventTest, AnEventOverSeveralDaysIsOneBandFromTheWeeksFirstDa
     xs = bands(drawnPage(prev(), 1), 165, 300);
     ASSERT_EQ(xs.size(), 1);
     EXPECT_NEAR(xs.first(), 350, 10);
+}
+
+TEST_F(StWeekReportTest, TwoShiftModePrintsOnlyThePostsWithTimes)
+{
+    buildShop([](DbDatabase &db) {
+        run(db, QStringLiteral("UPDATE BasicInf SET NikinFlg=1"));
+        run(db, QStringLiteral("UPDATE scheSpec SET StTime1=9, EdTime1=13, StTime2=15, EdTime2=15 WHERE Code='E001'"));
+    });
+    TfmStWeek *s = openWeek();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->StrGridEx1->DefaultRowHeight(), 44);
+    ASSERT_TRUE(s->PrintWeekTable());
+    DrawnPage page = drawnPage(prev(), 1);
+    const int Hk = 2 * 119;
+    EXPECT_TRUE(centredAt(page, QStringLiteral("早番"), 390, 600, Hk + 571));
+    EXPECT_TRUE(centredAt(page, QStringLiteral("9:00-13:00"), 390, 600, Hk + 606));
+    EXPECT_TRUE(joinedAt(page, 390, 600, Hk + 641).isEmpty());
+    EXPECT_TRUE(hasRect(page, 0, 170, 1860, 17 * 119 + 680, nullptr));
+
+    chooseEmployee(s, QStringLiteral("E001"));
+    ASSERT_TRUE(s->PrintPersonalWeekTables(0, 0));
+    page = drawnPage(prev(), 1);
+    EXPECT_EQ(joinedAt(page, 430, 650, 400), QStringLiteral("9:00-13:00"));
+    EXPECT_TRUE(joinedAt(page, 430, 650, 435).isEmpty());
 }
 
 } // namespace
