@@ -587,8 +587,8 @@ void TfmStWeek::drawWeekCell(QPainter &p, int col, int row, const QRect &rect)
             const QRect last = g->CellRect(8, 3);
             band.setLeft(rect.left() - int(from.daysTo(day)) * step);
             band.setRight(rect.right() + int(day.daysTo(to)) * step);
-            if (!first.isEmpty())
-                band.setLeft(qMax(band.left(), first.left()));
+            // Never over the fixed columns, also when the first day is scrolled away.
+            band.setLeft(qMax(band.left(), first.isEmpty() ? g->CellRect(1, 3).right() + 1 : first.left()));
             if (!last.isEmpty())
                 band.setRight(qMin(band.right(), last.right()));
             p.setClipping(false);
