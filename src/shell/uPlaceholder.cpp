@@ -73,24 +73,6 @@ private:
     Service *&m_global;
 };
 
-class StWeekStandIn : public Kept<TfmStWeekService>
-{
-public:
-    explicit StWeekStandIn(QWidget *owner)
-        : Kept(fmStWeek, QStringLiteral("fmStWeek"), QStringLiteral("週間シフト"), owner)
-    {
-    }
-};
-
-class StMonthStandIn : public Kept<TfmStMonthService>
-{
-public:
-    explicit StMonthStandIn(QWidget *owner)
-        : Kept(fmStMonth, QStringLiteral("fmStMonth"), QStringLiteral("月間シフト"), owner)
-    {
-    }
-};
-
 class StMailStandIn : public Kept<TfmStMailService>
 {
 public:
@@ -171,7 +153,5 @@ void registerPlaceholderScreens()
     fillWhenEmpty(d.createRestore, [](QWidget *parent) -> TfmdbRestoreService * { return new RestoreStandIn(parent); });
 
     HostedScreenFactories &h = hostedScreens();
-    fillWhenEmpty(h.createStWeek, [](QWidget *o) -> TfmStWeekService * { return new StWeekStandIn(o); });
-    fillWhenEmpty(h.createStMonth, [](QWidget *o) -> TfmStMonthService * { return new StMonthStandIn(o); });
     fillWhenEmpty(h.createStMail, [](QWidget *o) -> TfmStMailService * { return new StMailStandIn(o); });
 }

@@ -2,6 +2,7 @@
 
 #include "controls/ReportDispatch.h"
 #include "shell/HostedScreens.h"
+#include "views/ScheduleViews.h"
 #include "views/uStHope.h"
 
 void registerViewScreens()
@@ -15,4 +16,5 @@ void registerViewScreens()
         auto *hope = dynamic_cast<TfmStHope *>(fmStHope);
         return hope && hope->PrintHopeTable(false);
     });
+    registerScheduleViews();
 }
