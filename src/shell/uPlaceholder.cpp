@@ -103,15 +103,6 @@ public:
     }
 };
 
-class StMailStandIn : public Kept<TfmStMailService>
-{
-public:
-    explicit StMailStandIn(QWidget *owner)
-        : Kept(fmStMail, QStringLiteral("fmStMail"), QStringLiteral("メール送信"), owner)
-    {
-    }
-};
-
 // The summary stand-in keeps its tab and each tab's plan/actual choice, with
 // the plan chosen, so the print list follows the tab as it will.
 class SmtableStandIn : public Kept<TfmSmtableService>
@@ -231,7 +222,6 @@ void registerPlaceholderScreens()
     fillWhenEmpty(h.createStHope, [](QWidget *o) -> TfmStHopeService * { return new StHopeStandIn(o); });
     fillWhenEmpty(h.createStWeek, [](QWidget *o) -> TfmStWeekService * { return new StWeekStandIn(o); });
     fillWhenEmpty(h.createStMonth, [](QWidget *o) -> TfmStMonthService * { return new StMonthStandIn(o); });
-    fillWhenEmpty(h.createStMail, [](QWidget *o) -> TfmStMailService * { return new StMailStandIn(o); });
     fillWhenEmpty(h.createSmtable, [](QWidget *o) -> TfmSmtableService * { return new SmtableStandIn(o); });
     fillWhenEmpty(h.createSmYojitu, [](QWidget *o) -> TfmSmYojituService * { return new SmYojituStandIn(o); });
 }
