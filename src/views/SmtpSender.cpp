@@ -126,6 +126,12 @@ struct SmtpConnection::Handle {
     CURL *curl = nullptr;
     SmtpAccount account;
     bool open = false;
+    // The server refused the last mail and libcurl ended the connection
+    // with it: the next mail logs in anew.
+    bool reopen = false;
+    // The connection broke: the batch's remaining mails fail with this.
+    bool lost = false;
+    QString lostError;
     char error[CURL_ERROR_SIZE] = {};
     QString errorText;
     long replyCode = 0;
@@ -212,8 +218,17 @@ bool SmtpConnection::isOpen() const
 
 bool SmtpConnection::send(const QByteArray &fromAddress, const QByteArray &toAddress, const QByteArray &message)
 {
+    if (d->curl && d->reopen) {
+        d->reopen = false;
+        if (!open()) {
+            d->lost = true;
+            d->lostError = d->errorText;
+            return false;
+        }
+    }
     if (!d->curl || !d->open) {
-        d->errorText = QString::fromUtf8(curl_easy_strerror(CURLE_COULDNT_CONNECT));
+        d->errorText = !d->lostError.isEmpty() ? d->lostError
+                                                : QString::fromUtf8(curl_easy_strerror(CURLE_COULDNT_CONNECT));
         return false;
     }
     Upload upload{message};
@@ -230,6 +245,15 @@ bool SmtpConnection::send(const QByteArray &fromAddress, const QByteArray &toAdd
     curl_easy_setopt(d->curl, CURLOPT_MAIL_RCPT, nullptr);
     curl_easy_setopt(d->curl, CURLOPT_READDATA, nullptr);
     curl_slist_free_all(recipients);
+    if (!sent) {
+        d->open = false;
+        if (d->replyCode >= 400 && d->replyCode < 600) {
+            d->reopen = true;
+        } else {
+            d->lost = true;
+            d->lostError = d->errorText;
+        }
+    }
     return sent;
 }
 

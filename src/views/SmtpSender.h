@@ -30,7 +30,9 @@ struct SmtpEndpoint {
 SmtpEndpoint &smtpEndpoint();
 
 // One connection to the server, opened once and used for every mail of a
-// batch; a connection the server dropped is not opened again.
+// batch. A mail the server refuses ends the connection (libcurl's way); the
+// next mail then logs in anew. A connection that broke is not opened again:
+// the batch's remaining mails fail.
 class SmtpConnection
 {
 public:

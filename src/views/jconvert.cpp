@@ -233,6 +233,18 @@ QByteArray EncodeHeaderWords(const QByteArray &text)
             pos += pair ? 2 : 1;
             inRun = true;
         } else {
+            // Readers drop the blanks between two encoded words, so blanks
+            // between two runs stay inside one word.
+            if (inRun && b == ' ') {
+                int next = pos;
+                while (next < text.size() && text.at(next) == ' ')
+                    ++next;
+                if (next < text.size() && byteAt(text, next) >= 0x80) {
+                    run += text.mid(pos, next - pos);
+                    pos = next;
+                    continue;
+                }
+            }
             if (inRun && !run.isEmpty())
                 encodeWord(out, run);
             single += char(b);

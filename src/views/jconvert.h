@@ -31,7 +31,8 @@ QByteArray Base64Encode(const QByteArray &bytes);
 
 // Each run of 8-bit characters (double-byte characters and half-width
 // katakana) replaced by one "=?ISO-2022-JP?B?...?=" encoded word; 7-bit
-// characters stay as they are.
+// characters stay as they are, except blanks between two runs, which join
+// the one word (a reader would drop them between two words).
 QByteArray EncodeHeaderWords(const QByteArray &text);
 
 // EncodeHeaderWords, with "?=" appended when an encoded word was opened but

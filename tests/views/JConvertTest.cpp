@@ -184,13 +184,16 @@ TEST(JConvertTest, HeaderWords)
         {"ASCII", QByteArray("Taro <x>"), QByteArray("Taro <x>")},
         {"ab漢字cd", hex("61628ABF8E9A6364"), QByteArray("ab=?ISO-2022-JP?B?GyRCNEE7ehsoSg==?=cd")},
         {"ends in kanji", sjis("a漢字"), QByteArray("a=?ISO-2022-JP?B?GyRCNEE7ehsoSg==?=")},
-        {"two runs", sjis("漢 字"),
-         "=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("3441")) + "?= =?ISO-2022-JP?B?" + Base64Encode(kanjiRun("3B7A"))
+        // Blanks between two runs stay inside one word.
+        {"two runs", sjis("漢  字"),
+         "=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("3441") + "  " + kanjiRun("3B7A")) + "?="},
+        {"blank before ASCII", sjis("漢 a字"),
+         "=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("3441")) + "?= a=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("3B7A"))
              + "?="},
+        {"trailing blank", sjis("漢 "), "=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("3441")) + "?= "},
         // Half-width katakana join the run; nothing 8-bit is left outside.
-        {"ﾔﾏﾀﾞ 太郎", hex("D4CFC0DE") + " " + sjis("太郎"),
-         "=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("2564255E2540")) + "?= =?ISO-2022-JP?B?"
-             + Base64Encode(kanjiRun("42404F3A")) + "?="},
+        {"ﾔﾏﾀﾞ 太郎", hex("D4CFC0DE") + " " + sjis("太郎") + " <t@x>",
+         "=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("2564255E2540") + " " + kanjiRun("42404F3A")) + "?= <t@x>"},
         {"lone 8-bit byte", QByteArray("a") + hex("80") + "b",
          "a=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("222E")) + "?=b"},
     };

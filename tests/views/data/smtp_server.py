@@ -7,6 +7,8 @@ Stops by itself when its standard input closes or its lifetime ends.
 """
 import argparse
 import asyncio
+import email
+import email.header
 import json
 import os
 import ssl
@@ -39,6 +41,26 @@ def log(event, **fields):
         f.write(json.dumps(fields) + "\n")
 
 
+def decoded(data):
+    """The headers and the body as a mail reader shows them."""
+    try:
+        msg = email.message_from_bytes(data)
+
+        def header(name):
+            return str(email.header.make_header(email.header.decode_header(msg[name])))
+
+        return {
+            "from_text": header("From"),
+            "to_text": header("To"),
+            "subject_text": msg["Subject"].encode("ascii").decode("iso2022_jp"),
+            "body_text": msg.get_payload(decode=True).decode("iso2022_jp").replace("\r\n", "\n"),
+            "content_type": msg["Content-Type"],
+            "encoding": msg["Content-Transfer-Encoding"],
+        }
+    except Exception as error:  # the test sees what could not be read
+        return {"decode_error": repr(error)}
+
+
 class Handler:
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address in args.reject_rcpt:
@@ -47,9 +69,10 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        fields = decoded(envelope.original_content)
         log("message", conn=server.conn_id, tls=session.ssl is not None, mail_from=envelope.mail_from,
             rcpt_tos=envelope.rcpt_tos, data=envelope.original_content.hex(),
-            accepted=not any(r in args.reject_data for r in envelope.rcpt_tos))
+            accepted=not any(r in args.reject_data for r in envelope.rcpt_tos), **fields)
         if any(r in args.reject_data for r in envelope.rcpt_tos):
             return "554 5.6.0 Message refused"
         server.messages += 1
@@ -61,7 +84,7 @@ class Handler:
 def authenticator(server, session, envelope, mechanism, auth_data):
     ok = (auth_data.login.decode() == args.user and auth_data.password.decode() == args.password)
     log("auth", conn=server.conn_id, tls=session.ssl is not None, mechanism=mechanism, ok=ok)
-    return AuthResult(success=ok)
+    return AuthResult(success=ok, handled=False)
 
 
 context = None
