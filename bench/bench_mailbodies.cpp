@@ -39,12 +39,12 @@ void fill(DbDatabase &db)
 {
     DbTransaction transaction(db);
     DbQuery emp(&db), spec(&db);
-    emp.setSqlText(QStringLiteral(
-        "INSERT INTO Employee1 (Code, Name, RetiCls, eMail, eMailchk) VALUES (?, ?, '在職', ?, 1)"));
+    emp.setSqlText(
+        QStringLiteral("INSERT INTO Employee1 (Code, Name, RetiCls, eMail, eMailchk) VALUES (?, ?, '在職', ?, 1)"));
     spec.setSqlText(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, TotalTime, "
                                    "StTime1, EdTime1, StTime2, EdTime2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    const QString names[] = {QStringLiteral("早番"), QStringLiteral("遅番"), QStringLiteral("中番"),
-        QStringLiteral("休み")};
+    const QString names[]
+        = {QStringLiteral("早番"), QStringLiteral("遅番"), QStringLiteral("中番"), QStringLiteral("休み")};
     for (int e = 0; e < Recipients; ++e) {
         const QString code = QStringLiteral("E%1").arg(e, 4, 10, QLatin1Char('0'));
         emp.params(0).setValue(code);

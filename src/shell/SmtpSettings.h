@@ -37,7 +37,8 @@ inline const QString DefaultHeader = QStringLiteral("確定シフト");
 inline const QString DefaultFooter = QStringLiteral("○△人事部");
 
 // The server settings as the screen reads them when it is shown.
-struct Server {
+struct Server
+{
     QString FromName = DefaultFromName;
     QString FromAddress = DefaultFromAddress;
     QString HostName = DefaultHostName;

@@ -44,8 +44,8 @@ QStringList MailDayLines(const MailPlannedDay &day, const MailBodyOptions &optio
     if (options.WithShift) {
         if (!options.TwoShift)
             return {Delphi::format(QStringLiteral("%9.9s %-6s%12s"), {d, s, t})};
-        return {Delphi::format(QStringLiteral("%9.9s %-6s%12s"), {d, s, p1}),
-                Delphi::format(QStringLiteral("%28s"), {p2})};
+        return {
+            Delphi::format(QStringLiteral("%9.9s %-6s%12s"), {d, s, p1}), Delphi::format(QStringLiteral("%28s"), {p2})};
     }
     if (!options.TwoShift)
         return {Delphi::format(QStringLiteral("%9.9s%12s"), {d, t})};

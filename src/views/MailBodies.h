@@ -10,18 +10,20 @@
 // shows them.
 
 // What goes into a body and how.
-struct MailBodyOptions {
-    QString Header;        // first line, left out when empty
-    QString Footer;        // last line, left out when empty
+struct MailBodyOptions
+{
+    QString Header; // first line, left out when empty
+    QString Footer; // last line, left out when empty
     bool WithShift = true; // "勤務区分": the pattern name
     bool WithTimes = true; // "出社-退社": the start and end times
     bool TwoShift = false; // two-shift mode: the two work-post ranges instead
-    bool Wrap = false;     // hours past 24 shown as the next day's
+    bool Wrap = false; // hours past 24 shown as the next day's
 };
 
 // One planned day as the body reads it; times are hours texts, empty when
 // the field is NULL.
-struct MailPlannedDay {
+struct MailPlannedDay
+{
     QDate Date;
     QString Shift;
     QString StartTime, EndTime, TotalTime;

@@ -27,7 +27,8 @@ size_t discardOutput(char *, size_t size, size_t count, void *)
     return size * count;
 }
 
-struct Upload {
+struct Upload
+{
     QByteArray data;
     qsizetype sent = 0;
 };
@@ -122,7 +123,8 @@ SmtpEndpoint &smtpEndpoint()
     return endpoint;
 }
 
-struct SmtpConnection::Handle {
+struct SmtpConnection::Handle
+{
     CURL *curl = nullptr;
     SmtpAccount account;
     bool open = false;
@@ -227,11 +229,11 @@ bool SmtpConnection::send(const QByteArray &fromAddress, const QByteArray &toAdd
         }
     }
     if (!d->curl || !d->open) {
-        d->errorText = !d->lostError.isEmpty() ? d->lostError
-                                                : QString::fromUtf8(curl_easy_strerror(CURLE_COULDNT_CONNECT));
+        d->errorText
+            = !d->lostError.isEmpty() ? d->lostError : QString::fromUtf8(curl_easy_strerror(CURLE_COULDNT_CONNECT));
         return false;
     }
-    Upload upload{message};
+    Upload upload {message};
     const QByteArray from = "<" + fromAddress + ">";
     curl_slist *recipients = curl_slist_append(nullptr, ("<" + toAddress + ">").constData());
     curl_easy_setopt(d->curl, CURLOPT_MAIL_FROM, from.constData());

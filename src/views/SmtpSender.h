@@ -11,7 +11,8 @@
 // server's certificate always verified, every blocking step bounded in time.
 // The password goes to libcurl's password option and nowhere else.
 
-struct SmtpAccount {
+struct SmtpAccount
+{
     QString HostName;
     QString UserName; // empty: no login
     QString Password;
@@ -21,11 +22,12 @@ struct SmtpAccount {
 // Where and how connections go; the program uses the defaults, tests a port
 // and a certificate authority of their own. Certificates are verified in
 // every case.
-struct SmtpEndpoint {
+struct SmtpEndpoint
+{
     int Port = 587;
-    QString CaFile;             // empty: the system's certificate store
-    int ConnectTimeout = 30;    // seconds to connect, switch to TLS and log in
-    int TransferTimeout = 120;  // seconds for one mail
+    QString CaFile; // empty: the system's certificate store
+    int ConnectTimeout = 30; // seconds to connect, switch to TLS and log in
+    int TransferTimeout = 120; // seconds for one mail
 };
 SmtpEndpoint &smtpEndpoint();
 

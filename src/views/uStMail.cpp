@@ -133,9 +133,12 @@ TfmStMail::TfmStMail(QWidget *parent) : QWidget(parent)
             if (result.isNull())
                 return QString();
             switch (result.toInt()) {
-            case 1: return QStringLiteral("成功");
-            case 2: return QStringLiteral("失敗");
-            default: return QString();
+            case 1:
+                return QStringLiteral("成功");
+            case 2:
+                return QStringLiteral("失敗");
+            default:
+                return QString();
             }
         });
     dsbody = named(new TDataSource(tbbody, this), "dsbody");
@@ -172,8 +175,8 @@ void TfmStMail::buildLayout()
         &TfmStMail::eMailmakingExecute);
     connect(act(eMailSend, "eMailSend", QStringLiteral("メール送信")), &QAction::triggered, this,
         &TfmStMail::eMailSendExecute);
-    connect(act(eDiscont, "eDiscont", QStringLiteral("送信中止")), &QAction::triggered, this,
-        &TfmStMail::eDiscontExecute);
+    connect(
+        act(eDiscont, "eDiscont", QStringLiteral("送信中止")), &QAction::triggered, this, &TfmStMail::eDiscontExecute);
     connect(act(eProperty, "eProperty", QStringLiteral("サーバープロパティ")), &QAction::triggered, this,
         &TfmStMail::ePropertyExecute);
     eMailSend->setEnabled(false);
@@ -349,14 +352,15 @@ void TfmStMail::resizeEvent(QResizeEvent *event)
 
 void TfmStMail::SetUpScreen()
 {
-    const TColor b
-        = IniSettings ? IniSettings->readInteger(DisplaySection, QStringLiteral("BorderColor"), DefaultBorderColor)
-                      : DefaultBorderColor;
+    const TColor b = IniSettings
+        ? IniSettings->readInteger(DisplaySection, QStringLiteral("BorderColor"), DefaultBorderColor)
+        : DefaultBorderColor;
     const TColor pale = BlendColor(150, clWhite, b);
     fillBackground(this, pale);
     fillBackground(Panel5, pale);
-    ReportToolBar->setStyleSheet(QStringLiteral("QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-                                                "stop:0 %1, stop:1 %2); }")
+    ReportToolBar->setStyleSheet(
+        QStringLiteral("QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                       "stop:0 %1, stop:1 %2); }")
             .arg(toQColor(BlendColor(200, clWhite, b)).name(), toQColor(BlendColor(100, clWhite, b)).name()));
     for (TGradLabel *label : {GradLabel1, GradLabel2, GradLabel3, GradLabel4}) {
         label->setFromColor(BlendColor(100, b, clBlack));

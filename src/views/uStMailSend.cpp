@@ -85,11 +85,12 @@ void TfmStMail::SendAllMails()
 {
     // A stop of an earlier run is forgotten: it must not skip this one.
     StopRequested = false;
-    const bool tls = IniSettings ? IniSettings->readBool(SmtpSettings::Section, SmtpSettings::SmtpSSLKey,
-                                       SmtpSettings::DefaultSmtpSSL)
-                                 : m_server.SmtpSSL;
+    const bool tls = IniSettings
+        ? IniSettings->readBool(SmtpSettings::Section, SmtpSettings::SmtpSSLKey, SmtpSettings::DefaultSmtpSSL)
+        : m_server.SmtpSSL;
     if (tls && !SmtpConnection::tlsAvailable()) {
-        Dialogs::messageDlg(QStringLiteral("SMTP over SSL　を利用する場合は\r\nSSL/TLS に対応した libcurl が必要です。"),
+        Dialogs::messageDlg(
+            QStringLiteral("SMTP over SSL　を利用する場合は\r\nSSL/TLS に対応した libcurl が必要です。"),
             Dialogs::MsgType::Warning, Dialogs::mbOK);
         return;
     }
@@ -189,8 +190,7 @@ void TfmStMail::SendMailBatch(const QString &host, bool tls, const QString &subj
                 error = QStringLiteral("送信者のアドレスが正しくありません。");
             } else {
                 const QString body = tbbody->fieldByName(QStringLiteral("body"))->asString();
-                const QByteArray message
-                    = ComposeMail(fromName, fromAddress, name, mail, subject, body, Clock::now());
+                const QByteArray message = ComposeMail(fromName, fromAddress, name, mail, subject, body, Clock::now());
                 sent = connection.send(fromAddress.toLatin1(), mail.toLatin1(), message);
                 if (!sent)
                     error = connection.errorText();

@@ -1,5 +1,5 @@
-#include "platform/Codec.h"
 #include "views/jconvert.h"
+#include "platform/Codec.h"
 
 #include <gtest/gtest.h>
 
@@ -60,10 +60,11 @@ bool modesBalanced(const QByteArray &bytes)
 
 TEST(JConvertTest, DoubleByteCharactersGiveTheirJisPair)
 {
-    struct Case {
+    struct Case
+    {
         const char *sjis, *jis;
     } cases[] = {{"82A0", "2422"}, {"8ABF", "3441"}, {"8E9A", "3B7A"}, {"889F", "3021"}, {"9FFC", "5E7E"},
-                 {"E040", "5F21"}, {"EAA4", "7426"}, {"8140", "2121"}, {"8754", "2D35"}};
+        {"E040", "5F21"}, {"EAA4", "7426"}, {"8140", "2121"}, {"8754", "2D35"}};
     for (const Case &c : cases) {
         const QByteArray s = hex(c.sjis);
         EXPECT_EQ(SjisToJisPair(static_cast<unsigned char>(s[0]), static_cast<unsigned char>(s[1])), hex(c.jis))
@@ -73,7 +74,8 @@ TEST(JConvertTest, DoubleByteCharactersGiveTheirJisPair)
 
 TEST(JConvertTest, ConversionTable)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         QByteArray input, expected;
     } cases[] = {
@@ -163,10 +165,11 @@ TEST(JConvertTest, RandomBytesGiveSevenBitTextWithBalancedModes)
 
 TEST(JConvertTest, Base64)
 {
-    struct Case {
+    struct Case
+    {
         const char *in, *out;
-    } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-                 {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+    } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"}};
     for (const Case &c : cases)
         EXPECT_EQ(Base64Encode(QByteArray(c.in)), QByteArray(c.out)) << c.in;
     EXPECT_EQ(Base64Encode(hex("FFFEFD00")), QByteArray("//79AA=="));
@@ -176,7 +179,8 @@ TEST(JConvertTest, Base64)
 
 TEST(JConvertTest, HeaderWords)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         QByteArray input, expected;
     } cases[] = {
@@ -186,16 +190,16 @@ TEST(JConvertTest, HeaderWords)
         {"ends in kanji", sjis("a漢字"), QByteArray("a=?ISO-2022-JP?B?GyRCNEE7ehsoSg==?=")},
         // Blanks between two runs stay inside one word.
         {"two runs", sjis("漢  字"),
-         "=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("3441") + "  " + kanjiRun("3B7A")) + "?="},
+            "=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("3441") + "  " + kanjiRun("3B7A")) + "?="},
         {"blank before ASCII", sjis("漢 a字"),
-         "=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("3441")) + "?= a=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("3B7A"))
-             + "?="},
+            "=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("3441")) + "?= a=?ISO-2022-JP?B?"
+                + Base64Encode(kanjiRun("3B7A")) + "?="},
         {"trailing blank", sjis("漢 "), "=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("3441")) + "?= "},
         // Half-width katakana join the run; nothing 8-bit is left outside.
         {"ﾔﾏﾀﾞ 太郎", hex("D4CFC0DE") + " " + sjis("太郎") + " <t@x>",
-         "=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("2564255E2540") + " " + kanjiRun("42404F3A")) + "?= <t@x>"},
+            "=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("2564255E2540") + " " + kanjiRun("42404F3A")) + "?= <t@x>"},
         {"lone 8-bit byte", QByteArray("a") + hex("80") + "b",
-         "a=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("222E")) + "?=b"},
+            "a=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("222E")) + "?=b"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(EncodeHeaderWords(c.input), c.expected) << c.what;

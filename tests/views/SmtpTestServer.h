@@ -36,10 +36,10 @@ public:
 private:
     TestCertificates()
     {
-        m_ok = m_dir.isValid() && run({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                                          "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
-                                          "/CN=Berotrim Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
-                                          "-addext", "keyUsage=critical,keyCertSign,cRLSign"})
+        m_ok = m_dir.isValid()
+            && run({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Berotrim Test CA", "-addext",
+                "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"})
             && signed_("localhost", "DNS:localhost,IP:127.0.0.1") && signed_("other", "DNS:mail.other.example")
             && run({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
                 "stranger.key", "-out", "stranger.pem", "-days", "2", "-subj", "/CN=localhost", "-addext",
@@ -92,7 +92,8 @@ private:
 class SmtpTestServer
 {
 public:
-    struct Options {
+    struct Options
+    {
         QString cert, key; // STARTTLS offered with this certificate; none: plain only
         QString user = QStringLiteral("shop");
         QString password;

@@ -53,8 +53,8 @@ protected:
         addPlanned(QStringLiteral("004"), Mon, QStringLiteral("早番"), 9, 18, 8);
         addRecipient(QStringLiteral("005"), QStringLiteral("伊藤"), QStringLiteral("ito@example.com"));
         addPlanned(QStringLiteral("005"), Thu, QStringLiteral("早番"), 9, 18, 8);
-        addRecipient(QStringLiteral("006"), QStringLiteral("渡辺"), QStringLiteral("wata@example.com"), true,
-            QString());
+        addRecipient(
+            QStringLiteral("006"), QStringLiteral("渡辺"), QStringLiteral("wata@example.com"), true, QString());
         addPlanned(QStringLiteral("006"), Tue, QStringLiteral("中番"), 11, 20, 8);
     }
 };
@@ -65,18 +65,20 @@ TEST_F(StMailBodyTest, FourLineFormsByteForByte)
     const QString foot = QStringLiteral("○△人事部");
     const QString mon = QStringLiteral("05/20(月)");
     const QString tue = QStringLiteral("05/21(火)");
-    struct Case {
+    struct Case
+    {
         bool withShift, withTimes, twoShift;
         QString taro, hanako;
     } cases[] = {
         {true, true, false,
-            lines({head, mon + QStringLiteral(" 早番    9:30-18:00"), tue + QStringLiteral(" 休み") + blanks(14), foot}),
+            lines(
+                {head, mon + QStringLiteral(" 早番    9:30-18:00"), tue + QStringLiteral(" 休み") + blanks(14), foot}),
             lines({head, mon + QStringLiteral(" 遅番   13:00-22:00"), foot})},
         {true, true, true,
             lines({head, mon + QStringLiteral(" 早番    9:30-13:00"), blanks(17) + QStringLiteral("14:00-18:00"),
                 tue + QStringLiteral(" 休み") + blanks(14), blanks(28), foot}),
-            lines({head, mon + QStringLiteral(" 遅番   13:00-22:00"), blanks(17) + QStringLiteral("     -     "),
-                foot})},
+            lines(
+                {head, mon + QStringLiteral(" 遅番   13:00-22:00"), blanks(17) + QStringLiteral("     -     "), foot})},
         {false, true, false, lines({head, mon + QStringLiteral("  9:30-18:00"), foot}),
             lines({head, mon + QStringLiteral(" 13:00-22:00"), foot})},
         {false, true, true,

@@ -2,14 +2,14 @@
 
 #include "controls/DBGridEx.h"
 #include "controls/GradLabel.h"
+#include "platform/Clock.h"
 #include "platform/Codec.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbQuery.h"
 #include "shell/HostedScreens.h"
-#include "shell/uAMain.h"
-#include "platform/Clock.h"
 #include "shell/ShellFixture.h"
+#include "shell/uAMain.h"
 #include "views/ViewScreens.h"
 #include "views/uStMail.h"
 
@@ -98,7 +98,8 @@ protected:
         screen->eMailmaking->trigger();
     }
 
-    struct MailRow {
+    struct MailRow
+    {
         int id = 0;
         bool ck = false;
         QString code, name, mail, body, kekka;

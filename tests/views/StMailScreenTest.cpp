@@ -157,15 +157,15 @@ TEST_F(StMailScreenTest, MailTextsAreWrittenAfterBuildingAndOnClose)
         QStringLiteral("５月の勤務"));
     EXPECT_EQ(IniSettings->readString(QStringLiteral("SMTP"), QStringLiteral("Header"), QString()),
         QStringLiteral("お知らせ"));
-    EXPECT_EQ(IniSettings->readString(QStringLiteral("SMTP"), QStringLiteral("Footer"), QString()),
-        QStringLiteral("店長"));
+    EXPECT_EQ(
+        IniSettings->readString(QStringLiteral("SMTP"), QStringLiteral("Footer"), QString()), QStringLiteral("店長"));
     ASSERT_TRUE(membodyExists());
 
     screen->footer->setText(QStringLiteral("本部"));
     fmAMain->eCalendarExecute();
     ASSERT_NE(fmAMain->CurrentForm(), screen);
-    EXPECT_EQ(IniSettings->readString(QStringLiteral("SMTP"), QStringLiteral("Footer"), QString()),
-        QStringLiteral("本部"));
+    EXPECT_EQ(
+        IniSettings->readString(QStringLiteral("SMTP"), QStringLiteral("Footer"), QString()), QStringLiteral("本部"));
     // Closing drops the bodies; showing again reads the texts back.
     EXPECT_FALSE(membodyExists());
     fmAMain->eShiftMailExecute();

@@ -73,7 +73,8 @@ protected:
         IniSettings->writeString(QStringLiteral("SMTP"), QStringLiteral("UserName"), QStringLiteral("shop"));
         IniSettings->writeString(QStringLiteral("SMTP"), QStringLiteral("Password"), password);
         IniSettings->writeString(QStringLiteral("SMTP"), QStringLiteral("FromName"), QStringLiteral("駅前店 ﾃﾝﾁｮｳ"));
-        IniSettings->writeString(QStringLiteral("SMTP"), QStringLiteral("FromAddress"), QStringLiteral("boss@shop.example"));
+        IniSettings->writeString(
+            QStringLiteral("SMTP"), QStringLiteral("FromAddress"), QStringLiteral("boss@shop.example"));
         IniSettings->writeBool(QStringLiteral("SMTP"), QStringLiteral("SmtpSSL"), tls);
         IniSettings->writeInteger(QStringLiteral("SMTP"), QStringLiteral("OneTrans"), oneTrans);
         IniSettings->writeInteger(QStringLiteral("SMTP"), QStringLiteral("WaitTime"), waitTime);
@@ -169,7 +170,8 @@ TEST_F(StMailSendTest, BatchesGoOverOneConnectionEachWithACountedWaitBetween)
     const auto mails = m_server.events(QStringLiteral("message"));
     ASSERT_EQ(mails.size(), 3);
     EXPECT_EQ(recipientsOf(mails),
-        (QStringList {QStringLiteral("e1@example.com"), QStringLiteral("e3@example.com"), QStringLiteral("e5@example.com")}));
+        (QStringList {
+            QStringLiteral("e1@example.com"), QStringLiteral("e3@example.com"), QStringLiteral("e5@example.com")}));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(mails[i].value(QStringLiteral("conn")).toInt(), i + 1);
     // A wait of two seconds between batches, none after the last (a third
@@ -188,8 +190,9 @@ TEST_F(StMailSendTest, BatchesGoOverOneConnectionEachWithACountedWaitBetween)
     EXPECT_EQ(summary(QStringLiteral("対象数　：　")), QStringLiteral("4"));
     EXPECT_EQ(summary(QStringLiteral("成功数　：　")), QStringLiteral("3"));
     EXPECT_EQ(summary(QStringLiteral("失敗数　：　")), QStringLiteral("1"));
-    EXPECT_EQ(kekka(), (QStringList {QStringLiteral("成功"), QString(), QStringLiteral("成功"), QStringLiteral("失敗"),
-                           QStringLiteral("成功")}));
+    EXPECT_EQ(kekka(),
+        (QStringList {QStringLiteral("成功"), QString(), QStringLiteral("成功"), QStringLiteral("失敗"),
+            QStringLiteral("成功")}));
     EXPECT_EQ(screen->ViewLabel->text(), QStringLiteral("=== 送信完了しました ==="));
     EXPECT_FALSE(BusyFlag);
     EXPECT_TRUE(screen->eMailmaking->isEnabled());
@@ -212,18 +215,22 @@ TEST_F(StMailSendTest, MessagesAreSevenBitAndReadBackAsStored)
 
     const auto mails = m_server.events(QStringLiteral("message"));
     ASSERT_EQ(mails.size(), 2);
-    const QString expectedTo[] = {QStringLiteral("山田 タロウ <taro@example.com>"), QStringLiteral("高崎 <takasaki@example.com>")};
+    const QString expectedTo[]
+        = {QStringLiteral("山田 タロウ <taro@example.com>"), QStringLiteral("高崎 <takasaki@example.com>")};
     for (int i = 0; i < 2; ++i) {
         const QJsonObject &m = mails[i];
-        ASSERT_FALSE(m.contains(QStringLiteral("decode_error"))) << m.value(QStringLiteral("decode_error")).toString().toStdString();
+        ASSERT_FALSE(m.contains(QStringLiteral("decode_error")))
+            << m.value(QStringLiteral("decode_error")).toString().toStdString();
         const QByteArray raw = QByteArray::fromHex(m.value(QStringLiteral("data")).toString().toLatin1());
         for (char c : raw)
             ASSERT_LT(static_cast<unsigned char>(c), 0x80);
-        EXPECT_EQ(m.value(QStringLiteral("from_text")).toString(), QStringLiteral("駅前店 テンチョウ <boss@shop.example>"));
+        EXPECT_EQ(
+            m.value(QStringLiteral("from_text")).toString(), QStringLiteral("駅前店 テンチョウ <boss@shop.example>"));
         EXPECT_EQ(m.value(QStringLiteral("mail_from")).toString(), QStringLiteral("boss@shop.example"));
         EXPECT_EQ(m.value(QStringLiteral("to_text")).toString(), expectedTo[i]);
         EXPECT_EQ(m.value(QStringLiteral("subject_text")).toString(), QStringLiteral("５月の勤務シフト 5/20"));
-        EXPECT_EQ(m.value(QStringLiteral("content_type")).toString(), QStringLiteral("text/plain; charset=ISO-2022-JP"));
+        EXPECT_EQ(
+            m.value(QStringLiteral("content_type")).toString(), QStringLiteral("text/plain; charset=ISO-2022-JP"));
         EXPECT_EQ(m.value(QStringLiteral("encoding")).toString(), QStringLiteral("7bit"));
         EXPECT_TRUE(raw.contains("\r\nDate: ") || raw.startsWith("Date: "));
         EXPECT_TRUE(raw.contains("\r\nMessage-ID: <"));
@@ -234,7 +241,9 @@ TEST_F(StMailSendTest, MessagesAreSevenBitAndReadBackAsStored)
     }
     // Half-width katakana arrive widened; everything else as stored.
     EXPECT_EQ(mails[0].value(QStringLiteral("body_text")).toString(),
-        QString(stored[0].body).replace(QStringLiteral("ﾊﾟｰﾄ"), QStringLiteral("パート")).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        QString(stored[0].body)
+            .replace(QStringLiteral("ﾊﾟｰﾄ"), QStringLiteral("パート"))
+            .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     EXPECT_EQ(mails[1].value(QStringLiteral("body_text")).toString(),
         QString(stored[1].body).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
@@ -272,8 +281,9 @@ TEST_F(StMailSendTest, RefusedMailsFailAndTheOthersStillGoInPlainText)
     options.rejectRcpt = {QStringLiteral("nobody@example.com")};
     options.rejectData = {QStringLiteral("spam@example.com")};
     serve(options, false);
-    recipients({QStringLiteral("e1@example.com"), QStringLiteral("nobody@example.com"), QStringLiteral("spam@example.com"),
-        QStringLiteral("bad address@example.com"), QStringLiteral("e5@example.com")});
+    recipients(
+        {QStringLiteral("e1@example.com"), QStringLiteral("nobody@example.com"), QStringLiteral("spam@example.com"),
+            QStringLiteral("bad address@example.com"), QStringLiteral("e5@example.com")});
     send();
 
     const QStringList lines = rowLines();
@@ -282,8 +292,9 @@ TEST_F(StMailSendTest, RefusedMailsFailAndTheOthersStillGoInPlainText)
     for (int i = 1; i <= 3; ++i)
         EXPECT_TRUE(lines[i].startsWith(QStringLiteral("社員%1 : 失敗 ").arg(i + 1))) << lines[i].toStdString();
     EXPECT_EQ(lines[4], QStringLiteral("社員5 : 成功 "));
-    EXPECT_EQ(kekka(), (QStringList {QStringLiteral("成功"), QStringLiteral("失敗"), QStringLiteral("失敗"),
-                           QStringLiteral("失敗"), QStringLiteral("成功")}));
+    EXPECT_EQ(kekka(),
+        (QStringList {QStringLiteral("成功"), QStringLiteral("失敗"), QStringLiteral("失敗"), QStringLiteral("失敗"),
+            QStringLiteral("成功")}));
     EXPECT_EQ(summary(QStringLiteral("成功数　：　")), QStringLiteral("2"));
     EXPECT_EQ(summary(QStringLiteral("失敗数　：　")), QStringLiteral("3"));
     // Only the two good ones were accepted; the bad address never reached the server.
@@ -318,7 +329,8 @@ TEST_F(StMailSendTest, AConnectionDroppedAfterTheFirstMailFailsTheRest)
 TEST_F(StMailSendTest, FailedConnectionsWarnWithTheCodeAndSendNothing)
 {
     const TestCertificates &certs = TestCertificates::get();
-    struct Case {
+    struct Case
+    {
         const char *what;
         QString cert, key;
         bool offerTls;
