@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 
 namespace {
@@ -253,6 +255,12 @@ TEST_F(StMailSendTest, StopDuringTheWaitEndsTheRunAndTheNextRunSends)
     serve({}, true, 1, 30);
     recipients({QStringLiteral("e1@example.com"), QStringLiteral("e2@example.com"), QStringLiteral("e3@example.com")});
     QTimer::singleShot(300, screen, [this] {
+        // Everything but the stop waits while the mails go out.
+        EXPECT_TRUE(BusyFlag);
+        EXPECT_FALSE(screen->eMailmaking->isEnabled());
+        EXPECT_FALSE(screen->eMailSend->isEnabled());
+        EXPECT_FALSE(screen->eProperty->isEnabled());
+        EXPECT_FALSE(screen->PageControl1->tabBar()->isEnabled());
         EXPECT_TRUE(screen->eDiscont->isEnabled());
         screen->eDiscont->trigger();
     });
