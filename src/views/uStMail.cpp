@@ -211,6 +211,7 @@ void TfmStMail::buildLayout()
     auto *band = new QHBoxLayout(Panel5);
     band->setContentsMargins(4, 4, 4, 4);
     Panel3 = named(new QWidget(Panel5), "Panel3");
+    // Equal stretches keep the settings centred at every width.
     band->addStretch();
     band->addWidget(Panel3);
     band->addStretch();
@@ -344,12 +345,6 @@ void TfmStMail::showEvent(QShowEvent *event)
     }
 }
 
-void TfmStMail::resizeEvent(QResizeEvent *event)
-{
-    // Panel3 stays centred in Panel5 through its layout.
-    QWidget::resizeEvent(event);
-}
-
 void TfmStMail::SetUpScreen()
 {
     const TColor b = IniSettings
@@ -442,7 +437,6 @@ int TfmStMail::CountCheckedMails()
 
 void TfmStMail::BeginMailWork()
 {
-    m_working = true;
     // The stop stays within reach while the mails go out.
     for (QAction *a : ActionToolBar1->actions())
         if (a != eDiscont)
@@ -453,7 +447,6 @@ void TfmStMail::BeginMailWork()
 
 void TfmStMail::EndMailWork()
 {
-    m_working = false;
     for (QAction *a : ActionToolBar1->actions())
         a->setEnabled(true);
     PageControl1->tabBar()->setEnabled(true);

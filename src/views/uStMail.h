@@ -98,19 +98,16 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildLayout();
-    void centerPanel();
     void closeQueries();
     void timerTick();
     void appendReport(const QString &line);
     void updateProgress(int position, int total);
 
     SmtpSettings::Server m_server;
-    bool m_working = false;
     // Run state of a sending.
     int m_firstId = 0, m_lastId = 0, m_batchSize = 0, m_position = 0, m_total = 0, m_failed = 0;
     int m_countdown = 0;
