@@ -1,7 +1,5 @@
 #include "shell/uOption.h"
 
-#include "shell/SmtpSettings.h"
-
 #include "controls/ColorBox.h"
 #include "controls/WinSpinEdit.h"
 #include "core/Globals.h"
@@ -11,6 +9,7 @@
 #include "platform/Codec.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbTable.h"
+#include "shell/SmtpSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
