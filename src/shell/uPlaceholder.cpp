@@ -1,29 +1,10 @@
 #include "shell/uPlaceholder.h"
 
 #include "core/services/MaintenanceServices.h"
-#include "shell/HostedScreens.h"
 
-#include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
-
-TfmPlaceholder::TfmPlaceholder(const QString &objectName, const QString &screenName, QWidget *owner)
-    : QWidget(owner), m_screenName(screenName)
-{
-    setObjectName(objectName);
-    setAutoFillBackground(true);
-}
-
-void TfmPlaceholder::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    QFont f = font();
-    f.setPixelSize(16);
-    p.setFont(f);
-    p.drawText(rect(), Qt::AlignCenter, QStringLiteral("【%1】").arg(m_screenName));
-}
 
 TfmPlaceholderDialog::TfmPlaceholderDialog(const QString &objectName, const QString &caption, QWidget *parent)
     : QDialog(parent)
@@ -40,47 +21,6 @@ TfmPlaceholderDialog::TfmPlaceholderDialog(const QString &objectName, const QStr
 }
 
 namespace {
-
-// Clears the screen's global when the stand-in goes, so a freed screen is
-// made again on its next use.
-template <typename Service>
-class Kept : public TfmPlaceholder, public Service
-{
-public:
-    Kept(Service *&global, const QString &name, const QString &screen, QWidget *owner)
-        : TfmPlaceholder(name, screen, owner), m_global(global)
-    {
-        m_global = this;
-    }
-    ~Kept() override
-    {
-        if (m_global == this)
-            m_global = nullptr;
-    }
-    QWidget *form() override { return this; }
-
-protected:
-    // A screen that frees itself on closing is gone for the program at once,
-    // even before its deletion runs.
-    void closeEvent(QCloseEvent *event) override
-    {
-        if (testAttribute(Qt::WA_DeleteOnClose) && m_global == this)
-            m_global = nullptr;
-        TfmPlaceholder::closeEvent(event);
-    }
-
-private:
-    Service *&m_global;
-};
-
-class StMailStandIn : public Kept<TfmStMailService>
-{
-public:
-    explicit StMailStandIn(QWidget *owner)
-        : Kept(fmStMail, QStringLiteral("fmStMail"), QStringLiteral("メール送信"), owner)
-    {
-    }
-};
 
 class RestoreStandIn : public TfmdbRestoreService
 {
@@ -152,6 +92,4 @@ void registerPlaceholderScreens()
     fillWhenEmpty(d.createTask, createTaskStandIn);
     fillWhenEmpty(d.createRestore, [](QWidget *parent) -> TfmdbRestoreService * { return new RestoreStandIn(parent); });
 
-    HostedScreenFactories &h = hostedScreens();
-    fillWhenEmpty(h.createStMail, [](QWidget *o) -> TfmStMailService * { return new StMailStandIn(o); });
 }

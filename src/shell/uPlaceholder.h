@@ -2,30 +2,9 @@
 
 #include <QDialog>
 #include <QString>
-#include <QWidget>
 
-// Stand-ins for the work screens and dialogs whose own folders are not built
-// yet. Each takes part in the main window's protocol as its screen will:
-// embedded or modal, kept or freed on closing, asked to register, cancel and
-// change its cell width. They hold no data, so they have no pending edits and
-// their register routines succeed without writing anything.
-
-// An embedded stand-in: the screen's name in the middle of the work area.
-class TfmPlaceholder : public QWidget
-{
-    Q_OBJECT
-
-public:
-    TfmPlaceholder(const QString &objectName, const QString &screenName, QWidget *owner = nullptr);
-
-    QString screenName() const { return m_screenName; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_screenName;
-};
+// Stand-ins for the database dialogs that are not built yet. Each takes part
+// in the main window's protocol as its dialog will; they change nothing.
 
 // A modal stand-in; closes with cancel unless the caller accepts it.
 class TfmPlaceholderDialog : public QDialog

@@ -4,6 +4,7 @@
 #include "shell/HostedScreens.h"
 #include "views/ScheduleViews.h"
 #include "views/uStHope.h"
+#include "views/uStMail.h"
 
 void registerViewScreens()
 {
@@ -17,4 +18,5 @@ void registerViewScreens()
         return hope && hope->PrintHopeTable(false);
     });
     registerScheduleViews();
+    hostedScreens().createStMail = [](QWidget *owner) -> TfmStMailService * { return fmStMail = new TfmStMail(owner); };
 }
