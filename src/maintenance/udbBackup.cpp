@@ -32,16 +32,6 @@ const QString TfmdbBackup::Description = QStringLiteral("Zavurad400-fullbackup")
 namespace {
 
 const QString BackupSection = QStringLiteral("Backup");
-const QString BackupSuffix = QStringLiteral("bkp");
-
-// ".bkp" on the file name, whatever extension it had.
-QString forcedBackupName(const QString &name)
-{
-    Dialogs::SaveOptions options;
-    options.defaultSuffix = BackupSuffix;
-    options.replaceSuffix = true;
-    return Dialogs::applySaveSuffix(name, options);
-}
 
 // The folder with exactly one trailing delimiter.
 QString withDelimiter(const QString &folder)
@@ -59,12 +49,8 @@ TfmdbBackup::TfmdbBackup(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("fmdbBackup"));
     setWindowTitle(QStringLiteral("バックアップ"));
 
-    Dispanel1 = new TDispanel(this);
-    Dispanel1->setObjectName(QStringLiteral("Dispanel1"));
-    Dispanel1->setMinimumHeight(64);
-    Dispanel1->setColor(MaintenanceHeadingColor());
-    Dispanel1->setText(QStringLiteral("現在接続のデータベースをバックアップします。\r\n"
-                                      "バックアップファイル名を指定して実行ボタンを押します。"));
+    Dispanel1 = MakeHeadingPanel(this, QStringLiteral("現在接続のデータベースをバックアップします。\r\n"
+                                                      "バックアップファイル名を指定して実行ボタンを押します。"));
 
     BackupFileName = new QLineEdit(this);
     BackupFileName->setObjectName(QStringLiteral("BackupFileName"));
@@ -98,14 +84,7 @@ TfmdbBackup::TfmdbBackup(QWidget *parent) : QDialog(parent)
     grid->addWidget(Compression, 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("データベース（現在の接続先）"), this), 3, 0);
     grid->addWidget(dbDirectory, 3, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ExeButton);
-    buttons->addWidget(Button3);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Dispanel1);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    LayOutTaskDialog(this, Dispanel1, grid, ExeButton, Button3);
 
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Select(); });
     connect(BackupFileName, &QLineEdit::textChanged, this, [this] { BackupFileNameChange(); });
@@ -174,7 +153,7 @@ void TfmdbBackup::FileSaveButtonClick()
         QStringLiteral("バックアップ"), ConnectedDatabaseFolder(), QStringLiteral("Backup files (*.bkp)"));
     if (chosen.isEmpty())
         return;
-    const QString name = forcedBackupName(chosen);
+    const QString name = ForcedBackupName(chosen);
     BackupFileName->setText(name);
     if (fmAMain)
         fmAMain->SessionInfo.FileDirectory = withDelimiter(QFileInfo(name).absolutePath());
@@ -188,7 +167,7 @@ void TfmdbBackup::ExeButtonClick()
         done(QDialog::Accepted);
         return;
     }
-    const QString fileName = forcedBackupName(BackupFileName->text());
+    const QString fileName = ForcedBackupName(BackupFileName->text());
     hide();
     if (IniSettings) {
         IniSettings->writeInteger(BackupSection, QStringLiteral("NameIndex"), ComboBox1->currentIndex());

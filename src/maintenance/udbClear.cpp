@@ -26,13 +26,7 @@ namespace {
 
 QLabel *datePanel(QWidget *parent, const char *name)
 {
-    auto *panel = new QLabel(parent);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Sunken);
-    panel->setAlignment(Qt::AlignCenter);
-    panel->setMinimumWidth(90);
-    return panel;
+    return MakeSunkenPanel(parent, name, Qt::AlignCenter, 90);
 }
 
 void showRange(QLabel *first, QLabel *last, const QDate &from, const QDate &to)
@@ -49,11 +43,7 @@ TfmdbClear::TfmdbClear(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("fmdbClear"));
     setWindowTitle(QStringLiteral("削除"));
 
-    Dispanel1 = new TDispanel(this);
-    Dispanel1->setObjectName(QStringLiteral("Dispanel1"));
-    Dispanel1->setMinimumHeight(48);
-    Dispanel1->setColor(MaintenanceHeadingColor());
-    Dispanel1->setText(QStringLiteral("不要になった過去データを削除します。"));
+    Dispanel1 = MakeHeadingPanel(this, QStringLiteral("不要になった過去データを削除します。"), 48);
 
     GroupBox1 = new QGroupBox(QStringLiteral("データ入力期間"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -107,16 +97,10 @@ TfmdbClear::TfmdbClear(QWidget *parent) : QDialog(parent)
     Button2->setObjectName(QStringLiteral("Button2"));
     Button4 = new QPushButton(QStringLiteral("キャンセル"), this);
     Button4->setObjectName(QStringLiteral("Button4"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button2);
-    buttons->addWidget(Button4);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Dispanel1);
-    layout->addWidget(GroupBox1);
-    layout->addWidget(GroupBox2);
-    layout->addLayout(buttons);
+    auto *groups = new QVBoxLayout;
+    groups->addWidget(GroupBox1);
+    groups->addWidget(GroupBox2);
+    LayOutTaskDialog(this, Dispanel1, groups, Button2, Button4);
 
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
