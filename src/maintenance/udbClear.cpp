@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -111,7 +112,9 @@ void TfmdbClear::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
-        FormShow();
+        // Once the dialog stands: reading the ranges shows the progress
+        // window and lets events run.
+        QTimer::singleShot(0, this, [this] { FormShow(); });
     }
 }
 
