@@ -676,6 +676,9 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
 
     // 2. The tables, all in one transaction. Which rows changed is not
     // followed row by row: every table counts as changed afterwards.
+    // Work the progress handler's events want to do waits until the end.
+    DbEngine::enterStatement();
+    auto leave = qScopeGuard([] { DbEngine::leaveStatement(); });
     sqlite3_update_hook(c.handle(), nullptr, nullptr);
     auto followAgain = qScopeGuard([this] { installUpdateHook(); });
     // Room for the whole image in the page cache: the pages are written
