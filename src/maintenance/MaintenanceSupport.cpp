@@ -10,8 +10,8 @@
 #include "shell/uProgBar.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,8 +30,9 @@ QString ConnectedDatabaseFolder()
 
 TColor MaintenanceHeadingColor()
 {
-    return TColor(IniSettings ? IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("BorderColor"), 12632256)
-                              : 12632256);
+    return TColor(IniSettings
+            ? IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("BorderColor"), 12632256)
+            : 12632256);
 }
 
 QString ForcedBackupName(const QString &name)

@@ -49,8 +49,9 @@ TfmdbBackup::TfmdbBackup(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("fmdbBackup"));
     setWindowTitle(QStringLiteral("バックアップ"));
 
-    Dispanel1 = MakeHeadingPanel(this, QStringLiteral("現在接続のデータベースをバックアップします。\r\n"
-                                                      "バックアップファイル名を指定して実行ボタンを押します。"));
+    Dispanel1 = MakeHeadingPanel(this,
+        QStringLiteral("現在接続のデータベースをバックアップします。\r\n"
+                       "バックアップファイル名を指定して実行ボタンを押します。"));
 
     BackupFileName = new QLineEdit(this);
     BackupFileName->setObjectName(QStringLiteral("BackupFileName"));
@@ -63,8 +64,9 @@ TfmdbBackup::TfmdbBackup(QWidget *parent) : QDialog(parent)
     dbDirectory->setReadOnly(true);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems({QStringLiteral("日付名でバックアップ"), QStringLiteral("曜日名でバックアップを作成する（一週間巡回）"),
-        QStringLiteral("前回のバックアップに上書きする"), QStringLiteral("バックアップ名を入力する")});
+    ComboBox1->addItems(
+        {QStringLiteral("日付名でバックアップ"), QStringLiteral("曜日名でバックアップを作成する（一週間巡回）"),
+            QStringLiteral("前回のバックアップに上書きする"), QStringLiteral("バックアップ名を入力する")});
     Compression = new QComboBox(this);
     Compression->setObjectName(QStringLiteral("Compression"));
     Compression->addItems(
@@ -128,8 +130,8 @@ QString TfmdbBackup::ProposeBackupName() const
         return folder + QStringLiteral("backup/WeeklyBackup(") + name + QLatin1Char(')') + GetEnglishDayName(today)
             + QStringLiteral(".bkp");
     case 2: {
-        const QString last = IniSettings ? IniSettings->readString(BackupSection, QStringLiteral("BackupName"), QString())
-                                         : QString();
+        const QString last
+            = IniSettings ? IniSettings->readString(BackupSection, QStringLiteral("BackupName"), QString()) : QString();
         return last.isEmpty() ? folder + QStringLiteral("LastlyBackup(") + name + QStringLiteral(").bkp") : last;
     }
     default:
@@ -178,7 +180,8 @@ void TfmdbBackup::ExeButtonClick()
         // as the one proposed for restoring and overwriting.
         if (IniSettings)
             IniSettings->writeString(BackupSection, QStringLiteral("BackupName"), fileName);
-        Dialogs::messageDlg(QStringLiteral("バックアップに成功しました。"), Dialogs::MsgType::Information, Dialogs::mbOK);
+        Dialogs::messageDlg(
+            QStringLiteral("バックアップに成功しました。"), Dialogs::MsgType::Information, Dialogs::mbOK);
     } else {
         Dialogs::messageDlg(QStringLiteral("バックアップに失敗しました。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
     }

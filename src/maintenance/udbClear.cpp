@@ -67,7 +67,8 @@ TfmdbClear::TfmdbClear(QWidget *parent) : QDialog(parent)
     Panel9 = datePanel(GroupBox1, "Panel9");
     Panel10 = datePanel(GroupBox1, "Panel10");
     auto *grid = new QGridLayout(GroupBox1);
-    const struct {
+    const struct
+    {
         QCheckBox *box;
         QLabel *first;
         QLabel *last;
@@ -129,8 +130,8 @@ void TfmdbClear::ShowDataRanges()
     QDate start;
     {
         TaskProgressWindow progress(QStringLiteral("入力データ期間の算出"));
-        start = GetDataRanges(
-            calendarFirst, calendarLast, hopeFirst, hopeLast, specFirst, specLast, cardFirst, cardLast);
+        start
+            = GetDataRanges(calendarFirst, calendarLast, hopeFirst, hopeLast, specFirst, specLast, cardFirst, cardLast);
     }
     showRange(Panel3, Panel4, calendarFirst, calendarLast);
     showRange(Panel5, Panel6, hopeFirst, hopeLast);
@@ -160,7 +161,8 @@ void TfmdbClear::Button2Click()
 
 bool TfmdbClear::DeletePastData(const QDate &date)
 {
-    struct Step {
+    struct Step
+    {
         QCheckBox *box;
         const char *label;
         QStringList sql;
@@ -173,10 +175,11 @@ bool TfmdbClear::DeletePastData(const QDate &date)
             {QStringLiteral("DELETE FROM scheSpec"), QStringLiteral("WHERE Date <=:Date;"),
                 QStringLiteral("DELETE FROM scheNinji"), QStringLiteral("WHERE Dates <=:Date;")},
             true},
-        {CheckBox5, "タイムカード", {QStringLiteral("DELETE FROM scheCard"), QStringLiteral("WHERE Date <=:Date;")}, true},
+        {CheckBox5, "タイムカード", {QStringLiteral("DELETE FROM scheCard"), QStringLiteral("WHERE Date <=:Date;")},
+            true},
         {CheckBox1, "勤務パターン",
-            {QStringLiteral("UPDATE clsPattern SET"), QStringLiteral("worksch = null,"), QStringLiteral("Stime = null,"),
-                QStringLiteral("Etime = null,"), QStringLiteral("Atime = null")},
+            {QStringLiteral("UPDATE clsPattern SET"), QStringLiteral("worksch = null,"),
+                QStringLiteral("Stime = null,"), QStringLiteral("Etime = null,"), QStringLiteral("Atime = null")},
             false},
     };
     TaskProgressWindow progress(QStringLiteral("過去データ消去"), true);

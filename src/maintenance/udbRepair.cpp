@@ -117,8 +117,8 @@ TfmdbRepair::TfmdbRepair(QWidget *parent) : QDialog(parent)
     layout->addWidget(ListView1, 1);
 
     // The panels start empty (FormCreate).
-    for (QLabel *panel : {Chk_TableNum, VerifyTableNum, RepairTableNum, UnderUse, Panel3, Chk_OptiTableNum, UnderUse2,
-             Panel5})
+    for (QLabel *panel :
+        {Chk_TableNum, VerifyTableNum, RepairTableNum, UnderUse, Panel3, Chk_OptiTableNum, UnderUse2, Panel5})
         panel->clear();
 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });

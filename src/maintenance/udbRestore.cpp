@@ -37,8 +37,9 @@ TfmdbRestore::TfmdbRestore(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("fmdbRestore"));
     setWindowTitle(QStringLiteral("リストア"));
 
-    Dispanel1 = MakeHeadingPanel(this, QStringLiteral("現在の接続先にデータを復元します。\r\n"
-                                                      "バックアップデータ（*.bkp）を指定して実行ボタンを押します。"));
+    Dispanel1 = MakeHeadingPanel(this,
+        QStringLiteral("現在の接続先にデータを復元します。\r\n"
+                       "バックアップデータ（*.bkp）を指定して実行ボタンを押します。"));
     auto edit = [this](const char *name, bool readOnly) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
@@ -97,8 +98,8 @@ void TfmdbRestore::BackupFilesNameChange()
 
 void TfmdbRestore::FileOpenButtonClick()
 {
-    const QString chosen = Dialogs::getOpenFileName(
-        QStringLiteral("リストアファイル"), QFileInfo(lastBackupName()).path(), QStringLiteral("Restore files (*.bkp)"));
+    const QString chosen = Dialogs::getOpenFileName(QStringLiteral("リストアファイル"),
+        QFileInfo(lastBackupName()).path(), QStringLiteral("Restore files (*.bkp)"));
     if (chosen.isEmpty())
         return;
     BackupFilesName->setText(chosen);
@@ -127,8 +128,8 @@ bool TfmdbRestore::RunRestore(const QString &fileName)
         // touches a table.
         const DbBackupInfo info = DbDatabase::backupInfo(fileName);
         database->closeDataSets();
-        database->restore(fileName, info.tables,
-            [database](int percent) { dm1->dbDatabase1RestoreProgress(database, percent); });
+        database->restore(
+            fileName, info.tables, [database](int percent) { dm1->dbDatabase1RestoreProgress(database, percent); });
         return true;
     } catch (const std::exception &e) {
         ShowDatabaseError(e);

@@ -92,7 +92,8 @@ TEST_F(PastDataDialogTest, ChosenGroupsAreDeletedUpToAndIncludingTheDay)
 {
     fill();
     EXPECT_EQ(counts(), QStringLiteral("3 3 3 3 3 0"));
-    const struct {
+    const struct
+    {
         const char *boxes;
         const char *after;
     } cases[] = {
@@ -125,8 +126,8 @@ TEST_F(PastDataDialogTest, NothingChosenNoAnswerOrAFailureLeavesEveryRow)
     {
         m_responder->answer(Dialogs::mrNo);
         TfmdbClear dialog;
-        EXPECT_NE(run(QStringLiteral("calendar hope planned card pattern"), QDate(2024, 5, 31), dialog),
-            QDialog::Accepted);
+        EXPECT_NE(
+            run(QStringLiteral("calendar hope planned card pattern"), QDate(2024, 5, 31), dialog), QDialog::Accepted);
         EXPECT_EQ(m_responder->lastText(),
             QStringLiteral("指定日までの過去データを消去します。二度と復活することはできません。よろしいですか？"));
     }
@@ -150,8 +151,8 @@ TEST_F(PastDataDialogTest, NothingChosenNoAnswerOrAFailureLeavesEveryRow)
     // Another program reading the file keeps the deletion from being
     // written: every row stays.
     sqlite3 *reader = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbFile()).constData(), &reader, SQLITE_OPEN_READWRITE, nullptr),
-        SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_open_v2(QFile::encodeName(dbFile()).constData(), &reader, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM Calendar;", nullptr, nullptr, nullptr), SQLITE_OK);
     {
         m_responder->answer(Dialogs::mrYes);
