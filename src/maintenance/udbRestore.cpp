@@ -98,8 +98,9 @@ void TfmdbRestore::BackupFilesNameChange()
 
 void TfmdbRestore::FileOpenButtonClick()
 {
+    const QString last = lastBackupName();
     const QString chosen = Dialogs::getOpenFileName(QStringLiteral("リストアファイル"),
-        QFileInfo(lastBackupName()).path(), QStringLiteral("Restore files (*.bkp)"));
+        last.isEmpty() ? QString() : QFileInfo(last).path(), QStringLiteral("Restore files (*.bkp)"));
     if (chosen.isEmpty())
         return;
     BackupFilesName->setText(chosen);
