@@ -91,6 +91,14 @@ TEST_F(BackupDialogTest, ProposedNamesFollowTheModeTheDayAndTheFolder)
     dialog.ComboBox1Select();
     EXPECT_EQ(dialog.BackupFileName->text(), shop() + QStringLiteral("/backup/DailyBackup(shop)20240401.bkp"));
 
+    // A file picked in the save dialog, which starts in the database's
+    // folder, gets ".bkp" too.
+    m_responder->answerFile(QStringLiteral("/elsewhere/picked.zip"));
+    dialog.FileSaveButtonClick();
+    ASSERT_EQ(m_responder->fileRequests.size(), 1);
+    EXPECT_EQ(m_responder->fileRequests.at(0).directory, shop() + QStringLiteral("/"));
+    EXPECT_EQ(dialog.BackupFileName->text(), QStringLiteral("/elsewhere/picked.bkp"));
+
     // The levels pass 0, 1, 6 and 9.
     const int levels[] = {0, 1, 6, 9};
     for (int i = 0; i < 4; ++i)
