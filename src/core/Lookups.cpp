@@ -304,6 +304,21 @@ QDate GetDataRanges(QDate &calendarFirst, QDate &calendarLast, QDate &hopeFirst,
     return result;
 }
 
+bool ReadBackupInfo(const QString &fileName, QString &description, QDateTime &backupDate, QStringList &tables)
+{
+    if (fileName.isEmpty())
+        return false;
+    try {
+        const DbBackupInfo info = DbDatabase::backupInfo(fileName);
+        description = info.description;
+        backupDate = info.time;
+        tables = info.tables;
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 namespace {
 
 // Calls add(name, code) for every employee that the shared employee table's

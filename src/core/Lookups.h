@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QComboBox;
 class QListWidget;
@@ -67,6 +69,12 @@ int CountPatternsWithHours();
 // day and the other tables' last days.
 QDate GetDataRanges(QDate &calendarFirst, QDate &calendarLast, QDate &hopeFirst, QDate &hopeLast,
                     QDate &specFirst, QDate &specLast, QDate &cardFirst, QDate &cardLast);
+
+// The header of a backup file: its description, the date and time it was
+// taken and the tables it holds. False (the outputs untouched) for an empty
+// name, a missing or unreadable file, a file that is no backup and a cut or
+// damaged header; nothing is shown.
+bool ReadBackupInfo(const QString &fileName, QString &description, QDateTime &backupDate, QStringList &tables);
 
 // Employees not retired, by code, named in the box; the first selected.
 void FillEmployeeCombo(QComboBox *box);

@@ -1,8 +1,12 @@
 #include "maintenance/MaintenanceScreens.h"
 
 #include "core/services/MaintenanceServices.h"
+#include "maintenance/udbBackup.h"
+#include "maintenance/udbClear.h"
 #include "maintenance/udbExport.h"
 #include "maintenance/udbImport.h"
+#include "maintenance/udbRepair.h"
+#include "maintenance/udbRestore.h"
 #include "maintenance/uExpFldsDlg.h"
 #include "shell/ShellStartup.h"
 #include "shell/uPlaceholder.h"
@@ -15,15 +19,19 @@ void registerMaintenanceScreens()
     d.createTask = [](MaintenanceTask task, QWidget *parent) -> QDialog * {
         switch (task) {
         case MaintenanceTask::Update:
-        case MaintenanceTask::Clear:
-        case MaintenanceTask::Repair:
-        case MaintenanceTask::Backup:
             break;
+        case MaintenanceTask::Clear:
+            return new TfmdbClear(parent);
+        case MaintenanceTask::Repair:
+            return new TfmdbRepair(parent);
+        case MaintenanceTask::Backup:
+            return new TfmdbBackup(parent);
         case MaintenanceTask::Export:
             return new TfmdbExport(parent);
         }
         return createTaskStandIn(task, parent);
     };
+    registerRestoreDialog();
     d.createImport = [](QWidget *owner) -> TfmdbImportService * { return new TfmdbImport(owner); };
     startupDialogs().createExpFldsDlg = [](QWidget *owner) {
         fmExpFldsDlg = new TfmExpFldsDlg(owner);

@@ -22,22 +22,6 @@ TfmPlaceholderDialog::TfmPlaceholderDialog(const QString &objectName, const QStr
 
 namespace {
 
-class RestoreStandIn : public TfmdbRestoreService
-{
-public:
-    explicit RestoreStandIn(QWidget *parent)
-        : m_dialog(new TfmPlaceholderDialog(QStringLiteral("fmdbRestore"), QStringLiteral("リストア"), parent))
-    {
-        // The dialog owns its service, so releasing the dialog releases both.
-        QObject::connect(m_dialog, &QObject::destroyed, [this] { delete this; });
-    }
-    QDialog *dialog() override { return m_dialog; }
-    void PrepareRestore() override {}
-
-private:
-    QDialog *m_dialog;
-};
-
 QString taskCaption(MaintenanceTask task)
 {
     switch (task) {
@@ -90,6 +74,4 @@ void registerPlaceholderScreens()
 {
     MaintenanceScreenFactories &d = maintenanceScreens();
     fillWhenEmpty(d.createTask, createTaskStandIn);
-    fillWhenEmpty(d.createRestore, [](QWidget *parent) -> TfmdbRestoreService * { return new RestoreStandIn(parent); });
-
 }

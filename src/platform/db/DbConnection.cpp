@@ -157,7 +157,7 @@ QByteArray DbConnection::memoryUri()
     return QByteArrayLiteral("file:/berotrim-memory?vfs=memdb");
 }
 
-DbConnection::DbConnection(const QString &path)
+DbConnection::DbConnection(const QString &path, int busyTimeout)
 {
     // The shared in-memory database is reached as schema "memory"; its keeper
     // holds it as main.
@@ -176,16 +176,23 @@ DbConnection::DbConnection(const QString &path)
             EngineErrors::EngineFailure, QStringLiteral("データベースを開けません: %1 (%2)").arg(path, message));
     }
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    sqlite3_busy_timeout(m_db, busyTimeout);
     registerFunctions(m_db);
     // Set once for good: setting it later makes SQLite compile every
     // statement of the connection again.
     sqlite3_set_authorizer(m_db, &DbConnection::authorize, this);
-    exec(QStringLiteral("PRAGMA synchronous=FULL"));
-    if (path != QLatin1String(":keeper:")) {
-        if (!path.isEmpty())
-            exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
-        exec(QStringLiteral("ATTACH '%1' AS memory").arg(QString::fromUtf8(memoryUri())));
+    try {
+        exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        if (path != QLatin1String(":keeper:")) {
+            if (!path.isEmpty())
+                exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            exec(QStringLiteral("ATTACH '%1' AS memory").arg(QString::fromUtf8(memoryUri())));
+        }
+    } catch (...) {
+        // (another connection's lock outlasted the wait): no handle is left open
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw;
     }
 }
 

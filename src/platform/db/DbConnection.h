@@ -57,13 +57,18 @@ class DbConnection
 public:
     // path: the database file; empty: a connection for the "MEMORY" database;
     // ":keeper:" the process's own hold on the shared in-memory database.
-    explicit DbConnection(const QString &path);
+    // busyTimeout: how long it waits for another connection's lock, from
+    // the settings it runs at opening on.
+    explicit DbConnection(const QString &path, int busyTimeout = busyTimeoutMs);
     ~DbConnection();
     DbConnection(const DbConnection &) = delete;
     DbConnection &operator=(const DbConnection &) = delete;
 
     // How long a statement waits for another connection's lock.
     static constexpr int busyTimeoutMs = 5000;
+    // The shorter wait of the maintenance walk (verify, repair): a table
+    // another session holds is reported in use rather than waited for.
+    static constexpr int maintenanceWaitMs = 100;
 
     sqlite3 *handle() const { return m_db; }
     void exec(const QString &sql);

@@ -203,6 +203,7 @@ void DbDatabase::open()
 {
     if (m_connection)
         return;
+    m_maintenance.reset();
     if (!m_session)
         throw EDatabaseError(QStringLiteral("セッションがありません"));
     m_session->open();
@@ -376,6 +377,53 @@ void DbDatabase::initializeFile()
     removeDeadOwnerFiles();
     if (!create)
         dropLegacyTextTriggers();
+}
+
+DbConnection &DbDatabase::maintenanceConnection()
+{
+    if (m_connection)
+        return *m_connection;
+    if (m_maintenance)
+        return *m_maintenance;
+    if (isMemory() || m_directory.isEmpty())
+        throw EEngineError(EngineErrors::EngineFailure, QStringLiteral("データベースのフォルダーが指定されていません"));
+    const QString path = QDir(m_directory).filePath(QString::fromLatin1(databaseFileName));
+    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
+        throw EEngineError(
+            EngineErrors::EngineFailure, QStringLiteral("データベースファイル %1 がありません").arg(path));
+    if (fileKindOf(path) != FileKind::Ours)
+        throw EEngineError(
+            EngineErrors::InvalidFile, QStringLiteral("データベースファイルが不正か壊れています (%1)").arg(path));
+    m_maintenance = std::make_unique<DbConnection>(path, DbConnection::maintenanceWaitMs);
+    return *m_maintenance;
+}
+
+void DbDatabase::optimize()
+{
+    DbConnection &connection = maintenanceConnection();
+    if (connection.inTransaction())
+        throw EDatabaseError(QStringLiteral("トランザクション中は最適化できません"));
+    // Nobody else may have the folder open: a write lock on the presence
+    // byte, held while the file is rewritten, also keeps newcomers out.
+    const QByteArray lockPath = QFile::encodeName(QDir(m_directory).filePath(QString::fromLatin1(lockFileName)));
+    const int lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd < 0)
+        throw EEngineError(EngineErrors::EngineFailure,
+            QStringLiteral("ロックファイル %1 を開けません").arg(QFile::decodeName(lockPath)));
+    const bool ownPresence = m_lockFd >= 0;
+    if (ownPresence)
+        ofdLock(m_lockFd, F_UNLCK, presenceByte);
+    auto giveBack = qScopeGuard([&] {
+        ofdLock(lockFd, F_UNLCK, presenceByte);
+        ::close(lockFd);
+        if (ownPresence)
+            ofdLock(m_lockFd, F_RDLCK, presenceByte);
+    });
+    if (!ofdLock(lockFd, F_WRLCK, presenceByte))
+        throw EEngineError(EngineErrors::TableInUse, QStringLiteral("データベースは他のユーザーが使用中です"));
+    connection.exec(QStringLiteral("VACUUM main"));
+    if (&connection == m_connection.get())
+        noteUnknownChanges();
 }
 
 void DbDatabase::dropLegacyTextTriggers()

@@ -2,6 +2,7 @@
 
 #include "platform/db/DbTypes.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -16,6 +17,20 @@
 
 class DbSession;
 class DbConnection;
+
+// What a backup file (".bkp") says about itself in its header.
+struct DbBackupInfo
+{
+    QString description;
+    QDateTime time; // local date and time the backup was taken
+    int level = 0; // the zlib level it was compressed at (0-9)
+    QStringList tables; // the tables it holds, as they were named when it was taken
+    qint64 imageSize = 0; // bytes of the database image inside
+};
+
+// Progress of a long engine operation, 0-100. It may throw to stop the
+// operation, which then ends as it would on any other failure.
+using DbProgress = std::function<void(int percentDone)>;
 class DbStatement;
 struct DbTextRule;
 struct DbWriteTargets;
@@ -52,8 +67,8 @@ struct sqlite3;
 // the OS when their owner dies. Inside the session a lock belongs to the
 // datasets that took it; the OS lock goes when the last of them gives it back.
 //
-// Backup, restore, verify and repair are not here yet; they will work on the
-// connection's native handle through this class.
+// Backups, restores, verification, repair and optimisation: see the members
+// of that name below and the container format in DbBackup.cpp.
 //
 // GUI thread only.
 class DbDatabase : public QObject
@@ -124,6 +139,53 @@ public:
     // table's password.
     void checkTableAccess(const QString &tableName) const;
 
+    // Backups. A backup file is one container: a header (magic, format
+    // version, description, time, zlib level, table list, image length and
+    // CRC-32, its own CRC-32) and then the zlib-compressed image of the whole
+    // database file. The image is copied page by page inside one read
+    // transaction (writers of other sessions wait meanwhile, commits are
+    // seen wholly or not at all) and compressed after the lock is given
+    // back. The container is written to a temporary file beside the target,
+    // flushed with its folder, and renamed over the target only when
+    // complete: a backup that fails, or the process that dies, leaves any
+    // earlier file of that name as it was. Files are 0600.
+    //
+    // backup(): needs the connection, outside a transaction; every listed
+    // table must exist (11010). level: zlib 0-9. Throws on any failure.
+    void backup(const QString &fileName, const QString &description, const QStringList &tables, int level,
+        const DbProgress &progress = {});
+    // The header of a backup file, without reading the image. A missing or
+    // unreadable file throws EInOutError, a file that is no backup 8961, a
+    // cut or damaged header 15002.
+    static DbBackupInfo backupInfo(const QString &fileName);
+    // Puts the listed tables (each one listed in the file, 11010 otherwise)
+    // back as the file holds them, all or nothing. The whole file is checked
+    // first (header, length, CRC, decompression into the session's private
+    // folder, integrity check of the image; 15002 for each fault). Then, in
+    // one transaction, each table is made again from the image's own
+    // definition (the layout it had when backed up, an older one included),
+    // with its indexes and triggers, its rows under their record ids and its
+    // catalogue entry (user versions, description, password). Tables not
+    // listed stay as they are. Needs the connection, outside a transaction,
+    // with the datasets that read those tables closed.
+    void restore(const QString &fileName, const QStringList &tables, const DbProgress &progress = {});
+
+    // Verification and repair of one table, connected or not (without the
+    // connection a maintenance connection of the engine's own is used).
+    // Another session holding the file so that the table cannot be read or
+    // written gives 11013 after a short wait; a missing table 11010.
+    // verifyTable(): true when the table and its indexes are sound.
+    bool verifyTable(const QString &tableName);
+    // Rebuilds the table's indexes; when the table is still unsound, makes
+    // it anew from its rows, but only when every row reads (no row is ever
+    // given up). True when the table is sound afterwards.
+    bool repairTable(const QString &tableName);
+    // The program's tables in the folder's file, connected or not.
+    QStringList maintenanceTableNames();
+    // Compacts the whole database file at once (VACUUM; record ids stay).
+    // Only while no other session has the folder open: 11013 otherwise.
+    void optimize();
+
     // Engine-internal.
     DbConnection *connection() const;
 
@@ -176,6 +238,11 @@ private:
     void initializeFile();
     void removeIfUnused();
     void dropLegacyTextTriggers();
+    // The connection, or while disconnected a maintenance connection of
+    // the folder's file (refused when the file is not ours).
+    DbConnection &maintenanceConnection();
+    QString scratchFolder() const;
+    std::unique_ptr<DbConnection> m_maintenance;
 
     // The storage rules for the texts of one of the program's tables, kept
     // until the tables change (the epoch moves).

@@ -1,0 +1,158 @@
+#include "maintenance/udbRestore.h"
+
+#include "maintenance/MaintenanceSupport.h"
+
+#include "controls/DisPanel.h"
+#include "core/ErrorReporter.h"
+#include "core/Lookups.h"
+#include "core/udm1.h"
+#include "platform/DelphiFormat.h"
+#include "platform/DialogService.h"
+#include "platform/Exceptions.h"
+#include "platform/IniFile.h"
+#include "platform/db/DbDatabase.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString lastBackupName()
+{
+    return IniSettings ? IniSettings->readString(QStringLiteral("Backup"), QStringLiteral("BackupName"), QString())
+                       : QString();
+}
+
+} // namespace
+
+TfmdbRestore::TfmdbRestore(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fmdbRestore"));
+    setWindowTitle(QStringLiteral("リストア"));
+
+    Dispanel1 = MakeHeadingPanel(this,
+        QStringLiteral("現在の接続先にデータを復元します。\r\n"
+                       "バックアップデータ（*.bkp）を指定して実行ボタンを押します。"));
+    auto edit = [this](const char *name, bool readOnly) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setReadOnly(readOnly);
+        return e;
+    };
+    BackupFilesName = edit("BackupFilesName", false);
+    BackupFilesName->setMinimumWidth(380);
+    FileOpenButton = new QToolButton(this);
+    FileOpenButton->setObjectName(QStringLiteral("FileOpenButton"));
+    FileOpenButton->setText(QStringLiteral("..."));
+    BackupDates = edit("BackupDates", true);
+    VersionInfo = edit("VersionInfo", true);
+    dbDirectory = edit("dbDirectory", true);
+    ExeButton = new QPushButton(QStringLiteral("実行"), this);
+    ExeButton->setObjectName(QStringLiteral("ExeButton"));
+    Button3 = new QPushButton(QStringLiteral("キャンセル"), this);
+    Button3->setObjectName(QStringLiteral("Button3"));
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("バックアップデータ"), this), 0, 0);
+    auto *fileRow = new QHBoxLayout;
+    fileRow->addWidget(BackupFilesName, 1);
+    fileRow->addWidget(FileOpenButton);
+    grid->addLayout(fileRow, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("バックアップ日時"), this), 1, 0);
+    grid->addWidget(BackupDates, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("備考"), this), 2, 0);
+    grid->addWidget(VersionInfo, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("データベース（現在の接続先）"), this), 3, 0);
+    grid->addWidget(dbDirectory, 3, 1);
+    LayOutTaskDialog(this, Dispanel1, grid, ExeButton, Button3);
+
+    connect(BackupFilesName, &QLineEdit::textChanged, this, [this] { BackupFilesNameChange(); });
+    connect(FileOpenButton, &QToolButton::clicked, this, [this] { FileOpenButtonClick(); });
+    connect(ExeButton, &QPushButton::clicked, this, [this] { ExeButtonClick(); });
+    connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
+    BackupFilesNameChange();
+}
+
+void TfmdbRestore::PrepareRestore()
+{
+    BackupFilesName->setText(lastBackupName());
+    BackupFilesNameChange();
+    ShowBackupInfo(BackupFilesName->text());
+    dbDirectory->setText(ConnectedDatabaseFolder());
+}
+
+void TfmdbRestore::BackupFilesNameChange()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString name = BackupFilesName->text();
+    ExeButton->setEnabled(!name.isEmpty() && QFileInfo(name).isFile());
+    QApplication::restoreOverrideCursor();
+}
+
+void TfmdbRestore::FileOpenButtonClick()
+{
+    const QString last = lastBackupName();
+    const QString chosen = Dialogs::getOpenFileName(QStringLiteral("リストアファイル"),
+        last.isEmpty() ? QString() : QFileInfo(last).path(), QStringLiteral("Restore files (*.bkp)"));
+    if (chosen.isEmpty())
+        return;
+    BackupFilesName->setText(chosen);
+    ShowBackupInfo(chosen);
+}
+
+void TfmdbRestore::ShowBackupInfo(const QString &fileName)
+{
+    // Delphi's zero date stands where nothing could be read.
+    QString description;
+    QDateTime date(QDate(1899, 12, 30), QTime(0, 0));
+    QStringList tables;
+    ReadBackupInfo(fileName, description, date, tables);
+    BackupDates->setText(Delphi::formatDateTime(QStringLiteral("c"), date));
+    VersionInfo->setText(description);
+}
+
+bool TfmdbRestore::RunRestore(const QString &fileName)
+{
+    TaskProgressWindow progress(QStringLiteral("リストア中"));
+    try {
+        if (!dm1 || !dm1->dbDatabase1)
+            throw EDatabaseError(QStringLiteral("データベースに接続されていません。"));
+        DbDatabase *database = dm1->dbDatabase1;
+        // The file's own list; the engine checks the whole file before it
+        // touches a table.
+        const DbBackupInfo info = DbDatabase::backupInfo(fileName);
+        database->closeDataSets();
+        database->restore(
+            fileName, info.tables, [database](int percent) { dm1->dbDatabase1RestoreProgress(database, percent); });
+        return true;
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return false;
+    }
+}
+
+void TfmdbRestore::ExeButtonClick()
+{
+    const QString fileName = ForcedBackupName(BackupFilesName->text());
+    hide();
+    if (RunRestore(fileName))
+        Dialogs::messageDlg(QStringLiteral("リストアに成功しました。"), Dialogs::MsgType::Information, Dialogs::mbOK);
+    else
+        Dialogs::messageDlg(QStringLiteral("リストアに失敗しました。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
+    done(QDialog::Accepted);
+}
+
+void registerRestoreDialog()
+{
+    maintenanceScreens().createRestore = [](QWidget *parent) -> TfmdbRestoreService * {
+        auto *restore = new TfmdbRestore(parent);
+        return restore;
+    };
+}

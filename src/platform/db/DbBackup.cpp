@@ -1,0 +1,825 @@
+// Backups, restores, verification and repair of a database (DbDatabase).
+//
+// The backup container, all numbers little-endian:
+//
+//   8 bytes   magic "BRT4BKP\x1a"
+//   u32       header length H
+//   H bytes   header:
+//               u16  format version (1)
+//               u8   zlib level (0-9)
+//               i64  time, milliseconds since the epoch (UTC)
+//               text description (u32 byte count, UTF-8)
+//               u32  table count, then each name as a text
+//               u64  image length (bytes of the SQLite file)
+//               u32  image CRC-32
+//               u64  payload length (bytes of the zlib stream)
+//   u32       CRC-32 of the H header bytes
+//   payload   the zlib stream of the image
+//
+// The image is the whole database file as SQLite's online backup copies it;
+// a restore takes the listed tables out of it.
+
+#include "platform/db/DbDatabase.h"
+
+#include "platform/Clock.h"
+#include "platform/Exceptions.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbDialect.h"
+#include "platform/db/DbSession.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace {
+
+constexpr char backupMagic[8] = {'B', 'R', 'T', '4', 'B', 'K', 'P', '\x1a'};
+constexpr quint16 backupFormatVersion = 1;
+constexpr quint32 maxHeaderLength = 16 * 1024 * 1024;
+constexpr int chunkSize = 256 * 1024;
+
+[[noreturn]] void failIo(int error, const QString &what, const QString &path)
+{
+    throw EInOutError(
+        error, QStringLiteral("%1 (%2): %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+[[noreturn]] void failDamaged(const QString &path, const QString &what)
+{
+    throw EEngineError(
+        EngineErrors::DecompressFailed, QStringLiteral("バックアップファイル %1 が壊れています (%2)").arg(path, what));
+}
+
+// An open file descriptor, closed on every way out.
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) { }
+    ~Fd() { reset(); }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return m_fd; }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    // Closes now, reporting a failure (a write the file system refused late).
+    int close()
+    {
+        const int rc = m_fd >= 0 ? ::close(m_fd) : 0;
+        m_fd = -1;
+        return rc;
+    }
+
+private:
+    int m_fd;
+};
+
+void writeAll(int fd, const char *data, qint64 size, const QString &path)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failIo(errno, QStringLiteral("バックアップファイルに書き込めません"), path);
+        }
+        data += n;
+        size -= n;
+    }
+}
+
+// Up to size bytes; fewer only at the end of the file.
+qint64 readSome(int fd, char *data, qint64 size, const QString &path)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, data + done, size_t(size - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failIo(errno, QStringLiteral("ファイルを読めません"), path);
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+class HeaderWriter
+{
+public:
+    void u8(quint8 v) { m_bytes.append(char(v)); }
+    void u16(quint16 v) { little(v, 2); }
+    void u32(quint32 v) { little(v, 4); }
+    void u64(quint64 v) { little(v, 8); }
+    void text(const QString &s)
+    {
+        const QByteArray utf8 = s.toUtf8();
+        u32(quint32(utf8.size()));
+        m_bytes.append(utf8);
+    }
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    void little(quint64 v, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            m_bytes.append(char((v >> (8 * i)) & 0xff));
+    }
+    QByteArray m_bytes;
+};
+
+class HeaderReader
+{
+public:
+    HeaderReader(const QByteArray &bytes, const QString &path) : m_bytes(bytes), m_path(path) { }
+    quint8 u8() { return quint8(take(1)); }
+    quint16 u16() { return quint16(take(2)); }
+    quint32 u32() { return quint32(take(4)); }
+    quint64 u64() { return take(8); }
+    QString text()
+    {
+        const quint32 n = u32();
+        need(n);
+        const QString s = QString::fromUtf8(m_bytes.constData() + m_at, int(n));
+        m_at += n;
+        return s;
+    }
+    bool atEnd() const { return m_at == quint64(m_bytes.size()); }
+
+private:
+    void need(quint64 n)
+    {
+        if (m_at + n > quint64(m_bytes.size()))
+            failDamaged(m_path, QStringLiteral("ヘッダーが不完全です"));
+    }
+    quint64 take(int n)
+    {
+        need(quint64(n));
+        quint64 v = 0;
+        for (int i = 0; i < n; ++i)
+            v |= quint64(quint8(m_bytes.at(qsizetype(m_at) + i))) << (8 * i);
+        m_at += quint64(n);
+        return v;
+    }
+    const QByteArray &m_bytes;
+    QString m_path;
+    quint64 m_at = 0;
+};
+
+struct ContainerHeader
+{
+    DbBackupInfo info;
+    quint64 imageLength = 0;
+    quint32 imageCrc = 0;
+    quint64 payloadLength = 0;
+};
+
+QByteArray headerBytes(const ContainerHeader &h)
+{
+    HeaderWriter w;
+    w.u16(backupFormatVersion);
+    w.u8(quint8(h.info.level));
+    w.u64(quint64(h.info.time.toMSecsSinceEpoch()));
+    w.text(h.info.description);
+    w.u32(quint32(h.info.tables.size()));
+    for (const QString &t : h.info.tables)
+        w.text(t);
+    w.u64(h.imageLength);
+    w.u32(h.imageCrc);
+    w.u64(h.payloadLength);
+    return w.bytes();
+}
+
+QByteArray containerPrefix(const ContainerHeader &h)
+{
+    const QByteArray body = headerBytes(h);
+    HeaderWriter w;
+    w.u32(quint32(body.size()));
+    QByteArray out(backupMagic, sizeof backupMagic);
+    out += w.bytes();
+    out += body;
+    HeaderWriter crc;
+    crc.u32(quint32(::crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))));
+    out += crc.bytes();
+    return out;
+}
+
+// Reads the header from an open file; the file is left at the payload.
+ContainerHeader readHeader(int fd, const QString &path)
+{
+    char start[12];
+    const qint64 got = readSome(fd, start, sizeof start, path);
+    if (got < qint64(sizeof backupMagic) || std::memcmp(start, backupMagic, sizeof backupMagic) != 0) {
+        if (got > 0 && std::memcmp(start, backupMagic, size_t(got)) == 0)
+            failDamaged(path, QStringLiteral("ヘッダーが不完全です"));
+        throw EEngineError(
+            EngineErrors::InvalidFile, QStringLiteral("%1 はバックアップファイルではありません").arg(path));
+    }
+    if (got < qint64(sizeof start))
+        failDamaged(path, QStringLiteral("ヘッダーが不完全です"));
+    quint32 length = 0;
+    for (int i = 0; i < 4; ++i)
+        length |= quint32(quint8(start[8 + i])) << (8 * i);
+    if (length > maxHeaderLength)
+        failDamaged(path, QStringLiteral("ヘッダーの長さが不正です"));
+    QByteArray body(qsizetype(length) + 4, Qt::Uninitialized);
+    if (readSome(fd, body.data(), body.size(), path) != body.size())
+        failDamaged(path, QStringLiteral("ヘッダーが不完全です"));
+    quint32 storedCrc = 0;
+    for (int i = 0; i < 4; ++i)
+        storedCrc |= quint32(quint8(body.at(qsizetype(length) + i))) << (8 * i);
+    body.truncate(qsizetype(length));
+    if (quint32(::crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))) != storedCrc)
+        failDamaged(path, QStringLiteral("ヘッダーの CRC が一致しません"));
+    HeaderReader r(body, path);
+    ContainerHeader h;
+    if (r.u16() != backupFormatVersion)
+        failDamaged(path, QStringLiteral("形式の版が違います"));
+    h.info.level = r.u8();
+    h.info.time = QDateTime::fromMSecsSinceEpoch(qint64(r.u64()));
+    h.info.description = r.text();
+    const quint32 count = r.u32();
+    if (count > length)
+        failDamaged(path, QStringLiteral("テーブル一覧が不正です"));
+    for (quint32 i = 0; i < count; ++i)
+        h.info.tables << r.text();
+    h.imageLength = r.u64();
+    h.imageCrc = r.u32();
+    h.payloadLength = r.u64();
+    if (!r.atEnd() || h.info.level > 9)
+        failDamaged(path, QStringLiteral("ヘッダーが不正です"));
+    h.info.imageSize = qint64(h.imageLength);
+    return h;
+}
+
+// Calls the caller's progress only when the percentage moves.
+class ProgressFeed
+{
+public:
+    explicit ProgressFeed(const DbProgress &progress) : m_progress(progress) { }
+    void report(int percent)
+    {
+        percent = std::clamp(percent, 0, 100);
+        if (!m_progress || percent == m_last)
+            return;
+        m_last = percent;
+        m_progress(percent);
+    }
+
+private:
+    const DbProgress &m_progress;
+    int m_last = -1;
+};
+
+void syncFolder(const QString &folder)
+{
+    Fd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0 || ::fsync(dir.get()) != 0)
+        failIo(errno, QStringLiteral("フォルダーを書き出せません"), folder);
+}
+
+// A short busy wait on a connection for the maintenance walk, given back after.
+class ShortWait
+{
+public:
+    explicit ShortWait(DbConnection &c) : m_c(c)
+    {
+        sqlite3_busy_timeout(m_c.handle(), DbConnection::maintenanceWaitMs);
+    }
+    ~ShortWait() { sqlite3_busy_timeout(m_c.handle(), DbConnection::busyTimeoutMs); }
+    ShortWait(const ShortWait &) = delete;
+    ShortWait &operator=(const ShortWait &) = delete;
+
+private:
+    DbConnection &m_c;
+};
+
+void rollbackQuietly(DbConnection &c)
+{
+    if (!c.inTransaction())
+        return;
+    try {
+        c.exec(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+    }
+}
+
+QString quoted(const QString &name)
+{
+    return DbDialect::quoteIdentifier(name);
+}
+
+// The real name of a table in a schema (case as stored), empty when none.
+QString storedTableName(DbConnection &c, const QString &schema, const QString &name)
+{
+    DbStatement st(c,
+        QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='table' AND name=? COLLATE NOCASE").arg(schema));
+    st.bind(1, name);
+    return st.step() ? st.column(0).toString() : QString();
+}
+
+QStringList columnsOf(DbConnection &c, const QString &schema, const QString &table)
+{
+    DbStatement st(c, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, quoted(table)));
+    QStringList names;
+    while (st.step())
+        names << st.column(1).toString();
+    return names;
+}
+
+// The creation texts of a table's own indexes and triggers (or of one of
+// the two kinds), the text rules' legacy triggers left out (the engine keeps
+// those rules without them).
+QStringList companionSqlOf(DbConnection &c, const QString &schema, const QString &table, const char *kind = nullptr)
+{
+    DbStatement st(c,
+        QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type IN ('index','trigger') AND tbl_name=? "
+                       "COLLATE NOCASE AND sql IS NOT NULL AND NOT (type='trigger' AND (name LIKE "
+                       "'%\\_\\_text\\_ins' ESCAPE '\\' OR name LIKE '%\\_\\_text\\_upd' ESCAPE '\\')) "
+                       "AND (?2 IS NULL OR type=?2) ORDER BY type, name")
+            .arg(schema));
+    st.bind(1, table);
+    st.bind(2, kind ? QVariant(QString::fromLatin1(kind)) : QVariant());
+    QStringList sql;
+    while (st.step())
+        sql << st.column(0).toString();
+    return sql;
+}
+
+// Count, sum, least and greatest record id of a table: the same in two
+// tables when their rows kept their ids.
+QVariantList recordIdsOf(DbConnection &c, const QString &table, const QString &rid)
+{
+    DbStatement st(c, QStringLiteral("SELECT count(*), total(%1), min(%1), max(%1) FROM %2").arg(rid, table));
+    st.step();
+    return {st.column(0), st.column(1), st.column(2), st.column(3)};
+}
+
+QString tableSqlOf(DbConnection &c, const QString &schema, const QString &table)
+{
+    DbStatement st(
+        c, QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type='table' AND name=? COLLATE NOCASE").arg(schema));
+    st.bind(1, table);
+    return st.step() ? st.column(0).toString() : QString();
+}
+
+// Rows copied from one table to another with their record ids.
+QString copyRowsSql(const QString &target, const QString &source, const QStringList &columns, const QString &sourceRid)
+{
+    QStringList cols;
+    for (const QString &col : columns)
+        cols << quoted(col);
+    const QString rid = DbDialect::recordIdName(columns);
+    return QStringLiteral("INSERT INTO %1(%2,%3) SELECT %4,%3 FROM %5")
+        .arg(target, rid, cols.join(QLatin1Char(',')), sourceRid, source);
+}
+
+// PRAGMA integrity_check of one table: true when it says "ok".
+bool tableIsSound(DbConnection &c, const QString &table)
+{
+    try {
+        DbStatement st(c, QStringLiteral("PRAGMA main.integrity_check(%1)").arg(quoted(table)));
+        QStringList lines;
+        while (st.step())
+            lines << st.column(0).toString();
+        return lines == QStringList {QStringLiteral("ok")};
+    } catch (const EEngineError &e) {
+        if (e.errorCode() == EngineErrors::InvalidFile)
+            return false; // too damaged to be walked at all
+        throw;
+    }
+}
+
+} // namespace
+
+QString DbDatabase::scratchFolder() const
+{
+    const QString dir = m_session ? m_session->privateDir() : QString();
+    if (!dir.isEmpty() && (QFileInfo(dir).isDir() || QDir().mkpath(dir)))
+        return dir;
+    return QDir::tempPath();
+}
+
+void DbDatabase::backup(const QString &fileName, const QString &description, const QStringList &tables, int level,
+    const DbProgress &progress)
+{
+    requireConnected();
+    if (isMemory())
+        throw EDatabaseError(QStringLiteral("メモリ上のデータベースはバックアップできません"));
+    if (m_connection->inTransaction())
+        throw EDatabaseError(QStringLiteral("トランザクション中はバックアップできません"));
+    if (level < 0 || level > 9)
+        throw EDatabaseError(QStringLiteral("圧縮レベル %1 は使えません").arg(level));
+    if (fileName.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("バックアップファイル名がありません"));
+    ContainerHeader header;
+    for (const QString &table : tables) {
+        const QString stored = storedTableName(*m_connection, QStringLiteral("main"), table);
+        if (stored.isEmpty())
+            throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(table));
+        header.info.tables << stored;
+    }
+    header.info.description = description;
+    header.info.time = Clock::now();
+    header.info.level = level;
+    ProgressFeed feed(progress);
+    feed.report(0);
+
+    // 1. The image, copied inside one read transaction.
+    QTemporaryFile image(QDir(scratchFolder()).filePath(QStringLiteral("backup-XXXXXX.img")));
+    if (!image.open())
+        failIo(EACCES, QStringLiteral("一時ファイルを作成できません"), image.fileTemplate());
+    image.close();
+    {
+        sqlite3 *dest = nullptr;
+        auto closeDest = qScopeGuard([&dest] { sqlite3_close_v2(dest); });
+        const QByteArray imagePath = QFile::encodeName(image.fileName());
+        int rc = sqlite3_open_v2(imagePath.constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK)
+            DbConnection::failWith(dest, rc, QString());
+        sqlite3_exec(dest, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+        DbEngine::enterStatement();
+        auto leave = qScopeGuard([] { DbEngine::leaveStatement(); });
+        m_connection->exec(QStringLiteral("BEGIN"));
+        auto endRead = qScopeGuard([this] { rollbackQuietly(*m_connection); });
+        m_connection->exec(QStringLiteral("SELECT count(*) FROM main.sqlite_master"));
+        sqlite3_backup *copy = sqlite3_backup_init(dest, "main", m_connection->handle(), "main");
+        if (!copy)
+            DbConnection::failWith(dest, sqlite3_errcode(dest), QString());
+        auto finish = qScopeGuard([&copy] {
+            if (copy)
+                sqlite3_backup_finish(copy);
+        });
+        int pagesPerStep = 64;
+        for (;;) {
+            rc = sqlite3_backup_step(copy, pagesPerStep);
+            if (rc != SQLITE_OK && rc != SQLITE_DONE)
+                break;
+            const int total = sqlite3_backup_pagecount(copy);
+            const int remaining = sqlite3_backup_remaining(copy);
+            if (total > 0)
+                feed.report(int(qint64(total - remaining) * 50 / total));
+            if (rc == SQLITE_DONE)
+                break;
+            pagesPerStep = std::max(64, total / 50);
+        }
+        const int finishRc = sqlite3_backup_finish(copy);
+        copy = nullptr;
+        if (rc != SQLITE_DONE)
+            DbConnection::failWith(dest, rc, QString());
+        if (finishRc != SQLITE_OK)
+            DbConnection::failWith(dest, finishRc, QString());
+    }
+    // The read transaction is over here: the other sessions write again.
+
+    // 2. The container, beside the target, renamed when complete.
+    const QFileInfo target(fileName);
+    const QString folder = target.absolutePath();
+    QByteArray tempPath = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    Fd out(::mkostemp(tempPath.data(), O_CLOEXEC));
+    if (out.get() < 0)
+        failIo(errno, QStringLiteral("バックアップファイルを作成できません"), fileName);
+    bool renamed = false;
+    auto removeTemp = qScopeGuard([&] {
+        if (!renamed)
+            ::unlink(tempPath.constData());
+    });
+    ::fchmod(out.get(), 0600);
+    Fd in(::open(QFile::encodeName(image.fileName()).constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        failIo(errno, QStringLiteral("一時ファイルを読めません"), image.fileName());
+    struct stat imageStat = {};
+    ::fstat(in.get(), &imageStat);
+    header.imageLength = quint64(imageStat.st_size);
+    const QByteArray placeholder = containerPrefix(header);
+    writeAll(out.get(), placeholder.constData(), placeholder.size(), fileName);
+
+    z_stream z = {};
+    if (deflateInit(&z, level) != Z_OK)
+        throw EEngineError(EngineErrors::CompressFailed, QStringLiteral("圧縮を開始できません"));
+    auto endDeflate = qScopeGuard([&z] { deflateEnd(&z); });
+    QByteArray inBuf(chunkSize, Qt::Uninitialized);
+    QByteArray outBuf(chunkSize + chunkSize / 8 + 64, Qt::Uninitialized);
+    uLong crc = ::crc32(0, nullptr, 0);
+    quint64 read = 0, written = 0;
+    for (bool last = false; !last;) {
+        const qint64 n = readSome(in.get(), inBuf.data(), inBuf.size(), image.fileName());
+        last = n < inBuf.size();
+        crc = ::crc32(crc, reinterpret_cast<const Bytef *>(inBuf.constData()), uInt(n));
+        read += quint64(n);
+        z.next_in = reinterpret_cast<Bytef *>(inBuf.data());
+        z.avail_in = uInt(n);
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(outBuf.data());
+            z.avail_out = uInt(outBuf.size());
+            const int zrc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            if (zrc == Z_STREAM_ERROR)
+                throw EEngineError(EngineErrors::CompressFailed, QStringLiteral("圧縮に失敗しました"));
+            const qint64 produced = outBuf.size() - qint64(z.avail_out);
+            writeAll(out.get(), outBuf.constData(), produced, fileName);
+            written += quint64(produced);
+        } while (z.avail_out == 0);
+        if (header.imageLength > 0)
+            feed.report(50 + int(read * 49 / header.imageLength));
+    }
+    if (read != header.imageLength)
+        failIo(EIO, QStringLiteral("一時ファイルの長さが変わりました"), image.fileName());
+    header.imageCrc = quint32(crc);
+    header.payloadLength = written;
+    const QByteArray prefix = containerPrefix(header);
+    if (prefix.size() != placeholder.size()
+        || ::pwrite(out.get(), prefix.constData(), size_t(prefix.size()), 0) != prefix.size())
+        failIo(errno ? errno : EIO, QStringLiteral("バックアップファイルに書き込めません"), fileName);
+    if (::fsync(out.get()) != 0 || out.close() != 0)
+        failIo(errno, QStringLiteral("バックアップファイルを書き出せません"), fileName);
+    if (::rename(tempPath.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        failIo(errno, QStringLiteral("バックアップファイルを置き換えられません"), fileName);
+    renamed = true;
+    syncFolder(folder);
+    feed.report(100);
+}
+
+DbBackupInfo DbDatabase::backupInfo(const QString &fileName)
+{
+    Fd in(::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        failIo(errno, QStringLiteral("バックアップファイルを開けません"), fileName);
+    return readHeader(in.get(), fileName).info;
+}
+
+void DbDatabase::restore(const QString &fileName, const QStringList &tables, const DbProgress &progress)
+{
+    requireConnected();
+    if (isMemory())
+        throw EDatabaseError(QStringLiteral("メモリ上のデータベースには復元できません"));
+    if (m_connection->inTransaction())
+        throw EDatabaseError(QStringLiteral("トランザクション中は復元できません"));
+    ProgressFeed feed(progress);
+    feed.report(0);
+
+    // 1. The whole file is checked before anything changes.
+    Fd in(::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        failIo(errno, QStringLiteral("バックアップファイルを開けません"), fileName);
+    const ContainerHeader header = readHeader(in.get(), fileName);
+    QStringList wanted;
+    for (const QString &table : tables) {
+        const auto it = std::find_if(header.info.tables.cbegin(), header.info.tables.cend(),
+            [&table](const QString &t) { return t.compare(table, Qt::CaseInsensitive) == 0; });
+        if (it == header.info.tables.cend())
+            throw EEngineError(EngineErrors::TableNotFound,
+                QStringLiteral("テーブル %1 はバックアップファイルにありません").arg(table));
+        if (!wanted.contains(*it, Qt::CaseInsensitive))
+            wanted << *it;
+    }
+    struct stat fileStat = {};
+    ::fstat(in.get(), &fileStat);
+    const off_t payloadStart = ::lseek(in.get(), 0, SEEK_CUR);
+    if (quint64(fileStat.st_size - payloadStart) != header.payloadLength)
+        failDamaged(fileName, QStringLiteral("ファイルの長さが違います"));
+
+    QTemporaryFile image(QDir(scratchFolder()).filePath(QStringLiteral("restore-XXXXXX.img")));
+    if (!image.open())
+        failIo(EACCES, QStringLiteral("一時ファイルを作成できません"), image.fileTemplate());
+    {
+        z_stream z = {};
+        if (inflateInit(&z) != Z_OK)
+            failDamaged(fileName, QStringLiteral("展開を開始できません"));
+        auto endInflate = qScopeGuard([&z] { inflateEnd(&z); });
+        QByteArray inBuf(chunkSize, Qt::Uninitialized);
+        QByteArray outBuf(chunkSize, Qt::Uninitialized);
+        uLong crc = ::crc32(0, nullptr, 0);
+        quint64 produced = 0, consumed = 0;
+        int zrc = Z_OK;
+        while (zrc != Z_STREAM_END) {
+            const qint64 n = readSome(in.get(), inBuf.data(), inBuf.size(), fileName);
+            if (n == 0)
+                failDamaged(fileName, QStringLiteral("データが途中で切れています"));
+            consumed += quint64(n);
+            z.next_in = reinterpret_cast<Bytef *>(inBuf.data());
+            z.avail_in = uInt(n);
+            while (z.avail_in > 0 && zrc != Z_STREAM_END) {
+                z.next_out = reinterpret_cast<Bytef *>(outBuf.data());
+                z.avail_out = uInt(outBuf.size());
+                zrc = inflate(&z, Z_NO_FLUSH);
+                if (zrc != Z_OK && zrc != Z_STREAM_END && zrc != Z_BUF_ERROR)
+                    failDamaged(fileName, QStringLiteral("展開できません"));
+                const qint64 got = outBuf.size() - qint64(z.avail_out);
+                crc = ::crc32(crc, reinterpret_cast<const Bytef *>(outBuf.constData()), uInt(got));
+                produced += quint64(got);
+                if (produced > header.imageLength)
+                    failDamaged(fileName, QStringLiteral("データの長さが違います"));
+                if (image.write(outBuf.constData(), got) != got)
+                    failIo(ENOSPC, QStringLiteral("一時ファイルに書き込めません"), image.fileName());
+                if (zrc == Z_BUF_ERROR && z.avail_in > 0 && z.avail_out > 0)
+                    failDamaged(fileName, QStringLiteral("展開できません"));
+            }
+            if (header.payloadLength > 0)
+                feed.report(int(consumed * 30 / header.payloadLength));
+        }
+        if (z.avail_in > 0 || consumed != header.payloadLength || produced != header.imageLength
+            || quint32(crc) != header.imageCrc)
+            failDamaged(fileName, QStringLiteral("CRC または長さが一致しません"));
+        if (!image.flush())
+            failIo(ENOSPC, QStringLiteral("一時ファイルに書き込めません"), image.fileName());
+        image.close();
+    }
+
+    DbConnection &c = *m_connection;
+    const QString schema = QStringLiteral("engine_restore");
+    {
+        DbStatement attach(c, QStringLiteral("ATTACH DATABASE ? AS engine_restore"));
+        attach.bind(1, image.fileName());
+        try {
+            attach.step();
+        } catch (const EEngineError &) {
+            failDamaged(fileName, QStringLiteral("データベースの形ではありません"));
+        }
+    }
+    auto detach = qScopeGuard([&c] {
+        rollbackQuietly(c);
+        try {
+            c.exec(QStringLiteral("DETACH DATABASE engine_restore"));
+        } catch (...) {
+        }
+    });
+    try {
+        // The check walks every index against its table: with the image
+        // in the cache it reads each page once.
+        c.exec(QStringLiteral("PRAGMA engine_restore.cache_size=%1")
+                   .arg(-std::max<qint64>(2000, qint64(header.imageLength / 1024) + 1024)));
+        DbStatement check(c, QStringLiteral("PRAGMA engine_restore.integrity_check"));
+        QStringList lines;
+        while (check.step())
+            lines << check.column(0).toString();
+        if (lines != QStringList {QStringLiteral("ok")})
+            failDamaged(fileName, lines.value(0));
+        for (const QString &table : std::as_const(wanted))
+            if (storedTableName(c, schema, table).isEmpty())
+                failDamaged(fileName, QStringLiteral("テーブル %1 がありません").arg(table));
+    } catch (const EEngineError &e) {
+        if (e.errorCode() == EngineErrors::DecompressFailed)
+            throw;
+        failDamaged(fileName, e.message());
+    }
+    feed.report(40);
+
+    // 2. The tables, all in one transaction. Which rows changed is not
+    // followed row by row: every table counts as changed afterwards.
+    // Work the progress handler's events want to do waits until the end.
+    DbEngine::enterStatement();
+    auto leave = qScopeGuard([] { DbEngine::leaveStatement(); });
+    sqlite3_update_hook(c.handle(), nullptr, nullptr);
+    auto followAgain = qScopeGuard([this] { installUpdateHook(); });
+    // Room for the whole image in the page cache: the pages are written
+    // once, at the commit, rather than spilled to the file on the way.
+    int cacheSize = -2000;
+    {
+        DbStatement size(c, QStringLiteral("PRAGMA main.cache_size"));
+        if (size.step())
+            cacheSize = size.column(0).toInt();
+    }
+    c.exec(QStringLiteral("PRAGMA main.cache_size=%1")
+               .arg(-std::max<qint64>(2000, qint64(header.imageLength / 1024) + 1024)));
+    auto cacheBack = qScopeGuard([&c, cacheSize] {
+        try {
+            c.exec(QStringLiteral("PRAGMA main.cache_size=%1").arg(cacheSize));
+        } catch (...) {
+        }
+    });
+    c.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        for (int i = 0; i < wanted.size(); ++i) {
+            const QString table = storedTableName(c, schema, wanted.at(i));
+            const QString current = storedTableName(c, QStringLiteral("main"), table);
+            if (!current.isEmpty())
+                c.exec(QStringLiteral("DROP TABLE main.%1").arg(quoted(current)));
+            c.exec(tableSqlOf(c, schema, table));
+            for (const QString &sql : companionSqlOf(c, schema, table, "index"))
+                c.exec(sql);
+            // Into the empty new table with the same indexes, SQLite copies
+            // the rows and index entries as they are stored, record ids
+            // included; should it have copied row by row instead, the rows
+            // are copied again naming their record ids.
+            const QStringList columns = columnsOf(c, schema, table);
+            const QString rid = DbDialect::recordIdName(columns);
+            const QString target = QStringLiteral("main.") + quoted(table);
+            const QString source = schema + QLatin1Char('.') + quoted(table);
+            c.exec(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(target, source));
+            if (recordIdsOf(c, target, rid) != recordIdsOf(c, source, rid)) {
+                c.exec(QStringLiteral("DELETE FROM %1").arg(target));
+                c.exec(copyRowsSql(target, source, columns, rid));
+            }
+            for (const QString &sql : companionSqlOf(c, schema, table, "trigger"))
+                c.exec(sql);
+            DbStatement uncatalogue(c, QStringLiteral("DELETE FROM main.engine_catalog WHERE tbl=?"));
+            uncatalogue.bind(1, table);
+            uncatalogue.step();
+            DbStatement catalogue(c,
+                QStringLiteral("INSERT INTO main.engine_catalog(tbl,major,minor,description,password) SELECT "
+                               "tbl,major,minor,description,password FROM engine_restore.engine_catalog WHERE tbl=?"));
+            catalogue.bind(1, table);
+            catalogue.step();
+            feed.report(40 + (i + 1) * 59 / int(wanted.size()));
+        }
+        c.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        rollbackQuietly(c);
+        throw;
+    }
+    feed.report(100);
+}
+
+QStringList DbDatabase::maintenanceTableNames()
+{
+    DbConnection &c = maintenanceConnection();
+    ShortWait wait(c);
+    DbStatement st(c,
+        QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table' AND name NOT LIKE 'engine\\_%' "
+                       "ESCAPE '\\' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+    QStringList names;
+    while (st.step())
+        names << st.column(0).toString();
+    return names;
+}
+
+bool DbDatabase::verifyTable(const QString &tableName)
+{
+    DbConnection &c = maintenanceConnection();
+    ShortWait wait(c);
+    const QString table = storedTableName(c, QStringLiteral("main"), tableName);
+    if (table.isEmpty())
+        throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(tableName));
+    return tableIsSound(c, table);
+}
+
+bool DbDatabase::repairTable(const QString &tableName)
+{
+    DbConnection &c = maintenanceConnection();
+    if (c.inTransaction())
+        throw EDatabaseError(QStringLiteral("トランザクション中は修復できません"));
+    ShortWait wait(c);
+    const QString table = storedTableName(c, QStringLiteral("main"), tableName);
+    if (table.isEmpty())
+        throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(tableName));
+    auto noteChanges = qScopeGuard([&] {
+        if (&c == m_connection.get())
+            noteUnknownChanges();
+    });
+    try {
+        c.exec(QStringLiteral("REINDEX main.%1").arg(quoted(table)));
+    } catch (const EEngineError &e) {
+        if (e.errorCode() != EngineErrors::InvalidFile)
+            throw;
+    }
+    if (tableIsSound(c, table))
+        return true;
+    // Made anew from its rows, only when every one of them reads; nothing
+    // of it stays unless the new table is sound.
+    c.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        const QString tableSql = tableSqlOf(c, QStringLiteral("main"), table);
+        const QStringList companions = companionSqlOf(c, QStringLiteral("main"), table);
+        const QStringList columns = columnsOf(c, QStringLiteral("main"), table);
+        const QString rid = DbDialect::recordIdName(columns);
+        QStringList cols;
+        for (const QString &col : columns)
+            cols << quoted(col);
+        c.exec(QStringLiteral("DROP TABLE IF EXISTS temp.engine_rebuild"));
+        c.exec(QStringLiteral("CREATE TEMP TABLE engine_rebuild AS SELECT %1 AS engine_rid,%2 FROM main.%3 NOT INDEXED")
+                   .arg(rid, cols.join(QLatin1Char(',')), quoted(table)));
+        c.exec(QStringLiteral("DROP TABLE main.%1").arg(quoted(table)));
+        c.exec(tableSql);
+        c.exec(copyRowsSql(QStringLiteral("main.") + quoted(table), QStringLiteral("temp.engine_rebuild"), columns,
+            QStringLiteral("engine_rid")));
+        for (const QString &sql : companions)
+            c.exec(sql);
+        c.exec(QStringLiteral("DROP TABLE temp.engine_rebuild"));
+        if (!tableIsSound(c, table)) {
+            rollbackQuietly(c);
+            return false;
+        }
+        c.exec(QStringLiteral("COMMIT"));
+        return true;
+    } catch (const EEngineError &e) {
+        rollbackQuietly(c);
+        if (e.errorCode() == EngineErrors::TableInUse)
+            throw;
+        return false;
+    }
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <string>
+
+#include <sqlite3.h>
+
+// Everything a database file holds, read past the engine on a read-only
+// connection of its own: each table's rows with their record ids, in record
+// id order, and the index and trigger definitions. Two files with the same
+// dump hold the same data, record ids and catalogue entries.
+inline QStringList DumpDatabaseFile(const QString &dbFile, const QStringList &onlyTables = {})
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(dbFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {QStringLiteral("cannot open")};
+    }
+    auto rows = [&](const QString &sql) {
+        QStringList lines;
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+            lines << QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(db));
+            return lines;
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            QStringList cells;
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_NULL:
+                    cells << QStringLiteral("<null>");
+                    break;
+                case SQLITE_BLOB:
+                    cells << QString::fromLatin1(
+                        QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c))
+                            .toHex());
+                    break;
+                default:
+                    cells << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
+                }
+            }
+            lines << cells.join(QLatin1Char('|'));
+        }
+        if (rc != SQLITE_DONE)
+            lines << QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        return lines;
+    };
+    const QStringList tables = rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT "
+                                                   "LIKE 'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE "
+                                                   "'engine\\_%' ESCAPE '\\' ORDER BY name"));
+    for (const QString &table : tables) {
+        if (!onlyTables.isEmpty() && !onlyTables.contains(table, Qt::CaseInsensitive))
+            continue;
+        out << QStringLiteral("table ") + table;
+        out << rows(QStringLiteral("SELECT _rowid_, * FROM \"%1\" ORDER BY _rowid_").arg(table));
+        out << rows(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE tbl_name='%1' AND type<>'table' "
+                                   "ORDER BY name")
+                        .arg(table));
+        out << rows(QStringLiteral("SELECT * FROM engine_catalog WHERE tbl='%1'").arg(table));
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// Rewrites bytes of a file in place (a damaged page, a flipped byte).
+inline bool PatchFile(const QString &path, qint64 offset, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(offset))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+// Empty when both dumps are the same, else the first line that differs.
+inline std::string DumpDifference(const QStringList &a, const QStringList &b)
+{
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
+        if (a.value(i) != b.value(i))
+            return QStringLiteral("line %1: %2  <>  %3").arg(i).arg(a.value(i), b.value(i)).toStdString();
+    return {};
+}
+
+// Runs SQL (several statements) on a database file past the engine; empty
+// when it worked, else SQLite's message. The first value of the last row
+// read goes to `value` when given.
+inline QString RunFileSql(const QString &dbFile, const QString &sql, QString *value = nullptr)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(dbFile).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return QStringLiteral("cannot open");
+    }
+    char *error = nullptr;
+    auto callback = [](void *out, int, char **values, char **) {
+        if (out && values[0])
+            *static_cast<QString *>(out) = QString::fromUtf8(values[0]);
+        return 0;
+    };
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), callback, value, &error);
+    const QString message = rc == SQLITE_OK ? QString() : QString::fromUtf8(error ? error : "error");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return message;
+}

@@ -1,0 +1,170 @@
+#include "MaintenanceTestSupport.h"
+#include "support/ShopFixture.h"
+
+#include "maintenance/udbClear.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+
+namespace {
+
+class PastDataDialogTest : public ShopFixture
+{
+protected:
+    QString dbFile() const { return folder(QStringLiteral("shop/zavurad.db")); }
+
+    // Rows on the 9th, 10th and 11th of May in every dated table, and two
+    // patterns with their time bars.
+    void fill()
+    {
+        for (int day = 9; day <= 11; ++day) {
+            const QDate d(2024, 5, day);
+            execWith(QStringLiteral("INSERT INTO Calendar (Date, Memo1) VALUES (?, ?)"), {d, QStringLiteral("行事")});
+            execWith(QStringLiteral("INSERT INTO scheHope (Code, Date, Shift) VALUES (?, ?, ?)"),
+                {QStringLiteral("001"), d, QStringLiteral("A")});
+            execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift) VALUES (?, ?, ?)"),
+                {d, QStringLiteral("001"), QStringLiteral("A")});
+            execWith(QStringLiteral("INSERT INTO scheNinji (Dates, Section, AType) VALUES (?, ?, ?)"),
+                {d, QStringLiteral("本社"), 1});
+            execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime) VALUES (?, ?, ?)"),
+                {d, QStringLiteral("001"), QStringLiteral("09:00")});
+        }
+        exec(QStringLiteral("DELETE FROM clsPattern"));
+        for (int id = 1; id <= 2; ++id)
+            execWith(QStringLiteral("INSERT INTO clsPattern (ID, Name, worksch, Stime, Etime, Atime) "
+                                    "VALUES (?, ?, ?, 9, 18, 8)"),
+                {id, QStringLiteral("P%1").arg(id), QByteArray(120, '\2')});
+    }
+
+    // Rows left per table, in a fixed order.
+    QString counts()
+    {
+        QStringList out;
+        for (const char *sql : {"SELECT COUNT(*) FROM Calendar", "SELECT COUNT(*) FROM scheHope",
+                 "SELECT COUNT(*) FROM scheSpec", "SELECT COUNT(*) FROM scheNinji", "SELECT COUNT(*) FROM scheCard",
+                 "SELECT COUNT(*) FROM clsPattern WHERE worksch IS NULL AND Stime IS NULL AND Etime IS NULL AND "
+                 "Atime IS NULL"})
+            out << scalar(QString::fromLatin1(sql)).toString();
+        return out.join(QLatin1Char(' '));
+    }
+
+    // "実行" with the boxes checked ("calendar hope planned card pattern")
+    // and the day chosen; returns the dialog's result.
+    int run(const QString &boxes, const QDate &day, TfmdbClear &dialog)
+    {
+        dialog.FormShow();
+        dialog.CheckBox2->setChecked(boxes.contains(QLatin1String("calendar")));
+        dialog.CheckBox3->setChecked(boxes.contains(QLatin1String("hope")));
+        dialog.CheckBox4->setChecked(boxes.contains(QLatin1String("planned")));
+        dialog.CheckBox5->setChecked(boxes.contains(QLatin1String("card")));
+        dialog.CheckBox1->setChecked(boxes.contains(QLatin1String("pattern")));
+        dialog.DateTimePicker1->setDate(day);
+        dialog.Button2Click();
+        return dialog.result();
+    }
+};
+
+TEST_F(PastDataDialogTest, RangesShowEachTablesFirstAndLastDayOrDashes)
+{
+    {
+        TfmdbClear dialog;
+        dialog.FormShow();
+        for (const QLabel *panel : {dialog.Panel3, dialog.Panel4, dialog.Panel5, dialog.Panel6, dialog.Panel7,
+                 dialog.Panel8, dialog.Panel9, dialog.Panel10})
+            EXPECT_EQ(panel->text(), QStringLiteral("---"));
+        EXPECT_EQ(dialog.DateTimePicker1->date(), QDate(2024, 5, 20));
+        EXPECT_EQ(dialog.DateTimePicker1->displayFormat(), QStringLiteral("yyyy/MM/dd"));
+    }
+    fill();
+    execWith(QStringLiteral("INSERT INTO Calendar (Date) VALUES (?)"), {QDate(2023, 12, 31)});
+    TfmdbClear dialog;
+    dialog.FormShow();
+    EXPECT_EQ(dialog.Panel3->text(), QStringLiteral("2023/12/31"));
+    EXPECT_EQ(dialog.Panel4->text(), QStringLiteral("2024/05/11"));
+    EXPECT_EQ(dialog.Panel7->text(), QStringLiteral("2024/05/09"));
+    EXPECT_EQ(dialog.Panel10->text(), QStringLiteral("2024/05/11"));
+    // The calendar's last day, although today is later.
+    EXPECT_EQ(dialog.DateTimePicker1->date(), QDate(2024, 5, 11));
+}
+
+TEST_F(PastDataDialogTest, ChosenGroupsAreDeletedUpToAndIncludingTheDay)
+{
+    fill();
+    EXPECT_EQ(counts(), QStringLiteral("3 3 3 3 3 0"));
+    const struct
+    {
+        const char *boxes;
+        const char *after;
+    } cases[] = {
+        {"planned", "3 3 1 1 3 0"},
+        {"pattern", "3 3 1 1 3 2"},
+        {"calendar hope card", "1 1 1 1 1 2"},
+    };
+    for (const auto &c : cases) {
+        m_responder->answer(Dialogs::mrYes);
+        m_responder->answer(Dialogs::mrOk);
+        TfmdbClear dialog;
+        EXPECT_EQ(run(QString::fromLatin1(c.boxes), QDate(2024, 5, 10), dialog), QDialog::Accepted) << c.boxes;
+        EXPECT_EQ(m_responder->lastText(), QStringLiteral("過去データを消去しました。"));
+        EXPECT_EQ(counts(), QString::fromLatin1(c.after)) << c.boxes;
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT MIN(Date) FROM scheSpec")).toDate(), QDate(2024, 5, 11));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT MIN(Dates) FROM scheNinji")).toDate(), QDate(2024, 5, 11));
+}
+
+TEST_F(PastDataDialogTest, NothingChosenNoAnswerOrAFailureLeavesEveryRow)
+{
+    fill();
+    const QStringList before = DumpDatabaseFile(dbFile());
+    {
+        m_responder->answer(Dialogs::mrOk);
+        TfmdbClear dialog;
+        EXPECT_NE(run(QString(), QDate(2024, 5, 31), dialog), QDialog::Accepted);
+        EXPECT_EQ(m_responder->lastText(), QStringLiteral("削除対象項目が選択されていません。"));
+    }
+    {
+        m_responder->answer(Dialogs::mrNo);
+        TfmdbClear dialog;
+        EXPECT_NE(
+            run(QStringLiteral("calendar hope planned card pattern"), QDate(2024, 5, 31), dialog), QDialog::Accepted);
+        EXPECT_EQ(m_responder->lastText(),
+            QStringLiteral("指定日までの過去データを消去します。二度と復活することはできません。よろしいですか？"));
+    }
+    EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile()), before), "");
+
+    // A step fails half-way (the second table of the planned shifts is
+    // gone): what the earlier statements deleted is undone.
+    db().dropTable(QStringLiteral("scheNinji"));
+    const QStringList withoutNinji = DumpDatabaseFile(dbFile());
+    {
+        m_responder->answer(Dialogs::mrYes);
+        m_responder->answer(Dialogs::mrOk);
+        TfmdbClear dialog;
+        EXPECT_NE(run(QStringLiteral("calendar hope planned card"), QDate(2024, 5, 31), dialog), QDialog::Accepted);
+        EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("scheNinji")));
+        EXPECT_NE(m_responder->lastText(), QStringLiteral("過去データを消去しました。"));
+        EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile()), withoutNinji), "");
+        EXPECT_FALSE(db().inTransaction());
+    }
+
+    // Another program reading the file keeps the deletion from being
+    // written: every row stays.
+    sqlite3 *reader = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2(QFile::encodeName(dbFile()).constData(), &reader, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM Calendar;", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        m_responder->answer(Dialogs::mrYes);
+        m_responder->answer(Dialogs::mrOk);
+        TfmdbClear dialog;
+        EXPECT_NE(run(QStringLiteral("calendar hope card pattern"), QDate(2024, 5, 31), dialog), QDialog::Accepted);
+        EXPECT_NE(m_responder->lastText(), QStringLiteral("過去データを消去しました。"));
+    }
+    sqlite3_exec(reader, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile()), withoutNinji), "");
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("使用中"))) << m_responder->lastText().toStdString();
+}
+
+} // namespace

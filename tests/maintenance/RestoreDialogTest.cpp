@@ -1,0 +1,214 @@
+#include "MaintenanceTestSupport.h"
+#include "support/ShopFixture.h"
+
+#include "core/Lookups.h"
+#include "maintenance/udbBackup.h"
+#include "maintenance/udbRestore.h"
+#include "platform/Exceptions.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbField.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+class RestoreDialogTest : public ShopFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShopFixture::SetUp();
+        addEmployee(QStringLiteral("001"), QStringLiteral("山田 太郎"), QStringLiteral("本社"), QString(), QString());
+        execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime) VALUES (?, ?, ?, ?)"),
+            {QDate(2024, 5, 1), QStringLiteral("001"), QStringLiteral("A"), 9.0});
+        execWith(QStringLiteral("INSERT INTO Calendar (Date, Memo1) VALUES (?, ?)"),
+            {QDate(2024, 5, 3), QStringLiteral("憲法記念日")});
+    }
+
+    QString shop() const { return folder(QStringLiteral("shop")); }
+    QString dbFile() const { return folder(QStringLiteral("shop/zavurad.db")); }
+
+    QString backUp(const QString &name, const QStringList &tables = {}, int level = 9)
+    {
+        const QString file = shop() + QLatin1Char('/') + name;
+        db().backup(file, TfmdbBackup::Description, tables.isEmpty() ? db().tableNames() : tables, level);
+        return file;
+    }
+
+    // Changes every table a restore might bring back.
+    void changeEverything()
+    {
+        exec(QStringLiteral("UPDATE scheSpec SET Shift='B', StartTime=10"));
+        exec(QStringLiteral("UPDATE Calendar SET Memo1='休み'"));
+        exec(QStringLiteral("UPDATE Employee1 SET Name='変更後'"));
+        db().setUserVersion(QStringLiteral("scheSpec"), 4, 9);
+    }
+
+    // Runs the dialog's "実行" on a file; returns what it said last.
+    QString runRestore(const QString &file, int boxes)
+    {
+        for (int i = 0; i < boxes; ++i)
+            m_responder->answer(Dialogs::mrOk);
+        TfmdbRestore dialog;
+        dialog.BackupFilesName->setText(file);
+        dialog.ExeButtonClick();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        return m_responder->lastText();
+    }
+};
+
+TEST_F(RestoreDialogTest, ShowsTheLastBackupAndRunsOnlyForAnExistingFile)
+{
+    TfmdbRestore dialog;
+    dialog.PrepareRestore();
+    EXPECT_EQ(dialog.BackupFilesName->text(), QString());
+    EXPECT_FALSE(dialog.ExeButton->isEnabled());
+    EXPECT_EQ(dialog.BackupDates->text(), QStringLiteral("1899/12/30"));
+    EXPECT_EQ(dialog.VersionInfo->text(), QString());
+    EXPECT_EQ(dialog.dbDirectory->text(), shop());
+
+    const QString file = backUp(QStringLiteral("last.bkp"));
+    m_ini->writeString(QStringLiteral("Backup"), QStringLiteral("BackupName"), file);
+    dialog.PrepareRestore();
+    EXPECT_EQ(dialog.BackupFilesName->text(), file);
+    EXPECT_TRUE(dialog.ExeButton->isEnabled());
+    EXPECT_EQ(dialog.BackupDates->text(), QStringLiteral("2024/05/20 10:30:00"));
+    EXPECT_EQ(dialog.VersionInfo->text(), QStringLiteral("Zavurad400-fullbackup"));
+    dialog.BackupFilesName->setText(shop() + QStringLiteral("/none.bkp"));
+    EXPECT_FALSE(dialog.ExeButton->isEnabled());
+
+    // The open dialog starts in the last backup's folder.
+    Clock::setFixed(QDateTime(QDate(2024, 6, 1), QTime(0, 0)));
+    const QString other = backUp(QStringLiteral("other.bkp"));
+    m_responder->answerFile(other);
+    dialog.FileOpenButtonClick();
+    ASSERT_EQ(m_responder->fileRequests.size(), 1);
+    EXPECT_EQ(m_responder->fileRequests.at(0).caption, QStringLiteral("リストアファイル"));
+    EXPECT_EQ(m_responder->fileRequests.at(0).directory, shop());
+    EXPECT_EQ(dialog.BackupFilesName->text(), other);
+    EXPECT_TRUE(dialog.ExeButton->isEnabled());
+    EXPECT_EQ(dialog.BackupDates->text(), QStringLiteral("2024/06/01"));
+
+    // The header reader says no to what is not a whole backup header.
+    QString description;
+    QDateTime date;
+    QStringList tables;
+    EXPECT_TRUE(ReadBackupInfo(file, description, date, tables));
+    EXPECT_EQ(tables, db().tableNames());
+    QFile cut(shop() + QStringLiteral("/cut.bkp"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    QFile whole(file);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    cut.write(whole.read(40));
+    cut.close();
+    QFile foreign(shop() + QStringLiteral("/foreign.bkp"));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("not a backup at all, just some text\n");
+    foreign.close();
+    for (const QString &name : {QString(), shop() + QStringLiteral("/cut.bkp"), shop() + QStringLiteral("/foreign.bkp"),
+             shop() + QStringLiteral("/none.bkp")}) {
+        QString d = QStringLiteral("unchanged");
+        EXPECT_FALSE(ReadBackupInfo(name, d, date, tables)) << name.toStdString();
+        EXPECT_EQ(d, QStringLiteral("unchanged"));
+    }
+}
+
+TEST_F(RestoreDialogTest, ReplacesExactlyTheListedTables)
+{
+    const QStringList listed = {QStringLiteral("Calendar"), QStringLiteral("scheSpec")};
+    const QString file = backUp(QStringLiteral("two.bkp"), listed);
+    const QStringList before = DumpDatabaseFile(dbFile(), listed);
+    changeEverything();
+    const QStringList employees = DumpDatabaseFile(dbFile(), {QStringLiteral("Employee1")});
+
+    // Another PC is editing a row written after the backup, which the
+    // restore takes away.
+    execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift) VALUES (?, ?, ?)"),
+        {QDate(2024, 5, 2), QStringLiteral("001"), QStringLiteral("X")});
+    DbTable pending(m_otherDb.get(), QStringLiteral("scheSpec"));
+    pending.open();
+    ASSERT_TRUE(pending.locate(QStringLiteral("Shift"), QStringLiteral("X")));
+    pending.edit();
+    pending.fieldByName(QStringLiteral("Shift"))->setAsString(QStringLiteral("C"));
+
+    db().closeDataSets();
+    EXPECT_EQ(runRestore(file, 1), QStringLiteral("リストアに成功しました。"));
+    EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile(), listed), before), "");
+    EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile(), {QStringLiteral("Employee1")}), employees), "");
+    EXPECT_EQ(db().userMajorVersion(QStringLiteral("scheSpec")), 4);
+    EXPECT_EQ(db().userMinorVersion(QStringLiteral("scheSpec")), 1);
+    try {
+        pending.post();
+        ADD_FAILURE() << "the pending edit was posted into the restored table";
+    } catch (const EEngineError &e) {
+        EXPECT_EQ(e.errorCode(), EngineErrors::RecordChanged);
+    }
+    pending.cancel();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(Shift) FROM scheSpec")).toString(), QStringLiteral("A"));
+}
+
+TEST_F(RestoreDialogTest, ADamagedOrForeignFileOrAFailureMidCopyChangesNothing)
+{
+    const QString file = backUp(QStringLiteral("good.bkp"));
+    changeEverything();
+    db().closeDataSets();
+    const QStringList before = DumpDatabaseFile(dbFile());
+    QFile good(file);
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray bytes = good.readAll();
+    good.close();
+    auto write = [&](const QString &name, const QByteArray &content) {
+        QFile f(shop() + QLatin1Char('/') + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return f.fileName();
+    };
+    QByteArray flipped = bytes;
+    flipped[flipped.size() - 200] = char(flipped.at(flipped.size() - 200) ^ 0x5a);
+    QByteArray badHeader = bytes;
+    badHeader[20] = char(badHeader.at(20) ^ 1);
+    const struct
+    {
+        QString file;
+        int code; // 0: a file error
+    } cases[] = {
+        {write(QStringLiteral("truncated.bkp"), bytes.left(bytes.size() - 100)), EngineErrors::DecompressFailed},
+        {write(QStringLiteral("flipped.bkp"), flipped), EngineErrors::DecompressFailed},
+        {write(QStringLiteral("header.bkp"), badHeader), EngineErrors::DecompressFailed},
+        {write(QStringLiteral("foreign.bkp"), QByteArray("PK\3\4 some archive").repeated(50)),
+            EngineErrors::InvalidFile},
+        {shop() + QStringLiteral("/missing.bkp"), 0},
+    };
+    for (const auto &c : cases) {
+        try {
+            db().restore(c.file, {QStringLiteral("scheSpec")});
+            ADD_FAILURE() << "restored from " << c.file.toStdString();
+        } catch (const EEngineError &e) {
+            EXPECT_EQ(e.errorCode(), c.code) << c.file.toStdString();
+        } catch (const EInOutError &) {
+            EXPECT_EQ(c.code, 0) << c.file.toStdString();
+        }
+        EXPECT_EQ(runRestore(c.file, 2), QStringLiteral("リストアに失敗しました。")) << c.file.toStdString();
+        EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile()), before), "") << c.file.toStdString();
+    }
+
+    // A failure after some tables were already copied undoes them all.
+    try {
+        db().restore(file, db().tableNames(), [](int percent) {
+            if (percent > 70)
+                throw EDatabaseError(QStringLiteral("途中で失敗"));
+        });
+        ADD_FAILURE() << "no failure";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("途中で失敗"));
+    }
+    EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile()), before), "");
+    EXPECT_FALSE(db().inTransaction());
+    // And the good file still restores.
+    EXPECT_EQ(runRestore(file, 1), QStringLiteral("リストアに成功しました。"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Shift FROM scheSpec")).toString(), QStringLiteral("A"));
+}
+
+} // namespace
