@@ -1292,7 +1292,14 @@ void drawCheckGlyph(QPainter &painter, const QRect &rect, bool checked)
 // error box rather than in the event loop.
 bool TStrGridEx::event(QEvent *event)
 {
-    return dispatchGuarded(this, event, [&] { return QAbstractScrollArea::event(event); });
+    return dispatchGuarded(this, event, [&] {
+        // With goTabs, Tab moves the current cell instead of the focus.
+        if (event->type() == QEvent::KeyPress && isTabKey(event) && (m_options & goTabs)) {
+            keyPressEvent(static_cast<QKeyEvent *>(event));
+            return true;
+        }
+        return QAbstractScrollArea::event(event);
+    });
 }
 
 bool TStrGridEx::viewportEvent(QEvent *event)
@@ -1654,6 +1661,15 @@ void TStrGridEx::SetEditText(int ACol, int ARow, const QString &Value)
     }
     if (OnSetEditText)
         OnSetEditText(this, ACol, ARow, text);
+}
+
+bool isTabKey(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
 QString normalizeTypedText(TInputDataType type, const QString &text, bool &ok)

@@ -820,6 +820,13 @@ void TfmMtEmployee::AdjustLayout()
         used += w + 1;
     }
     SalaryGrid->setColWidths(8, std::max(20, SalaryGrid->viewport()->width() - used - 9));
+    // The panel takes the size its captions need in the fonts they are shown
+    // in (known only once the form is polished): the label buttons their
+    // whole caption, the status radio buttons one line each.
+    for (TLabelBtn *button : {LabelBtn1, LabelBtn2})
+        button->setMinimumSize(QFontMetrics(button->font()).horizontalAdvance(button->Caption()) + 8,
+            QFontMetrics(button->font()).height() + 4);
+    EmpBasePanel->adjustSize();
     if (EmpBasePanel->parentWidget()) {
         const int x = std::max(0, (EmpBasePanel->parentWidget()->width() - EmpBasePanel->width()) / 2);
         EmpBasePanel->move(x, 20);
