@@ -769,6 +769,14 @@ void TStrGridEx::updateScrollBars()
     m_inScrollUpdate = false;
 }
 
+int TStrGridEx::FullWidth() const
+{
+    int width = 2 * frameWidth();
+    for (int c = 0; c < m_colCount; ++c)
+        width += colExtent(c);
+    return width;
+}
+
 int TStrGridEx::VisibleColCount() const
 {
     int x = fixedWidth();

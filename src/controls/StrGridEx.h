@@ -360,6 +360,9 @@ public:
     int TopRow() const { return m_topRow; }
     void setTopRow(int value);
     int VisibleColCount() const;
+    // The width that shows every column whole, the frame included and no
+    // scroll bar.
+    int FullWidth() const;
     int VisibleRowCount() const;
 
     // Cell rectangle in viewport coordinates; empty when not shown.

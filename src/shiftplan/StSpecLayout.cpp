@@ -171,15 +171,16 @@ void TfmStSpec::SetupDayGrids()
                 tahoma(g->GridColumns()->GetItem(c), 8, false);
     for (int c = 0; c < totalGrid1->ColCount(); ++c)
         tahoma(totalGrid1->GridColumns()->GetItem(c), 8, false);
-    // The headings over them ("労働時間", "予定時間") likewise fit their 55
-    // or 54 pixels.
-    for (int c = 0; c < CaptionGrid3->ColCount(); ++c) {
-        TGridColumn *column = CaptionGrid3->GridColumns()->GetItem(c);
-        GridFont caption = column->FixCellFont();
-        caption.font.setFamily(QStringLiteral("Tahoma"));
-        caption.font.setPointSize(8);
-        column->setFixCellFont(caption);
-    }
+    // The headings over and under them ("労働時間", "予定時間") likewise fit
+    // their 55 or 54 pixels.
+    for (TStrGridEx *g : {CaptionGrid3, workGrid3})
+        for (int c = 0; c < g->ColCount(); ++c) {
+            TGridColumn *column = g->GridColumns()->GetItem(c);
+            GridFont caption = column->FixCellFont();
+            caption.font.setFamily(QStringLiteral("Tahoma"));
+            caption.font.setPointSize(8);
+            column->setFixCellFont(caption);
+        }
     TLPanel->setFixedWidth(LPanel->width());
     TRPanel->setFixedWidth(RPanel->width());
     ChangeCellWidth(0);
