@@ -411,6 +411,8 @@ void TfmStSpec::SetupMonthView()
         StrGridEx5->GridColumns()->GetItem(c)->setColor(clWhite);
     StrGridEx5->setColWidths(0, 43);
     StrGridEx5->GridColumns()->GetItem(0)->setDisplayMask(QStringLiteral("#0.00"));
+    // A month's hours ("241.50") fit the 43 pixels in the figures' font.
+    tahoma(StrGridEx5->GridColumns()->GetItem(0), 8, true);
     StrGridEx5->setRowHeights(0, 41);
     StrGridEx5->setRowHeights(1, -1);
     StrGridEx5->setCells(0, 0, QStringLiteral("労働\n時間"));

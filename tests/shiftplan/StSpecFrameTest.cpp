@@ -704,6 +704,9 @@ TEST_F(StSpecFrameTest, MonthCountsShowWholeBesideTheDays)
             EXPECT_EQ(counts->VisibleColCount(), counts->ColCount()) << tab;
         }
         EXPECT_EQ(s->MonthGrid->VisibleColCount(), s->MonthGrid->ColCount() - s->MonthGrid->FixedCols());
+        // A whole month's hours show whole in their column.
+        const QFontMetrics hours(s->StrGridEx5->GridColumns()->GetItem(0)->Font().font);
+        EXPECT_LE(hours.horizontalAdvance(QStringLiteral("744.00")) + 4, s->StrGridEx5->ColWidths(0));
         s->WorktotalCheck->click();
         destroyStartupForms();
     }
