@@ -61,6 +61,7 @@ bool TDateEntry::commitTyped()
     if (parsed.isValid() && parsed >= minimumDate() && parsed <= maximumDate()) {
         setDate(parsed);
         lineEdit()->selectAll();
+        emit typedDateTaken();
         return true;
     }
     const QString form = (shown & DaySection) ? QStringLiteral("yyyy/mm/dd")

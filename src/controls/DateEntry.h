@@ -33,6 +33,10 @@ public:
     // date; true when nothing was typed.
     bool commitTyped();
 
+signals:
+    // A typed date was taken (the box shows it now).
+    void typedDateTaken();
+
 protected:
     // The sections a typed date holds; those the box shows unless a box
     // formats its own text.

@@ -711,3 +711,33 @@ TEST_F(StSpecFrameTest, MonthCountsShowWholeBesideTheDays)
         destroyStartupForms();
     }
 }
+
+// A whole date typed over the date picker's text loads that day (a month in
+// the per-person view), on Enter or on Tab.
+TEST_F(StSpecFrameTest, TypedDateLoadsThatDay)
+{
+    buildShop();
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    QApplication::setActiveWindow(fmAMain);
+    const auto typeOver = [s](const QString &text, Qt::Key key) {
+        s->SpecDaysPicker->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(s->SpecDaysPicker, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(s->SpecDaysPicker, text);
+        QTest::keyClick(s->SpecDaysPicker, key);
+        QApplication::processEvents();
+    };
+    typeOver(QStringLiteral("2024/05/22"), Qt::Key_Return);
+    EXPECT_EQ(s->LoadedDate(), QDate(2024, 5, 22));
+    EXPECT_EQ(s->SpecDaysPicker->text(), QStringLiteral("2024/05/22 (水)"));
+    typeOver(QStringLiteral("20240603"), Qt::Key_Tab);
+    EXPECT_EQ(s->LoadedDate(), QDate(2024, 6, 3));
+    typeOver(QStringLiteral("2024/06/31"), Qt::Key_Return);
+    EXPECT_EQ(s->LoadedDate(), QDate(2024, 6, 3));
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("有効な日付ではありません")));
+
+    s->RadioButton2->click();
+    typeOver(QStringLiteral("2024/07"), Qt::Key_Return);
+    EXPECT_EQ(s->SpecDaysPicker->text(), QStringLiteral("2024年07月度"));
+    EXPECT_EQ(s->EditGrid1->Cells(0, 0), QStringLiteral("2024/07/01"));
+}
