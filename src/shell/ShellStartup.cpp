@@ -6,6 +6,7 @@
 #include "core/services/MaintenanceServices.h"
 #include "core/services/ShiftPlanServices.h"
 #include "core/udm1.h"
+#include "platform/Version.h"
 #include "shell/uAMain.h"
 #include "shell/uAbout.h"
 #include "shell/uBasicInf.h"
@@ -51,6 +52,11 @@ StartupDialogFactories &startupDialogs()
 {
     static StartupDialogFactories factories;
     return factories;
+}
+
+void setApplicationIdentity()
+{
+    QCoreApplication::setApplicationName(QStringLiteral(BEROTRIM_PROGRAM_FILE));
 }
 
 void createStartupForms()
