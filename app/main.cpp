@@ -4,7 +4,6 @@
 #include "masters/MasterScreens.h"
 #include "platform/Locale.h"
 #include "platform/SoundOutput.h"
-#include "platform/Version.h"
 #include "shell/GuardedApplication.h"
 #include "shell/ShellStartup.h"
 #include "shell/uAMain.h"
@@ -15,8 +14,7 @@
 int main(int argc, char **argv)
 {
     TGuardedApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral(BEROTRIM_PROGRAM_FILE));
-    QApplication::setApplicationDisplayName(QStringLiteral("ベロトリム4"));
+    setApplicationIdentity();
     installLocaleConventions();
 
     // Each screen folder registers its screens; the shell stands in for the

@@ -72,6 +72,29 @@ inline void checkSqlite(int rc, sqlite3 *db)
     }
 }
 
+// Steps a statement with the period bound as ?1 and ?2 ('yyyy-MM-dd' text)
+// to its end, reading every column as a caller would; returns the row count.
+inline int readAllRows(sqlite3 *db, const char *sql, const char *from, const char *to)
+{
+    sqlite3_stmt *stmt = nullptr;
+    checkSqlite(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
+    sqlite3_bind_text(stmt, 1, from, -1, SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 2, to, -1, SQLITE_STATIC);
+    int rows = 0;
+    double sink = 0;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            sink += sqlite3_column_double(stmt, c);
+            sink += sqlite3_column_bytes(stmt, c);
+        }
+        ++rows;
+    }
+    checkSqlite(rc, db);
+    sqlite3_finalize(stmt);
+    return sink < 0 ? -rows : rows;
+}
+
 // Opens a copy for plain SQLite to write as the engine does (full sync,
 // rollback journal). Plain SQLite has none of the engine's storage-rule
 // triggers (they call the engine's own functions): they go from the copy.

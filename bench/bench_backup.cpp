@@ -37,8 +37,9 @@ void fillPlannedYear(DbDatabase &db, int employees)
     DbTransaction transaction(db);
     DbQuery emp(&db), spec(&db);
     emp.setSqlText(QStringLiteral("INSERT INTO Employee1 (Code, Name, RetiCls) VALUES (?, ?, '在職')"));
-    spec.setSqlText(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, BreakTime, TotalTime, "
-                                   "Jikyu, Pay, Wages, worksch) VALUES (?, ?, '早番', 9, 18, 1, 8, 1000, 8000, 8000, ?)"));
+    spec.setSqlText(
+        QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, BreakTime, TotalTime, "
+                       "Jikyu, Pay, Wages, worksch) VALUES (?, ?, '早番', 9, 18, 1, 8, 1000, 8000, 8000, ?)"));
     const QByteArray planned = benchPlannedSlots();
     for (int e = 0; e < employees; ++e) {
         const QString code = QStringLiteral("E%1").arg(e, 4, 10, QLatin1Char('0'));
@@ -62,8 +63,8 @@ void plainCopy(const QString &from, const QString &to)
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     for (const QFileInfo &file : QDir(from).entryInfoList(QDir::Files | QDir::Hidden)) {
         const int in = ::open(QFile::encodeName(file.absoluteFilePath()).constData(), O_RDONLY);
-        const int out = ::open(QFile::encodeName(QDir(to).filePath(file.fileName())).constData(),
-            O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = ::open(
+            QFile::encodeName(QDir(to).filePath(file.fileName())).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         for (ssize_t n; (n = ::read(in, buffer.data(), size_t(buffer.size()))) > 0;)
             if (::write(out, buffer.constData(), size_t(n)) != n)
                 break;
@@ -120,8 +121,8 @@ int main(int argc, char **argv)
                     level, count);
                 times << timer.elapsed();
             }
-            std::printf("  file %.1f MB\n", QFileInfo(home.filePath(QStringLiteral("level%1.bkp").arg(level))).size()
-                    / 1048576.0);
+            std::printf("  file %.1f MB\n",
+                QFileInfo(home.filePath(QStringLiteral("level%1.bkp").arg(level))).size() / 1048576.0);
             report(level == 0 ? "backup level 0:" : "backup level 9:", median(times), level == 0 ? 6.0 : 0.0);
         }
         QList<qint64> times;

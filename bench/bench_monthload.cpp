@@ -87,26 +87,9 @@ void fill(DbDatabase &db)
     transaction.commit();
 }
 
-// Steps a statement to its end reading every column; returns the row count.
 int readAll(sqlite3 *db, const char *sql)
 {
-    sqlite3_stmt *stmt = nullptr;
-    checkSqlite(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
-    sqlite3_bind_text(stmt, 1, "2024-05-01", -1, SQLITE_STATIC);
-    sqlite3_bind_text(stmt, 2, "2024-05-31", -1, SQLITE_STATIC);
-    int rows = 0;
-    double sink = 0;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-            sink += sqlite3_column_double(stmt, c);
-            sink += sqlite3_column_bytes(stmt, c);
-        }
-        ++rows;
-    }
-    checkSqlite(rc, db);
-    sqlite3_finalize(stmt);
-    return sink < 0 ? -rows : rows;
+    return readAllRows(db, sql, "2024-05-01", "2024-05-31");
 }
 
 double plainSqlite(const QString &file, int &rows)

@@ -1,5 +1,6 @@
 #include "attendance/uReCalcSalary.h"
 
+#include "controls/DateEntry.h"
 #include "core/ActualTimes.h"
 #include "core/DatabaseChecks.h"
 #include "core/DayWage.h"
@@ -227,9 +228,9 @@ TfmReCalcSalary::TfmReCalcSalary(QWidget *parent) : QDialog(parent)
     grid->addWidget(dbdir, 0, 1, 1, 3);
     Label3 = new QLabel(QStringLiteral("計算期間"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
-    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1 = new TDateEntry(this);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker2 = new QDateEdit(this);
+    DateTimePicker2 = new TDateEntry(this);
     DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
     for (QDateEdit *picker : {DateTimePicker1, DateTimePicker2}) {
         picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd (ddd)"));

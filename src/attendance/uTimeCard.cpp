@@ -377,14 +377,15 @@ void TfmTimeCard::BuildDays()
     }
 }
 
-void TfmTimeCard::fillRow(int row, bool found, const QString &vacation, const QStringList &punches,
-    const QString &reason, bool storedLeaveText)
+void TfmTimeCard::fillRow(
+    int row, bool found, const QString &vacation, const QStringList &punches, const QString &reason)
 {
     for (int c = ColLeave; c <= ColMark; ++c)
         TimeCardGrid->setCells(c, row, QString());
     if (!found)
         return;
-    TimeCardGrid->setCells(ColLeave, row, storedLeaveText ? vacation : leaveShown(vacation));
+    // One leave kind reads the same whether the row was loaded or restored.
+    TimeCardGrid->setCells(ColLeave, row, leaveShown(vacation));
     for (int i = 0; i < 8 && i < punches.size(); ++i)
         TimeCardGrid->setCells(ColIn + i, row, punches.at(i));
     TimeCardGrid->setCells(ColReason, row, reason);
@@ -445,9 +446,9 @@ bool TfmTimeCard::LoadEmployee()
     for (int r = 1; r < TimeCardGrid->RowCount(); ++r) {
         const auto it = cards.constFind(rowDate(TimeCardGrid, r));
         if (it == cards.constEnd())
-            fillRow(r, false, {}, {}, {}, false);
+            fillRow(r, false, {}, {}, {});
         else
-            fillRow(r, true, it->vacation, it->punches, it->reason, false);
+            fillRow(r, true, it->vacation, it->punches, it->reason);
     }
     TimeCardGrid->viewport()->update();
     return true;
@@ -501,31 +502,14 @@ void TfmTimeCard::Dispanel1Click()
         showLoadedSelection();
         return;
     }
-    auto *search = new TfmSearch(this);
-    fmSearch = search;
-    QString code;
-    try {
-        if (RunScreenModal(search) == QDialog::Accepted && search->tbSearch->isActive() && !search->tbSearch->isEmpty())
-            code = search->tbSearch->fieldByName(QStringLiteral("Code"))->asString();
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-    }
-    fmSearch = nullptr;
-    delete search;
-    if (code.isEmpty())
+    const int found = SearchEmployeeItem(this, EmpItem);
+    if (found < 0)
         return;
-    // Two employees may share a name: the one found is chosen by its code.
-    for (int i = 0; i < EmpItem->count(); ++i) {
-        TMyObj *obj = listObject(EmpItem, i);
-        if (obj && obj->Code == code) {
-            {
-                const QSignalBlocker quiet(EmpItem);
-                EmpItem->setCurrentRow(i);
-            }
-            LoadMonth();
-            return;
-        }
+    {
+        const QSignalBlocker quiet(EmpItem);
+        EmpItem->setCurrentRow(found);
     }
+    LoadMonth();
 }
 
 void TfmTimeCard::PeriodChanged()
@@ -703,9 +687,9 @@ void TfmTimeCard::RestoreRow(int row)
         const QDate day = rowDate(TimeCardGrid, row);
         const QMap<QDate, StoredCard> cards = readCards(m_code, day, day);
         if (cards.isEmpty())
-            fillRow(row, false, {}, {}, {}, true);
+            fillRow(row, false, {}, {}, {});
         else
-            fillRow(row, true, cards.first().vacation, cards.first().punches, cards.first().reason, true);
+            fillRow(row, true, cards.first().vacation, cards.first().punches, cards.first().reason);
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
     }

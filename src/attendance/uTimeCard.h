@@ -111,8 +111,7 @@ private:
     void finishEditedCell();
     bool confirmNavigation();
     void showLoadedSelection();
-    void fillRow(int row, bool found, const QString &vacation, const QStringList &punches, const QString &reason,
-        bool storedLeaveText);
+    void fillRow(int row, bool found, const QString &vacation, const QStringList &punches, const QString &reason);
 
     TPeriod m_period;
     QString m_code; // the employee the grid shows; empty when none

@@ -51,6 +51,30 @@ void refreshBrowsing(DbDataSet *ds)
     }
 }
 
+// The rows a committed run of the punches left pending: their punches
+// cannot be read as times. One line each (the first few), for the message.
+QString unreadablePunchLines()
+{
+    constexpr int shownRows = 10;
+    QStringList lines;
+    DbQuery q(dm1->dbDatabase1);
+    q.add(QStringLiteral("SELECT A.Date, A.Code, E.Name FROM scheCard A"));
+    q.add(QStringLiteral(" LEFT OUTER JOIN Employee1 E ON (A.Code=E.Code)"));
+    q.add(QStringLiteral("WHERE A.flgSpec=1"));
+    q.add(QStringLiteral("ORDER BY A.Date, A.Code"));
+    q.open();
+    int n = 0;
+    for (q.first(); !q.eof(); q.next(), ++n)
+        if (n < shownRows)
+            lines << QStringLiteral("%1  %2  %3")
+                         .arg(q.fieldByName(QStringLiteral("Date"))->asDate().toString(shortDateFormat()),
+                             q.fieldByName(QStringLiteral("Code"))->asString(),
+                             q.fieldByName(QStringLiteral("Name"))->asString());
+    if (n > shownRows)
+        lines << QStringLiteral("ほか %1 件").arg(n - shownRows);
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 bool TfmTimeCard::CountPending()
@@ -105,7 +129,12 @@ bool TfmTimeCard::WriteTimeCards()
                 };
                 bind(update);
                 update.execSql();
-                if (update.rowsAffected() == 0) {
+                // A day left with nothing in it gets no row; one it had is
+                // emptied here and goes once its actual times are cleared.
+                bool blank = true;
+                for (int c = ColLeave; c <= ColReason && blank; ++c)
+                    blank = TimeCardGrid->Cells(c, r).trimmed().isEmpty();
+                if (update.rowsAffected() == 0 && !blank) {
                     bind(insert);
                     insert.execSql();
                 }
@@ -235,8 +264,16 @@ void TfmTimeCard::BitBtn1Click()
     if (fmProgBar)
         fmProgBar->show();
     try {
-        ApplyPendingPunches();
-        if (CountPending())
+        const bool ran = ApplyPendingPunches();
+        const bool pending = CountPending();
+        if (pending && ran)
+            // The run was not held off: what is left has punches that are no
+            // times.
+            Dialogs::messageDlg(QStringLiteral("打刻を時刻として読めない日があるため、[時刻丸め・賃金計算]が"
+                                               "インポートできませんでした。打刻を直してから登録してください。\n")
+                    + unreadablePunchLines(),
+                Dialogs::MsgType::Warning, Dialogs::mbOK);
+        else if (pending)
             Dialogs::messageDlg(QStringLiteral("予定シフト編集中で[時刻丸め・賃金計算]がインポートできませんでした。"),
                 Dialogs::MsgType::Warning, Dialogs::mbOK);
         else

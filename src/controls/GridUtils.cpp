@@ -2,6 +2,7 @@
 
 #include "core/BasicInfSource.h"
 #include "core/ColorUtils.h"
+#include "core/MarkerLines.h"
 #include "platform/Clock.h"
 #include "platform/DelphiFormat.h"
 #include "platform/db/DbDataSet.h"
@@ -154,4 +155,63 @@ void PushComboHistory(QComboBox *Combo)
     while (Combo->count() > 16)
         Combo->removeItem(16);
     Combo->setCurrentIndex(0);
+}
+
+void DrawSlotCellLines(QPainter &Canvas, int Col, const QRect &Rect)
+{
+    Canvas.save();
+    if ((Col + 1) % 4 == 0) {
+        Canvas.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
+        Canvas.drawLine(Rect.right(), Rect.top(), Rect.right(), Rect.bottom());
+    }
+    for (const TMarkerLine &line : MarkerLines) {
+        if (line.PenWidth <= 0 || line.Hour <= 0)
+            continue;
+        if (Col == line.SlotOffset - 1) {
+            Canvas.setPen(QPen(toQColor(line.Color), line.PenWidth));
+            Canvas.drawLine(Rect.right(), Rect.top(), Rect.right(), Rect.bottom() + 1);
+        }
+        if (line.PenWidth == 3 && Col == line.SlotOffset) {
+            Canvas.setPen(QPen(toQColor(line.Color), 1));
+            Canvas.drawLine(Rect.left(), Rect.top(), Rect.left(), Rect.bottom() + 1);
+        }
+    }
+    Canvas.restore();
+}
+
+void DrawPaletteCell(
+    QPainter &Canvas, const TStrGridEx *Grid, int Col, int Row, const QRect &Rect, TColor Back, int FontPoints)
+{
+    auto colorOf = [](const QString &text, TColor empty) {
+        bool ok = false;
+        const qint64 value = text.toLongLong(&ok);
+        return ok ? TColor(value) : empty;
+    };
+    Canvas.save();
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPointSize(FontPoints);
+    Canvas.setFont(font);
+    Canvas.fillRect(Rect, toQColor(Back));
+    const bool selected = Row == Grid->Row();
+    if (Col == 1 && !Grid->Cells(1, Row).isEmpty()) {
+        const QRect box = Rect.adjusted(2, 2, -2, -2);
+        Canvas.fillRect(box, toQColor(colorOf(Grid->Cells(4, Row), clWhite)));
+        Canvas.setPen(toQColor(colorOf(Grid->Cells(3, Row), 0)));
+        Canvas.drawText(
+            box.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Grid->Cells(1, Row));
+    }
+    if (Col == 0 && selected) {
+        const int cy = Rect.center().y() + 1;
+        const QPoint arrow[3]
+            = {QPoint(Rect.left() + 2, cy - 4), QPoint(Rect.left() + 2, cy + 4), QPoint(Rect.left() + 7, cy)};
+        Canvas.setPen(Qt::NoPen);
+        Canvas.setBrush(Qt::black);
+        Canvas.drawPolygon(arrow, 3);
+    }
+    if (selected) {
+        Canvas.setPen(QPen(Qt::red, 1));
+        Canvas.setBrush(Qt::NoBrush);
+        Canvas.drawRect(Rect.adjusted(0, 0, -1, -1));
+    }
+    Canvas.restore();
 }

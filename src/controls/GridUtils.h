@@ -18,6 +18,18 @@ void SetQuarterBandColors(TStrGridEx *Grid, TColor Color);
 // white at the top. Paints on the given painter (a draw-cell handler's canvas).
 void DrawGradientCell(QPainter &Canvas, const QRect &Rect, TColor Color);
 void DrawGradientCell(TStrGridEx *Grid, const QRect &Rect, TColor Color);
+// The lines over a cell of a 120-slot grid in column Col: a grey line after
+// each hour's fourth slot, then the marker lines (MarkerLines with their slot
+// offsets computed): a line of its width on the right edge of the slot before
+// its offset, and with width 3 a thin one on the left edge of the slot at it.
+void DrawSlotCellLines(QPainter &Canvas, int Col, const QRect &Rect);
+// A cell of a slot-code palette whose rows hold the label, code, text colour
+// and background colour in columns 1-4: the background Back, in column 1 the
+// label on its colours (2 pixels in), in column 0 of the selected row the
+// selection arrow, and a red frame round the selected row's cells. The font
+// is "ＭＳ Ｐゴシック" in the given points.
+void DrawPaletteCell(
+    QPainter &Canvas, const TStrGridEx *Grid, int Col, int Row, const QRect &Rect, TColor Back, int FontPoints);
 
 // Hour captions from the open settings' day start (next-day hours shown as
 // clock hours when "later" is on): column FirstColumn + i shows hour S + i.

@@ -25,7 +25,7 @@ int businessYearFirstMonth()
 
 // --- date box -------------------------------------------------------------------
 
-TPeriodDateEdit::TPeriodDateEdit(QWidget *parent) : QDateEdit(parent) { }
+TPeriodDateEdit::TPeriodDateEdit(QWidget *parent) : TDateEntry(parent) { }
 
 void TPeriodDateEdit::stepBy(int steps)
 {
@@ -33,13 +33,13 @@ void TPeriodDateEdit::stepBy(int steps)
     if (currentSection() == MonthSection)
         setDate(date().addMonths(steps));
     else
-        QDateEdit::stepBy(steps);
+        TDateEntry::stepBy(steps);
     emit stepped();
 }
 
 void TPeriodDateEdit::focusInEvent(QFocusEvent *event)
 {
-    QDateEdit::focusInEvent(event);
+    TDateEntry::focusInEvent(event);
     emit entered();
 }
 

@@ -3,7 +3,8 @@
 #include "core/CalcTypes.h"
 
 #include <QDate>
-#include <QDateEdit>
+#include "controls/DateEntry.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -13,9 +14,9 @@ class QToolButton;
 class TLabelBtn;
 
 // The date box of a period picker. Steps of its sections (arrow keys, page
-// keys, wheel) are reported at once; typed text when the box is left or
+// keys, wheel) are reported at once; a typed month when the box is left or
 // Enter is pressed; a day picked in the drop-down calendar when it closes.
-class TPeriodDateEdit : public QDateEdit
+class TPeriodDateEdit : public TDateEntry
 {
     Q_OBJECT
 public:

@@ -525,9 +525,11 @@ void TPrevX::textOutDevice(int x, int y, const QString &s)
     const QFont font = c.deviceFont();
     p.save();
     p.setFont(font);
+    // At escapement 0 the line runs left to right whatever the font; a
+    // vertical font lays its full-width glyphs on their side (turned a
+    // quarter left), as Windows does, and stands them upright only on a line
+    // turned to run downwards (TextOutEx at 270).
     p.translate(x, y);
-    if (c.isVerticalFont())
-        p.rotate(-90); // a vertical font at escapement 0 lies on its side
     if (c.Brush.style() != Qt::NoBrush) {
         const QFontMetricsF fm(font, p.device());
         p.fillRect(QRectF(0, 0, runLength(font, p.device(), s), fm.height()), c.Brush);

@@ -145,7 +145,9 @@ void drawTimeBar(TPrevX &prev, const TPaperScale &scale, int rowTop, const TBarC
     for (const TBarRun &run : barRuns(display, scale.shownSlots())) {
         const bool isBreak = run.code == 80;
         TColor brush;
-        if (isBreak || !style.belongMode)
+        if (isBreak && style.belongMode && style.breaksByBelongSlot)
+            brush = GetBelongSlotColor(run.code);
+        else if (isBreak || !style.belongMode)
             brush = GetSlotBrushColor(run.code);
         else if (style.belongColorsBySlot)
             brush = GetBelongSlotColor(run.code);
@@ -154,7 +156,7 @@ void drawTimeBar(TPrevX &prev, const TPaperScale &scale, int rowTop, const TBarC
         const int left = scale.slotX(run.first);
         const int right = scale.slotX(run.last + 1);
         const int top = rowTop + (isBreak ? style.breakTop : 20);
-        const int bottom = rowTop + 52;
+        const int bottom = rowTop + style.boxBottom;
         TPrevCanvas &c = *prev.GetPageCanvas();
         QPen pen(toQColor(BlendColor(style.outlineFactor, brush, 0)));
         pen.setWidth(std::max(1, style.penWidth));
@@ -173,11 +175,12 @@ void drawTimeBar(TPrevX &prev, const TPaperScale &scale, int rowTop, const TBarC
             label = belong.name;
             font = belong.fontColor;
         } else {
-            label = run.code >= 81 && run.code <= 84 ? timeClassName(run.code) : GetWorkPostName(run.code);
+            label = style.timeClassLabels && run.code >= 81 && run.code <= 84 ? timeClassName(run.code)
+                                                                          : GetWorkPostName(run.code);
             font = GetSlotFontColor(run.code);
         }
         useFont(prev, points, toQColor(font));
-        prev.TextRect(left, top, right, bottom, 4, 2, label);
+        prev.TextRect(left, top, right, bottom, 4, style.labelInsetY, label);
     }
 }
 

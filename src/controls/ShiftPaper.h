@@ -67,6 +67,13 @@ struct TBarStyle
     // In "所属" mode, fill each box with the belong slot colour of its code
     // instead of the row's affiliation colour.
     bool belongColorsBySlot = false;
+    // ... breaks included (otherwise a break takes its work-post slot colour).
+    bool breaksByBelongSlot = false;
+    int boxBottom = 52; // below the row top
+    int labelInsetY = 2; // the label's offset below the box top (4 to the right)
+    // In "作業" mode, codes 81-84 are labelled with the time-class names
+    // instead of their work-post names.
+    bool timeClassLabels = true;
 };
 
 // The row's affiliation as the bar shows it in "所属" mode.
@@ -92,7 +99,7 @@ TBarCodes displayCodes(const TBarCodes &planned, bool belongMode, int belongCode
 QList<TBarRun> barRuns(const TBarCodes &display, int shownSlots);
 
 // Draws the bar of a row whose line starts at rowTop: boxes from rowTop + 20
-// to rowTop + 52 (breaks from rowTop + breakTop), filled, outlined and
+// to rowTop + boxBottom (breaks from rowTop + breakTop), filled, outlined and
 // labelled with the label clipped to the box.
 void drawTimeBar(TPrevX &prev, const TPaperScale &scale, int rowTop, const TBarCodes &planned, const TBarBelong &belong,
     const TBarStyle &style);

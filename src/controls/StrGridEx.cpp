@@ -769,6 +769,14 @@ void TStrGridEx::updateScrollBars()
     m_inScrollUpdate = false;
 }
 
+int TStrGridEx::FullWidth() const
+{
+    int width = 2 * frameWidth();
+    for (int c = 0; c < m_colCount; ++c)
+        width += colExtent(c);
+    return width;
+}
+
 int TStrGridEx::VisibleColCount() const
 {
     int x = fixedWidth();
@@ -1292,7 +1300,14 @@ void drawCheckGlyph(QPainter &painter, const QRect &rect, bool checked)
 // error box rather than in the event loop.
 bool TStrGridEx::event(QEvent *event)
 {
-    return dispatchGuarded(this, event, [&] { return QAbstractScrollArea::event(event); });
+    return dispatchGuarded(this, event, [&] {
+        // With goTabs, Tab moves the current cell instead of the focus.
+        if (event->type() == QEvent::KeyPress && isTabKey(event) && (m_options & goTabs)) {
+            keyPressEvent(static_cast<QKeyEvent *>(event));
+            return true;
+        }
+        return QAbstractScrollArea::event(event);
+    });
 }
 
 bool TStrGridEx::viewportEvent(QEvent *event)
@@ -1654,6 +1669,15 @@ void TStrGridEx::SetEditText(int ACol, int ARow, const QString &Value)
     }
     if (OnSetEditText)
         OnSetEditText(this, ACol, ARow, text);
+}
+
+bool isTabKey(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
 QString normalizeTypedText(TInputDataType type, const QString &text, bool &ok)

@@ -123,6 +123,10 @@ TColor MixColors(int n, TColor c1, TColor c2);
 // The cell text for a typed text of a column's data type; ok is false when
 // the text does not convert (the keystroke is then refused).
 QString normalizeTypedText(TInputDataType type, const QString &text, bool &ok);
+
+// A key press of Tab or Shift+Tab without Ctrl or Alt: the key the focus
+// chain takes before a widget's key handler sees it.
+bool isTabKey(const QEvent *event);
 // A 14-pixel check box centred horizontally in the rectangle.
 void drawCheckGlyph(QPainter &painter, const QRect &rect, bool checked);
 
@@ -356,6 +360,9 @@ public:
     int TopRow() const { return m_topRow; }
     void setTopRow(int value);
     int VisibleColCount() const;
+    // The width that shows every column whole, the frame included and no
+    // scroll bar.
+    int FullWidth() const;
     int VisibleRowCount() const;
 
     // Cell rectangle in viewport coordinates; empty when not shown.

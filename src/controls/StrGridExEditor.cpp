@@ -515,7 +515,15 @@ void TInplaceEdit3D::focusOutEvent(QFocusEvent *event)
 // Typing and the editor's buttons run the grid's handlers.
 bool TInplaceEdit3D::event(QEvent *event)
 {
-    return dispatchGuarded(this, event, [&] { return QLineEdit::event(event); });
+    return dispatchGuarded(this, event, [&] {
+        // With goTabs, Tab moves to the next cell: it must reach the key
+        // handler before the focus chain takes it out of the grid.
+        if (event->type() == QEvent::KeyPress && isTabKey(event) && (m_grid->Options() & goTabs)) {
+            keyPressEvent(static_cast<QKeyEvent *>(event));
+            return true;
+        }
+        return QLineEdit::event(event);
+    });
 }
 
 bool TInplaceEdit3D::eventFilter(QObject *watched, QEvent *event)

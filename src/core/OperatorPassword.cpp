@@ -1,6 +1,7 @@
 #include "core/OperatorPassword.h"
 
 #include "platform/DialogService.h"
+#include "platform/ModalDialogs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,7 +70,7 @@ bool AskOperatorPassword(const QString &password, quint8 lockFlag)
     }
     dialog->PwdText->clear();
     dialog->PwdText->setFocus();
-    if (dialog->exec() != QDialog::Accepted)
+    if (Dialogs::execModal(dialog) != QDialog::Accepted)
         return false;
     const QString typed = dialog->PwdText->text();
     dialog->PwdText->clear();

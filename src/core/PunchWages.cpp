@@ -32,6 +32,7 @@ struct PendingPunch
     QString vacation;
     TPunches punches;
     bool holiday = false;
+    bool blank = false; // no leave, punch or reason: nothing to keep once applied
 };
 
 QVariant hoursOrNull(long double hours)
@@ -105,7 +106,15 @@ enum PayColumn {
 struct RunStatements
 {
     explicit RunStatements(DbDatabase *db)
-        : pending(db), planned(db), pay(db), update(db), insert(db), clearActual(db), remove(db), unmark(db)
+        : pending(db),
+          planned(db),
+          pay(db),
+          update(db),
+          insert(db),
+          clearActual(db),
+          remove(db),
+          unmark(db),
+          removeCard(db)
     {
         pending.add(QStringLiteral("SELECT A.*, B.Holiday FROM scheCard A"));
         pending.add(QStringLiteral(" LEFT JOIN Calendar B ON(A.Date=B.Date)"));
@@ -148,6 +157,7 @@ struct RunStatements
 
         remove.add(QStringLiteral("DELETE FROM scheSpec WHERE Date=? AND Code=?"));
         unmark.add(QStringLiteral("UPDATE scheCard SET flgSpec=0 WHERE Date=? AND Code=?"));
+        removeCard.add(QStringLiteral("DELETE FROM scheCard WHERE Date=? AND Code=?"));
     }
 
     static QStringList fieldList()
@@ -165,7 +175,7 @@ struct RunStatements
         + fieldList() + QStringList {QStringLiteral("LastTime")};
     }
 
-    DbQuery pending, planned, pay, update, insert, clearActual, remove, unmark;
+    DbQuery pending, planned, pay, update, insert, clearActual, remove, unmark, removeCard;
 };
 
 std::vector<PendingPunch> readPending(DbQuery &pending)
@@ -179,7 +189,7 @@ std::vector<PendingPunch> readPending(DbQuery &pending)
     const DbField *date = field("Date"), *code = field("Code"), *vacation = field("Vacation"), *in = field("KSTime"),
                   *out = field("KETime"), *break1Out = field("KTime0"), *break1Back = field("KTime1"),
                   *break2Out = field("KTime2"), *break2Back = field("KTime3"), *break3Out = field("KTime4"),
-                  *break3Back = field("KTime5"), *holiday = field("Holiday");
+                  *break3Back = field("KTime5"), *holiday = field("Holiday"), *reason = field("Reason");
     for (pending.first(); !pending.eof(); pending.next()) {
         PendingPunch p;
         p.date = date->value();
@@ -194,6 +204,11 @@ std::vector<PendingPunch> readPending(DbQuery &pending)
         p.punches.Break3Out = break3Out->asString();
         p.punches.Break3Back = break3Back->asString();
         p.holiday = holiday->asBoolean();
+        p.blank = p.vacation.trimmed().isEmpty() && reason->asString().trimmed().isEmpty();
+        for (const QString *text :
+            {&p.punches.InPunch, &p.punches.OutPunch, &p.punches.Break1Out, &p.punches.Break1Back, &p.punches.Break2Out,
+                &p.punches.Break2Back, &p.punches.Break3Out, &p.punches.Break3Back})
+            p.blank = p.blank && text->trimmed().isEmpty();
         rows.push_back(std::move(p));
     }
     pending.close();
@@ -308,8 +323,10 @@ bool applyOne(RunStatements &s, const PendingPunch &p, const QVariant &now)
         s.remove.execSql();
     }
 
-    bindInOrder(s.unmark, {p.date, p.code});
-    s.unmark.execSql();
+    // An emptied day keeps no row once its actual times are cleared.
+    DbQuery &done = p.blank ? s.removeCard : s.unmark;
+    bindInOrder(done, {p.date, p.code});
+    done.execSql();
     return true;
 }
 

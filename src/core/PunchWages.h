@@ -12,7 +12,8 @@ class DbTable;
 // ApplyPendingPunches computes, for every such row, the actual times by the
 // rounding rules of CurrentBasicInf and the wage by the pay rates valid on
 // the day, writes them into the actual fields (K..., G1-G4) of the scheSpec
-// row of that day and employee, and clears the mark; all in one transaction
+// row of that day and employee, and clears the mark (a row left with no
+// leave, punch or reason is removed instead); all in one transaction
 // under the scheSpec edit lock, so it cannot run while another PC edits the
 // planned shifts.
 

@@ -1,6 +1,8 @@
 #include "core/SampleDatabase.h"
 
 #include "core/BasicInfSource.h"
+#include "core/DatabaseChecks.h"
+#include "core/DayWage.h"
 #include "core/DbSchema.h"
 #include "core/ErrorReporter.h"
 #include "core/PlannedTimes.h"
@@ -11,9 +13,12 @@
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
+#include "platform/db/DbTable.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
+#include <QSet>
 
 namespace {
 
@@ -162,13 +167,39 @@ QString u(const char *text)
     return QString::fromUtf8(text);
 }
 
-void fillShop(DbDatabase &db, const TBasicInf &settings)
+// The pay rates of the wage row valid on a day: the latest one whose pay day
+// is not after it.
+struct WageRow
+{
+    QDate payday;
+    TPayRates rates;
+};
+
+TPayRates ratesOn(const QList<WageRow> &history, const QDate &day)
+{
+    const WageRow *valid = nullptr;
+    for (const WageRow &w : history)
+        if (w.payday <= day && (!valid || w.payday > valid->payday))
+            valid = &w;
+    return valid ? valid->rates : TPayRates {};
+}
+
+void fillShop(DbDatabase &db)
 {
     Writer w(db);
     const QDate today = Clock::today();
 
     w.exec(QStringLiteral("UPDATE BasicInf SET StoreNo = ?, StoreName = ?, worksch = ?, EmplTime = 1, BTimeFlg = 1"),
            {QStringLiteral("0001"), u("ベロトリム サンプル店"), timeGrid()});
+    // Times and wages follow the shop's settings as the screens read them.
+    TBasicInf settings;
+    {
+        DbTable basic(&db, QStringLiteral("BasicInf"));
+        basic.open();
+        readBasicInfRow(basic, settings);
+        basic.close();
+    }
+    BasicInfSource::open(settings);
 
     QList<QVariantList> rows;
     for (int i = 0; i < 3; ++i)
@@ -206,29 +237,31 @@ void fillShop(DbDatabase &db, const TBasicInf &settings)
              rows);
 
     // Standard staffing of the shop floor per weekday (1-7), national holiday
-    // (8) and special day (9).
+    // (8) and special day (9), one row per section and belong as the
+    // staffing master writes it: its total is the sum of its hours.
     rows.clear();
     for (int week = 1; week <= 9; ++week) {
         const bool busy = week >= 6;
-        for (int post = 0; post < 2; ++post) {
-            QVariantList r{u(Sections[0]), u(Belongs[0]), u(Posts[post]), week, busy ? 300000 : 200000,
-                           busy ? 8 : 6};
-            for (int h = 0; h < 30; ++h) {
-                const int hour = DayStart + h;
-                const bool open = hour >= 9 && hour < 22;
-                r << (open ? (post == 0 ? (busy ? 3 : 2) : 1) : 0);
-            }
-            rows << r;
+        QVariantList hours;
+        double people = 0;
+        for (int h = 0; h < 30; ++h) {
+            const int hour = DayStart + h;
+            const bool open = hour >= 9 && hour < 22;
+            const int wanted = open ? (busy ? 4 : 3) : 0;
+            hours << (wanted ? QVariant(double(wanted)) : QVariant());
+            people += wanted;
         }
+        rows << (QVariantList {u(Sections[0]), u(Belongs[0]), week, busy ? 600000 : 400000, people} + hours);
     }
     QString staffing = QStringLiteral("INSERT INTO clsNumArnge (SecName, BelongName, WorkName, WeekID, Budget, people");
     for (int h = 0; h < 30; ++h)
         staffing += QStringLiteral(", n%1").arg(h);
-    staffing += QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?") + QStringLiteral(", ?").repeated(30) + u')';
+    staffing += QStringLiteral(") VALUES (?, ?, NULL, ?, ?, ?") + QStringLiteral(", ?").repeated(30) + u')';
     w.insert(staffing, rows);
 
     // Employees with their wage history and a card.
     QList<QVariantList> people, wages;
+    QMap<QString, QList<WageRow>> history;
     for (const Employee &e : Employees) {
         const QDate entrance = today.addYears(-2).addMonths(QString::fromLatin1(e.code).toInt() % 12);
         people << QVariantList{u(e.code),
@@ -245,13 +278,23 @@ void fillShop(DbDatabase &db, const TBasicInf &settings)
                                u(e.retired),
                                QStringLiteral("staff%1@example.jp").arg(QString::fromLatin1(e.code))};
         const double late = e.hourly * 1.25;
-        // Holiday rates equal the weekday ones; the transport allowance is per day.
-        const double before = e.hourly - 50;
-        const double lateBefore = late - 62.5;
-        wages << QVariantList{u(e.code), entrance,   before, before,     lateBefore, lateBefore,
-                              300.0,     before,     before, lateBefore, lateBefore, 300.0};
-        wages << QVariantList{u(e.code), today.addMonths(-6), e.hourly, e.hourly, late, late,
-                              300.0,     e.hourly,            e.hourly, late,     late, 300.0};
+        // Holiday rates equal the weekday ones; the transport allowance is per
+        // day. The rows stored are the rates the plan's wages are computed by.
+        auto rates = [](double day, double night) {
+            TPayRates r;
+            r.H1 = r.H2 = r.G1 = r.G2 = day;
+            r.H3 = r.H4 = r.G3 = r.G4 = night;
+            r.T = 300;
+            return r;
+        };
+        const QList<WageRow> paid
+            = {{entrance, rates(e.hourly - 50, late - 62.5)}, {today.addMonths(-6), rates(e.hourly, late)}};
+        for (const WageRow &row : paid) {
+            const TPayRates &r = row.rates;
+            wages << QVariantList {u(e.code), row.payday, double(r.H1), double(r.H2), double(r.H3), double(r.H4),
+                double(r.T), double(r.G1), double(r.G2), double(r.G3), double(r.G4), double(r.T)};
+        }
+        history[u(e.code)] = paid;
     }
     w.insert(QStringLiteral("INSERT INTO Employee1 (Code, Name, Furigana, Sex, SecName, AffName, WorkName, Employ, "
                             "UsrPassword, EntranceDay, Birthday, RetiCls, eMail) "
@@ -266,8 +309,11 @@ void fillShop(DbDatabase &db, const TBasicInf &settings)
     const QDate first(today.year(), today.month(), 1);
     const QDate last = first.addMonths(1).addDays(-1);
     rows.clear();
+    QSet<QDate> closingDays;
     for (QDate d = first; d <= last; d = d.addDays(1)) {
         const bool closingDay = d.dayOfWeek() == 3 && (d.day() - 1) / 7 == 1; // the second Wednesday
+        if (closingDay)
+            closingDays.insert(d);
         if (d.day() >= 10 && d.day() <= 12) // an event is stored on every day it covers
             rows << QVariantList{d, closingDay, false, first.addDays(9), first.addDays(11), u("決算セール"), 32768};
         else if (closingDay)
@@ -294,8 +340,12 @@ void fillShop(DbDatabase &db, const TBasicInf &settings)
         for (QDate d = first; d <= last; d = d.addDays(1)) {
             if ((d.dayOfYear() + n) % 7 < 2)
                 continue;
-            planned << QVariantList{d,          u(e.code), u(p.name), t.Start,  t.End,   t.Break,
-                                    t.Total,    t.Class1,  t.Class2,  t.Class3, t.Class4, bar};
+            // The wage of the day as the planned-shift screen computes it.
+            TDayWage wage;
+            CalcDayWage(settings, closingDays.contains(d), t.Class1, t.Class2, t.Class3, t.Class4,
+                ratesOn(history.value(u(e.code)), d), wage);
+            planned << QVariantList {d, u(e.code), u(p.name), t.Start, t.End, t.Break, t.Total, t.Class1, t.Class2,
+                t.Class3, t.Class4, bar, wage.Wages, wage.Nikyu, wage.Jikyu, wage.Pay, wage.ComExp, wage.Adjust};
             if (d < today) {
                 // Punches a few minutes around the plan.
                 const double early = ((n + d.day()) % 3) * 5 / 60.0;
@@ -311,10 +361,21 @@ void fillShop(DbDatabase &db, const TBasicInf &settings)
             wished << QVariantList{u(e.code), d, u(p.name), t.Start, t.End, t.Break, t.Total, bar};
         }
     }
+    // The figures without a value are stored as the planned-shift screen
+    // stores them, 0, so that a row reads unchanged there.
+    QString zeros;
+    QStringList zeroFields;
+    for (const char *f : {"StTime1", "EdTime1", "StTime2", "EdTime2", "NoteRGB", "KStartTime", "KEndTime", "KBreakTime",
+             "KTotalTime", "KWages", "KNikyu", "KJikyu", "KPay", "KComExp", "KAdjust", "KAllo1Time", "KAllo2Time",
+             "KAllo3Time", "KAllo4Time", "G1", "G2", "G3", "G4", "KBreak1", "KBreak2", "KBreak3"}) {
+        zeroFields << QString::fromLatin1(f);
+        zeros += QStringLiteral(", 0");
+    }
     w.insert(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, BreakTime, TotalTime, "
-                            "Allo1Time, Allo2Time, Allo3Time, Allo4Time, worksch) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             planned);
+                            "Allo1Time, Allo2Time, Allo3Time, Allo4Time, worksch, Wages, Nikyu, Jikyu, Pay, ComExp, "
+                            "Adjust, %1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2)")
+                 .arg(zeroFields.join(QStringLiteral(", ")), zeros),
+        planned);
     w.insert(QStringLiteral("INSERT INTO scheHope (Code, Date, Shift, StartTime, EndTime, BreakTime, TotalTime, "
                             "worksch) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
              wished);
@@ -361,14 +422,9 @@ bool CreateSampleDatabase(const QString &folder)
             return false;
         }
 
-        // The pattern times follow the shop's own settings.
-        TBasicInf settings;
-        settings.worksch = slotListFromBytes(timeGrid());
-        settings.BTimeFlg = true; // breaks are not working time
-        BasicInfSource::open(settings);
         {
             DbTransaction transaction(db);
-            fillShop(db, settings);
+            fillShop(db);
             transaction.commit();
         }
         BasicInfSource::close();

@@ -285,6 +285,9 @@ bool OpenDayShifts(const QString &section, DbQuery &query, const QDate &date)
         query.add(QStringLiteral(" LEFT OUTER JOIN clsPattern P ON (S.Shift=P.Name)"));
         query.add(QStringLiteral("WHERE S.Date =:mDate"));
         query.add(QStringLiteral("AND S.TotalTime >0"));
+        // Only the staff the daily view lists: a plan left behind by someone
+        // who has since retired is not printed.
+        query.add(QStringLiteral("AND E.RetiCls='在職'"));
         if (section != AllSections)
             query.add(QStringLiteral("  AND E.SecName=:SecName"));
         query.add(QStringLiteral("ORDER BY A.ID, S.StartTime, S.EndTime, S.Code"));

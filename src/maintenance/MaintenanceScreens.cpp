@@ -10,7 +10,6 @@
 #include "maintenance/udbUpdate.h"
 #include "maintenance/uExpFldsDlg.h"
 #include "shell/ShellStartup.h"
-#include "shell/uPlaceholder.h"
 
 #include <QObject>
 
@@ -32,10 +31,10 @@ void registerMaintenanceScreens()
         }
         return nullptr;
     };
+    registerRestoreDialog();
     d.createImport = [](QWidget *owner) -> TfmdbImportService * { return new TfmdbImport(owner); };
     startupDialogs().createExpFldsDlg = [](QWidget *owner) {
         fmExpFldsDlg = new TfmExpFldsDlg(owner);
         QObject::connect(fmExpFldsDlg, &QObject::destroyed, [] { fmExpFldsDlg = nullptr; });
     };
-    registerRestoreDialog();
 }

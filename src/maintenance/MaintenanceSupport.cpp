@@ -1,17 +1,23 @@
 #include "maintenance/MaintenanceSupport.h"
 
+#include "controls/DisPanel.h"
 #include "core/SessionSettings.h"
 #include "core/udm1.h"
+#include "platform/DialogService.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbDatabase.h"
 #include "shell/uAMain.h"
 #include "shell/uProgBar.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <sys/stat.h>
 
@@ -24,8 +30,50 @@ QString ConnectedDatabaseFolder()
 
 TColor MaintenanceHeadingColor()
 {
-    return TColor(IniSettings ? IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("BorderColor"), 12632256)
-                              : 12632256);
+    return TColor(IniSettings
+            ? IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("BorderColor"), 12632256)
+            : 12632256);
+}
+
+QString ForcedBackupName(const QString &name)
+{
+    Dialogs::SaveOptions options;
+    options.defaultSuffix = QStringLiteral("bkp");
+    options.replaceSuffix = true;
+    return Dialogs::applySaveSuffix(name, options);
+}
+
+TDispanel *MakeHeadingPanel(QWidget *dialog, const QString &text, int height)
+{
+    auto *panel = new TDispanel(dialog);
+    panel->setObjectName(QStringLiteral("Dispanel1"));
+    panel->setMinimumHeight(height);
+    panel->setColor(MaintenanceHeadingColor());
+    panel->setText(text);
+    return panel;
+}
+
+QLabel *MakeSunkenPanel(QWidget *parent, const char *name, Qt::Alignment alignment, int minimumWidth)
+{
+    auto *panel = new QLabel(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    panel->setAlignment(alignment);
+    panel->setMinimumWidth(minimumWidth);
+    return panel;
+}
+
+void LayOutTaskDialog(QDialog *dialog, TDispanel *heading, QLayout *body, QPushButton *run, QPushButton *cancel)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(run);
+    buttons->addWidget(cancel);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(heading);
+    layout->addLayout(body);
+    layout->addLayout(buttons);
 }
 
 bool MakeOwnerOnlyPath(const QString &folder)

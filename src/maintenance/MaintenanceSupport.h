@@ -4,7 +4,12 @@
 
 #include <QString>
 
+class QDialog;
+class QLabel;
+class QLayout;
+class QPushButton;
 class QWidget;
+class TDispanel;
 
 // What the backup, restore, repair and deletion dialogs share.
 
@@ -14,6 +19,18 @@ QString ConnectedDatabaseFolder();
 
 // The heading panels' colour ([Display] "BorderColor").
 TColor MaintenanceHeadingColor();
+
+// The file name with ".bkp" in place of its extension, or added; only the
+// name's last part counts (a dot in a folder name is no extension).
+QString ForcedBackupName(const QString &name);
+
+// The dialogs' heading panel "Dispanel1" in the theme's colour.
+TDispanel *MakeHeadingPanel(QWidget *dialog, const QString &text, int height = 64);
+// A sunken panel for a number, a date or a result.
+QLabel *MakeSunkenPanel(QWidget *parent, const char *name, Qt::Alignment alignment, int minimumWidth);
+// The dialog's layout: the heading, the body, then the run and the cancel
+// (or close) buttons at the right.
+void LayOutTaskDialog(QDialog *dialog, TDispanel *heading, QLayout *body, QPushButton *run, QPushButton *cancel);
 
 // Makes a folder with all its missing parents, each made owner-only (0700).
 // True when the folder exists afterwards.

@@ -32,16 +32,6 @@ const QString TfmdbBackup::Description = QStringLiteral("Zavurad400-fullbackup")
 namespace {
 
 const QString BackupSection = QStringLiteral("Backup");
-const QString BackupSuffix = QStringLiteral("bkp");
-
-// ".bkp" on the file name, whatever extension it had.
-QString forcedBackupName(const QString &name)
-{
-    Dialogs::SaveOptions options;
-    options.defaultSuffix = BackupSuffix;
-    options.replaceSuffix = true;
-    return Dialogs::applySaveSuffix(name, options);
-}
 
 // The folder with exactly one trailing delimiter.
 QString withDelimiter(const QString &folder)
@@ -59,12 +49,9 @@ TfmdbBackup::TfmdbBackup(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("fmdbBackup"));
     setWindowTitle(QStringLiteral("バックアップ"));
 
-    Dispanel1 = new TDispanel(this);
-    Dispanel1->setObjectName(QStringLiteral("Dispanel1"));
-    Dispanel1->setMinimumHeight(64);
-    Dispanel1->setColor(MaintenanceHeadingColor());
-    Dispanel1->setText(QStringLiteral("現在接続のデータベースをバックアップします。\r\n"
-                                      "バックアップファイル名を指定して実行ボタンを押します。"));
+    Dispanel1 = MakeHeadingPanel(this,
+        QStringLiteral("現在接続のデータベースをバックアップします。\r\n"
+                       "バックアップファイル名を指定して実行ボタンを押します。"));
 
     BackupFileName = new QLineEdit(this);
     BackupFileName->setObjectName(QStringLiteral("BackupFileName"));
@@ -77,8 +64,9 @@ TfmdbBackup::TfmdbBackup(QWidget *parent) : QDialog(parent)
     dbDirectory->setReadOnly(true);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems({QStringLiteral("日付名でバックアップ"), QStringLiteral("曜日名でバックアップを作成する（一週間巡回）"),
-        QStringLiteral("前回のバックアップに上書きする"), QStringLiteral("バックアップ名を入力する")});
+    ComboBox1->addItems(
+        {QStringLiteral("日付名でバックアップ"), QStringLiteral("曜日名でバックアップを作成する（一週間巡回）"),
+            QStringLiteral("前回のバックアップに上書きする"), QStringLiteral("バックアップ名を入力する")});
     Compression = new QComboBox(this);
     Compression->setObjectName(QStringLiteral("Compression"));
     Compression->addItems(
@@ -98,14 +86,7 @@ TfmdbBackup::TfmdbBackup(QWidget *parent) : QDialog(parent)
     grid->addWidget(Compression, 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("データベース（現在の接続先）"), this), 3, 0);
     grid->addWidget(dbDirectory, 3, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ExeButton);
-    buttons->addWidget(Button3);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Dispanel1);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    LayOutTaskDialog(this, Dispanel1, grid, ExeButton, Button3);
 
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Select(); });
     connect(BackupFileName, &QLineEdit::textChanged, this, [this] { BackupFileNameChange(); });
@@ -149,8 +130,8 @@ QString TfmdbBackup::ProposeBackupName() const
         return folder + QStringLiteral("backup/WeeklyBackup(") + name + QLatin1Char(')') + GetEnglishDayName(today)
             + QStringLiteral(".bkp");
     case 2: {
-        const QString last = IniSettings ? IniSettings->readString(BackupSection, QStringLiteral("BackupName"), QString())
-                                         : QString();
+        const QString last
+            = IniSettings ? IniSettings->readString(BackupSection, QStringLiteral("BackupName"), QString()) : QString();
         return last.isEmpty() ? folder + QStringLiteral("LastlyBackup(") + name + QStringLiteral(").bkp") : last;
     }
     default:
@@ -174,7 +155,7 @@ void TfmdbBackup::FileSaveButtonClick()
         QStringLiteral("バックアップ"), ConnectedDatabaseFolder(), QStringLiteral("Backup files (*.bkp)"));
     if (chosen.isEmpty())
         return;
-    const QString name = forcedBackupName(chosen);
+    const QString name = ForcedBackupName(chosen);
     BackupFileName->setText(name);
     if (fmAMain)
         fmAMain->SessionInfo.FileDirectory = withDelimiter(QFileInfo(name).absolutePath());
@@ -188,7 +169,7 @@ void TfmdbBackup::ExeButtonClick()
         done(QDialog::Accepted);
         return;
     }
-    const QString fileName = forcedBackupName(BackupFileName->text());
+    const QString fileName = ForcedBackupName(BackupFileName->text());
     hide();
     if (IniSettings) {
         IniSettings->writeInteger(BackupSection, QStringLiteral("NameIndex"), ComboBox1->currentIndex());
@@ -199,7 +180,8 @@ void TfmdbBackup::ExeButtonClick()
         // as the one proposed for restoring and overwriting.
         if (IniSettings)
             IniSettings->writeString(BackupSection, QStringLiteral("BackupName"), fileName);
-        Dialogs::messageDlg(QStringLiteral("バックアップに成功しました。"), Dialogs::MsgType::Information, Dialogs::mbOK);
+        Dialogs::messageDlg(
+            QStringLiteral("バックアップに成功しました。"), Dialogs::MsgType::Information, Dialogs::mbOK);
     } else {
         Dialogs::messageDlg(QStringLiteral("バックアップに失敗しました。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
     }

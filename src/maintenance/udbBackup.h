@@ -25,10 +25,10 @@ public:
     QLineEdit *BackupFileName;
     QToolButton *FileSaveButton;
     QLineEdit *dbDirectory;
-    QComboBox *ComboBox1;   // naming mode, 0-3
+    QComboBox *ComboBox1; // naming mode, 0-3
     QComboBox *Compression; // "無圧縮" .. "高圧縮"
     QPushButton *ExeButton; // "実行"
-    QPushButton *Button3;   // "キャンセル"
+    QPushButton *Button3; // "キャンセル"
 
     void FormShow();
     void ComboBox1Select();

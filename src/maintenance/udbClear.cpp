@@ -20,19 +20,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
 QLabel *datePanel(QWidget *parent, const char *name)
 {
-    auto *panel = new QLabel(parent);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Sunken);
-    panel->setAlignment(Qt::AlignCenter);
-    panel->setMinimumWidth(90);
-    return panel;
+    return MakeSunkenPanel(parent, name, Qt::AlignCenter, 90);
 }
 
 void showRange(QLabel *first, QLabel *last, const QDate &from, const QDate &to)
@@ -49,11 +44,7 @@ TfmdbClear::TfmdbClear(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("fmdbClear"));
     setWindowTitle(QStringLiteral("削除"));
 
-    Dispanel1 = new TDispanel(this);
-    Dispanel1->setObjectName(QStringLiteral("Dispanel1"));
-    Dispanel1->setMinimumHeight(48);
-    Dispanel1->setColor(MaintenanceHeadingColor());
-    Dispanel1->setText(QStringLiteral("不要になった過去データを削除します。"));
+    Dispanel1 = MakeHeadingPanel(this, QStringLiteral("不要になった過去データを削除します。"), 48);
 
     GroupBox1 = new QGroupBox(QStringLiteral("データ入力期間"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -76,7 +67,8 @@ TfmdbClear::TfmdbClear(QWidget *parent) : QDialog(parent)
     Panel9 = datePanel(GroupBox1, "Panel9");
     Panel10 = datePanel(GroupBox1, "Panel10");
     auto *grid = new QGridLayout(GroupBox1);
-    const struct {
+    const struct
+    {
         QCheckBox *box;
         QLabel *first;
         QLabel *last;
@@ -107,16 +99,10 @@ TfmdbClear::TfmdbClear(QWidget *parent) : QDialog(parent)
     Button2->setObjectName(QStringLiteral("Button2"));
     Button4 = new QPushButton(QStringLiteral("キャンセル"), this);
     Button4->setObjectName(QStringLiteral("Button4"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button2);
-    buttons->addWidget(Button4);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Dispanel1);
-    layout->addWidget(GroupBox1);
-    layout->addWidget(GroupBox2);
-    layout->addLayout(buttons);
+    auto *groups = new QVBoxLayout;
+    groups->addWidget(GroupBox1);
+    groups->addWidget(GroupBox2);
+    LayOutTaskDialog(this, Dispanel1, groups, Button2, Button4);
 
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
@@ -127,7 +113,9 @@ void TfmdbClear::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
-        FormShow();
+        // Once the dialog stands: reading the ranges shows the progress
+        // window and lets events run.
+        QTimer::singleShot(0, this, [this] { FormShow(); });
     }
 }
 
@@ -142,8 +130,8 @@ void TfmdbClear::ShowDataRanges()
     QDate start;
     {
         TaskProgressWindow progress(QStringLiteral("入力データ期間の算出"));
-        start = GetDataRanges(
-            calendarFirst, calendarLast, hopeFirst, hopeLast, specFirst, specLast, cardFirst, cardLast);
+        start
+            = GetDataRanges(calendarFirst, calendarLast, hopeFirst, hopeLast, specFirst, specLast, cardFirst, cardLast);
     }
     showRange(Panel3, Panel4, calendarFirst, calendarLast);
     showRange(Panel5, Panel6, hopeFirst, hopeLast);
@@ -173,7 +161,8 @@ void TfmdbClear::Button2Click()
 
 bool TfmdbClear::DeletePastData(const QDate &date)
 {
-    struct Step {
+    struct Step
+    {
         QCheckBox *box;
         const char *label;
         QStringList sql;
@@ -186,10 +175,11 @@ bool TfmdbClear::DeletePastData(const QDate &date)
             {QStringLiteral("DELETE FROM scheSpec"), QStringLiteral("WHERE Date <=:Date;"),
                 QStringLiteral("DELETE FROM scheNinji"), QStringLiteral("WHERE Dates <=:Date;")},
             true},
-        {CheckBox5, "タイムカード", {QStringLiteral("DELETE FROM scheCard"), QStringLiteral("WHERE Date <=:Date;")}, true},
+        {CheckBox5, "タイムカード", {QStringLiteral("DELETE FROM scheCard"), QStringLiteral("WHERE Date <=:Date;")},
+            true},
         {CheckBox1, "勤務パターン",
-            {QStringLiteral("UPDATE clsPattern SET"), QStringLiteral("worksch = null,"), QStringLiteral("Stime = null,"),
-                QStringLiteral("Etime = null,"), QStringLiteral("Atime = null")},
+            {QStringLiteral("UPDATE clsPattern SET"), QStringLiteral("worksch = null,"),
+                QStringLiteral("Stime = null,"), QStringLiteral("Etime = null,"), QStringLiteral("Atime = null")},
             false},
     };
     TaskProgressWindow progress(QStringLiteral("過去データ消去"), true);

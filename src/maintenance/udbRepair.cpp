@@ -25,13 +25,7 @@ namespace {
 
 QLabel *numberPanel(QWidget *parent, const char *name)
 {
-    auto *panel = new QLabel(parent);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Sunken);
-    panel->setMinimumWidth(60);
-    panel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return panel;
+    return MakeSunkenPanel(parent, name, Qt::AlignRight | Qt::AlignVCenter, 60);
 }
 
 void showResult(QLabel *panel, const QString &text, Qt::GlobalColor color)
@@ -123,8 +117,8 @@ TfmdbRepair::TfmdbRepair(QWidget *parent) : QDialog(parent)
     layout->addWidget(ListView1, 1);
 
     // The panels start empty (FormCreate).
-    for (QLabel *panel : {Chk_TableNum, VerifyTableNum, RepairTableNum, UnderUse, Panel3, Chk_OptiTableNum, UnderUse2,
-             Panel5})
+    for (QLabel *panel :
+        {Chk_TableNum, VerifyTableNum, RepairTableNum, UnderUse, Panel3, Chk_OptiTableNum, UnderUse2, Panel5})
         panel->clear();
 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });

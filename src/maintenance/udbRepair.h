@@ -22,11 +22,11 @@ public:
 
     QGroupBox *GroupBox1;
     QCheckBox *CheckBox1; // "データべースの修復"
-    QLabel *Chk_TableNum;   // tables checked
+    QLabel *Chk_TableNum; // tables checked
     QLabel *VerifyTableNum; // tables found damaged
     QLabel *RepairTableNum; // tables repaired
-    QLabel *UnderUse;       // tables in use
-    QLabel *Panel3;         // result of the repair
+    QLabel *UnderUse; // tables in use
+    QLabel *Panel3; // result of the repair
     QGroupBox *GroupBox2;
     QCheckBox *CheckBox2; // "データべースの最適化"
     QLabel *Chk_OptiTableNum;

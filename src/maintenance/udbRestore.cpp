@@ -30,14 +30,6 @@ QString lastBackupName()
                        : QString();
 }
 
-QString forcedBackupName(const QString &name)
-{
-    Dialogs::SaveOptions options;
-    options.defaultSuffix = QStringLiteral("bkp");
-    options.replaceSuffix = true;
-    return Dialogs::applySaveSuffix(name, options);
-}
-
 } // namespace
 
 TfmdbRestore::TfmdbRestore(QWidget *parent) : QDialog(parent)
@@ -45,12 +37,9 @@ TfmdbRestore::TfmdbRestore(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("fmdbRestore"));
     setWindowTitle(QStringLiteral("リストア"));
 
-    Dispanel1 = new TDispanel(this);
-    Dispanel1->setObjectName(QStringLiteral("Dispanel1"));
-    Dispanel1->setMinimumHeight(64);
-    Dispanel1->setColor(MaintenanceHeadingColor());
-    Dispanel1->setText(QStringLiteral("現在の接続先にデータを復元します。\r\n"
-                                      "バックアップデータ（*.bkp）を指定して実行ボタンを押します。"));
+    Dispanel1 = MakeHeadingPanel(this,
+        QStringLiteral("現在の接続先にデータを復元します。\r\n"
+                       "バックアップデータ（*.bkp）を指定して実行ボタンを押します。"));
     auto edit = [this](const char *name, bool readOnly) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
@@ -82,14 +71,7 @@ TfmdbRestore::TfmdbRestore(QWidget *parent) : QDialog(parent)
     grid->addWidget(VersionInfo, 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("データベース（現在の接続先）"), this), 3, 0);
     grid->addWidget(dbDirectory, 3, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ExeButton);
-    buttons->addWidget(Button3);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Dispanel1);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    LayOutTaskDialog(this, Dispanel1, grid, ExeButton, Button3);
 
     connect(BackupFilesName, &QLineEdit::textChanged, this, [this] { BackupFilesNameChange(); });
     connect(FileOpenButton, &QToolButton::clicked, this, [this] { FileOpenButtonClick(); });
@@ -116,8 +98,9 @@ void TfmdbRestore::BackupFilesNameChange()
 
 void TfmdbRestore::FileOpenButtonClick()
 {
-    const QString chosen = Dialogs::getOpenFileName(
-        QStringLiteral("リストアファイル"), QFileInfo(lastBackupName()).path(), QStringLiteral("Restore files (*.bkp)"));
+    const QString last = lastBackupName();
+    const QString chosen = Dialogs::getOpenFileName(QStringLiteral("リストアファイル"),
+        last.isEmpty() ? QString() : QFileInfo(last).path(), QStringLiteral("Restore files (*.bkp)"));
     if (chosen.isEmpty())
         return;
     BackupFilesName->setText(chosen);
@@ -146,8 +129,8 @@ bool TfmdbRestore::RunRestore(const QString &fileName)
         // touches a table.
         const DbBackupInfo info = DbDatabase::backupInfo(fileName);
         database->closeDataSets();
-        database->restore(fileName, info.tables,
-            [database](int percent) { dm1->dbDatabase1RestoreProgress(database, percent); });
+        database->restore(
+            fileName, info.tables, [database](int percent) { dm1->dbDatabase1RestoreProgress(database, percent); });
         return true;
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
@@ -157,7 +140,7 @@ bool TfmdbRestore::RunRestore(const QString &fileName)
 
 void TfmdbRestore::ExeButtonClick()
 {
-    const QString fileName = forcedBackupName(BackupFilesName->text());
+    const QString fileName = ForcedBackupName(BackupFilesName->text());
     hide();
     if (RunRestore(fileName))
         Dialogs::messageDlg(QStringLiteral("リストアに成功しました。"), Dialogs::MsgType::Information, Dialogs::mbOK);

@@ -27,7 +27,7 @@ public:
     QLineEdit *VersionInfo; // "備考": the backup's description
     QLineEdit *dbDirectory;
     QPushButton *ExeButton; // "実行"
-    QPushButton *Button3;   // "キャンセル"
+    QPushButton *Button3; // "キャンセル"
 
     // TfmdbRestoreService
     QDialog *dialog() override { return this; }

@@ -1,6 +1,7 @@
 #include "masters/uCellInfo.h"
 
 #include "controls/ColorBox.h"
+#include "controls/DateEntry.h"
 #include "core/ErrorReporter.h"
 #include "core/udm1.h"
 #include "platform/Clock.h"
@@ -32,7 +33,7 @@ constexpr int EventTextBytes = 80; // Memo1 VARCHAR(80)
 
 QDateEdit *makeDatePicker(const char *name, QWidget *parent)
 {
-    auto *picker = new QDateEdit(parent);
+    auto *picker = new TDateEntry(parent);
     picker->setObjectName(QString::fromLatin1(name));
     picker->setLocale(programLocale());
     picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd (ddd)"));

@@ -2,6 +2,7 @@
 
 #include "controls/DBCtrls.h"
 #include "controls/DBGridEx.h"
+#include "controls/DateEntry.h"
 #include "controls/GridUtils.h"
 #include "controls/LabelBtn.h"
 #include "controls/StrGridEx.h"
@@ -327,7 +328,7 @@ void TfmMtEmployee::buildDetail(QWidget *page)
               return member;
           };
     const auto picker = [this](QDateEdit *&member, const char *name) {
-        member = named(new QDateEdit(EmpBasePanel), name);
+        member = named(new TDateEntry(EmpBasePanel), name);
         member->setCalendarPopup(true);
         member->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
         member->setMinimumDate(QDate(1900, 1, 1));
@@ -490,7 +491,8 @@ void TfmMtEmployee::buildWageTab(QWidget *page)
     SalaryGrid->setFixedCols(0);
     SalaryGrid->setFixedRows(1);
     SalaryGrid->setRowCount(2);
-    SalaryGrid->setOptions(SalaryGrid->Options() | goEditing | goColSizing);
+    // Tab moves from cell to cell, as in a sheet: the pay date, then the rates.
+    SalaryGrid->setOptions(SalaryGrid->Options() | goEditing | goColSizing | goTabs);
     static const char *captions[]
         = {"適用開始日", "時間1", "時間2", "時間3", "時間4", "日給", "交通費", "他手当", "備考"};
     static const int widths[] = {90, 70, 70, 70, 70, 70, 70, 70, 164};
@@ -818,6 +820,13 @@ void TfmMtEmployee::AdjustLayout()
         used += w + 1;
     }
     SalaryGrid->setColWidths(8, std::max(20, SalaryGrid->viewport()->width() - used - 9));
+    // The panel takes the size its captions need in the fonts they are shown
+    // in (known only once the form is polished): the label buttons their
+    // whole caption, the status radio buttons one line each.
+    for (TLabelBtn *button : {LabelBtn1, LabelBtn2})
+        button->setMinimumSize(QFontMetrics(button->font()).horizontalAdvance(button->Caption()) + 8,
+            QFontMetrics(button->font()).height() + 4);
+    EmpBasePanel->adjustSize();
     if (EmpBasePanel->parentWidget()) {
         const int x = std::max(0, (EmpBasePanel->parentWidget()->width() - EmpBasePanel->width()) / 2);
         EmpBasePanel->move(x, 20);
@@ -1422,6 +1431,18 @@ bool TfmMtEmployee::SaveEmployee()
         return warn(QStringLiteral("賃金の適用開始日が必要です。"));
     if (DuplicatePayday(*SalaryGrid))
         return warn(QStringLiteral("賃金の適用開始日が重複しています。"));
+    NegativeWageCell negative;
+    if (FindNegativeWageAmount(*SalaryGrid, negative)) {
+        // The row stays as typed; the cell is put in front when it is shown.
+        if (negative.holiday == m_holidayView || negative.col == WageGridCell::Transport)
+            SalaryGrid->FocusCell(negative.col, negative.row);
+        const QString view = negative.col == WageGridCell::Transport
+            ? QString()
+            : (negative.holiday ? QStringLiteral("休日賃金の") : QStringLiteral("平日賃金の"));
+        return warn(QStringLiteral("賃金・手当にマイナスの金額は登録できません。\n適用開始日 %1 の%2「%3」: %4")
+                        .arg(SalaryGrid->Cells(WageGridCell::Payday, negative.row), view,
+                            SalaryGrid->GridColumns()->GetItem(negative.col)->Caption(), negative.text));
+    }
 
     DbDatabase *db = dm1->dbDatabase1;
     m_saving = true;

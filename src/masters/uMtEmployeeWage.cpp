@@ -130,6 +130,31 @@ bool DuplicatePayday(const TStrGridEx &grid)
     return false;
 }
 
+bool FindNegativeWageAmount(const TStrGridEx &grid, NegativeWageCell &found)
+{
+    auto negative = [&grid](int cell, int row) {
+        const QVariant v = wageCellNumber(grid.Cells(cell, row));
+        return v.isValid() && v.toDouble() < 0;
+    };
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        if (!WageRowFilled(grid, r) && grid.Cells(Transport, r).isEmpty())
+            continue;
+        for (int i = 0; i < 6; ++i)
+            for (bool holiday : {false, true}) {
+                const int cell = holiday ? holidayCells[i] : weekdayCells[i];
+                if (negative(cell, r)) {
+                    found = {r, shownRateCells[i], holiday, grid.Cells(cell, r)};
+                    return true;
+                }
+            }
+        if (negative(Transport, r)) {
+            found = {r, Transport, false, grid.Cells(Transport, r)};
+            return true;
+        }
+    }
+    return false;
+}
+
 QVariant wageCellNumber(const QString &text)
 {
     if (text.trimmed().isEmpty())

@@ -708,22 +708,7 @@ void TfmMtPattern::drawSlot(QPainter &p, int col, int row, const QRect &rect)
     else if (code == 80 || (code >= 91 && code <= 93))
         p.fillRect(
             QRect(rect.left(), rect.top() + 5, rect.width(), rect.height() - 7), toQColor(PaletteColorOfCode(code)));
-    if ((col + 1) % 4 == 0) {
-        p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
-        p.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
-    }
-    for (const TMarkerLine &line : MarkerLines) {
-        if (line.PenWidth <= 0 || line.Hour <= 0)
-            continue;
-        if (col == line.SlotOffset - 1) {
-            p.setPen(QPen(toQColor(line.Color), line.PenWidth));
-            p.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom() + 1);
-        }
-        if (line.PenWidth == 3 && col == line.SlotOffset) {
-            p.setPen(QPen(toQColor(line.Color), 1));
-            p.drawLine(rect.left(), rect.top(), rect.left(), rect.bottom() + 1);
-        }
-    }
+    DrawSlotCellLines(p, col, rect);
 }
 
 void TfmMtPattern::drawName(QPainter &p, int col, int row, const QRect &rect)
@@ -757,8 +742,8 @@ void TfmMtPattern::drawDetail(QPainter &p, int col, int row, const QRect &rect)
 
 void TfmMtPattern::drawPalette(QPainter &p, int col, int row, const QRect &rect)
 {
-    p.save();
     if (row == 0) {
+        p.save();
         DrawGradientCell(p, rect, WorkBtnGrid->FixBorderColor());
         p.setPen(toQColor(WorkBtnGrid->FixedColor()));
         p.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
@@ -769,31 +754,5 @@ void TfmMtPattern::drawPalette(QPainter &p, int col, int row, const QRect &rect)
         p.restore();
         return;
     }
-    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
-    font.setPointSize(headerFontSize(this));
-    p.setFont(font);
-    p.fillRect(rect, Qt::white);
-    const bool selected = row == WorkBtnGrid->Row();
-    if (col == 1 && !WorkBtnGrid->Cells(1, row).isEmpty()) {
-        const QRect box = rect.adjusted(2, 2, -2, -2);
-        p.fillRect(box, toQColor(cellColor(WorkBtnGrid->Cells(4, row), White)));
-        p.setPen(toQColor(cellColor(WorkBtnGrid->Cells(3, row), 0)));
-        p.drawText(box.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-            WorkBtnGrid->Cells(1, row));
-    }
-    if (col == 0 && selected) {
-        // The selection arrow.
-        const int cy = rect.center().y() + 1;
-        const QPoint arrow[3]
-            = {QPoint(rect.left() + 2, cy - 4), QPoint(rect.left() + 2, cy + 4), QPoint(rect.left() + 7, cy)};
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        p.drawPolygon(arrow, 3);
-    }
-    if (selected) {
-        p.setPen(QPen(Qt::red, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(rect.adjusted(0, 0, -1, -1));
-    }
-    p.restore();
+    DrawPaletteCell(p, WorkBtnGrid, col, row, rect, clWhite, headerFontSize(this));
 }

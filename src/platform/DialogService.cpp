@@ -54,7 +54,7 @@ QString defaultCaption(MsgType type)
     case MsgType::Custom:
         break;
     }
-    return QApplication::applicationDisplayName();
+    return applicationTitle();
 }
 
 // The result a box gives when it is closed without pressing a button.
@@ -154,7 +154,12 @@ int messageDlg(const QString &text, MsgType type, Buttons buttons, int defaultRe
 
 void showMessage(const QString &text)
 {
-    messageBox(text, QApplication::applicationDisplayName(), MsgType::Information, mbOK);
+    messageBox(text, applicationTitle(), MsgType::Information, mbOK);
+}
+
+QString applicationTitle()
+{
+    return QStringLiteral("ベロトリム4");
 }
 
 bool chooseColor(QColor &color)

@@ -86,6 +86,9 @@ int messageDlg(const QString &text, MsgType type, Buttons buttons, int defaultRe
 int messageBox(const QString &text, const QString &caption, MsgType type, Buttons buttons, int defaultResult = mrNone);
 // An information box with an OK button and the application's title.
 void showMessage(const QString &text);
+// The application's title "ベロトリム4": the caption of boxes that name no
+// other.
+QString applicationTitle();
 
 // The colour dialog. Returns false when cancelled; color is changed only on OK.
 bool chooseColor(QColor &color);

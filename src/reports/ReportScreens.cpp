@@ -1,6 +1,7 @@
 #include "reports/ReportScreens.h"
 
 #include "reports/uSmTable.h"
+#include "reports/uSmYojitu.h"
 #include "shell/HostedScreens.h"
 
 void registerReportScreens()
@@ -10,4 +11,5 @@ void registerReportScreens()
         fmSmtable = screen;
         return screen;
     };
+    hostedScreens().createSmYojitu = [](QWidget *owner) -> TfmSmYojituService * { return new TfmSmYojitu(owner); };
 }

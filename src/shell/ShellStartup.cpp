@@ -6,11 +6,11 @@
 #include "core/services/MaintenanceServices.h"
 #include "core/services/ShiftPlanServices.h"
 #include "core/udm1.h"
+#include "platform/Version.h"
 #include "shell/uAMain.h"
 #include "shell/uAbout.h"
 #include "shell/uBasicInf.h"
 #include "shell/uOption.h"
-#include "shell/uPlaceholder.h"
 #include "shell/uProgBar.h"
 
 #include <QCoreApplication>
@@ -53,10 +53,14 @@ StartupDialogFactories &startupDialogs()
     return factories;
 }
 
+void setApplicationIdentity()
+{
+    QCoreApplication::setApplicationName(QStringLiteral(BEROTRIM_PROGRAM_FILE));
+}
+
 void createStartupForms()
 {
     installQtTranslations();
-    registerPlaceholderScreens();
     if (!dm1)
         dm1 = new Tdm1;
     auto *main = new TfmAMain;

@@ -7,6 +7,12 @@
 // The screen folders register their factories before this runs; whatever
 // they did not register is stood in for.
 
+// Names the program to Qt: the application name the settings and data
+// folders are found by. No display name is set: the window system would
+// append it to every window title, and the titles are exactly the captions
+// the screens set ("ベロトリム 【...】").
+void setApplicationIdentity();
+
 // Creates dm1, fmAMain (the main form), fmProgBar, fmPrevBox, fmPrintDlg,
 // fmSelectptn and the registered start-up dialogs (startupDialogs()),
 // fmBasicInf, fmOption,

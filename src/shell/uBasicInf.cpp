@@ -86,8 +86,9 @@ void setIndex(QComboBox *box, int value)
 // Rows of a table: through the open component, or counted when it is closed.
 int rowsOf(DbTable *component, const QString &tableName)
 {
+    // Every row counts, whatever filter a screen has left on the component.
     if (component && component->isActive())
-        return component->isEmpty() ? 0 : 1;
+        return component->totalRecordCount() > 0 ? 1 : 0;
     DbQuery q(dm1->dbDatabase1);
     q.setSqlText(QStringLiteral("SELECT COUNT(*) FROM ") + tableName);
     q.open();

@@ -9,6 +9,7 @@
 #include "platform/Codec.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbTable.h"
+#include "shell/SmtpSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,11 +30,11 @@ namespace {
 const QString Display = QStringLiteral("Display");
 const QString Line = QStringLiteral("Line");
 const QString Print = QStringLiteral("Print");
-const QString Smtp = QStringLiteral("SMTP");
+const QString &Smtp = SmtpSettings::Section;
 const QString Backup = QStringLiteral("Backup");
 
-constexpr int DefaultOneTrans = 80;
-constexpr int DefaultWaitTime = 60;
+using SmtpSettings::DefaultOneTrans;
+using SmtpSettings::DefaultWaitTime;
 constexpr int DefaultRemotePort = 12005;
 
 // The key suffix of line i: "A" for the day-night line, else its number.
@@ -445,14 +446,15 @@ void TfmOption::FormShow()
     Rec_2->setText(ini->readString(Print, QStringLiteral("Rec_2"), QStringLiteral("照合")));
     Rec_3->setText(ini->readString(Print, QStringLiteral("Rec_3"), QStringLiteral("担当")));
 
-    FromName->setText(ini->readString(Smtp, QStringLiteral("FromName"), QStringLiteral("送信者")));
-    FromAddress->setText(ini->readString(Smtp, QStringLiteral("FromAddress"), QStringLiteral("sender@example.com")));
-    HostName->setText(ini->readString(Smtp, QStringLiteral("HostName"), QStringLiteral("smtp.gmail.com")));
-    Username->setText(ini->readString(Smtp, QStringLiteral("UserName"), QStringLiteral("username")));
-    Password->setText(ini->readString(Smtp, QStringLiteral("Password"), QStringLiteral("password")));
-    SmtpSSL->setChecked(ini->readBool(Smtp, QStringLiteral("SmtpSSL"), false));
-    OneTrans->setText(QString::number(ini->readInteger(Smtp, QStringLiteral("OneTrans"), DefaultOneTrans)));
-    WaitTime->setText(QString::number(ini->readInteger(Smtp, QStringLiteral("WaitTime"), DefaultWaitTime)));
+    const SmtpSettings::Server server = SmtpSettings::readServer(*ini);
+    FromName->setText(server.FromName);
+    FromAddress->setText(server.FromAddress);
+    HostName->setText(server.HostName);
+    Username->setText(server.UserName);
+    Password->setText(server.Password);
+    SmtpSSL->setChecked(server.SmtpSSL);
+    OneTrans->setText(QString::number(ini->readInteger(Smtp, SmtpSettings::OneTransKey, DefaultOneTrans)));
+    WaitTime->setText(QString::number(ini->readInteger(Smtp, SmtpSettings::WaitTimeKey, DefaultWaitTime)));
 
     // The begin screen is part of what the screen lock protects.
     BeginForm->setEnabled(!screenLocked());
@@ -510,14 +512,14 @@ void TfmOption::Button1Click()
                  TimeName4, Rec_1, Rec_2, Rec_3})
             ini->writeString(Print, edit->objectName(), edit->text());
 
-        ini->writeString(Smtp, QStringLiteral("FromName"), FromName->text());
-        ini->writeString(Smtp, QStringLiteral("FromAddress"), FromAddress->text());
-        ini->writeString(Smtp, QStringLiteral("HostName"), HostName->text());
-        ini->writeString(Smtp, QStringLiteral("UserName"), Username->text());
-        ini->writeString(Smtp, QStringLiteral("Password"), Password->text());
-        ini->writeBool(Smtp, QStringLiteral("SmtpSSL"), SmtpSSL->isChecked());
-        ini->writeInteger(Smtp, QStringLiteral("OneTrans"), positiveOr(OneTrans->text(), DefaultOneTrans));
-        ini->writeInteger(Smtp, QStringLiteral("WaitTime"), positiveOr(WaitTime->text(), DefaultWaitTime));
+        ini->writeString(Smtp, SmtpSettings::FromNameKey, FromName->text());
+        ini->writeString(Smtp, SmtpSettings::FromAddressKey, FromAddress->text());
+        ini->writeString(Smtp, SmtpSettings::HostNameKey, HostName->text());
+        ini->writeString(Smtp, SmtpSettings::UserNameKey, Username->text());
+        ini->writeString(Smtp, SmtpSettings::PasswordKey, Password->text());
+        ini->writeBool(Smtp, SmtpSettings::SmtpSSLKey, SmtpSSL->isChecked());
+        ini->writeInteger(Smtp, SmtpSettings::OneTransKey, positiveOr(OneTrans->text(), DefaultOneTrans));
+        ini->writeInteger(Smtp, SmtpSettings::WaitTimeKey, positiveOr(WaitTime->text(), DefaultWaitTime));
     }
 
     // The remote fields live in the session record only; the settings file

@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <QScreen>
 
+#include <algorithm>
+
 TfmProgBar *fmProgBar = nullptr;
 
 TfmProgBar::TfmProgBar(QWidget *parent)
@@ -81,4 +83,28 @@ void TfmProgBar::closeEvent(QCloseEvent *event)
 {
     // The window goes only when its caller hides it.
     event->ignore();
+}
+
+ProgressScope::ProgressScope(bool on, int maximum)
+{
+    if (!on || !fmProgBar)
+        return;
+    m_on = true;
+    fmProgBar->Gauge1->setMaximum(std::max(1, maximum));
+    fmProgBar->Gauge1->setValue(0);
+    fmProgBar->show();
+}
+
+ProgressScope::~ProgressScope()
+{
+    if (m_on && fmProgBar)
+        fmProgBar->hide();
+}
+
+void ProgressScope::step(int done)
+{
+    if (!m_on || !fmProgBar)
+        return;
+    fmProgBar->Gauge1->setValue(done);
+    fmProgBar->repaint();
 }

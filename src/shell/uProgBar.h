@@ -32,3 +32,18 @@ protected:
 };
 
 extern TfmProgBar *fmProgBar;
+
+// The progress window of a run over many items (bulk printouts): shown with
+// Gauge1 at 0 of maximum when on, moved by step(), hidden again in every case.
+class ProgressScope
+{
+public:
+    ProgressScope(bool on, int maximum);
+    ~ProgressScope();
+    ProgressScope(const ProgressScope &) = delete;
+    ProgressScope &operator=(const ProgressScope &) = delete;
+    void step(int done);
+
+private:
+    bool m_on = false;
+};

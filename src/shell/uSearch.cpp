@@ -1,10 +1,12 @@
 #include "shell/uSearch.h"
 
 #include "core/ErrorReporter.h"
+#include "core/Lookups.h"
 #include "core/udm1.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"
+#include "shell/uAMain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -87,13 +90,13 @@ TfmSearch::TfmSearch(QWidget *parent) : QDialog(parent)
 
     auto *grid = new QGridLayout(conditions);
     grid->addWidget(new QLabel(QStringLiteral("ｿｰﾄ"), conditions), 0, 2);
-    const struct {
+    const struct
+    {
         const char *caption;
         QLineEdit *edit;
         QRadioButton *sort;
-    } edits[] = {{"社員番号", LabeledEdit1, RadioButton1},
-                 {"社員名", LabeledEdit2, RadioButton2},
-                 {"フリガナ", LabeledEdit3, RadioButton3}};
+    } edits[] = {{"社員番号", LabeledEdit1, RadioButton1}, {"社員名", LabeledEdit2, RadioButton2},
+        {"フリガナ", LabeledEdit3, RadioButton3}};
     int row = 1;
     for (const auto &e : edits) {
         grid->addWidget(new QLabel(QString::fromUtf8(e.caption), conditions), row, 0);
@@ -101,7 +104,8 @@ TfmSearch::TfmSearch(QWidget *parent) : QDialog(parent)
         grid->addWidget(e.sort, row, 2);
         ++row;
     }
-    const struct {
+    const struct
+    {
         const char *caption;
         QComboBox *combo;
     } lists[] = {{"社員区分", ComboBox1}, {"部門", ComboBox2}, {"所属", ComboBox3}, {"作業", ComboBox4}};
@@ -230,10 +234,10 @@ void TfmSearch::Button1Click()
         // Names are parameters too: a quote in a name is found, not an error.
         if (!LabeledEdit2->text().isEmpty())
             condition(QStringLiteral("AND Name LIKE :Name ESCAPE '\\'"), QStringLiteral("Name"),
-                      containsPattern(LabeledEdit2->text()));
+                containsPattern(LabeledEdit2->text()));
         if (!LabeledEdit3->text().isEmpty())
             condition(QStringLiteral("AND Furigana LIKE :Furigana ESCAPE '\\'"), QStringLiteral("Furigana"),
-                      containsPattern(LabeledEdit3->text()));
+                containsPattern(LabeledEdit3->text()));
         if (!ComboBox1->currentText().isEmpty())
             condition(QStringLiteral("AND Employ=:Employ"), QStringLiteral("Employ"), ComboBox1->currentText());
         if (!ComboBox2->currentText().isEmpty())
@@ -306,4 +310,33 @@ void TfmSearch::Button4Click()
 void TfmSearch::DBLookupListBox1DblClick()
 {
     accept();
+}
+
+QString SearchEmployeeCode(QWidget *parent)
+{
+    auto *search = new TfmSearch(parent);
+    fmSearch = search;
+    QString code;
+    try {
+        if (RunScreenModal(search) == QDialog::Accepted && search->tbSearch->isActive() && !search->tbSearch->isEmpty())
+            code = search->tbSearch->fieldByName(QStringLiteral("Code"))->asString();
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+    fmSearch = nullptr;
+    delete search;
+    return code;
+}
+
+int SearchEmployeeItem(QWidget *parent, const QListWidget *employees)
+{
+    const QString code = SearchEmployeeCode(parent);
+    if (code.isEmpty() || !employees)
+        return -1;
+    for (int i = 0; i < employees->count(); ++i) {
+        const TMyObj *obj = listObject(employees, i);
+        if (obj && obj->Code == code)
+            return i;
+    }
+    return -1;
 }

@@ -57,3 +57,16 @@ private:
 };
 
 extern TfmSearch *fmSearch;
+
+// Runs the search for a screen (modally, through RunScreenModal) and gives
+// the code of the employee chosen; empty when cancelled or nothing was
+// found. Errors are reported. The dialog is released before returning.
+QString SearchEmployeeCode(QWidget *parent);
+
+class QListWidget;
+
+// The screens' employee search over their employee list: the item of the
+// employee chosen is found by its code, since two employees may share a
+// name. The item's index, or -1 when the search was cancelled, found nothing
+// or the employee is not listed.
+int SearchEmployeeItem(QWidget *parent, const QListWidget *employees);

@@ -7,6 +7,7 @@
 
 #include "controls/StrGridEx.h"
 #include "core/EditLocks.h"
+#include "core/PasteRows.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
 #include "core/SlotList.h"
@@ -112,38 +113,6 @@ using namespace StSpecRows;
 
 enum class Selection { Undo, Clear, Copy, Paste };
 
-const QString ClipboardRows = QStringLiteral("SELECT Code, Shift, worksch FROM schePaste WHERE ShiftType=:ShiftType");
-
-// The clipboard rows of a kind as they are in the database now (another PC
-// may have copied since this one read the table).
-struct ClipRow
-{
-    QString code;
-    QString shift;
-    bool hasSlots = false;
-    QByteArray slotBytes;
-};
-
-QList<ClipRow> readClipboard(int shiftType)
-{
-    QList<ClipRow> rows;
-    DbQuery q(dm1->dbDatabase1);
-    q.setSqlText(ClipboardRows);
-    q.paramByName(QStringLiteral("ShiftType")).setAsInteger(shiftType);
-    q.open();
-    for (q.first(); !q.eof(); q.next()) {
-        ClipRow row;
-        row.code = q.fieldByName(QStringLiteral("Code"))->asString();
-        row.shift = q.fieldByName(QStringLiteral("Shift"))->asString();
-        const DbField *field = q.fieldByName(QStringLiteral("worksch"));
-        row.hasSlots = !field->isNull();
-        if (row.hasSlots)
-            row.slotBytes = field->asBytes();
-        rows.append(row);
-    }
-    return rows;
-}
-
 // The 120 time-bar cells of a row as stored codes: 0 for an empty text, a
 // text that is no number or a number that is no code.
 QByteArray cellBytes(const TfmStSpec &s, int row)
@@ -174,27 +143,6 @@ void pasteIntoRow(
     if (hasSlots)
         setPlan(s, row, slotBytes);
     s.RecalcRow(row);
-}
-
-void writeClipboard(int shiftType, const QList<ClipRow> &rows)
-{
-    DbDatabase &db = *dm1->dbDatabase1;
-    DbTransaction transaction(db);
-    DbQuery del(&db);
-    del.setSqlText(QStringLiteral("DELETE FROM schePaste WHERE ShiftType=:ShiftType"));
-    del.paramByName(QStringLiteral("ShiftType")).setAsInteger(shiftType);
-    del.execSql();
-    DbQuery ins(&db);
-    ins.setSqlText(QStringLiteral(
-        "INSERT INTO schePaste (ShiftType, Code, Shift, worksch) VALUES (:ShiftType, :Code, :Shift, :worksch)"));
-    for (const ClipRow &row : rows) {
-        ins.paramByName(QStringLiteral("ShiftType")).setAsInteger(shiftType);
-        ins.paramByName(QStringLiteral("Code")).setAsString(row.code);
-        ins.paramByName(QStringLiteral("Shift")).setAsString(row.shift);
-        ins.paramByName(QStringLiteral("worksch")).setAsBytes(row.slotBytes);
-        ins.execSql();
-    }
-    transaction.commit();
 }
 
 void runSelection(TfmStSpec &s, Selection command)
@@ -309,7 +257,7 @@ void TfmStSpec::ClearRow()
 void TfmStSpec::CopyRows()
 {
     const int col = EditGrid1->Col();
-    QList<ClipRow> rows;
+    QList<TPasteRow> rows;
     int kind = 0;
     if (col == 1) {
         // The ticked rows, top to bottom, as one block of offsets: rows
@@ -328,7 +276,7 @@ void TfmStSpec::CopyRows()
         return;
     }
     try {
-        writeClipboard(kind, rows);
+        WritePasteRows(kind, rows);
     } catch (const std::exception &e) {
         // Rolled back: the clipboard keeps what it held, and the user knows
         // that this copy is not in it.
@@ -344,7 +292,7 @@ void TfmStSpec::PasteRows()
         return;
     const int col = EditGrid1->Col();
     if (col == 1) {
-        for (const ClipRow &row : readClipboard(3)) {
+        for (const TPasteRow &row : ReadPasteRows(3)) {
             const int target = current + textToInt(row.code, -1);
             if (target < current || target >= EditGrid1->RowCount())
                 continue;
@@ -354,8 +302,8 @@ void TfmStSpec::PasteRows()
             pasteIntoRow(*this, target, row.shift, row.hasSlots, row.slotBytes, false);
         }
     } else if (col == 2) {
-        const QList<ClipRow> rows = readClipboard(4);
-        const ClipRow row = rows.isEmpty() ? ClipRow {} : rows.first();
+        const QList<TPasteRow> rows = ReadPasteRows(4);
+        const TPasteRow row = rows.isEmpty() ? TPasteRow {} : rows.first();
         pasteIntoRow(*this, current, row.shift, row.hasSlots, row.slotBytes, true);
     } else {
         return;

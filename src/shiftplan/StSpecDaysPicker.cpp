@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TSpecDaysPicker::TSpecDaysPicker(QWidget *parent) : QDateEdit(parent), m_pattern(QStringLiteral("yyyy/mm/dd (ddd)"))
+TSpecDaysPicker::TSpecDaysPicker(QWidget *parent) : TDateEntry(parent), m_pattern(QStringLiteral("yyyy/mm/dd (ddd)"))
 {
     setCalendarPopup(true);
     setButtonSymbols(QAbstractSpinBox::NoButtons);
@@ -20,6 +20,7 @@ TSpecDaysPicker::TSpecDaysPicker(QWidget *parent) : QDateEdit(parent), m_pattern
     // A day chosen in the calendar closes it: that is the picker's close-up.
     connect(calendarWidget(), &QCalendarWidget::clicked, this, [this] { emit closeUp(); });
     connect(calendarWidget(), &QCalendarWidget::activated, this, [this] { emit closeUp(); });
+    connect(this, &TDateEntry::typedDateTaken, this, &TSpecDaysPicker::loadRequested);
 }
 
 void TSpecDaysPicker::setDisplayPattern(const QString &pattern)
@@ -73,13 +74,23 @@ QString TSpecDaysPicker::textFromDateTime(const QDateTime &dateTime) const
 
 QDateTime TSpecDaysPicker::dateTimeFromText(const QString &) const
 {
-    // The text is never typed: the keys and the calendar change the date.
-    return QDateTime(date(), QTime());
+    // The shown text is never edited in place: the keys, a whole typed date
+    // and the calendar change the date. The value is the box's own, in its
+    // own time spec (a local midnight read back in another would move the
+    // day).
+    return dateTime();
 }
 
-QValidator::State TSpecDaysPicker::validate(QString &input, int &) const
+QValidator::State TSpecDaysPicker::validate(QString &input, int &pos) const
 {
+    if (isTyping())
+        return TDateEntry::validate(input, pos);
     return input == textFromDateTime(QDateTime(date(), QTime())) ? QValidator::Acceptable : QValidator::Invalid;
+}
+
+QDateTimeEdit::Sections TSpecDaysPicker::typedSections() const
+{
+    return m_byMonth ? (YearSection | MonthSection) : (YearSection | MonthSection | DaySection);
 }
 
 void TSpecDaysPicker::stepBy(int steps)
@@ -94,8 +105,9 @@ QAbstractSpinBox::StepEnabled TSpecDaysPicker::stepEnabled() const
 
 void TSpecDaysPicker::keyPressEvent(QKeyEvent *event)
 {
-    if (calendarShown()) {
-        QDateEdit::keyPressEvent(event);
+    if (calendarShown() || isTyping()) {
+        // A typed date, once taken, asks for its load by itself.
+        TDateEntry::keyPressEvent(event);
         return;
     }
     switch (event->key()) {
@@ -112,7 +124,7 @@ void TSpecDaysPicker::keyPressEvent(QKeyEvent *event)
     default:
         break;
     }
-    QDateEdit::keyPressEvent(event);
+    TDateEntry::keyPressEvent(event);
 }
 
 void TSpecDaysPicker::keyReleaseEvent(QKeyEvent *event)
@@ -121,12 +133,12 @@ void TSpecDaysPicker::keyReleaseEvent(QKeyEvent *event)
         emit loadRequested();
         return;
     }
-    QDateEdit::keyReleaseEvent(event);
+    TDateEntry::keyReleaseEvent(event);
 }
 
 void TSpecDaysPicker::focusInEvent(QFocusEvent *event)
 {
-    QDateEdit::focusInEvent(event);
+    TDateEntry::focusInEvent(event);
     emit entered();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDateEdit>
+#include "controls/DateEntry.h"
+
 #include <QWidget>
 
 class QToolButton;
@@ -9,8 +10,9 @@ class QToolButton;
 // whose text is a date pattern of the program's own formatting ("yyyy/mm/dd
 // (ddd)" shows 日-土 whatever the system locale), set per view. The arrow
 // keys step the date while the calendar is closed; Enter and the release of
-// an arrow key ask the screen to load.
-class TSpecDaysPicker : public QDateEdit
+// an arrow key ask the screen to load. A whole date typed over the text (a
+// month in the month views) is loaded once taken.
+class TSpecDaysPicker : public TDateEntry
 {
     Q_OBJECT
 
@@ -39,6 +41,7 @@ protected:
     QString textFromDateTime(const QDateTime &dateTime) const override;
     QDateTime dateTimeFromText(const QString &text) const override;
     QValidator::State validate(QString &input, int &pos) const override;
+    Sections typedSections() const override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;

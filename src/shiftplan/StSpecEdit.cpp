@@ -477,6 +477,10 @@ void TfmStSpec::SyncRowGrids(TStrGridEx *source)
         return;
     m_syncing = true;
     const auto done = qScopeGuard([this] { m_syncing = false; });
+    // The name columns never scroll sideways: their grid has no scroll bar
+    // to bring them back.
+    if (EditGrid1->LeftCol() != EditGrid1->FixedCols())
+        EditGrid1->setLeftCol(EditGrid1->FixedCols());
     for (TStrGridEx *g : {EditGrid1, EditGrid2, EditGrid3})
         if (g != source && g->TopRow() != source->TopRow())
             g->setTopRow(source->TopRow());

@@ -107,7 +107,10 @@ void TfmStSpec::SetupDayGrids()
         caption.font.setFamily(QStringLiteral("Tahoma"));
         caption.font.setPointSize(8);
         column->setFixCellFont(caption);
-        tahoma(column, 8, false);
+        tahoma(column, 8, true);
+        // The quotients have many digits; shown like the hourly figures,
+        // they read whole in the cell.
+        column->setDisplayMask(QStringLiteral("#,##0.##"));
     }
 
     NinjiGrid1->setDefaultRowHeight(16);
@@ -171,15 +174,16 @@ void TfmStSpec::SetupDayGrids()
                 tahoma(g->GridColumns()->GetItem(c), 8, false);
     for (int c = 0; c < totalGrid1->ColCount(); ++c)
         tahoma(totalGrid1->GridColumns()->GetItem(c), 8, false);
-    // The headings over them ("労働時間", "予定時間") likewise fit their 55
-    // or 54 pixels.
-    for (int c = 0; c < CaptionGrid3->ColCount(); ++c) {
-        TGridColumn *column = CaptionGrid3->GridColumns()->GetItem(c);
-        GridFont caption = column->FixCellFont();
-        caption.font.setFamily(QStringLiteral("Tahoma"));
-        caption.font.setPointSize(8);
-        column->setFixCellFont(caption);
-    }
+    // The headings over and under them ("労働時間", "予定時間") likewise fit
+    // their 55 or 54 pixels.
+    for (TStrGridEx *g : {CaptionGrid3, workGrid3})
+        for (int c = 0; c < g->ColCount(); ++c) {
+            TGridColumn *column = g->GridColumns()->GetItem(c);
+            GridFont caption = column->FixCellFont();
+            caption.font.setFamily(QStringLiteral("Tahoma"));
+            caption.font.setPointSize(8);
+            column->setFixCellFont(caption);
+        }
     TLPanel->setFixedWidth(LPanel->width());
     TRPanel->setFixedWidth(RPanel->width());
     ChangeCellWidth(0);
@@ -410,6 +414,8 @@ void TfmStSpec::SetupMonthView()
         StrGridEx5->GridColumns()->GetItem(c)->setColor(clWhite);
     StrGridEx5->setColWidths(0, 43);
     StrGridEx5->GridColumns()->GetItem(0)->setDisplayMask(QStringLiteral("#0.00"));
+    // A month's hours ("241.50") fit the 43 pixels in the figures' font.
+    tahoma(StrGridEx5->GridColumns()->GetItem(0), 8, true);
     StrGridEx5->setRowHeights(0, 41);
     StrGridEx5->setRowHeights(1, -1);
     StrGridEx5->setCells(0, 0, QStringLiteral("労働\n時間"));

@@ -287,7 +287,9 @@ bool TfmStSpec::LoadLookups()
         LoadBelongColors();
         CopyPatternsToMemory(*LocaltbPattern);
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // The screen stays disabled; the user learns why.
+        ShowDatabaseError(e);
         return false;
     }
 }

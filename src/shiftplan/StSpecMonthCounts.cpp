@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QSplitter>
+#include <QStyle>
 
 namespace {
 
@@ -100,17 +101,19 @@ QHash<CountKey, int> readCounts(DbQuery &q)
 // Gives a splitter's last pane its size. Before the screen is first laid
 // out a splitter has no room to share, and whatever it was told then is
 // spread in proportion once it gets some; so the size waits for the
-// splitter's first real room.
+// splitter's first real room. `fit`, when given, turns the room shared
+// (both panes together) into the size.
 class LastPaneSize : public QObject
 {
 public:
-    static void request(QSplitter *splitter, int size)
+    static void request(QSplitter *splitter, int size, std::function<int(int total)> fit = {})
     {
         auto *sizer = dynamic_cast<LastPaneSize *>(
             splitter->findChild<QObject *>(QStringLiteral("LastPaneSize"), Qt::FindDirectChildrenOnly));
         if (!sizer)
             sizer = new LastPaneSize(splitter);
         sizer->m_wanted = size;
+        sizer->m_fit = std::move(fit);
         sizer->m_pending = !sizer->apply();
     }
 
@@ -142,12 +145,14 @@ private:
             total += size;
         if (sizes.size() != 2 || total <= 0)
             return false;
-        m_splitter->setSizes({qMax(0, total - m_wanted), m_wanted});
+        const int wanted = m_fit ? m_fit(total) : m_wanted;
+        m_splitter->setSizes({qMax(0, total - wanted), wanted});
         return true;
     }
 
     QSplitter *m_splitter;
     int m_wanted = 0;
+    std::function<int(int)> m_fit;
     bool m_pending = false;
 };
 
@@ -327,7 +332,14 @@ void TfmStSpec::ArrangeMonthTotalsPanels()
         Panel15->resize(Panel15->width(), bottom);
         Panel9->resize(right, Panel9->height());
         LastPaneSize::request(Splitter1, bottom);
-        LastPaneSize::request(Splitter2, right);
+        // The counts take the room the month's days leave beside them, up to
+        // what shows all their columns; never less than the stored width.
+        LastPaneSize::request(Splitter2, right, [this, right](int total) {
+            const int bar = StrGridEx3->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, StrGridEx3);
+            const int counts = std::max(StrGridEx3->FullWidth(), StrGridEx5->FullWidth()) + bar;
+            const int spare = total - Splitter2->handleWidth() - MonthGrid->FullWidth();
+            return std::max(right, std::min(counts, spare));
+        });
         MonthGrid->setScrollBars(ssNone);
     } else {
         Panel15->setMinimumHeight(0);

@@ -105,6 +105,11 @@ QString hoursText(const QString &cell)
     return Delphi::formatFloat(QStringLiteral("0.00;; "), textToExtendedDef(cell));
 }
 
+// A wage that cannot be computed (a negative pay rate), and the mark of a
+// total that leaves such rows out.
+const QString BadRateText = QStringLiteral("単価不正");
+const QString BadRateMark = QStringLiteral("※");
+
 QString moneyText(const QString &cell)
 {
     const long double v = textToExtendedDef(cell);
@@ -335,6 +340,8 @@ void TfmStSpec::EditGrid3DrawCell(TStrGridEx *sender, QPainter &canvas, int c, i
     case 4:
         if (value > 0 && CurrentBasicInf.Lock_05)
             drawText(canvas, rect, QStringLiteral("---"), Qt::AlignHCenter, clBlack);
+        else if (!CurrentBasicInf.Lock_05 && RowHasBadRate(r))
+            drawText(canvas, rect, BadRateText, Qt::AlignHCenter, clRed);
         else
             drawText(canvas, rect, moneyText(cell), Qt::AlignRight, clBlack);
         break;
@@ -553,6 +560,12 @@ void TfmStSpec::totalGridDrawCell(TStrGridEx *sender, QPainter &canvas, int c, i
         return;
     }
     // totalGrid3
+    auto anyBadRate = [this] {
+        for (int row = 0; row < EditGrid3->RowCount(); ++row)
+            if (textToExtendedDef(EditGrid3->Cells(3, row)) > 0 && RowHasBadRate(row))
+                return true;
+        return false;
+    };
     if (r == 0) {
         canvas.fillRect(rect, qc(tint(sender, 150)));
         bool bold = false;
@@ -563,6 +576,11 @@ void TfmStSpec::totalGridDrawCell(TStrGridEx *sender, QPainter &canvas, int c, i
             drawText(canvas, rect, hoursText(cell), Qt::AlignRight, color, 2, bold);
         else if (c == 4 && CurrentBasicInf.Lock_05)
             drawText(canvas, rect, QStringLiteral("---"), Qt::AlignHCenter, color, 2, bold);
+        else if (c == 4 && anyBadRate())
+            // The rows whose wage cannot be computed are not in it: says so.
+            drawText(canvas, rect,
+                BadRateMark + Delphi::formatFloat(QStringLiteral("#,###;; "), textToExtendedDef(cell)), Qt::AlignRight,
+                clRed, 2, bold);
         else if (c == 4)
             drawText(canvas, rect, Delphi::formatFloat(QStringLiteral("#,###;; "), textToExtendedDef(cell)),
                 Qt::AlignRight, color, 2, bold);

@@ -77,6 +77,18 @@ void TfmStSpec::RecalcRow(int row)
     }
 }
 
+bool TfmStSpec::RowHasBadRate(int row) const
+{
+    const TMyData *d = rowData(row);
+    if (!d)
+        return false;
+    const TPayRates r = ratesOf(*d);
+    for (long double amount : {r.H1, r.H2, r.H3, r.H4, r.D, r.T, r.A, r.G1, r.G2, r.G3, r.G4, r.D2, r.A2})
+        if (amount < 0)
+            return true;
+    return false;
+}
+
 void TfmStSpec::CalcRowTimesAndWage(int row)
 {
     TMyData *d = rowData(row);

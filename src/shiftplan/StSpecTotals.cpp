@@ -455,7 +455,7 @@ void TfmStSpec::CalcManHourFigures()
         NinjiGrid0->setCells(4, row, quotient(sales, visitors));
         NinjiGrid0->setCells(5, row, hours > 0 ? extendedToText(hours) : QString());
         const long double perHour = hours > 0 ? sales / hours : 0;
-        const long double productivity = perHour * static_cast<int>(CurrentBasicInf.Rate1) / 100;
+        const long double productivity = perHour * CurrentBasicInf.Rate1 / 100;
         const long double hourlyWage = hours > 0 ? wages / hours : 0;
         NinjiGrid0->setCells(6, row, quotient(sales, hours));
         NinjiGrid0->setCells(7, row, quotient(visitors, hours));

@@ -58,8 +58,12 @@ TfmSelectptn::TfmSelectptn(QWidget *parent) : QDialog(parent, Qt::Tool)
             choose();
     };
     StrGridEx1->OnKeyDown = [this](TStrGridEx *, int &key, Qt::KeyboardModifiers) {
-        if (key == Qt::Key_Escape)
+        if (key == Qt::Key_Escape) {
             reject();
+        } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            key = 0;
+            choose();
+        }
     };
 }
 

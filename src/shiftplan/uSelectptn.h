@@ -9,9 +9,10 @@ class TStrGridEx;
 
 // The pattern chooser "勤務パターン": the shift patterns of clsPattern in their
 // colours. It fills itself from the data module's pattern table every time it
-// is shown and keeps the bounds its caller gave it. A double click, or a
-// release of the left button with Ctrl held, returns the pattern's name in
-// SelectedPatternName with OK; Esc or the close box cancel.
+// is shown and keeps the bounds its caller gave it. A double click, a
+// release of the left button with Ctrl held, or Enter on the selected row
+// returns the pattern's name in SelectedPatternName with OK; Esc or the close
+// box cancel.
 class TfmSelectptn : public QDialog, public TfmSelectptnService
 {
     Q_OBJECT

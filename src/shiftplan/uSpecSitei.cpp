@@ -1,5 +1,6 @@
 #include "shiftplan/uSpecSitei.h"
 
+#include "controls/DateEntry.h"
 #include "platform/Clock.h"
 
 #include <QCheckBox>
@@ -28,9 +29,9 @@ TfmSpecSitei::TfmSpecSitei(QWidget *parent) : QDialog(parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label2 = new QLabel(QStringLiteral("～"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1 = new TDateEntry(this);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker2 = new QDateEdit(this);
+    DateTimePicker2 = new TDateEntry(this);
     DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
     for (QDateEdit *picker : {DateTimePicker1, DateTimePicker2}) {
         picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd (ddd)"));

@@ -561,6 +561,9 @@ QWidget *TfmStSpec::createDayArea()
         EditGrid1->setColWidths(i, -1);
     for (int i = 0; i <= 10; ++i)
         CaptionGrid1->setColWidths(i, EditGrid1->ColWidths(i));
+    // The left column shows the name grid's columns whole: a click on the
+    // last of them has nothing to scroll into view.
+    LPanel->setFixedWidth(std::max(LPanel->minimumWidth(), EditGrid1->FullWidth()));
     for (TStrGridEx *g : {EditGrid1, EditGrid2, EditGrid3})
         g->setDefaultRowHeight(20);
     // The name cell is the handle by which a row is dragged to a new place

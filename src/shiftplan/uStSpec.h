@@ -181,6 +181,9 @@ public:
     // --- Row computation (the row unit).
     void RecalcRow(int row);
     void CalcRowTimesAndWage(int row);
+    // The row's pay rates hold a negative amount: its wage cannot be
+    // computed and is shown as such, apart from the day's wage total.
+    bool RowHasBadRate(int row) const;
     void CalcRowPostTimes(int row);
     void CalcRowActualTimes(int row);
     void SetActualMarks(TStrGridEx *grid, const QString &marks, int row);

@@ -12,6 +12,7 @@
 #include <QDateEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QThread>
 
 namespace {
@@ -216,6 +217,30 @@ TEST_F(ReCalcSalaryTest, ReversedPeriodRunsForwardOverTheChosenDays)
     d->Btn_JikouClick();
     EXPECT_TRUE(recalculated(May5));
     EXPECT_FALSE(recalculated(May1));
+}
+
+// The period is typed as whole dates over the selected text of its boxes,
+// as a user types them; the run then covers exactly those days.
+TEST_F(ReCalcSalaryTest, TypedPeriodIsThePeriodRun)
+{
+    plannedDays(May1, May5);
+    auto d = dialog(QDate(2026, 12, 1), QDate(2026, 12, 31));
+    d->show();
+    QApplication::setActiveWindow(d.get());
+    for (const auto &[box, text] : {std::pair {d->DateTimePicker1, "2024/05/02"}, {d->DateTimePicker2, "20240504"}}) {
+        box->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QString::fromLatin1(text));
+        QTest::keyClick(box, Qt::Key_Tab);
+    }
+    EXPECT_EQ(d->DateTimePicker1->date(), May2);
+    EXPECT_EQ(d->DateTimePicker2->date(), May4);
+    m_responder->answer(Dialogs::mrOk);
+    d->Btn_JikouClick();
+    EXPECT_FALSE(recalculated(May1));
+    EXPECT_TRUE(recalculated(May2));
+    EXPECT_TRUE(recalculated(May4));
+    EXPECT_FALSE(recalculated(May5));
 }
 
 TEST_F(ReCalcSalaryTest, CancelDuringTheThirdDayReportsTheDaysDone)

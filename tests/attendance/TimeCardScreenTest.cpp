@@ -6,6 +6,7 @@
 #include "core/ColorUtils.h"
 #include "core/DatabaseChecks.h"
 #include "core/EditLocks.h"
+#include "core/PunchWages.h"
 #include "platform/IniFile.h"
 #include "platform/xwinapi.h"
 #include "shell/uAMain.h"
@@ -230,6 +231,7 @@ TEST_F(TimeCardScreenTest, LeaveMenuUndoAndRowClear)
     addCard(May3, A1, QStringLiteral("9:00"), QStringLiteral("18:00"), QStringLiteral("有給"), QStringLiteral("通院"));
     TfmTimeCard *c = open();
     const int r = rowOf(May3);
+    EXPECT_EQ(grid->Cells(3, r), QStringLiteral("有休")); // the menu's word for paid leave
     grid->FocusCell(4, r);
     c->LeaveActions[2]->trigger(); // "欠勤"
     EXPECT_EQ(grid->Cells(3, r), QStringLiteral("欠勤"));
@@ -239,9 +241,10 @@ TEST_F(TimeCardScreenTest, LeaveMenuUndoAndRowClear)
     EXPECT_EQ(grid->Cells(13, r), QStringLiteral("*"));
     EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
 
-    // Undo brings the stored row back (its leave as stored) and keeps the lock.
+    // Undo brings the stored row back, its leave in the same word as a load
+    // shows it, and keeps the lock.
     c->R1->trigger();
-    EXPECT_EQ(grid->Cells(3, r), QStringLiteral("有給"));
+    EXPECT_EQ(grid->Cells(3, r), QStringLiteral("有休"));
     EXPECT_EQ(grid->Cells(4, r), QStringLiteral("9:00"));
     EXPECT_EQ(grid->Cells(13, r), QString());
     EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
@@ -326,6 +329,60 @@ TEST_F(TimeCardScreenTest, SaveWritesMarkedRowsAndAppliesPunches)
     EXPECT_TRUE(otherCanLock(QStringLiteral("scheCard")));
     for (int r = 1; r < grid->RowCount(); ++r)
         EXPECT_EQ(grid->Cells(13, r), QString()) << r;
+}
+
+TEST_F(TimeCardScreenTest, ADayLeftWithNothingKeepsNoRow)
+{
+    const QDate may7(2024, 5, 7);
+    addCard(May3, A1, QStringLiteral("9:00"), QStringLiteral("18:00"));
+    addWage(A1, QDate(2024, 1, 1), 1000);
+    // The stored punch has gone into the planned shifts already.
+    execWith(QStringLiteral("UPDATE scheCard SET flgSpec=1 WHERE Date=?"), {May3});
+    ASSERT_TRUE(ApplyPendingPunches());
+    ASSERT_EQ(
+        scalarWith(QStringLiteral("SELECT KTotalTime FROM scheSpec WHERE Date=? AND Code=?"), {May3, A1}).toDouble(),
+        9);
+    TfmTimeCard *c = open();
+    // Typed into and cleared again, in a day without a row and in one with a
+    // reason only; and a stored day cleared with the row command.
+    type(4, rowOf(May6), QStringLiteral("930"));
+    type(4, rowOf(May6), QString());
+    type(12, rowOf(may7), QStringLiteral("私用"));
+    type(12, rowOf(may7), QString());
+    grid->FocusCell(4, rowOf(May3));
+    c->D1->trigger();
+    ASSERT_EQ(grid->Cells(13, rowOf(May6)), QStringLiteral("*"));
+
+    fmAMain->ePost->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty()) << m_responder->lastText().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard")).toInt(), 0);
+    // The cleared day's actual times went with its row.
+    EXPECT_TRUE(
+        scalarWith(QStringLiteral("SELECT KTotalTime FROM scheSpec WHERE Date=? AND Code=?"), {May3, A1}).isNull());
+    EXPECT_FALSE(c->BitBtn1->isEnabled());
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+}
+
+TEST_F(TimeCardScreenTest, AnUnreadablePunchIsNamedAsTheCauseOfTheWaitingImport)
+{
+    execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, flgSpec) VALUES (?, ?, ?, ?, 1)"),
+        {May3, A1, QStringLiteral("9:00"), QStringLiteral("18:00")});
+    execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, flgSpec) VALUES (?, ?, ?, ?, 1)"),
+        {May4, B2, QStringLiteral("9:00"), QStringLiteral("1８:00")});
+    TfmTimeCard *c = open();
+    ASSERT_TRUE(c->BitBtn1->isEnabled());
+    m_responder->answer(Dialogs::mrOk);
+    c->BitBtn1->click();
+    // The readable day went in; the other waits, and the message says why.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1")).toInt(), 1);
+    ASSERT_EQ(m_responder->shownTexts().size(), 1);
+    const QString text = m_responder->lastText();
+    EXPECT_FALSE(text.contains(QStringLiteral("予定シフト編集中"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("打刻を時刻として読めない日があるため"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("2024/05/04  B2  坂井"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("2024/05/03"))) << text.toStdString();
+    EXPECT_TRUE(c->BitBtn1->isEnabled());
 }
 
 // A change taken back leaves the lock held and no row marked: the save

@@ -87,10 +87,15 @@ TEST(DrawnPagesTest, ReportDrawingReadsBackInPageUnits)
         EXPECT_EQ(turned->angle, 90);
         EXPECT_NEAR(turned->fontPoints, 8, 0.1);
 
-        // A vertical font's run comes char by char, lying on its side.
-        const DrawnItem *sideways = first.findText(QStringLiteral("a"));
+        // A vertical font's run comes char by char along its line: at
+        // escapement 0 the full-width glyphs lie on their side, the
+        // single-byte ones stand as in a horizontal font.
+        const DrawnItem *sideways = first.findText(QStringLiteral("縦"));
         ASSERT_TRUE(sideways);
         EXPECT_EQ(sideways->angle, 90);
+        const DrawnItem *latin = first.findText(QStringLiteral("a"));
+        ASSERT_TRUE(latin);
+        EXPECT_EQ(latin->angle, 0);
         const DrawnItem *second = pages.at(1).findText(QStringLiteral("2ページ"));
         ASSERT_TRUE(second);
         EXPECT_NEAR(second->pos.x(), 0, c.tolerance);

@@ -195,6 +195,60 @@ TEST_F(PrevXTest, TextOutExNarrowsAndTurns)
     EXPECT_GT(firstGlyph.width(), 60);
 }
 
+// The glyph "上" as drawn on a rendered page: the ink of one cell, cut to its
+// box and scaled to a small grid of dark/light cells for comparing shapes.
+QImage glyphShape(const QImage &page, const QRect &cell)
+{
+    const QImage part = page.copy(cell);
+    const QRect ink = inkBox(part);
+    if (ink.isEmpty())
+        return {};
+    return part.copy(ink).scaled(24, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The share of the grid's cells on which two shapes agree (dark or light).
+double sameShape(const QImage &a, const QImage &b)
+{
+    int same = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            same += (qGray(a.pixel(x, y)) < 160) == (qGray(b.pixel(x, y)) < 160);
+    return same / 576.0;
+}
+
+// A vertical "@" font as Windows draws it: at escapement 0 its full-width
+// glyphs lie on their side, turned a quarter left, never upside down; on a
+// line turned to run downwards (270) they stand upright.
+TEST_F(PrevXTest, VerticalFontTurnsFullWidthGlyphsAsWindowsDoes)
+{
+    prev.BeginDocument();
+    TPrevCanvas &c = *prev.GetPageCanvas();
+    c.Brush = Qt::NoBrush;
+    c.Font = QFont(QStringLiteral("ＭＳ ゴシック"), 24);
+    prev.TextOut(100, 100, QStringLiteral("上"));
+    c.Font = QFont(QStringLiteral("@ＭＳ ゴシック"), 24);
+    prev.TextOut(600, 100, QStringLiteral("上"));
+    prev.TextOutEx(1100, 100, 270, 100, QStringLiteral("上"));
+    prev.EndDocument();
+
+    const QImage page = replayWindow(prev, 1, QRect(0, 0, 3000, 1200));
+    const int top = prev.UnitToDeviceY(100);
+    const QImage upright = glyphShape(page, QRect(prev.UnitToDeviceX(100) - 20, top - 20, 260, 260));
+    const QImage lying = glyphShape(page, QRect(prev.UnitToDeviceX(600) - 20, top - 20, 260, 260));
+    const QImage standing = glyphShape(page, QRect(prev.UnitToDeviceX(1100) - 260, top - 20, 280, 260));
+    ASSERT_FALSE(upright.isNull());
+    ASSERT_FALSE(lying.isNull());
+    ASSERT_FALSE(standing.isNull());
+    const QImage left = upright.transformed(QTransform().rotate(-90));
+    const QImage right = upright.transformed(QTransform().rotate(90));
+    const QImage headDown = upright.transformed(QTransform().rotate(180));
+    EXPECT_GT(sameShape(lying, left), 0.9);
+    EXPECT_GT(sameShape(lying, left), sameShape(lying, right) + 0.1);
+    EXPECT_GT(sameShape(lying, left), sameShape(lying, headDown) + 0.1);
+    EXPECT_GT(sameShape(standing, upright), 0.9);
+    EXPECT_GT(sameShape(standing, upright), sameShape(standing, headDown) + 0.1);
+}
+
 TEST_F(PrevXTest, ThinRulesStayVisibleInThePreview)
 {
     prev.BeginDocument();

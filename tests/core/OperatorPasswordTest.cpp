@@ -2,7 +2,6 @@
 
 #include "support/ScriptedResponder.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -12,19 +11,21 @@
 
 namespace {
 
-// Types into the prompt once it is up and presses a button.
-void answerPrompt(const QString &typed, bool ok, bool *shown)
+// Answers the prompt through the modal runner, as every dialog of the
+// program is answered: types into it and presses a button.
+void answerPrompt(ScriptedResponder &responder, const QString &typed, bool ok, bool *shown)
 {
-    QTimer::singleShot(0, [=] {
-        auto *dialog = qobject_cast<TfmPwdDlg *>(QApplication::activeModalWidget());
+    responder.answerDialog([=](QDialog *d) {
+        auto *dialog = qobject_cast<TfmPwdDlg *>(d);
         if (!dialog)
-            return;
+            return int(QDialog::Rejected);
         *shown = true;
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("パスワードの入力"));
         EXPECT_TRUE(dialog->PwdText->text().isEmpty());
         EXPECT_EQ(dialog->PwdText->echoMode(), QLineEdit::Password);
         QTest::keyClicks(dialog->PwdText, typed);
         QTest::mouseClick(ok ? dialog->OKBtn : dialog->CancelBtn, Qt::LeftButton);
+        return dialog->result();
     });
 }
 
@@ -55,9 +56,13 @@ TEST(OperatorPassword, GateAsksOnlyWhenGuarded)
         if (c.warned)
             responder.answer(Dialogs::mrOk);
         bool shown = false;
-        answerPrompt(QString::fromLatin1(c.typed), c.ok, &shown);
+        answerPrompt(responder, QString::fromLatin1(c.typed), c.ok, &shown);
+        // A prompt run past the modal runner is nobody's to answer: it is
+        // closed after a while and the test fails below.
+        QTimer::singleShot(3000, &prompt, [&prompt] { prompt.reject(); });
         EXPECT_EQ(AskOperatorPassword(QStringLiteral("secret"), 1), c.passes);
         EXPECT_TRUE(shown);
+        EXPECT_EQ(responder.pendingDialogAnswers(), 0);
         EXPECT_EQ(responder.shownTexts(),
                   c.warned ? QStringList{QStringLiteral("パスワードが一致しません。")} : QStringList());
     }

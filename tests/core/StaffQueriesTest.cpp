@@ -148,13 +148,17 @@ TEST_F(StaffQueriesTest, DayShiftsAndEmployeeDays)
 {
     execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, TotalTime) VALUES "
                             "(?, 'E05', '早番', 9, 17, 8), (?, 'E01', '遅番', 13, 21, 8), "
-                            "(?, 'E03', '早番', 9, 17, 8), (?, 'E02', NULL, 0, 0, 0)"),
-             {QDate(2024, 5, 20), QDate(2024, 5, 20), QDate(2024, 5, 20), QDate(2024, 5, 20)});
+                            "(?, 'E03', '早番', 9, 17, 8), (?, 'E02', NULL, 0, 0, 0), "
+                            "(?, 'R01', '早番', 9, 17, 8), (?, 'S01', '早番', 8, 17, 9)"),
+        {QDate(2024, 5, 20), QDate(2024, 5, 20), QDate(2024, 5, 20), QDate(2024, 5, 20), QDate(2024, 5, 20),
+            QDate(2024, 5, 20)});
     execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, Vacation) VALUES (?, 'E01', '13:02', '有休')"),
              {QDate(2024, 5, 20)});
     DbQuery q(&db());
     ASSERT_TRUE(OpenDayShifts(AllSections, q, QDate(2024, 5, 20)));
-    EXPECT_EQ(codes(q), (QStringList{"E03", "E01", "E05"})); // belong 1 (E03 9:00, E01 13:00), then 2
+    // Belong 1 (E03 9:00, E01 13:00), then 2; the retired and the one on
+    // leave are left out as in the daily view.
+    EXPECT_EQ(codes(q), (QStringList {"E03", "E01", "E05"}));
     ASSERT_TRUE(OpenDayShifts(Quoted, q, QDate(2024, 5, 20)));
     EXPECT_EQ(codes(q), (QStringList{"E01", "E05"}));
     EXPECT_EQ(q.fieldByName(QStringLiteral("BelongBrushColor"))->asInteger(), 222);

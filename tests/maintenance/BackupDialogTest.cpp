@@ -26,7 +26,10 @@ class BackupDialogTest : public ShopFixture
 protected:
     QString shop() const { return folder(QStringLiteral("shop")); }
     QString dbFile() const { return folder(QStringLiteral("shop/zavurad.db")); }
-    QString iniText(const char *key) { return m_ini->readString(QStringLiteral("Backup"), QString::fromLatin1(key), QStringLiteral("<none>")); }
+    QString iniText(const char *key)
+    {
+        return m_ini->readString(QStringLiteral("Backup"), QString::fromLatin1(key), QStringLiteral("<none>"));
+    }
 
     // The dialog as it shows itself, with its mode and name set.
     void runDialog(int mode, const QString &typedName, int level = 0)
@@ -55,7 +58,8 @@ TEST_F(BackupDialogTest, ProposedNamesFollowTheModeTheDayAndTheFolder)
     TfmdbBackup dialog;
     dialog.FormShow();
     EXPECT_EQ(dialog.dbDirectory->text(), shop());
-    struct Case {
+    struct Case
+    {
         QDate today;
         int mode;
         QString expected;
@@ -86,6 +90,14 @@ TEST_F(BackupDialogTest, ProposedNamesFollowTheModeTheDayAndTheFolder)
     dialog.ComboBox1->setCurrentIndex(0);
     dialog.ComboBox1Select();
     EXPECT_EQ(dialog.BackupFileName->text(), shop() + QStringLiteral("/backup/DailyBackup(shop)20240401.bkp"));
+
+    // A file picked in the save dialog, which starts in the database's
+    // folder, gets ".bkp" too.
+    m_responder->answerFile(QStringLiteral("/elsewhere/picked.zip"));
+    dialog.FileSaveButtonClick();
+    ASSERT_EQ(m_responder->fileRequests.size(), 1);
+    EXPECT_EQ(m_responder->fileRequests.at(0).directory, shop() + QStringLiteral("/"));
+    EXPECT_EQ(dialog.BackupFileName->text(), QStringLiteral("/elsewhere/picked.bkp"));
 
     // The levels pass 0, 1, 6 and 9.
     const int levels[] = {0, 1, 6, 9};
@@ -300,8 +312,8 @@ TEST_F(BackupDialogTest, AnotherProcessCommittingThroughoutIsCopiedWholeTransact
         const int count = rows();
         EXPECT_GT(count, 0);
         EXPECT_EQ(count % 2, 0);
-        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT n FROM pairs GROUP BY n HAVING COUNT(*)<>2)"))
-                      .toInt(),
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT n FROM pairs GROUP BY n HAVING COUNT(*)<>2)")).toInt(),
             0);
         EXPECT_EQ(scalar(QStringLiteral("SELECT MAX(n) FROM pairs")).toString(),
             scalar(QStringLiteral("SELECT Password FROM BasicInf")).toString());

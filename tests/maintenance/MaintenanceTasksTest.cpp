@@ -77,7 +77,8 @@ TEST_F(MaintenanceTasksTest, BackUpChangeRestoreAndRepairThroughTheMainWindow)
     action("edbRepair")->trigger();
     EXPECT_TRUE(dm1->dbDatabase1->isConnected());
     EXPECT_TRUE(dm1->tbBasicInf->isActive());
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("fmdbBackup"), QStringLiteral("fmdbRestore"), QStringLiteral("fmdbRepair")}));
+    EXPECT_EQ(shown,
+        (QStringList {QStringLiteral("fmdbBackup"), QStringLiteral("fmdbRestore"), QStringLiteral("fmdbRepair")}));
 }
 
 } // namespace

@@ -53,9 +53,9 @@ inline QStringList DumpDatabaseFile(const QString &dbFile, const QStringList &on
         sqlite3_finalize(st);
         return lines;
     };
-    const QStringList tables = rows(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE "
-        "'engine\\_%' ESCAPE '\\' ORDER BY name"));
+    const QStringList tables = rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT "
+                                                   "LIKE 'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE "
+                                                   "'engine\\_%' ESCAPE '\\' ORDER BY name"));
     for (const QString &table : tables) {
         if (!onlyTables.isEmpty() && !onlyTables.contains(table, Qt::CaseInsensitive))
             continue;

@@ -49,14 +49,14 @@ protected:
         return out.join(QLatin1Char(' '));
     }
 
-    // "実行" with the boxes checked ("calendar hope spec card pattern")
+    // "実行" with the boxes checked ("calendar hope planned card pattern")
     // and the day chosen; returns the dialog's result.
     int run(const QString &boxes, const QDate &day, TfmdbClear &dialog)
     {
         dialog.FormShow();
         dialog.CheckBox2->setChecked(boxes.contains(QLatin1String("calendar")));
         dialog.CheckBox3->setChecked(boxes.contains(QLatin1String("hope")));
-        dialog.CheckBox4->setChecked(boxes.contains(QLatin1String("spec")));
+        dialog.CheckBox4->setChecked(boxes.contains(QLatin1String("planned")));
         dialog.CheckBox5->setChecked(boxes.contains(QLatin1String("card")));
         dialog.CheckBox1->setChecked(boxes.contains(QLatin1String("pattern")));
         dialog.DateTimePicker1->setDate(day);
@@ -92,11 +92,12 @@ TEST_F(PastDataDialogTest, ChosenGroupsAreDeletedUpToAndIncludingTheDay)
 {
     fill();
     EXPECT_EQ(counts(), QStringLiteral("3 3 3 3 3 0"));
-    const struct {
+    const struct
+    {
         const char *boxes;
         const char *after;
     } cases[] = {
-        {"spec", "3 3 1 1 3 0"},
+        {"planned", "3 3 1 1 3 0"},
         {"pattern", "3 3 1 1 3 2"},
         {"calendar hope card", "1 1 1 1 1 2"},
     };
@@ -125,8 +126,8 @@ TEST_F(PastDataDialogTest, NothingChosenNoAnswerOrAFailureLeavesEveryRow)
     {
         m_responder->answer(Dialogs::mrNo);
         TfmdbClear dialog;
-        EXPECT_NE(run(QStringLiteral("calendar hope spec card pattern"), QDate(2024, 5, 31), dialog),
-            QDialog::Accepted);
+        EXPECT_NE(
+            run(QStringLiteral("calendar hope planned card pattern"), QDate(2024, 5, 31), dialog), QDialog::Accepted);
         EXPECT_EQ(m_responder->lastText(),
             QStringLiteral("指定日までの過去データを消去します。二度と復活することはできません。よろしいですか？"));
     }
@@ -140,7 +141,7 @@ TEST_F(PastDataDialogTest, NothingChosenNoAnswerOrAFailureLeavesEveryRow)
         m_responder->answer(Dialogs::mrYes);
         m_responder->answer(Dialogs::mrOk);
         TfmdbClear dialog;
-        EXPECT_NE(run(QStringLiteral("calendar hope spec card"), QDate(2024, 5, 31), dialog), QDialog::Accepted);
+        EXPECT_NE(run(QStringLiteral("calendar hope planned card"), QDate(2024, 5, 31), dialog), QDialog::Accepted);
         EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("scheNinji")));
         EXPECT_NE(m_responder->lastText(), QStringLiteral("過去データを消去しました。"));
         EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile()), withoutNinji), "");
@@ -150,8 +151,8 @@ TEST_F(PastDataDialogTest, NothingChosenNoAnswerOrAFailureLeavesEveryRow)
     // Another program reading the file keeps the deletion from being
     // written: every row stays.
     sqlite3 *reader = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbFile()).constData(), &reader, SQLITE_OPEN_READWRITE, nullptr),
-        SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_open_v2(QFile::encodeName(dbFile()).constData(), &reader, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM Calendar;", nullptr, nullptr, nullptr), SQLITE_OK);
     {
         m_responder->answer(Dialogs::mrYes);

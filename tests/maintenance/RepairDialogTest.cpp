@@ -69,7 +69,8 @@ protected:
     void damagedHopePage()
     {
         QString root, pageSize;
-        ASSERT_EQ(RunFileSql(dbFile(), QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='scheHope'"), &root),
+        ASSERT_EQ(
+            RunFileSql(dbFile(), QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='scheHope'"), &root),
             QString());
         ASSERT_EQ(RunFileSql(dbFile(), QStringLiteral("PRAGMA page_size"), &pageSize), QString());
         ASSERT_TRUE(PatchFile(dbFile(), (root.toLongLong() - 1) * pageSize.toLongLong(), QByteArray(64, '\xff')));
@@ -99,8 +100,9 @@ TEST_F(RepairDialogTest, ADamagedIndexIsRepairedAndADamagedTablePageIsNot)
     EXPECT_EQ(colour(dialog.Panel3), QColor(Qt::blue));
     // The index holds the rows again.
     QString memo;
-    EXPECT_EQ(RunFileSql(dbFile(), QStringLiteral("SELECT Memo1 FROM Calendar INDEXED BY Calendar__engine_key "
-                                                  "WHERE Date='2024-06-01'"),
+    EXPECT_EQ(RunFileSql(dbFile(),
+                  QStringLiteral("SELECT Memo1 FROM Calendar INDEXED BY Calendar__engine_key "
+                                 "WHERE Date='2024-06-01'"),
                   &memo),
         QString());
     EXPECT_EQ(memo, QStringLiteral("憲法記念日"));
@@ -125,7 +127,8 @@ TEST_F(RepairDialogTest, TablesInUseAndMissingTablesAreNotReportedSound)
     dialog.Button1Click(); // the program's connection closed
     // Another program holds the file in an exclusive transaction.
     sqlite3 *holder = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbFile()).constData(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_open_v2(QFile::encodeName(dbFile()).constData(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     dialog.CheckBox1->setChecked(true);
     dialog.Button1Click();

@@ -169,14 +169,16 @@ TEST_F(RestoreDialogTest, ADamagedOrForeignFileOrAFailureMidCopyChangesNothing)
     flipped[flipped.size() - 200] = char(flipped.at(flipped.size() - 200) ^ 0x5a);
     QByteArray badHeader = bytes;
     badHeader[20] = char(badHeader.at(20) ^ 1);
-    const struct {
+    const struct
+    {
         QString file;
         int code; // 0: a file error
     } cases[] = {
         {write(QStringLiteral("truncated.bkp"), bytes.left(bytes.size() - 100)), EngineErrors::DecompressFailed},
         {write(QStringLiteral("flipped.bkp"), flipped), EngineErrors::DecompressFailed},
         {write(QStringLiteral("header.bkp"), badHeader), EngineErrors::DecompressFailed},
-        {write(QStringLiteral("foreign.bkp"), QByteArray("PK\3\4 some archive").repeated(50)), EngineErrors::InvalidFile},
+        {write(QStringLiteral("foreign.bkp"), QByteArray("PK\3\4 some archive").repeated(50)),
+            EngineErrors::InvalidFile},
         {shop() + QStringLiteral("/missing.bkp"), 0},
     };
     for (const auto &c : cases) {

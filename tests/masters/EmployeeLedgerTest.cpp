@@ -3,6 +3,7 @@
 // the photo, the address fill and the password field.
 #include "EmployeeFixture.h"
 
+#include "controls/StrGridExEditor.h"
 #include "core/Globals.h"
 #include "core/OperatorPassword.h"
 #include "shell/uSearch.h"
@@ -205,6 +206,55 @@ TEST_F(EmployeeLedgerTest, ChecksRefuseTheSaveAndWriteNothing)
         screen->CancelEdits();
     }
     EXPECT_EQ(stored(QStringLiteral("SELECT Name FROM Employee1 WHERE Code='003'")).toString(), QStringLiteral("佐藤"));
+}
+
+TEST_F(EmployeeLedgerTest, NegativeWageAmountsAreRefusedNamingTheirCell)
+{
+    TStrGridEx *g = screen->SalaryGrid;
+    // Typed as a user types: into the cell's own editor, then on to the next cell.
+    auto type = [&](int col, const QString &text) {
+        g->FocusCell(col, 1);
+        g->ShowEditor();
+        TInplaceEdit3D *editor = g->InplaceEditor();
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        g->FocusCell(col == 7 ? 1 : col + 1, 1);
+    };
+    struct Case
+    {
+        int col;
+        const char *typed;
+        const char *named;
+    } cases[] = {
+        {2, "-1", "平日賃金の「%1」: -1"},
+        {6, "-300", "「交通費」: -300"},
+        {7, "-5", "平日賃金の「他手当」: -5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        m_responder->clear();
+        screen->eInsertExecute();
+        setField("Code", QStringLiteral("011"));
+        setField("Name", QStringLiteral("新人"));
+        typeWage(WageGridCell::Payday, 1, QStringLiteral("2024/05/01"));
+        type(1, QStringLiteral("1000"));
+        type(c.col, QString::fromLatin1(c.typed));
+        ASSERT_EQ(g->Cells(c.col, 1), QString::fromLatin1(c.typed));
+        m_responder->answer(Dialogs::mrOk);
+        EXPECT_FALSE(screen->SaveEmployee());
+        const QString named = QString::fromUtf8(c.named).arg(g->GridColumns()->GetItem(c.col)->Caption());
+        EXPECT_EQ(m_responder->lastText(),
+            QStringLiteral("賃金・手当にマイナスの金額は登録できません。\n適用開始日 2024/05/01 の") + named);
+        // The typed row stays for correction, with the cell in front; nothing is stored.
+        EXPECT_EQ(emp().state(), DbState::Insert);
+        EXPECT_EQ(g->Cells(1, 1), QStringLiteral("1000"));
+        EXPECT_EQ(g->Cells(c.col, 1), QString::fromLatin1(c.typed));
+        EXPECT_EQ(g->Col(), c.col);
+        EXPECT_EQ(count(QStringLiteral("Employee1"), QStringLiteral("011")), 0);
+        EXPECT_EQ(count(QStringLiteral("Employee2"), QStringLiteral("011")), 0);
+        screen->CancelEdits();
+    }
 }
 
 TEST_F(EmployeeLedgerTest, SavingKeepsUnknownDatesAndRetiringStoresTheShownDay)

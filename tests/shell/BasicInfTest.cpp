@@ -30,7 +30,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -609,13 +608,14 @@ TEST_F(BasicInfTest, SavedPasswordAndLockFlagsBecomeTheGates)
     int prompts = 0;
     // Types into the prompt whenever it comes up.
     auto answerWith = [&](const QString &typed) {
-        QTimer::singleShot(0, [&prompts, typed] {
-            auto *dialog = qobject_cast<TfmPwdDlg *>(QApplication::activeModalWidget());
+        m_responder->answerDialog([&prompts, typed](QDialog *d) {
+            auto *dialog = qobject_cast<TfmPwdDlg *>(d);
             if (!dialog)
-                return;
+                return int(QDialog::Rejected);
             ++prompts;
             QTest::keyClicks(dialog->PwdText, typed);
             QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+            return dialog->result();
         });
     };
 

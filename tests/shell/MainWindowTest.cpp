@@ -17,6 +17,7 @@
 #include <QLibraryInfo>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -297,6 +298,24 @@ TEST_F(MainWindowTest, BeginScreenFollowsTheOptions)
         EXPECT_EQ(fmAMain->CurrentForm() == nullptr, c.beginForm == 4);
         destroyStartupForms();
     }
+}
+
+// The title bar shows the caption a screen sets and nothing after it: the
+// program gives Qt no display name for the window system to append, and
+// boxes without a caption of their own still carry the application title.
+TEST_F(MainWindowTest, WindowTitleIsTheScreensCaptionAlone)
+{
+    const QString testName = QCoreApplication::applicationName();
+    const auto restore = qScopeGuard([&] { QCoreApplication::setApplicationName(testName); });
+    setApplicationIdentity();
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    start();
+    action("eCalendar")->trigger();
+    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【カレンダー】"));
+    EXPECT_FALSE(fmAMain->windowTitle().contains(QStringLiteral("ベロトリム4")));
+    Dialogs::showMessage(QStringLiteral("完了しました。"));
+    ASSERT_FALSE(m_responder->shown().isEmpty());
+    EXPECT_EQ(m_responder->shown().last().caption, QStringLiteral("ベロトリム4"));
 }
 
 // ---------------------------------------------------------------------------

@@ -91,6 +91,19 @@ TEST_F(SelectptnTest, ChooserListsPatternsAndReturnsTheChosenName)
     EXPECT_EQ(runChooser([](TfmSelectptn &c) { QTest::keyClick(c.StrGridEx1, Qt::Key_Escape); }), QDialog::Rejected);
     EXPECT_EQ(SelectedPatternName, QString());
 
+    // Enter takes the row selected by the keyboard, as a list dialog does.
+    for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        EXPECT_EQ(runChooser([enter](TfmSelectptn &c) {
+            c.StrGridEx1->setFocus();
+            c.StrGridEx1->setRow(0);
+            QTest::keyClick(c.StrGridEx1, Qt::Key_Down);
+            QTest::keyClick(c.StrGridEx1, Qt::Key_Down);
+            QTest::keyClick(c.StrGridEx1, enter);
+        }),
+            QDialog::Accepted);
+        EXPECT_EQ(SelectedPatternName, QStringLiteral("遅番"));
+    }
+
     // With every pattern deleted, nothing of an earlier showing is offered.
     DbQuery del(dm1->dbDatabase1);
     del.setSqlText(QStringLiteral("DELETE FROM clsPattern"));

@@ -498,3 +498,23 @@ TEST_F(StSpecCommandsTest, MonthRecalculationIsSavedByTheRegister)
     EXPECT_TRUE(s->SaveShifts());
     EXPECT_EQ(planField(QStringLiteral("E001"), QStringLiteral("LastTime")).toDateTime(), QDateTime(Day, QTime(12, 0)));
 }
+
+TEST_F(StSpecCommandsTest, AFailedSetUpLookUpSaysWhyTheScreenStaysDisabled)
+{
+    buildShop();
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->isEnabled());
+    action("eCalendar")->trigger();
+    // The belongs, whose colours the screen reads while it is set up, are broken
+    // meanwhile (a damaged or foreign file).
+    rawSql(QStringLiteral("ALTER TABLE clsBelong RENAME COLUMN Color2 TO ColorMissing"));
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrOk);
+    action("eShiftSpec")->trigger();
+    ASSERT_EQ(screen(), s);
+    EXPECT_FALSE(s->isEnabled());
+    // The engine's error, once.
+    ASSERT_EQ(m_responder->shownTexts().size(), 1);
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("SQL parsing error"));
+}

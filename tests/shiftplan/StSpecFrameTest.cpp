@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <unistd.h>
@@ -476,17 +477,18 @@ TEST_F(StSpecFrameTest, FiguresAndTotalsCaptionFitTheirColumns)
                 }
         }
     }
-    // The headings of every column set.
+    // The headings of every column set, over the rows and under them.
     for (QToolButton *set : {s->Btn_Shift, s->Btn_Kin, s->Btn_Bun}) {
         set->click();
-        for (int col = 0; col < 15; ++col) {
-            if (s->CaptionGrid3->ColWidths(col) < 0)
-                continue;
-            const TGridColumn *column = s->CaptionGrid3->GridColumns()->GetItem(col);
-            const QFontMetrics heading(column->FixCellFont().font);
-            EXPECT_LE(heading.horizontalAdvance(column->Caption()) + 4, s->CaptionGrid3->ColWidths(col))
-                << column->Caption().toStdString();
-        }
+        for (TStrGridEx *g : {s->CaptionGrid3, s->workGrid3})
+            for (int col = 0; col < 15; ++col) {
+                if (g->ColWidths(col) < 0)
+                    continue;
+                const TGridColumn *column = g->GridColumns()->GetItem(col);
+                const QFontMetrics heading(column->FixCellFont().font);
+                EXPECT_LE(heading.horizontalAdvance(column->Caption()) + 4, g->ColWidths(col))
+                    << g->objectName().toStdString() << " " << column->Caption().toStdString();
+            }
     }
     const QFontMetrics caption(s->totalGrid1->GridColumns()->GetItem(0)->Font().font);
     EXPECT_LE(caption.horizontalAdvance(QStringLiteral("標準人員 計")) + 4, s->totalGrid1->ColWidths(0));
@@ -635,4 +637,107 @@ TEST_F(StSpecFrameTest, ThemeAndRightColumnFollowTheBorderColourAndTheRows)
     EXPECT_GT(bar, 0);
     EXPECT_EQ(s->RPanel->width(), 221 + bar);
     EXPECT_EQ(s->TRPanel->width(), s->RPanel->width());
+}
+
+// A click on any cell of the name columns leaves them where they are: the
+// grid has no scroll bar to bring a scrolled name back. Its columns show
+// whole in the daily and the per-person view.
+TEST_F(StSpecFrameTest, NameColumnsNeverScrollSideways)
+{
+    buildShop();
+    start();
+    fmAMain->resize(1280, 800);
+    fmAMain->show();
+    action("eShiftSpec")->trigger();
+    TfmStSpec *s = screen();
+    ASSERT_NE(s, nullptr);
+    QApplication::processEvents();
+    for (QRadioButton *view : {s->RadioButton1, s->RadioButton2}) {
+        view->click();
+        QApplication::processEvents();
+        TStrGridEx *g = s->EditGrid1;
+        ASSERT_GT(g->RowCount(), 1);
+        SCOPED_TRACE(view->text().toStdString());
+        EXPECT_LE(g->FullWidth(), g->width());
+        for (const int col : {2, 0, 1, 2}) {
+            const QRect cell = g->CellRect(col, 1);
+            ASSERT_FALSE(cell.isEmpty()) << col;
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            QApplication::processEvents();
+            EXPECT_EQ(g->LeftCol(), 0) << col;
+            EXPECT_EQ(s->CaptionGrid1->LeftCol(), 0) << col;
+        }
+        // Keys move the current cell along the row without scrolling too.
+        QTest::keyClick(g, Qt::Key_End);
+        EXPECT_EQ(g->LeftCol(), 0);
+    }
+}
+
+// With the month's counts shown, their panel takes the room the days leave
+// beside it and shows every pattern's column and the days' totals whole.
+TEST_F(StSpecFrameTest, MonthCountsShowWholeBesideTheDays)
+{
+    buildShop([](DbDatabase &db) {
+        for (int id = 4; id <= 14; ++id)
+            run(db, QStringLiteral("INSERT INTO clsPattern (ID, Name, Color1, Color2, Stime, Etime) VALUES (?, ?, 0, 0, 9, 17)"),
+                {id, QStringLiteral("型%1").arg(id)});
+    });
+    for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        start();
+        fmAMain->resize(size);
+        fmAMain->show();
+        action("eShiftSpec")->trigger();
+        TfmStSpec *s = screen();
+        ASSERT_NE(s, nullptr);
+        s->RadioButton3->click();
+        QApplication::processEvents();
+        if (!s->WorktotalCheck->isChecked())
+            s->WorktotalCheck->click();
+        QApplication::processEvents();
+        ASSERT_EQ(s->StrGridEx3->ColCount(), 14);
+        EXPECT_TRUE(s->Panel9->isVisible());
+        for (int tab = 0; tab < 2; ++tab) {
+            s->TabSet2->setCurrentIndex(tab);
+            QApplication::processEvents();
+            TStrGridEx *counts = tab == 0 ? s->StrGridEx3 : s->StrGridEx5;
+            EXPECT_EQ(counts->VisibleColCount(), counts->ColCount()) << tab;
+        }
+        EXPECT_EQ(s->MonthGrid->VisibleColCount(), s->MonthGrid->ColCount() - s->MonthGrid->FixedCols());
+        // A whole month's hours show whole in their column.
+        const QFontMetrics hours(s->StrGridEx5->GridColumns()->GetItem(0)->Font().font);
+        EXPECT_LE(hours.horizontalAdvance(QStringLiteral("744.00")) + 4, s->StrGridEx5->ColWidths(0));
+        s->WorktotalCheck->click();
+        destroyStartupForms();
+    }
+}
+
+// A whole date typed over the date picker's text loads that day (a month in
+// the per-person view), on Enter or on Tab.
+TEST_F(StSpecFrameTest, TypedDateLoadsThatDay)
+{
+    buildShop();
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    QApplication::setActiveWindow(fmAMain);
+    const auto typeOver = [s](const QString &text, Qt::Key key) {
+        s->SpecDaysPicker->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(s->SpecDaysPicker, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(s->SpecDaysPicker, text);
+        QTest::keyClick(s->SpecDaysPicker, key);
+        QApplication::processEvents();
+    };
+    typeOver(QStringLiteral("2024/05/22"), Qt::Key_Return);
+    EXPECT_EQ(s->LoadedDate(), QDate(2024, 5, 22));
+    EXPECT_EQ(s->SpecDaysPicker->text(), QStringLiteral("2024/05/22 (水)"));
+    typeOver(QStringLiteral("20240603"), Qt::Key_Tab);
+    EXPECT_EQ(s->LoadedDate(), QDate(2024, 6, 3));
+    typeOver(QStringLiteral("2024/06/31"), Qt::Key_Return);
+    EXPECT_EQ(s->LoadedDate(), QDate(2024, 6, 3));
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("有効な日付ではありません")));
+
+    s->RadioButton2->click();
+    typeOver(QStringLiteral("2024/07"), Qt::Key_Return);
+    EXPECT_EQ(s->SpecDaysPicker->text(), QStringLiteral("2024年07月度"));
+    EXPECT_EQ(s->EditGrid1->Cells(0, 0), QStringLiteral("2024/07/01"));
 }

@@ -29,7 +29,6 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
-#include <QTimer>
 
 #include <iostream>
 
@@ -404,13 +403,14 @@ TEST_F(StSpecMonthTest, CellLocksBehindThePasswordForCellsRowsColumnsAndAll)
     TfmStSpec *s
         = openMonth([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET Password='pw', Lock_08=1")); });
     ASSERT_NE(s, nullptr);
-    auto answerPrompt = [](const QString &typed) {
-        QTimer::singleShot(0, [typed] {
-            auto *dialog = qobject_cast<TfmPwdDlg *>(QApplication::activeModalWidget());
+    auto answerPrompt = [this](const QString &typed) {
+        m_responder->answerDialog([typed](QDialog *d) {
+            auto *dialog = qobject_cast<TfmPwdDlg *>(d);
             if (!dialog)
-                return;
+                return int(QDialog::Rejected);
             QTest::keyClicks(dialog->PwdText, typed);
             QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+            return dialog->result();
         });
     };
     // While another command runs, the box does not tick: nothing asks.

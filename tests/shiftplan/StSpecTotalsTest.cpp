@@ -7,10 +7,14 @@
 #include "core/PlannedTimes.h"
 #include "core/SlotList.h"
 #include "core/udm1.h"
+#include "platform/DelphiFormat.h"
 #include "platform/db/DbTable.h"
 #include "shiftplan/StSpecDaysPicker.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QImage>
 #include <QRadioButton>
 #include <QTabBar>
 
@@ -39,6 +43,20 @@ protected:
         for (int r = 1; r < g->RowCount(); ++r)
             out << g->Cells(0, r) + QLatin1Char('/') + g->Cells(1, r);
         return out;
+    }
+
+    // The man-hour settings with the gross margin rate, and the Mondays the
+    // forecast of 5/20 averages: sales 12000 and 11000 in hours 0 and 1,
+    // visitors 10 and 9.
+    static void forecastMondays(DbDatabase &db, double grossMargin)
+    {
+        run(db, QStringLiteral("UPDATE BasicInf SET YosokuKikan=0, FreeInt1=0, FreeInt0=5000, Rate1=?"), {grossMargin});
+        const QString row
+            = QStringLiteral("INSERT INTO scheNinji (Dates, Section, AType, A01, A02) VALUES (?, ?, ?, ?, ?)");
+        for (const QDate &d : {QDate(2024, 5, 13), QDate(2024, 5, 6)}) {
+            run(db, row, {d, QStringLiteral("<全部門>"), 2, 12000, 11000});
+            run(db, row, {d, QStringLiteral("<全部門>"), 4, 10, 9});
+        }
     }
 
     static TPayRates rates(double h1, double g1, double transport)
@@ -351,15 +369,9 @@ TEST_F(StSpecTotalsTest, OnlySectionAndQuotedBelongNamesAndLargeShopsStayInTheGr
 TEST_F(StSpecTotalsTest, ForecastRequiredStaffAndManHourFigures)
 {
     buildShop([](DbDatabase &db) {
-        run(db, QStringLiteral("UPDATE BasicInf SET YosokuKikan=0, FreeInt1=0, FreeInt0=5000, Rate1=30"));
+        forecastMondays(db, 30);
         const QString row
             = QStringLiteral("INSERT INTO scheNinji (Dates, Section, AType, A01, A02, A03) VALUES (?, ?, ?, ?, ?, ?)");
-        // Mondays of the month before 5/20: sales 12000 and 11000 in hours 0
-        // and 1 on average; visitors 10.
-        for (const QDate &d : {QDate(2024, 5, 13), QDate(2024, 5, 6)}) {
-            run(db, row, {d, QStringLiteral("<全部門>"), 2, 12000, 11000, 0});
-            run(db, row, {d, QStringLiteral("<全部門>"), 4, 10, 9, 0});
-        }
         // Another weekday, another section and a day outside the month.
         run(db, row, {QDate(2024, 5, 14), QStringLiteral("<全部門>"), 2, 99999, 99999, 99999});
         run(db, row, {QDate(2024, 5, 13), QStringLiteral("本店"), 2, 99999, 99999, 99999});
@@ -409,4 +421,106 @@ TEST_F(StSpecTotalsTest, ForecastRequiredStaffAndManHourFigures)
             s->NinjiGrid2->GridColumns()->GetItem(h)->Caption(), s->CaptionGrid2->GridColumns()->GetItem(h)->Caption())
             << h;
     EXPECT_FALSE(s->NinjiGrid2->GridColumns()->GetItem(1)->Caption().trimmed().isEmpty());
+}
+
+TEST_F(StSpecTotalsTest, ManHourFiguresAreTheHandComputedQuotientsInThePanelsFormat)
+{
+    buildShop([](DbDatabase &db) {
+        // Forecast: sales 23000, visitors 19.
+        forecastMondays(db, 30.5);
+        // The day's own visitors beside its sales of 120.
+        run(db, QStringLiteral("INSERT INTO scheNinji (Dates, Section, AType, A01) VALUES (?, ?, ?, ?)"),
+            {QDate(2024, 5, 20), QStringLiteral("<全部門>"), 4, 3});
+        run(db, QStringLiteral("UPDATE scheSpec SET KWages=7500 WHERE Code='E001' AND Date=?"), {QDate(2024, 5, 20)});
+    });
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    s->Visitor->click();
+    // Planned: 8 + 1 hours with 8800 yen of wages; actual: 7.5 hours, 7500 yen.
+    ASSERT_EQ(s->totalGrid3->Cells(3, 0), QStringLiteral("9"));
+    ASSERT_EQ(s->totalGrid3->Cells(4, 0), QStringLiteral("8800"));
+    ASSERT_EQ(s->totalGrid3->Cells(9, 0), QStringLiteral("7.5"));
+    const long double rate = 30.5L;
+    struct Figures
+    {
+        long double sales, visitors, hours, wages;
+    };
+    const Figures rows[] = {{23000, 19, 9, 8800}, {120, 3, 7.5L, 7500}};
+    for (int r = 1; r <= 2; ++r) {
+        SCOPED_TRACE(r);
+        const Figures &f = rows[r - 1];
+        const long double perHour = f.sales / f.hours;
+        const long double productivity = perHour * rate / 100;
+        const long double hourlyWage = f.wages / f.hours;
+        const long double expected[]
+            = {f.sales, f.visitors, f.sales / f.visitors, f.hours, perHour, f.visitors / f.hours, productivity,
+                hourlyWage, hourlyWage / perHour * 100, hourlyWage / productivity * 100};
+        for (int c = 2; c <= 11; ++c) {
+            const TGridColumn *column = s->NinjiGrid0->GridColumns()->GetItem(c);
+            const QString shown = TStrGridEx::FormatCellText(s->NinjiGrid0->Cells(c, r), column->DisplayMask());
+            EXPECT_EQ(shown, Delphi::formatFloat(QStringLiteral("#,##0.##"), expected[c - 2])) << c;
+            // The figure fits its cell and is read whole.
+            EXPECT_LE(QFontMetrics(column->Font().font).horizontalAdvance(shown), s->NinjiGrid0->ColWidths(c) - 4) << c;
+        }
+    }
+    // The plan's wage per man-hour as a manager reads it.
+    EXPECT_EQ(
+        TStrGridEx::FormatCellText(s->NinjiGrid0->Cells(9, 1), s->NinjiGrid0->GridColumns()->GetItem(9)->DisplayMask()),
+        QStringLiteral("977.78"));
+
+    // Without planned hours every quotient over them is empty.
+    for (int r = 0; r < s->EditGrid3->RowCount(); ++r)
+        s->EditGrid3->setCells(3, r, QString());
+    s->CalcHourlyPlannedTotals();
+    s->CalcManHourFigures();
+    for (int c = 5; c <= 11; ++c)
+        EXPECT_EQ(s->NinjiGrid0->Cells(c, 1), QString()) << c;
+    EXPECT_EQ(s->NinjiGrid0->Cells(2, 1), QStringLiteral("23000"));
+}
+
+TEST_F(StSpecTotalsTest, ANegativeStoredRateIsShownAndMarksTheWageTotal)
+{
+    buildShop([](DbDatabase &db) {
+        run(db, QStringLiteral("UPDATE Employee2 SET Hourpay1=-1 WHERE Code='E001' AND Payday=?"),
+            {QDate(2024, 5, 16)});
+    });
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    s->resize(1200, 800);
+    s->show();
+    const int bad = rowOf(s, QStringLiteral("E001"));
+    const int good = rowOf(s, QStringLiteral("E003"));
+    ASSERT_GE(bad, 0);
+    ASSERT_GE(good, 0);
+    s->CalcRowTimesAndWage(bad);
+    s->RecalcTotals();
+    EXPECT_TRUE(s->RowHasBadRate(bad));
+    EXPECT_FALSE(s->RowHasBadRate(good));
+    // No wage can be computed for the row...
+    EXPECT_EQ(textToExtendedDef(s->EditGrid3->Cells(4, bad)), 0);
+    QApplication::processEvents();
+    // ...and the screen says so in red, in the row's wage cell and on the
+    // day's total that leaves it out.
+    auto redInk = [](TStrGridEx *g, int col, int row) {
+        const QImage image = g->viewport()->grab().toImage();
+        const QRect r = g->CellRect(col, row).intersected(image.rect());
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                if (p.red() > 150 && std::max(p.green(), p.blue()) < 110)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(redInk(s->EditGrid3, 4, bad));
+    EXPECT_FALSE(redInk(s->EditGrid3, 4, good));
+    EXPECT_TRUE(redInk(s->totalGrid3, 4, 0));
+
+    // With the rate mended the total is plain again.
+    run(*dm1->dbDatabase1, QStringLiteral("UPDATE Employee2 SET Hourpay1=1100 WHERE Code='E001'"));
+    s->LoadCurrentView();
+    s->RecalcTotals();
+    QApplication::processEvents();
+    EXPECT_FALSE(redInk(s->totalGrid3, 4, 0));
+    EXPECT_FALSE(redInk(s->EditGrid3, 4, rowOf(s, QStringLiteral("E001"))));
 }

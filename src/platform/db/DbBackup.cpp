@@ -50,7 +50,8 @@ constexpr int chunkSize = 256 * 1024;
 
 [[noreturn]] void failIo(int error, const QString &what, const QString &path)
 {
-    throw EInOutError(error, QStringLiteral("%1 (%2): %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
+    throw EInOutError(
+        error, QStringLiteral("%1 (%2): %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 [[noreturn]] void failDamaged(const QString &path, const QString &what)
@@ -296,7 +297,10 @@ void syncFolder(const QString &folder)
 class ShortWait
 {
 public:
-    explicit ShortWait(DbConnection &c) : m_c(c) { sqlite3_busy_timeout(m_c.handle(), DbConnection::maintenanceWaitMs); }
+    explicit ShortWait(DbConnection &c) : m_c(c)
+    {
+        sqlite3_busy_timeout(m_c.handle(), DbConnection::maintenanceWaitMs);
+    }
     ~ShortWait() { sqlite3_busy_timeout(m_c.handle(), DbConnection::busyTimeoutMs); }
     ShortWait(const ShortWait &) = delete;
     ShortWait &operator=(const ShortWait &) = delete;
@@ -393,7 +397,7 @@ bool tableIsSound(DbConnection &c, const QString &table)
         QStringList lines;
         while (st.step())
             lines << st.column(0).toString();
-        return lines == QStringList{QStringLiteral("ok")};
+        return lines == QStringList {QStringLiteral("ok")};
     } catch (const EEngineError &e) {
         if (e.errorCode() == EngineErrors::InvalidFile)
             return false; // too damaged to be walked at all
@@ -538,7 +542,8 @@ void DbDatabase::backup(const QString &fileName, const QString &description, con
     header.imageCrc = quint32(crc);
     header.payloadLength = written;
     const QByteArray prefix = containerPrefix(header);
-    if (prefix.size() != placeholder.size() || ::pwrite(out.get(), prefix.constData(), size_t(prefix.size()), 0) != prefix.size())
+    if (prefix.size() != placeholder.size()
+        || ::pwrite(out.get(), prefix.constData(), size_t(prefix.size()), 0) != prefix.size())
         failIo(errno ? errno : EIO, QStringLiteral("バックアップファイルに書き込めません"), fileName);
     if (::fsync(out.get()) != 0 || out.close() != 0)
         failIo(errno, QStringLiteral("バックアップファイルを書き出せません"), fileName);
@@ -662,7 +667,7 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
         QStringList lines;
         while (check.step())
             lines << check.column(0).toString();
-        if (lines != QStringList{QStringLiteral("ok")})
+        if (lines != QStringList {QStringLiteral("ok")})
             failDamaged(fileName, lines.value(0));
         for (const QString &table : std::as_const(wanted))
             if (storedTableName(c, schema, table).isEmpty())
@@ -676,6 +681,9 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
 
     // 2. The tables, all in one transaction. Which rows changed is not
     // followed row by row: every table counts as changed afterwards.
+    // Work the progress handler's events want to do waits until the end.
+    DbEngine::enterStatement();
+    auto leave = qScopeGuard([] { DbEngine::leaveStatement(); });
     sqlite3_update_hook(c.handle(), nullptr, nullptr);
     auto followAgain = qScopeGuard([this] { installUpdateHook(); });
     // Room for the whole image in the page cache: the pages are written
@@ -686,7 +694,8 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
         if (size.step())
             cacheSize = size.column(0).toInt();
     }
-    c.exec(QStringLiteral("PRAGMA main.cache_size=%1").arg(-std::max<qint64>(2000, qint64(header.imageLength / 1024) + 1024)));
+    c.exec(QStringLiteral("PRAGMA main.cache_size=%1")
+               .arg(-std::max<qint64>(2000, qint64(header.imageLength / 1024) + 1024)));
     auto cacheBack = qScopeGuard([&c, cacheSize] {
         try {
             c.exec(QStringLiteral("PRAGMA main.cache_size=%1").arg(cacheSize));

@@ -389,7 +389,8 @@ DbConnection &DbDatabase::maintenanceConnection()
         throw EEngineError(EngineErrors::EngineFailure, QStringLiteral("データベースのフォルダーが指定されていません"));
     const QString path = QDir(m_directory).filePath(QString::fromLatin1(databaseFileName));
     if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
-        throw EEngineError(EngineErrors::EngineFailure, QStringLiteral("データベースファイル %1 がありません").arg(path));
+        throw EEngineError(
+            EngineErrors::EngineFailure, QStringLiteral("データベースファイル %1 がありません").arg(path));
     if (fileKindOf(path) != FileKind::Ours)
         throw EEngineError(
             EngineErrors::InvalidFile, QStringLiteral("データベースファイルが不正か壊れています (%1)").arg(path));

@@ -22,8 +22,8 @@ class DbConnection;
 struct DbBackupInfo
 {
     QString description;
-    QDateTime time;     // local date and time the backup was taken
-    int level = 0;      // the zlib level it was compressed at (0-9)
+    QDateTime time; // local date and time the backup was taken
+    int level = 0; // the zlib level it was compressed at (0-9)
     QStringList tables; // the tables it holds, as they were named when it was taken
     qint64 imageSize = 0; // bytes of the database image inside
 };

@@ -30,10 +30,15 @@ struct DbRemoteSettings
 };
 
 // A user of the database: the owner of row locks. Two sessions in one process
-// are two users. A local session on a folder holds, while it is active, an OS
-// file lock on a small file of its own in each database folder it opened; a
-// row lock whose owner no longer holds that lock (process ended, PC crashed)
-// is stale and is broken by the next session that meets it.
+// are two users. Each database a local session connects opens the folder's
+// lock file "zavurad.lck" through its own open file description and keeps a
+// read lock on one byte of it while connected (the folder is in use). A row
+// lock is a write lock on a byte of that file derived from the table and the
+// record id, held through the same description: every other session sees it
+// at once, and it goes with the description when the database closes or its
+// process ends, so no lock outlives its owner and none has to be broken.
+// Session files of earlier versions ("zavurad-*.ses") that nobody holds are
+// removed on connecting.
 //
 // GUI thread only. Sessions are found by name ("sdbsession", "Default").
 class DbSession : public QObject

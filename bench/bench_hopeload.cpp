@@ -1,0 +1,182 @@
+// The wished-shift editor on 300 employees with a year of wishes each
+// (109,800 scheHope rows): the first showing of the screen, then every
+// employee's month loaded in turn through the employee list, next to plain
+// SQLite reading the same rows (the employee's rows of the month with their
+// pattern colours, every column read).
+
+#include "BenchShop.h"
+
+#include "controls/PeriodPicker.h"
+#include "controls/StrGridEx.h"
+#include "core/Globals.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbQuery.h"
+#include "views/uStHope.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int Employees = 300;
+const QDate First(2024, 1, 1);
+const QDate Last(2024, 12, 31);
+
+QString codeOf(int e)
+{
+    return QStringLiteral("E%1").arg(e, 4, 10, QLatin1Char('0'));
+}
+
+void fill(DbDatabase &db)
+{
+    DbTransaction transaction(db);
+    DbQuery emp(&db), hope(&db), pattern(&db);
+    const QString names[]
+        = {QStringLiteral("早番"), QStringLiteral("遅番"), QStringLiteral("中番"), QStringLiteral("休み")};
+    pattern.setSqlText(QStringLiteral("INSERT INTO clsPattern (ID, Name, Color1, Color2) VALUES (?, ?, ?, ?)"));
+    for (int p = 0; p < 4; ++p) {
+        pattern.params(0).setValue(p + 1);
+        pattern.params(1).setValue(names[p]);
+        pattern.params(2).setValue(p * 100);
+        pattern.params(3).setValue(16777215 - p * 1000);
+        pattern.execSql();
+    }
+    emp.setSqlText(
+        QStringLiteral("INSERT INTO Employee1 (Code, Name, Employ, RetiCls) VALUES (?, ?, 'パート', '在職')"));
+    hope.setSqlText(QStringLiteral("INSERT INTO scheHope (Code, Date, Shift, StartTime, EndTime, TotalTime, "
+                                   "BreakTime, worksch) VALUES (?, ?, ?, 9, 17, 8, 32, ?)"));
+    hope.prepare();
+    for (int e = 0; e < Employees; ++e) {
+        const QString code = codeOf(e);
+        emp.params(0).setValue(code);
+        emp.params(1).setValue(QStringLiteral("社員%1").arg(e));
+        emp.execSql();
+        for (QDate d = First; d <= Last; d = d.addDays(1)) {
+            QByteArray codes(120, '\0');
+            for (int i = 4 + (e + d.day()) % 8; i < 36; ++i)
+                codes[i] = char(i % 7 == 0 ? 91 : 90);
+            hope.params(0).setValue(code);
+            hope.params(1).setValue(d);
+            hope.params(2).setValue(names[(e + d.day()) % 4]);
+            hope.params(3).setValue(codes);
+            hope.execSql();
+        }
+    }
+    transaction.commit();
+}
+
+// Reads one employee's month with the pattern colours, every column.
+int readMonth(sqlite3 *db, sqlite3_stmt *stmt, const QByteArray &code)
+{
+    sqlite3_reset(stmt);
+    sqlite3_bind_text(stmt, 1, code.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, "2024-05-01", -1, SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 3, "2024-05-31", -1, SQLITE_STATIC);
+    int rows = 0;
+    double sink = 0;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+            sink += sqlite3_column_double(stmt, c) + sqlite3_column_bytes(stmt, c);
+        ++rows;
+    }
+    checkSqlite(rc, db);
+    return sink < 0 ? -rows : rows;
+}
+
+double plainSqlite(const QString &file, int &rows)
+{
+    sqlite3 *db = nullptr;
+    checkSqlite(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
+    sqlite3_stmt *stmt = nullptr;
+    checkSqlite(sqlite3_prepare_v2(db,
+                    "SELECT H.*, P.Color1, P.Color2 FROM scheHope H LEFT OUTER JOIN clsPattern P ON (H.Shift=P.Name) "
+                    "WHERE H.Code=?1 AND H.Date>=?2 AND H.Date<=?3",
+                    -1, &stmt, nullptr),
+        db);
+    QElapsedTimer timer;
+    timer.start();
+    rows = 0;
+    for (int e = 0; e < Employees; ++e)
+        rows += readMonth(db, stmt, codeOf(e).toUtf8());
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    std::unique_ptr<TMemIniFile> ini;
+    std::unique_ptr<Tdm1> module;
+    if (!openBenchShop(home, ini, module))
+        return 1;
+    fill(*dm1->dbDatabase1);
+    const QString copy = copyBenchShop(home, dm1->sharedTables());
+
+    double firstShow = 0, slowest = 0, total = 0;
+    int shownRows = 0;
+    {
+        TfmStHope screen;
+        screen.resize(1200, 800);
+        ViewFresh[ViewIndex::HopeShift] = false;
+        QElapsedTimer timer;
+        timer.start();
+        screen.show();
+        firstShow = timer.nsecsElapsed() / 1e9;
+        if (screen.EmpItem->count() != Employees || screen.shownCode() != codeOf(0)) {
+            std::fprintf(stderr, "the first showing listed %d employees\n", screen.EmpItem->count());
+            return 1;
+        }
+        screen.DspHopeMonth->setDate(QDate(2024, 5, 1));
+        for (int e = 0; e < Employees; ++e) {
+            // The month first, then each employee by a click in the list.
+            timer.restart();
+            if (e == 0)
+                screen.ReloadMonth();
+            else
+                screen.EmpItem->setCurrentRow(e);
+            const double seconds = timer.nsecsElapsed() / 1e9;
+            total += seconds;
+            slowest = std::max(slowest, seconds);
+            if (screen.shownCode() != codeOf(e)) {
+                std::fprintf(stderr, "employee %d was not loaded\n", e);
+                return 1;
+            }
+            for (int r = 0; r < screen.EditGrid1->RowCount(); ++r)
+                if (!screen.EditGrid1->Cells(TfmStHope::ShiftCol, r).isEmpty())
+                    ++shownRows;
+        }
+    }
+    int rows = 0;
+    const double plain = plainSqlite(copy, rows);
+    if (shownRows != rows || rows != Employees * 31) {
+        std::fprintf(stderr, "the screen showed %d days, plain SQLite read %d\n", shownRows, rows);
+        return 1;
+    }
+    std::printf("first showing: %.3f s\n", firstShow);
+    std::printf("%d months loaded through the screen in %.3f s; plain SQLite %.3f s\n", Employees, total, plain);
+    std::printf("seconds %.3f\n", std::max(slowest, firstShow));
+    std::printf("ratio %.2fx\n", plain > 0 ? total / plain : 0.0);
+    std::printf("target: under 0.3 s -> %s\n", std::max(slowest, firstShow) < 0.3 ? "met" : "NOT met");
+    for (DbTable *t : dm1->sharedTables())
+        t->close();
+    module.reset();
+    dm1 = nullptr;
+    IniSettings = nullptr;
+    return 0;
+}

@@ -1,0 +1,205 @@
+// The month view "月間シフト" for 300 employees on a database holding a year of
+// planned rows (109,800): the screen's BuildMonthView of May 2024, with the
+// pattern counts ("勤務集計") off and on, next to plain SQLite reading the
+// same rows (the active employees with their classifications, the period's
+// planned rows with their pattern colours and, with the counts, the two
+// groupings of the period's rows by pattern).
+
+#include "BenchShop.h"
+
+#include "controls/PeriodPicker.h"
+#include "controls/StrGridEx.h"
+#include "views/uStMonth.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int Employees = 300;
+const QDate YearFirst(2024, 1, 1);
+const QDate YearLast(2024, 12, 31);
+const QDate First(2024, 5, 1);
+const QDate Last(2024, 5, 31);
+
+void fill(DbDatabase &db)
+{
+    DbTransaction transaction(db);
+    DbQuery emp(&db), spec(&db), pattern(&db), section(&db);
+    section.setSqlText(QStringLiteral("INSERT INTO clsSection (ID, Name) VALUES (1, '本店'), (2, '支店')"));
+    section.execSql();
+    pattern.setSqlText(QStringLiteral("INSERT INTO clsPattern (ID, Name, Color1, Color2) VALUES (?, ?, ?, ?)"));
+    const QString names[]
+        = {QStringLiteral("早番"), QStringLiteral("遅番"), QStringLiteral("中番"), QStringLiteral("休み")};
+    for (int p = 0; p < 4; ++p) {
+        pattern.params(0).setValue(p + 1);
+        pattern.params(1).setValue(names[p]);
+        pattern.params(2).setValue(p * 100);
+        pattern.params(3).setValue(16777215 - p * 1000);
+        pattern.execSql();
+    }
+    emp.setSqlText(QStringLiteral(
+        "INSERT INTO Employee1 (Code, Name, SecName, Employ, Sex, RetiCls) VALUES (?, ?, ?, 'パート', '女', '在職')"));
+    spec.setSqlText(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, TotalTime, worksch) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    const QByteArray slots120 = benchPlannedSlots();
+    for (int e = 0; e < Employees; ++e) {
+        const QString code = QStringLiteral("E%1").arg(e, 4, 10, QLatin1Char('0'));
+        emp.params(0).setValue(code);
+        emp.params(1).setValue(QStringLiteral("社員%1").arg(e));
+        emp.params(2).setValue(e % 3 ? QStringLiteral("本店") : QStringLiteral("支店"));
+        emp.execSql();
+        for (QDate d = YearFirst; d <= YearLast; d = d.addDays(1)) {
+            const int p = (e + d.day()) % 4;
+            spec.params(0).setValue(d);
+            spec.params(1).setValue(code);
+            spec.params(2).setValue(names[p]);
+            spec.params(3).setValue(p == 3 ? 0.0 : 9.0 + p);
+            spec.params(4).setValue(p == 3 ? 0.0 : 18.0 + p);
+            spec.params(5).setValue(p == 3 ? 0.0 : 8.0);
+            spec.params(6).setValue(p == 3 ? QVariant() : QVariant(slots120));
+            spec.execSql();
+        }
+    }
+    transaction.commit();
+}
+
+// Steps a statement to its end reading every column; returns the row count.
+int readAll(sqlite3 *db, const char *sql, bool period)
+{
+    sqlite3_stmt *stmt = nullptr;
+    checkSqlite(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
+    if (period) {
+        sqlite3_bind_text(stmt, 1, "2024-05-01", -1, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 2, "2024-05-31", -1, SQLITE_STATIC);
+    }
+    int rows = 0;
+    double sink = 0;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            sink += sqlite3_column_double(stmt, c);
+            sink += sqlite3_column_bytes(stmt, c);
+        }
+        ++rows;
+    }
+    checkSqlite(rc, db);
+    sqlite3_finalize(stmt);
+    return sink < 0 ? -rows : rows;
+}
+
+double plainSqlite(const QString &file, bool counts, int &rows)
+{
+    sqlite3 *db = nullptr;
+    checkSqlite(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
+    QElapsedTimer timer;
+    timer.start();
+    rows = readAll(db,
+        "SELECT A.Code, A.Name, A.Employ, A.AffName, A.SecName, A.WorkName, A.Sex, B.ID, B.Color1, B.Color2, "
+        "C.ID, C.Color1, C.Color2, D.ID, D.Color1, D.Color2, E.ID FROM Employee1 A "
+        "LEFT OUTER JOIN clsSection B ON (A.SecName=B.Name) LEFT OUTER JOIN clsBelong C ON (A.AffName=C.Name) "
+        "LEFT OUTER JOIN clsWorkplace D ON (A.WorkName=D.Name AND D.Name IS NOT NULL) "
+        "LEFT OUTER JOIN clsWorker E ON (A.Employ=E.Name) WHERE A.RetiCls='在職' ORDER BY C.ID, D.ID, E.ID, A.Code",
+        false);
+    rows += readAll(db,
+        "SELECT S.Date, S.Code, S.Shift, S.StartTime, S.EndTime, S.TotalTime, S.StTime1, S.EdTime1, S.StTime2, "
+        "S.EdTime2, P.Color1, P.Color2 FROM scheSpec S LEFT OUTER JOIN clsPattern P ON (S.Shift=P.Name) "
+        "WHERE S.Date BETWEEN ?1 AND ?2",
+        true);
+    if (counts) {
+        rows += readAll(db,
+            "SELECT Code, Shift, COUNT(Shift) FROM scheSpec WHERE Date BETWEEN ?1 AND ?2 AND Shift IS NOT NULL "
+            "GROUP BY Code, Shift",
+            true);
+        rows += readAll(db,
+            "SELECT Date, Shift, COUNT(Shift) FROM scheSpec WHERE Date BETWEEN ?1 AND ?2 AND Shift IS NOT NULL "
+            "GROUP BY Date, Shift",
+            true);
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    sqlite3_close(db);
+    return seconds;
+}
+
+// The best of five builds of the month.
+double buildRuns(TfmStMonth &screen, int &cells)
+{
+    std::vector<double> runs;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!screen.BuildMonthView()) {
+            std::fprintf(stderr, "the build failed\n");
+            std::exit(1);
+        }
+        runs.push_back(timer.nsecsElapsed() / 1e9);
+    }
+    cells = 0;
+    for (int r = TfmStMonth::FirstStaffRow; r < screen.StrGridEx1->RowCount(); ++r)
+        for (int c = TfmStMonth::FirstDayCol; c < screen.StrGridEx1->ColCount(); ++c)
+            if (screen.cell(c, r) && screen.cell(c, r)->HasShift)
+                ++cells;
+    return *std::min_element(runs.begin(), runs.end());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    std::unique_ptr<TMemIniFile> ini;
+    std::unique_ptr<Tdm1> module;
+    if (!openBenchShop(home, ini, module))
+        return 1;
+    fill(*dm1->dbDatabase1);
+    const QString copy = copyBenchShop(home, dm1->sharedTables());
+
+    double plainBest = 0;
+    double countsBest = 0;
+    int cells = 0;
+    {
+        TfmStMonth screen;
+        screen.resize(1200, 800);
+        if (!screen.PrepareView()) {
+            std::fprintf(stderr, "the view's set-up failed\n");
+            return 1;
+        }
+        screen.DspWeekMonth->setDate(First);
+        plainBest = buildRuns(screen, cells);
+        screen.CheckBox1->setChecked(true);
+        countsBest = buildRuns(screen, cells);
+        if (screen.StrGridEx2->Cells(TfmStMonth::FirstDayCol, 0).isEmpty()) {
+            std::fprintf(stderr, "the pattern counts stayed empty\n");
+            return 1;
+        }
+    }
+    if (cells != Employees * int(First.daysTo(Last) + 1)) {
+        std::fprintf(stderr, "the month showed %d cells with shifts\n", cells);
+        return 1;
+    }
+    int rows = 0;
+    const double plain = plainSqlite(copy, false, rows);
+    int countedRows = 0;
+    const double counted = plainSqlite(copy, true, countedRows);
+    std::printf("BuildMonthView: %d cells in %.3f s (best of 5); plain SQLite %d rows in %.3f s (ratio %.2fx)\n", cells,
+        plainBest, rows, plain, plainBest / plain);
+    std::printf("BuildMonthView with 勤務集計: %.3f s (best of 5); plain SQLite %d rows in %.3f s\n", countsBest,
+        countedRows, counted);
+    std::printf("seconds %.3f\n", countsBest);
+    std::printf("ratio %.2fx\n", countsBest / counted);
+    std::printf(
+        "target: under 0.3 s and within 3x -> %s\n", countsBest < 0.3 && countsBest / counted <= 3 ? "met" : "NOT met");
+    for (DbTable *t : dm1->sharedTables())
+        t->close();
+    module.reset();
+    dm1 = nullptr;
+    IniSettings = nullptr;
+    return 0;
+}

@@ -1,0 +1,210 @@
+// The plan-versus-actual screen on 300 employees with a year of planned and
+// actual figures (109,800 planned rows): each tab loaded through the screen
+// (one employee's days, every section's and belong's days with the charts
+// shown, the staff matrix of every section), best of five, next to plain
+// SQLite reading the same rows of the same period on a copy.
+
+#include "BenchShop.h"
+
+#include "controls/PeriodPicker.h"
+#include "controls/StrGridEx.h"
+#include "core/Globals.h"
+#include "core/udm1.h"
+#include "platform/IniFile.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbTable.h"
+#include "reports/uSmYojitu.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int Employees = 300;
+const QDate YearStart(2024, 1, 1);
+const QDate YearEnd(2024, 12, 31);
+const QDate Month(2024, 5, 1);
+
+void fill(DbDatabase &db)
+{
+    DbTransaction transaction(db);
+    DbQuery emp(&db), spec(&db), calendar(&db);
+    emp.setSqlText(QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, AffName, RetiCls) "
+                                  "VALUES (?, ?, ?, ?, '在職')"));
+    spec.setSqlText(QStringLiteral("INSERT INTO scheSpec (Date, Code, TotalTime, Wages, KTotalTime, KWages) "
+                                   "VALUES (?, ?, ?, ?, ?, ?)"));
+    calendar.setSqlText(QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES (?, 1)"));
+    for (QDate d = YearStart; d <= YearEnd; d = d.addDays(7)) {
+        calendar.params(0).setValue(d);
+        calendar.execSql();
+    }
+    for (int e = 0; e < Employees; ++e) {
+        const QString code = QStringLiteral("E%1").arg(e, 4, 10, QLatin1Char('0'));
+        emp.params(0).setValue(code);
+        emp.params(1).setValue(QStringLiteral("社員%1").arg(e));
+        emp.params(2).setValue(e % 2 ? QStringLiteral("本店") : QStringLiteral("支店"));
+        emp.params(3).setValue(e % 3 ? QStringLiteral("ホール") : QStringLiteral("キッチン"));
+        emp.execSql();
+        for (QDate d = YearStart; d <= YearEnd; d = d.addDays(1)) {
+            const double planned = 4 + (e + d.day()) % 5;
+            const double actual = planned + ((e + d.dayOfYear()) % 3 - 1) * 0.25;
+            spec.params(0).setValue(d);
+            spec.params(1).setValue(code);
+            spec.params(2).setValue(planned);
+            spec.params(3).setValue(planned * (1000 + e));
+            spec.params(4).setValue(actual);
+            spec.params(5).setValue(actual * (1000 + e));
+            spec.execSql();
+        }
+    }
+    transaction.commit();
+}
+
+// Steps a statement to its end reading every column; returns the row count.
+int readAll(sqlite3 *db, const char *sql, const char *code = nullptr)
+{
+    sqlite3_stmt *stmt = nullptr;
+    checkSqlite(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
+    sqlite3_bind_text(stmt, 1, "2024-05-01", -1, SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 2, "2024-05-31", -1, SQLITE_STATIC);
+    if (code)
+        sqlite3_bind_text(stmt, 3, code, -1, SQLITE_STATIC);
+    int rows = 0;
+    double sink = 0;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            sink += sqlite3_column_double(stmt, c);
+            sink += sqlite3_column_bytes(stmt, c);
+        }
+        ++rows;
+    }
+    checkSqlite(rc, db);
+    sqlite3_finalize(stmt);
+    return sink < 0 ? -rows : rows;
+}
+
+double best(const std::function<void()> &run)
+{
+    std::vector<double> runs;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        runs.push_back(timer.nsecsElapsed() / 1e9);
+    }
+    return *std::min_element(runs.begin(), runs.end());
+}
+
+struct Result
+{
+    const char *caption;
+    double screen;
+    double plain;
+    int screenRows;
+    int plainRows;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    std::unique_ptr<TMemIniFile> ini;
+    std::unique_ptr<Tdm1> module;
+    if (!openBenchShop(home, ini, module))
+        return 1;
+    fill(*dm1->dbDatabase1);
+    const QString copy = copyBenchShop(home, dm1->sharedTables());
+
+    std::vector<Result> results;
+    {
+        TfmSmYojitu screen;
+        screen.resize(1600, 900);
+        if (!screen.BuildScreen()) {
+            std::fprintf(stderr, "the screen's set-up failed\n");
+            return 1;
+        }
+        screen.show();
+        QApplication::processEvents();
+        for (TPeriodPicker *picker : {screen.DateTimePicker1, screen.DateTimePicker2, screen.DateTimePicker3})
+            picker->setDate(Month);
+        screen.CheckBox1->click();
+        screen.CheckBox2->click();
+        QApplication::processEvents();
+
+        screen.ComboBox1->setCurrentIndex(0);
+        results.push_back(
+            {"社員別日次表", best([&] { screen.LoadEmployeeDays(); }), 0, screen.StrGridEx1->RowCount() - 2, 0});
+        screen.ComboBox2->setCurrentIndex(screen.ComboBox2->findText(QStringLiteral("<全部門>")));
+        screen.ComboBox3->setCurrentIndex(screen.ComboBox3->findText(QStringLiteral("<全所属>")));
+        results.push_back(
+            {"グループ別日次表", best([&] { screen.LoadGroupDays(); }), 0, screen.StrGridEx2->RowCount() - 2, 0});
+        screen.ComboBox4->setCurrentIndex(screen.ComboBox4->findText(QStringLiteral("<全部門>")));
+        results.push_back({"時間賃金月間表", best([&] { screen.LoadStaffMatrix(); }), 0,
+            (screen.StrGridEx3->RowCount() - 5) * (screen.StrGridEx3->ColCount() - 3), 0});
+        int filled = 0;
+        for (int r = 5; r < screen.StrGridEx3->RowCount(); ++r)
+            for (int c = 3; c < screen.StrGridEx3->ColCount(); ++c)
+                if (screen.matrixCell(c, r) && screen.matrixCell(c, r)->TotalTime > 0)
+                    ++filled;
+        if (results[0].screenRows != 31 || results[1].screenRows != 31 || filled != Employees * 31) {
+            std::fprintf(stderr, "the screen showed %d, %d days and %d cells\n", results[0].screenRows,
+                results[1].screenRows, filled);
+            return 1;
+        }
+    }
+
+    sqlite3 *db = nullptr;
+    checkSqlite(sqlite3_open(QFile::encodeName(copy).constData(), &db), db);
+    results[0].plain = best([&] {
+        results[0].plainRows = readAll(db,
+            "SELECT A.Date, B.Holiday, A.TotalTime, A.KTotalTime, A.Wages, A.KWages "
+            "FROM scheSpec A LEFT JOIN Calendar B ON (A.Date=B.Date) "
+            "WHERE A.Date BETWEEN ?1 AND ?2 AND A.Code=?3 ORDER BY A.Date",
+            "E0000");
+    });
+    results[1].plain = best([&] {
+        results[1].plainRows = readAll(db,
+            "SELECT A.Date, B.Holiday, A.TotalTime, A.KTotalTime, A.Wages, A.KWages "
+            "FROM scheSpec A LEFT JOIN Calendar B ON (A.Date=B.Date) JOIN Employee1 C ON (A.Code=C.Code) "
+            "WHERE A.Date BETWEEN ?1 AND ?2 ORDER BY A.Date");
+    });
+    results[2].plain = best([&] {
+        results[2].plainRows = readAll(
+            db, "SELECT Code, Name, Sex FROM Employee1 WHERE RetiCls='在職' AND ?1 IS NOT NULL AND ?2 IS NOT NULL");
+        results[2].plainRows += readAll(
+            db, "SELECT Date, Code, TotalTime, KTotalTime, Wages, KWages FROM scheSpec WHERE Date BETWEEN ?1 AND ?2");
+    });
+    sqlite3_close(db);
+
+    bool met = true;
+    for (const Result &r : results) {
+        const double ratio = r.screen / r.plain;
+        std::printf("%s: screen %.3f s, sqlite %.3f s, ratio %.2fx\n", r.caption, r.screen, r.plain, ratio);
+        met = met && ratio <= 3.0 && r.screen < 0.3;
+    }
+    std::printf("target: ratio at most 3.00 and screen under 0.3 s -> %s\n", met ? "met" : "NOT met");
+    for (DbTable *t : dm1->sharedTables())
+        t->close();
+    module.reset();
+    dm1 = nullptr;
+    IniSettings = nullptr;
+    return 0;
+}

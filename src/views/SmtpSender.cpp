@@ -1,0 +1,306 @@
+#include "views/SmtpSender.h"
+
+#include "platform/Codec.h"
+#include "views/jconvert.h"
+
+#include <QAtomicInteger>
+#include <QRandomGenerator>
+#include <QTimeZone>
+
+#include <curl/curl.h>
+
+#include <sys/socket.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+void initCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t discardOutput(char *, size_t size, size_t count, void *)
+{
+    return size * count;
+}
+
+struct Upload
+{
+    QByteArray data;
+    qsizetype sent = 0;
+};
+
+size_t readUpload(char *buffer, size_t size, size_t count, void *user)
+{
+    auto *upload = static_cast<Upload *>(user);
+    const qsizetype room = qsizetype(size * count);
+    const qsizetype n = std::min(room, upload->data.size() - upload->sent);
+    std::memcpy(buffer, upload->data.constData() + upload->sent, size_t(n));
+    upload->sent += n;
+    return size_t(n);
+}
+
+// Blanks for control characters: nothing a name or subject holds can end
+// its header line.
+QString withoutControls(QString text)
+{
+    for (QChar &c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    return text;
+}
+
+// CR LF for every line end, whatever the text held.
+QString crlfLines(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r')) {
+            out += QStringLiteral("\r\n");
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('\n')) {
+            out += QStringLiteral("\r\n");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray mailbox(const QString &name, const QString &address)
+{
+    const QByteArray encoded = EncodeMailHeader(Codec::toCp932(withoutControls(name)).trimmed());
+    const QByteArray addr = address.toLatin1();
+    return encoded.isEmpty() ? addr : encoded + " <" + addr + ">";
+}
+
+QByteArray rfc2822Date(const QDateTime &now)
+{
+    static const char *const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static const char *const months[]
+        = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDate d = now.date();
+    const QTime t = now.time();
+    const int offset = now.offsetFromUtc() / 60;
+    const int a = std::abs(offset);
+    return QStringLiteral("%1, %2 %3 %4 %5:%6:%7 %8%9%10")
+        .arg(QLatin1String(days[d.dayOfWeek() - 1]))
+        .arg(d.day())
+        .arg(QLatin1String(months[d.month() - 1]))
+        .arg(d.year())
+        .arg(t.hour(), 2, 10, QLatin1Char('0'))
+        .arg(t.minute(), 2, 10, QLatin1Char('0'))
+        .arg(t.second(), 2, 10, QLatin1Char('0'))
+        .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(a / 60, 2, 10, QLatin1Char('0'))
+        .arg(a % 60, 2, 10, QLatin1Char('0'))
+        .toLatin1();
+}
+
+QByteArray messageId(const QDateTime &now, const QString &fromAddress)
+{
+    static QAtomicInteger<quint32> counter;
+    const int at = fromAddress.lastIndexOf(QLatin1Char('@'));
+    QString domain = at >= 0 ? fromAddress.mid(at + 1) : QString();
+    if (domain.isEmpty() || !IsSendableAddress(domain))
+        domain = QStringLiteral("localhost");
+    return "<" + now.toUTC().toString(QStringLiteral("yyyyMMddHHmmsszzz")).toLatin1() + "."
+        + QByteArray::number(counter.fetchAndAddRelaxed(1) + 1) + "."
+        + QByteArray::number(QRandomGenerator::global()->generate(), 16) + "@" + domain.toLatin1() + ">";
+}
+
+} // namespace
+
+SmtpEndpoint &smtpEndpoint()
+{
+    static SmtpEndpoint endpoint;
+    return endpoint;
+}
+
+struct SmtpConnection::Handle
+{
+    CURL *curl = nullptr;
+    SmtpAccount account;
+    bool open = false;
+    // The server refused the last mail and libcurl ended the connection
+    // with it: the next mail logs in anew.
+    bool reopen = false;
+    // The connection broke: the batch's remaining mails fail with this.
+    bool lost = false;
+    QString lostError;
+    char error[CURL_ERROR_SIZE] = {};
+    QString errorText;
+    long replyCode = 0;
+
+    // Sockets are made freely while connecting; once the batch's connection
+    // stands, no other may be opened, so mails never go out over a second
+    // one the batch did not log in and check.
+    static curl_socket_t openSocket(void *self, curlsocktype, struct curl_sockaddr *address)
+    {
+        if (static_cast<Handle *>(self)->open)
+            return CURL_SOCKET_BAD;
+        return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    }
+
+    bool perform()
+    {
+        error[0] = '\0';
+        const CURLcode rc = curl_easy_perform(curl);
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &replyCode);
+        if (rc == CURLE_OK) {
+            errorText.clear();
+            return true;
+        }
+        errorText = QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)).trimmed();
+        return false;
+    }
+};
+
+SmtpConnection::SmtpConnection(const SmtpAccount &account) : d(std::make_unique<Handle>())
+{
+    initCurl();
+    d->account = account;
+    d->curl = curl_easy_init();
+    if (!d->curl)
+        return;
+    const SmtpEndpoint &endpoint = smtpEndpoint();
+    CURL *c = d->curl;
+    const QByteArray url = "smtp://" + account.HostName.trimmed().toUtf8() + ":" + QByteArray::number(endpoint.Port);
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(account.Tls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!endpoint.CaFile.isEmpty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, endpoint.CaFile.toUtf8().constData());
+    if (!account.UserName.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, account.UserName.toUtf8().constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, account.Password.toUtf8().constData());
+    }
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(endpoint.ConnectTimeout));
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(endpoint.ConnectTimeout));
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, d->error);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, discardOutput);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, &Handle::openSocket);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, d.get());
+}
+
+SmtpConnection::~SmtpConnection()
+{
+    if (d->curl)
+        curl_easy_cleanup(d->curl); // says QUIT on a connection still open
+}
+
+bool SmtpConnection::open()
+{
+    if (!d->curl) {
+        d->errorText = QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT));
+        return false;
+    }
+    // A command of no consequence makes libcurl connect, switch to TLS and
+    // log in; its answer shows the connection stands.
+    curl_easy_setopt(d->curl, CURLOPT_CUSTOMREQUEST, "NOOP");
+    curl_easy_setopt(d->curl, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(d->curl, CURLOPT_TIMEOUT, long(smtpEndpoint().ConnectTimeout));
+    d->open = d->perform();
+    curl_easy_setopt(d->curl, CURLOPT_CUSTOMREQUEST, nullptr);
+    return d->open;
+}
+
+bool SmtpConnection::isOpen() const
+{
+    return d->open;
+}
+
+bool SmtpConnection::send(const QByteArray &fromAddress, const QByteArray &toAddress, const QByteArray &message)
+{
+    if (d->curl && d->reopen) {
+        d->reopen = false;
+        if (!open()) {
+            d->lost = true;
+            d->lostError = d->errorText;
+            return false;
+        }
+    }
+    if (!d->curl || !d->open) {
+        d->errorText
+            = !d->lostError.isEmpty() ? d->lostError : QString::fromUtf8(curl_easy_strerror(CURLE_COULDNT_CONNECT));
+        return false;
+    }
+    Upload upload {message};
+    const QByteArray from = "<" + fromAddress + ">";
+    curl_slist *recipients = curl_slist_append(nullptr, ("<" + toAddress + ">").constData());
+    curl_easy_setopt(d->curl, CURLOPT_MAIL_FROM, from.constData());
+    curl_easy_setopt(d->curl, CURLOPT_MAIL_RCPT, recipients);
+    curl_easy_setopt(d->curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(d->curl, CURLOPT_READFUNCTION, readUpload);
+    curl_easy_setopt(d->curl, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(d->curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
+    curl_easy_setopt(d->curl, CURLOPT_TIMEOUT, long(smtpEndpoint().TransferTimeout));
+    const bool sent = d->perform();
+    curl_easy_setopt(d->curl, CURLOPT_MAIL_RCPT, nullptr);
+    curl_easy_setopt(d->curl, CURLOPT_READDATA, nullptr);
+    curl_slist_free_all(recipients);
+    if (!sent) {
+        d->open = false;
+        if (d->replyCode >= 400 && d->replyCode < 600) {
+            d->reopen = true;
+        } else {
+            d->lost = true;
+            d->lostError = d->errorText;
+        }
+    }
+    return sent;
+}
+
+long SmtpConnection::replyCode() const
+{
+    return d->replyCode;
+}
+
+QString SmtpConnection::errorText() const
+{
+    return d->errorText;
+}
+
+bool SmtpConnection::tlsAvailable()
+{
+    initCurl();
+    const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
+    return info && (info->features & CURL_VERSION_SSL);
+}
+
+bool IsSendableAddress(const QString &address)
+{
+    if (address.isEmpty())
+        return false;
+    for (const QChar c : address) {
+        const ushort u = c.unicode();
+        if (u <= 0x20 || u >= 0x7F || u == '<' || u == '>')
+            return false;
+    }
+    return true;
+}
+
+QByteArray ComposeMail(const QString &fromName, const QString &fromAddress, const QString &toName,
+    const QString &toAddress, const QString &subject, const QString &body, const QDateTime &now)
+{
+    QByteArray m;
+    m += "Date: " + rfc2822Date(now) + "\r\n";
+    m += "From: " + mailbox(fromName, fromAddress) + "\r\n";
+    m += "To: " + mailbox(toName, toAddress) + "\r\n";
+    m += "Subject: " + SjisToIso2022Jp(Codec::toCp932(withoutControls(subject))) + "\r\n";
+    m += "Message-ID: " + messageId(now, fromAddress) + "\r\n";
+    m += "MIME-Version: 1.0\r\n";
+    m += "Content-Type: text/plain; charset=ISO-2022-JP\r\n";
+    m += "Content-Transfer-Encoding: 7bit\r\n";
+    m += "\r\n";
+    m += SjisToIso2022Jp(Codec::toCp932(crlfLines(body)));
+    return m;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+// Sending mail over SMTP with libcurl: one connection per batch of mails,
+// plain or switched to TLS with STARTTLS (never falling back to plain), the
+// server's certificate always verified, every blocking step bounded in time.
+// The password goes to libcurl's password option and nowhere else.
+
+struct SmtpAccount
+{
+    QString HostName;
+    QString UserName; // empty: no login
+    QString Password;
+    bool Tls = false;
+};
+
+// Where and how connections go; the program uses the defaults, tests a port
+// and a certificate authority of their own. Certificates are verified in
+// every case.
+struct SmtpEndpoint
+{
+    int Port = 587;
+    QString CaFile; // empty: the system's certificate store
+    int ConnectTimeout = 30; // seconds to connect, switch to TLS and log in
+    int TransferTimeout = 120; // seconds for one mail
+};
+SmtpEndpoint &smtpEndpoint();
+
+// One connection to the server, opened once and used for every mail of a
+// batch. A mail the server refuses ends the connection (libcurl's way); the
+// next mail then logs in anew. A connection that broke is not opened again:
+// the batch's remaining mails fail.
+class SmtpConnection
+{
+public:
+    explicit SmtpConnection(const SmtpAccount &account);
+    ~SmtpConnection();
+    SmtpConnection(const SmtpConnection &) = delete;
+    SmtpConnection &operator=(const SmtpConnection &) = delete;
+
+    // Connects, switches to TLS when asked, logs in and checks that the
+    // server answers. False on any failure (replyCode(), errorText()).
+    bool open();
+    bool isOpen() const;
+    // Sends one message to one recipient; true only when the server
+    // accepted it after the data.
+    bool send(const QByteArray &fromAddress, const QByteArray &toAddress, const QByteArray &message);
+
+    // The last reply code of the server (0 when none came).
+    long replyCode() const;
+    // What went wrong in the last step, in libcurl's words.
+    QString errorText() const;
+
+    // Whether this libcurl can speak TLS at all.
+    static bool tlsAvailable();
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> d;
+};
+
+// An address that can be given to the server as it is: 7-bit, no blanks,
+// control characters or angle brackets, not empty.
+bool IsSendableAddress(const QString &address);
+
+// The message text of one mail (headers and body, CR LF line ends), 7-bit:
+// names as encoded words, the subject and the body in ISO-2022-JP. Control
+// characters in names and the subject become blanks.
+QByteArray ComposeMail(const QString &fromName, const QString &fromAddress, const QString &toName,
+    const QString &toAddress, const QString &subject, const QString &body, const QDateTime &now);

@@ -1,0 +1,979 @@
+#include "views/uStHope.h"
+
+#include "controls/DisPanel.h"
+#include "controls/GridUtils.h"
+#include "controls/LabelBtn.h"
+#include "controls/PeriodPicker.h"
+#include "controls/StrGridEx.h"
+#include "core/CellWidth.h"
+#include "core/ClosingPeriods.h"
+#include "core/ColorUtils.h"
+#include "core/DatabaseChecks.h"
+#include "core/EditLocks.h"
+#include "core/ErrorReporter.h"
+#include "core/Globals.h"
+#include "core/Holidays.h"
+#include "core/Lookups.h"
+#include "core/MarkerLines.h"
+#include "core/PlannedTimes.h"
+#include "core/udm1.h"
+#include "platform/DelphiFormat.h"
+#include "platform/IniFile.h"
+#include "platform/Locale.h"
+#include "platform/db/DbField.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbTable.h"
+#include "shell/uAMain.h"
+#include "shell/uSearch.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int RowHeight = 20;
+constexpr TColor White = 16777215;
+
+TColor borderColor()
+{
+    return IniSettings ? IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("BorderColor"), 12632256)
+                       : 12632256;
+}
+
+void setPanel(int index, const QString &text)
+{
+    if (fmAMain)
+        fmAMain->setPanelText(index, text);
+}
+
+void setPanelColor(QWidget *w, TColor color)
+{
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, toQColor(color));
+    w->setPalette(pal);
+}
+
+int headerFontSize(const QWidget *w)
+{
+    return int(std::lround(864.0 / std::max(1, w->logicalDpiY())));
+}
+
+QString quoted(const QString &text)
+{
+    QString s = text;
+    s.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+// Empties cells first..last of a row, hidden ones included.
+void clearCells(TStrGridEx *grid, int row, int first, int last)
+{
+    for (int c = first; c <= last; ++c)
+        grid->setCells(c, row, QString());
+}
+
+QString numberText(const QVariant &value)
+{
+    return value.isNull() ? QString() : Delphi::floatToStr(value.toDouble());
+}
+
+// The load of a month: the busy flag (restored as it was), the hourglass and
+// the main window's gauge, for the object's life.
+class HopeLoad
+{
+public:
+    HopeLoad() : m_wasBusy(BusyFlag)
+    {
+        BusyFlag = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (fmAMain) {
+            fmAMain->Gauge1->setRange(0, 100);
+            fmAMain->Gauge1->setValue(0);
+            fmAMain->GaugePanel->show();
+        }
+    }
+    ~HopeLoad()
+    {
+        if (fmAMain)
+            fmAMain->GaugePanel->hide();
+        QApplication::restoreOverrideCursor();
+        BusyFlag = m_wasBusy;
+    }
+    HopeLoad(const HopeLoad &) = delete;
+    HopeLoad &operator=(const HopeLoad &) = delete;
+
+private:
+    bool m_wasBusy;
+};
+
+} // namespace
+
+TfmStHope::TfmStHope(QWidget *owner) : QWidget(owner)
+{
+    setObjectName(QStringLiteral("fmStHope"));
+    setWindowTitle(QStringLiteral("希望シフト"));
+    buildForm();
+    fmStHope = this;
+}
+
+TfmStHope::~TfmStHope()
+{
+    FreeListObjects(EmpItem);
+    if (fmStHope == this)
+        fmStHope = nullptr;
+}
+
+TStrGridEx *TfmStHope::dayGrid(QWidget *parent, const char *name, int cols)
+{
+    auto *g = new TStrGridEx(parent);
+    g->setObjectName(QString::fromLatin1(name));
+    g->setColCount(cols);
+    g->setRowCount(31);
+    g->setFixedCols(0);
+    g->setFixedRows(0);
+    g->setDefaultRowHeight(RowHeight);
+    g->setScrollBars(ssNone);
+    g->setOptions(g->Options() & ~TGridOptions(goRangeSelect) & ~TGridOptions(goEditing));
+    return g;
+}
+
+void TfmStHope::buildForm()
+{
+    QFont f(QStringLiteral("Meiryo UI"));
+    f.setPixelSize(12);
+    setFont(f);
+    setAutoFillBackground(true);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    BaseTPanel = new QWidget(this);
+    BaseTPanel->setObjectName(QStringLiteral("BaseTPanel"));
+    auto *top = new QHBoxLayout(BaseTPanel);
+    top->setContentsMargins(4, 4, 4, 4);
+    DspHopeMonth = new TPeriodPicker(TPeriodPicker::Kind::Month, BaseTPanel);
+    DspHopeMonth->setObjectName(QStringLiteral("DspHopeMonth"));
+    DspHopeMonth->caption()->setObjectName(QStringLiteral("Label2"));
+    DspHopeMonth->stepper()->setObjectName(QStringLiteral("UpDown10"));
+    DspHopeMonth->todayButton()->setObjectName(QStringLiteral("LabelBtn1"));
+    DspHopeMonth->setCtrlStep(6);
+    DspHopeMonth->BeforeMove = [this] { return confirmNavigation(); };
+    connect(DspHopeMonth, &TPeriodPicker::PeriodChanged, this, &TfmStHope::PeriodChanged);
+    connect(DspHopeMonth, &TPeriodPicker::StepperClicked, this, [](bool forward) { UpDownForward = forward; });
+    connect(DspHopeMonth, &TPeriodPicker::Entered, this, [] {
+        // Entering the picker offers to settle pending edits; the answer does
+        // not keep the user out of the picker.
+        if (fmAMain && !BusyFlag)
+            fmAMain->ConfirmPendingEdits();
+    });
+    top->addWidget(DspHopeMonth);
+    Label1 = new QLabel(BaseTPanel);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    QFont nameFont = f;
+    nameFont.setPixelSize(15);
+    nameFont.setBold(true);
+    Label1->setFont(nameFont);
+    Label1->setStyleSheet(QStringLiteral("color: navy"));
+    Label1->setMinimumWidth(200);
+    top->addSpacing(12);
+    top->addWidget(Label1);
+    top->addStretch(1);
+    outer->addWidget(BaseTPanel);
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    BaseLPanel = new QWidget(this);
+    BaseLPanel->setObjectName(QStringLiteral("BaseLPanel"));
+    BaseLPanel->setFixedWidth(150);
+    auto *left = new QVBoxLayout(BaseLPanel);
+    left->setContentsMargins(4, 0, 4, 4);
+    left->setSpacing(2);
+    Dispanel2 = new TDispanel(BaseLPanel);
+    Dispanel2->setObjectName(QStringLiteral("Dispanel2"));
+    Dispanel2->setCaption(QStringLiteral("社員"));
+    Dispanel2->setAlignment(taCenter);
+    Dispanel2->setFixedHeight(24);
+    Dispanel2->setCursor(Qt::PointingHandCursor);
+    Dispanel2->installEventFilter(this);
+    left->addWidget(Dispanel2);
+    EmpItem = new QListWidget(BaseLPanel);
+    EmpItem->setObjectName(QStringLiteral("EmpItem"));
+    connect(EmpItem, &QListWidget::currentRowChanged, this, [this] { EmpItemClick(); });
+    left->addWidget(EmpItem, 1);
+    WorkBtnGrid = new TStrGridEx(BaseLPanel);
+    WorkBtnGrid->setObjectName(QStringLiteral("WorkBtnGrid"));
+    WorkBtnGrid->setColCount(2);
+    WorkBtnGrid->setRowCount(4);
+    WorkBtnGrid->setFixedCols(0);
+    WorkBtnGrid->setFixedRows(0);
+    WorkBtnGrid->setDefaultRowHeight(RowHeight);
+    WorkBtnGrid->setScrollBars(ssNone);
+    WorkBtnGrid->setOptions(
+        (WorkBtnGrid->Options() | goRowSelect) & ~TGridOptions(goEditing) & ~TGridOptions(goRangeSelect));
+    WorkBtnGrid->setColWidths(0, 10);
+    WorkBtnGrid->setColWidths(1, 94);
+    WorkBtnGrid->setFixedHeight(4 * (RowHeight + 1) + 2 * WorkBtnGrid->frameWidth() + 1);
+    WorkBtnGrid->OnDrawCell = [this](TStrGridEx *, QPainter &p, int c, int r, const QRect &rect, TGridDrawState) {
+        drawWishButton(p, c, r, rect);
+    };
+    WorkBtnGrid->OnClick = [](TStrGridEx *g) { g->viewport()->update(); };
+    left->addWidget(WorkBtnGrid);
+    body->addWidget(BaseLPanel);
+
+    CPanel = new QWidget(this);
+    CPanel->setObjectName(QStringLiteral("CPanel"));
+    auto *grid = new QGridLayout(CPanel);
+    grid->setContentsMargins(0, 0, 4, 4);
+    grid->setSpacing(0);
+
+    // Titles: the day and time columns span the time bar's row too.
+    TitleGrid1 = dayGrid(CPanel, "TitleGrid1", 3);
+    TitleGrid2 = dayGrid(CPanel, "TitleGrid2", HourCols);
+    TimebarGrid2 = dayGrid(CPanel, "TimebarGrid2", SlotCols);
+    TitleGrid3 = dayGrid(CPanel, "TitleGrid3", 3);
+    EditGrid1 = dayGrid(CPanel, "EditGrid1", 3);
+    EditGrid2 = dayGrid(CPanel, "EditGrid2", SlotCols);
+    EditGrid3 = dayGrid(CPanel, "EditGrid3", 3);
+    totalGrid1 = dayGrid(CPanel, "totalGrid1", 3);
+    totalGrid2 = dayGrid(CPanel, "totalGrid2", HourCols);
+    totalGrid3 = dayGrid(CPanel, "totalGrid3", 3);
+    for (TStrGridEx *g : {TitleGrid1, TitleGrid2, TimebarGrid2, TitleGrid3, totalGrid1, totalGrid2, totalGrid3}) {
+        g->setRowCount(g == totalGrid1 || g == totalGrid2 || g == totalGrid3 ? 2 : 1);
+        g->setFocusPolicy(Qt::NoFocus);
+    }
+    TimebarGrid2->setDefaultRowHeight(6);
+    const int frame = 2 * TitleGrid2->frameWidth();
+    TitleGrid2->setFixedHeight(RowHeight + frame + 1);
+    TimebarGrid2->setFixedHeight(6 + frame + 1);
+    TitleGrid1->setFixedHeight(RowHeight + 6 + 2 * frame + 2);
+    TitleGrid3->setFixedHeight(TitleGrid1->height());
+    TitleGrid1->setDefaultRowHeight(TitleGrid1->height() - frame - 1);
+    TitleGrid3->setDefaultRowHeight(TitleGrid1->height() - frame - 1);
+    totalGrid2->setScrollBars(ssHorizontal);
+    EditGrid3->setScrollBars(ssVertical);
+
+    const struct
+    {
+        const char *caption;
+        int width;
+    } dayColumns[] = {{"月日", 76}, {"定休", 30}, {"勤務", 45}},
+      timeColumns[] = {{"出社", 48}, {"退社", 48}, {"日計", 54}};
+    for (int c = 0; c < 3; ++c) {
+        for (TStrGridEx *g : {TitleGrid1, EditGrid1, totalGrid1})
+            g->setColWidths(c, dayColumns[c].width);
+        for (TStrGridEx *g : {TitleGrid3, EditGrid3, totalGrid3})
+            g->setColWidths(c, timeColumns[c].width);
+        TitleGrid1->setCells(c, 0, QString::fromUtf8(dayColumns[c].caption));
+        TitleGrid3->setCells(c, 0, QString::fromUtf8(timeColumns[c].caption));
+        TitleGrid1->GridColumns()->GetItem(c)->setAlignment(taCenter);
+        TitleGrid3->GridColumns()->GetItem(c)->setAlignment(taCenter);
+        EditGrid1->GridColumns()->GetItem(c)->setAlignment(taCenter);
+    }
+    totalGrid1->setCells(0, 0, QStringLiteral("時間計"));
+    const int dayWidth = 76 + 30 + 45 + 3 + 2 * EditGrid1->frameWidth();
+    for (TStrGridEx *g : {TitleGrid1, EditGrid1, totalGrid1})
+        g->setFixedWidth(dayWidth);
+    const int timeWidth = 48 + 48 + 54 + 3 + 2 * EditGrid3->frameWidth();
+    for (TStrGridEx *g : {TitleGrid3, totalGrid3})
+        g->setFixedWidth(timeWidth + 18);
+    EditGrid3->setFixedWidth(timeWidth + 18);
+
+    grid->addWidget(TitleGrid1, 0, 0, 2, 1);
+    grid->addWidget(TitleGrid2, 0, 1);
+    grid->addWidget(TimebarGrid2, 1, 1);
+    grid->addWidget(TitleGrid3, 0, 2, 2, 1);
+    grid->addWidget(EditGrid1, 2, 0);
+    grid->addWidget(EditGrid2, 2, 1);
+    grid->addWidget(EditGrid3, 2, 2);
+    grid->addWidget(totalGrid1, 3, 0);
+    grid->addWidget(totalGrid2, 3, 1);
+    grid->addWidget(totalGrid3, 3, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(2, 1);
+    body->addWidget(CPanel, 1);
+    outer->addLayout(body, 1);
+
+    // --- Handlers.
+    EditGrid1->setMouseTracking(true);
+    EditGrid1->installEventFilter(this);
+    EditGrid1->viewport()->installEventFilter(this);
+    EditGrid1->OnDrawCell = [this](TStrGridEx *, QPainter &p, int c, int r, const QRect &rect, TGridDrawState) {
+        drawDay(p, c, r, rect);
+    };
+    EditGrid1->OnMouseDown
+        = [this](TStrGridEx *, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) { dayMouseDown(b, m, x, y); };
+    EditGrid1->OnDblClick = [this](TStrGridEx *) {
+        if (EmpItem->count() > 0 && !IsTableReadOnly(QStringLiteral("Tablelist")))
+            ChoosePatternForRow();
+    };
+    EditGrid2->OnSelectCell = [](TStrGridEx *g, int col, int, bool &canSelect) {
+        // Painting never scrolls the slot grid sideways.
+        canSelect = col < g->LeftCol() + g->VisibleColCount();
+    };
+    EditGrid2->OnDrawCell = [this](TStrGridEx *, QPainter &p, int c, int r, const QRect &rect, TGridDrawState) {
+        drawSlot(p, c, r, rect);
+    };
+    EditGrid2->OnMouseDown
+        = [this](TStrGridEx *, Qt::MouseButton b, Qt::KeyboardModifiers, int x, int y) { slotMouseDown(b, x, y); };
+    EditGrid2->OnMouseMove
+        = [this](TStrGridEx *, Qt::MouseButtons b, Qt::KeyboardModifiers, int x, int y) { slotMouseMove(b, x, y); };
+    EditGrid2->OnMouseUp = [this](TStrGridEx *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { slotMouseUp(); };
+    EditGrid3->OnDrawCell = [this](TStrGridEx *, QPainter &p, int c, int r, const QRect &rect, TGridDrawState) {
+        drawTimes(p, c, r, rect);
+    };
+    totalGrid3->OnDrawCell = [this](TStrGridEx *, QPainter &p, int c, int r, const QRect &rect, TGridDrawState) {
+        drawTotal(p, c, r, rect);
+    };
+    TimebarGrid2->OnDrawCell = [this](TStrGridEx *, QPainter &p, int c, int r, const QRect &rect, TGridDrawState) {
+        drawTimeBar(p, c, r, rect);
+    };
+    for (TStrGridEx *g : {EditGrid1, EditGrid2, EditGrid3})
+        g->OnTopLeftChanged = [this](TStrGridEx *source) { syncTopRow(source); };
+    totalGrid2->OnTopLeftChanged = [this](TStrGridEx *g) {
+        TitleGrid2->setLeftCol(g->LeftCol());
+        TimebarGrid2->setLeftCol(g->LeftCol() * 4);
+        EditGrid2->setLeftCol(g->LeftCol() * 4);
+    };
+
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    const struct
+    {
+        QAction *TfmStHope::*member;
+        const char *name;
+        const char *caption;
+        Qt::Key key;
+        void (TfmStHope::*handler)();
+    } items[] = {{&TfmStHope::eRowUndo, "eRowUndo", "元に戻す", Qt::Key_Z, &TfmStHope::UndoRow},
+        {&TfmStHope::eRowCut, "eRowCut", "行クリア", Qt::Key_X, &TfmStHope::ClearRow},
+        {&TfmStHope::eRowCopy, "eRowCopy", "コピー", Qt::Key_C, &TfmStHope::CopyRows},
+        {&TfmStHope::eRowPaste, "eRowPaste", "貼り付け", Qt::Key_V, &TfmStHope::PasteRows},
+        {&TfmStHope::eRowPattern, "eRowPattern", "勤務パターン", Qt::Key_B, nullptr}};
+    for (const auto &item : items) {
+        QAction *a = PopupMenu2->addAction(QString::fromUtf8(item.caption));
+        a->setObjectName(QString::fromLatin1(item.name));
+        a->setShortcut(QKeySequence(Qt::CTRL | item.key));
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        this->*item.member = a;
+        // The keys work on the grid without opening the menu.
+        EditGrid1->addAction(a);
+        if (item.handler)
+            connect(a, &QAction::triggered, this, [this, h = item.handler] { (this->*h)(); });
+    }
+    connect(eRowPattern, &QAction::triggered, this, [this] {
+        if (EmpItem->count() > 0 && !IsTableReadOnly(QStringLiteral("Tablelist")))
+            ChoosePatternForRow();
+    });
+    EditGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(EditGrid1, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint &pos) { PopupMenu2->popup(EditGrid1->mapToGlobal(pos)); });
+}
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void TfmStHope::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous() || ViewFresh[ViewIndex::HopeShift])
+        return;
+    setEnabled(false);
+    if (fmAMain)
+        fmAMain->ePrint->setEnabled(false);
+    if (BuildScreen()) {
+        ArrangeLayout();
+        if (ReloadMonth())
+            setEnabled(true);
+    }
+    ViewFresh[ViewIndex::HopeShift] = true;
+}
+
+void TfmStHope::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    ArrangeLayout();
+}
+
+bool TfmStHope::BuildScreen()
+{
+    try {
+        LoadBasicInf(CurrentBasicInf);
+        TitleGrid2->setColCount(HourCols);
+        TimebarGrid2->setColCount(SlotCols);
+        EditGrid2->setColCount(SlotCols);
+        totalGrid2->setColCount(HourCols);
+        for (TStrGridEx *g : {totalGrid1, totalGrid2, totalGrid3})
+            g->setRowHeights(1, -1);
+        const int size = headerFontSize(this);
+        for (TStrGridEx *g : {TitleGrid2, totalGrid2})
+            for (int c = 0; c < HourCols; ++c) {
+                TGridColumn *column = g->GridColumns()->GetItem(c);
+                GridFont font = column->Font();
+                if (g == TitleGrid2)
+                    font.font.setFamily(QStringLiteral("Meiryo UI"));
+                font.font.setPointSize(size);
+                column->setFont(font);
+                column->setAlignment(g == TitleGrid2 ? taCenter : taRightJustify);
+            }
+        ApplyColorTheme();
+        SetQuarterBandColors(EditGrid2,
+            IniSettings ? IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("StripeColor"), White)
+                        : White);
+        ChangeCellWidth(0);
+        CalcMarkerLineSlots();
+        DspHopeMonth->setDate(DspHopeMonth->todayDate());
+        // The hour captions as cells: the title grid has no fixed row.
+        for (int c = 0; c < HourCols; ++c) {
+            int hour = CurrentBasicInf.Starttime + c;
+            if (CurrentBasicInf.Later && hour > 23)
+                hour -= 24;
+            TitleGrid2->setCells(c, 0, QString::number(hour));
+        }
+        LoadTimeBar();
+        FillWishButtons();
+        BuildSlotColorTable();
+        {
+            const QSignalBlocker quiet(EmpItem);
+            FillEmployeeList(EmpItem);
+        }
+        m_shownItem = -1;
+        m_code.clear();
+        m_name.clear();
+        Label1->clear();
+        return true;
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return false;
+    }
+}
+
+void TfmStHope::LoadTimeBar()
+{
+    QByteArray bytes;
+    DbTable *basic = dm1 ? dm1->tbBasicInf : nullptr;
+    if (basic && basic->isActive() && !basic->isEmpty()) {
+        basic->first();
+        if (DbField *f = basic->findField(QStringLiteral("worksch")); f && !f->isNull())
+            bytes = f->asBytes();
+    }
+    for (int c = 0; c < SlotCols; ++c)
+        TimebarGrid2->setCells(c, 0, QString::number(c < bytes.size() ? quint8(bytes.at(c)) : 0));
+    TimebarGrid2->viewport()->update();
+}
+
+void TfmStHope::FillWishButtons()
+{
+    const struct
+    {
+        const char *caption;
+        int code;
+    } wishes[] = {{"希望ライン", 90}, {"○　出勤可能", 91}, {"△　出勤微妙", 92}, {"×　出勤不可", 93}};
+    WorkBtnGrid->setRowCount(4);
+    for (int r = 0; r < 4; ++r) {
+        WorkBtnGrid->setCells(1, r, QString::fromUtf8(wishes[r].caption));
+        WorkBtnGrid->setCells(2, r, QString::number(wishes[r].code));
+        WorkBtnGrid->setCells(3, r, QString::number(GetSlotFontColor(wishes[r].code)));
+        WorkBtnGrid->setCells(4, r, QString::number(GetSlotBrushColor(wishes[r].code)));
+    }
+    WorkBtnGrid->FocusCell(1, 0);
+    WorkBtnGrid->viewport()->update();
+}
+
+void TfmStHope::BuildSlotColorTable()
+{
+    SlotColorTable.fill({});
+    m_slotColorCount = 0;
+    if (!dm1 || !dm1->dbDatabase1)
+        return;
+    for (const char *sql :
+        {"SELECT TagNo, Color2 FROM clsWorkplace ORDER BY ID", "SELECT TagNo, Color2 FROM clsEtcColor ORDER BY ID"}) {
+        DbQuery q(dm1->dbDatabase1);
+        q.setSqlText(QString::fromLatin1(sql));
+        q.open();
+        for (; !q.eof() && m_slotColorCount < int(SlotColorTable.size()); q.next())
+            SlotColorTable[size_t(m_slotColorCount++)]
+                = {q.field(0)->asInteger(), q.field(1)->isNull() ? TColor(0) : TColor(q.field(1)->asInteger())};
+    }
+}
+
+TColor TfmStHope::SlotColor(int code) const
+{
+    // The work posts and the fixed colour codes fill the first 26 entries.
+    const int searched = std::min(m_slotColorCount, 26);
+    for (int i = 0; i < searched; ++i)
+        if (SlotColorTable[size_t(i)].code == code)
+            return SlotColorTable[size_t(i)].color;
+    return 0;
+}
+
+void TfmStHope::ApplyColorTheme()
+{
+    const TColor b = borderColor();
+    const TColor back = BlendColor(150, clWhite, b);
+    for (QWidget *w : {static_cast<QWidget *>(this), BaseTPanel, BaseLPanel, CPanel})
+        setPanelColor(w, back);
+    DspHopeMonth->todayButton()->setShapeAroundColor(b);
+    if (fmAMain)
+        DspHopeMonth->todayButton()->setHotTrackColor(fmAMain->XPColorMap1.SelectedColor);
+    for (TStrGridEx *g : {WorkBtnGrid, TitleGrid1, EditGrid1, totalGrid1, TitleGrid2, TimebarGrid2, EditGrid2,
+             totalGrid2, TitleGrid3, EditGrid3, totalGrid3})
+        SetGridColorScheme(g, b);
+    TitleGrid1->GridColumns()->GetItem(1)->setColor(BlendColor(80, clWhite, b));
+    EditGrid1->GridColumns()->GetItem(1)->setColor(BlendColor(100, clWhite, b));
+    for (int c = 0; c <= HoursCol; ++c)
+        EditGrid3->GridColumns()->GetItem(c)->setColor(BlendColor(80, clWhite, b));
+    for (TStrGridEx *g : {totalGrid1, totalGrid2, totalGrid3})
+        g->setFixBorderColor(BlendColor(150, clWhite, b));
+    Dispanel2->setColor(b);
+    Dispanel2->setGradColor(BlendColor(80, clWhite, b));
+}
+
+void TfmStHope::ArrangeLayout()
+{
+    // The slot grids share their layout column with the hour grids, so an
+    // hour's four slots stay under its caption and total at any width.
+    const int dayTotal = std::max(20, EditGrid3->viewport()->width() - 99);
+    for (TStrGridEx *g : {EditGrid3, TitleGrid3, totalGrid3})
+        g->setColWidths(HoursCol, dayTotal);
+    const int footer = RowHeight + totalGrid2->horizontalScrollBar()->sizeHint().height();
+    for (TStrGridEx *g : {totalGrid1, totalGrid2, totalGrid3})
+        g->setFixedHeight(footer);
+}
+
+void TfmStHope::ChangeCellWidth(int step)
+{
+    int w = CellWidth::read();
+    if (!CellWidth::step(w, step))
+        return;
+    TimebarGrid2->setDefaultColWidth(w);
+    EditGrid2->setDefaultColWidth(w);
+    totalGrid2->setDefaultColWidth(CellWidth::hourColumnWidth(w));
+    TitleGrid2->setDefaultColWidth(CellWidth::hourColumnWidth(w));
+    CellWidth::write(w);
+    ArrangeLayout();
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+bool TfmStHope::ReloadMonth()
+{
+    const bool loaded = LoadHopeMonth();
+    if (fmAMain)
+        fmAMain->ePrint->setEnabled(loaded);
+    return loaded;
+}
+
+void TfmStHope::ClearGrids()
+{
+    for (int r = 0; r < EditGrid1->RowCount(); ++r) {
+        clearCells(EditGrid1, r, DateCol, BrushCol);
+        clearCells(EditGrid2, r, 0, SlotCols - 1);
+        clearCells(EditGrid3, r, StartCol, 6);
+    }
+    for (int c = 0; c < HourCols; ++c)
+        totalGrid2->setCells(c, 0, QString());
+    for (int c = 0; c < 3; ++c)
+        totalGrid3->setCells(c, 0, QString());
+    setPanel(0, QString());
+}
+
+void TfmStHope::FillHolidayMarks()
+{
+    for (int r = 0; r < EditGrid1->RowCount(); ++r) {
+        const QDate day = m_period.Start.addDays(r);
+        bool holiday = false;
+        QDate from, to;
+        QString memo;
+        if (GetCalendarEvent(day, holiday, from, to, memo))
+            EditGrid1->setCells(HolidayCol, r, holiday ? QStringLiteral("休") : QString());
+    }
+}
+
+bool TfmStHope::LoadHopeMonth()
+{
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
+    bool loaded = false;
+    try {
+        HopeLoad load;
+        TPeriod period;
+        GetClosingPeriod(period, DspHopeMonth->date());
+        m_period = period;
+        const QString periodText
+            = period.Start.toString(shortDateFormat()) + QStringLiteral("～") + period.End.toString(shortDateFormat());
+        PeriodTexts[PeriodIndex::HopeShift] = periodText;
+        setPanel(1, periodText);
+        Dragging = false;
+        const int days = std::max(0, int(period.Start.daysTo(period.End)) + 1);
+        for (TStrGridEx *g : {EditGrid1, EditGrid2, EditGrid3})
+            g->setRowCount(days);
+        ClearGrids();
+        for (int r = 0; r < days; ++r)
+            EditGrid1->setCells(DateCol, r, period.Start.addDays(r).toString(shortDateFormat()));
+        FillHolidayMarks();
+
+        const int index = EmpItem->currentRow();
+        TMyObj *obj = index >= 0 ? listObject(EmpItem, index) : nullptr;
+        if (EmpItem->count() > 0 && obj) {
+            m_code = obj->Code;
+            m_name = EmpItem->item(index)->text();
+            m_shownItem = index;
+            filterStoredRows();
+            Label1->setText(m_name);
+            FillFromStoredRows();
+            CalcTotals();
+
+            EmployeeStatusText = m_code + QStringLiteral("：") + m_name;
+            const QVariant found = dm1->tbEmployee->lookup(
+                QStringLiteral("Code"), {m_code}, QStringLiteral("Employ;SecName;AffName;WorkName;Sex"));
+            const QVariantList v = found.toList();
+            auto part = [&v](int i) { return i < v.size() ? v.at(i).toString() : QString(); };
+            EmployeeStatusText += QStringLiteral("　［区分］") + part(0) + QStringLiteral("　［部門］") + part(1)
+                + QStringLiteral("　［所属］") + part(2) + QStringLiteral("　［作業］") + part(3)
+                + QStringLiteral("　［性別］") + part(4);
+            loaded = true;
+        } else {
+            m_code.clear();
+            m_name.clear();
+            m_shownItem = -1;
+            Label1->clear();
+            EmployeeStatusText.clear();
+        }
+        showStatusTexts();
+        if (ShowElapsedTime)
+            setPanel(2, Delphi::floatToStr((QDateTime::currentMSecsSinceEpoch() - started) / 1000.0L));
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        loaded = false;
+    }
+    repaintDays();
+    return loaded;
+}
+
+void TfmStHope::filterStoredRows()
+{
+    // The shown employee's rows of the shown period: what the grids were
+    // loaded from, what undo reads and what the save replaces.
+    DbTable &hope = *dm1->tbSftHope;
+    const QString filter = QStringLiteral("Code = ") + quoted(m_code) + QStringLiteral(" AND (Date >= ")
+        + quoted(m_period.Start.toString(Qt::ISODate)) + QStringLiteral(" AND Date <= ")
+        + quoted(m_period.End.toString(Qt::ISODate)) + QStringLiteral(")");
+    if (hope.filter() != filter)
+        hope.setFilter(filter);
+    if (!hope.filtered())
+        hope.setFiltered(true);
+}
+
+void TfmStHope::showStatusTexts()
+{
+    setPanel(0, EmployeeStatusText);
+    setPanel(1, PeriodTexts[PeriodIndex::HopeShift]);
+}
+
+void TfmStHope::FillFromStoredRows()
+{
+    if (!dm1 || m_code.isEmpty())
+        return;
+    DbTable &hope = *dm1->tbSftHope;
+    // One pass over the employee's rows of the period, then every day.
+    struct Stored
+    {
+        QString shift;
+        QVariant font, brush, start, end, total, filled;
+        bool hasSlots = false;
+        QByteArray slotData;
+    };
+    QHash<QDate, Stored> rows;
+    const DbField *date = hope.fieldByName(QStringLiteral("Date"));
+    const DbField *shift = hope.fieldByName(QStringLiteral("Shift"));
+    const DbField *font = hope.fieldByName(QStringLiteral("vColor1"));
+    const DbField *brush = hope.fieldByName(QStringLiteral("vColor2"));
+    const DbField *slotData = hope.fieldByName(QStringLiteral("worksch"));
+    const DbField *start = hope.fieldByName(QStringLiteral("StartTime"));
+    const DbField *end = hope.fieldByName(QStringLiteral("EndTime"));
+    const DbField *total = hope.fieldByName(QStringLiteral("TotalTime"));
+    const DbField *filled = hope.fieldByName(QStringLiteral("BreakTime"));
+    for (hope.first(); !hope.eof(); hope.next()) {
+        Stored s;
+        s.shift = shift->asString();
+        s.font = font->value();
+        s.brush = brush->value();
+        s.hasSlots = !slotData->isNull();
+        if (s.hasSlots)
+            s.slotData = slotData->asBytes();
+        s.start = start->value();
+        s.end = end->value();
+        s.total = total->value();
+        s.filled = filled->value();
+        rows.insert(date->asDate(), s);
+    }
+    const int count = EditGrid1->RowCount();
+    if (fmAMain)
+        fmAMain->Gauge1->setRange(0, std::max(0, count - 1));
+    for (int r = 0; r < count; ++r) {
+        const auto it = rows.constFind(m_period.Start.addDays(r));
+        if (it == rows.constEnd()) {
+            clearCells(EditGrid1, r, ShiftCol, BrushCol);
+            clearCells(EditGrid2, r, 0, SlotCols - 1);
+            clearCells(EditGrid3, r, StartCol, 6);
+        } else {
+            EditGrid1->setCells(ShiftCol, r, it->shift);
+            setPatternColors(r, it->font, it->brush);
+            if (it->hasSlots)
+                writeSlots(r, it->slotData);
+            else
+                clearCells(EditGrid2, r, 0, SlotCols - 1);
+            EditGrid3->setCells(StartCol, r, numberText(it->start));
+            EditGrid3->setCells(EndCol, r, numberText(it->end));
+            const double hours = it->total.toDouble();
+            EditGrid3->setCells(HoursCol, r, hours == 0 ? QString() : Delphi::floatToStr(hours));
+            EditGrid3->setCells(FilledCol, r, Delphi::floatToStr(it->filled.toDouble()));
+        }
+        if (fmAMain)
+            fmAMain->Gauge1->setValue(r);
+    }
+    repaintDays();
+}
+
+void TfmStHope::setPatternColors(int row, const QVariant &font, const QVariant &brush)
+{
+    EditGrid1->setCells(FontCol, row, font.isNull() ? QString() : QString::number(font.toLongLong()));
+    EditGrid1->setCells(BrushCol, row, brush.isNull() ? QString() : QString::number(brush.toLongLong()));
+}
+
+void TfmStHope::writeSlots(int row, const QByteArray &bytes)
+{
+    // A short or damaged slot row leaves the rest of the day empty.
+    QStringList cells;
+    cells.reserve(SlotCols);
+    for (int c = 0; c < SlotCols; ++c)
+        cells.append(c < bytes.size() && bytes.size() >= SlotCols ? QString::number(quint8(bytes.at(c))) : QString());
+    EditGrid2->setRows(row, cells);
+}
+
+QByteArray TfmStHope::slotBytes(int row) const
+{
+    QByteArray bytes(SlotCols, '\0');
+    for (int c = 0; c < SlotCols; ++c) {
+        const int code = Delphi::strToIntDef(EditGrid2->Cells(c, row), 0);
+        bytes[c] = char(code >= 0 && code <= 255 ? code : 0);
+    }
+    return bytes;
+}
+
+void TfmStHope::repaintDays()
+{
+    for (TStrGridEx *g : {EditGrid1, EditGrid2, EditGrid3, totalGrid2, totalGrid3})
+        g->viewport()->update();
+}
+
+// ---------------------------------------------------------------------------
+// Day arithmetic
+
+void TfmStHope::RecalcHopeDay(int row)
+{
+    if (row < 0 || row >= EditGrid2->RowCount())
+        return;
+    QStringList cells;
+    cells.reserve(SlotCols);
+    for (int c = 0; c < SlotCols; ++c)
+        cells.append(EditGrid2->Cells(c, row));
+    TGridRowTimes t;
+    const int count = CalcGridRowTimes(cells, CurrentBasicInf, t);
+    if (count > 0 && t.WorkHours > 0) {
+        EditGrid3->setCells(StartCol, row, Delphi::floatToStr(t.Start));
+        EditGrid3->setCells(EndCol, row, Delphi::floatToStr(t.End));
+        EditGrid3->setCells(HoursCol, row, Delphi::floatToStr(t.WorkHours));
+    } else if (count > 0) {
+        for (int c = StartCol; c <= HoursCol; ++c)
+            EditGrid3->setCells(c, row, QString());
+    }
+    if (count > 0)
+        EditGrid3->setCells(FilledCol, row, QString::number(count));
+    else
+        for (int c = StartCol; c <= FilledCol; ++c)
+            EditGrid3->setCells(c, row, QString());
+}
+
+void TfmStHope::RecalcRow(int row)
+{
+    RecalcHopeDay(row);
+    CalcTotals();
+    repaintDays();
+}
+
+void TfmStHope::CalcTotals()
+{
+    const bool breaksAreNoWork = CurrentBasicInf.BTimeFlg;
+    std::array<int, HourCols> cells {};
+    for (int r = 0; r < EditGrid2->RowCount(); ++r)
+        for (int c = 0; c < SlotCols; ++c) {
+            const int code = Delphi::strToIntDef(EditGrid2->Cells(c, r), 0);
+            if (code >= 1 && code <= 90 && !(breaksAreNoWork && code == 80))
+                ++cells[size_t(c / 4)];
+        }
+    for (int h = 0; h < HourCols; ++h)
+        totalGrid2->setCells(h, 0, cells[size_t(h)] > 0 ? Delphi::floatToStr(cells[size_t(h)] / 4.0L) : QString());
+    // Summed in ten-thousandths so that quarter hours add up exactly.
+    qint64 sum = 0;
+    for (int r = 0; r < EditGrid3->RowCount(); ++r)
+        sum += std::llround(double(Delphi::strToFloatDef(EditGrid3->Cells(HoursCol, r), 0)) * 10000.0);
+    totalGrid3->setCells(0, 0, QStringLiteral("-"));
+    totalGrid3->setCells(1, 0, QStringLiteral("-"));
+    totalGrid3->setCells(2, 0, Delphi::floatToStr(sum / 10000.0L));
+    totalGrid2->viewport()->update();
+    totalGrid3->viewport()->update();
+}
+
+// ---------------------------------------------------------------------------
+// The edit lock
+
+bool TfmStHope::LockHopeTable()
+{
+    if (!dm1 || !dm1->tbTables)
+        return false;
+    DbTable &locks = *dm1->tbTables;
+    if (HoldsEditLock(locks) && CurrentLockTableName(locks) == QStringLiteral("scheHope"))
+        return true;
+    TEditLockReactions reactions;
+    reactions.screenTable = dm1->tbSftHope;
+    reactions.reloadScreen = [this] {
+        Dragging = false;
+        FillFromStoredRows();
+        CalcTotals();
+    };
+    if (!TakeEditLock(QStringLiteral("scheHope"), reactions))
+        return false;
+    try {
+        // The save stores the rows under this code: the employee the grids show.
+        locks.fieldByName(QStringLiteral("LockUser"))->setAsString(m_code);
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Navigation
+
+bool TfmStHope::confirmNavigation()
+{
+    if (BusyFlag)
+        return false;
+    if (fmAMain)
+        return fmAMain->ConfirmPendingEdits();
+    return !(dm1 && dm1->tbTables && HoldsEditLock(*dm1->tbTables));
+}
+
+void TfmStHope::showLoadedSelection()
+{
+    if (m_shownItem >= 0 && m_shownItem < EmpItem->count()) {
+        const QSignalBlocker quiet(EmpItem);
+        EmpItem->setCurrentRow(m_shownItem);
+    }
+    if (m_period.Label.isValid())
+        DspHopeMonth->setDate(m_period.Label);
+}
+
+void TfmStHope::PeriodChanged()
+{
+    TPeriod wanted;
+    GetClosingPeriod(wanted, DspHopeMonth->date());
+    if (wanted.Start == m_period.Start && wanted.End == m_period.End)
+        return;
+    if (!confirmNavigation()) {
+        showLoadedSelection();
+        return;
+    }
+    ReloadMonth();
+}
+
+void TfmStHope::EmpItemClick()
+{
+    if (EmpItem->currentRow() == m_shownItem)
+        return;
+    if (!confirmNavigation()) {
+        showLoadedSelection();
+        return;
+    }
+    ReloadMonth();
+}
+
+void TfmStHope::Dispanel2Click()
+{
+    if (BusyFlag || EmpItem->count() == 0)
+        return;
+    if (!confirmNavigation()) {
+        showLoadedSelection();
+        return;
+    }
+    const int found = SearchEmployeeItem(this, EmpItem);
+    if (found < 0)
+        return;
+    {
+        const QSignalBlocker quiet(EmpItem);
+        EmpItem->setCurrentRow(found);
+    }
+    ReloadMonth();
+}
+
+bool TfmStHope::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Dispanel2 && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        Dispanel2Click();
+        return true;
+    }
+    if ((watched == EditGrid1 || watched == EditGrid1->viewport()) && event->type() == QEvent::ToolTip) {
+        // The national holiday of the date under the mouse.
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QPoint pos = watched == EditGrid1 ? EditGrid1->viewport()->mapFrom(EditGrid1, help->pos()) : help->pos();
+        int col = -1, row = -1;
+        EditGrid1->MouseToCell(pos.x(), pos.y(), col, row);
+        QString text;
+        if (col == DateCol && row >= 0 && row < EditGrid1->RowCount()) {
+            const QDate day = QDate::fromString(EditGrid1->Cells(DateCol, row), shortDateFormat());
+            if (day.isValid())
+                text = GetHolidayName(day);
+        }
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            const QRect cell = EditGrid1->CellRect(col, row);
+            QToolTip::showText(help->globalPos(), text, EditGrid1->viewport(), cell);
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfmStHope::syncTopRow(TStrGridEx *source)
+{
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    for (TStrGridEx *g : {EditGrid1, EditGrid2, EditGrid3})
+        if (g != source)
+            g->setTopRow(source->TopRow());
+    m_syncing = false;
+}

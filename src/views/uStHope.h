@@ -1,0 +1,148 @@
+#pragma once
+
+#include "core/CalcTypes.h"
+#include "core/WinColors.h"
+#include "shell/HostedScreens.h"
+
+#include <QDate>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class TDispanel;
+class TPeriodPicker;
+class TStrGridEx;
+
+// The wished-shift editor "希望シフト": one employee's wishes for one closing
+// month, a row per day with the day's shift pattern and its 120 slots painted
+// with wish codes. The first change takes the scheHope edit lock; the main
+// window's register and cancel actions save or drop the month.
+class TfmStHope : public QWidget, public TfmStHopeService
+{
+    Q_OBJECT
+
+public:
+    static constexpr int SlotCols = 120;
+    static constexpr int HourCols = 30;
+    // Columns of EditGrid1 (4-6 hidden).
+    enum { DateCol = 0, HolidayCol = 1, ShiftCol = 2, MarkCol = 4, FontCol = 5, BrushCol = 6 };
+    // Columns of EditGrid3 (3 hidden).
+    enum { StartCol = 0, EndCol = 1, HoursCol = 2, FilledCol = 3 };
+
+    explicit TfmStHope(QWidget *owner = nullptr);
+    ~TfmStHope() override;
+
+    // --- Called by the main window.
+    QWidget *form() override { return this; }
+    bool SaveHopeMonth() override;
+    void CancelEdits() override;
+    void ChangeCellWidth(int step) override;
+    // The two reports: filled with the shown wishes, or blank.
+    bool PrintHopeTable(bool filled);
+
+    // --- Components.
+    QWidget *BaseTPanel;
+    QWidget *BaseLPanel;
+    QWidget *CPanel;
+    TPeriodPicker *DspHopeMonth; // " 日付" (Label2), the date box, UpDown10 and "今日"
+    QLabel *Label1; // the loaded employee's name
+    TDispanel *Dispanel2; // "社員": opens the employee search
+    QListWidget *EmpItem;
+    TStrGridEx *WorkBtnGrid;
+    TStrGridEx *TitleGrid1, *EditGrid1, *totalGrid1;
+    TStrGridEx *TitleGrid2, *TimebarGrid2, *EditGrid2, *totalGrid2;
+    TStrGridEx *TitleGrid3, *EditGrid3, *totalGrid3;
+    QMenu *PopupMenu2;
+    QAction *eRowUndo, *eRowCut, *eRowCopy, *eRowPaste, *eRowPattern;
+
+    // --- Set-up and loading.
+    bool BuildScreen();
+    bool ReloadMonth();
+    bool LoadHopeMonth();
+    void ClearGrids();
+    void FillHolidayMarks();
+    void FillFromStoredRows();
+    void LoadTimeBar();
+    void FillWishButtons();
+    void ApplyColorTheme();
+    void ArrangeLayout();
+    void BuildSlotColorTable();
+    TColor SlotColor(int code) const;
+
+    // --- Day arithmetic.
+    void RecalcHopeDay(int row);
+    void RecalcRow(int row);
+    void CalcTotals();
+
+    // --- Editing.
+    bool LockHopeTable();
+    void ChoosePatternForRow();
+    void ApplyPatternToRow(int row, const QString &patternName);
+    void UndoRow();
+    void ClearRow();
+    void CopyRows();
+    void PasteRows();
+
+    // The loaded employee and period; empty and invalid when none.
+    QString shownCode() const { return m_code; }
+    QString shownName() const { return m_name; }
+    const TPeriod &shownPeriod() const { return m_period; }
+    QString EmployeeStatusText;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildForm();
+    TStrGridEx *dayGrid(QWidget *parent, const char *name, int cols);
+    void showStatusTexts();
+    bool confirmNavigation();
+    void showLoadedSelection();
+    void PeriodChanged();
+    void EmpItemClick();
+    void Dispanel2Click();
+    bool warnWithoutEmployee();
+    void writeSlots(int row, const QByteArray &bytes);
+    void clearDay(int row);
+    void setPatternColors(int row, const QVariant &font, const QVariant &brush);
+    QByteArray slotBytes(int row) const;
+    QString wishCode() const;
+    void repaintDays();
+    void syncTopRow(TStrGridEx *source);
+    void slotMouseDown(Qt::MouseButton button, int x, int y);
+    void slotMouseMove(Qt::MouseButtons buttons, int x, int y);
+    void slotMouseUp();
+    void dayMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
+    void writeHopeRows();
+    void filterStoredRows();
+    void drawDay(QPainter &p, int col, int row, const QRect &rect);
+    void drawSlot(QPainter &p, int col, int row, const QRect &rect);
+    void drawTimes(QPainter &p, int col, int row, const QRect &rect);
+    void drawTotal(QPainter &p, int col, int row, const QRect &rect);
+    void drawTimeBar(QPainter &p, int col, int row, const QRect &rect);
+    void drawWishButton(QPainter &p, int col, int row, const QRect &rect);
+
+    bool Dragging = false;
+    int DragRow = -1;
+    // (code, colour) pairs: the work posts, then the fixed colour codes.
+    struct SlotColorEntry
+    {
+        int code = 0;
+        TColor color = 0;
+    };
+    std::array<SlotColorEntry, 31> SlotColorTable {};
+    int m_slotColorCount = 0;
+
+    TPeriod m_period;
+    QString m_code; // the employee the grids show
+    QString m_name;
+    int m_shownItem = -1;
+    bool m_syncing = false;
+};

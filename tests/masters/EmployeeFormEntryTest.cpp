@@ -1,0 +1,129 @@
+// The employee form used with the keyboard as its user does: whole dates
+// typed over the date boxes and the wage grid's start date, Tab through the
+// wage row, and captions that show whole.
+#include "EmployeeFixture.h"
+
+#include "controls/LabelBtn.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+class EmployeeFormEntryTest : public EmployeeFixture
+{
+protected:
+    void SetUp() override
+    {
+        EmployeeFixture::SetUp();
+        fmAMain->resize(1280, 800);
+        fmAMain->show();
+        fmAMain->eMtEmployeeExecute();
+        QApplication::setActiveWindow(fmAMain);
+        screen->PageControl1->setCurrentIndex(1);
+        QApplication::processEvents();
+    }
+
+    void showPage(int page)
+    {
+        screen->PageControl2->setCurrentIndex(page);
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+// Select all, type a whole date, Tab: the date typed is the one stored.
+TEST_F(EmployeeFormEntryTest, WholeDatesTypedOverTheDateBoxesAreKept)
+{
+    showPage(0);
+    QDateEdit *birthday = screen->DateTimePicker2;
+    ASSERT_TRUE(birthday->isVisible());
+    birthday->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(birthday, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(birthday, QStringLiteral("1990/04/01"));
+    QTest::keyClick(birthday, Qt::Key_Tab);
+    EXPECT_EQ(birthday->date(), QDate(1990, 4, 1));
+    EXPECT_EQ(field("Birthday"), QStringLiteral("1990/04/01"));
+    EXPECT_FALSE(birthday->hasFocus());
+
+    // A date that does not exist is refused with a word and stores nothing.
+    QDateEdit *entrance = screen->DateTimePicker3;
+    const QDate before = entrance->date();
+    entrance->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(entrance, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(entrance, QStringLiteral("2024/02/30"));
+    QTest::keyClick(entrance, Qt::Key_Tab);
+    EXPECT_EQ(entrance->date(), before);
+    EXPECT_TRUE(entrance->hasFocus());
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("有効な日付ではありません")));
+}
+
+// The start date typed over in its editor, then Tab and the rate: both land
+// in their own cells of the row.
+TEST_F(EmployeeFormEntryTest, TabLeavesTheStartDateForTheFirstRate)
+{
+    showPage(1);
+    TStrGridEx *g = screen->SalaryGrid;
+    ASSERT_TRUE(g->isVisible());
+    g->setFocus();
+    g->FocusCell(WageGridCell::Payday, 1, true);
+    QTest::keyClick(g, Qt::Key_F2);
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, g);
+    ASSERT_TRUE(g->EditorMode());
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("2025/10/01"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(g->Col(), WageGridCell::FirstRate);
+    EXPECT_EQ(g->Row(), 1);
+    EXPECT_EQ(g->Cells(WageGridCell::Payday, 1), QStringLiteral("2025/10/01"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1250"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(g->Cells(WageGridCell::FirstRate, 1), QStringLiteral("1250"));
+    EXPECT_EQ(g->Cells(WageGridCell::Payday, 1), QStringLiteral("2025/10/01"));
+    EXPECT_EQ(g->Col(), WageGridCell::FirstRate + 1);
+    // Shift+Tab goes back along the row.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(g->Col(), WageGridCell::FirstRate);
+    const QString code = field("Code");
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    EXPECT_EQ(stored(QStringLiteral("SELECT Hourpay1 FROM Employee2 WHERE Code = ? AND Payday = '2025-10-01'"), {code})
+                  .toInt(),
+        1250);
+}
+
+// Every caption of the form shows whole at the default font: the labels,
+// the label buttons ("パスワード", "UID　クリア") and the radio buttons of
+// "在籍区分", which also do not overlap one another.
+TEST_F(EmployeeFormEntryTest, EveryCaptionFitsItsWidget)
+{
+    showPage(0);
+    QWidget *panel = screen->EmpBasePanel;
+    for (QLabel *label : panel->findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty() || !label->pixmap().isNull())
+            continue;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+            << label->text().toStdString();
+    }
+    for (TLabelBtn *button : {screen->LabelBtn1, screen->LabelBtn2}) {
+        ASSERT_TRUE(button->isVisible());
+        EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(button->Caption()) + 2, button->width())
+            << button->Caption().toStdString();
+        EXPECT_GE(button->height(), QFontMetrics(button->font()).height());
+    }
+    QList<QRect> radios;
+    for (int i = 0; i < 3; ++i) {
+        QRadioButton *radio = screen->DBRadioGroup1->button(i);
+        ASSERT_TRUE(radio->isVisible());
+        EXPECT_GE(radio->height(), radio->sizeHint().height()) << i;
+        EXPECT_GE(radio->width(), radio->sizeHint().width()) << i;
+        const QRect at = radio->geometry();
+        EXPECT_TRUE(screen->DBRadioGroup1->contentsRect().contains(at)) << i;
+        for (const QRect &other : radios)
+            EXPECT_FALSE(at.intersects(other)) << i;
+        radios << at;
+    }
+}

@@ -1,0 +1,437 @@
+#include "SmtpTestServer.h"
+#include "StMailFixture.h"
+
+#include "views/SmtpSender.h"
+#include "views/jconvert.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+const QDate Mon(2024, 5, 20);
+const QString Password = QStringLiteral("s3cret-Pa55word");
+
+} // namespace
+
+class StMailSendTest : public StMailFixture
+{
+protected:
+    void SetUp() override
+    {
+        StMailFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_endpoint = smtpEndpoint();
+        const TestCertificates &certs = TestCertificates::get();
+        ASSERT_TRUE(certs.ok()) << certs.error().toStdString();
+        smtpEndpoint().CaFile = certs.caFile();
+        smtpEndpoint().ConnectTimeout = 20;
+        smtpEndpoint().TransferTimeout = 20;
+        qInstallMessageHandler(&StMailSendTest::keepMessage);
+        messages().clear();
+    }
+
+    void TearDown() override
+    {
+        qInstallMessageHandler(nullptr);
+        m_server.stop();
+        smtpEndpoint() = m_endpoint;
+        StMailFixture::TearDown();
+    }
+
+    static QStringList &messages()
+    {
+        static QStringList list;
+        return list;
+    }
+    static void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text) { messages().append(text); }
+
+    // Starts the server (TLS with the localhost certificate unless told
+    // otherwise) and points the settings at it.
+    void serve(SmtpTestServer::Options options = {}, bool tls = true, int oneTrans = 80, int waitTime = 0)
+    {
+        const TestCertificates &certs = TestCertificates::get();
+        if (tls && options.cert.isEmpty()) {
+            options.cert = certs.file("localhost.pem");
+            options.key = certs.file("localhost.key");
+        }
+        options.password = Password;
+        QString why;
+        ASSERT_TRUE(m_server.start(options, why)) << why.toStdString();
+        smtpEndpoint().Port = m_server.port();
+        settings(tls, oneTrans, waitTime);
+    }
+
+    void settings(bool tls, int oneTrans, int waitTime, const QString &password = Password)
+    {
+        IniSettings->writeString(QStringLiteral("SMTP"), QStringLiteral("HostName"), QStringLiteral("localhost"));
+        IniSettings->writeString(QStringLiteral("SMTP"), QStringLiteral("UserName"), QStringLiteral("shop"));
+        IniSettings->writeString(QStringLiteral("SMTP"), QStringLiteral("Password"), password);
+        IniSettings->writeString(QStringLiteral("SMTP"), QStringLiteral("FromName"), QStringLiteral("駅前店 ﾃﾝﾁｮｳ"));
+        IniSettings->writeString(
+            QStringLiteral("SMTP"), QStringLiteral("FromAddress"), QStringLiteral("boss@shop.example"));
+        IniSettings->writeBool(QStringLiteral("SMTP"), QStringLiteral("SmtpSSL"), tls);
+        IniSettings->writeInteger(QStringLiteral("SMTP"), QStringLiteral("OneTrans"), oneTrans);
+        IniSettings->writeInteger(QStringLiteral("SMTP"), QStringLiteral("WaitTime"), waitTime);
+        screen->LoadMailSettings();
+    }
+
+    // Recipients 社員1.. with addresses e1@... (an empty text: none), each
+    // with one planned day, built into mails.
+    void recipients(const QStringList &addresses)
+    {
+        for (int i = 0; i < addresses.size(); ++i) {
+            const QString code = QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+            addRecipient(code, QStringLiteral("社員%1").arg(i + 1), addresses.at(i));
+            addPlanned(code, Mon, QStringLiteral("早番"), 9, 18, 8);
+        }
+        build(Mon, Mon);
+        ASSERT_EQ(rows().size(), addresses.size());
+    }
+
+    void send()
+    {
+        ASSERT_TRUE(screen->eMailSend->isEnabled());
+        screen->eMailSend->trigger();
+    }
+
+    // The report's lines before the summary, and the summary's counts.
+    QStringList rowLines() const
+    {
+        const QStringList all = reportLines();
+        const int end = all.indexOf(QStringLiteral("========================================"));
+        return end < 0 ? all : all.mid(0, end);
+    }
+    QString summary(const QString &caption) const
+    {
+        for (const QString &line : reportLines())
+            if (line.startsWith(caption))
+                return line.mid(caption.size());
+        return QStringLiteral("<none>");
+    }
+    QStringList kekka()
+    {
+        QStringList list;
+        for (const auto &r : rows())
+            list << r.kekka;
+        return list;
+    }
+    QStringList recipientsOf(const QList<QJsonObject> &mails) const
+    {
+        QStringList list;
+        for (const QJsonObject &m : mails)
+            list << m.value(QStringLiteral("rcpt_tos")).toArray().first().toString();
+        return list;
+    }
+    int warnings() const
+    {
+        int n = 0;
+        for (const QString &text : m_responder->shownTexts())
+            n += text.startsWith(QStringLiteral("接続を拒否されました。")) ? 1 : 0;
+        return n;
+    }
+
+    SmtpTestServer m_server;
+    SmtpEndpoint m_endpoint;
+};
+
+TEST_F(StMailSendTest, BatchesGoOverOneConnectionEachWithACountedWaitBetween)
+{
+    serve({}, true, 2, 2);
+    recipients({QStringLiteral("e1@example.com"), QStringLiteral("e2@example.com"), QStringLiteral("e3@example.com"),
+        QString(), QStringLiteral("e5@example.com")});
+    screen->DBGridEx1->setCurrentIndex(screen->DBGridEx1->model()->index(1, 1));
+    screen->ToggleCurrentMail(); // 社員2 is not sent
+    int ticks = 0;
+    QObject::connect(screen->Timer1, &QTimer::timeout, screen, [&] {
+        ++ticks;
+        EXPECT_TRUE(screen->ViewLabel->text().startsWith(QStringLiteral("送信まで残り：")));
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    send();
+    const qint64 took = clock.elapsed();
+
+    // Batches 1～2, 3～4 and 5: three connections, each logged in over TLS.
+    const auto connections = m_server.events(QStringLiteral("connect"));
+    ASSERT_EQ(connections.size(), 3);
+    const auto logins = m_server.events(QStringLiteral("auth"));
+    ASSERT_EQ(logins.size(), 3);
+    for (const auto &l : logins) {
+        EXPECT_TRUE(l.value(QStringLiteral("ok")).toBool());
+        EXPECT_TRUE(l.value(QStringLiteral("tls")).toBool());
+    }
+    const auto mails = m_server.events(QStringLiteral("message"));
+    ASSERT_EQ(mails.size(), 3);
+    EXPECT_EQ(recipientsOf(mails),
+        (QStringList {
+            QStringLiteral("e1@example.com"), QStringLiteral("e3@example.com"), QStringLiteral("e5@example.com")}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(mails[i].value(QStringLiteral("conn")).toInt(), i + 1);
+    // A wait of two seconds between batches, none after the last (a third
+    // wait would take the run past six seconds).
+    const double t1 = connections[1].value(QStringLiteral("time")).toDouble();
+    const double t2 = connections[2].value(QStringLiteral("time")).toDouble();
+    EXPECT_GE(t1 - mails[0].value(QStringLiteral("time")).toDouble(), 1.9);
+    EXPECT_GE(t2 - mails[1].value(QStringLiteral("time")).toDouble(), 1.9);
+    EXPECT_LT(took, 5500);
+    EXPECT_GE(ticks, 1);
+
+    EXPECT_EQ(rowLines(),
+        (QStringList {QStringLiteral("社員1 : 成功 "), QStringLiteral("社員2 : --"), QStringLiteral("社員3 : 成功 "),
+            QStringLiteral("社員4 : アドレス無し"), QStringLiteral("社員5 : 成功 ")}));
+    EXPECT_EQ(summary(QStringLiteral("作成数　：　")), QStringLiteral("5"));
+    EXPECT_EQ(summary(QStringLiteral("対象数　：　")), QStringLiteral("4"));
+    EXPECT_EQ(summary(QStringLiteral("成功数　：　")), QStringLiteral("3"));
+    EXPECT_EQ(summary(QStringLiteral("失敗数　：　")), QStringLiteral("1"));
+    EXPECT_EQ(kekka(),
+        (QStringList {QStringLiteral("成功"), QString(), QStringLiteral("成功"), QStringLiteral("失敗"),
+            QStringLiteral("成功")}));
+    EXPECT_EQ(screen->ViewLabel->text(), QStringLiteral("=== 送信完了しました ==="));
+    EXPECT_FALSE(BusyFlag);
+    EXPECT_TRUE(screen->eMailmaking->isEnabled());
+    EXPECT_EQ(warnings(), 0);
+}
+
+TEST_F(StMailSendTest, MessagesAreSevenBitAndReadBackAsStored)
+{
+    serve();
+    addRecipient(QStringLiteral("001"), QStringLiteral("山田 ﾀﾛｳ"), QStringLiteral("taro@example.com"));
+    addPlanned(QStringLiteral("001"), Mon, QStringLiteral("ﾊﾟｰﾄ"), 9.5, 18, 7.5);
+    addRecipient(QStringLiteral("002"), QStringLiteral("高崎"), QStringLiteral("takasaki@example.com"));
+    addPlanned(QStringLiteral("002"), Mon, QStringLiteral("早番"), 9, 18, 8);
+    screen->Subject->setText(QStringLiteral("５月の勤務シフト 5/20"));
+    screen->header->setText(QStringLiteral(".先頭がドットの行"));
+    build(Mon, Mon);
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 2);
+    send();
+
+    const auto mails = m_server.events(QStringLiteral("message"));
+    ASSERT_EQ(mails.size(), 2);
+    const QString expectedTo[]
+        = {QStringLiteral("山田 タロウ <taro@example.com>"), QStringLiteral("高崎 <takasaki@example.com>")};
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject &m = mails[i];
+        ASSERT_FALSE(m.contains(QStringLiteral("decode_error")))
+            << m.value(QStringLiteral("decode_error")).toString().toStdString();
+        const QByteArray raw = QByteArray::fromHex(m.value(QStringLiteral("data")).toString().toLatin1());
+        for (char c : raw)
+            ASSERT_LT(static_cast<unsigned char>(c), 0x80);
+        EXPECT_EQ(
+            m.value(QStringLiteral("from_text")).toString(), QStringLiteral("駅前店 テンチョウ <boss@shop.example>"));
+        EXPECT_EQ(m.value(QStringLiteral("mail_from")).toString(), QStringLiteral("boss@shop.example"));
+        EXPECT_EQ(m.value(QStringLiteral("to_text")).toString(), expectedTo[i]);
+        EXPECT_EQ(m.value(QStringLiteral("subject_text")).toString(), QStringLiteral("５月の勤務シフト 5/20"));
+        EXPECT_EQ(
+            m.value(QStringLiteral("content_type")).toString(), QStringLiteral("text/plain; charset=ISO-2022-JP"));
+        EXPECT_EQ(m.value(QStringLiteral("encoding")).toString(), QStringLiteral("7bit"));
+        EXPECT_TRUE(raw.contains("\r\nDate: ") || raw.startsWith("Date: "));
+        EXPECT_TRUE(raw.contains("\r\nMessage-ID: <"));
+        // The body is the conversion of the stored body, byte for byte.
+        const QByteArray body = raw.mid(raw.indexOf("\r\n\r\n") + 4);
+        EXPECT_EQ(body, SjisToIso2022Jp(Codec::toCp932(stored[i].body)));
+        EXPECT_TRUE(stored[i].body.startsWith(QStringLiteral(".先頭がドットの行\r\n")));
+    }
+    // Half-width katakana arrive widened; everything else as stored.
+    EXPECT_EQ(mails[0].value(QStringLiteral("body_text")).toString(),
+        QString(stored[0].body)
+            .replace(QStringLiteral("ﾊﾟｰﾄ"), QStringLiteral("パート"))
+            .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_EQ(mails[1].value(QStringLiteral("body_text")).toString(),
+        QString(stored[1].body).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+TEST_F(StMailSendTest, StopDuringTheWaitEndsTheRunAndTheNextRunSends)
+{
+    serve({}, true, 1, 30);
+    recipients({QStringLiteral("e1@example.com"), QStringLiteral("e2@example.com"), QStringLiteral("e3@example.com")});
+    QTimer::singleShot(300, screen, [this] {
+        // Everything but the stop waits while the mails go out.
+        EXPECT_TRUE(BusyFlag);
+        EXPECT_FALSE(screen->eMailmaking->isEnabled());
+        EXPECT_FALSE(screen->eMailSend->isEnabled());
+        EXPECT_FALSE(screen->eProperty->isEnabled());
+        EXPECT_FALSE(screen->PageControl1->tabBar()->isEnabled());
+        EXPECT_TRUE(screen->eDiscont->isEnabled());
+        screen->eDiscont->trigger();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    send();
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_EQ(m_server.events(QStringLiteral("connect")).size(), 1);
+    EXPECT_EQ(m_server.events(QStringLiteral("message")).size(), 1);
+    EXPECT_EQ(rowLines(), QStringList {QStringLiteral("社員1 : 成功 ")});
+    EXPECT_EQ(summary(QStringLiteral("対象数　：　")), QStringLiteral("1"));
+    EXPECT_EQ(summary(QStringLiteral("成功数　：　")), QStringLiteral("1"));
+    EXPECT_EQ(summary(QStringLiteral("失敗数　：　")), QStringLiteral("0"));
+
+    // The next run starts afresh and sends every checked row.
+    IniSettings->writeInteger(QStringLiteral("SMTP"), QStringLiteral("WaitTime"), 0);
+    send();
+    EXPECT_EQ(m_server.events(QStringLiteral("message")).size(), 4);
+    EXPECT_EQ(summary(QStringLiteral("成功数　：　")), QStringLiteral("3"));
+}
+
+TEST_F(StMailSendTest, RefusedMailsFailAndTheOthersStillGoInPlainText)
+{
+    SmtpTestServer::Options options;
+    options.plainAuth = true;
+    options.rejectRcpt = {QStringLiteral("nobody@example.com")};
+    options.rejectData = {QStringLiteral("spam@example.com")};
+    serve(options, false);
+    recipients(
+        {QStringLiteral("e1@example.com"), QStringLiteral("nobody@example.com"), QStringLiteral("spam@example.com"),
+            QStringLiteral("bad address@example.com"), QStringLiteral("e5@example.com")});
+    send();
+
+    const QStringList lines = rowLines();
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], QStringLiteral("社員1 : 成功 "));
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("社員%1 : 失敗 ").arg(i + 1))) << lines[i].toStdString();
+    EXPECT_EQ(lines[4], QStringLiteral("社員5 : 成功 "));
+    EXPECT_EQ(kekka(),
+        (QStringList {QStringLiteral("成功"), QStringLiteral("失敗"), QStringLiteral("失敗"), QStringLiteral("失敗"),
+            QStringLiteral("成功")}));
+    EXPECT_EQ(summary(QStringLiteral("成功数　：　")), QStringLiteral("2"));
+    EXPECT_EQ(summary(QStringLiteral("失敗数　：　")), QStringLiteral("3"));
+    // Only the two good ones were accepted; the bad address never reached the server.
+    QStringList accepted;
+    for (const auto &m : m_server.events(QStringLiteral("message")))
+        if (m.value(QStringLiteral("accepted")).toBool())
+            accepted << m.value(QStringLiteral("rcpt_tos")).toArray().first().toString();
+    EXPECT_EQ(accepted, (QStringList {QStringLiteral("e1@example.com"), QStringLiteral("e5@example.com")}));
+    for (const auto &m : m_server.events(QStringLiteral("message")))
+        EXPECT_FALSE(m.value(QStringLiteral("tls")).toBool());
+    EXPECT_EQ(warnings(), 0);
+}
+
+TEST_F(StMailSendTest, AConnectionDroppedAfterTheFirstMailFailsTheRest)
+{
+    SmtpTestServer::Options options;
+    options.dropAfter = 1;
+    serve(options);
+    recipients({QStringLiteral("e1@example.com"), QStringLiteral("e2@example.com"), QStringLiteral("e3@example.com")});
+    send();
+    const QStringList lines = rowLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("社員1 : 成功 "));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("社員2 : 失敗 "))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("社員3 : 失敗 "))) << lines[2].toStdString();
+    EXPECT_EQ(m_server.events(QStringLiteral("connect")).size(), 1);
+    EXPECT_EQ(m_server.events(QStringLiteral("message")).size(), 1);
+    EXPECT_EQ(summary(QStringLiteral("成功数　：　")), QStringLiteral("1"));
+    EXPECT_EQ(summary(QStringLiteral("失敗数　：　")), QStringLiteral("2"));
+}
+
+TEST_F(StMailSendTest, FailedConnectionsWarnWithTheCodeAndSendNothing)
+{
+    const TestCertificates &certs = TestCertificates::get();
+    struct Case
+    {
+        const char *what;
+        QString cert, key;
+        bool offerTls;
+        bool listen;
+        QString password;
+    } cases[] = {
+        {"refused connection", {}, {}, true, false, Password},
+        {"wrong password", {}, {}, true, true, QStringLiteral("wrong")},
+        {"unknown certificate", certs.file("stranger.pem"), certs.file("stranger.key"), true, true, Password},
+        {"certificate of another host", certs.file("other.pem"), certs.file("other.key"), true, true, Password},
+        {"no STARTTLS offered", {}, {}, false, true, Password},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int warnedBefore = warnings();
+        SmtpTestServer server;
+        if (c.listen) {
+            SmtpTestServer::Options options;
+            options.password = Password;
+            if (c.offerTls) {
+                options.cert = c.cert.isEmpty() ? certs.file("localhost.pem") : c.cert;
+                options.key = c.key.isEmpty() ? certs.file("localhost.key") : c.key;
+            }
+            QString why;
+            ASSERT_TRUE(server.start(options, why)) << why.toStdString();
+            smtpEndpoint().Port = server.port();
+        } else {
+            smtpEndpoint().Port = SmtpTestServer::closedPort();
+        }
+        settings(true, 80, 0, c.password);
+        if (rows().isEmpty())
+            recipients({QStringLiteral("e1@example.com"), QString(), QStringLiteral("e3@example.com")});
+        send();
+        EXPECT_EQ(warnings(), warnedBefore + 1);
+        if (QString::fromLatin1(c.what) == QStringLiteral("wrong password")) {
+            EXPECT_EQ(m_responder->lastText(), QStringLiteral("接続を拒否されました。535"));
+        }
+        const QStringList lines = rowLines();
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("社員1 : 失敗 "))) << lines[0].toStdString();
+        EXPECT_GT(lines[0].size(), QStringLiteral("社員1 : 失敗 ").size());
+        EXPECT_EQ(lines[1], QStringLiteral("社員2 : アドレス無し"));
+        EXPECT_TRUE(lines[2].startsWith(QStringLiteral("社員3 : 失敗 "))) << lines[2].toStdString();
+        EXPECT_EQ(summary(QStringLiteral("対象数　：　")), QStringLiteral("3"));
+        EXPECT_EQ(summary(QStringLiteral("成功数　：　")), QStringLiteral("0"));
+        EXPECT_EQ(summary(QStringLiteral("失敗数　：　")), QStringLiteral("3"));
+        EXPECT_EQ(kekka(), (QStringList {QStringLiteral("失敗"), QStringLiteral("失敗"), QStringLiteral("失敗")}));
+        // Nothing went out, and nothing was said in plain text.
+        EXPECT_TRUE(server.events(QStringLiteral("message")).isEmpty());
+        for (const auto &login : server.events(QStringLiteral("auth"))) {
+            EXPECT_TRUE(login.value(QStringLiteral("tls")).toBool());
+            EXPECT_FALSE(login.value(QStringLiteral("ok")).toBool());
+        }
+        if (QString::fromLatin1(c.what) != QStringLiteral("wrong password")) {
+            EXPECT_TRUE(server.events(QStringLiteral("auth")).isEmpty());
+        }
+        EXPECT_FALSE(screen->Memo1->toPlainText().contains(Password));
+        server.stop();
+    }
+}
+
+TEST_F(StMailSendTest, ThePasswordGoesToTheLoginOnly)
+{
+    serve();
+    recipients({QStringLiteral("e1@example.com"), QStringLiteral("e2@example.com")});
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    send();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const auto logins = m_server.events(QStringLiteral("auth"));
+    ASSERT_EQ(logins.size(), 1);
+    EXPECT_TRUE(logins[0].value(QStringLiteral("ok")).toBool());
+    EXPECT_EQ(m_server.events(QStringLiteral("message")).size(), 2);
+
+    QTemporaryDir dir;
+    const QString old = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    screen->SaveReport();
+    QFile log(dir.filePath(QStringLiteral("smtpmail.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logBytes = log.readAll();
+    QDir::setCurrent(old);
+
+    const QByteArray secret = Password.toUtf8();
+    EXPECT_FALSE(logBytes.contains(secret));
+    EXPECT_FALSE(screen->Memo1->toPlainText().contains(Password));
+    EXPECT_EQ(out.find(secret.constData()), std::string::npos);
+    EXPECT_EQ(err.find(secret.constData()), std::string::npos);
+    for (const QString &m : messages())
+        EXPECT_FALSE(m.contains(Password));
+    for (const QString &t : m_responder->shownTexts())
+        EXPECT_FALSE(t.contains(Password));
+    for (const auto &m : m_server.events(QStringLiteral("message")))
+        EXPECT_FALSE(QByteArray::fromHex(m.value(QStringLiteral("data")).toString().toLatin1()).contains(secret));
+}

@@ -1,0 +1,129 @@
+#!/usr/bin/python3
+"""A mail server for the mail screen's tests, on 127.0.0.1 only.
+
+Listens on a free port and prints "PORT <n>" once it accepts connections.
+Every connection, login and message goes to the log file as one JSON line.
+Stops by itself when its standard input closes or its lifetime ends.
+"""
+import argparse
+import asyncio
+import email
+import email.header
+import json
+import os
+import ssl
+import sys
+import threading
+import time
+
+from aiosmtpd.smtp import SMTP, AuthResult
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--log", required=True)
+parser.add_argument("--cert")
+parser.add_argument("--key")
+parser.add_argument("--user", default="")
+parser.add_argument("--password", default="")
+parser.add_argument("--plain-auth", action="store_true", help="allow AUTH without TLS")
+parser.add_argument("--reject-rcpt", action="append", default=[])
+parser.add_argument("--reject-data", action="append", default=[])
+parser.add_argument("--drop-after", type=int, default=0, help="close a connection after this many messages")
+parser.add_argument("--lifetime", type=float, default=60)
+args = parser.parse_args()
+
+log_lock = threading.Lock()
+
+
+def log(event, **fields):
+    fields["event"] = event
+    fields["time"] = time.time()
+    with log_lock, open(args.log, "a") as f:
+        f.write(json.dumps(fields) + "\n")
+
+
+def decoded(data):
+    """The headers and the body as a mail reader shows them."""
+    try:
+        msg = email.message_from_bytes(data)
+
+        def header(name):
+            return str(email.header.make_header(email.header.decode_header(msg[name])))
+
+        return {
+            "from_text": header("From"),
+            "to_text": header("To"),
+            "subject_text": msg["Subject"].encode("ascii").decode("iso2022_jp"),
+            "body_text": msg.get_payload(decode=True).decode("iso2022_jp").replace("\r\n", "\n"),
+            "content_type": msg["Content-Type"],
+            "encoding": msg["Content-Transfer-Encoding"],
+        }
+    except Exception as error:  # the test sees what could not be read
+        return {"decode_error": repr(error)}
+
+
+class Handler:
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address in args.reject_rcpt:
+            return "550 5.1.1 No such user"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        fields = decoded(envelope.original_content)
+        log("message", conn=server.conn_id, tls=session.ssl is not None, mail_from=envelope.mail_from,
+            rcpt_tos=envelope.rcpt_tos, data=envelope.original_content.hex(),
+            accepted=not any(r in args.reject_data for r in envelope.rcpt_tos), **fields)
+        if any(r in args.reject_data for r in envelope.rcpt_tos):
+            return "554 5.6.0 Message refused"
+        server.messages += 1
+        if args.drop_after and server.messages >= args.drop_after:
+            asyncio.get_running_loop().call_soon(server.transport.close)
+        return "250 Message accepted for delivery"
+
+
+def authenticator(server, session, envelope, mechanism, auth_data):
+    ok = (auth_data.login.decode() == args.user and auth_data.password.decode() == args.password)
+    log("auth", conn=server.conn_id, tls=session.ssl is not None, mechanism=mechanism, ok=ok)
+    return AuthResult(success=ok, handled=False)
+
+
+context = None
+if args.cert:
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(args.cert, args.key)
+
+connections = 0
+
+
+def factory():
+    global connections
+    connections += 1
+    smtp = SMTP(Handler(), hostname="localhost", tls_context=context, require_starttls=False,
+                auth_required=bool(args.user), auth_require_tls=not args.plain_auth,
+                authenticator=authenticator, timeout=30)
+    smtp.conn_id = connections
+    smtp.messages = 0
+    log("connect", conn=connections)
+    return smtp
+
+
+async def main():
+    loop = asyncio.get_running_loop()
+    server = await loop.create_server(factory, host="127.0.0.1", port=0)
+    port = server.sockets[0].getsockname()[1]
+    sys.stdout.write("PORT %d\n" % port)
+    sys.stdout.flush()
+    stop = asyncio.Event()
+
+    def watch_stdin():
+        sys.stdin.read()
+        loop.call_soon_threadsafe(stop.set)
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    loop.call_later(args.lifetime, stop.set)
+    await stop.wait()
+    server.close()
+
+
+asyncio.run(main())
+os._exit(0)
