@@ -17,12 +17,12 @@
 #include "platform/db/DbTable.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -38,16 +38,12 @@ TfmdbUpdate::TfmdbUpdate(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("fmdbUpdate"));
     setWindowTitle(QStringLiteral("更新"));
 
-    Dispanel1 = new TDispanel(this);
-    Dispanel1->setObjectName(QStringLiteral("Dispanel1"));
-    Dispanel1->setMinimumHeight(48);
-    Dispanel1->setColor(MaintenanceHeadingColor());
-    Dispanel1->setText(QStringLiteral("旧データをバージョン４のデータフォーマットに更新します。"));
+    Dispanel1 = MakeHeadingPanel(this, QStringLiteral("旧データをバージョン４のデータフォーマットに更新します。"), 48);
 
     UpdateDBpath = new QLineEdit(this);
     UpdateDBpath->setObjectName(QStringLiteral("UpdateDBpath"));
     UpdateDBpath->setReadOnly(true);
-    UpdateDBpath->setMinimumWidth(320);
+    UpdateDBpath->setMinimumWidth(360);
     auto *pathRow = new QHBoxLayout;
     pathRow->addWidget(new QLabel(QStringLiteral("接続先"), this));
     pathRow->addWidget(UpdateDBpath, 1);
@@ -56,15 +52,9 @@ TfmdbUpdate::TfmdbUpdate(QWidget *parent) : QDialog(parent)
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     Button3 = new QPushButton(QStringLiteral("キャンセル"), this);
     Button3->setObjectName(QStringLiteral("Button3"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(Button3);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Dispanel1);
-    layout->addLayout(pathRow);
-    layout->addLayout(buttons);
+    LayOutTaskDialog(this, Dispanel1, pathRow, OKBtn, Button3);
+    // The heading is one line.
+    setMinimumWidth(QFontMetrics(Dispanel1->TextFont()).horizontalAdvance(Dispanel1->Text()) + 80);
 
     tbUpdateTable = new DbTable(dm1 ? dm1->dbDatabase1 : nullptr, QString(), this);
     tbUpdateTable->setObjectName(QStringLiteral("tbUpdateTable"));
