@@ -3,6 +3,8 @@
 #include "core/ShellHooks.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -81,4 +83,28 @@ void TfmProgBar::closeEvent(QCloseEvent *event)
 {
     // The window goes only when its caller hides it.
     event->ignore();
+}
+
+TProgBarScope::TProgBarScope(bool on, int maximum)
+{
+    if (!on || !fmProgBar)
+        return;
+    m_on = true;
+    fmProgBar->Gauge1->setMaximum(std::max(1, maximum));
+    fmProgBar->Gauge1->setValue(0);
+    fmProgBar->show();
+}
+
+TProgBarScope::~TProgBarScope()
+{
+    if (m_on && fmProgBar)
+        fmProgBar->hide();
+}
+
+void TProgBarScope::step(int done)
+{
+    if (!m_on || !fmProgBar)
+        return;
+    fmProgBar->Gauge1->setValue(done);
+    fmProgBar->repaint();
 }

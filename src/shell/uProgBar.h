@@ -32,3 +32,20 @@ protected:
 };
 
 extern TfmProgBar *fmProgBar;
+
+// The progress window of a run over every employee: shown with Gauge1 at 0
+// of maximum (at least 1) when on, hidden again on every way out.
+class TProgBarScope
+{
+public:
+    TProgBarScope(bool on, int maximum);
+    ~TProgBarScope();
+    TProgBarScope(const TProgBarScope &) = delete;
+    TProgBarScope &operator=(const TProgBarScope &) = delete;
+
+    // Sets the gauge to done and repaints the window.
+    void step(int done);
+
+private:
+    bool m_on = false;
+};

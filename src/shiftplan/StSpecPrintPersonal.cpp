@@ -59,36 +59,6 @@ TBarCodes barCodes(const DbField &field)
     return out;
 }
 
-// The progress window of the all-employee run, hidden again in every case.
-class ProgressScope
-{
-public:
-    ProgressScope(bool on, int maximum)
-    {
-        if (!on || !fmProgBar)
-            return;
-        m_on = true;
-        fmProgBar->Gauge1->setMaximum(std::max(1, maximum));
-        fmProgBar->Gauge1->setValue(0);
-        fmProgBar->show();
-    }
-    ~ProgressScope()
-    {
-        if (m_on && fmProgBar)
-            fmProgBar->hide();
-    }
-    void step(int done)
-    {
-        if (!m_on || !fmProgBar)
-            return;
-        fmProgBar->Gauge1->setValue(done);
-        fmProgBar->repaint();
-    }
-
-private:
-    bool m_on = false;
-};
-
 } // namespace
 
 bool TfmStSpec::PrintPersonalTable(int all)
@@ -103,7 +73,7 @@ bool TfmStSpec::PrintPersonalTable(int all)
     const QString title
         = all == 1 ? QStringLiteral("個人別シフト表　Ａ４縦（全員）") : QStringLiteral("個人別シフト表　Ａ４縦");
     DbTable *employees = dm1->tbEmployee;
-    ProgressScope progress(all == 1, employees ? employees->recordCount() : 0);
+    TProgBarScope progress(all == 1, employees ? employees->recordCount() : 0);
     try {
         TPeriod period;
         GetClosingPeriod(period, SpecDaysPicker->date());
