@@ -8,6 +8,7 @@ void registerReportScreens()
     hostedScreens().createSmtable = [](QWidget *owner) -> TfmSmtableService * {
         auto *screen = new TfmSmtable(owner);
         fmSmtable = screen;
+        registerSmTableReports(screen);
         return screen;
     };
 }

@@ -11,6 +11,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class TPeriodPicker;
+class TReportDocument;
 class TStrGridEx;
 enum class SummaryGrid;
 
@@ -90,6 +91,13 @@ public:
     // The file name the export of the tab proposes.
     QString csvFileName(int tab) const;
 
+    // Printouts; each returns whether pages were recorded.
+    // 出勤表 of the daily tab's employee or of every employee, A4 landscape.
+    bool PrintAttendanceSheet(bool actual);
+    bool PrintAttendanceSheetAll(bool actual);
+    // The 出勤表 page of one employee (false, and no page, without rows).
+    bool DrawAttendanceSheetPage(const QString &code, bool actual, TReportDocument &doc);
+
     void ApplyBorderColor();
     void eSearchExecute();
 
@@ -116,3 +124,7 @@ private:
     bool m_loadFailed = false;
     bool m_aborted = false; // the last refresh's load was stopped
 };
+
+// Installs the screen's printouts in the print dialog's report dispatch;
+// called when the screen is created.
+void registerSmTableReports(TfmSmtable *screen);

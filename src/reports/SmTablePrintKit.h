@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/BasicInfRecord.h"
+#include "core/CalcTypes.h"
+
+#include <QColor>
+#include <QDate>
+#include <QMap>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class TPrevX;
+class TReportDocument;
+
+// What the printouts of the hour-summary screen share: the rows of an
+// employee's daily summary read into memory, the employee and shop data of
+// the headers, the number texts, the personal sheet frame and the drivers
+// that print one employee or every employee.
+namespace SmTablePrint {
+
+// One row of a summary, by column name.
+class TSummaryRow
+{
+public:
+    TSummaryRow() = default;
+    explicit TSummaryRow(QVariantMap values) : m_values(std::move(values)) { }
+    QVariant value(const char *name) const { return m_values.value(QString::fromLatin1(name)); }
+    // 0 for a null or missing value.
+    double number(const char *name) const { return value(name).toDouble(); }
+    QString text(const char *name) const { return value(name).toString(); }
+    // The value's plain number text ("7.5"), empty when null.
+    QString plainNumber(const char *name) const;
+
+private:
+    QVariantMap m_values;
+};
+
+// The daily summary of one employee: the day rows by date and the total row.
+struct TDailySummary
+{
+    QMap<QDate, TSummaryRow> days;
+    std::optional<TSummaryRow> total;
+};
+// Reads the employee's daily summary of the period; false when it has no
+// rows or the query failed (reported already).
+bool loadDailySummary(const QString &code, const TPeriod &period, TDailySummary &out);
+
+struct TEmployeeInfo
+{
+    QString name;
+    QString employ;
+    QString affName;
+};
+// Name, post and affiliation of an Employee1 row; empty when not found.
+TEmployeeInfo employeeInfo(const QString &code);
+// The shop's BasicInf row as a record (the defaults when it cannot be read).
+TBasicInf shopInfo();
+
+// Texts of numbers and columns.
+QString fit(const QString &pattern, const QString &text);
+QString hoursText(double hours); // "#0.00;; "
+QString moneyText(double money); // "#,##0;; "
+
+// The pen widths of the rules: W1, W2 and W3 are 1, 2 and 3 times the rate.
+struct TPens
+{
+    int w1, w2, w3;
+};
+TPens pens(const TReportDocument &doc);
+
+// Begins the document for its first page and starts a new page afterwards.
+void startPage(TReportDocument &doc);
+
+// Title, employee box, stamp boxes and the empty table of an employee's
+// sheet: the daily form (31 days and a total) or the monthly form (12 months
+// and a total).
+void DrawPersonalSheetFrame(TReportDocument &doc, const QString &code, bool monthly, bool actual,
+    const QString &title, const QDate &start, const QDate &end);
+
+// The page routine of one employee: reads the employee's data, starts the
+// page (startPage) only when there is something to draw, draws it and
+// returns whether it did.
+using TEmployeePage = std::function<bool(const QString &code, TReportDocument &doc)>;
+
+// How a printout is recorded.
+struct TDocumentSpec
+{
+    QString title;
+    int paperSize = 0;
+    int orientation = 0;
+    int zoom = 0; // 0: the paper's saved zoom
+};
+
+// The employee of the combo, when there are employees, one is chosen and
+// has days in the period: one page. False when nothing was printed.
+bool printOneEmployee(const QComboBox *box, const TPeriod &period, const TDocumentSpec &spec, const TEmployeePage &page);
+
+// Every employee of the employee table in its order who has days in the
+// period, one page each; the document begins at the first printed one. The
+// progress window shows gaugeMaximum, advanced for every employee (stepEvery)
+// or for every printed one. False when nobody was printed.
+bool printAllEmployees(
+    const TPeriod &period, const TDocumentSpec &spec, int gaugeMaximum, bool stepEvery, const TEmployeePage &page);
+
+} // namespace SmTablePrint
