@@ -36,7 +36,7 @@ QStringList stampCaptions()
         printSetting("Rec_3", QStringLiteral("担当"))};
 }
 
-void drawStampBoxes(TPrevX &prev, int left, int top, int bottom, int penWidth, const QColor &color)
+void drawStampBoxes(TPrevX &prev, int left, int top, int bottom, int captionY, int penWidth, const QColor &color)
 {
     constexpr int BoxWidth = 150;
     constexpr int BandHeight = 50;
@@ -48,7 +48,7 @@ void drawStampBoxes(TPrevX &prev, int left, int top, int bottom, int penWidth, c
     ShiftPaper::useFont(prev, 9, color);
     const QStringList captions = stampCaptions();
     for (int i = 0; i < 3; ++i)
-        prev.TextCenter(left + i * BoxWidth, left + (i + 1) * BoxWidth, top + 13, captions.at(i));
+        prev.TextCenter(left + i * BoxWidth, left + (i + 1) * BoxWidth, captionY, captions.at(i));
 }
 
 QStringList allowanceCaptions(const TBasicInf &info, bool shortForm)

@@ -27,9 +27,9 @@ QString periodText(bool actual, const QDate &start, const QDate &end);
 // The captions of the three stamp boxes, [Print] "Rec_1".."Rec_3".
 QStringList stampCaptions();
 // Three stamp boxes of 150 x (bottom - top) side by side from left, with an
-// upper band of 50 holding their captions (size 9, centred, top + 13); pen
-// of the given width, rules and captions in color.
-void drawStampBoxes(TPrevX &prev, int left, int top, int bottom, int penWidth, const QColor &color);
+// upper band of 50 holding their captions (size 9, centred, at captionY);
+// pen of the given width, rules and captions in color.
+void drawStampBoxes(TPrevX &prev, int left, int top, int bottom, int captionY, int penWidth, const QColor &color);
 
 // The captions of time classes 1-4: the fixed names with Fixwage, else
 // Allo1..Allo4. The short form gives "普通勤"... or the allowance names

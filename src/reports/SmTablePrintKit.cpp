@@ -4,10 +4,12 @@
 #include "controls/ReportParts.h"
 #include "controls/ReportProtocol.h"
 #include "controls/ShiftPaper.h"
+#include "core/ClosingPeriods.h"
 #include "core/DatabaseChecks.h"
 #include "core/Globals.h"
 #include "core/Lookups.h"
 #include "core/udm1.h"
+#include "platform/Codec.h"
 #include "platform/DelphiFormat.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbQuery.h"
@@ -22,6 +24,13 @@ namespace SmTablePrint {
 using ShiftPaper::line;
 using ShiftPaper::useFont;
 using ShiftPaper::usePen;
+
+TPeriod closingPeriodOf(const QDate &date)
+{
+    TPeriod period;
+    GetClosingPeriod(period, date);
+    return period;
+}
 
 QString TSummaryRow::plainNumber(const char *name) const
 {
@@ -103,6 +112,34 @@ TPens pens(const TReportDocument &doc)
 {
     const int rate = doc.settings().penRate;
     return {rate, 2 * rate, 3 * rate};
+}
+
+QStringList wrapNote(const QString &note, int maxBytes)
+{
+    QString rest = note;
+    rest.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
+    QStringList lines;
+    while (!rest.isEmpty()) {
+        if (Codec::cp932Length(rest) <= maxBytes) {
+            lines << rest;
+            break;
+        }
+        const QString head = Codec::cutCp932(rest, maxBytes);
+        if (head.isEmpty()) { // a character wider than the line
+            lines << rest.left(1);
+            rest.remove(0, 1);
+            continue;
+        }
+        const qsizetype blank = std::max(head.lastIndexOf(u' '), head.lastIndexOf(QChar(0x3000)));
+        if (blank > 0) {
+            lines << head.left(blank);
+            rest.remove(0, blank + 1);
+        } else {
+            lines << head;
+            rest.remove(0, head.size());
+        }
+    }
+    return lines;
 }
 
 void startPage(TReportDocument &doc)
@@ -200,7 +237,7 @@ void DrawPersonalSheetFrame(TReportDocument &doc, const QString &code, bool mont
         line(prev, x, 220, x, 340);
     line(prev, 1650, 140, 1650, 340);
 
-    ReportParts::drawStampBoxes(prev, 2280, 140, 340, w.w1, frame);
+    ReportParts::drawStampBoxes(prev, 2280, 140, 340, 153, w.w1, frame);
 
     useFont(prev, 20, frame);
     prev.TextCenter(0, 2730, 0, title);

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -21,6 +22,9 @@ class TReportDocument;
 // the headers, the number texts, the personal sheet frame and the drivers
 // that print one employee or every employee.
 namespace SmTablePrint {
+
+// The closing period of a date.
+TPeriod closingPeriodOf(const QDate &date);
 
 // One row of a summary, by column name.
 class TSummaryRow
@@ -71,6 +75,11 @@ struct TPens
     int w1, w2, w3;
 };
 TPens pens(const TReportDocument &doc);
+
+// A note in lines of at most maxBytes CP932 bytes, each broken after its
+// last blank (dropped) or, without one, at the limit; never inside a
+// character.
+QStringList wrapNote(const QString &note, int maxBytes = 18);
 
 // Begins the document for its first page and starts a new page afterwards.
 void startPage(TReportDocument &doc);

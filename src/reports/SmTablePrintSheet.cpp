@@ -19,13 +19,6 @@ using namespace SmTablePrint;
 
 namespace {
 
-TPeriod closingPeriod(const QDate &date)
-{
-    TPeriod period;
-    GetClosingPeriod(period, date);
-    return period;
-}
-
 TDocumentSpec attendanceSheetSpec(bool actual)
 {
     return {actual ? QStringLiteral("出勤表【実績】Ａ４横") : QStringLiteral("出勤表【予定】Ａ４横"),
@@ -81,7 +74,7 @@ void drawSheetLine(TPrevX &prev, const TSummaryRow &row, bool total, bool actual
 bool TfmSmtable::DrawAttendanceSheetPage(const QString &code, bool actual, TReportDocument &doc)
 {
     const QDate date = DateTimePicker5->date();
-    const TPeriod period = closingPeriod(date);
+    const TPeriod period = closingPeriodOf(date);
     // The data first: a failed or empty summary leaves no page behind.
     TDailySummary summary;
     if (!loadDailySummary(code, period, summary))
@@ -110,7 +103,7 @@ bool TfmSmtable::DrawAttendanceSheetPage(const QString &code, bool actual, TRepo
 
 bool TfmSmtable::PrintAttendanceSheet(bool actual)
 {
-    return printOneEmployee(ComboBox4, closingPeriod(DateTimePicker5->date()), attendanceSheetSpec(actual),
+    return printOneEmployee(ComboBox4, closingPeriodOf(DateTimePicker5->date()), attendanceSheetSpec(actual),
         [this, actual](const QString &code, TReportDocument &doc) {
             return DrawAttendanceSheetPage(code, actual, doc);
         });
@@ -119,7 +112,7 @@ bool TfmSmtable::PrintAttendanceSheet(bool actual)
 bool TfmSmtable::PrintAttendanceSheetAll(bool actual)
 {
     const int employees = dm1 && dm1->tbEmployee ? dm1->tbEmployee->recordCount() : 0;
-    return printAllEmployees(closingPeriod(DateTimePicker5->date()), attendanceSheetSpec(actual), employees, true,
+    return printAllEmployees(closingPeriodOf(DateTimePicker5->date()), attendanceSheetSpec(actual), employees, true,
         [this, actual](const QString &code, TReportDocument &doc) {
             return DrawAttendanceSheetPage(code, actual, doc);
         });

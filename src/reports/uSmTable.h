@@ -97,6 +97,13 @@ public:
     bool PrintAttendanceSheetAll(bool actual);
     // The 出勤表 page of one employee (false, and no page, without rows).
     bool DrawAttendanceSheetPage(const QString &code, bool actual, TReportDocument &doc);
+    // 勤怠報告書 and 出勤簿 (actual figures), A4 portrait.
+    bool PrintAttendanceReport();
+    bool PrintAttendanceReportAll();
+    bool PrintAttendanceRegister();
+    bool PrintAttendanceRegisterAll();
+    bool DrawAttendanceReportPage(const QString &code, TReportDocument &doc);
+    bool DrawAttendanceRegisterPage(const QString &code, TReportDocument &doc);
 
     void ApplyBorderColor();
     void eSearchExecute();
