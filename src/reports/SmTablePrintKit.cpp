@@ -317,4 +317,47 @@ bool printAllEmployees(
     return true;
 }
 
+QString pageText(int page, int pages)
+{
+    return Delphi::format(QStringLiteral("Page:%2d/%2d"), {page, pages});
+}
+
+void printGridList(int rowCount, const TGridList &list)
+{
+    const int items = std::max(0, rowCount - 2);
+    // A grid without items still prints its header and total line.
+    const int pages = std::max(1, (items + list.perPage - 1) / list.perPage);
+    TReportDocument doc(list.spec.title, list.spec.paperSize, list.spec.orientation, list.spec.zoom);
+    doc.begin();
+    TPrevX &prev = doc.prev();
+    const QColor frame = doc.frameColor();
+    auto firstLines = [&](int page) {
+        list.header(doc, page, pages);
+        if (page != 1)
+            return;
+        list.line(prev, 1, 225, true);
+        usePen(prev, frame, pens(doc).w2);
+        line(prev, 0, 270, 2730, 270);
+    };
+    int page = 1;
+    int j = 0;
+    firstLines(page);
+    for (int row = 2; row < rowCount; ++row) {
+        if (j == 0 && row > 2)
+            firstLines(page);
+        const int y = (page == 1 ? 290 : 230) + 50 * j;
+        list.line(prev, row, y, false);
+        ++j;
+        usePen(prev, frame, 1);
+        if (j % 10 == 0)
+            line(prev, 0, y + 40, 2730, y + 40);
+        if (j % list.perPage == 0 && row + 1 < rowCount) {
+            doc.newPage();
+            ++page;
+            j = 0;
+        }
+    }
+    doc.end();
+}
+
 } // namespace SmTablePrint

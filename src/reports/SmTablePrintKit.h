@@ -14,6 +14,7 @@
 #include <optional>
 
 class QComboBox;
+class TStrGridEx;
 class TPrevX;
 class TReportDocument;
 
@@ -114,5 +115,24 @@ bool printOneEmployee(const QComboBox *box, const TPeriod &period, const TDocume
 // or for every printed one. False when nobody was printed.
 bool printAllEmployees(
     const TPeriod &period, const TDocumentSpec &spec, int gaugeMaximum, bool stepEvery, const TEmployeePage &page);
+
+// A list report over a summary grid: row 0 captions, row 1 the total line,
+// rows 2 on the items, perPage lines a page. Every page has its header, the
+// first page also the total line at y 225 (with a W2 rule at y 270); item
+// lines follow at y 290 + 50 j on the first page and 230 + 50 j on later ones,
+// with a 1-pixel rule 40 below every tenth line of a page.
+struct TGridList
+{
+    TDocumentSpec spec;
+    int perPage = 30;
+    // page and pages; draws the page header.
+    std::function<void(TReportDocument &doc, int page, int pages)> header;
+    // Draws the cells of grid row at text line y (total: the total line).
+    std::function<void(TPrevX &prev, int row, int y, bool total)> line;
+};
+void printGridList(int rowCount, const TGridList &list);
+
+// "Page:%2d/%2d" of the page and the page count.
+QString pageText(int page, int pages);
 
 } // namespace SmTablePrint

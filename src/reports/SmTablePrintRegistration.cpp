@@ -20,4 +20,22 @@ void registerSmTableReports(TfmSmtable *screen)
     add("勤怠報告書　A4縦（全員）", [](TfmSmtable &s) { return s.PrintAttendanceReportAll(); });
     add("出勤簿　A4縦", [](TfmSmtable &s) { return s.PrintAttendanceRegister(); });
     add("出勤簿　A4縦（全員）", [](TfmSmtable &s) { return s.PrintAttendanceRegisterAll(); });
+    for (bool actual : {false, true}) {
+        const QString side = actual ? QStringLiteral("【実績】") : QStringLiteral("【予定】");
+        auto put = [&](const QString &name, auto call) {
+            ReportDispatch::registerReport(name, [target, call, actual]() -> bool { return target && call(*target, actual); });
+        };
+        put(QStringLiteral("月集計表") + side + QStringLiteral("A4横"),
+            [](TfmSmtable &s, bool a) { return s.PrintMonthSummary(a, false); });
+        put(QStringLiteral("月集計表") + side + QStringLiteral("A3縦"),
+            [](TfmSmtable &s, bool a) { return s.PrintMonthSummary(a, true); });
+        put(QStringLiteral("年集計表") + side + QStringLiteral("A4横"),
+            [](TfmSmtable &s, bool a) { return s.PrintYearSummary(a, false); });
+        put(QStringLiteral("年集計表") + side + QStringLiteral("A3縦"),
+            [](TfmSmtable &s, bool a) { return s.PrintYearSummary(a, true); });
+        put(QStringLiteral("月次集計表") + side + QStringLiteral("A4横"),
+            [](TfmSmtable &s, bool a) { return s.PrintEmployeeMonthlySummary(a); });
+        put(QStringLiteral("月次集計表") + side + QStringLiteral("A4横（全員）"),
+            [](TfmSmtable &s, bool a) { return s.PrintEmployeeMonthlySummaryAll(a); });
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "shell/HostedScreens.h"
 
+#include <QDate>
 #include <QStringList>
 #include <QWidget>
 
@@ -104,6 +105,17 @@ public:
     bool PrintAttendanceRegisterAll();
     bool DrawAttendanceReportPage(const QString &code, TReportDocument &doc);
     bool DrawAttendanceRegisterPage(const QString &code, TReportDocument &doc);
+    // 月集計表 and 年集計表: the month and year grids as lists, A4 landscape
+    // or A3 portrait.
+    bool PrintMonthSummary(bool actual, bool a3);
+    bool PrintYearSummary(bool actual, bool a3);
+    void DrawSummaryListHeader(TReportDocument &doc, bool actual, const QString &title, const QDate &start,
+        const QDate &end, const QString &page);
+    // 月次集計表: the twelve months of the business year of one employee, or
+    // of every employee (one page each).
+    bool PrintEmployeeMonthlySummary(bool actual);
+    bool PrintEmployeeMonthlySummaryAll(bool actual);
+    void DrawEmployeeMonthlySummaryPage(const QString &code, bool actual, TReportDocument &doc);
 
     void ApplyBorderColor();
     void eSearchExecute();
