@@ -37,5 +37,13 @@ void registerSmTableReports(TfmSmtable *screen)
             [](TfmSmtable &s, bool a) { return s.PrintEmployeeMonthlySummary(a); });
         put(QStringLiteral("月次集計表") + side + QStringLiteral("A4横（全員）"),
             [](TfmSmtable &s, bool a) { return s.PrintEmployeeMonthlySummaryAll(a); });
+        put(QStringLiteral("パターン集計表") + side + QStringLiteral("A4横"),
+            [](TfmSmtable &s, bool a) { return s.PrintPatternSummary(a, false); });
+        put(QStringLiteral("パターン集計表") + side + QStringLiteral("A3縦"),
+            [](TfmSmtable &s, bool a) { return s.PrintPatternSummary(a, true); });
+        put(QStringLiteral("部門集計表") + side + QStringLiteral("A4横"),
+            [](TfmSmtable &s, bool a) { return s.PrintSectionSummary(a); });
+        put(QStringLiteral("所属集計表") + side + QStringLiteral("A4横"),
+            [](TfmSmtable &s, bool a) { return s.PrintBelongSummary(a); });
     }
 }

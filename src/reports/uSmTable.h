@@ -116,6 +116,11 @@ public:
     bool PrintEmployeeMonthlySummary(bool actual);
     bool PrintEmployeeMonthlySummaryAll(bool actual);
     void DrawEmployeeMonthlySummaryPage(const QString &code, bool actual, TReportDocument &doc);
+    // パターン, 部門 and 所属集計表: the pattern, section and affiliation
+    // grids as lists.
+    bool PrintSectionSummary(bool actual);
+    bool PrintBelongSummary(bool actual);
+    bool PrintPatternSummary(bool actual, bool a3);
 
     void ApplyBorderColor();
     void eSearchExecute();
