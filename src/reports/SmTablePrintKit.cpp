@@ -150,6 +150,19 @@ void startPage(TReportDocument &doc)
         doc.newPage();
 }
 
+bool startDailyPage(const QString &code, const QDate &date, TReportDocument &doc, TDailyPage &page)
+{
+    page.period = closingPeriodOf(date);
+    if (!loadDailySummary(code, page.period, page.summary))
+        return false;
+    startPage(doc);
+    page.shop = shopInfo();
+    page.employee = employeeInfo(code);
+    page.frame = doc.frameColor();
+    page.w = pens(doc);
+    return true;
+}
+
 namespace {
 
 void drawDailyTable(TPrevX &prev, const TPens &w, const QColor &frame, const QStringList &shortCaptions)

@@ -85,6 +85,22 @@ QStringList wrapNote(const QString &note, int maxBytes = 18);
 // Begins the document for its first page and starts a new page afterwards.
 void startPage(TReportDocument &doc);
 
+// What a daily page of one employee is drawn from: the closing period of a
+// date, the employee's daily summary, the shop, the employee and the pens.
+struct TDailyPage
+{
+    TPeriod period;
+    TDailySummary summary;
+    TBasicInf shop;
+    TEmployeeInfo employee;
+    QColor frame;
+    TPens w {};
+    int days() const { return int(period.Start.daysTo(period.End)) + 1; }
+};
+// Reads the summary first and starts the page only when it has rows, so a
+// failed or empty summary leaves no page behind; false then.
+bool startDailyPage(const QString &code, const QDate &date, TReportDocument &doc, TDailyPage &page);
+
 // Title, employee box, stamp boxes and the empty table of an employee's
 // sheet: the daily form (31 days and a total) or the monthly form (12 months
 // and a total).

@@ -115,21 +115,30 @@ void TfmSmtable::DrawSummaryListHeader(
     prev.TextOut(2475, 160, fit(QStringLiteral("%11s"), QStringLiteral("賃　金")));
 }
 
-bool TfmSmtable::PrintMonthSummary(bool actual, bool a3)
+namespace {
+
+// 月集計表 or 年集計表 of the grid. The year list prints "合計" at x 70, the
+// code and the name uncut, and leaves the line of a row without a name empty.
+void printEmployeeList(TfmSmtable &screen, const TStrGridEx *grid, const QString &name, bool actual, bool a3,
+    const TPeriod &period, const QString &title, bool yearForm)
 {
-    const TPeriod period = closingPeriodOf(DateTimePicker6->date());
-    const QString title = QStringLiteral("%1年度 月集計表").arg(period.Start.year());
-    const TStrGridEx *grid = TukiGrid;
     TGridList list;
-    list.spec = listSpec(QStringLiteral("月集計表"), actual, a3, 50);
+    list.spec = listSpec(name, actual, a3, 50);
     list.perPage = a3 ? 70 : 30;
     list.header = [&](TReportDocument &doc, int page, int pages) {
-        DrawSummaryListHeader(doc, actual, title, period.Start, period.End, pageText(page, pages));
+        screen.DrawSummaryListHeader(doc, actual, title, period.Start, period.End, pageText(page, pages));
     };
     list.line = [&](TPrevX &prev, int row, int y, bool total) {
         useFont(prev, 10, Qt::black);
-        if (total) {
+        if (total && yearForm) {
+            prev.TextOut(70, y, QStringLiteral("合計"));
+        } else if (total) {
             prev.TextOut(0, y, fit(QStringLiteral("%8.8s"), QStringLiteral("合計")));
+        } else if (yearForm) {
+            if (grid->Cells(0, row).isEmpty())
+                return;
+            prev.TextOut(0, y, grid->Cells(MonthCodeCol, row));
+            prev.TextOut(155, y, fit(QStringLiteral("%-12s"), grid->Cells(0, row)));
         } else {
             prev.TextOut(0, y, fit(QStringLiteral("%-10.10s"), grid->Cells(MonthCodeCol, row)));
             prev.TextOut(155, y, fit(QStringLiteral("%-12.12s"), grid->Cells(0, row)));
@@ -137,35 +146,23 @@ bool TfmSmtable::PrintMonthSummary(bool actual, bool a3)
         drawEmployeeFigures(prev, grid, row, y);
     };
     printGridList(grid->RowCount(), list);
+}
+
+} // namespace
+
+bool TfmSmtable::PrintMonthSummary(bool actual, bool a3)
+{
+    const TPeriod period = closingPeriodOf(DateTimePicker6->date());
+    printEmployeeList(*this, TukiGrid, QStringLiteral("月集計表"), actual, a3, period,
+        QStringLiteral("%1年度 月集計表").arg(period.Start.year()), false);
     return true;
 }
 
 bool TfmSmtable::PrintYearSummary(bool actual, bool a3)
 {
     const QDate date = DateTimePicker9->date();
-    const TPeriod period = businessYear(date.year(), shopInfo());
-    const QString title = QStringLiteral("%1年度 年集計表").arg(date.year());
-    const TStrGridEx *grid = YearGrid;
-    TGridList list;
-    list.spec = listSpec(QStringLiteral("年集計表"), actual, a3, 50);
-    list.perPage = a3 ? 70 : 30;
-    list.header = [&](TReportDocument &doc, int page, int pages) {
-        DrawSummaryListHeader(doc, actual, title, period.Start, period.End, pageText(page, pages));
-    };
-    list.line = [&](TPrevX &prev, int row, int y, bool total) {
-        useFont(prev, 10, Qt::black);
-        if (total) {
-            prev.TextOut(70, y, QStringLiteral("合計"));
-        } else {
-            // A line without a name keeps its place but prints nothing.
-            if (grid->Cells(0, row).isEmpty())
-                return;
-            prev.TextOut(0, y, grid->Cells(MonthCodeCol, row));
-            prev.TextOut(155, y, fit(QStringLiteral("%-12s"), grid->Cells(0, row)));
-        }
-        drawEmployeeFigures(prev, grid, row, y);
-    };
-    printGridList(grid->RowCount(), list);
+    printEmployeeList(*this, YearGrid, QStringLiteral("年集計表"), actual, a3, businessYear(date.year(), shopInfo()),
+        QStringLiteral("%1年度 年集計表").arg(date.year()), true);
     return true;
 }
 

@@ -73,16 +73,11 @@ bool TfmSmtable::DrawAttendanceReportPage(const QString &code, TReportDocument &
     constexpr int R = 33;
     constexpr int H = 69;
     const QDate date = DateTimePicker5->date();
-    const TPeriod period = closingPeriodOf(date);
-    TDailySummary summary;
-    if (!loadDailySummary(code, period, summary))
+    TDailyPage page;
+    if (!startDailyPage(code, date, doc, page))
         return false;
-    startPage(doc);
     TPrevX &prev = doc.prev();
-    const QColor frame = doc.frameColor();
-    const TPens w = pens(doc);
-    const TBasicInf shop = shopInfo();
-    const TEmployeeInfo employee = employeeInfo(code);
+    const auto &[period, summary, shop, employee, frame, w] = page;
 
     // Employee box and stamp boxes.
     usePen(prev, frame, w.w3);
@@ -161,7 +156,7 @@ bool TfmSmtable::DrawAttendanceReportPage(const QString &code, TReportDocument &
     prev.TextCenter(0, 220, 2611, QStringLiteral("合　計"));
 
     const int classRight[] = {1124, 1234, 1344, 1454};
-    const int days = int(period.Start.daysTo(period.End)) + 1;
+    const int days = page.days();
     for (int i = 1; i <= days; ++i) {
         const QDate day = period.Start.addDays(i - 1);
         const int y = 373 + H * i;
@@ -206,16 +201,11 @@ bool TfmSmtable::DrawAttendanceRegisterPage(const QString &code, TReportDocument
     constexpr int R = 33;
     constexpr int H = 64;
     const QDate date = DateTimePicker5->date();
-    const TPeriod period = closingPeriodOf(date);
-    TDailySummary summary;
-    if (!loadDailySummary(code, period, summary))
+    TDailyPage page;
+    if (!startDailyPage(code, date, doc, page))
         return false;
-    startPage(doc);
     TPrevX &prev = doc.prev();
-    const QColor frame = doc.frameColor();
-    const TPens w = pens(doc);
-    const TBasicInf shop = shopInfo();
-    const TEmployeeInfo employee = employeeInfo(code);
+    const auto &[period, summary, shop, employee, frame, w] = page;
 
     // Head box, the rule under the title, stamp boxes.
     usePen(prev, frame, w.w2);
@@ -301,7 +291,7 @@ bool TfmSmtable::DrawAttendanceRegisterPage(const QString &code, TReportDocument
     }
 
     const int classRight[] = {1157, 1262, 1367, 1472};
-    const int days = int(period.Start.daysTo(period.End)) + 1;
+    const int days = page.days();
     for (int i = 1; i <= days; ++i) {
         const QDate day = period.Start.addDays(i - 1);
         const int y = 345 + H * i;

@@ -74,16 +74,14 @@ void drawSheetLine(TPrevX &prev, const TSummaryRow &row, bool total, bool actual
 bool TfmSmtable::DrawAttendanceSheetPage(const QString &code, bool actual, TReportDocument &doc)
 {
     const QDate date = DateTimePicker5->date();
-    const TPeriod period = closingPeriodOf(date);
-    // The data first: a failed or empty summary leaves no page behind.
-    TDailySummary summary;
-    if (!loadDailySummary(code, period, summary))
+    TDailyPage page;
+    if (!startDailyPage(code, date, doc, page))
         return false;
-    startPage(doc);
     TPrevX &prev = doc.prev();
+    const auto &[period, summary, shop, employee, frame, w] = page;
     const QString title = QStringLiteral("%1年%2月度 出勤表").arg(date.year()).arg(date.month());
     DrawPersonalSheetFrame(doc, code, false, actual, title, period.Start, period.End);
-    const int days = int(period.Start.daysTo(period.End)) + 1;
+    const int days = page.days();
     for (int i = 1; i <= days; ++i) {
         const QDate day = period.Start.addDays(i - 1);
         const int y = 375 + 44 * i;
