@@ -4,7 +4,13 @@
 #include "shell/uProgBar.h"
 #include "support/RawSql.h"
 
+#include "controls/uPrintDlg.h"
+#include "shell/uAMain.h"
+
+#include <QComboBox>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -172,6 +178,20 @@ TEST_F(SummaryReportSheetTest, EveryEmployeeWithDaysGetsAPage)
     EXPECT_FALSE(s->PrintAttendanceSheet(true));
     EXPECT_EQ(prev().pageCount(), before);
     EXPECT_FALSE(fmProgBar->isVisible());
+
+    // Through the print dialog: nothing to print is said so.
+    chooseActual(s, 0, true);
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrOk);
+    m_modal = [&](QDialog *) {
+        fmPrintDlg->ComboBox2->setCurrentText(QStringLiteral("出勤表【実績】A4横（全員）"));
+        EXPECT_EQ(fmPrintDlg->ComboBox2->currentText(), QStringLiteral("出勤表【実績】A4横（全員）"));
+        QTest::mouseClick(fmPrintDlg->BitBtn2, Qt::LeftButton);
+        return 0;
+    };
+    fmAMain->ePrintExecute();
+    m_modal = nullptr;
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("印刷範囲のデータはありません。"));
 }
 
 TEST_F(SummaryReportSheetTest, FailuresPrintNothing)
