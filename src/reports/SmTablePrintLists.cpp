@@ -34,15 +34,6 @@ double cellNumber(const TStrGridEx *grid, int col, int row)
     return double(Delphi::strToFloatDef(grid->Cells(col, row).trimmed(), 0));
 }
 
-// The business year that starts in month SimeMonth of the year.
-TPeriod businessYear(int year, const TBasicInf &shop)
-{
-    const int month = shop.SimeMonth >= 1 && shop.SimeMonth <= 12 ? shop.SimeMonth : 1;
-    TPeriod period = closingPeriodOf(QDate(year, month, 1));
-    period.End = AddMonths(12, period.Start).addDays(-1);
-    return period;
-}
-
 TDocumentSpec listSpec(const QString &name, bool actual, bool a3, int zoom)
 {
     const QString side = actual ? QStringLiteral("【実績】") : QStringLiteral("【予定】");
@@ -160,16 +151,16 @@ bool TfmSmtable::PrintMonthSummary(bool actual, bool a3)
 
 bool TfmSmtable::PrintYearSummary(bool actual, bool a3)
 {
-    const QDate date = DateTimePicker9->date();
-    printEmployeeList(*this, YearGrid, QStringLiteral("年集計表"), actual, a3, businessYear(date.year(), shopInfo()),
-        QStringLiteral("%1年度 年集計表").arg(date.year()), true);
+    // The business year from the closing period of its first month in the
+    // year of the picker's date, as the tab loads it.
+    printEmployeeList(*this, YearGrid, QStringLiteral("年集計表"), actual, a3, DateTimePicker9->period(),
+        QStringLiteral("%1年度 年集計表").arg(DateTimePicker9->date().year()), true);
     return true;
 }
 
 void TfmSmtable::DrawEmployeeMonthlySummaryPage(const QString &code, bool actual, TReportDocument &doc)
 {
-    const TBasicInf shop = shopInfo();
-    const TPeriod period = businessYear(DateTimePicker7->date().year(), shop);
+    const TPeriod period = DateTimePicker7->period();
     QStringList lines;
     if (BuildEmployeeMonthlyRows(code, RadioButton5->isChecked(), period.Start, period.End, lines) < 0)
         lines.clear(); // reported; the page shows the frame and blank figures
