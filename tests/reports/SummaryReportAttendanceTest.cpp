@@ -119,6 +119,10 @@ TEST_F(SummaryReportAttendanceTest, AttendanceRegisterOfOneEmployee)
     ASSERT_TRUE(ReportDispatch::runReport(QStringLiteral("出勤簿　A4縦")));
     EXPECT_EQ(prev().Title(), QStringLiteral("出勤簿"));
     EXPECT_EQ(prev().ZoomScale(), 60);
+    const QString file = printedPdf();
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_TRUE(pdfInfo(file).contains(QRegularExpression(QStringLiteral("Title:\\s+出勤簿\n"))));
+    EXPECT_TRUE(pdfText(file).contains(QStringLiteral("作成日：2024年5月20日")));
     const DrawnPage page = drawnPage(prev(), 1);
     EXPECT_NE(page.findText(QStringLiteral("出 勤 簿")), nullptr);
     EXPECT_NE(page.findText(QStringLiteral("2024年5月度")), nullptr);
