@@ -730,7 +730,8 @@ void DbQuery::run(bool needRows)
         if (m_prepared->single) {
             sqlite3_stmt *stmt = m_prepared->single->handle();
             sqlite3_reset(stmt);
-            sqlite3_clear_bindings(stmt);
+            // bindParams binds every parameter of the statement, so the
+            // last run's values need no clearing first.
             bindParams(stmt, m_prepared->singleDates);
             DbTextRuleGuard rules(*m_database, m_prepared->singleTargets);
             if (sqlite3_column_count(stmt) > 0) {
