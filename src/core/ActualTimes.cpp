@@ -13,7 +13,9 @@
 
 namespace {
 
-long double roundByType(int type, int digits, long double x)
+// The rounding helpers below are forced inline: the day's computation calls
+// them with long double values, which an outlined call passes through memory.
+Q_ALWAYS_INLINE long double roundByType(int type, int digits, long double x)
 {
     switch (type) {
     case 0:
@@ -31,7 +33,7 @@ long double roundByType(int type, int digits, long double x)
 // then lose a whole step and rounding to the nearest would miss the half; a
 // count of steps within 1e-13 of a whole or half step is taken as that step,
 // the same tolerance rounding up has.
-long double onStepBoundary(long double steps)
+Q_ALWAYS_INLINE long double onStepBoundary(long double steps)
 {
     const long double halves = roundToWhole(steps * 2) / 2;
     return std::fabs(steps - halves) <= 1e-13L ? halves : steps;
@@ -61,7 +63,7 @@ long double unitHours(int unitMinutes)
     }
 }
 
-long double roundWorkTime(int type, int unitMinutes, long double hours)
+Q_ALWAYS_INLINE long double roundWorkTime(int type, int unitMinutes, long double hours)
 {
     if (hours <= 0)
         return 0;
@@ -512,9 +514,22 @@ bool CalcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, b
 bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots, long double plannedStart,
     long double plannedEnd, const TPunches &punches, TActualTimes &result)
 {
-    TSlotCodes planned;
-    readSlotCodes(plannedSlots, planned);
-    return CalcActualWorkTimes(settings, planned, !plannedSlots.isEmpty(), plannedStart, plannedEnd, punches, result);
+    // Days are worked one employee or one shift after another, so the same
+    // planned slot text comes again and again: it is parsed once per distinct
+    // text, as the time grid is. The text itself is the key, so no change
+    // to it can leave stale codes behind.
+    struct ParsedPlan
+    {
+        QString text;
+        TSlotCodes codes {};
+    };
+    static thread_local ParsedPlan cache;
+    if (cache.text != plannedSlots) {
+        cache.text = plannedSlots;
+        readSlotCodes(plannedSlots, cache.codes);
+    }
+    return CalcActualWorkTimes(
+        settings, cache.codes, !plannedSlots.isEmpty(), plannedStart, plannedEnd, punches, result);
 }
 
 bool CalcActualWorkTimes(const TBasicInf &settings, bool holiday, const QString &plannedSlots, long double plannedStart,

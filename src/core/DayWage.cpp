@@ -11,7 +11,8 @@ namespace {
 // 1.35 comes out a few 1e-13 above 12150 and rounding up would pay one yen
 // too much; the amount is first settled to nine decimals, far below a yen
 // and far above that noise.
-long double roundMoney(int beamEnd, long double amount)
+// Forced inline: a long double argument otherwise travels through memory.
+Q_ALWAYS_INLINE long double roundMoney(int beamEnd, long double amount)
 {
     if (beamEnd >= 0 && beamEnd <= 2)
         amount = RoundDigits(9, amount);

@@ -1,6 +1,7 @@
 #include "masters/uMtEmployeeReports.h"
 
 #include "controls/PrevX.h"
+#include "controls/ReportParts.h"
 #include "controls/ReportProtocol.h"
 #include "core/ColorUtils.h"
 #include "platform/Clock.h"
@@ -54,14 +55,6 @@ void line(TPrevX &p, int x1, int y1, int x2, int y2)
     p.LineTo(x2, y2);
 }
 
-QString creationDate()
-{
-    const QString pattern = IniSettings ? IniSettings->readString(QStringLiteral("Print"),
-                                QStringLiteral("Creationday"), QStringLiteral("作成日：yyyy年m月d日"))
-                                        : QStringLiteral("作成日：yyyy年m月d日");
-    return Delphi::formatDateTime(pattern, Clock::today());
-}
-
 QString ageText(DbDataSet &ds)
 {
     const DbField *f = ds.findField(QStringLiteral("Age"));
@@ -88,7 +81,7 @@ void drawListFrame(TReportDocument &doc, int page, int pages, const QString &sto
     setFont(doc, 10, doc.frameColor(), true);
     p.TextOut(1640, 80, Delphi::format(QStringLiteral("Page:%3d/%3d"), {page, pages}));
     setFont(doc, 10, doc.frameColor());
-    p.TextOut(1290, 120, fit(QStringLiteral("%32.32s"), creationDate()));
+    p.TextOut(1290, 120, fit(QStringLiteral("%32.32s"), ReportParts::creationDayText()));
     static const struct
     {
         int x1, x2;

@@ -5,6 +5,7 @@
 #include "masters/uStCalendar.h"
 
 #include "controls/PrevX.h"
+#include "controls/ReportParts.h"
 #include "controls/Printers.h"
 #include "controls/ReportProtocol.h"
 #include "controls/StrGridEx.h"
@@ -103,11 +104,7 @@ bool TfmStCalendar::PrintCalendar()
     prev.TextOut(0, -40, CalendarLabel->text());
     useFont(canvas, ReportFont, 11, false, frame);
     prev.TextOut(2110, 50, Delphi::format(QStringLiteral("%32.32s"), {storeName()}));
-    const QString created = IniSettings ? IniSettings->readString(QStringLiteral("Print"),
-                                QStringLiteral("Creationday"), QStringLiteral("作成日：yyyy年m月d日"))
-                                        : QStringLiteral("作成日：yyyy年m月d日");
-    prev.TextOut(
-        2110, 100, Delphi::format(QStringLiteral("%32.32s"), {Delphi::formatDateTime(created, Clock::today())}));
+    prev.TextOut(2110, 100, Delphi::format(QStringLiteral("%32.32s"), {ReportParts::creationDayText()}));
 
     auto weekdayColor = [&](int col) {
         const int k = weekdayOfColumn(col);

@@ -9,6 +9,7 @@ void registerReportScreens()
     hostedScreens().createSmtable = [](QWidget *owner) -> TfmSmtableService * {
         auto *screen = new TfmSmtable(owner);
         fmSmtable = screen;
+        registerSmTableReports(screen);
         return screen;
     };
     hostedScreens().createSmYojitu = [](QWidget *owner) -> TfmSmYojituService * { return new TfmSmYojitu(owner); };

@@ -2,6 +2,7 @@
 
 #include "shell/HostedScreens.h"
 
+#include <QDate>
 #include <QStringList>
 #include <QWidget>
 
@@ -11,6 +12,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class TPeriodPicker;
+class TReportDocument;
 class TStrGridEx;
 enum class SummaryGrid;
 
@@ -90,6 +92,36 @@ public:
     // The file name the export of the tab proposes.
     QString csvFileName(int tab) const;
 
+    // Printouts; each returns whether pages were recorded.
+    // 出勤表 of the daily tab's employee or of every employee, A4 landscape.
+    bool PrintAttendanceSheet(bool actual);
+    bool PrintAttendanceSheetAll(bool actual);
+    // The 出勤表 page of one employee (false, and no page, without rows).
+    bool DrawAttendanceSheetPage(const QString &code, bool actual, TReportDocument &doc);
+    // 勤怠報告書 and 出勤簿 (actual figures), A4 portrait.
+    bool PrintAttendanceReport();
+    bool PrintAttendanceReportAll();
+    bool PrintAttendanceRegister();
+    bool PrintAttendanceRegisterAll();
+    bool DrawAttendanceReportPage(const QString &code, TReportDocument &doc);
+    bool DrawAttendanceRegisterPage(const QString &code, TReportDocument &doc);
+    // 月集計表 and 年集計表: the month and year grids as lists, A4 landscape
+    // or A3 portrait.
+    bool PrintMonthSummary(bool actual, bool a3);
+    bool PrintYearSummary(bool actual, bool a3);
+    void DrawSummaryListHeader(TReportDocument &doc, bool actual, const QString &title, const QDate &start,
+        const QDate &end, const QString &page);
+    // 月次集計表: the twelve months of the business year of one employee, or
+    // of every employee (one page each).
+    bool PrintEmployeeMonthlySummary(bool actual);
+    bool PrintEmployeeMonthlySummaryAll(bool actual);
+    void DrawEmployeeMonthlySummaryPage(const QString &code, bool actual, TReportDocument &doc);
+    // パターン, 部門 and 所属集計表: the pattern, section and affiliation
+    // grids as lists.
+    bool PrintSectionSummary(bool actual);
+    bool PrintBelongSummary(bool actual);
+    bool PrintPatternSummary(bool actual, bool a3);
+
     void ApplyBorderColor();
     void eSearchExecute();
 
@@ -116,3 +148,7 @@ private:
     bool m_loadFailed = false;
     bool m_aborted = false; // the last refresh's load was stopped
 };
+
+// Installs the screen's printouts in the print dialog's report dispatch;
+// called when the screen is created.
+void registerSmTableReports(TfmSmtable *screen);

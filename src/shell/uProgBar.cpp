@@ -3,12 +3,12 @@
 #include "core/ShellHooks.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
-
-#include <algorithm>
 
 TfmProgBar *fmProgBar = nullptr;
 
@@ -85,7 +85,7 @@ void TfmProgBar::closeEvent(QCloseEvent *event)
     event->ignore();
 }
 
-ProgressScope::ProgressScope(bool on, int maximum)
+TProgBarScope::TProgBarScope(bool on, int maximum)
 {
     if (!on || !fmProgBar)
         return;
@@ -95,13 +95,13 @@ ProgressScope::ProgressScope(bool on, int maximum)
     fmProgBar->show();
 }
 
-ProgressScope::~ProgressScope()
+TProgBarScope::~TProgBarScope()
 {
     if (m_on && fmProgBar)
         fmProgBar->hide();
 }
 
-void ProgressScope::step(int done)
+void TProgBarScope::step(int done)
 {
     if (!m_on || !fmProgBar)
         return;

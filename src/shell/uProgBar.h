@@ -33,15 +33,17 @@ protected:
 
 extern TfmProgBar *fmProgBar;
 
-// The progress window of a run over many items (bulk printouts): shown with
-// Gauge1 at 0 of maximum when on, moved by step(), hidden again in every case.
-class ProgressScope
+// The progress window of a run over every employee: shown with Gauge1 at 0
+// of maximum (at least 1) when on, hidden again on every way out.
+class TProgBarScope
 {
 public:
-    ProgressScope(bool on, int maximum);
-    ~ProgressScope();
-    ProgressScope(const ProgressScope &) = delete;
-    ProgressScope &operator=(const ProgressScope &) = delete;
+    TProgBarScope(bool on, int maximum);
+    ~TProgBarScope();
+    TProgBarScope(const TProgBarScope &) = delete;
+    TProgBarScope &operator=(const TProgBarScope &) = delete;
+
+    // Sets the gauge to done and repaints the window.
     void step(int done);
 
 private:

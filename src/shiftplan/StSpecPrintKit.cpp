@@ -40,16 +40,6 @@ QString personalTitleFormat()
     return printSetting("SpecEmpTitle", QStringLiteral("yyyy年m月度 個人別シフト表"));
 }
 
-QString creationDayFormat()
-{
-    return printSetting("Creationday", QStringLiteral("作成日：yyyy年m月d日"));
-}
-
-QString creationDayText()
-{
-    return Delphi::formatDateTime(creationDayFormat(), Clock::now());
-}
-
 bool displaySwitch(const char *key)
 {
     return IniSettings && IniSettings->readBool(QStringLiteral("Display"), QString::fromLatin1(key), false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ReportParts.h"
 #include "controls/ShiftPaper.h"
 
 #include <QColor>
@@ -16,12 +17,11 @@ class TReportDocument;
 // group gaps on pages.
 namespace StSpecPrint {
 
-// [Print] "ShiftTitle", "SpecEmpTitle" and "Creationday" with their defaults.
+// [Print] "ShiftTitle" and "SpecEmpTitle" with their defaults.
 QString shiftTitleFormat();
 QString personalTitleFormat();
-QString creationDayFormat();
 // Today as the creation date of a table.
-QString creationDayText();
+using ReportParts::creationDayText;
 // [Display] switches the printouts read.
 bool displaySwitch(const char *key);
 // A [Display] text with its default.

@@ -73,7 +73,7 @@ bool TfmStSpec::PrintPersonalTable(int all)
     const QString title
         = all == 1 ? QStringLiteral("個人別シフト表　Ａ４縦（全員）") : QStringLiteral("個人別シフト表　Ａ４縦");
     DbTable *employees = dm1->tbEmployee;
-    ProgressScope progress(all == 1, employees ? employees->recordCount() : 0);
+    TProgBarScope progress(all == 1, employees ? employees->recordCount() : 0);
     try {
         TPeriod period;
         GetClosingPeriod(period, SpecDaysPicker->date());

@@ -516,7 +516,7 @@ bool TfmStWeek::PrintPersonalWeekTables(int weeks, int who)
 
     TReportDocument doc(
         QStringLiteral("個人の週間シフト表　A4横"), Printers::DMPAPER_A4, Printers::DMORIENT_LANDSCAPE, 40);
-    ProgressScope progress(who == 1, int(codes.size()));
+    TProgBarScope progress(who == 1, int(codes.size()));
     int drawn = 0;
     for (int i = 0; i < codes.size(); ++i) {
         // A page begins only for an employee with planned rows.

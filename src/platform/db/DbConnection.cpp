@@ -353,6 +353,37 @@ DbStatement::~DbStatement()
     sqlite3_finalize(m_stmt);
 }
 
+namespace {
+
+constexpr int shortTextBytes = 256;
+
+// UTF-8 of a text without surrogates that fits the buffer, as toUtf8()
+// writes it; -1 for any other text (which toUtf8() then encodes).
+int shortUtf8(const QString &text, char (&out)[shortTextBytes])
+{
+    if (text.size() > shortTextBytes / 3)
+        return -1;
+    int n = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            out[n++] = char(u);
+        } else if (u < 0x800) {
+            out[n++] = char(0xC0 | (u >> 6));
+            out[n++] = char(0x80 | (u & 0x3F));
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            return -1;
+        } else {
+            out[n++] = char(0xE0 | (u >> 12));
+            out[n++] = char(0x80 | ((u >> 6) & 0x3F));
+            out[n++] = char(0x80 | (u & 0x3F));
+        }
+    }
+    return n;
+}
+
+} // namespace
+
 void DbStatement::bind(int index, const QVariant &raw)
 {
     // Values already in their stored form (what fields hold) go straight in.
@@ -369,8 +400,17 @@ void DbStatement::bind(int index, const QVariant &raw)
         if (text.isEmpty()) {
             rc = sqlite3_bind_null(m_stmt, index);
         } else {
-            const QByteArray utf8 = text.toUtf8();
-            rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            // Keys, codes and short texts are bound for every row: they are
+            // encoded on the stack (SQLite copies them) instead of into a
+            // new byte array each.
+            char buffer[shortTextBytes];
+            const int bytes = shortUtf8(text, buffer);
+            if (bytes >= 0) {
+                rc = sqlite3_bind_text(m_stmt, index, buffer, bytes, SQLITE_TRANSIENT);
+            } else {
+                const QByteArray utf8 = text.toUtf8();
+                rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            }
         }
         break;
     }

@@ -584,6 +584,10 @@ void DbQuery::run(bool needRows)
     });
 
     int positional = 0;
+    // Where the search for the next unnamed parameter goes on: the unnamed
+    // parameters before m_params[unnamedCursor] number unnamedSeen.
+    qsizetype unnamedCursor = 0;
+    int unnamedSeen = 0;
     auto bindParams = [&](sqlite3_stmt *stmt, const QSet<int> &dates) {
         const int count = sqlite3_bind_parameter_count(stmt);
         DbStatement binder(connection, stmt);
@@ -594,31 +598,39 @@ void DbQuery::run(bool needRows)
         }();
         for (int i = 1; i <= count; ++i) {
             const char *rawName = sqlite3_bind_parameter_name(stmt, i);
-            QVariant value;
+            static const QVariant none;
+            const QVariant *given = &none;
             if (!rawName || rawName[0] == '?') {
-                int seen = 0;
-                for (const DbParam &p : m_params)
-                    if (p.m_name.isEmpty() && seen++ == positional) {
-                        value = p.m_value;
-                        break;
-                    }
+                // The positional-th unnamed parameter. Positions only grow,
+                // so the search goes on from where the last one was found
+                // (a statement binds some thirty of them a row).
+                while (unnamedCursor < m_params.size()
+                    && !(m_params.at(unnamedCursor).m_name.isEmpty() && unnamedSeen == positional)) {
+                    if (m_params.at(unnamedCursor).m_name.isEmpty())
+                        ++unnamedSeen;
+                    ++unnamedCursor;
+                }
+                if (unnamedCursor < m_params.size())
+                    given = &m_params.at(unnamedCursor).m_value;
                 ++positional;
             } else {
                 const QString name = QString::fromUtf8(rawName + 1);
                 for (const DbParam &p : m_params)
                     if (p.m_name.compare(name, Qt::CaseInsensitive) == 0) {
-                        value = p.m_value;
+                        given = &p.m_value;
                         break;
                     }
             }
-            if (dates.contains(i) && value.isValid()) {
+            QVariant converted;
+            if (dates.contains(i) && given->isValid()) {
                 try {
-                    value = DbField::toStorage(dateField, value);
+                    converted = DbField::toStorage(dateField, *given);
+                    given = &converted;
                 } catch (const EDatabaseError &) { // not a date at all: compared as given
                 }
             }
             try {
-                binder.bind(i, value);
+                binder.bind(i, *given);
             } catch (...) {
                 binder.release();
                 throw;
@@ -657,15 +669,23 @@ void DbQuery::run(bool needRows)
         m_columns.clear();
         // A statement run again describes the same columns: reuse them while
         // their names and declared types are unchanged.
-        QList<QByteArray> sources;
-        for (int c = first; c < count; ++c) {
-            const char *decl = sqlite3_column_decltype(stmt, c);
-            sources << QByteArray(sqlite3_column_name(stmt, c)) << QByteArray(decl ? decl : "");
-        }
+        // Compared in place first: a statement run row after row would
+        // otherwise copy every name and type for every run.
         const bool reusable = m_prepared->single && stmt == m_prepared->single->handle();
-        if (reusable && sources == m_prepared->columnSources) {
+        bool same = reusable && m_prepared->columnSources.size() == 2 * (count - first);
+        for (int c = first; same && c < count; ++c) {
+            const char *decl = sqlite3_column_decltype(stmt, c);
+            same = qstrcmp(m_prepared->columnSources.at(2 * (c - first)).constData(), sqlite3_column_name(stmt, c)) == 0
+                && qstrcmp(m_prepared->columnSources.at(2 * (c - first) + 1).constData(), decl ? decl : "") == 0;
+        }
+        if (same) {
             m_columns = m_prepared->columns;
         } else {
+            QList<QByteArray> sources;
+            for (int c = first; c < count; ++c) {
+                const char *decl = sqlite3_column_decltype(stmt, c);
+                sources << QByteArray(sqlite3_column_name(stmt, c)) << QByteArray(decl ? decl : "");
+            }
             for (int i = 0; i < sources.size(); i += 2)
                 m_columns << DbDialect::fieldFromDeclaredType(
                     QString::fromUtf8(sources.at(i)), QString::fromUtf8(sources.at(i + 1)));
@@ -710,7 +730,8 @@ void DbQuery::run(bool needRows)
         if (m_prepared->single) {
             sqlite3_stmt *stmt = m_prepared->single->handle();
             sqlite3_reset(stmt);
-            sqlite3_clear_bindings(stmt);
+            // bindParams binds every parameter of the statement, so the
+            // last run's values need no clearing first.
             bindParams(stmt, m_prepared->singleDates);
             DbTextRuleGuard rules(*m_database, m_prepared->singleTargets);
             if (sqlite3_column_count(stmt) > 0) {

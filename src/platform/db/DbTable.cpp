@@ -117,6 +117,8 @@ void DbTable::openSource()
         marks += QStringLiteral(",?");
     m_readRowsSql = QStringLiteral("SELECT %4,%1 FROM %2 WHERE %4 IN (%3)")
                         .arg(m_selectList, qualifiedBaseTable(), marks, m_recordId);
+    m_readRangeSql = QStringLiteral("SELECT %3,%1 FROM %2 WHERE %3 BETWEEN ?1 AND ?2")
+                         .arg(m_selectList, qualifiedBaseTable(), m_recordId);
     DbStatement st(*m_database->connection(),
         QStringLiteral("SELECT %3 FROM %1%2").arg(qualifiedBaseTable(), orderClause(), m_recordId));
     while (st.step()) {
@@ -140,9 +142,20 @@ void DbTable::readRows(const QList<Row *> &rows) const
     QHash<qint64, Row *> byRowid;
     for (Row *r : rows)
         byRowid.insert(r->rowid, r);
-    DbStatement &st = cachedStatement(m_readRowsSql);
-    for (int i = 0; i < prefetchRows && i < rows.size(); ++i) // the rest stay NULL
-        st.bind(i + 1, QVariant(rows.at(i)->rowid));
+    // Rows appended in key order have consecutive record ids, and a block of
+    // them is one range of the table: read as such, SQLite walks it instead
+    // of sorting the list of ids and seeking each.
+    bool consecutive = rows.size() <= prefetchRows;
+    for (int i = 1; consecutive && i < rows.size(); ++i)
+        consecutive = rows.at(i)->rowid == rows.at(0)->rowid + i;
+    DbStatement &st = cachedStatement(consecutive ? m_readRangeSql : m_readRowsSql);
+    if (consecutive) {
+        st.bind(1, QVariant(rows.first()->rowid));
+        st.bind(2, QVariant(rows.last()->rowid));
+    } else {
+        for (int i = 0; i < prefetchRows && i < rows.size(); ++i) // the rest stay NULL
+            st.bind(i + 1, QVariant(rows.at(i)->rowid));
+    }
     while (st.step()) {
         Row *r = byRowid.value(st.column(0).toLongLong());
         if (!r)

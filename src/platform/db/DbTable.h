@@ -47,4 +47,5 @@ private:
     QString m_selectList;
     QString m_readRowSql; // one row by record id
     QString m_readRowsSql; // a block of rows by record ids
+    QString m_readRangeSql; // a block of consecutive record ids
 };
