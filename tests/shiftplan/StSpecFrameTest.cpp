@@ -588,6 +588,39 @@ TEST_F(StSpecFrameTest, ManHourPanelShowsTheDaysFigures)
         EXPECT_FALSE(s->NinjiGrid1->CellRect(1, r).isEmpty()) << r;
 }
 
+// An hour's sales figure in the man-hour panel, wider than the hour's cell,
+// is drawn smaller: its leading digits stay on screen (not "000").
+TEST_F(StSpecFrameTest, ManHourFiguresAreDrawnWholeInTheHourCells)
+{
+    useDesktopFont();
+    buildShop();
+    TfmStSpec *s = openFromMenu(1280, 800);
+    ASSERT_NE(s, nullptr);
+    s->Visitor->click();
+    QApplication::processEvents();
+    const int col = s->NinjiGrid2->LeftCol();
+    for (int row : {1, 2}) {
+        s->NinjiGrid2->setCells(col, row, QStringLiteral("12000"));
+        const QRect cell = s->NinjiGrid2->CellRect(col, row);
+        ASSERT_FALSE(cell.isEmpty());
+        const QFontMetrics metrics(s->NinjiGrid2->GridColumns()->GetItem(col)->Font().font);
+        ASSERT_GT(metrics.horizontalAdvance(QStringLiteral("12,000")) + 4, cell.width()) << "the case needs a narrow cell";
+        const QImage image = s->NinjiGrid2->viewport()->grab().toImage();
+        // Text is clipped at the cell's left edge: a cut figure has ink in
+        // the first columns, a whole one starts after them.
+        int leftmost = cell.right() + 1;
+        int ink = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 160) {
+                    leftmost = qMin(leftmost, x);
+                    ++ink;
+                }
+        EXPECT_GT(leftmost, cell.left() + 1) << row;
+        EXPECT_GT(ink, 20) << row;
+    }
+}
+
 // The figures' captions are whole on a desktop with a larger font.
 TEST_F(StSpecFrameTest, ManHourCaptionsFitTheirColumns)
 {
