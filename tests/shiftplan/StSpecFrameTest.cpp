@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
@@ -619,6 +620,42 @@ TEST_F(StSpecFrameTest, ManHourFiguresAreDrawnWholeInTheHourCells)
         EXPECT_GT(leftmost, cell.left() + 1) << row;
         EXPECT_GT(ink, 20) << row;
     }
+}
+
+// At 1280x800 the hour grids end with a whole hour: no hour is cut at their
+// right edge, before or after scrolling to the day's last hour, and the slot
+// grid ends where the hour captions end.
+TEST_F(StSpecFrameTest, HourGridsShowWholeHoursOnly)
+{
+    buildShop();
+    TfmStSpec *s = openFromMenu(1280, 800);
+    ASSERT_NE(s, nullptr);
+    s->Visitor->click();
+    QApplication::processEvents();
+    const auto lastCut = [](TStrGridEx *g) {
+        for (int c = g->LeftCol(); c < g->ColCount(); ++c) {
+            const QRect r = g->CellRect(c, 0);
+            if (!r.isEmpty() && r.right() >= g->viewport()->width())
+                return c;
+        }
+        return -1;
+    };
+    for (bool scrolled : {false, true}) {
+        if (scrolled) {
+            QScrollBar *bar = s->totalGrid2->horizontalScrollBar();
+            bar->setValue(bar->maximum());
+            QApplication::processEvents();
+            ASSERT_EQ(s->CaptionGrid2->LeftCol() + s->CaptionGrid2->VisibleColCount(), 30);
+        }
+        for (TStrGridEx *g : {s->CaptionGrid2, s->TimebarGrid2, s->EditGrid2, s->workGrid2, s->totalGrid2,
+                 s->NinjiGrid2}) {
+            EXPECT_EQ(lastCut(g), -1) << g->objectName().toStdString() << (scrolled ? " scrolled" : "");
+            EXPECT_EQ(g->viewport()->width(), s->CaptionGrid2->viewport()->width()) << g->objectName().toStdString();
+        }
+        EXPECT_EQ(s->EditGrid2->LeftCol(), 4 * s->CaptionGrid2->LeftCol());
+    }
+    // The man-hour rows stay level with the hours below them.
+    EXPECT_EQ(s->NinjiGrid2->mapTo(s, QPoint(0, 0)).x(), s->CaptionGrid2->mapTo(s, QPoint(0, 0)).x());
 }
 
 // The figures' captions are whole on a desktop with a larger font.
