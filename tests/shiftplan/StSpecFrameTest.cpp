@@ -27,6 +27,21 @@
 
 namespace {
 
+// The leftmost column of dark ink within a cell of a grabbed grid, and in
+// ink how many dark pixels the cell holds.
+int leftmostInk(const QImage &image, const QRect &cell, int &ink)
+{
+    int leftmost = cell.right() + 1;
+    ink = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 160) {
+                leftmost = qMin(leftmost, x);
+                ++ink;
+            }
+    return leftmost;
+}
+
 class StSpecFrameTest : public SpecFixture
 {
 protected:
@@ -547,14 +562,8 @@ TEST_F(StSpecFrameTest, WideSumsAreDrawnWholeInTheirCell)
         ASSERT_FALSE(cell.isEmpty());
         // The text is clipped two pixels inside the cell: a figure cut off
         // there has ink in that very column, a whole one starts after it.
-        int leftmost = cell.right() + 1;
         int ink = 0;
-        for (int y = cell.top(); y <= cell.bottom(); ++y)
-            for (int x = cell.left(); x <= cell.right(); ++x)
-                if (qGray(image.pixel(x, y)) < 160) {
-                    leftmost = qMin(leftmost, x);
-                    ++ink;
-                }
+        const int leftmost = leftmostInk(image, cell, ink);
         EXPECT_GT(leftmost, cell.left() + 2) << sum;
         EXPECT_GT(ink, 20) << sum;
     }
@@ -609,14 +618,8 @@ TEST_F(StSpecFrameTest, ManHourFiguresAreDrawnWholeInTheHourCells)
         const QImage image = s->NinjiGrid2->viewport()->grab().toImage();
         // Text is clipped at the cell's left edge: a cut figure has ink in
         // the first columns, a whole one starts after them.
-        int leftmost = cell.right() + 1;
         int ink = 0;
-        for (int y = cell.top(); y <= cell.bottom(); ++y)
-            for (int x = cell.left(); x <= cell.right(); ++x)
-                if (qGray(image.pixel(x, y)) < 160) {
-                    leftmost = qMin(leftmost, x);
-                    ++ink;
-                }
+        const int leftmost = leftmostInk(image, cell, ink);
         EXPECT_GT(leftmost, cell.left() + 1) << row;
         EXPECT_GT(ink, 20) << row;
     }
