@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
@@ -81,6 +82,10 @@ TPeriodPicker::TPeriodPicker(Kind kind, QWidget *parent)
 
     m_today->setCaption(QStringLiteral("今日"));
     m_today->setCursor(Qt::PointingHandCursor);
+    // The link button has no size hint of its own: in the row it would get
+    // no width at all. Give it its caption's width and a clickable height.
+    const QFontMetrics metrics(m_today->font());
+    m_today->setMinimumSize(qMax(40, metrics.horizontalAdvance(m_today->Caption()) + 8), qMax(20, metrics.height() + 4));
 
     const auto stepperClick = [this](bool forward) {
         emit StepperClicked(forward);

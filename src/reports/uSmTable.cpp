@@ -192,8 +192,6 @@ QWidget *TfmSmtable::buildTab(int tab)
         new TPeriodPicker(year ? TPeriodPicker::Kind::BusinessYear : TPeriodPicker::Kind::Month, strip), n.picker);
     picker->stepper()->setObjectName(QString::fromLatin1(n.stepper));
     picker->todayButton()->setObjectName(QString::fromLatin1(n.today));
-    // The button does not size itself to its caption.
-    picker->todayButton()->setMinimumSize(40, 20);
     row->addWidget(picker);
     auto *side = new QWidget(strip);
     auto *sideRow = new QHBoxLayout(side);

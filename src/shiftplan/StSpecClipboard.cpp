@@ -332,9 +332,10 @@ void TfmStSpec::RunPatternChooser()
     QDialog *dialog = chooser ? chooser->dialog() : nullptr;
     if (!dialog)
         return;
-    // Over the time bar, level with its first row.
+    // Over the time bar, level with its first row: a narrow list as tall as
+    // the row grid.
     const QPoint origin = CPanel->mapToGlobal(QPoint(0, 0));
-    dialog->setGeometry(origin.x() + 1, origin.y() + CaptionGrid2->height(), EditGrid2->height(), 160);
+    dialog->setGeometry(origin.x() + 1, origin.y() + CaptionGrid2->height(), 160, EditGrid2->height());
     const int result = RunScreenModal(dialog);
     if (result != QDialog::Accepted || SelectedPatternName.isEmpty())
         return;

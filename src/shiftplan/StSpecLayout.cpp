@@ -251,10 +251,18 @@ void TfmStSpec::ArrangePanels()
         layout()->activate();
     const bool wide = iniBool("ColMode");
 
-    // The slot grid ends with the last whole hour the totals show.
-    const int c = totalGrid2->ColWidths(0);
-    const int n = totalGrid2->VisibleColCount();
-    EditGrid2->setMaximumWidth(n > 0 ? c * (n + 1) + n : QWIDGETSIZE_MAX);
+    // The hour grids end with the last whole hour that fits: an hour cut at
+    // their right edge could not be read or clicked. Scrolling brings the
+    // later hours in, each of them whole.
+    const int hour = totalGrid2->ColWidths(0) + totalGrid2->GridLineWidth();
+    const int hours = hour > 0 ? qBound(1, CPanel->width() / hour, totalGrid2->ColCount()) : 0;
+    const int hoursWidth = hours > 0 ? hours * hour : QWIDGETSIZE_MAX;
+    for (QWidget *g : std::initializer_list<QWidget *> {
+             CaptionGrid2, TimebarGrid2, EditGrid2, StrGridEx1, workGrid2, totalGrid2, NinjiGrid2})
+        g->setMaximumWidth(hoursWidth);
+    for (QWidget *panel : {CPanel, CCPanel, PaintPanel2})
+        if (panel->layout())
+            panel->layout()->activate();
 
     const int frame = totalGrid2->height() - totalGrid2->viewport()->height();
     ScrollBarAllowance = frame != 0 ? frame : 17;

@@ -710,6 +710,16 @@ void TfmStSpec::NinjiGridDrawCell(TStrGridEx *sender, QPainter &canvas, int c, i
         } else if (r == 6 && CurrentBasicInf.FreeInt1 != 2) {
             canvas.fillRect(rect, qc(tint(sender, 150)));
             drawText(canvas, rect, cell, Qt::AlignRight, clBlack);
+        } else if (!cell.isEmpty()) {
+            // The grid drew the figure in the column's font; a sales figure
+            // wider than the hour's cell would lose its leading digits, so
+            // it is drawn again, smaller.
+            const TGridColumn *column = sender->GridColumns()->GetItem(c);
+            const QString shown = TStrGridEx::FormatCellText(cell, column->DisplayMask());
+            if (QFontMetrics(canvas.font(), canvas.device()).horizontalAdvance(shown) > rect.width() - 4) {
+                canvas.fillRect(rect, qc(sender->GetCellColor(c, r)));
+                drawText(canvas, rect, shown, Qt::AlignRight, column->Font().color);
+            }
         }
         drawMarkerLines(canvas, c, rect, true, false);
         return;

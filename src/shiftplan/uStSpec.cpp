@@ -425,7 +425,10 @@ QWidget *TfmStSpec::createDayArea()
     tl->addWidget(NinjiGrid1);
     CCPanel = named(new QWidget(hourly), "CCPanel");
     NinjiGrid2 = grid(CCPanel, "NinjiGrid2", 30, 7);
-    row(CCPanel)->addWidget(NinjiGrid2);
+    auto *hours = row(CCPanel);
+    hours->addWidget(NinjiGrid2, 1);
+    // Narrowed to whole hours, the grid stays level with the hours below.
+    hours->addStretch();
     TRPanel = named(new QWidget(hourly), "TRPanel");
     NinjiGrid3 = grid(TRPanel, "NinjiGrid3", 5, 7);
     row(TRPanel)->addWidget(NinjiGrid3);

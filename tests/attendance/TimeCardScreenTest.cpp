@@ -1,5 +1,6 @@
 #include "attendance/AttendanceScreens.h"
 #include "attendance/uTimeCard.h"
+#include "controls/LabelBtn.h"
 #include "controls/PeriodPicker.h"
 #include "controls/StrGridEx.h"
 #include "controls/StrGridExEditor.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -137,6 +139,11 @@ TEST_F(TimeCardScreenTest, ShowsOneEmployeesPeriodWithLeaveWordsAndHolidays)
     TfmTimeCard *c = open();
 
     EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【タイムカード】"));
+    // "今日" beside the month is whole and can be clicked.
+    QApplication::processEvents();
+    const TLabelBtn *today = c->TimeCardMonth->todayButton();
+    EXPECT_TRUE(today->isVisibleTo(c));
+    EXPECT_GE(today->width(), QFontMetrics(today->font()).horizontalAdvance(today->Caption()));
     ASSERT_EQ(c->EmpItem->count(), 3); // the retired one is not listed
     EXPECT_EQ(c->Label2->text(), QStringLiteral("青木"));
     EXPECT_EQ(grid->RowCount(), 32);

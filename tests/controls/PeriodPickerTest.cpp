@@ -4,6 +4,7 @@
 #include "core/BasicInfSource.h"
 #include "platform/Clock.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -169,6 +170,30 @@ TEST_F(PeriodPickerTest, MovesAskFirstAndTheStepperHidesBehindTheCaption)
     picker.dateEdit()->stepBy(-1);
     EXPECT_EQ(picker.date(), d(2024, 12, 15));
     EXPECT_EQ(changed.count(), 3);
+}
+
+TEST_F(PeriodPickerTest, TodayButtonShowsWholeAndClicksInsideALayout)
+{
+    // A screen puts the picker in its tool row and leaves the sizes to the
+    // layouts: the caption of "今日" must fit and a click on it must land.
+    Clock::setFixed(QDateTime(d(2024, 5, 20), QTime(9, 0)));
+    QWidget host;
+    auto *row = new QHBoxLayout(&host);
+    auto *picker = new TPeriodPicker(TPeriodPicker::Kind::Month, &host);
+    row->addWidget(picker);
+    host.resize(600, 40);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    TLabelBtn *today = picker->todayButton();
+    const QFontMetrics metrics(today->font());
+    EXPECT_GE(today->width(), metrics.horizontalAdvance(today->Caption()));
+    EXPECT_GE(today->height(), metrics.height());
+    picker->setDate(d(2023, 1, 31));
+    QSignalSpy changed(picker, &TPeriodPicker::PeriodChanged);
+    QTest::mouseClick(today, Qt::LeftButton, {}, today->rect().center());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(picker->date(), picker->todayDate());
 }
 
 } // namespace

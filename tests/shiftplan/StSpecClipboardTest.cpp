@@ -2,7 +2,9 @@
 
 #include "core/Globals.h"
 #include "platform/IniFile.h"
+#include "shiftplan/uSelectptn.h"
 
+#include <QApplication>
 #include <QDialog>
 
 namespace {
@@ -49,6 +51,34 @@ protected:
 
     static QString hexOf(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex().toUpper()); }
 };
+
+// The chooser opens over the time bar as a narrow list running down beside
+// the rows: its pattern columns fit, and it is as tall as the row grid.
+TEST_F(StSpecClipboardTest, PatternChooserOpensAsATallNarrowList)
+{
+    buildRows();
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    s->resize(1280, 800);
+    s->show();
+    QApplication::processEvents();
+    QRect shown;
+    int columns = 0;
+    s->EditGrid1->FocusCell(2, rowOf(s, QStringLiteral("E001")));
+    m_responder->answerDialog([&](QDialog *dialog) {
+        shown = dialog->geometry();
+        if (auto *chooser = dynamic_cast<TfmSelectptn *>(dialog))
+            columns = chooser->StrGridEx1->ColWidths(0) + chooser->StrGridEx1->ColWidths(1);
+        return int(QDialog::Rejected);
+    });
+    s->ChoosePatternForRow();
+    ASSERT_EQ(m_responder->pendingDialogAnswers(), 0);
+    ASSERT_GT(columns, 0);
+    EXPECT_GE(shown.width(), columns);
+    EXPECT_LT(shown.width(), 2 * columns);
+    EXPECT_EQ(shown.height(), s->EditGrid2->height());
+    EXPECT_GT(shown.height(), shown.width());
+}
 
 } // namespace
 

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
@@ -25,6 +26,21 @@
 #include <unistd.h>
 
 namespace {
+
+// The leftmost column of dark ink within a cell of a grabbed grid, and in
+// ink how many dark pixels the cell holds.
+int leftmostInk(const QImage &image, const QRect &cell, int &ink)
+{
+    int leftmost = cell.right() + 1;
+    ink = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 160) {
+                leftmost = qMin(leftmost, x);
+                ++ink;
+            }
+    return leftmost;
+}
 
 class StSpecFrameTest : public SpecFixture
 {
@@ -546,14 +562,8 @@ TEST_F(StSpecFrameTest, WideSumsAreDrawnWholeInTheirCell)
         ASSERT_FALSE(cell.isEmpty());
         // The text is clipped two pixels inside the cell: a figure cut off
         // there has ink in that very column, a whole one starts after it.
-        int leftmost = cell.right() + 1;
         int ink = 0;
-        for (int y = cell.top(); y <= cell.bottom(); ++y)
-            for (int x = cell.left(); x <= cell.right(); ++x)
-                if (qGray(image.pixel(x, y)) < 160) {
-                    leftmost = qMin(leftmost, x);
-                    ++ink;
-                }
+        const int leftmost = leftmostInk(image, cell, ink);
         EXPECT_GT(leftmost, cell.left() + 2) << sum;
         EXPECT_GT(ink, 20) << sum;
     }
@@ -586,6 +596,69 @@ TEST_F(StSpecFrameTest, ManHourPanelShowsTheDaysFigures)
             EXPECT_FALSE(s->NinjiGrid0->CellRect(c, r).isEmpty()) << c << "," << r;
     for (int r = 0; r <= 6; ++r)
         EXPECT_FALSE(s->NinjiGrid1->CellRect(1, r).isEmpty()) << r;
+}
+
+// An hour's sales figure in the man-hour panel, wider than the hour's cell,
+// is drawn smaller: its leading digits stay on screen (not "000").
+TEST_F(StSpecFrameTest, ManHourFiguresAreDrawnWholeInTheHourCells)
+{
+    useDesktopFont();
+    buildShop();
+    TfmStSpec *s = openFromMenu(1280, 800);
+    ASSERT_NE(s, nullptr);
+    s->Visitor->click();
+    QApplication::processEvents();
+    const int col = s->NinjiGrid2->LeftCol();
+    for (int row : {1, 2}) {
+        s->NinjiGrid2->setCells(col, row, QStringLiteral("12000"));
+        const QRect cell = s->NinjiGrid2->CellRect(col, row);
+        ASSERT_FALSE(cell.isEmpty());
+        const QFontMetrics metrics(s->NinjiGrid2->GridColumns()->GetItem(col)->Font().font);
+        ASSERT_GT(metrics.horizontalAdvance(QStringLiteral("12,000")) + 4, cell.width()) << "the case needs a narrow cell";
+        const QImage image = s->NinjiGrid2->viewport()->grab().toImage();
+        // Text is clipped at the cell's left edge: a cut figure has ink in
+        // the first columns, a whole one starts after them.
+        int ink = 0;
+        const int leftmost = leftmostInk(image, cell, ink);
+        EXPECT_GT(leftmost, cell.left() + 1) << row;
+        EXPECT_GT(ink, 20) << row;
+    }
+}
+
+// At 1280x800 the hour grids end with a whole hour: no hour is cut at their
+// right edge, before or after scrolling to the day's last hour, and the slot
+// grid ends where the hour captions end.
+TEST_F(StSpecFrameTest, HourGridsShowWholeHoursOnly)
+{
+    buildShop();
+    TfmStSpec *s = openFromMenu(1280, 800);
+    ASSERT_NE(s, nullptr);
+    s->Visitor->click();
+    QApplication::processEvents();
+    const auto lastCut = [](TStrGridEx *g) {
+        for (int c = g->LeftCol(); c < g->ColCount(); ++c) {
+            const QRect r = g->CellRect(c, 0);
+            if (!r.isEmpty() && r.right() >= g->viewport()->width())
+                return c;
+        }
+        return -1;
+    };
+    for (bool scrolled : {false, true}) {
+        if (scrolled) {
+            QScrollBar *bar = s->totalGrid2->horizontalScrollBar();
+            bar->setValue(bar->maximum());
+            QApplication::processEvents();
+            ASSERT_EQ(s->CaptionGrid2->LeftCol() + s->CaptionGrid2->VisibleColCount(), 30);
+        }
+        for (TStrGridEx *g : {s->CaptionGrid2, s->TimebarGrid2, s->EditGrid2, s->workGrid2, s->totalGrid2,
+                 s->NinjiGrid2}) {
+            EXPECT_EQ(lastCut(g), -1) << g->objectName().toStdString() << (scrolled ? " scrolled" : "");
+            EXPECT_EQ(g->viewport()->width(), s->CaptionGrid2->viewport()->width()) << g->objectName().toStdString();
+        }
+        EXPECT_EQ(s->EditGrid2->LeftCol(), 4 * s->CaptionGrid2->LeftCol());
+    }
+    // The man-hour rows stay level with the hours below them.
+    EXPECT_EQ(s->NinjiGrid2->mapTo(s, QPoint(0, 0)).x(), s->CaptionGrid2->mapTo(s, QPoint(0, 0)).x());
 }
 
 // The figures' captions are whole on a desktop with a larger font.
