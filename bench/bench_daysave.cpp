@@ -268,10 +268,6 @@ int main(int argc, char **argv)
     std::printf("ratio %.1fx (medians); target %.0f ms per save: %s\n", median(times) / median(plain), TargetMs,
         median(times) <= TargetMs ? "met" : "missed");
     screen.reset();
-    for (DbTable *t : dm1->sharedTables())
-        t->close();
-    module.reset();
-    dm1 = nullptr;
-    IniSettings = nullptr;
+    closeBenchShop(module);
     return 0;
 }

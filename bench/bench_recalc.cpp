@@ -125,7 +125,7 @@ double plainSqlite(const QString &file, int &rows)
         }
         checkSqlite(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     }
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = secondsOf(timer);
     sqlite3_finalize(update);
     sqlite3_close(db);
     return seconds;
@@ -167,7 +167,7 @@ int main(int argc, char **argv)
     } catch (const std::exception &e) {
         std::fprintf(stderr, "RecalculatePeriod: %s\n", e.what());
     }
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = secondsOf(timer);
     CancelEditLock();
     count.open();
     const int rows = count.field(0)->asInteger();
@@ -182,10 +182,6 @@ int main(int argc, char **argv)
     std::printf("RecalculatePeriod: %d rows in %.3f s = %.0f rows/s\n", rows, seconds, rows / seconds);
     std::printf("plain SQLite, same day query and UPDATE per row: %d rows in %.3f s = %.0f rows/s (ratio %.1fx)\n",
         plainRows, plain, plainRows / plain, seconds / plain);
-    for (DbTable *t : dm1->sharedTables())
-        t->close();
-    module.reset();
-    dm1 = nullptr;
-    IniSettings = nullptr;
+    closeBenchShop(module);
     return 0;
 }
