@@ -473,10 +473,7 @@ bool TfmTimeCard::confirmNavigation()
 void TfmTimeCard::showLoadedSelection()
 {
     // The list and the picker show what the grid shows.
-    if (m_shownItem >= 0 && m_shownItem < EmpItem->count()) {
-        const QSignalBlocker quiet(EmpItem);
-        EmpItem->setCurrentRow(m_shownItem);
-    }
+    SelectListRowQuietly(EmpItem, m_shownItem);
     if (m_period.Label.isValid())
         TimeCardMonth->setDate(m_period.Label);
 }
@@ -502,14 +499,8 @@ void TfmTimeCard::Dispanel1Click()
         showLoadedSelection();
         return;
     }
-    const int found = SearchEmployeeItem(this, EmpItem);
-    if (found < 0)
-        return;
-    {
-        const QSignalBlocker quiet(EmpItem);
-        EmpItem->setCurrentRow(found);
-    }
-    LoadMonth();
+    if (SelectSearchedEmployee(this, EmpItem))
+        LoadMonth();
 }
 
 void TfmTimeCard::PeriodChanged()
@@ -626,12 +617,8 @@ bool TfmTimeCard::TakeLock()
     m_changingLock = false;
     if (!taken)
         return false;
-    try {
-        // The save reads the employee of the lock from here.
-        locks.fieldByName(QStringLiteral("LockUser"))->setAsString(m_code);
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-    }
+    // The save reads the employee of the lock from here.
+    SetLockUser(locks, m_code);
     return true;
 }
 

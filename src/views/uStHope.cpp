@@ -25,6 +25,7 @@
 #include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
 #include "shell/uSearch.h"
+#include "views/ViewKit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,18 +50,6 @@ namespace {
 
 constexpr int RowHeight = 20;
 constexpr TColor White = 16777215;
-
-TColor borderColor()
-{
-    return IniSettings ? IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("BorderColor"), 12632256)
-                       : 12632256;
-}
-
-void setPanel(int index, const QString &text)
-{
-    if (fmAMain)
-        fmAMain->setPanelText(index, text);
-}
 
 void setPanelColor(QWidget *w, TColor color)
 {
@@ -527,7 +516,7 @@ TColor TfmStHope::SlotColor(int code) const
 
 void TfmStHope::ApplyColorTheme()
 {
-    const TColor b = borderColor();
+    const TColor b = ViewKit::borderColor();
     const TColor back = BlendColor(150, clWhite, b);
     for (QWidget *w : {static_cast<QWidget *>(this), BaseTPanel, BaseLPanel, CPanel})
         setPanelColor(w, back);
@@ -594,7 +583,7 @@ void TfmStHope::ClearGrids()
         totalGrid2->setCells(c, 0, QString());
     for (int c = 0; c < 3; ++c)
         totalGrid3->setCells(c, 0, QString());
-    setPanel(0, QString());
+    ViewKit::setPanel(0, QString());
 }
 
 void TfmStHope::FillHolidayMarks()
@@ -621,7 +610,7 @@ bool TfmStHope::LoadHopeMonth()
         const QString periodText
             = period.Start.toString(shortDateFormat()) + QStringLiteral("～") + period.End.toString(shortDateFormat());
         PeriodTexts[PeriodIndex::HopeShift] = periodText;
-        setPanel(1, periodText);
+        ViewKit::setPanel(1, periodText);
         Dragging = false;
         const int days = std::max(0, int(period.Start.daysTo(period.End)) + 1);
         for (TStrGridEx *g : {EditGrid1, EditGrid2, EditGrid3})
@@ -660,7 +649,7 @@ bool TfmStHope::LoadHopeMonth()
         }
         showStatusTexts();
         if (ShowElapsedTime)
-            setPanel(2, Delphi::floatToStr((QDateTime::currentMSecsSinceEpoch() - started) / 1000.0L));
+            ViewKit::setPanel(2, Delphi::floatToStr((QDateTime::currentMSecsSinceEpoch() - started) / 1000.0L));
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
         loaded = false;
@@ -685,8 +674,8 @@ void TfmStHope::filterStoredRows()
 
 void TfmStHope::showStatusTexts()
 {
-    setPanel(0, EmployeeStatusText);
-    setPanel(1, PeriodTexts[PeriodIndex::HopeShift]);
+    ViewKit::setPanel(0, EmployeeStatusText);
+    ViewKit::setPanel(1, PeriodTexts[PeriodIndex::HopeShift]);
 }
 
 void TfmStHope::FillFromStoredRows()
@@ -863,12 +852,8 @@ bool TfmStHope::LockHopeTable()
     };
     if (!TakeEditLock(QStringLiteral("scheHope"), reactions))
         return false;
-    try {
-        // The save stores the rows under this code: the employee the grids show.
-        locks.fieldByName(QStringLiteral("LockUser"))->setAsString(m_code);
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-    }
+    // The save stores the rows under this code: the employee the grids show.
+    SetLockUser(locks, m_code);
     return true;
 }
 
@@ -886,10 +871,7 @@ bool TfmStHope::confirmNavigation()
 
 void TfmStHope::showLoadedSelection()
 {
-    if (m_shownItem >= 0 && m_shownItem < EmpItem->count()) {
-        const QSignalBlocker quiet(EmpItem);
-        EmpItem->setCurrentRow(m_shownItem);
-    }
+    SelectListRowQuietly(EmpItem, m_shownItem);
     if (m_period.Label.isValid())
         DspHopeMonth->setDate(m_period.Label);
 }
@@ -926,14 +908,8 @@ void TfmStHope::Dispanel2Click()
         showLoadedSelection();
         return;
     }
-    const int found = SearchEmployeeItem(this, EmpItem);
-    if (found < 0)
-        return;
-    {
-        const QSignalBlocker quiet(EmpItem);
-        EmpItem->setCurrentRow(found);
-    }
-    ReloadMonth();
+    if (SelectSearchedEmployee(this, EmpItem))
+        ReloadMonth();
 }
 
 bool TfmStHope::eventFilter(QObject *watched, QEvent *event)

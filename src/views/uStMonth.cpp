@@ -298,9 +298,6 @@ void TfmStMonth::resizeEvent(QResizeEvent *event)
 
 bool TfmStMonth::PrepareView()
 {
-    setEnabled(false);
-    if (fmAMain)
-        fmAMain->ePrint->setEnabled(false);
     try {
         // Without the settings row nothing can be laid out (the error is shown).
         if (!LoadBasicInf(CurrentBasicInf))
@@ -753,9 +750,7 @@ void TfmStMonth::drawMonthCell(QPainter &p, int col, int row, const QRect &rect)
             paintText(p, rect, light, clBlack, text, Qt::AlignCenter);
             return;
         }
-        const QDate d = columnDate(col);
-        paintText(p, rect, light, d.isValid() ? GetDayColor(d) : clBlack,
-            d.isValid() ? Delphi::formatDateTime(QStringLiteral("ddd"), d) : QString(), Qt::AlignCenter);
+        paintWeekdayCell(p, rect, light, columnDate(col));
         return;
     }
     if (row == 2) {
