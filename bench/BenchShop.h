@@ -63,6 +63,28 @@ inline void closeBenchShop(std::unique_ptr<Tdm1> &module)
     IniSettings = nullptr;
 }
 
+// A benchmark's shop: its temporary home, settings file and data module,
+// opened by open() and closed when it goes.
+struct BenchShop
+{
+    QTemporaryDir home;
+    std::unique_ptr<TMemIniFile> ini;
+    std::unique_ptr<Tdm1> module;
+
+    BenchShop() = default;
+    BenchShop(const BenchShop &) = delete;
+    BenchShop &operator=(const BenchShop &) = delete;
+    ~BenchShop()
+    {
+        if (module)
+            closeBenchShop(module);
+    }
+    bool open(const std::function<void(TMemIniFile &)> &settings = {})
+    {
+        return openBenchShop(home, ini, module, settings);
+    }
+};
+
 // A copy of the shop's database file, taken with the database closed, for the
 // plain-SQLite side of a comparison; the given tables are open again after.
 inline QString copyBenchShop(const QTemporaryDir &home, const QList<DbTable *> &reopen)

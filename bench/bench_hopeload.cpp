@@ -110,13 +110,11 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    std::unique_ptr<TMemIniFile> ini;
-    std::unique_ptr<Tdm1> module;
-    if (!openBenchShop(home, ini, module))
+    BenchShop bench;
+    if (!bench.open())
         return 1;
     fill(*dm1->dbDatabase1);
-    const QString copy = copyBenchShop(home, dm1->sharedTables());
+    const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
 
     double firstShow = 0, slowest = 0, total = 0;
     int shownRows = 0;
@@ -163,6 +161,5 @@ int main(int argc, char **argv)
     std::printf("seconds %.3f\n", std::max(slowest, firstShow));
     std::printf("ratio %.2fx\n", plain > 0 ? total / plain : 0.0);
     std::printf("target: under 0.3 s -> %s\n", std::max(slowest, firstShow) < 0.3 ? "met" : "NOT met");
-    closeBenchShop(module);
     return 0;
 }

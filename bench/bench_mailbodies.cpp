@@ -97,13 +97,11 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    std::unique_ptr<TMemIniFile> ini;
-    std::unique_ptr<Tdm1> module;
-    if (!openBenchShop(home, ini, module))
+    BenchShop bench;
+    if (!bench.open())
         return 1;
     fill(*dm1->dbDatabase1);
-    const QString copy = copyBenchShop(home, dm1->sharedTables());
+    const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
 
     double best = 1e9;
     int created = 0;
@@ -127,6 +125,5 @@ int main(int argc, char **argv)
     std::printf("ratio %.2fx\n", best / plain);
     std::printf("targets: under 0.3 s -> %s, within 3x -> %s\n", best < 0.3 ? "met" : "NOT met",
         best / plain <= 3 ? "met" : "NOT met");
-    closeBenchShop(module);
     return 0;
 }

@@ -115,16 +115,14 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    std::unique_ptr<TMemIniFile> ini;
-    std::unique_ptr<Tdm1> module;
-    if (!openBenchShop(home, ini, module, [](TMemIniFile &settings) {
+    BenchShop bench;
+    if (!bench.open([](TMemIniFile &settings) {
             settings.writeBool(QStringLiteral("Display"), QStringLiteral("Spec Worktotal"), true);
         }))
         return 1;
     fill(*dm1->dbDatabase1);
     // The baseline works on a copy taken before the runs.
-    const QString copy = copyBenchShop(home, dm1->sharedTables());
+    const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
 
     double best = 1e9;
     int cells = 0;
@@ -155,6 +153,5 @@ int main(int argc, char **argv)
     std::printf("LoadMonthGrid + CalcMonthWorkTotals: %d cells in %.3f s (best of 5)\n", cells, best);
     std::printf("plain SQLite reading the same rows: %d rows in %.3f s (ratio %.1fx)\n", rows, plain, best / plain);
     std::printf("target: under 0.3 s -> %s\n", best < 0.3 ? "met" : "NOT met");
-    closeBenchShop(module);
     return 0;
 }

@@ -131,13 +131,11 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    std::unique_ptr<TMemIniFile> ini;
-    std::unique_ptr<Tdm1> module;
-    if (!openBenchShop(home, ini, module))
+    BenchShop bench;
+    if (!bench.open())
         return 1;
     fill(*dm1->dbDatabase1);
-    const QString copy = copyBenchShop(home, dm1->sharedTables());
+    const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
 
     double plainBest = 0;
     double countsBest = 0;
@@ -174,6 +172,5 @@ int main(int argc, char **argv)
     std::printf("ratio %.2fx\n", countsBest / counted);
     std::printf(
         "target: under 0.3 s and within 3x -> %s\n", countsBest < 0.3 && countsBest / counted <= 3 ? "met" : "NOT met");
-    closeBenchShop(module);
     return 0;
 }

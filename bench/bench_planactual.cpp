@@ -97,13 +97,11 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    std::unique_ptr<TMemIniFile> ini;
-    std::unique_ptr<Tdm1> module;
-    if (!openBenchShop(home, ini, module))
+    BenchShop bench;
+    if (!bench.open())
         return 1;
     fill(*dm1->dbDatabase1);
-    const QString copy = copyBenchShop(home, dm1->sharedTables());
+    const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
 
     std::vector<Result> results;
     {
@@ -172,6 +170,5 @@ int main(int argc, char **argv)
         met = met && ratio <= 3.0 && r.screen < 0.3;
     }
     std::printf("target: ratio at most 3.00 and screen under 0.3 s -> %s\n", met ? "met" : "NOT met");
-    closeBenchShop(module);
     return 0;
 }

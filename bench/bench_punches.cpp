@@ -288,12 +288,10 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    std::unique_ptr<TMemIniFile> ini;
-    std::unique_ptr<Tdm1> module;
-    if (!openBenchShop(home, ini, module))
+    BenchShop bench;
+    if (!bench.open())
         return 1;
-    const QString folder = home.filePath(QStringLiteral("shop"));
+    const QString folder = bench.home.filePath(QStringLiteral("shop"));
     // The run stamps its rows with the time: a fixed one keeps the results
     // comparable from run to run.
     Clock::setFixed(QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
@@ -303,7 +301,7 @@ int main(int argc, char **argv)
     CurrentBasicInf.worksch = slotCodesToSlotList(grid);
 
     // The baseline works on a copy taken before the runs.
-    const QString copy = copyBenchShop(home, {dm1->tbTables, dm1->tbSftSpec, dm1->tbTimeCard});
+    const QString copy = copyBenchShop(bench.home, {dm1->tbTables, dm1->tbSftSpec, dm1->tbTimeCard});
 
     DbQuery count(dm1->dbDatabase1);
     count.setSqlText(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1"));
@@ -338,6 +336,5 @@ int main(int argc, char **argv)
             static_cast<unsigned long long>(plainResults.hash));
         return 1;
     }
-    closeBenchShop(module);
     return 0;
 }

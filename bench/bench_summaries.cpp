@@ -163,10 +163,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    std::unique_ptr<TMemIniFile> ini;
-    std::unique_ptr<Tdm1> module;
-    if (!openBenchShop(home, ini, module))
+    BenchShop bench;
+    if (!bench.open())
         return 1;
     {
         DbQuery basic(dm1->dbDatabase1);
@@ -174,7 +172,7 @@ int main(int argc, char **argv)
         basic.execSql();
     }
     fill(*dm1->dbDatabase1);
-    const QString copy = copyBenchShop(home, dm1->sharedTables());
+    const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
     for (DbTable *t : dm1->sharedTables())
         t->refresh();
 
@@ -231,6 +229,5 @@ int main(int argc, char **argv)
     }
     std::printf("target: ratio at most 3.00 and the screen under 0.3 s on every tab -> %s\n", met ? "met" : "NOT met");
     sqlite3_close(plain);
-    closeBenchShop(module);
     return 0;
 }
