@@ -4,6 +4,7 @@
 #include "controls/GridUtils.h"
 #include "controls/LabelBtn.h"
 #include "controls/PeriodPicker.h"
+#include "controls/ScreenForm.h"
 #include "controls/StrGridEx.h"
 #include "controls/StrGridExEditor.h"
 #include "core/ClosingPeriods.h"
@@ -100,10 +101,7 @@ TfmTimeCard::~TfmTimeCard()
 
 void TfmTimeCard::buildForm()
 {
-    QFont f(QStringLiteral("Meiryo UI"));
-    f.setPixelSize(12);
-    setFont(f);
-    setAutoFillBackground(true);
+    SetUpScreenForm(this);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -122,7 +120,7 @@ void TfmTimeCard::buildForm()
     top->addWidget(TimeCardMonth);
     Label2 = new QLabel(Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
-    QFont nameFont = f;
+    QFont nameFont = ScreenFormFont();
     nameFont.setPixelSize(15);
     nameFont.setBold(true);
     Label2->setFont(nameFont);

@@ -4,6 +4,7 @@
 #include "controls/GridUtils.h"
 #include "controls/LabelBtn.h"
 #include "controls/PeriodPicker.h"
+#include "controls/ScreenForm.h"
 #include "controls/StrGridEx.h"
 #include "core/CellWidth.h"
 #include "core/ClosingPeriods.h"
@@ -145,10 +146,7 @@ TStrGridEx *TfmStHope::dayGrid(QWidget *parent, const char *name, int cols)
 
 void TfmStHope::buildForm()
 {
-    QFont f(QStringLiteral("Meiryo UI"));
-    f.setPixelSize(12);
-    setFont(f);
-    setAutoFillBackground(true);
+    SetUpScreenForm(this);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -176,7 +174,7 @@ void TfmStHope::buildForm()
     top->addWidget(DspHopeMonth);
     Label1 = new QLabel(BaseTPanel);
     Label1->setObjectName(QStringLiteral("Label1"));
-    QFont nameFont = f;
+    QFont nameFont = ScreenFormFont();
     nameFont.setPixelSize(15);
     nameFont.setBold(true);
     Label1->setFont(nameFont);

@@ -3,6 +3,7 @@
 #include "controls/GridUtils.h"
 #include "controls/LabelBtn.h"
 #include "controls/PeriodPicker.h"
+#include "controls/ScreenForm.h"
 #include "controls/StrGridEx.h"
 #include "core/ClosingPeriods.h"
 #include "core/ColorUtils.h"
@@ -89,10 +90,7 @@ TfmStMonth::~TfmStMonth()
 
 void TfmStMonth::buildForm()
 {
-    QFont f(QStringLiteral("Meiryo UI"));
-    f.setPixelSize(12);
-    setFont(f);
-    setAutoFillBackground(true);
+    SetUpScreenForm(this);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

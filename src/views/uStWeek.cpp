@@ -3,6 +3,7 @@
 #include "controls/GadientPanel.h"
 #include "controls/GridUtils.h"
 #include "controls/LabelBtn.h"
+#include "controls/ScreenForm.h"
 #include "controls/StrGridEx.h"
 #include "core/ColorUtils.h"
 #include "core/DatabaseChecks.h"
@@ -90,10 +91,7 @@ TfmStWeek::~TfmStWeek()
 
 void TfmStWeek::buildForm()
 {
-    QFont f(QStringLiteral("Meiryo UI"));
-    f.setPixelSize(12);
-    setFont(f);
-    setAutoFillBackground(true);
+    SetUpScreenForm(this);
     tbWeeks = new DbQuery(nullptr, this);
     tbWeeks->setObjectName(QStringLiteral("tbWeeks"));
 
