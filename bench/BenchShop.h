@@ -11,14 +11,17 @@
 #include "platform/db/DbTable.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +53,38 @@ inline bool openBenchShop(const QTemporaryDir &home, std::unique_ptr<TMemIniFile
     return true;
 }
 
+// Closes the shop opened by openBenchShop, as the program does at its end.
+inline void closeBenchShop(std::unique_ptr<Tdm1> &module)
+{
+    for (DbTable *t : dm1->sharedTables())
+        t->close();
+    module.reset();
+    dm1 = nullptr;
+    IniSettings = nullptr;
+}
+
+// A benchmark's shop: its temporary home, settings file and data module,
+// opened by open() and closed when it goes.
+struct BenchShop
+{
+    QTemporaryDir home;
+    std::unique_ptr<TMemIniFile> ini;
+    std::unique_ptr<Tdm1> module;
+
+    BenchShop() = default;
+    BenchShop(const BenchShop &) = delete;
+    BenchShop &operator=(const BenchShop &) = delete;
+    ~BenchShop()
+    {
+        if (module)
+            closeBenchShop(module);
+    }
+    bool open(const std::function<void(TMemIniFile &)> &settings = {})
+    {
+        return openBenchShop(home, ini, module, settings);
+    }
+};
+
 // A copy of the shop's database file, taken with the database closed, for the
 // plain-SQLite side of a comparison; the given tables are open again after.
 inline QString copyBenchShop(const QTemporaryDir &home, const QList<DbTable *> &reopen)
@@ -72,14 +107,11 @@ inline void checkSqlite(int rc, sqlite3 *db)
     }
 }
 
-// Steps a statement with the period bound as ?1 and ?2 ('yyyy-MM-dd' text)
-// to its end, reading every column as a caller would; returns the row count.
-inline int readAllRows(sqlite3 *db, const char *sql, const char *from, const char *to)
+// Steps a prepared statement to its end, reading every column as a caller
+// would; returns the row count. The statement is left for the caller to reset
+// or finalize.
+inline int stepAllRows(sqlite3 *db, sqlite3_stmt *stmt)
 {
-    sqlite3_stmt *stmt = nullptr;
-    checkSqlite(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
-    sqlite3_bind_text(stmt, 1, from, -1, SQLITE_STATIC);
-    sqlite3_bind_text(stmt, 2, to, -1, SQLITE_STATIC);
     int rows = 0;
     double sink = 0;
     int rc;
@@ -91,8 +123,55 @@ inline int readAllRows(sqlite3 *db, const char *sql, const char *from, const cha
         ++rows;
     }
     checkSqlite(rc, db);
-    sqlite3_finalize(stmt);
     return sink < 0 ? -rows : rows;
+}
+
+// Steps a statement with the values bound as ?1, ?2... to its end, reading
+// every column; returns the row count.
+inline int readAllRows(sqlite3 *db, const char *sql, std::initializer_list<const char *> values)
+{
+    sqlite3_stmt *stmt = nullptr;
+    checkSqlite(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
+    int index = 0;
+    for (const char *value : values)
+        sqlite3_bind_text(stmt, ++index, value, -1, SQLITE_TRANSIENT);
+    const int rows = stepAllRows(db, stmt);
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+// The same with the period bound as ?1 and ?2 ('yyyy-MM-dd' text).
+inline int readAllRows(sqlite3 *db, const char *sql, const char *from, const char *to)
+{
+    return readAllRows(db, sql, {from, to});
+}
+
+// Opens a database file for plain SQLite; ends the benchmark when it cannot.
+inline sqlite3 *openPlain(const QString &file, bool readOnly = false)
+{
+    sqlite3 *db = nullptr;
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    checkSqlite(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr), db);
+    return db;
+}
+
+// Seconds since the timer started.
+inline double secondsOf(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// Runs the step the given number of times; the quickest run, in seconds.
+inline double bestOf(int runs, const std::function<void()> &step)
+{
+    std::vector<double> seconds;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        seconds.push_back(secondsOf(timer));
+    }
+    return *std::min_element(seconds.begin(), seconds.end());
 }
 
 // Opens a copy for plain SQLite to write as the engine does (full sync,
@@ -100,8 +179,7 @@ inline int readAllRows(sqlite3 *db, const char *sql, const char *from, const cha
 // triggers (they call the engine's own functions): they go from the copy.
 inline sqlite3 *openPlainCopy(const QString &file)
 {
-    sqlite3 *db = nullptr;
-    checkSqlite(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
+    sqlite3 *db = openPlain(file);
     sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     std::vector<std::string> triggers;

@@ -201,16 +201,14 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir home;
     Clock::setFixed(QDateTime(Day, QTime(10, 30)));
-    std::unique_ptr<TMemIniFile> ini;
-    std::unique_ptr<Tdm1> module;
-    if (!openBenchShop(home, ini, module))
+    BenchShop bench;
+    if (!bench.open())
         return 1;
     fill(*dm1->dbDatabase1);
 
     // The baseline works on a copy taken before the runs.
-    const QString copy = copyBenchShop(home, dm1->sharedTables());
+    const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
 
     auto screen = std::make_unique<TfmStSpec>();
     screen->setShownDate(Day);
@@ -268,10 +266,5 @@ int main(int argc, char **argv)
     std::printf("ratio %.1fx (medians); target %.0f ms per save: %s\n", median(times) / median(plain), TargetMs,
         median(times) <= TargetMs ? "met" : "missed");
     screen.reset();
-    for (DbTable *t : dm1->sharedTables())
-        t->close();
-    module.reset();
-    dm1 = nullptr;
-    IniSettings = nullptr;
     return 0;
 }

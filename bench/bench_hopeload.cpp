@@ -81,22 +81,12 @@ int readMonth(sqlite3 *db, sqlite3_stmt *stmt, const QByteArray &code)
     sqlite3_bind_text(stmt, 1, code.constData(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(stmt, 2, "2024-05-01", -1, SQLITE_STATIC);
     sqlite3_bind_text(stmt, 3, "2024-05-31", -1, SQLITE_STATIC);
-    int rows = 0;
-    double sink = 0;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-            sink += sqlite3_column_double(stmt, c) + sqlite3_column_bytes(stmt, c);
-        ++rows;
-    }
-    checkSqlite(rc, db);
-    return sink < 0 ? -rows : rows;
+    return stepAllRows(db, stmt);
 }
 
 double plainSqlite(const QString &file, int &rows)
 {
-    sqlite3 *db = nullptr;
-    checkSqlite(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
+    sqlite3 *db = openPlain(file);
     sqlite3_stmt *stmt = nullptr;
     checkSqlite(sqlite3_prepare_v2(db,
                     "SELECT H.*, P.Color1, P.Color2 FROM scheHope H LEFT OUTER JOIN clsPattern P ON (H.Shift=P.Name) "
@@ -108,7 +98,7 @@ double plainSqlite(const QString &file, int &rows)
     rows = 0;
     for (int e = 0; e < Employees; ++e)
         rows += readMonth(db, stmt, codeOf(e).toUtf8());
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = secondsOf(timer);
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return seconds;
@@ -120,13 +110,11 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    std::unique_ptr<TMemIniFile> ini;
-    std::unique_ptr<Tdm1> module;
-    if (!openBenchShop(home, ini, module))
+    BenchShop bench;
+    if (!bench.open())
         return 1;
     fill(*dm1->dbDatabase1);
-    const QString copy = copyBenchShop(home, dm1->sharedTables());
+    const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
 
     double firstShow = 0, slowest = 0, total = 0;
     int shownRows = 0;
@@ -137,7 +125,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         screen.show();
-        firstShow = timer.nsecsElapsed() / 1e9;
+        firstShow = secondsOf(timer);
         if (screen.EmpItem->count() != Employees || screen.shownCode() != codeOf(0)) {
             std::fprintf(stderr, "the first showing listed %d employees\n", screen.EmpItem->count());
             return 1;
@@ -150,7 +138,7 @@ int main(int argc, char **argv)
                 screen.ReloadMonth();
             else
                 screen.EmpItem->setCurrentRow(e);
-            const double seconds = timer.nsecsElapsed() / 1e9;
+            const double seconds = secondsOf(timer);
             total += seconds;
             slowest = std::max(slowest, seconds);
             if (screen.shownCode() != codeOf(e)) {
@@ -173,10 +161,5 @@ int main(int argc, char **argv)
     std::printf("seconds %.3f\n", std::max(slowest, firstShow));
     std::printf("ratio %.2fx\n", plain > 0 ? total / plain : 0.0);
     std::printf("target: under 0.3 s -> %s\n", std::max(slowest, firstShow) < 0.3 ? "met" : "NOT met");
-    for (DbTable *t : dm1->sharedTables())
-        t->close();
-    module.reset();
-    dm1 = nullptr;
-    IniSettings = nullptr;
     return 0;
 }

@@ -77,8 +77,7 @@ int readAll(sqlite3 *db, const char *sql)
 
 double plainSqlite(const QString &file, int &rows)
 {
-    sqlite3 *db = nullptr;
-    checkSqlite(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
+    sqlite3 *db = openPlain(file);
     QElapsedTimer timer;
     timer.start();
     rows = readAll(db,
@@ -87,7 +86,7 @@ double plainSqlite(const QString &file, int &rows)
     rows += readAll(db,
         "SELECT Code, Date, Shift, StartTime, EndTime, TotalTime, StTime1, EdTime1, StTime2, EdTime2 "
         "FROM scheSpec WHERE Date BETWEEN ?1 AND ?2 ORDER BY Code, Date");
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = secondsOf(timer);
     sqlite3_close(db);
     return seconds;
 }
@@ -98,13 +97,11 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    std::unique_ptr<TMemIniFile> ini;
-    std::unique_ptr<Tdm1> module;
-    if (!openBenchShop(home, ini, module))
+    BenchShop bench;
+    if (!bench.open())
         return 1;
     fill(*dm1->dbDatabase1);
-    const QString copy = copyBenchShop(home, dm1->sharedTables());
+    const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
 
     double best = 1e9;
     int created = 0;
@@ -112,14 +109,7 @@ int main(int argc, char **argv)
         TfmStMail screen;
         screen.tpSDate->setDate(First);
         screen.tpEDate->setDate(Last);
-        std::vector<double> runs;
-        for (int i = 0; i < 5; ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            screen.eMailmaking->trigger();
-            runs.push_back(timer.nsecsElapsed() / 1e9);
-        }
-        best = *std::min_element(runs.begin(), runs.end());
+        best = bestOf(5, [&] { screen.eMailmaking->trigger(); });
         created = screen.CreatedCount;
     }
     if (created != Recipients) {
@@ -135,10 +125,5 @@ int main(int argc, char **argv)
     std::printf("ratio %.2fx\n", best / plain);
     std::printf("targets: under 0.3 s -> %s, within 3x -> %s\n", best < 0.3 ? "met" : "NOT met",
         best / plain <= 3 ? "met" : "NOT met");
-    for (DbTable *t : dm1->sharedTables())
-        t->close();
-    module.reset();
-    dm1 = nullptr;
-    IniSettings = nullptr;
     return 0;
 }

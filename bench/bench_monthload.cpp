@@ -94,8 +94,7 @@ int readAll(sqlite3 *db, const char *sql)
 
 double plainSqlite(const QString &file, int &rows)
 {
-    sqlite3 *db = nullptr;
-    checkSqlite(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
+    sqlite3 *db = openPlain(file);
     QElapsedTimer timer;
     timer.start();
     rows = readAll(db,
@@ -105,7 +104,7 @@ double plainSqlite(const QString &file, int &rows)
         "SELECT S.*, P.Color1, P.Color2 FROM scheSpec S LEFT OUTER JOIN clsPattern P "
         "ON (S.Shift=P.Name) WHERE S.Date BETWEEN ?1 AND ?2");
     rows += readAll(db, "SELECT * FROM scheCard WHERE Date BETWEEN ?1 AND ?2");
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = secondsOf(timer);
     sqlite3_close(db);
     return seconds;
 }
@@ -116,16 +115,14 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    std::unique_ptr<TMemIniFile> ini;
-    std::unique_ptr<Tdm1> module;
-    if (!openBenchShop(home, ini, module, [](TMemIniFile &settings) {
+    BenchShop bench;
+    if (!bench.open([](TMemIniFile &settings) {
             settings.writeBool(QStringLiteral("Display"), QStringLiteral("Spec Worktotal"), true);
         }))
         return 1;
     fill(*dm1->dbDatabase1);
     // The baseline works on a copy taken before the runs.
-    const QString copy = copyBenchShop(home, dm1->sharedTables());
+    const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
 
     double best = 1e9;
     int cells = 0;
@@ -138,15 +135,10 @@ int main(int argc, char **argv)
         }
         screen.RadioButton3->click();
         screen.SpecDaysPicker->setDate(First);
-        std::vector<double> runs;
-        for (int i = 0; i < 5; ++i) {
-            QElapsedTimer timer;
-            timer.start();
+        best = bestOf(5, [&] {
             screen.LoadMonthGrid();
             screen.CalcMonthWorkTotals();
-            runs.push_back(timer.nsecsElapsed() / 1e9);
-        }
-        best = *std::min_element(runs.begin(), runs.end());
+        });
         for (int r = 2; r < screen.MonthGrid->RowCount(); ++r)
             for (int c = 1; c < screen.MonthGrid->ColCount(); ++c)
                 if (screen.monthCell(c, r) && screen.monthCell(c, r)->Stored)
@@ -161,10 +153,5 @@ int main(int argc, char **argv)
     std::printf("LoadMonthGrid + CalcMonthWorkTotals: %d cells in %.3f s (best of 5)\n", cells, best);
     std::printf("plain SQLite reading the same rows: %d rows in %.3f s (ratio %.1fx)\n", rows, plain, best / plain);
     std::printf("target: under 0.3 s -> %s\n", best < 0.3 ? "met" : "NOT met");
-    for (DbTable *t : dm1->sharedTables())
-        t->close();
-    module.reset();
-    dm1 = nullptr;
-    IniSettings = nullptr;
     return 0;
 }

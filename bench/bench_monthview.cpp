@@ -69,34 +69,16 @@ void fill(DbDatabase &db)
     transaction.commit();
 }
 
-// Steps a statement to its end reading every column; returns the row count.
+// Steps a statement to its end reading every column, with the month bound as
+// ?1 and ?2 when period is set; returns the row count.
 int readAll(sqlite3 *db, const char *sql, bool period)
 {
-    sqlite3_stmt *stmt = nullptr;
-    checkSqlite(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
-    if (period) {
-        sqlite3_bind_text(stmt, 1, "2024-05-01", -1, SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 2, "2024-05-31", -1, SQLITE_STATIC);
-    }
-    int rows = 0;
-    double sink = 0;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-            sink += sqlite3_column_double(stmt, c);
-            sink += sqlite3_column_bytes(stmt, c);
-        }
-        ++rows;
-    }
-    checkSqlite(rc, db);
-    sqlite3_finalize(stmt);
-    return sink < 0 ? -rows : rows;
+    return period ? readAllRows(db, sql, "2024-05-01", "2024-05-31") : readAllRows(db, sql, {});
 }
 
 double plainSqlite(const QString &file, bool counts, int &rows)
 {
-    sqlite3 *db = nullptr;
-    checkSqlite(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
+    sqlite3 *db = openPlain(file);
     QElapsedTimer timer;
     timer.start();
     rows = readAll(db,
@@ -121,7 +103,7 @@ double plainSqlite(const QString &file, bool counts, int &rows)
             "GROUP BY Date, Shift",
             true);
     }
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = secondsOf(timer);
     sqlite3_close(db);
     return seconds;
 }
@@ -129,22 +111,18 @@ double plainSqlite(const QString &file, bool counts, int &rows)
 // The best of five builds of the month.
 double buildRuns(TfmStMonth &screen, int &cells)
 {
-    std::vector<double> runs;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+    const double best = bestOf(5, [&] {
         if (!screen.BuildMonthView()) {
             std::fprintf(stderr, "the build failed\n");
             std::exit(1);
         }
-        runs.push_back(timer.nsecsElapsed() / 1e9);
-    }
+    });
     cells = 0;
     for (int r = TfmStMonth::FirstStaffRow; r < screen.StrGridEx1->RowCount(); ++r)
         for (int c = TfmStMonth::FirstDayCol; c < screen.StrGridEx1->ColCount(); ++c)
             if (screen.cell(c, r) && screen.cell(c, r)->HasShift)
                 ++cells;
-    return *std::min_element(runs.begin(), runs.end());
+    return best;
 }
 
 } // namespace
@@ -153,13 +131,11 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    std::unique_ptr<TMemIniFile> ini;
-    std::unique_ptr<Tdm1> module;
-    if (!openBenchShop(home, ini, module))
+    BenchShop bench;
+    if (!bench.open())
         return 1;
     fill(*dm1->dbDatabase1);
-    const QString copy = copyBenchShop(home, dm1->sharedTables());
+    const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
 
     double plainBest = 0;
     double countsBest = 0;
@@ -196,10 +172,5 @@ int main(int argc, char **argv)
     std::printf("ratio %.2fx\n", countsBest / counted);
     std::printf(
         "target: under 0.3 s and within 3x -> %s\n", countsBest < 0.3 && countsBest / counted <= 3 ? "met" : "NOT met");
-    for (DbTable *t : dm1->sharedTables())
-        t->close();
-    module.reset();
-    dm1 = nullptr;
-    IniSettings = nullptr;
     return 0;
 }

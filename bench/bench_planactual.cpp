@@ -74,40 +74,12 @@ void fill(DbDatabase &db)
     transaction.commit();
 }
 
-// Steps a statement to its end reading every column; returns the row count.
+// Steps a statement to its end reading every column, with the month bound as
+// ?1 and ?2 and the employee, when given, as ?3; returns the row count.
 int readAll(sqlite3 *db, const char *sql, const char *code = nullptr)
 {
-    sqlite3_stmt *stmt = nullptr;
-    checkSqlite(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
-    sqlite3_bind_text(stmt, 1, "2024-05-01", -1, SQLITE_STATIC);
-    sqlite3_bind_text(stmt, 2, "2024-05-31", -1, SQLITE_STATIC);
-    if (code)
-        sqlite3_bind_text(stmt, 3, code, -1, SQLITE_STATIC);
-    int rows = 0;
-    double sink = 0;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-            sink += sqlite3_column_double(stmt, c);
-            sink += sqlite3_column_bytes(stmt, c);
-        }
-        ++rows;
-    }
-    checkSqlite(rc, db);
-    sqlite3_finalize(stmt);
-    return sink < 0 ? -rows : rows;
-}
-
-double best(const std::function<void()> &run)
-{
-    std::vector<double> runs;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        runs.push_back(timer.nsecsElapsed() / 1e9);
-    }
-    return *std::min_element(runs.begin(), runs.end());
+    return code ? readAllRows(db, sql, {"2024-05-01", "2024-05-31", code})
+                : readAllRows(db, sql, "2024-05-01", "2024-05-31");
 }
 
 struct Result
@@ -125,13 +97,11 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    std::unique_ptr<TMemIniFile> ini;
-    std::unique_ptr<Tdm1> module;
-    if (!openBenchShop(home, ini, module))
+    BenchShop bench;
+    if (!bench.open())
         return 1;
     fill(*dm1->dbDatabase1);
-    const QString copy = copyBenchShop(home, dm1->sharedTables());
+    const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
 
     std::vector<Result> results;
     {
@@ -151,13 +121,13 @@ int main(int argc, char **argv)
 
         screen.ComboBox1->setCurrentIndex(0);
         results.push_back(
-            {"社員別日次表", best([&] { screen.LoadEmployeeDays(); }), 0, screen.StrGridEx1->RowCount() - 2, 0});
+            {"社員別日次表", bestOf(5, [&] { screen.LoadEmployeeDays(); }), 0, screen.StrGridEx1->RowCount() - 2, 0});
         screen.ComboBox2->setCurrentIndex(screen.ComboBox2->findText(QStringLiteral("<全部門>")));
         screen.ComboBox3->setCurrentIndex(screen.ComboBox3->findText(QStringLiteral("<全所属>")));
         results.push_back(
-            {"グループ別日次表", best([&] { screen.LoadGroupDays(); }), 0, screen.StrGridEx2->RowCount() - 2, 0});
+            {"グループ別日次表", bestOf(5, [&] { screen.LoadGroupDays(); }), 0, screen.StrGridEx2->RowCount() - 2, 0});
         screen.ComboBox4->setCurrentIndex(screen.ComboBox4->findText(QStringLiteral("<全部門>")));
-        results.push_back({"時間賃金月間表", best([&] { screen.LoadStaffMatrix(); }), 0,
+        results.push_back({"時間賃金月間表", bestOf(5, [&] { screen.LoadStaffMatrix(); }), 0,
             (screen.StrGridEx3->RowCount() - 5) * (screen.StrGridEx3->ColCount() - 3), 0});
         int filled = 0;
         for (int r = 5; r < screen.StrGridEx3->RowCount(); ++r)
@@ -171,22 +141,21 @@ int main(int argc, char **argv)
         }
     }
 
-    sqlite3 *db = nullptr;
-    checkSqlite(sqlite3_open(QFile::encodeName(copy).constData(), &db), db);
-    results[0].plain = best([&] {
+    sqlite3 *db = openPlain(copy);
+    results[0].plain = bestOf(5, [&] {
         results[0].plainRows = readAll(db,
             "SELECT A.Date, B.Holiday, A.TotalTime, A.KTotalTime, A.Wages, A.KWages "
             "FROM scheSpec A LEFT JOIN Calendar B ON (A.Date=B.Date) "
             "WHERE A.Date BETWEEN ?1 AND ?2 AND A.Code=?3 ORDER BY A.Date",
             "E0000");
     });
-    results[1].plain = best([&] {
+    results[1].plain = bestOf(5, [&] {
         results[1].plainRows = readAll(db,
             "SELECT A.Date, B.Holiday, A.TotalTime, A.KTotalTime, A.Wages, A.KWages "
             "FROM scheSpec A LEFT JOIN Calendar B ON (A.Date=B.Date) JOIN Employee1 C ON (A.Code=C.Code) "
             "WHERE A.Date BETWEEN ?1 AND ?2 ORDER BY A.Date");
     });
-    results[2].plain = best([&] {
+    results[2].plain = bestOf(5, [&] {
         results[2].plainRows = readAll(
             db, "SELECT Code, Name, Sex FROM Employee1 WHERE RetiCls='在職' AND ?1 IS NOT NULL AND ?2 IS NOT NULL");
         results[2].plainRows += readAll(
@@ -201,10 +170,5 @@ int main(int argc, char **argv)
         met = met && ratio <= 3.0 && r.screen < 0.3;
     }
     std::printf("target: ratio at most 3.00 and screen under 0.3 s -> %s\n", met ? "met" : "NOT met");
-    for (DbTable *t : dm1->sharedTables())
-        t->close();
-    module.reset();
-    dm1 = nullptr;
-    IniSettings = nullptr;
     return 0;
 }

@@ -74,8 +74,7 @@ constexpr int writtenCount = 23;
 std::vector<std::vector<sqlite3_value *>> writtenValues(const QString &runFile, sqlite3 *copy, const char *pendingSql)
 {
     std::map<std::pair<std::string, std::string>, std::vector<sqlite3_value *>> byKey;
-    sqlite3 *db = nullptr;
-    checkSqlite(sqlite3_open_v2(QFile::encodeName(runFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr), db);
+    sqlite3 *db = openPlain(runFile, true);
     sqlite3_stmt *s = nullptr;
     checkSqlite(sqlite3_prepare_v2(db, ("SELECT Date, Code, " + std::string(writtenColumns) + " FROM scheSpec").c_str(),
                     -1, &s, nullptr),
@@ -218,7 +217,7 @@ double plainSqlite(const QString &file, const QString &runFile, int &rows)
         sqlite3_reset(unmark);
     }
     checkSqlite(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = secondsOf(timer);
     for (sqlite3_stmt *s : {plan, pay, update, insert, unmark})
         sqlite3_finalize(s);
     sqlite3_close(db);
@@ -243,8 +242,7 @@ struct Results
 
 Results readResults(const QString &file)
 {
-    sqlite3 *db = nullptr;
-    checkSqlite(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr), db);
+    sqlite3 *db = openPlain(file, true);
     Results results;
     ResultHash hash;
     for (const char *sql :
@@ -290,12 +288,10 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    std::unique_ptr<TMemIniFile> ini;
-    std::unique_ptr<Tdm1> module;
-    if (!openBenchShop(home, ini, module))
+    BenchShop bench;
+    if (!bench.open())
         return 1;
-    const QString folder = home.filePath(QStringLiteral("shop"));
+    const QString folder = bench.home.filePath(QStringLiteral("shop"));
     // The run stamps its rows with the time: a fixed one keeps the results
     // comparable from run to run.
     Clock::setFixed(QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
@@ -305,7 +301,7 @@ int main(int argc, char **argv)
     CurrentBasicInf.worksch = slotCodesToSlotList(grid);
 
     // The baseline works on a copy taken before the runs.
-    const QString copy = copyBenchShop(home, {dm1->tbTables, dm1->tbSftSpec, dm1->tbTimeCard});
+    const QString copy = copyBenchShop(bench.home, {dm1->tbTables, dm1->tbSftSpec, dm1->tbTimeCard});
 
     DbQuery count(dm1->dbDatabase1);
     count.setSqlText(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1"));
@@ -316,7 +312,7 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     const bool ok = ApplyPendingPunches();
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = secondsOf(timer);
     count.open();
     const int left = count.field(0)->asInteger();
     count.close();
@@ -340,10 +336,5 @@ int main(int argc, char **argv)
             static_cast<unsigned long long>(plainResults.hash));
         return 1;
     }
-    for (DbTable *t : dm1->sharedTables())
-        t->close();
-    module.reset();
-    dm1 = nullptr;
-    IniSettings = nullptr;
     return 0;
 }

@@ -125,7 +125,7 @@ double plainSqlite(const QString &file, int &rows)
         }
         checkSqlite(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     }
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = secondsOf(timer);
     sqlite3_finalize(update);
     sqlite3_close(db);
     return seconds;
@@ -137,10 +137,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    std::unique_ptr<TMemIniFile> ini;
-    std::unique_ptr<Tdm1> module;
-    if (!openBenchShop(home, ini, module))
+    BenchShop bench;
+    if (!bench.open())
         return 1;
     fill(*dm1->dbDatabase1);
     TSlotCodes grid;
@@ -149,7 +147,7 @@ int main(int argc, char **argv)
     CurrentBasicInf.Starttime = 8;
 
     // The baseline works on a copy taken before the runs.
-    const QString copy = copyBenchShop(home, dm1->sharedTables());
+    const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
 
     DbQuery count(dm1->dbDatabase1);
     count.setSqlText(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE KTotalTime>0"));
@@ -167,7 +165,7 @@ int main(int argc, char **argv)
     } catch (const std::exception &e) {
         std::fprintf(stderr, "RecalculatePeriod: %s\n", e.what());
     }
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = secondsOf(timer);
     CancelEditLock();
     count.open();
     const int rows = count.field(0)->asInteger();
@@ -182,10 +180,5 @@ int main(int argc, char **argv)
     std::printf("RecalculatePeriod: %d rows in %.3f s = %.0f rows/s\n", rows, seconds, rows / seconds);
     std::printf("plain SQLite, same day query and UPDATE per row: %d rows in %.3f s = %.0f rows/s (ratio %.1fx)\n",
         plainRows, plain, plainRows / plain, seconds / plain);
-    for (DbTable *t : dm1->sharedTables())
-        t->close();
-    module.reset();
-    dm1 = nullptr;
-    IniSettings = nullptr;
     return 0;
 }

@@ -94,17 +94,9 @@ int readAll(sqlite3 *db, const QString &sql, const QList<QByteArray> &values)
         const int named = sqlite3_bind_parameter_index(stmt, names[i]);
         sqlite3_bind_text(stmt, named > 0 ? named : i + 1, values.at(i).constData(), -1, SQLITE_TRANSIENT);
     }
-    int rows = 0;
-    double sink = 0;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-            sink += sqlite3_column_double(stmt, c) + sqlite3_column_bytes(stmt, c);
-        ++rows;
-    }
-    checkSqlite(rc, db);
+    const int rows = stepAllRows(db, stmt);
     sqlite3_finalize(stmt);
-    return sink < 0 ? -rows : rows;
+    return rows;
 }
 
 QString sums(const char *prefix)
@@ -171,10 +163,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    std::unique_ptr<TMemIniFile> ini;
-    std::unique_ptr<Tdm1> module;
-    if (!openBenchShop(home, ini, module))
+    BenchShop bench;
+    if (!bench.open())
         return 1;
     {
         DbQuery basic(dm1->dbDatabase1);
@@ -182,7 +172,7 @@ int main(int argc, char **argv)
         basic.execSql();
     }
     fill(*dm1->dbDatabase1);
-    const QString copy = copyBenchShop(home, dm1->sharedTables());
+    const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
     for (DbTable *t : dm1->sharedTables())
         t->refresh();
 
@@ -197,22 +187,14 @@ int main(int argc, char **argv)
     for (int tab = 0; tab < TfmSmtable::TabCount; ++tab)
         screen.picker(tab)->setDate(tab == 2 || tab == 3 ? First : QDate(2024, 5, 1));
 
-    sqlite3 *plain = nullptr;
-    checkSqlite(sqlite3_open(QFile::encodeName(copy).constData(), &plain), plain);
+    sqlite3 *plain = openPlain(copy);
 
     static const char *const captions[]
         = {"日次集計表", "月集計表", "月次集計表", "年集計表", "パターン集計", "部門集計", "所属集計"};
     bool met = true;
     for (int tab = 0; tab < TfmSmtable::TabCount; ++tab) {
         screen.PageControl1->setCurrentIndex(tab);
-        std::vector<double> runs;
-        for (int i = 0; i < 5; ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            screen.LoadTab(tab);
-            runs.push_back(timer.nsecsElapsed() / 1e9);
-        }
-        const double best = *std::min_element(runs.begin(), runs.end());
+        const double best = bestOf(5, [&] { screen.LoadTab(tab); });
         const int gridRows = screen.grid(tab)->RowCount();
         const TPeriod p = screen.picker(tab)->period();
         const QList<QByteArray> values
@@ -225,11 +207,8 @@ int main(int argc, char **argv)
                                       : nullptr;
         const QString sql = own ? own->sqlText() : plainSql(tab);
         const int bound = sql.contains(QLatin1String("?3")) || sql.contains(QLatin1String(":Code")) ? 3 : 2;
-        std::vector<double> plainRuns;
         int rows = 0;
-        for (int i = 0; i < 5; ++i) {
-            QElapsedTimer timer;
-            timer.start();
+        const double plainBest = bestOf(5, [&] {
             if (tab == 2) {
                 // Twelve months and the year, as the screen totals them.
                 rows = 0;
@@ -242,9 +221,7 @@ int main(int argc, char **argv)
             } else {
                 rows = readAll(plain, sql, values.mid(0, bound));
             }
-            plainRuns.push_back(timer.nsecsElapsed() / 1e9);
-        }
-        const double plainBest = *std::min_element(plainRuns.begin(), plainRuns.end());
+        });
         const double ratio = best / plainBest;
         met = met && ratio <= 3.0 && best < 0.3 && gridRows > 3;
         std::printf("%s: screen %.3f s, sqlite %.3f s, ratio %.2fx (%d grid rows, %d result rows)\n", captions[tab],
@@ -252,10 +229,5 @@ int main(int argc, char **argv)
     }
     std::printf("target: ratio at most 3.00 and the screen under 0.3 s on every tab -> %s\n", met ? "met" : "NOT met");
     sqlite3_close(plain);
-    for (DbTable *t : dm1->sharedTables())
-        t->close();
-    module.reset();
-    dm1 = nullptr;
-    IniSettings = nullptr;
     return 0;
 }

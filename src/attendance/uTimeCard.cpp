@@ -4,6 +4,7 @@
 #include "controls/GridUtils.h"
 #include "controls/LabelBtn.h"
 #include "controls/PeriodPicker.h"
+#include "controls/ScreenForm.h"
 #include "controls/StrGridEx.h"
 #include "controls/StrGridExEditor.h"
 #include "core/ClosingPeriods.h"
@@ -100,10 +101,7 @@ TfmTimeCard::~TfmTimeCard()
 
 void TfmTimeCard::buildForm()
 {
-    QFont f(QStringLiteral("Meiryo UI"));
-    f.setPixelSize(12);
-    setFont(f);
-    setAutoFillBackground(true);
+    SetUpScreenForm(this);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -122,7 +120,7 @@ void TfmTimeCard::buildForm()
     top->addWidget(TimeCardMonth);
     Label2 = new QLabel(Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
-    QFont nameFont = f;
+    QFont nameFont = ScreenFormFont();
     nameFont.setPixelSize(15);
     nameFont.setBold(true);
     Label2->setFont(nameFont);
@@ -473,10 +471,7 @@ bool TfmTimeCard::confirmNavigation()
 void TfmTimeCard::showLoadedSelection()
 {
     // The list and the picker show what the grid shows.
-    if (m_shownItem >= 0 && m_shownItem < EmpItem->count()) {
-        const QSignalBlocker quiet(EmpItem);
-        EmpItem->setCurrentRow(m_shownItem);
-    }
+    SelectListRowQuietly(EmpItem, m_shownItem);
     if (m_period.Label.isValid())
         TimeCardMonth->setDate(m_period.Label);
 }
@@ -502,14 +497,8 @@ void TfmTimeCard::Dispanel1Click()
         showLoadedSelection();
         return;
     }
-    const int found = SearchEmployeeItem(this, EmpItem);
-    if (found < 0)
-        return;
-    {
-        const QSignalBlocker quiet(EmpItem);
-        EmpItem->setCurrentRow(found);
-    }
-    LoadMonth();
+    if (SelectSearchedEmployee(this, EmpItem))
+        LoadMonth();
 }
 
 void TfmTimeCard::PeriodChanged()
@@ -626,12 +615,8 @@ bool TfmTimeCard::TakeLock()
     m_changingLock = false;
     if (!taken)
         return false;
-    try {
-        // The save reads the employee of the lock from here.
-        locks.fieldByName(QStringLiteral("LockUser"))->setAsString(m_code);
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-    }
+    // The save reads the employee of the lock from here.
+    SetLockUser(locks, m_code);
     return true;
 }
 

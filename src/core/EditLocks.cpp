@@ -96,6 +96,15 @@ bool HoldsEditLock(const DbTable &tablelist)
     return editing(tablelist);
 }
 
+void SetLockUser(DbTable &tablelist, const QString &code)
+{
+    try {
+        tablelist.fieldByName(QStringLiteral("LockUser"))->setAsString(code);
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+}
+
 bool IsDatabaseReadOnly(const DbDatabase &database)
 {
     // Our engine opens a table read-only only when its database cannot be

@@ -164,3 +164,7 @@ bool HoldsEditLock(const DbTable &tablelist);
 
 // The table name of the lock row at the lock table's current row.
 QString CurrentLockTableName(const DbTable &tablelist);
+
+// Notes on the held lock row the employee whose rows the screen's save will
+// store ("LockUser"); errors are reported.
+void SetLockUser(DbTable &tablelist, const QString &code);

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -339,4 +340,21 @@ int SearchEmployeeItem(QWidget *parent, const QListWidget *employees)
             return i;
     }
     return -1;
+}
+
+bool SelectSearchedEmployee(QWidget *parent, QListWidget *employees)
+{
+    const int found = SearchEmployeeItem(parent, employees);
+    if (found < 0)
+        return false;
+    SelectListRowQuietly(employees, found);
+    return true;
+}
+
+void SelectListRowQuietly(QListWidget *list, int row)
+{
+    if (!list || row < 0 || row >= list->count())
+        return;
+    const QSignalBlocker quiet(list);
+    list->setCurrentRow(row);
 }

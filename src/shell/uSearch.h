@@ -70,3 +70,11 @@ class QListWidget;
 // name. The item's index, or -1 when the search was cancelled, found nothing
 // or the employee is not listed.
 int SearchEmployeeItem(QWidget *parent, const QListWidget *employees);
+// The same search, the item found then made the list's current one without
+// its change signals (the caller loads the employee). False when no item was
+// found.
+bool SelectSearchedEmployee(QWidget *parent, QListWidget *employees);
+
+// Makes row the list's current item without its change signals; a row
+// outside the list is passed over.
+void SelectListRowQuietly(QListWidget *list, int row);

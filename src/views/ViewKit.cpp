@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/StaffQueries.h"
 #include "core/udm1.h"
+#include "platform/DelphiFormat.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbQuery.h"
 #include "shell/uAMain.h"
@@ -71,6 +72,9 @@ void showView(QWidget &form, int viewIndex, int periodIndex, const std::function
     const std::function<bool()> &build)
 {
     if (!ViewFresh[size_t(viewIndex)]) {
+        form.setEnabled(false);
+        if (fmAMain)
+            fmAMain->ePrint->setEnabled(false);
         if (prepare())
             form.setEnabled(build());
         ViewFresh[size_t(viewIndex)] = true;
@@ -139,6 +143,12 @@ void paintGradient(QPainter &p, const QRect &rect, TColor gradient, TColor fore,
     DrawGradientCell(p, rect, gradient);
     p.setPen(toQColor(fore));
     p.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text);
+}
+
+void paintWeekdayCell(QPainter &p, const QRect &rect, TColor back, const QDate &day)
+{
+    paintText(p, rect, back, day.isValid() ? GetDayColor(day) : clBlack,
+        day.isValid() ? Delphi::formatDateTime(QStringLiteral("ddd"), day) : QString(), Qt::AlignCenter);
 }
 
 void paintNameCell(QPainter &p, const TStrGridEx *grid, int row, const QRect &rect, int staffSort, int firstColor,

@@ -35,9 +35,10 @@ public:
     static void setPosition(int position);
 };
 
-// A show of a view: while its freshness flag is clear it is prepared and,
-// when that worked, built (the form enabled by the result); the flag is then
-// set, also after a failed preparation. Status panel 1 shows the view's
+// A show of a view: while its freshness flag is clear it is prepared (the
+// form and the print action disabled meanwhile) and, when that worked, built
+// (the form enabled by the result); the flag is then set, also after a failed
+// preparation. Status panel 1 shows the view's
 // period, and the print action is enabled.
 void showView(QWidget &form, int viewIndex, int periodIndex, const std::function<bool()> &prepare,
     const std::function<bool()> &build);
@@ -60,6 +61,9 @@ TColor lightBorder(const TStrGridEx *grid);
 void paintText(QPainter &p, const QRect &rect, TColor back, TColor fore, const QString &text, int flags);
 // A header cell: the gradient in the colour with the text over it.
 void paintGradient(QPainter &p, const QRect &rect, TColor gradient, TColor fore, const QString &text);
+// The weekday cell of a day column: the day's short weekday name in its day
+// colour, centred; empty (black) without a date.
+void paintWeekdayCell(QPainter &p, const QRect &rect, TColor back, const QDate &day);
 // The employee name cell: colours by the staff order from the row's hidden
 // colour cells (section, belong, work post), or by sex when "SexColor" is on.
 // firstColor is the hidden cell of the section's text colour; sexCell that

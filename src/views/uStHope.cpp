@@ -4,6 +4,7 @@
 #include "controls/GridUtils.h"
 #include "controls/LabelBtn.h"
 #include "controls/PeriodPicker.h"
+#include "controls/ScreenForm.h"
 #include "controls/StrGridEx.h"
 #include "core/CellWidth.h"
 #include "core/ClosingPeriods.h"
@@ -25,6 +26,7 @@
 #include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
 #include "shell/uSearch.h"
+#include "views/ViewKit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,18 +51,6 @@ namespace {
 
 constexpr int RowHeight = 20;
 constexpr TColor White = 16777215;
-
-TColor borderColor()
-{
-    return IniSettings ? IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("BorderColor"), 12632256)
-                       : 12632256;
-}
-
-void setPanel(int index, const QString &text)
-{
-    if (fmAMain)
-        fmAMain->setPanelText(index, text);
-}
 
 void setPanelColor(QWidget *w, TColor color)
 {
@@ -156,10 +146,7 @@ TStrGridEx *TfmStHope::dayGrid(QWidget *parent, const char *name, int cols)
 
 void TfmStHope::buildForm()
 {
-    QFont f(QStringLiteral("Meiryo UI"));
-    f.setPixelSize(12);
-    setFont(f);
-    setAutoFillBackground(true);
+    SetUpScreenForm(this);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -187,7 +174,7 @@ void TfmStHope::buildForm()
     top->addWidget(DspHopeMonth);
     Label1 = new QLabel(BaseTPanel);
     Label1->setObjectName(QStringLiteral("Label1"));
-    QFont nameFont = f;
+    QFont nameFont = ScreenFormFont();
     nameFont.setPixelSize(15);
     nameFont.setBold(true);
     Label1->setFont(nameFont);
@@ -527,7 +514,7 @@ TColor TfmStHope::SlotColor(int code) const
 
 void TfmStHope::ApplyColorTheme()
 {
-    const TColor b = borderColor();
+    const TColor b = ViewKit::borderColor();
     const TColor back = BlendColor(150, clWhite, b);
     for (QWidget *w : {static_cast<QWidget *>(this), BaseTPanel, BaseLPanel, CPanel})
         setPanelColor(w, back);
@@ -594,7 +581,7 @@ void TfmStHope::ClearGrids()
         totalGrid2->setCells(c, 0, QString());
     for (int c = 0; c < 3; ++c)
         totalGrid3->setCells(c, 0, QString());
-    setPanel(0, QString());
+    ViewKit::setPanel(0, QString());
 }
 
 void TfmStHope::FillHolidayMarks()
@@ -621,7 +608,7 @@ bool TfmStHope::LoadHopeMonth()
         const QString periodText
             = period.Start.toString(shortDateFormat()) + QStringLiteral("～") + period.End.toString(shortDateFormat());
         PeriodTexts[PeriodIndex::HopeShift] = periodText;
-        setPanel(1, periodText);
+        ViewKit::setPanel(1, periodText);
         Dragging = false;
         const int days = std::max(0, int(period.Start.daysTo(period.End)) + 1);
         for (TStrGridEx *g : {EditGrid1, EditGrid2, EditGrid3})
@@ -660,7 +647,7 @@ bool TfmStHope::LoadHopeMonth()
         }
         showStatusTexts();
         if (ShowElapsedTime)
-            setPanel(2, Delphi::floatToStr((QDateTime::currentMSecsSinceEpoch() - started) / 1000.0L));
+            ViewKit::setPanel(2, Delphi::floatToStr((QDateTime::currentMSecsSinceEpoch() - started) / 1000.0L));
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
         loaded = false;
@@ -685,8 +672,8 @@ void TfmStHope::filterStoredRows()
 
 void TfmStHope::showStatusTexts()
 {
-    setPanel(0, EmployeeStatusText);
-    setPanel(1, PeriodTexts[PeriodIndex::HopeShift]);
+    ViewKit::setPanel(0, EmployeeStatusText);
+    ViewKit::setPanel(1, PeriodTexts[PeriodIndex::HopeShift]);
 }
 
 void TfmStHope::FillFromStoredRows()
@@ -863,12 +850,8 @@ bool TfmStHope::LockHopeTable()
     };
     if (!TakeEditLock(QStringLiteral("scheHope"), reactions))
         return false;
-    try {
-        // The save stores the rows under this code: the employee the grids show.
-        locks.fieldByName(QStringLiteral("LockUser"))->setAsString(m_code);
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-    }
+    // The save stores the rows under this code: the employee the grids show.
+    SetLockUser(locks, m_code);
     return true;
 }
 
@@ -886,10 +869,7 @@ bool TfmStHope::confirmNavigation()
 
 void TfmStHope::showLoadedSelection()
 {
-    if (m_shownItem >= 0 && m_shownItem < EmpItem->count()) {
-        const QSignalBlocker quiet(EmpItem);
-        EmpItem->setCurrentRow(m_shownItem);
-    }
+    SelectListRowQuietly(EmpItem, m_shownItem);
     if (m_period.Label.isValid())
         DspHopeMonth->setDate(m_period.Label);
 }
@@ -926,14 +906,8 @@ void TfmStHope::Dispanel2Click()
         showLoadedSelection();
         return;
     }
-    const int found = SearchEmployeeItem(this, EmpItem);
-    if (found < 0)
-        return;
-    {
-        const QSignalBlocker quiet(EmpItem);
-        EmpItem->setCurrentRow(found);
-    }
-    ReloadMonth();
+    if (SelectSearchedEmployee(this, EmpItem))
+        ReloadMonth();
 }
 
 bool TfmStHope::eventFilter(QObject *watched, QEvent *event)

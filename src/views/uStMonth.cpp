@@ -3,6 +3,7 @@
 #include "controls/GridUtils.h"
 #include "controls/LabelBtn.h"
 #include "controls/PeriodPicker.h"
+#include "controls/ScreenForm.h"
 #include "controls/StrGridEx.h"
 #include "core/ClosingPeriods.h"
 #include "core/ColorUtils.h"
@@ -89,10 +90,7 @@ TfmStMonth::~TfmStMonth()
 
 void TfmStMonth::buildForm()
 {
-    QFont f(QStringLiteral("Meiryo UI"));
-    f.setPixelSize(12);
-    setFont(f);
-    setAutoFillBackground(true);
+    SetUpScreenForm(this);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -298,9 +296,6 @@ void TfmStMonth::resizeEvent(QResizeEvent *event)
 
 bool TfmStMonth::PrepareView()
 {
-    setEnabled(false);
-    if (fmAMain)
-        fmAMain->ePrint->setEnabled(false);
     try {
         // Without the settings row nothing can be laid out (the error is shown).
         if (!LoadBasicInf(CurrentBasicInf))
@@ -753,9 +748,7 @@ void TfmStMonth::drawMonthCell(QPainter &p, int col, int row, const QRect &rect)
             paintText(p, rect, light, clBlack, text, Qt::AlignCenter);
             return;
         }
-        const QDate d = columnDate(col);
-        paintText(p, rect, light, d.isValid() ? GetDayColor(d) : clBlack,
-            d.isValid() ? Delphi::formatDateTime(QStringLiteral("ddd"), d) : QString(), Qt::AlignCenter);
+        paintWeekdayCell(p, rect, light, columnDate(col));
         return;
     }
     if (row == 2) {

@@ -3,6 +3,7 @@
 #include "controls/GadientPanel.h"
 #include "controls/GridUtils.h"
 #include "controls/LabelBtn.h"
+#include "controls/ScreenForm.h"
 #include "controls/StrGridEx.h"
 #include "core/ColorUtils.h"
 #include "core/DatabaseChecks.h"
@@ -90,10 +91,7 @@ TfmStWeek::~TfmStWeek()
 
 void TfmStWeek::buildForm()
 {
-    QFont f(QStringLiteral("Meiryo UI"));
-    f.setPixelSize(12);
-    setFont(f);
-    setAutoFillBackground(true);
+    SetUpScreenForm(this);
     tbWeeks = new DbQuery(nullptr, this);
     tbWeeks->setObjectName(QStringLiteral("tbWeeks"));
 
@@ -239,9 +237,6 @@ void TfmStWeek::showEvent(QShowEvent *event)
 
 bool TfmStWeek::PrepareView()
 {
-    setEnabled(false);
-    if (fmAMain)
-        fmAMain->ePrint->setEnabled(false);
     try {
         WeekStartDay
             = (IniSettings ? IniSettings->readInteger(QStringLiteral("Display"), QStringLiteral("StartWeek"), 0) : 0)
@@ -552,12 +547,10 @@ void TfmStWeek::drawWeekCell(QPainter &p, int col, int row, const QRect &rect)
         return;
     }
     if (row == 1) {
-        const QDate d = textDate(g->Cells(col, 0));
         if (col < FirstDayCol)
             paintText(p, rect, light, clBlack, text, Qt::AlignCenter);
         else
-            paintText(p, rect, light, d.isValid() ? GetDayColor(d) : clBlack,
-                d.isValid() ? Delphi::formatDateTime(QStringLiteral("ddd"), d) : QString(), Qt::AlignCenter);
+            paintWeekdayCell(p, rect, light, textDate(g->Cells(col, 0)));
         return;
     }
     if (row == 2) {

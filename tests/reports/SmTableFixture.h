@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ShellFixture.h"
+#include "support/ShellShopFixture.h"
 
 #include "controls/PeriodPicker.h"
 #include "controls/StrGridEx.h"
@@ -22,30 +22,9 @@
 // without master rows); E009 has days but no Employee1 row. Patterns 早番
 // (ID 2) and 遅番 (ID 1); 臨時 has no pattern row. May 3 is a shop holiday.
 // Every saved day holds a Vacation value (0 without leave).
-class SmTableFixture : public ShellFixture
+class SmTableFixture : public ShellShopFixture
 {
 public:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        Clock::setFixed(QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
-    }
-
-    void TearDown() override
-    {
-        ShellFixture::TearDown();
-        Clock::reset();
-    }
-
-    static void run(DbDatabase &db, const QString &sql, const QVariantList &values = {})
-    {
-        DbQuery q(&db);
-        q.setSqlText(sql);
-        for (int i = 0; i < values.size(); ++i)
-            q.params(i).setValue(values.at(i));
-        q.execSql();
-    }
-
     struct Day
     {
         const char *code;
@@ -125,12 +104,7 @@ public:
             if (more)
                 more(db);
         });
-        writeSettings([this](TMemIniFile &ini) {
-            ini.writeString(QStringLiteral("Session Info"), QStringLiteral("LocalDatabase"), m_shop);
-            ini.writeInteger(QStringLiteral("Display"), QStringLiteral("BeginForm"), 0);
-            for (const auto &[key, value] : m_display)
-                ini.writeString(QStringLiteral("Display"), key, value);
-        });
+        writeShopSettings();
     }
 
     // Starts the program and opens the summaries on a tab through its action.
@@ -168,7 +142,5 @@ public:
         return out;
     }
 
-    std::vector<std::pair<QString, QString>> m_display;
-    QString m_shop;
     int m_builds = 0;
 };

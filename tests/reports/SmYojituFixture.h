@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ShellFixture.h"
+#include "support/ShellShopFixture.h"
 
 #include "controls/PeriodPicker.h"
 #include "controls/StrGridEx.h"
@@ -26,32 +26,11 @@
 //   05-04 E004 2/2000 2/2000
 //   05-05 E001 -/- 6/6000
 // and one row each on 04-30 and 06-01 outside the period.
-class SmYojituFixture : public ShellFixture
+class SmYojituFixture : public ShellShopFixture
 {
 public:
     static constexpr const char *QuotedName = "O'Neil \"ジョ\"";
     static constexpr const char *QuotedBelong = "ホール's";
-
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        Clock::setFixed(QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
-    }
-
-    void TearDown() override
-    {
-        ShellFixture::TearDown();
-        Clock::reset();
-    }
-
-    static void run(DbDatabase &db, const QString &sql, const QVariantList &values = {})
-    {
-        DbQuery q(&db);
-        q.setSqlText(sql);
-        for (int i = 0; i < values.size(); ++i)
-            q.params(i).setValue(values.at(i));
-        q.execSql();
-    }
 
     static void addFigures(DbDatabase &db, const QDate &date, const char *code, const QVariant &planned,
         const QVariant &wages, const QVariant &actual, const QVariant &actualWages)
@@ -99,12 +78,7 @@ public:
             if (more)
                 more(db);
         });
-        writeSettings([this](TMemIniFile &ini) {
-            ini.writeString(QStringLiteral("Session Info"), QStringLiteral("LocalDatabase"), m_shop);
-            ini.writeInteger(QStringLiteral("Display"), QStringLiteral("BeginForm"), 0);
-            for (const auto &[key, value] : m_display)
-                ini.writeString(QStringLiteral("Display"), key, value);
-        });
+        writeShopSettings();
     }
 
     // Starts the program on the shop and opens the screen on a tab through
@@ -172,7 +146,4 @@ public:
                 && std::abs(c.blue() - target.blue()) < 60;
         };
     }
-
-    std::vector<std::pair<QString, QString>> m_display;
-    QString m_shop;
 };

@@ -41,16 +41,6 @@ protected:
             return {};
         return QFileInfo::exists(file) ? file : QString();
     }
-    static QString pdfInfo(const QString &file) { return runTool(QStringLiteral("pdfinfo"), {file}); }
-    static QString pdfText(const QString &file)
-    {
-        return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    }
-    static int pdfPages(const QString &info)
-    {
-        const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
-        return m.hasMatch() ? m.captured(1).toInt() : -1;
-    }
 
     // The texts whose top lies in [y - 2, y + 28), left to right: runs that
     // touch (split by the font fallback) joined, blanks around each dropped.

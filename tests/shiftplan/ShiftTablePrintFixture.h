@@ -10,6 +10,7 @@
 #include "shell/uAMain.h"
 #include "support/DrawnPages.h"
 #include "support/PdfText.h"
+#include "support/PrintDialogPdf.h"
 #include "support/PrintTestSupport.h"
 
 #include <QComboBox>
@@ -30,37 +31,7 @@ protected:
     // returns the file ("" when nothing was written).
     QString printReport(const QString &name, const std::function<void(TfmPrintDlg &)> &setup = {})
     {
-        const QString file = folder(QStringLiteral("out%1.pdf").arg(++m_files));
-        m_modal = [&](QDialog *) {
-            fmPrintDlg->ComboBox2->setCurrentText(name);
-            EXPECT_EQ(fmPrintDlg->ComboBox2->currentText(), name);
-            if (setup)
-                setup(*fmPrintDlg);
-            m_responder->answerFile(file);
-            m_responder->answer(Dialogs::mrOk);
-            QTest::mouseClick(fmPrintDlg->BitBtn1, Qt::LeftButton);
-            return 0;
-        };
-        fmAMain->ePrintExecute();
-        m_modal = nullptr;
-        return QFileInfo::exists(file) ? file : QString();
-    }
-
-    static QString pdfInfo(const QString &file) { return runTool(QStringLiteral("pdfinfo"), {file}); }
-    static QString pdfText(const QString &file)
-    {
-        return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    }
-    static int pdfPages(const QString &info)
-    {
-        const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
-        return m.hasMatch() ? m.captured(1).toInt() : -1;
-    }
-    // Whether pdfinfo gives a page wider than high.
-    static bool pdfLandscape(const QString &info)
-    {
-        const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(info);
-        return m.hasMatch() && m.captured(1).toDouble() > m.captured(2).toDouble();
+        return printThroughDialog(*this, folder(QStringLiteral("out%1.pdf").arg(++m_files)), name, setup);
     }
 
     TPrevX &prev() const { return *fmPrevBox->PrevX1; }

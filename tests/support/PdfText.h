@@ -47,3 +47,44 @@ inline QList<PdfWord> pdfWords(const QString &file)
     }
     return words;
 }
+
+// What pdfinfo says of a PDF.
+inline QString pdfInfo(const QString &file)
+{
+    return runTool(QStringLiteral("pdfinfo"), {file});
+}
+
+// The text of a PDF laid out as on its pages, from pdftotext -layout.
+inline QString pdfText(const QString &file)
+{
+    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+}
+
+// The page count of pdfinfo's answer; -1 when it gives none.
+inline int pdfPages(const QString &info)
+{
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The page size of pdfinfo's answer as "<width>x<height>" in points; empty
+// when it gives none.
+inline QString pdfPaper(const QString &info)
+{
+    const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(info);
+    return m.hasMatch() ? m.captured(1) + QLatin1Char('x') + m.captured(2) : QString();
+}
+
+// Whether pdfinfo gives a page wider than high.
+inline bool pdfLandscape(const QString &info)
+{
+    const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(info);
+    return m.hasMatch() && m.captured(1).toDouble() > m.captured(2).toDouble();
+}
+
+// The document title of pdfinfo's answer.
+inline QString pdfTitle(const QString &info)
+{
+    const auto m = QRegularExpression(QStringLiteral("Title:\\s+(.*)")).match(info);
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ShellFixture.h"
+#include "support/ShellShopFixture.h"
 
 #include "controls/PrevX.h"
 #include "controls/StrGridEx.h"
@@ -10,6 +10,7 @@
 #include "platform/DialogService.h"
 #include "support/DrawnPages.h"
 #include "support/PdfText.h"
+#include "support/PrintDialogPdf.h"
 #include "support/PrintTestSupport.h"
 #include "views/uStMonth.h"
 #include "views/uStWeek.h"
@@ -28,30 +29,9 @@
 // of the other section, one with a long name), patterns with and without
 // hours, planned rows in May 2024 and a few calendar days. "Today" is
 // 2024-05-20 (a Monday).
-class ScheduleViewFixture : public ShellFixture
+class ScheduleViewFixture : public ShellShopFixture
 {
 public:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        Clock::setFixed(QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
-    }
-
-    void TearDown() override
-    {
-        ShellFixture::TearDown();
-        Clock::reset();
-    }
-
-    static void run(DbDatabase &db, const QString &sql, const QVariantList &values = {})
-    {
-        DbQuery q(&db);
-        q.setSqlText(sql);
-        for (int i = 0; i < values.size(); ++i)
-            q.params(i).setValue(values.at(i));
-        q.execSql();
-    }
-
     static void plan(DbDatabase &db, const QDate &date, const char *code, const QVariant &shift, double start,
         double end, double total, const QVariant &worksch = QVariant(), const QVariant &note = QVariant())
     {
@@ -112,12 +92,7 @@ public:
             if (more)
                 more(db);
         });
-        writeSettings([this](TMemIniFile &ini) {
-            ini.writeString(QStringLiteral("Session Info"), QStringLiteral("LocalDatabase"), m_shop);
-            ini.writeInteger(QStringLiteral("Display"), QStringLiteral("BeginForm"), 0);
-            for (const auto &[key, value] : m_display)
-                ini.writeString(QStringLiteral("Display"), key, value);
-        });
+        writeShopSettings();
     }
 
     // Changes the database of the running program.
@@ -156,37 +131,7 @@ public:
     // returns the file ("" when nothing was written).
     QString printReport(const QString &name, const std::function<void(TfmPrintDlg &)> &setup = {})
     {
-        const QString file = folder(QStringLiteral("out%1.pdf").arg(++m_files));
-        m_modal = [&](QDialog *) {
-            fmPrintDlg->ComboBox2->setCurrentText(name);
-            EXPECT_EQ(fmPrintDlg->ComboBox2->currentText(), name);
-            if (setup)
-                setup(*fmPrintDlg);
-            m_responder->answerFile(file);
-            m_responder->answer(Dialogs::mrOk);
-            QTest::mouseClick(fmPrintDlg->BitBtn1, Qt::LeftButton);
-            return 0;
-        };
-        fmAMain->ePrintExecute();
-        m_modal = nullptr;
-        return QFileInfo::exists(file) ? file : QString();
-    }
-
-    static QString pdfInfo(const QString &file) { return runTool(QStringLiteral("pdfinfo"), {file}); }
-    static int pdfPages(const QString &info)
-    {
-        const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
-        return m.hasMatch() ? m.captured(1).toInt() : -1;
-    }
-    static QString pdfPaper(const QString &info)
-    {
-        const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(info);
-        return m.hasMatch() ? m.captured(1) + QLatin1Char('x') + m.captured(2) : QString();
-    }
-    static QString pdfTitle(const QString &info)
-    {
-        const auto m = QRegularExpression(QStringLiteral("Title:\\s+(.*)")).match(info);
-        return m.hasMatch() ? m.captured(1).trimmed() : QString();
+        return printThroughDialog(*this, folder(QStringLiteral("out%1.pdf").arg(++m_files)), name, setup);
     }
 
     TPrevX &prev() const { return *fmPrevBox->PrevX1; }
@@ -244,8 +189,6 @@ public:
         return color;
     }
 
-    std::vector<std::pair<QString, QString>> m_display;
-    QString m_shop;
     int m_builds = 0;
     int m_files = 0;
 };

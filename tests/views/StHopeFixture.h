@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ShellFixture.h"
+#include "support/ShellShopFixture.h"
 
 #include "controls/PeriodPicker.h"
 #include "controls/StrGridEx.h"
@@ -20,39 +20,18 @@
 // through its action: work posts with colours, four patterns (one without
 // slots), employees (two of one name, one retired) and wishes of May 2024.
 // "Today" is 2024-05-20; closing at the month's end.
-class StHopeFixture : public ShellFixture
+class StHopeFixture : public ShellShopFixture
 {
 public:
     static inline const QString HeldText = QStringLiteral("他のユーザーが編集中です。");
     static inline const QString ChangedText
         = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
 
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        Clock::setFixed(QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
-    }
-
-    void TearDown() override
-    {
-        ShellFixture::TearDown();
-        Clock::reset();
-    }
-
     static QByteArray slotBytes(int first, int last, int code, QByteArray bytes = QByteArray(120, '\0'))
     {
         for (int i = first; i <= last; ++i)
             bytes[i] = char(code);
         return bytes;
-    }
-
-    static void run(DbDatabase &db, const QString &sql, const QVariantList &values = {})
-    {
-        DbQuery q(&db);
-        q.setSqlText(sql);
-        for (int i = 0; i < values.size(); ++i)
-            q.params(i).setValue(values.at(i));
-        q.execSql();
     }
 
     void buildShop(const std::function<void(DbDatabase &)> &more = {})
@@ -95,12 +74,7 @@ public:
             if (more)
                 more(db);
         });
-        writeSettings([this](TMemIniFile &ini) {
-            ini.writeString(QStringLiteral("Session Info"), QStringLiteral("LocalDatabase"), m_shop);
-            ini.writeInteger(QStringLiteral("Display"), QStringLiteral("BeginForm"), 0);
-            for (const auto &[key, value] : m_display)
-                ini.writeString(QStringLiteral("Display"), key, value);
-        });
+        writeShopSettings();
     }
 
     // Starts the program and opens the wished shifts; modal dialogs go to
@@ -159,7 +133,4 @@ public:
         }
         return out.trimmed();
     }
-
-    std::vector<std::pair<QString, QString>> m_display;
-    QString m_shop;
 };
