@@ -142,8 +142,21 @@ int main(int argc, char **argv)
     }
 
     sqlite3 *db = openPlain(copy);
+    // One employee's table shows the daily differences and running sums, so
+    // plain SQLite computes them too; the bare read is kept for comparison.
     results[0].plain = bestOf(5, [&] {
         results[0].plainRows = readAll(db,
+            "SELECT A.Date, B.Holiday, A.TotalTime, A.KTotalTime, "
+            "COALESCE(A.KTotalTime,0) - COALESCE(A.TotalTime,0), "
+            "SUM(A.TotalTime) OVER (ORDER BY A.Date), SUM(A.KTotalTime) OVER (ORDER BY A.Date), "
+            "A.Wages, A.KWages, COALESCE(A.KWages,0) - COALESCE(A.Wages,0), "
+            "SUM(A.Wages) OVER (ORDER BY A.Date), SUM(A.KWages) OVER (ORDER BY A.Date) "
+            "FROM scheSpec A LEFT JOIN Calendar B ON (A.Date=B.Date) "
+            "WHERE A.Date BETWEEN ?1 AND ?2 AND A.Code=?3 ORDER BY A.Date",
+            "E0000");
+    });
+    const double bareEmployeeRead = bestOf(5, [&] {
+        readAll(db,
             "SELECT A.Date, B.Holiday, A.TotalTime, A.KTotalTime, A.Wages, A.KWages "
             "FROM scheSpec A LEFT JOIN Calendar B ON (A.Date=B.Date) "
             "WHERE A.Date BETWEEN ?1 AND ?2 AND A.Code=?3 ORDER BY A.Date",
@@ -166,9 +179,11 @@ int main(int argc, char **argv)
     bool met = true;
     for (const Result &r : results) {
         const double ratio = r.screen / r.plain;
-        std::printf("%s: screen %.3f s, sqlite %.3f s, ratio %.2fx\n", r.caption, r.screen, r.plain, ratio);
+        std::printf("%s: screen %.4f s, sqlite %.4f s, ratio %.2fx\n", r.caption, r.screen, r.plain, ratio);
         met = met && ratio <= 3.0 && r.screen < 0.3;
     }
+    std::printf("(社員別日次表 against the bare read without sums: sqlite %.4f s, ratio %.2fx)\n", bareEmployeeRead,
+        results[0].screen / bareEmployeeRead);
     std::printf("target: ratio at most 3.00 and screen under 0.3 s -> %s\n", met ? "met" : "NOT met");
     return 0;
 }

@@ -596,6 +596,31 @@ QString floatToStr(long double value)
         return QStringLiteral("NAN");
     if (std::isinf(value))
         return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    // Most figures are whole or end in a few binary places (hours in
+    // quarters, money in yen): below 1e9 with at most six such places their
+    // exact decimal has no more than 15 digits, which is what the general
+    // conversion would give, so it is written directly without a printf.
+    const long double magnitude = std::fabs(value);
+    if (magnitude < 1e9L) {
+        const long double scaled = magnitude * 64;
+        if (scaled == std::floor(scaled)) {
+            const qint64 sixtyFourths = qint64(scaled);
+            if (sixtyFourths == 0)
+                return QStringLiteral("0");
+            QString text = value < 0 ? QStringLiteral("-") : QString();
+            text += QString::number(sixtyFourths / 64);
+            int fraction = int(sixtyFourths % 64) * 15625; // millionths
+            if (fraction) {
+                int places = 6;
+                while (fraction % 10 == 0) {
+                    fraction /= 10;
+                    --places;
+                }
+                text += QLatin1Char('.') + QStringLiteral("%1").arg(fraction, places, 10, QLatin1Char('0'));
+            }
+            return text;
+        }
+    }
     Decimal d = toDecimal(value, 15);
     if (d.digits.isEmpty())
         return QStringLiteral("0");

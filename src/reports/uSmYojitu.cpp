@@ -176,6 +176,15 @@ struct ChartFigures
 };
 
 // Replaces every value of the chart's series by the given ones.
+QList<qreal> barValues(const QBarSet *set)
+{
+    QList<qreal> values;
+    values.reserve(set->count());
+    for (int i = 0; i < set->count(); ++i)
+        values << set->at(i);
+    return values;
+}
+
 void fillChart(QChartView *view, const ChartFigures &figures)
 {
     QChart *chart = view->chart();
@@ -200,7 +209,11 @@ void fillChart(QChartView *view, const ChartFigures &figures)
     for (QAbstractSeries *series : chart->series()) {
         if (auto *bars = qobject_cast<QBarSeries *>(series)) {
             const QList<QBarSet *> sets = bars->barSets();
+            // Each change lays the bars out again: the same figures (a reload)
+            // leave them be.
             for (int i = 0; i < 2 && i < sets.size(); ++i) {
+                if (barValues(sets[i]) == figures.bars[i])
+                    continue;
                 sets[i]->remove(0, sets[i]->count());
                 sets[i]->append(figures.bars[i]);
             }
@@ -209,7 +222,8 @@ void fillChart(QChartView *view, const ChartFigures &figures)
             values.reserve(figures.lines[line].size());
             for (int k = 0; k < figures.lines[line].size(); ++k)
                 values << QPointF(k, figures.lines[line].at(k));
-            points->replace(values);
+            if (points->points() != values)
+                points->replace(values);
             ++line;
         }
     }

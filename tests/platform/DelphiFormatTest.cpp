@@ -73,6 +73,13 @@ TEST(DelphiFloatToStr, FifteenSignificantDigits)
         {"", 0.00001L, "1E-5"},
         {"", -1.25e-10L, "-1.25E-10"},
         {"", 0.75f + 0.5f, "1.25"},
+        {"", -0.0L, "0"},
+        {"", -4764.25L, "-4764.25"},
+        {"", 999999999.984375L, "999999999.984375"},
+        {"", 0.015625L, "0.015625"},
+        {"", 0.0078125L, "0.0078125"},
+        {"", 1e9L + 0.5L, "1000000000.5"},
+        {"", 123456789.0625L, "123456789.0625"},
     };
     for (const FloatCase &c : cases)
         EXPECT_EQ(Delphi::floatToStr(c.value), QString::fromUtf8(c.expected)) << double(c.value);
