@@ -10,7 +10,7 @@ class QWidget;
 // editor, the schedule views, the mail screen and the summary screens. They
 // live in folders above the shell, so the main window reaches them through
 // these interfaces; each folder implements its screens and registers their
-// factories at start-up. Until then placeholders stand in (uPlaceholder.h).
+// factories at start-up.
 // The planned-shift screen's interface is in core/services (the other
 // screen folders use it too), as are those of the masters, attendance and
 // maintenance screens.
