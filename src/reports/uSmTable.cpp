@@ -696,17 +696,7 @@ void TfmSmtable::eSearchExecute()
     const int tab = activePage();
     if (tab != 0 && tab != 2)
         return;
-    auto *search = new TfmSearch(this);
-    fmSearch = search;
-    QString code;
-    try {
-        if (RunScreenModal(search) == QDialog::Accepted && search->tbSearch->isActive() && !search->tbSearch->isEmpty())
-            code = search->tbSearch->fieldByName(QStringLiteral("Code"))->asString();
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-    }
-    fmSearch = nullptr;
-    delete search;
+    const QString code = SearchEmployeeCode(this);
     if (code.isEmpty())
         return;
     QComboBox *box = tab == 0 ? ComboBox4 : ComboBox5;

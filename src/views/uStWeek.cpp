@@ -639,17 +639,7 @@ void TfmStWeek::drawWeekCell(QPainter &p, int col, int row, const QRect &rect)
 
 void TfmStWeek::SearchBtn3Click()
 {
-    auto *search = new TfmSearch(this);
-    fmSearch = search;
-    QString code;
-    try {
-        if (RunScreenModal(search) == QDialog::Accepted && search->tbSearch->isActive() && !search->tbSearch->isEmpty())
-            code = search->tbSearch->fieldByName(QStringLiteral("Code"))->asString();
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-    }
-    fmSearch = nullptr;
-    delete search;
+    const QString code = SearchEmployeeCode(this);
     if (code.isEmpty())
         return;
     // Two employees may share a name: the entry is chosen by its code.
