@@ -196,6 +196,7 @@ TEST_F(SessionSettingsTest, ServerKeysReachTheSessionOnlyForARemoteSession)
     EXPECT_EQ(r.host, QStringLiteral("db.shop.example"));
     EXPECT_EQ(r.address, QStringLiteral("192.0.2.7"));
     EXPECT_EQ(r.port, 5433);
+    EXPECT_EQ(r.database, QStringLiteral("shop1"));
     EXPECT_EQ(r.user, QStringLiteral("tanaka"));
     EXPECT_EQ(r.password, QStringLiteral("secret"));
     EXPECT_TRUE(r.encryption);
