@@ -4,6 +4,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbDialect.h"
+#include "platform/db/DbPgConnection.h"
 #include "platform/db/DbSession.h"
 
 #include <QDir>
@@ -1276,11 +1277,8 @@ void DbDatabase::releaseRowLockAfterCommit(const QString &tableName, qint64 rowi
 bool DbDatabase::takeRowLock(qint64 key)
 {
     if (m_remote) {
-        DbStatement st(*m_connection, QStringLiteral("SELECT pg_try_advisory_lock(?)"));
-        st.bind(1, key);
-        if (!st.step())
-            return false;
-        if (st.column(0).toLongLong() != 0)
+        const auto rows = m_connection->server()->rows(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(key));
+        if (rows.value(0).value(0) == QLatin1String("t"))
             return true;
         errno = EAGAIN;
         return false;
@@ -1292,9 +1290,7 @@ void DbDatabase::giveRowLock(qint64 key)
 {
     if (m_remote) {
         try {
-            DbStatement st(*m_connection, QStringLiteral("SELECT pg_advisory_unlock(?)"));
-            st.bind(1, key);
-            st.step();
+            m_connection->server()->exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(key));
         } catch (...) { // a connection gone has given every lock back
         }
         return;

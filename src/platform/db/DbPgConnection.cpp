@@ -276,6 +276,8 @@ BEGIN
 END $$;
 CREATE OR REPLACE FUNCTION public."if"(boolean, anyelement, anyelement) RETURNS anyelement
     LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN $1 THEN $2 ELSE $3 END $$;
+CREATE OR REPLACE FUNCTION public."if"(boolean, text, text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN $1 THEN $2 ELSE $3 END $$;
 CREATE OR REPLACE FUNCTION public."if"(bigint, anyelement, anyelement) RETURNS anyelement
     LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN $1 <> 0 THEN $2 ELSE $3 END $$;
 CREATE OR REPLACE FUNCTION public.ifnull(anyelement, anyelement) RETURNS anyelement
@@ -481,7 +483,9 @@ DbPgSql DbPgSql::translate(const QString &sql)
         const QString verb = m.captured(1).left(1).toUpper();
         out.write = verb == QLatin1String("I") ? Write::Insert : verb == QLatin1String("U") ? Write::Update : Write::Delete;
         out.target = m.captured(3).toLower().toUtf8();
-        out.baseTarget = !m.captured(2).isEmpty();
+        // The engine's own catalogue tables have no record ids.
+        static const QStringList catalogue {QStringLiteral("catalog"), QStringLiteral("fields"), QStringLiteral("indexes")};
+        out.baseTarget = !m.captured(2).isEmpty() && !catalogue.contains(m.captured(3).toLower());
         static const QRegularExpression returning(QStringLiteral("\\sRETURNING\\s"), QRegularExpression::CaseInsensitiveOption);
         if (out.write == Write::Insert && out.baseTarget && !returning.match(text).hasMatch()) {
             while (!text.isEmpty() && (text.back().isSpace() || text.back() == QLatin1Char(';')))
@@ -513,10 +517,19 @@ DbPgStatement::DbPgStatement(DbPgConnection &connection, const QString &sql)
     m_isNull.assign(size_t(m_sql.parameterCount), 1);
     m_formats.assign(size_t(m_sql.parameterCount), 0);
     m_name = connection.nextStatementName();
+    // A text the server refuses leaves an open transaction usable too.
+    const bool guarded = connection.inTransaction();
+    if (guarded)
+        PQclear(PQexec(connection.handle(), "SAVEPOINT engine_statement"));
     PGresult *res = PQprepare(connection.handle(), m_name.constData(), m_sql.text.constData(), 0, nullptr);
-    if (PQresultStatus(res) != PGRES_COMMAND_OK)
+    if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+        if (guarded)
+            PQclear(PQexec(connection.handle(), "ROLLBACK TO SAVEPOINT engine_statement; RELEASE SAVEPOINT engine_statement"));
         connection.fail(res, sql.left(300));
+    }
     PQclear(res);
+    if (guarded)
+        PQclear(PQexec(connection.handle(), "RELEASE SAVEPOINT engine_statement"));
     m_prepared = true;
 }
 
