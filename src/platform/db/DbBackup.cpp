@@ -419,6 +419,8 @@ void DbDatabase::backup(const QString &fileName, const QString &description, con
     const DbProgress &progress)
 {
     requireConnected();
+    if (m_remote)
+        refuseOnServer(QStringLiteral("バックアップ"));
     if (isMemory())
         throw EDatabaseError(QStringLiteral("メモリ上のデータベースはバックアップできません"));
     if (m_connection->inTransaction())
@@ -565,6 +567,8 @@ DbBackupInfo DbDatabase::backupInfo(const QString &fileName)
 void DbDatabase::restore(const QString &fileName, const QStringList &tables, const DbProgress &progress)
 {
     requireConnected();
+    if (m_remote)
+        refuseOnServer(QStringLiteral("リストア"));
     if (isMemory())
         throw EDatabaseError(QStringLiteral("メモリ上のデータベースには復元できません"));
     if (m_connection->inTransaction())

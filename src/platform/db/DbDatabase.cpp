@@ -4,6 +4,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbDialect.h"
+#include "platform/db/DbPgConnection.h"
 #include "platform/db/DbSession.h"
 
 #include <QDir>
@@ -215,10 +216,9 @@ void DbDatabase::open()
         return;
     }
     if (m_session->sessionType() == DbSession::SessionType::Remote) {
-        const QString server = m_session->remoteSettings().host.isEmpty() ? m_session->remoteSettings().address
-                                                                          : m_session->remoteSettings().host;
-        throw EEngineError(EngineErrors::ConnectFailed,
-            QStringLiteral("データベースサーバーに接続できません (%1)").arg(server), server);
+        openRemote();
+        emit connectedChanged(true);
+        return;
     }
     if (m_directory.isEmpty())
         throw EEngineError(EngineErrors::EngineFailure, QStringLiteral("データベースのフォルダーが指定されていません"));
@@ -381,6 +381,8 @@ void DbDatabase::initializeFile()
 
 DbConnection &DbDatabase::maintenanceConnection()
 {
+    if (m_remote || (!m_connection && m_session && m_session->sessionType() == DbSession::SessionType::Remote))
+        refuseOnServer(QStringLiteral("検証・修復・最適化"));
     if (m_connection)
         return *m_connection;
     if (m_maintenance)
@@ -509,6 +511,7 @@ void DbDatabase::close()
     }
     m_rowLocks.clear();
     m_releaseAtCommit.clear();
+    m_remote = false;
     if (unused)
         removeIfUnused();
     m_madeFile = false;
@@ -623,6 +626,8 @@ void DbDatabase::installUpdateHook()
     m_lastHookSchema = m_lastHookTable = nullptr;
     m_lastHookChanges = nullptr;
     noteUnknownChanges(); // a new connection: whatever was read before is old
+    if (m_remote)
+        return; // the server's statements report their writes themselves
     sqlite3_update_hook(m_connection->handle(), &DbDatabase::updateHook, this);
 }
 
@@ -721,6 +726,8 @@ bool DbDatabase::tableExists(const QString &tableName) const
     requireConnected();
     QString bare;
     const QString schema = schemaOf(tableName, &bare);
+    if (m_remote)
+        return remoteTableExists(bare);
     DbStatement st(*m_connection,
         QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type='table' AND name=? COLLATE NOCASE").arg(schema));
     st.bind(1, bare);
@@ -730,6 +737,8 @@ bool DbDatabase::tableExists(const QString &tableName) const
 QStringList DbDatabase::tableNames() const
 {
     requireConnected();
+    if (m_remote)
+        return remoteTableNames();
     const QString schema = isMemory() ? DbDialect::memorySchema() : QStringLiteral("main");
     DbStatement st(*m_connection,
         QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='table' AND name NOT LIKE 'engine\\_%' "
@@ -749,6 +758,8 @@ DbTableDef DbDatabase::tableDef(const QString &tableName) const
     DbTableDef def;
     def.name = bare;
     def.inMemory = schema == DbDialect::memorySchema();
+    if (m_remote)
+        return remoteTableDef(bare);
     DbStatement st(
         *m_connection, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, DbDialect::quoteIdentifier(bare)));
     QMap<int, QString> key;
@@ -846,6 +857,8 @@ void DbDatabase::createAutoIncTrigger(
 void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
 {
     requireConnected();
+    if (m_remote)
+        return remoteCreateTable(def, ifNotExists);
     QString bare;
     const QString schema = def.inMemory ? DbDialect::memorySchema() : schemaOf(def.name, &bare);
     bare = DbDialect::stripMemoryPrefix(def.name);
@@ -905,6 +918,8 @@ void DbDatabase::createIndex(const QString &tableName, const DbIndexDef &index, 
     const QString schema = schemaOf(tableName, &bare);
     if (!tableExists(tableName))
         throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(bare));
+    if (m_remote)
+        return remoteCreateIndex(bare, index, ifNotExists);
     QStringList fields;
     for (const QString &f : index.fields)
         fields << DbDialect::quoteIdentifier(f);
@@ -924,6 +939,11 @@ void DbDatabase::dropTable(const QString &tableName, bool ifExists)
         if (ifExists)
             return;
         throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(bare));
+    }
+    if (m_remote) {
+        remoteDropTable(bare);
+        noteUnknownChanges();
+        return;
     }
     m_connection->exec(QStringLiteral("DROP TABLE %1.%2").arg(schema, DbDialect::quoteIdentifier(bare)));
     noteUnknownChanges();
@@ -975,6 +995,8 @@ void inWriteTransaction(DbConnection &connection, Work &&work)
 void DbDatabase::renameTable(const QString &from, const QString &to)
 {
     requireConnected();
+    if (m_remote)
+        refuseOnServer(QStringLiteral("テーブル名の変更"));
     QString fromBare, toBare;
     const QString schema = schemaOf(from, &fromBare);
     if (schemaOf(to, &toBare) != schema || toBare.trimmed().isEmpty())
@@ -1042,6 +1064,8 @@ void DbDatabase::renameTable(const QString &from, const QString &to)
 void DbDatabase::dropIndex(const QString &tableName, const QString &indexName, bool ifExists)
 {
     requireConnected();
+    if (m_remote)
+        refuseOnServer(QStringLiteral("インデックスの削除"));
     QString bare;
     const QString schema = schemaOf(tableName, &bare);
     if (indexName.compare(QLatin1String(keyIndexName), Qt::CaseInsensitive) == 0
@@ -1066,6 +1090,8 @@ void DbDatabase::dropIndex(const QString &tableName, const QString &indexName, b
 void DbDatabase::alterTable(const DbTableDef &target)
 {
     requireConnected();
+    if (m_remote)
+        refuseOnServer(QStringLiteral("テーブルの再構成"));
     QString bare;
     const QString schema = schemaOf(target.name, &bare);
     const QString tableName = target.inMemory && !isMemory() ? QStringLiteral("\\MEMORY\\") + bare : bare;
@@ -1160,6 +1186,11 @@ int DbDatabase::userMinorVersion(const QString &tableName) const
 void DbDatabase::setUserVersion(const QString &tableName, int major, int minor)
 {
     DbTableDef def = tableDef(tableName);
+    if (m_remote) {
+        def.userMajorVersion = major;
+        def.userMinorVersion = minor;
+        return remoteSetCatalogue(def);
+    }
     const QString schema = schemaOf(tableName);
     DbStatement cat(
         *m_connection, QStringLiteral("INSERT OR REPLACE INTO %1.engine_catalog VALUES(?,?,?,?,?)").arg(schema));
@@ -1206,7 +1237,7 @@ void DbDatabase::acquireRowLock(const QString &tableName, qint64 rowid, DbDataSe
     }
     const qint64 offset = rowLockOffset(tableName, rowid);
     for (int retries = m_session->lockRetryCount();; --retries) {
-        if (ofdLock(m_lockFd, F_WRLCK, offset))
+        if (takeRowLock(offset))
             break;
         if (errno != EAGAIN && errno != EACCES && errno != EINTR)
             throw EEngineError(
@@ -1231,8 +1262,7 @@ void DbDatabase::releaseRowLock(const QString &tableName, qint64 rowid, DbDataSe
     it->holders.removeAt(at >= 0 ? at : 0);
     if (!it->holders.isEmpty())
         return;
-    if (m_lockFd >= 0)
-        ofdLock(m_lockFd, F_UNLCK, it->offset);
+    giveRowLock(it->offset);
     m_rowLocks.erase(it);
 }
 
@@ -1242,6 +1272,31 @@ void DbDatabase::releaseRowLockAfterCommit(const QString &tableName, qint64 rowi
         m_releaseAtCommit.append({tableName, rowid, holder});
     else
         releaseRowLock(tableName, rowid, holder);
+}
+
+bool DbDatabase::takeRowLock(qint64 key)
+{
+    if (m_remote) {
+        const auto rows = m_connection->server()->rows(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(key));
+        if (rows.value(0).value(0) == QLatin1String("t"))
+            return true;
+        errno = EAGAIN;
+        return false;
+    }
+    return ofdLock(m_lockFd, F_WRLCK, key);
+}
+
+void DbDatabase::giveRowLock(qint64 key)
+{
+    if (m_remote) {
+        try {
+            m_connection->server()->exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(key));
+        } catch (...) { // a connection gone has given every lock back
+        }
+        return;
+    }
+    if (m_lockFd >= 0)
+        ofdLock(m_lockFd, F_UNLCK, key);
 }
 
 bool DbDatabase::rowLockShared(const QString &tableName, qint64 rowid) const
@@ -1273,8 +1328,7 @@ void DbDatabase::dropLocksOf(DbDataSet *dataSet)
         auto it = m_rowLocks.find(key);
         while (it != m_rowLocks.end() && it->holders.removeOne(dataSet)) { }
         if (it != m_rowLocks.end() && it->holders.isEmpty()) {
-            if (m_lockFd >= 0)
-                ofdLock(m_lockFd, F_UNLCK, it->offset);
+            giveRowLock(it->offset);
             m_rowLocks.erase(it);
         }
     }

@@ -202,6 +202,8 @@ public:
 
     // Engine-internal.
     DbConnection *connection() const;
+    // Connected to a database server (a remote session) rather than a folder.
+    bool isRemote() const { return m_remote; }
 
     // Engine-internal: what this connection changed, so that open tables
     // follow rows rewritten by SQL of the same session. Every write moves
@@ -233,6 +235,7 @@ private:
     friend class DbDataSet;
     friend class DbTransaction;
     friend class DbTextRuleGuard;
+    friend class DbQuery;
     void registerPostedDataSet(class DbDataSet *dataSet);
     void registerDataSet(class DbDataSet *dataSet);
     void unregisterDataSet(class DbDataSet *dataSet);
@@ -254,6 +257,20 @@ private:
     void initializeFile();
     void removeIfUnused();
     void dropLegacyTextTriggers();
+    // The same on a database server (DbPgDatabase.cpp).
+    void openRemote();
+    bool remoteTableExists(const QString &bare) const;
+    QStringList remoteTableNames() const;
+    DbTableDef remoteTableDef(const QString &bare) const;
+    void remoteCreateTable(const DbTableDef &def, bool ifNotExists);
+    void remoteCreateIndex(const QString &bare, const DbIndexDef &index, bool ifNotExists);
+    void remoteDropTable(const QString &bare);
+    void remoteSetCatalogue(const DbTableDef &def);
+    [[noreturn]] void refuseOnServer(const QString &what) const;
+    // Row locks: the OS lock locally, an advisory lock on the server.
+    bool takeRowLock(qint64 key);
+    void giveRowLock(qint64 key);
+    bool m_remote = false;
     // The connection, or while disconnected a maintenance connection of
     // the folder's file (refused when the file is not ours).
     DbConnection &maintenanceConnection();

@@ -1,6 +1,11 @@
 #include "platform/db/DbPgConnection.h"
 
+#include "platform/Clock.h"
 #include "platform/Exceptions.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbDialect.h"
+
+#include <QRegularExpression>
 
 #include <libpq-fe.h>
 
@@ -234,4 +239,490 @@ QList<QStringList> DbPgConnection::rows(const QString &sql, const QStringList &p
     }
     PQclear(res);
     return out;
+}
+
+// ---------------------------------------------------------------------------
+// The engine's objects on the server.
+
+namespace {
+
+// Every statement that makes them runs under one transaction-level advisory
+// lock, so that two clients connecting to a new database at once do not
+// both make them.
+constexpr const char *installLockKey = "7451820913";
+
+const char *const engineObjectsSql = R"SQL(
+CREATE SCHEMA engine;
+CREATE TABLE engine.catalog(tbl text PRIMARY KEY, name text NOT NULL, major integer, minor integer,
+    description text, password text);
+CREATE TABLE engine.fields(tbl text NOT NULL, pos integer NOT NULL, name text NOT NULL, decl text NOT NULL,
+    dflt text, PRIMARY KEY(tbl, pos));
+CREATE TABLE engine.indexes(tbl text NOT NULL, name text NOT NULL, fields text NOT NULL, PRIMARY KEY(tbl, name));
+CREATE COLLATION IF NOT EXISTS public.ja (provider = icu, locale = 'ja');
+-- CP932 bytes of a text: one for ASCII and half-width katakana, two for the rest.
+CREATE OR REPLACE FUNCTION public.cp932len(t text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT coalesce(sum(CASE WHEN ascii(c) < 128 OR ascii(c) BETWEEN 65377 AND 65439 THEN 1 ELSE 2 END), 0)::integer
+    FROM regexp_split_to_table(t, '') AS c $$;
+CREATE OR REPLACE FUNCTION engine.cp932cut(t text, size integer) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE n integer := 0; w integer; i integer := 0; c text;
+BEGIN
+    FOREACH c IN ARRAY regexp_split_to_array(t, '') LOOP
+        w := CASE WHEN ascii(c) < 128 OR ascii(c) BETWEEN 65377 AND 65439 THEN 1 ELSE 2 END;
+        EXIT WHEN n + w > size;
+        n := n + w;
+        i := i + 1;
+    END LOOP;
+    RETURN left(t, i);
+END $$;
+CREATE OR REPLACE FUNCTION public."if"(boolean, anyelement, anyelement) RETURNS anyelement
+    LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN $1 THEN $2 ELSE $3 END $$;
+CREATE OR REPLACE FUNCTION public."if"(boolean, text, text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN $1 THEN $2 ELSE $3 END $$;
+CREATE OR REPLACE FUNCTION public."if"(bigint, anyelement, anyelement) RETURNS anyelement
+    LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN $1 <> 0 THEN $2 ELSE $3 END $$;
+CREATE OR REPLACE FUNCTION public.ifnull(anyelement, anyelement) RETURNS anyelement
+    LANGUAGE sql IMMUTABLE AS $$ SELECT coalesce($1, $2) $$;
+CREATE OR REPLACE FUNCTION public.engine_fold(text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT lower($1) $$;
+-- The client's settable clock: set on the connection when it moved, else the server's.
+CREATE OR REPLACE FUNCTION public.engine_today() RETURNS date LANGUAGE sql STABLE AS $$
+    SELECT coalesce(nullif(current_setting('engine.today', true), '')::date, current_date) $$;
+CREATE OR REPLACE FUNCTION public.engine_now() RETURNS timestamp(3) LANGUAGE sql STABLE AS $$
+    SELECT coalesce(nullif(current_setting('engine.now', true), '')::timestamp(3), localtimestamp(3)) $$;
+)SQL";
+
+} // namespace
+
+void DbPgConnection::installEngineObjects()
+{
+    if (!rows(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = 'engine'")).isEmpty())
+        return;
+    exec(QStringLiteral("BEGIN"));
+    try {
+        exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(QLatin1String(installLockKey)));
+        if (rows(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = 'engine'")).isEmpty())
+            exec(QString::fromUtf8(engineObjectsSql));
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        PQclear(PQexec(m_conn, "ROLLBACK"));
+        throw;
+    }
+}
+
+bool DbPgConnection::inTransaction() const
+{
+    return PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+}
+
+void DbPgConnection::readDeclarations()
+{
+    m_declaredNames.clear();
+    m_declaredTypes.clear();
+    const auto list = rows(QStringLiteral(
+        "SELECT c.oid, a.attnum, f.name, f.decl FROM engine.fields f "
+        "JOIN pg_class c ON c.relname = f.tbl "
+        "JOIN pg_namespace n ON n.oid = c.relnamespace AND n.nspname IN ('engine', 'public') "
+        "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attname = lower(f.name)"));
+    for (const QStringList &r : list) {
+        m_declaredNames.insert(r.at(2).toLower(), r.at(2));
+        m_declaredTypes.insert((r.at(0).toULongLong() << 16) | r.at(1).toULongLong(), r.at(3));
+    }
+    m_declarationsRead = true;
+}
+
+QString DbPgConnection::declaredName(const QString &lowerName) const
+{
+    return m_declaredNames.value(lowerName, lowerName);
+}
+
+QString DbPgConnection::declaredType(unsigned tableOid, int column)
+{
+    if (!m_declarationsRead)
+        readDeclarations();
+    return m_declaredTypes.value((quint64(tableOid) << 16) | quint64(column));
+}
+
+void DbPgConnection::sendClock(bool now)
+{
+    // Tests and the time clock's own checks move the program's clock: the
+    // server's defaults and engine_today()/engine_now() follow it.
+    const QDateTime moment = Clock::now();
+    auto set = [this](const char *name, const QString &value) {
+        const QByteArray text = value.toUtf8();
+        const char *values[] = {name, text.constData()};
+        PQclear(PQexecParams(m_conn, "SELECT set_config($1, $2, false)", 2, nullptr, values, nullptr, nullptr, 0));
+    };
+    if (moment.date() != m_sentToday) {
+        set("engine.today", DbDialect::dateText(moment.date()));
+        m_sentToday = moment.date();
+    }
+    if (now)
+        set("engine.now", DbDialect::timestampText(moment));
+}
+
+PGresult *DbPgConnection::runGuarded(const QByteArray &name, const DbPgSql &sql, int count,
+    const char *const *values, const int *lengths, const int *formats)
+{
+    sendClock(sql.usesNow);
+    const bool guarded = inTransaction();
+    if (guarded)
+        PQclear(PQexec(m_conn, "SAVEPOINT engine_statement"));
+    PGresult *res = PQexecPrepared(m_conn, name.constData(), count, values, lengths, formats, 0);
+    const ExecStatusType status = PQresultStatus(res);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        if (guarded)
+            PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT engine_statement; RELEASE SAVEPOINT engine_statement"));
+        fail(res, QString::fromUtf8(sql.text).left(300));
+    }
+    if (guarded)
+        PQclear(PQexec(m_conn, "RELEASE SAVEPOINT engine_statement"));
+    return res;
+}
+
+// ---------------------------------------------------------------------------
+// SQL in the server's form.
+
+DbPgSql DbPgSql::translate(const QString &sql)
+{
+    DbPgSql out;
+    QString text;
+    text.reserve(sql.size() + 16);
+    int highest = 0;
+    auto numberOf = [&](const QString &name) {
+        for (int i = 0; i < out.names.size(); ++i)
+            if (!name.isEmpty() && out.names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                return i + 1;
+        while (out.names.size() < highest)
+            out.names.append(QString());
+        out.names.append(name);
+        highest = int(out.names.size());
+        return highest;
+    };
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'')) {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == QLatin1Char('\'')) {
+                    if (j + 1 < n && sql.at(j + 1) == QLatin1Char('\'')) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            text += sql.mid(i, j + 1 - i);
+            i = j + 1;
+        } else if (c == QLatin1Char('"')) {
+            qsizetype j = sql.indexOf(QLatin1Char('"'), i + 1);
+            if (j < 0)
+                j = n;
+            const QString name = sql.mid(i + 1, j - i - 1).toLower();
+            if (name == QLatin1String("main") && j + 1 < n && sql.at(j + 1) == QLatin1Char('.'))
+                text += QLatin1String("engine");
+            else
+                text += QLatin1Char('"') + name + QLatin1Char('"');
+            i = j + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            if (j < 0)
+                j = n;
+            text += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            text += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('?')) {
+            qsizetype j = i + 1;
+            while (j < n && sql.at(j).isDigit())
+                ++j;
+            int number;
+            if (j > i + 1) {
+                number = sql.mid(i + 1, j - i - 1).toInt();
+                while (out.names.size() < number)
+                    out.names.append(QString());
+                highest = qMax(highest, number);
+            } else {
+                number = numberOf(QString());
+            }
+            text += QLatin1Char('$') + QString::number(number);
+            i = j;
+        } else if (c == QLatin1Char(':') && i + 1 < n && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))
+            && (i == 0 || sql.at(i - 1) != QLatin1Char(':'))) {
+            qsizetype j = i + 1;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
+                ++j;
+            text += QLatin1Char('$') + QString::number(numberOf(sql.mid(i + 1, j - i - 1)));
+            i = j;
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            qsizetype j = i + 1;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') || sql.at(j) == QLatin1Char('$')))
+                ++j;
+            const QStringView word = QStringView(sql).mid(i, j - i);
+            if (word.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0 && j < n && sql.at(j) == QLatin1Char('.'))
+                text += QLatin1String("engine");
+            else
+                text += word;
+            i = j;
+        } else {
+            text += c;
+            ++i;
+        }
+    }
+    out.parameterCount = highest;
+    while (out.names.size() < highest)
+        out.names.append(QString());
+    static const QRegularExpression write(QStringLiteral(
+        "^\\s*(INSERT\\s+INTO|UPDATE|DELETE\\s+FROM)\\s+(engine\\.)?\"?([\\w]+)\"?"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = write.match(text); m.hasMatch()) {
+        const QString verb = m.captured(1).left(1).toUpper();
+        out.write = verb == QLatin1String("I") ? Write::Insert : verb == QLatin1String("U") ? Write::Update : Write::Delete;
+        out.target = m.captured(3).toLower().toUtf8();
+        // The engine's own catalogue tables have no record ids.
+        static const QStringList catalogue {QStringLiteral("catalog"), QStringLiteral("fields"), QStringLiteral("indexes")};
+        out.baseTarget = !m.captured(2).isEmpty() && !catalogue.contains(m.captured(3).toLower());
+        static const QRegularExpression returning(QStringLiteral("\\sRETURNING\\s"), QRegularExpression::CaseInsensitiveOption);
+        if (out.write == Write::Insert && out.baseTarget && !returning.match(text).hasMatch()) {
+            while (!text.isEmpty() && (text.back().isSpace() || text.back() == QLatin1Char(';')))
+                text.chop(1);
+            text += QLatin1String(" RETURNING engine_id");
+        }
+    }
+    out.usesNow = text.contains(QLatin1String("engine_now"), Qt::CaseInsensitive);
+    out.text = text.toUtf8();
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Statements.
+
+namespace {
+
+// The server's type numbers the engine reads back in another form.
+constexpr unsigned oidBool = 16, oidBytea = 17, oidInt8 = 20, oidInt2 = 21, oidInt4 = 23, oidOid = 26,
+                   oidFloat4 = 700, oidFloat8 = 701, oidNumeric = 1700, oidDate = 1082, oidTimestamp = 1114,
+                   oidTimestampTz = 1184;
+
+} // namespace
+
+DbPgStatement::DbPgStatement(DbPgConnection &connection, const QString &sql)
+    : m_connection(connection), m_sql(DbPgSql::translate(sql))
+{
+    m_values.resize(size_t(m_sql.parameterCount));
+    m_isNull.assign(size_t(m_sql.parameterCount), 1);
+    m_formats.assign(size_t(m_sql.parameterCount), 0);
+    m_name = connection.nextStatementName();
+    // A text the server refuses leaves an open transaction usable too.
+    const bool guarded = connection.inTransaction();
+    if (guarded)
+        PQclear(PQexec(connection.handle(), "SAVEPOINT engine_statement"));
+    PGresult *res = PQprepare(connection.handle(), m_name.constData(), m_sql.text.constData(), 0, nullptr);
+    if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+        if (guarded)
+            PQclear(PQexec(connection.handle(), "ROLLBACK TO SAVEPOINT engine_statement; RELEASE SAVEPOINT engine_statement"));
+        connection.fail(res, sql.left(300));
+    }
+    PQclear(res);
+    if (guarded)
+        PQclear(PQexec(connection.handle(), "RELEASE SAVEPOINT engine_statement"));
+    m_prepared = true;
+}
+
+DbPgStatement::~DbPgStatement()
+{
+    if (m_result)
+        PQclear(m_result);
+    if (m_description)
+        PQclear(m_description);
+    if (m_prepared && PQstatus(m_connection.handle()) == CONNECTION_OK
+        && PQtransactionStatus(m_connection.handle()) != PQTRANS_INERROR) {
+        const QByteArray sql = "DEALLOCATE " + m_name;
+        PQclear(PQexec(m_connection.handle(), sql.constData()));
+    }
+}
+
+void DbPgStatement::bind(int index, const QVariant &raw)
+{
+    if (index < 1 || index > m_sql.parameterCount)
+        throw EEngineError(EngineErrors::RequiredValue, QStringLiteral("パラメータ番号 %1 は範囲外です").arg(index));
+    const size_t i = size_t(index - 1);
+    const QVariant value = dbStorageOf(raw);
+    m_formats[i] = 0;
+    if (!value.isValid()) {
+        m_isNull[i] = 1;
+        m_values[i].clear();
+        return;
+    }
+    m_isNull[i] = 0;
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        m_values[i] = QByteArray::number(value.toLongLong());
+        break;
+    case QMetaType::Double:
+        m_values[i] = QByteArray::number(value.toDouble(), 'g', 17);
+        break;
+    case QMetaType::QByteArray:
+        m_values[i] = value.toByteArray();
+        m_formats[i] = 1;
+        break;
+    default:
+        m_values[i] = value.toString().toUtf8();
+        break;
+    }
+}
+
+void DbPgStatement::run()
+{
+    std::vector<const char *> values(m_values.size());
+    std::vector<int> lengths(m_values.size());
+    for (size_t i = 0; i < m_values.size(); ++i) {
+        values[i] = m_isNull[i] ? nullptr : m_values[i].constData();
+        lengths[i] = int(m_values[i].size());
+    }
+    if (m_result)
+        PQclear(m_result);
+    m_result = nullptr;
+    m_result = m_connection.runGuarded(m_name, m_sql, int(values.size()), values.data(), lengths.data(), m_formats.data());
+    m_ran = true;
+    m_row = -1;
+    m_rows = PQntuples(m_result);
+    m_changes = 0;
+    m_insertedId = 0;
+    if (m_sql.write != DbPgSql::Write::None) {
+        m_changes = QByteArray(PQcmdTuples(m_result)).toInt();
+        if (m_sql.write == DbPgSql::Write::Insert && m_sql.baseTarget && m_rows > 0)
+            m_insertedId = QByteArray(PQgetvalue(m_result, m_rows - 1, 0)).toLongLong();
+        m_connection.setLastWrite(m_changes, m_insertedId);
+        if (m_connection.onWrite && m_changes > 0)
+            m_connection.onWrite(m_sql.write, m_sql.target, m_changes);
+        if (m_sql.baseTarget && m_sql.write == DbPgSql::Write::Insert)
+            m_rows = 0; // the record ids are the engine's own business
+    }
+}
+
+bool DbPgStatement::step()
+{
+    if (!m_ran)
+        run();
+    if (m_row + 1 >= m_rows)
+        return false;
+    ++m_row;
+    return true;
+}
+
+void DbPgStatement::reset(bool keepBindings)
+{
+    m_ran = false;
+    m_row = -1;
+    m_rows = 0;
+    if (m_result) {
+        PQclear(m_result);
+        m_result = nullptr;
+    }
+    if (!keepBindings) {
+        std::fill(m_isNull.begin(), m_isNull.end(), char(1));
+        std::fill(m_formats.begin(), m_formats.end(), 0);
+    }
+}
+
+void DbPgStatement::describe()
+{
+    if (m_description)
+        return;
+    m_description = PQdescribePrepared(m_connection.handle(), m_name.constData());
+    if (PQresultStatus(m_description) != PGRES_COMMAND_OK) {
+        PGresult *res = m_description;
+        m_description = nullptr;
+        m_connection.fail(res);
+    }
+}
+
+int DbPgStatement::columnCount()
+{
+    if (m_sql.baseTarget && m_sql.write == DbPgSql::Write::Insert)
+        return 0;
+    if (m_result)
+        return PQnfields(m_result);
+    describe();
+    return PQnfields(m_description);
+}
+
+QVariant DbPgStatement::column(int index) const
+{
+    if (!m_result || m_row < 0 || m_row >= m_rows || PQgetisnull(m_result, m_row, index))
+        return QVariant();
+    const char *text = PQgetvalue(m_result, m_row, index);
+    const int length = PQgetlength(m_result, m_row, index);
+    switch (PQftype(m_result, index)) {
+    case oidBool:
+        return QVariant(qint64(text[0] == 't' ? 1 : 0));
+    case oidInt2:
+    case oidInt4:
+    case oidInt8:
+    case oidOid:
+        return QVariant(QByteArray::fromRawData(text, length).toLongLong());
+    case oidFloat4:
+    case oidFloat8:
+        return QVariant(QByteArray::fromRawData(text, length).toDouble());
+    case oidNumeric: {
+        const QByteArray number = QByteArray::fromRawData(text, length);
+        bool whole = false;
+        const qint64 v = number.toLongLong(&whole);
+        return whole ? QVariant(v) : QVariant(number.toDouble());
+    }
+    case oidDate:
+        return QVariant(QString::fromLatin1(text, length));
+    case oidTimestamp:
+    case oidTimestampTz: {
+        // 'yyyy-MM-dd HH:mm:ss[.ffffff]' as the engine's 'yyyy-MM-dd HH:mm:ss.zzz'.
+        QString t = QString::fromLatin1(text, qMin(length, 26));
+        if (t.size() == 19)
+            t += QLatin1String(".000");
+        else if (t.size() > 19)
+            t = (t + QLatin1String("000")).left(23);
+        return QVariant(t);
+    }
+    case oidBytea: {
+        size_t size = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
+        QByteArray out(reinterpret_cast<const char *>(bytes), qsizetype(size));
+        PQfreemem(bytes);
+        return QVariant(out.isNull() ? QByteArray("") : out);
+    }
+    default:
+        return QVariant(QString::fromUtf8(text, length));
+    }
+}
+
+QString DbPgStatement::columnName(int index)
+{
+    const PGresult *res = m_result ? m_result : (describe(), m_description);
+    return m_connection.declaredName(QString::fromUtf8(PQfname(res, index)));
+}
+
+QString DbPgStatement::columnDeclType(int index)
+{
+    const PGresult *res = m_result ? m_result : (describe(), m_description);
+    const unsigned table = PQftable(res, index);
+    if (table != 0) {
+        const QString declared = m_connection.declaredType(table, PQftablecol(res, index));
+        if (!declared.isEmpty())
+            return declared;
+    }
+    switch (PQftype(res, index)) {
+    case oidBool:
+        return QStringLiteral("BOOLEAN INTEGER");
+    case oidDate:
+        return QStringLiteral("DATE TEXT");
+    case oidTimestamp:
+    case oidTimestampTz:
+        return QStringLiteral("TIMESTAMP TEXT");
+    default:
+        return QString();
+    }
 }

@@ -7,10 +7,33 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <QDate>
+#include <QHash>
+
+#include <functional>
 #include <memory>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
+
+// Engine-internal: the server form of one SQL text of the engine, as
+// DbPgStatement runs it. SQLite's parameters ("?", "?NNN", ":name") become
+// "$n" (one number per name), quoted identifiers are folded to lower case
+// (the server keeps every name of the program's tables unquoted), and the
+// engine's "main." schema is the server's "engine." one.
+struct DbPgSql
+{
+    QByteArray text;
+    int parameterCount = 0;
+    QStringList names; // the name of each $n ("" for a positional one)
+    bool usesNow = false; // reads engine_now()
+    // INSERT, UPDATE or DELETE: which, and the table (lower case, without schema).
+    enum class Write { None, Insert, Update, Delete } write = Write::None;
+    QByteArray target;
+    bool baseTarget = false; // writes an engine. base table (a record id comes back)
+    static DbPgSql translate(const QString &sql);
+};
 
 // Engine-internal: one connection to a PostgreSQL server on libpq, and the
 // mapping of the server's failures (SQLSTATE) onto the engine's error codes.
@@ -49,6 +72,35 @@ public:
     // The rows of a query as texts (NULL as a null QString).
     QList<QStringList> rows(const QString &sql, const QStringList &params = {});
 
+    // The engine's own objects in the database (schema "engine", its
+    // catalogue, functions and collation), made when missing.
+    void installEngineObjects();
+
+    // Runs a statement of the engine (already in the server's form) under a
+    // savepoint when a transaction is open; the result, which the caller
+    // frees. Throws the engine error for a failure.
+    pg_result *runGuarded(const QByteArray &name, const DbPgSql &sql, int count, const char *const *values,
+        const int *lengths, const int *formats);
+    bool inTransaction() const;
+    int lastChanges() const { return m_lastChanges; }
+    qint64 lastInsertedId() const { return m_lastInsertedId; }
+    void setLastWrite(int changes, qint64 id)
+    {
+        m_lastChanges = changes;
+        m_lastInsertedId = id;
+    }
+    QByteArray nextStatementName() { return "e" + QByteArray::number(++m_statements); }
+
+    // Told of every write a statement made: the change bookkeeping of the
+    // database that owns the connection (see DbDatabase::tableChanges).
+    std::function<void(DbPgSql::Write, const QByteArray &table, int rows)> onWrite;
+
+    // The declared names and types of the program's columns, by the
+    // server's table and column numbers, and its names in lower case.
+    QString declaredName(const QString &lowerName) const;
+    QString declaredType(unsigned tableOid, int column);
+    void forgetDeclarations() { m_declarationsRead = false; }
+
     // Throws the engine error for a failed result (which it frees).
     [[noreturn]] void fail(pg_result *result, const QString &context = QString()) const;
     // The engine error code for a SQLSTATE.
@@ -57,5 +109,58 @@ public:
 private:
     explicit DbPgConnection(pg_conn *conn) : m_conn(conn) { }
     pg_result *run(const QString &sql, const QStringList &params);
+    void readDeclarations();
+    void sendClock(bool now);
     pg_conn *m_conn = nullptr;
+    int m_lastChanges = 0;
+    qint64 m_lastInsertedId = 0;
+    quint64 m_statements = 0;
+    bool m_declarationsRead = false;
+    QHash<QString, QString> m_declaredNames;
+    QHash<quint64, QString> m_declaredTypes;
+    QDate m_sentToday;
+};
+
+// Engine-internal: one prepared statement on the server. It runs at its
+// first step(); the rows come back whole and step() walks them. Values are
+// given and read back in the engine's stored forms (DbConnection.h): numbers
+// as qint64 or double, Booleans 0/1, dates and timestamps as text, bytes as
+// QByteArray. Inside a transaction each run has a savepoint of its own, so a
+// failing statement leaves the transaction usable.
+class DbPgStatement
+{
+public:
+    DbPgStatement(DbPgConnection &connection, const QString &sql);
+    ~DbPgStatement();
+    DbPgStatement(const DbPgStatement &) = delete;
+    DbPgStatement &operator=(const DbPgStatement &) = delete;
+
+    const DbPgSql &sql() const { return m_sql; }
+    void bind(int index, const QVariant &value); // 1-based
+    bool step();
+    void reset(bool keepBindings);
+    int columnCount();
+    QVariant column(int index) const;
+    QString columnName(int index);
+    QString columnDeclType(int index);
+    int changes() const { return m_changes; }
+    qint64 insertedId() const { return m_insertedId; }
+
+private:
+    void run();
+    void describe();
+    DbPgConnection &m_connection;
+    DbPgSql m_sql;
+    QByteArray m_name;
+    bool m_prepared = false;
+    std::vector<QByteArray> m_values;
+    std::vector<char> m_isNull;
+    std::vector<int> m_formats;
+    pg_result *m_result = nullptr;
+    pg_result *m_description = nullptr;
+    int m_row = -1;
+    int m_rows = 0;
+    bool m_ran = false;
+    int m_changes = 0;
+    qint64 m_insertedId = 0;
 };
