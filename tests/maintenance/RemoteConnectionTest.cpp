@@ -6,6 +6,7 @@
 
 #include "maintenance/udbNew.h"
 #include "maintenance/udbOpen.h"
+#include "core/DatabaseChecks.h"
 #include "shell/uDbLogin.h"
 #include "support/ServerDb.h"
 
@@ -128,6 +129,68 @@ TEST_F(RemoteConnectionTest, RemoteChoiceListsTheServersDatabasesAndCancelGoesBa
     EXPECT_EQ(fmAMain->panelText(0), GetSampleDatabaseDir());
     EXPECT_EQ(fmAMain->DBHistory, history);
     EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
+}
+
+TEST_F(RemoteConnectionTest, ChosenServerDatabaseIsStoredWithoutHistory)
+{
+    const QString empty = ServerDb::createDatabase(QStringLiteral("empty"));
+    writeServerSettings(m_server.user, m_server.password);
+    start();
+    const QStringList history = fmAMain->DBHistory;
+    auto *open = static_cast<TfmdbOpen *>(fmdbOpen->dialog());
+    m_modal = [&](QDialog *) {
+        open->RemoteRadioButton->click();
+        open->AvailableDatabasesComboBox->setCurrentIndex(open->AvailableDatabasesComboBox->findText(empty));
+        EXPECT_TRUE(open->btn_Connect->isEnabled());
+        open->btn_Connect->click();
+        return int(QDialog::Accepted);
+    };
+    // A database the administrator made but nobody filled.
+    m_responder->answer(Dialogs::mrOk);
+    fmAMain->edbOpenExecute();
+    EXPECT_EQ(fmAMain->SessionInfo.SessionType, 1);
+    EXPECT_EQ(fmAMain->SessionInfo.RemoteDatabase, empty);
+    EXPECT_EQ(fmAMain->DBHistory, history);
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("接続先にデータがありません。"));
+    EXPECT_FALSE(DatabaseVerified);
+    EXPECT_EQ(fmAMain->panelText(0), QStringLiteral("\\\\Remote\\") + empty);
+}
+
+TEST_F(RemoteConnectionTest, NewDatabaseOnTheServerGetsTheProgramsTablesAndConnects)
+{
+    const QString made = ServerDb::createDatabase(QStringLiteral("made"));
+    writeServerSettings(m_server.user, m_server.password);
+    start();
+    const QStringList history = fmAMain->DBHistory;
+    m_modal = [&](QDialog *d) {
+        auto *dialog = static_cast<TfmdbNew *>(d);
+        EXPECT_TRUE(dialog->SessionPanel->isVisibleTo(dialog));
+        dialog->RemoteRadioButton->click();
+        dialog->AvailableDatabasesComboBox->setCurrentIndex(dialog->AvailableDatabasesComboBox->findText(made));
+        EXPECT_TRUE(dialog->Btn_New->isEnabled());
+        dialog->Btn_New->click();
+        return dialog->result();
+    };
+    m_responder->answer(Dialogs::mrOk);
+    fmAMain->edbNewExecute();
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("データベースの作成が完了しました。"));
+    EXPECT_TRUE(DatabaseVerified);
+    EXPECT_EQ(fmAMain->panelText(0), QStringLiteral("\\\\Remote\\") + made);
+    EXPECT_TRUE(action("eShiftSpec")->isEnabled());
+    EXPECT_EQ(fmAMain->DBHistory, history);
+    EXPECT_TRUE(CheckSession());
+
+    // Connecting to it again later finds a database of the program.
+    auto *open = static_cast<TfmdbOpen *>(fmdbOpen->dialog());
+    m_modal = [&](QDialog *) {
+        open->RemoteRadioButton->click();
+        EXPECT_EQ(open->AvailableDatabasesComboBox->currentText(), made);
+        open->btn_Connect->click();
+        return open->result();
+    };
+    fmAMain->edbOpenExecute();
+    EXPECT_TRUE(DatabaseVerified);
+    EXPECT_EQ(dm1->dbDatabase1->remoteDatabase(), made);
 }
 
 TEST_F(RemoteConnectionTest, MissingOrRefusedLoginAsksAndCancelIs11287)
