@@ -15,6 +15,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbDialect.h"
+#include "platform/db/DbField.h"
 #include "platform/db/DbPgConnection.h"
 #include "platform/db/DbSession.h"
 
@@ -326,4 +327,181 @@ void DbDatabase::remoteDropTable(const QString &bare)
         throw;
     }
     c.server()->forgetDeclarations();
+}
+
+bool DbDatabase::remoteDropIndex(const QString &bare, const QString &indexName)
+{
+    DbStatement row(*m_connection, QStringLiteral("DELETE FROM engine.indexes WHERE tbl=? AND lower(name)=lower(?)"));
+    row.bindAll({lowerName(bare), indexName});
+    row.step();
+    if (m_connection->changes() == 0)
+        return false;
+    m_connection->exec(
+        QStringLiteral("DROP INDEX IF EXISTS engine.%1").arg(ident(bare + QStringLiteral("__") + indexName)));
+    return true;
+}
+
+QString DbDatabase::remoteLiveTable(DbStatement &select) const
+{
+    DbPgStatement &st = *select.server();
+    const int count = st.columnCount();
+    unsigned table = 0;
+    for (int c = 0; c < count; ++c) {
+        const unsigned t = st.columnTable(c);
+        if (t == 0 || (table != 0 && t != table))
+            return QString();
+        table = t;
+    }
+    if (table == 0)
+        return QString();
+    DbStatement name(*m_connection,
+        QStringLiteral("SELECT k.name FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "JOIN engine.catalog k ON k.tbl = c.relname WHERE c.oid = ? AND n.nspname = 'public'"));
+    name.bind(1, qint64(table));
+    return name.step() ? name.column(0).toString() : QString();
+}
+
+void DbDatabase::remoteSelectInto(
+    const QString &target, DbStatement &select, const QString &selectText, const QVariantList &values)
+{
+    DbPgStatement &st = *select.server();
+    if (DbDatabase *memory = memoryFor(target)) {
+        // Into a memory table: the rows are read first, so a SELECT that
+        // fails leaves the old table in place.
+        DbTableDef def;
+        def.name = DbDialect::stripMemoryPrefix(target);
+        def.inMemory = true;
+        QStringList names, marks;
+        for (int c = 0; c < st.columnCount(); ++c) {
+            def.fields << DbDialect::fieldFromDeclaredType(st.columnName(c), st.columnStoreType(c));
+            if (def.fields.last().type == DbFieldType::AutoInc)
+                def.fields.last().type = DbFieldType::Integer;
+            names << DbDialect::quoteIdentifier(def.fields.last().name);
+            marks << QStringLiteral("?");
+        }
+        QList<QVariantList> rows;
+        while (st.step()) {
+            QVariantList row;
+            for (int c = 0; c < def.fields.size(); ++c)
+                row << st.column(c);
+            rows << row;
+        }
+        memory->dropTable(target, true);
+        memory->createTable(def, false);
+        DbStatement ins(*memory->connection(), QStringLiteral("INSERT INTO memory.%1(%2) VALUES(%3)")
+                                                   .arg(DbDialect::quoteIdentifier(def.name),
+                                                       names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        for (const QVariantList &row : rows) {
+            ins.reset();
+            ins.bindAll(row);
+            ins.step();
+        }
+        memory->noteUnknownChanges();
+        return;
+    }
+    DbTableDef def;
+    def.name = target;
+    QStringList names;
+    for (int c = 0; c < st.columnCount(); ++c) {
+        def.fields << DbDialect::fieldFromDeclaredType(st.columnName(c), st.columnStoreType(c));
+        if (def.fields.last().type == DbFieldType::AutoInc)
+            def.fields.last().type = DbFieldType::Integer; // the copy keeps the numbers
+        names << ident(def.fields.last().name);
+    }
+    // All or nothing: a SELECT that fails leaves the old table in place.
+    DbConnection &c = *m_connection;
+    const bool own = !c.inTransaction();
+    c.exec(own ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT engine_into"));
+    try {
+        if (remoteTableExists(target))
+            remoteDropTable(target);
+        remoteCreateTable(def, false);
+        DbStatement fill(c,
+            QStringLiteral("INSERT INTO public.%1(%2) %3").arg(ident(target), names.join(QLatin1Char(',')), selectText));
+        fill.bindAll(values);
+        fill.step();
+        c.exec(own ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT engine_into"));
+    } catch (...) {
+        try {
+            c.exec(own ? QStringLiteral("ROLLBACK")
+                       : QStringLiteral("ROLLBACK TO SAVEPOINT engine_into; RELEASE SAVEPOINT engine_into"));
+        } catch (...) {
+        }
+        c.server()->forgetDeclarations();
+        throw;
+    }
+    noteUnknownChanges();
+}
+
+DbDatabase *DbDatabase::memoryFor(const QString &tableName) const
+{
+    if (!m_remote)
+        return nullptr;
+    bool inMemory = false;
+    DbDialect::stripMemoryPrefix(tableName, &inMemory);
+    return inMemory ? memoryDatabase(m_session) : nullptr;
+}
+
+void DbDatabase::remoteCopyMemoryIn(const QString &bare)
+{
+    const QString name = QStringLiteral("\\MEMORY\\") + bare;
+    DbDatabase *memory = memoryDatabase(m_session);
+    remoteDropMemoryCopy(bare);
+    if (!memory->tableExists(name))
+        return; // the statement says so itself
+    const DbTableDef def = memory->tableDef(name);
+    QStringList columns, names, marks;
+    for (const DbFieldDef &f : def.fields) {
+        columns << ident(f.name) + QLatin1Char(' ') + serverType(f);
+        names << DbDialect::quoteIdentifier(f.name);
+        marks << QStringLiteral("?");
+        m_connection->server()->noteDeclaredName(f.name);
+    }
+    m_connection->exec(QStringLiteral("CREATE TEMP TABLE %1(%2)").arg(ident(bare), columns.join(QLatin1Char(','))));
+    DbStatement read(*memory->connection(), QStringLiteral("SELECT %1 FROM memory.%2")
+                                                .arg(names.join(QLatin1Char(',')), DbDialect::quoteIdentifier(def.name)));
+    DbStatement write(*m_connection, QStringLiteral("INSERT INTO pg_temp.%1(%2) VALUES(%3)")
+                                         .arg(ident(bare), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    while (read.step()) {
+        write.reset();
+        for (int c = 0; c < def.fields.size(); ++c)
+            write.bind(c + 1, read.column(c));
+        write.step();
+    }
+}
+
+void DbDatabase::remoteCopyMemoryOut(const QString &bare)
+{
+    const QString name = QStringLiteral("\\MEMORY\\") + bare;
+    DbDatabase *memory = memoryDatabase(m_session);
+    if (!memory->tableExists(name))
+        return;
+    const DbTableDef def = memory->tableDef(name);
+    QStringList names, marks;
+    for (const DbFieldDef &f : def.fields) {
+        names << DbDialect::quoteIdentifier(f.name);
+        marks << QStringLiteral("?");
+    }
+    DbConnection &local = *memory->connection();
+    DbStatement read(*m_connection,
+        QStringLiteral("SELECT %1 FROM pg_temp.%2").arg(names.join(QLatin1Char(',')), ident(bare)));
+    DbTransaction transaction(*memory);
+    local.exec(QStringLiteral("DELETE FROM memory.%1").arg(DbDialect::quoteIdentifier(def.name)));
+    DbStatement write(local, QStringLiteral("INSERT INTO memory.%1(%2) VALUES(%3)")
+                                 .arg(DbDialect::quoteIdentifier(def.name), names.join(QLatin1Char(',')),
+                                     marks.join(QLatin1Char(','))));
+    while (read.step()) {
+        write.reset();
+        // Written past the storage rules on the server: they hold here.
+        for (int c = 0; c < def.fields.size(); ++c)
+            write.bind(c + 1, DbField::toStorage(def.fields.at(c), read.column(c)));
+        write.step();
+    }
+    transaction.commit();
+    memory->noteUnknownChanges();
+}
+
+void DbDatabase::remoteDropMemoryCopy(const QString &bare)
+{
+    m_connection->exec(QStringLiteral("DROP TABLE IF EXISTS pg_temp.%1").arg(ident(bare)));
 }
