@@ -381,8 +381,6 @@ void DbDatabase::initializeFile()
 
 DbConnection &DbDatabase::maintenanceConnection()
 {
-    if (m_remote || (!m_connection && m_session && m_session->sessionType() == DbSession::SessionType::Remote))
-        refuseOnServer(QStringLiteral("検証・修復・最適化"));
     if (m_connection)
         return *m_connection;
     if (m_maintenance)
@@ -402,6 +400,8 @@ DbConnection &DbDatabase::maintenanceConnection()
 
 void DbDatabase::optimize()
 {
+    if (remoteUpkeep())
+        return remoteOptimize();
     DbConnection &connection = maintenanceConnection();
     if (connection.inTransaction())
         throw EDatabaseError(QStringLiteral("トランザクション中は最適化できません"));
@@ -503,6 +503,14 @@ void DbDatabase::close()
     m_textRules.clear();
     for (auto &st : m_ruleSavepoint)
         st.reset();
+    if (m_remote) {
+        // The server frees them when the connection has gone, which is
+        // a moment after it is closed: given back now.
+        try {
+            m_connection->exec(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+        } catch (...) {
+        }
+    }
     m_connection.reset();
     // Every row lock of this database goes with its open lock file.
     if (m_lockFd >= 0) {

@@ -280,6 +280,11 @@ private:
     void remoteCopyMemoryIn(const QString &bare);
     void remoteCopyMemoryOut(const QString &bare);
     void remoteDropMemoryCopy(const QString &bare);
+    // Upkeep on the server: true when this database is one of a remote
+    // session (connected on the way when it was not).
+    bool remoteUpkeep();
+    bool remoteVerifyTable(const QString &tableName, bool repair);
+    void remoteOptimize();
     void remoteSetCatalogue(const DbTableDef &def);
     [[noreturn]] void refuseOnServer(const QString &what) const;
     // Row locks: the OS lock locally, an advisory lock on the server.

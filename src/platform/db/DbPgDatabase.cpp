@@ -19,6 +19,7 @@
 #include "platform/db/DbPgConnection.h"
 #include "platform/db/DbSession.h"
 
+#include <QScopeGuard>
 #include <QTimeZone>
 
 namespace {
@@ -504,4 +505,70 @@ void DbDatabase::remoteCopyMemoryOut(const QString &bare)
 void DbDatabase::remoteDropMemoryCopy(const QString &bare)
 {
     m_connection->exec(QStringLiteral("DROP TABLE IF EXISTS pg_temp.%1").arg(ident(bare)));
+}
+
+bool DbDatabase::remoteUpkeep()
+{
+    if (m_remote)
+        return true;
+    if (m_connection || isMemory() || !m_session || m_session->sessionType() != DbSession::SessionType::Remote)
+        return false;
+    open();
+    return true;
+}
+
+bool DbDatabase::remoteVerifyTable(const QString &tableName, bool repair)
+{
+    const QString bare = DbDialect::stripMemoryPrefix(tableName);
+    if (!remoteTableExists(bare))
+        throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(tableName));
+    DbConnection &c = *m_connection;
+    if (repair) {
+        if (c.inTransaction())
+            throw EDatabaseError(QStringLiteral("トランザクション中は修復できません"));
+        // Its indexes made anew from the rows; another user's lock on the
+        // table is waited for briefly only (11013).
+        c.exec(QStringLiteral("SET lock_timeout = '100ms'"));
+        auto restore = qScopeGuard([&] { c.exec(QStringLiteral("SET lock_timeout = '5s'")); });
+        c.exec(QStringLiteral("REINDEX TABLE engine.%1").arg(ident(bare)));
+        noteUnknownChanges();
+    }
+    // Every row is read whole: a damaged page fails here.
+    try {
+        m_connection->server()->rows(
+            QStringLiteral("SELECT count(*) FROM (SELECT * FROM engine.%1) AS r").arg(ident(bare)));
+    } catch (const EEngineError &e) {
+        if (e.errorCode() == EngineErrors::TableInUse || e.errorCode() == EngineErrors::ConnectFailed)
+            throw;
+        return false;
+    }
+    return true;
+}
+
+void DbDatabase::remoteOptimize()
+{
+    DbConnection &c = *m_connection;
+    if (c.inTransaction())
+        throw EDatabaseError(QStringLiteral("トランザクション中は最適化できません"));
+    // Only while nobody else uses the database: this client gives its own
+    // shared hold up for an exclusive one for the time of the work.
+    DbPgConnection &server = *c.server();
+    server.exec(QStringLiteral("SELECT pg_advisory_unlock_shared(%1)").arg(QLatin1String(inUseKey)));
+    auto giveBack = qScopeGuard([&] {
+        try {
+            server.exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(QLatin1String(inUseKey)));
+        } catch (...) {
+        }
+    });
+    if (server.rows(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(QLatin1String(inUseKey))).value(0).value(0)
+        != QLatin1String("t"))
+        throw EEngineError(EngineErrors::TableInUse, QStringLiteral("データベースは他のユーザーが使用中です"));
+    auto unlock = qScopeGuard([&] {
+        try {
+            server.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(QLatin1String(inUseKey)));
+        } catch (...) {
+        }
+    });
+    server.exec(QStringLiteral("VACUUM ANALYZE"));
+    noteUnknownChanges();
 }
