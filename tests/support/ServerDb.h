@@ -3,12 +3,15 @@
 #include "platform/db/DbSession.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QString>
 
 #include <libpq-fe.h>
+
+#include <gtest/gtest.h>
 
 #include <stdexcept>
 
@@ -102,12 +105,13 @@ inline QByteArray quoted(const QString &value)
     return QStringLiteral("'%1'").arg(v).toUtf8();
 }
 
-// Runs one statement on the server's maintenance database.
-inline void adminExec(const QString &sql)
+// Runs one statement on the server's maintenance database; the first value
+// of its result.
+inline QString adminValue(const QString &sql)
 {
     const ConnInfo info = connInfo();
     const QByteArray conninfo = "host=" + quoted(info.host) + " port=" + QByteArray::number(info.port)
-        + " user=" + quoted(info.user) + " password=" + quoted(info.password) + " dbname=postgres connect_timeout=10";
+        + " user=" + quoted(info.user) + " password=" + quoted(info.password) + " dbname=postgres connect_timeout=10 sslmode=disable";
     PGconn *conn = PQconnectdb(conninfo.constData());
     if (PQstatus(conn) != CONNECTION_OK) {
         const std::string message = PQerrorMessage(conn);
@@ -118,27 +122,25 @@ inline void adminExec(const QString &sql)
     PGresult *res = PQexec(conn, sql.toUtf8().constData());
     const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK || PQresultStatus(res) == PGRES_TUPLES_OK;
     const std::string message = PQerrorMessage(conn);
+    const QString value = ok && PQntuples(res) > 0 ? QString::fromUtf8(PQgetvalue(res, 0, 0)) : QString();
     PQclear(res);
     PQfinish(conn);
     if (!ok)
         throw std::runtime_error("test server: " + message);
+    return value;
 }
 
-// The databases this process made, dropped when it ends (ctest runs every
-// test in a process of its own).
+inline void adminExec(const QString &sql)
+{
+    adminValue(sql);
+}
+
+// The databases this process made, dropped after its last test (ctest runs
+// every test in a process of its own), while libpq can still connect.
 struct Made
 {
     QHash<QString, QString> byFolder;
     QStringList names;
-    ~Made()
-    {
-        for (const QString &name : names) {
-            try {
-                adminExec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
-            } catch (...) {
-            }
-        }
-    }
 };
 
 inline Made &made()
@@ -146,6 +148,23 @@ inline Made &made()
     static Made m;
     return m;
 }
+
+class DropMade : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        for (const QString &name : std::as_const(made().names)) {
+            try {
+                adminExec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
+            } catch (...) {
+            }
+        }
+        made().names.clear();
+    }
+};
+
+inline const bool dropRegistered = (::testing::AddGlobalTestEnvironment(new DropMade), true);
 
 } // namespace detail
 
@@ -162,14 +181,32 @@ inline QString createDatabase(const QString &prefix = QStringLiteral("t"))
 }
 
 // The server database that stands for a database folder: made on first use,
-// the same one for every session of the process that opens that folder.
+// the same one for every session and every process (a child process of a
+// test opens the same folder) that opens that folder.
 inline QString databaseFor(const QString &folder)
 {
     auto &byFolder = detail::made().byFolder;
     auto it = byFolder.find(folder);
-    if (it == byFolder.end())
-        it = byFolder.insert(folder, createDatabase());
-    return it.value();
+    if (it != byFolder.end())
+        return it.value();
+    const QString name = QStringLiteral("f_")
+        + QString::fromLatin1(QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(24));
+    auto exists = [&] {
+        return detail::adminValue(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(name))
+            != QLatin1String("0");
+    };
+    if (!exists()) {
+        try {
+            detail::adminExec(
+                QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE template0 ENCODING 'UTF8' STRATEGY FILE_COPY").arg(name));
+            detail::made().names.append(name); // the process that made it drops it
+        } catch (const std::exception &) {
+            if (!exists()) // made by another process meanwhile, or a real failure
+                throw;
+        }
+    }
+    byFolder.insert(folder, name);
+    return name;
 }
 
 // Points a session at the server database standing for a folder (the session
@@ -181,3 +218,33 @@ inline void useFor(DbSession &session, const QString &folder)
 }
 
 } // namespace ServerDb
+
+#include "platform/db/DbDatabase.h"
+
+namespace ServerDb {
+
+// Where the engine suites point a database at a folder: the folder itself
+// locally, the server database standing for it under the server switch
+// (its session, still inactive, becomes a remote session of the server).
+inline void setDirectory(DbDatabase &db, const QString &folder)
+{
+    db.setDirectory(folder);
+    if (!active())
+        return;
+    const QString database = databaseFor(folder);
+    DbSession *session = db.session();
+    if (session->sessionType() != DbSession::SessionType::Remote)
+        useFor(*session, folder);
+    db.setRemoteDatabase(database);
+}
+
+} // namespace ServerDb
+
+// For a test of what only the local engine has (the SQLite file itself, its
+// SQL, processes sharing a folder): skipped, saying why, under the server
+// switch.
+#define SKIP_ON_SERVER(why)                                                                                          \
+    do {                                                                                                             \
+        if (ServerDb::active())                                                                                      \
+            GTEST_SKIP() << "local engine only: " << (why);                                                          \
+    } while (0)

@@ -751,6 +751,8 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
 
 QStringList DbDatabase::maintenanceTableNames()
 {
+    if (remoteUpkeep())
+        return remoteTableNames();
     DbConnection &c = maintenanceConnection();
     ShortWait wait(c);
     DbStatement st(c,
@@ -764,6 +766,8 @@ QStringList DbDatabase::maintenanceTableNames()
 
 bool DbDatabase::verifyTable(const QString &tableName)
 {
+    if (remoteUpkeep())
+        return remoteVerifyTable(tableName, false);
     DbConnection &c = maintenanceConnection();
     ShortWait wait(c);
     const QString table = storedTableName(c, QStringLiteral("main"), tableName);
@@ -774,6 +778,8 @@ bool DbDatabase::verifyTable(const QString &tableName)
 
 bool DbDatabase::repairTable(const QString &tableName)
 {
+    if (remoteUpkeep())
+        return remoteVerifyTable(tableName, true);
     DbConnection &c = maintenanceConnection();
     if (c.inTransaction())
         throw EDatabaseError(QStringLiteral("トランザクション中は修復できません"));

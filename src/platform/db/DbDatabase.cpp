@@ -381,8 +381,6 @@ void DbDatabase::initializeFile()
 
 DbConnection &DbDatabase::maintenanceConnection()
 {
-    if (m_remote || (!m_connection && m_session && m_session->sessionType() == DbSession::SessionType::Remote))
-        refuseOnServer(QStringLiteral("検証・修復・最適化"));
     if (m_connection)
         return *m_connection;
     if (m_maintenance)
@@ -402,6 +400,8 @@ DbConnection &DbDatabase::maintenanceConnection()
 
 void DbDatabase::optimize()
 {
+    if (remoteUpkeep())
+        return remoteOptimize();
     DbConnection &connection = maintenanceConnection();
     if (connection.inTransaction())
         throw EDatabaseError(QStringLiteral("トランザクション中は最適化できません"));
@@ -503,6 +503,14 @@ void DbDatabase::close()
     m_textRules.clear();
     for (auto &st : m_ruleSavepoint)
         st.reset();
+    if (m_remote) {
+        // The server frees them when the connection has gone, which is
+        // a moment after it is closed: given back now.
+        try {
+            m_connection->exec(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+        } catch (...) {
+        }
+    }
     m_connection.reset();
     // Every row lock of this database goes with its open lock file.
     if (m_lockFd >= 0) {
@@ -724,6 +732,8 @@ QString DbDatabase::schemaOf(const QString &tableName, QString *bareName) const
 bool DbDatabase::tableExists(const QString &tableName) const
 {
     requireConnected();
+    if (DbDatabase *memory = memoryFor(tableName))
+        return memory->tableExists(tableName);
     QString bare;
     const QString schema = schemaOf(tableName, &bare);
     if (m_remote)
@@ -753,6 +763,8 @@ QStringList DbDatabase::tableNames() const
 DbTableDef DbDatabase::tableDef(const QString &tableName) const
 {
     requireConnected();
+    if (DbDatabase *memory = memoryFor(tableName))
+        return memory->tableDef(tableName);
     QString bare;
     const QString schema = schemaOf(tableName, &bare);
     DbTableDef def;
@@ -857,6 +869,8 @@ void DbDatabase::createAutoIncTrigger(
 void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
 {
     requireConnected();
+    if (DbDatabase *memory = def.inMemory ? memoryFor(QStringLiteral("\\MEMORY\\") + def.name) : memoryFor(def.name))
+        return memory->createTable(def, ifNotExists);
     if (m_remote)
         return remoteCreateTable(def, ifNotExists);
     QString bare;
@@ -914,6 +928,8 @@ void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
 void DbDatabase::createIndex(const QString &tableName, const DbIndexDef &index, bool ifNotExists)
 {
     requireConnected();
+    if (DbDatabase *memory = memoryFor(tableName))
+        return memory->createIndex(tableName, index, ifNotExists);
     QString bare;
     const QString schema = schemaOf(tableName, &bare);
     if (!tableExists(tableName))
@@ -933,6 +949,8 @@ void DbDatabase::createIndex(const QString &tableName, const DbIndexDef &index, 
 void DbDatabase::dropTable(const QString &tableName, bool ifExists)
 {
     requireConnected();
+    if (DbDatabase *memory = memoryFor(tableName))
+        return memory->dropTable(tableName, ifExists);
     QString bare;
     const QString schema = schemaOf(tableName, &bare);
     if (!tableExists(tableName)) {
@@ -955,6 +973,8 @@ void DbDatabase::dropTable(const QString &tableName, bool ifExists)
 void DbDatabase::emptyTable(const QString &tableName, bool ifExists)
 {
     requireConnected();
+    if (DbDatabase *memory = memoryFor(tableName))
+        return memory->emptyTable(tableName, ifExists);
     QString bare;
     const QString schema = schemaOf(tableName, &bare);
     if (!tableExists(tableName)) {
@@ -1064,8 +1084,6 @@ void DbDatabase::renameTable(const QString &from, const QString &to)
 void DbDatabase::dropIndex(const QString &tableName, const QString &indexName, bool ifExists)
 {
     requireConnected();
-    if (m_remote)
-        refuseOnServer(QStringLiteral("インデックスの削除"));
     QString bare;
     const QString schema = schemaOf(tableName, &bare);
     if (indexName.compare(QLatin1String(keyIndexName), Qt::CaseInsensitive) == 0
@@ -1073,6 +1091,11 @@ void DbDatabase::dropIndex(const QString &tableName, const QString &indexName, b
         throw EEngineError(EngineErrors::SqlParse, QStringLiteral("キーのインデックスは削除できません"));
     const QString full = bare + QStringLiteral("__") + indexName;
     bool found = false;
+    if (m_remote) {
+        if (!remoteDropIndex(bare, indexName) && !ifExists)
+            throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("インデックス %1 が存在しません").arg(full));
+        return;
+    }
     {
         DbStatement st(*m_connection,
             QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type='index' AND name=? COLLATE NOCASE").arg(schema));

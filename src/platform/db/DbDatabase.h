@@ -265,6 +265,26 @@ private:
     void remoteCreateTable(const DbTableDef &def, bool ifNotExists);
     void remoteCreateIndex(const QString &bare, const DbIndexDef &index, bool ifNotExists);
     void remoteDropTable(const QString &bare);
+    bool remoteDropIndex(const QString &bare, const QString &indexName); // false: no such index
+    // SELECT ... INTO on the server: the target made anew from the rows of
+    // the prepared SELECT (bound with values), or left as it was when that fails.
+    void remoteSelectInto(
+        const QString &target, DbStatement &select, const QString &selectText, const QVariantList &values);
+    // The program's table a prepared SELECT reads every column from, as
+    // declared; empty when it reads more than one or none.
+    QString remoteLiveTable(DbStatement &select) const;
+    // Memory tables ("\MEMORY\name") stay the process's own: a statement
+    // on the server that names them runs on temporary copies made on its
+    // connection, and the tables it writes are copied back.
+    DbDatabase *memoryFor(const QString &tableName) const; // null: not a memory table of a server database
+    void remoteCopyMemoryIn(const QString &bare);
+    void remoteCopyMemoryOut(const QString &bare);
+    void remoteDropMemoryCopy(const QString &bare);
+    // Upkeep on the server: true when this database is one of a remote
+    // session (connected on the way when it was not).
+    bool remoteUpkeep();
+    bool remoteVerifyTable(const QString &tableName, bool repair);
+    void remoteOptimize();
     void remoteSetCatalogue(const DbTableDef &def);
     [[noreturn]] void refuseOnServer(const QString &what) const;
     // Row locks: the OS lock locally, an advisory lock on the server.

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <vector>
 
@@ -59,8 +60,7 @@ ConnParams paramsFor(const DbRemoteSettings &s, const QString &database, const D
     p.add("passfile", QStringLiteral("/dev/null"));
     if (s.timeout > 0)
         p.add("connect_timeout", QString::number(qMax(2, s.timeout)));
-    if (s.encryption)
-        p.add("sslmode", QStringLiteral("require"));
+    p.add("sslmode", s.encryption ? QStringLiteral("require") : QStringLiteral("disable"));
     if (s.ping) {
         p.add("keepalives", QStringLiteral("1"));
         p.add("keepalives_idle", QString::number(qMax(1, s.pingInterval)));
@@ -284,6 +284,23 @@ CREATE OR REPLACE FUNCTION public.ifnull(anyelement, anyelement) RETURNS anyelem
     LANGUAGE sql IMMUTABLE AS $$ SELECT coalesce($1, $2) $$;
 CREATE OR REPLACE FUNCTION public.engine_fold(text) RETURNS text
     LANGUAGE sql IMMUTABLE AS $$ SELECT lower($1) $$;
+-- SQLite's strftime for the parts the engine's SQL takes from dates.
+CREATE OR REPLACE FUNCTION public.strftime(fmt text, t timestamp) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT replace(replace(replace(replace(replace(replace(replace(fmt,
+        '%Y', to_char(t, 'YYYY')), '%m', to_char(t, 'MM')), '%d', to_char(t, 'DD')),
+        '%w', extract(dow FROM t)::integer::text), '%H', to_char(t, 'HH24')), '%M', to_char(t, 'MI')),
+        '%S', to_char(t, 'SS')) $$;
+CREATE OR REPLACE FUNCTION public.strftime(fmt text, d date) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT public.strftime(fmt, d::timestamp) $$;
+CREATE OR REPLACE FUNCTION public.strftime(fmt text, t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT public.strftime(fmt, t::timestamp) $$;
+-- SQLite's group_concat: the values that are not NULL joined by the separator.
+CREATE OR REPLACE FUNCTION engine.concat_step(acc text, v text, sep text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN v IS NULL THEN acc WHEN acc IS NULL THEN v ELSE acc || sep || v END $$;
+CREATE OR REPLACE FUNCTION engine.concat_step(acc text, v text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+    SELECT engine.concat_step(acc, v, ',') $$;
+CREATE AGGREGATE public.group_concat(text, text) (SFUNC = engine.concat_step, STYPE = text);
+CREATE AGGREGATE public.group_concat(text) (SFUNC = engine.concat_step, STYPE = text);
 -- The client's settable clock: set on the connection when it moved, else the server's.
 CREATE OR REPLACE FUNCTION public.engine_today() RETURNS date LANGUAGE sql STABLE AS $$
     SELECT coalesce(nullif(current_setting('engine.today', true), '')::date, current_date) $$;
@@ -332,7 +349,10 @@ void DbPgConnection::readDeclarations()
 
 QString DbPgConnection::declaredName(const QString &lowerName) const
 {
-    return m_declaredNames.value(lowerName, lowerName);
+    const auto it = m_declaredNames.constFind(lowerName);
+    if (it != m_declaredNames.constEnd())
+        return *it;
+    return m_extraNames.value(lowerName, lowerName);
 }
 
 QString DbPgConnection::declaredType(unsigned tableOid, int column)
@@ -360,6 +380,47 @@ void DbPgConnection::sendClock(bool now)
         set("engine.now", DbDialect::timestampText(moment));
 }
 
+PGresult *DbPgConnection::runWatched(
+    const QByteArray &name, int count, const char *const *values, const int *lengths, const int *formats)
+{
+    if (!PQsendQueryPrepared(m_conn, name.constData(), count, values, lengths, formats, 0))
+        return PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
+    bool cancelled = false;
+    for (;;) {
+        if (!PQconsumeInput(m_conn))
+            break;
+        if (!PQisBusy(m_conn))
+            break;
+        pollfd fd {PQsocket(m_conn), POLLIN, 0};
+        if (::poll(&fd, 1, 100) == 0 && !cancelled) {
+            bool go = true;
+            DbEngine::setInsideProgressCallback(true);
+            try {
+                go = progress();
+            } catch (...) {
+                go = false;
+            }
+            DbEngine::setInsideProgressCallback(false);
+            if (!go) {
+                cancelled = true;
+                if (PGcancel *cancel = PQgetCancel(m_conn)) {
+                    char error[256];
+                    PQcancel(cancel, error, sizeof error);
+                    PQfreeCancel(cancel);
+                }
+            }
+        }
+    }
+    // The last result is the statement's; the ones before it are freed.
+    PGresult *last = nullptr;
+    while (PGresult *next = PQgetResult(m_conn)) {
+        if (last)
+            PQclear(last);
+        last = next;
+    }
+    return last ? last : PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
+}
+
 PGresult *DbPgConnection::runGuarded(const QByteArray &name, const DbPgSql &sql, int count,
     const char *const *values, const int *lengths, const int *formats)
 {
@@ -367,7 +428,8 @@ PGresult *DbPgConnection::runGuarded(const QByteArray &name, const DbPgSql &sql,
     const bool guarded = inTransaction();
     if (guarded)
         PQclear(PQexec(m_conn, "SAVEPOINT engine_statement"));
-    PGresult *res = PQexecPrepared(m_conn, name.constData(), count, values, lengths, formats, 0);
+    PGresult *res = progress ? runWatched(name, count, values, lengths, formats)
+                             : PQexecPrepared(m_conn, name.constData(), count, values, lengths, formats, 0);
     const ExecStatusType status = PQresultStatus(res);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         if (guarded)
@@ -398,9 +460,53 @@ DbPgSql DbPgSql::translate(const QString &sql)
         highest = int(out.names.size());
         return highest;
     };
+    // SQLite sorts NULL before every value, the server after: each item of
+    // an ORDER BY says where NULLs go unless it says so itself.
+    struct OrderBy
+    {
+        int depth;
+        bool saysNulls = false;
+        bool descending = false;
+    };
+    QList<OrderBy> orders;
+    int depth = 0;
+    QString previousWord;
+    auto endItem = [&] {
+        OrderBy &o = orders.last();
+        if (!o.saysNulls) {
+            qsizetype at = text.size();
+            while (at > 0 && text.at(at - 1).isSpace())
+                --at;
+            text.insert(at, o.descending ? QLatin1String(" NULLS LAST") : QLatin1String(" NULLS FIRST"));
+        }
+        o.saysNulls = false;
+        o.descending = false;
+    };
+    auto inOrderHere = [&] { return !orders.isEmpty() && orders.last().depth == depth; };
     const qsizetype n = sql.size();
     for (qsizetype i = 0; i < n;) {
         const QChar c = sql.at(i);
+        if (c == QLatin1Char('(')) {
+            ++depth;
+            text += c;
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char(')') || c == QLatin1Char(',') || c == QLatin1Char(';')) {
+            if (inOrderHere()) {
+                endItem();
+                if (c != QLatin1Char(','))
+                    orders.removeLast();
+            }
+            if (c == QLatin1Char(')')) {
+                --depth;
+                if (!orders.isEmpty() && orders.last().depth > depth)
+                    orders.removeLast();
+            }
+            text += c;
+            ++i;
+            continue;
+        }
         if (c == QLatin1Char('\'')) {
             qsizetype j = i + 1;
             while (j < n) {
@@ -463,8 +569,29 @@ DbPgSql DbPgSql::translate(const QString &sql)
             while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') || sql.at(j) == QLatin1Char('$')))
                 ++j;
             const QStringView word = QStringView(sql).mid(i, j - i);
+            const QString upper = word.toString().toUpper();
+            if (inOrderHere()) {
+                static const QStringList ends {QStringLiteral("LIMIT"), QStringLiteral("OFFSET"), QStringLiteral("FETCH"),
+                    QStringLiteral("FOR"), QStringLiteral("UNION"), QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"),
+                    QStringLiteral("RETURNING"), QStringLiteral("ROWS"), QStringLiteral("RANGE"), QStringLiteral("GROUPS")};
+                if (ends.contains(upper)) {
+                    endItem();
+                    orders.removeLast();
+                } else if (upper == QLatin1String("NULLS")) {
+                    orders.last().saysNulls = true;
+                } else if (upper == QLatin1String("DESC")) {
+                    orders.last().descending = true;
+                } else if (upper == QLatin1String("ASC")) {
+                    orders.last().descending = false;
+                }
+            }
+            if (upper == QLatin1String("BY") && previousWord == QLatin1String("ORDER"))
+                orders.append(OrderBy {depth});
+            previousWord = upper;
             if (word.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0 && j < n && sql.at(j) == QLatin1Char('.'))
                 text += QLatin1String("engine");
+            else if (word.compare(QLatin1String("memory"), Qt::CaseInsensitive) == 0 && j < n && sql.at(j) == QLatin1Char('.'))
+                text += QLatin1String("pg_temp");
             else
                 text += word;
             i = j;
@@ -473,11 +600,15 @@ DbPgSql DbPgSql::translate(const QString &sql)
             ++i;
         }
     }
+    while (!orders.isEmpty()) {
+        endItem();
+        orders.removeLast();
+    }
     out.parameterCount = highest;
     while (out.names.size() < highest)
         out.names.append(QString());
     static const QRegularExpression write(QStringLiteral(
-        "^\\s*(INSERT\\s+INTO|UPDATE|DELETE\\s+FROM)\\s+(engine\\.)?\"?([\\w]+)\"?"),
+        "^\\s*(INSERT\\s+INTO|UPDATE|DELETE\\s+FROM)\\s+(engine\\.|public\\.|pg_temp\\.)?\"?([\\w]+)\"?"),
         QRegularExpression::CaseInsensitiveOption);
     if (const auto m = write.match(text); m.hasMatch()) {
         const QString verb = m.captured(1).left(1).toUpper();
@@ -485,7 +616,9 @@ DbPgSql DbPgSql::translate(const QString &sql)
         out.target = m.captured(3).toLower().toUtf8();
         // The engine's own catalogue tables have no record ids.
         static const QStringList catalogue {QStringLiteral("catalog"), QStringLiteral("fields"), QStringLiteral("indexes")};
-        out.baseTarget = !m.captured(2).isEmpty() && !catalogue.contains(m.captured(3).toLower());
+        out.memoryTarget = m.captured(2).startsWith(QLatin1String("pg_temp"), Qt::CaseInsensitive);
+        out.baseTarget = m.captured(2).startsWith(QLatin1String("engine"), Qt::CaseInsensitive)
+            && !catalogue.contains(m.captured(3).toLower());
         static const QRegularExpression returning(QStringLiteral("\\sRETURNING\\s"), QRegularExpression::CaseInsensitiveOption);
         if (out.write == Write::Insert && out.baseTarget && !returning.match(text).hasMatch()) {
             while (!text.isEmpty() && (text.back().isSpace() || text.back() == QLatin1Char(';')))
@@ -725,4 +858,34 @@ QString DbPgStatement::columnDeclType(int index)
     default:
         return QString();
     }
+}
+
+QString DbPgStatement::columnStoreType(int index)
+{
+    const QString declared = columnDeclType(index);
+    if (!declared.isEmpty())
+        return declared;
+    const PGresult *res = m_result ? m_result : (describe(), m_description);
+    switch (PQftype(res, index)) {
+    case oidInt2:
+    case oidInt4:
+        return QStringLiteral("INTEGER");
+    case oidInt8:
+    case oidOid:
+        return QStringLiteral("LARGEINT INTEGER");
+    case oidFloat4:
+    case oidFloat8:
+    case oidNumeric:
+        return QStringLiteral("FLOAT");
+    case oidBytea:
+        return QStringLiteral("BLOB");
+    default:
+        return QStringLiteral("MEMO TEXT");
+    }
+}
+
+unsigned DbPgStatement::columnTable(int index)
+{
+    const PGresult *res = m_result ? m_result : (describe(), m_description);
+    return PQftable(res, index);
 }

@@ -32,6 +32,7 @@ struct DbPgSql
     enum class Write { None, Insert, Update, Delete } write = Write::None;
     QByteArray target;
     bool baseTarget = false; // writes an engine. base table (a record id comes back)
+    bool memoryTarget = false; // writes the copy of a memory table
     static DbPgSql translate(const QString &sql);
 };
 
@@ -91,6 +92,10 @@ public:
     }
     QByteArray nextStatementName() { return "e" + QByteArray::number(++m_statements); }
 
+    // While set, asked every tenth of a second while a statement runs;
+    // false cancels it (EEngineError OperationAborted).
+    std::function<bool()> progress;
+
     // Told of every write a statement made: the change bookkeeping of the
     // database that owns the connection (see DbDatabase::tableChanges).
     std::function<void(DbPgSql::Write, const QByteArray &table, int rows)> onWrite;
@@ -98,6 +103,7 @@ public:
     // The declared names and types of the program's columns, by the
     // server's table and column numbers, and its names in lower case.
     QString declaredName(const QString &lowerName) const;
+    void noteDeclaredName(const QString &name) { m_extraNames.insert(name.toLower(), name); }
     QString declaredType(unsigned tableOid, int column);
     void forgetDeclarations() { m_declarationsRead = false; }
 
@@ -110,6 +116,8 @@ private:
     explicit DbPgConnection(pg_conn *conn) : m_conn(conn) { }
     pg_result *run(const QString &sql, const QStringList &params);
     void readDeclarations();
+    pg_result *runWatched(
+        const QByteArray &name, int count, const char *const *values, const int *lengths, const int *formats);
     void sendClock(bool now);
     pg_conn *m_conn = nullptr;
     int m_lastChanges = 0;
@@ -117,6 +125,7 @@ private:
     quint64 m_statements = 0;
     bool m_declarationsRead = false;
     QHash<QString, QString> m_declaredNames;
+    QHash<QString, QString> m_extraNames; // of memory tables copied in
     QHash<quint64, QString> m_declaredTypes;
     QDate m_sentToday;
 };
@@ -143,6 +152,9 @@ public:
     QVariant column(int index) const;
     QString columnName(int index);
     QString columnDeclType(int index);
+    // The declared type of a column of a table made from the result.
+    QString columnStoreType(int index);
+    unsigned columnTable(int index); // 0: not a column of a table
     int changes() const { return m_changes; }
     qint64 insertedId() const { return m_insertedId; }
 

@@ -15,9 +15,11 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbDialect.h"
+#include "platform/db/DbField.h"
 #include "platform/db/DbPgConnection.h"
 #include "platform/db/DbSession.h"
 
+#include <QScopeGuard>
 #include <QTimeZone>
 
 namespace {
@@ -326,4 +328,247 @@ void DbDatabase::remoteDropTable(const QString &bare)
         throw;
     }
     c.server()->forgetDeclarations();
+}
+
+bool DbDatabase::remoteDropIndex(const QString &bare, const QString &indexName)
+{
+    DbStatement row(*m_connection, QStringLiteral("DELETE FROM engine.indexes WHERE tbl=? AND lower(name)=lower(?)"));
+    row.bindAll({lowerName(bare), indexName});
+    row.step();
+    if (m_connection->changes() == 0)
+        return false;
+    m_connection->exec(
+        QStringLiteral("DROP INDEX IF EXISTS engine.%1").arg(ident(bare + QStringLiteral("__") + indexName)));
+    return true;
+}
+
+QString DbDatabase::remoteLiveTable(DbStatement &select) const
+{
+    DbPgStatement &st = *select.server();
+    const int count = st.columnCount();
+    unsigned table = 0;
+    for (int c = 0; c < count; ++c) {
+        const unsigned t = st.columnTable(c);
+        if (t == 0 || (table != 0 && t != table))
+            return QString();
+        table = t;
+    }
+    if (table == 0)
+        return QString();
+    DbStatement name(*m_connection,
+        QStringLiteral("SELECT k.name FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "JOIN engine.catalog k ON k.tbl = c.relname WHERE c.oid = ? AND n.nspname = 'public'"));
+    name.bind(1, qint64(table));
+    return name.step() ? name.column(0).toString() : QString();
+}
+
+void DbDatabase::remoteSelectInto(
+    const QString &target, DbStatement &select, const QString &selectText, const QVariantList &values)
+{
+    DbPgStatement &st = *select.server();
+    if (DbDatabase *memory = memoryFor(target)) {
+        // Into a memory table: the rows are read first, so a SELECT that
+        // fails leaves the old table in place.
+        DbTableDef def;
+        def.name = DbDialect::stripMemoryPrefix(target);
+        def.inMemory = true;
+        QStringList names, marks;
+        for (int c = 0; c < st.columnCount(); ++c) {
+            def.fields << DbDialect::fieldFromDeclaredType(st.columnName(c), st.columnStoreType(c));
+            if (def.fields.last().type == DbFieldType::AutoInc)
+                def.fields.last().type = DbFieldType::Integer;
+            names << DbDialect::quoteIdentifier(def.fields.last().name);
+            marks << QStringLiteral("?");
+        }
+        QList<QVariantList> rows;
+        while (st.step()) {
+            QVariantList row;
+            for (int c = 0; c < def.fields.size(); ++c)
+                row << st.column(c);
+            rows << row;
+        }
+        memory->dropTable(target, true);
+        memory->createTable(def, false);
+        DbStatement ins(*memory->connection(), QStringLiteral("INSERT INTO memory.%1(%2) VALUES(%3)")
+                                                   .arg(DbDialect::quoteIdentifier(def.name),
+                                                       names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        for (const QVariantList &row : rows) {
+            ins.reset();
+            ins.bindAll(row);
+            ins.step();
+        }
+        memory->noteUnknownChanges();
+        return;
+    }
+    DbTableDef def;
+    def.name = target;
+    QStringList names;
+    for (int c = 0; c < st.columnCount(); ++c) {
+        def.fields << DbDialect::fieldFromDeclaredType(st.columnName(c), st.columnStoreType(c));
+        if (def.fields.last().type == DbFieldType::AutoInc)
+            def.fields.last().type = DbFieldType::Integer; // the copy keeps the numbers
+        names << ident(def.fields.last().name);
+    }
+    // All or nothing: a SELECT that fails leaves the old table in place.
+    DbConnection &c = *m_connection;
+    const bool own = !c.inTransaction();
+    c.exec(own ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT engine_into"));
+    try {
+        if (remoteTableExists(target))
+            remoteDropTable(target);
+        remoteCreateTable(def, false);
+        DbStatement fill(c,
+            QStringLiteral("INSERT INTO public.%1(%2) %3").arg(ident(target), names.join(QLatin1Char(',')), selectText));
+        fill.bindAll(values);
+        fill.step();
+        c.exec(own ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT engine_into"));
+    } catch (...) {
+        try {
+            c.exec(own ? QStringLiteral("ROLLBACK")
+                       : QStringLiteral("ROLLBACK TO SAVEPOINT engine_into; RELEASE SAVEPOINT engine_into"));
+        } catch (...) {
+        }
+        c.server()->forgetDeclarations();
+        throw;
+    }
+    noteUnknownChanges();
+}
+
+DbDatabase *DbDatabase::memoryFor(const QString &tableName) const
+{
+    if (!m_remote)
+        return nullptr;
+    bool inMemory = false;
+    DbDialect::stripMemoryPrefix(tableName, &inMemory);
+    return inMemory ? memoryDatabase(m_session) : nullptr;
+}
+
+void DbDatabase::remoteCopyMemoryIn(const QString &bare)
+{
+    const QString name = QStringLiteral("\\MEMORY\\") + bare;
+    DbDatabase *memory = memoryDatabase(m_session);
+    remoteDropMemoryCopy(bare);
+    if (!memory->tableExists(name))
+        return; // the statement says so itself
+    const DbTableDef def = memory->tableDef(name);
+    QStringList columns, names, marks;
+    for (const DbFieldDef &f : def.fields) {
+        columns << ident(f.name) + QLatin1Char(' ') + serverType(f);
+        names << DbDialect::quoteIdentifier(f.name);
+        marks << QStringLiteral("?");
+        m_connection->server()->noteDeclaredName(f.name);
+    }
+    m_connection->exec(QStringLiteral("CREATE TEMP TABLE %1(%2)").arg(ident(bare), columns.join(QLatin1Char(','))));
+    DbStatement read(*memory->connection(), QStringLiteral("SELECT %1 FROM memory.%2")
+                                                .arg(names.join(QLatin1Char(',')), DbDialect::quoteIdentifier(def.name)));
+    DbStatement write(*m_connection, QStringLiteral("INSERT INTO pg_temp.%1(%2) VALUES(%3)")
+                                         .arg(ident(bare), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    while (read.step()) {
+        write.reset();
+        for (int c = 0; c < def.fields.size(); ++c)
+            write.bind(c + 1, read.column(c));
+        write.step();
+    }
+}
+
+void DbDatabase::remoteCopyMemoryOut(const QString &bare)
+{
+    const QString name = QStringLiteral("\\MEMORY\\") + bare;
+    DbDatabase *memory = memoryDatabase(m_session);
+    if (!memory->tableExists(name))
+        return;
+    const DbTableDef def = memory->tableDef(name);
+    QStringList names, marks;
+    for (const DbFieldDef &f : def.fields) {
+        names << DbDialect::quoteIdentifier(f.name);
+        marks << QStringLiteral("?");
+    }
+    DbConnection &local = *memory->connection();
+    DbStatement read(*m_connection,
+        QStringLiteral("SELECT %1 FROM pg_temp.%2").arg(names.join(QLatin1Char(',')), ident(bare)));
+    DbTransaction transaction(*memory);
+    local.exec(QStringLiteral("DELETE FROM memory.%1").arg(DbDialect::quoteIdentifier(def.name)));
+    DbStatement write(local, QStringLiteral("INSERT INTO memory.%1(%2) VALUES(%3)")
+                                 .arg(DbDialect::quoteIdentifier(def.name), names.join(QLatin1Char(',')),
+                                     marks.join(QLatin1Char(','))));
+    while (read.step()) {
+        write.reset();
+        // Written past the storage rules on the server: they hold here.
+        for (int c = 0; c < def.fields.size(); ++c)
+            write.bind(c + 1, DbField::toStorage(def.fields.at(c), read.column(c)));
+        write.step();
+    }
+    transaction.commit();
+    memory->noteUnknownChanges();
+}
+
+void DbDatabase::remoteDropMemoryCopy(const QString &bare)
+{
+    m_connection->exec(QStringLiteral("DROP TABLE IF EXISTS pg_temp.%1").arg(ident(bare)));
+}
+
+bool DbDatabase::remoteUpkeep()
+{
+    if (m_remote)
+        return true;
+    if (m_connection || isMemory() || !m_session || m_session->sessionType() != DbSession::SessionType::Remote)
+        return false;
+    open();
+    return true;
+}
+
+bool DbDatabase::remoteVerifyTable(const QString &tableName, bool repair)
+{
+    const QString bare = DbDialect::stripMemoryPrefix(tableName);
+    if (!remoteTableExists(bare))
+        throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(tableName));
+    DbConnection &c = *m_connection;
+    if (repair) {
+        if (c.inTransaction())
+            throw EDatabaseError(QStringLiteral("トランザクション中は修復できません"));
+        // Its indexes made anew from the rows; another user's lock on the
+        // table is waited for briefly only (11013).
+        c.exec(QStringLiteral("SET lock_timeout = '100ms'"));
+        auto restore = qScopeGuard([&] { c.exec(QStringLiteral("SET lock_timeout = '5s'")); });
+        c.exec(QStringLiteral("REINDEX TABLE engine.%1").arg(ident(bare)));
+        noteUnknownChanges();
+    }
+    // Every row is read whole: a damaged page fails here.
+    try {
+        m_connection->server()->rows(
+            QStringLiteral("SELECT count(*) FROM (SELECT * FROM engine.%1) AS r").arg(ident(bare)));
+    } catch (const EEngineError &e) {
+        if (e.errorCode() == EngineErrors::TableInUse || e.errorCode() == EngineErrors::ConnectFailed)
+            throw;
+        return false;
+    }
+    return true;
+}
+
+void DbDatabase::remoteOptimize()
+{
+    DbConnection &c = *m_connection;
+    if (c.inTransaction())
+        throw EDatabaseError(QStringLiteral("トランザクション中は最適化できません"));
+    // Only while nobody else uses the database: this client gives its own
+    // shared hold up for an exclusive one for the time of the work.
+    DbPgConnection &server = *c.server();
+    server.exec(QStringLiteral("SELECT pg_advisory_unlock_shared(%1)").arg(QLatin1String(inUseKey)));
+    auto giveBack = qScopeGuard([&] {
+        try {
+            server.exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(QLatin1String(inUseKey)));
+        } catch (...) {
+        }
+    });
+    if (server.rows(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(QLatin1String(inUseKey))).value(0).value(0)
+        != QLatin1String("t"))
+        throw EEngineError(EngineErrors::TableInUse, QStringLiteral("データベースは他のユーザーが使用中です"));
+    auto unlock = qScopeGuard([&] {
+        try {
+            server.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(QLatin1String(inUseKey)));
+        } catch (...) {
+        }
+    });
+    server.exec(QStringLiteral("VACUUM ANALYZE"));
+    noteUnknownChanges();
 }

@@ -981,32 +981,42 @@ void DbQuery::runOnServer(bool needRows)
     m_liveTable.clear();
     m_lazy = false;
     DbEngine::enterStatement();
+    int ticks = 0;
+    bool aborted = false;
+    if (m_progress)
+        connection.server()->progress = [&] {
+            aborted = !m_progress(std::min(99, ++ticks % 100));
+            return !aborted;
+        };
     auto cleanup = qScopeGuard([&] {
+        if (m_progress)
+            connection.server()->progress = nullptr;
         m_executing = false;
         DbEngine::leaveStatement();
     });
+    try {
+        runScriptOnServer();
+    } catch (const EEngineError &) {
+        if (aborted)
+            throw EEngineError(EngineErrors::OperationAborted, QStringLiteral("問い合わせが中断されました"));
+        throw;
+    }
+    if (needRows && m_columns.isEmpty())
+        throw EDatabaseError(QStringLiteral("問い合わせは結果セットを返しませんでした"));
+}
+
+void DbQuery::runScriptOnServer()
+{
+    DbConnection &connection = *m_database->connection();
     // The script's "?" parameters in order, across its statements.
     QList<const DbParam *> unnamed;
     for (const DbParam &p : std::as_const(m_params))
         if (p.m_name.isEmpty())
             unnamed << &p;
     int positional = 0;
-    const QByteArray &script = m_prepared->script;
-    for (int pos = 0;;) {
-        pos = skipBlank(script, pos);
-        if (pos >= script.size())
-            break;
-        const int end = statementEnd(script, pos);
-        const QString statement = withoutLeadingComments(QString::fromUtf8(script.mid(pos, end - pos)));
-        pos = end;
-        if (statement.isEmpty() || runEngineStatement(*m_database, statement))
-            continue;
-        if (statement.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) && topLevelInto(statement) >= 0)
-            m_database->refuseOnServer(QStringLiteral("SELECT ... INTO"));
-        if (statement.contains(QLatin1String("memory."), Qt::CaseInsensitive))
-            m_database->refuseOnServer(QStringLiteral("メモリ上のテーブル"));
-        DbStatement st(connection, statement);
-        const DbPgSql &sql = st.server()->sql();
+    // The values of a statement's $1...$n.
+    auto valuesFor = [&](const DbPgSql &sql) {
+        QVariantList values;
         for (int i = 0; i < sql.parameterCount; ++i) {
             const QString &name = sql.names.at(i);
             QVariant value;
@@ -1021,25 +1031,118 @@ void DbQuery::runOnServer(bool needRows)
                         break;
                     }
             }
-            st.bind(i + 1, value);
+            values << value;
+        }
+        return values;
+    };
+    const QByteArray &script = m_prepared->script;
+    for (int pos = 0;;) {
+        pos = skipBlank(script, pos);
+        if (pos >= script.size())
+            break;
+        const int end = statementEnd(script, pos);
+        QString statement = withoutLeadingComments(QString::fromUtf8(script.mid(pos, end - pos)));
+        pos = end;
+        if (statement.isEmpty() || runEngineStatement(*m_database, statement))
+            continue;
+        // The memory tables it names, copied to the server for it.
+        QStringList memoryTables;
+        static const QRegularExpression memoryName(
+            QStringLiteral("\\bmemory\\.\"([^\"]+)\""), QRegularExpression::CaseInsensitiveOption);
+        for (auto it = memoryName.globalMatch(statement); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            if (!memoryTables.contains(name, Qt::CaseInsensitive))
+                memoryTables << name;
+        }
+        auto dropCopies = qScopeGuard([&] {
+            for (const QString &name : std::as_const(memoryTables)) {
+                try {
+                    m_database->remoteDropMemoryCopy(name);
+                } catch (...) {
+                }
+            }
+        });
+        QString intoTarget;
+        if (statement.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
+            if (const int into = topLevelInto(statement); into >= 0) {
+                QString rest = statement.mid(into + 4).trimmed();
+                int nameEnd = 0;
+                bool inQuote = false;
+                while (nameEnd < rest.size() && (inQuote || !rest.at(nameEnd).isSpace())) {
+                    if (rest.at(nameEnd) == QLatin1Char('"'))
+                        inQuote = !inQuote;
+                    ++nameEnd;
+                }
+                intoTarget = tableRef(rest.left(nameEnd));
+                statement = statement.left(into) + QLatin1Char(' ') + rest.mid(nameEnd);
+            }
+        }
+        if (!intoTarget.isEmpty())
+            memoryTables.removeAll(DbDialect::stripMemoryPrefix(intoTarget));
+        for (const QString &name : std::as_const(memoryTables))
+            m_database->remoteCopyMemoryIn(name);
+        auto st = std::make_unique<DbStatement>(connection, statement);
+        QVariantList values = valuesFor(st->server()->sql());
+        st->bindAll(values);
+        if (!intoTarget.isEmpty()) {
+            m_database->remoteSelectInto(intoTarget, *st, statement, values);
+            continue;
         }
         const bool last = skipBlank(script, end) >= script.size();
-        if (last && st.columnCount() > 0) {
-            const int count = st.columnCount();
-            for (int c = 0; c < count; ++c)
-                m_columns << DbDialect::fieldFromDeclaredType(st.columnName(c), st.columnDeclType(c));
+        if (last && st->columnCount() > 0) {
+            bool live = false;
+            if (m_requestLive) {
+                static const QRegularExpression plainSelect(
+                    QStringLiteral("^SELECT\\s+(?!DISTINCT\\s)"), QRegularExpression::CaseInsensitiveOption);
+                const auto m = plainSelect.match(statement);
+                const QString table = m.hasMatch() ? m_database->remoteLiveTable(*st) : QString();
+                static const QRegularExpression from(QStringLiteral("\\bFROM\\s+\"?(\\w+)\"?(\\s+(AS\\s+)?(?!(WHERE|ORDER|"
+                                                                    "GROUP|LIMIT|HAVING|WINDOW|UNION|OFFSET)\\b)\\w+)?"),
+                    QRegularExpression::CaseInsensitiveOption);
+                const auto f = from.match(statement, m.capturedEnd());
+                if (!table.isEmpty() && f.hasMatch() && f.captured(1).compare(table, Qt::CaseInsensitive) == 0) {
+                    // The rows come from the base table with their record ids.
+                    QString liveText = statement;
+                    liveText.replace(f.capturedStart(), f.capturedLength(),
+                        QStringLiteral("FROM engine.%1 %2")
+                            .arg(f.captured(1).toLower(),
+                                f.captured(2).isEmpty() ? QStringLiteral("AS ") + f.captured(1).toLower()
+                                                        : f.captured(2)));
+                    liveText = QStringLiteral("SELECT engine_id AS engine_rowid, ") + liveText.mid(m.capturedEnd());
+                    try {
+                        auto liveSt = std::make_unique<DbStatement>(connection, liveText);
+                        liveSt->bindAll(values);
+                        st = std::move(liveSt);
+                        m_liveTable = table;
+                        m_recordId = QStringLiteral("engine_id");
+                        live = true;
+                    } catch (const EEngineError &) { // read as it is
+                    }
+                }
+            }
+            const int first = live ? 1 : 0;
+            const int count = st->columnCount();
+            for (int c = first; c < count; ++c)
+                m_columns << DbDialect::fieldFromDeclaredType(st->columnName(c), st->columnDeclType(c));
             int rows = 0;
-            while ((m_maxRowCount < 0 || rows < m_maxRowCount) && st.step()) {
+            while ((m_maxRowCount < 0 || rows < m_maxRowCount) && st->step()) {
                 auto row = std::make_shared<Row>();
-                row->values.resize(count);
-                for (int c = 0; c < count; ++c)
-                    row->values[c] = st.column(c);
+                if (live)
+                    row->rowid = st->column(0).toLongLong();
+                row->values.resize(count - first);
+                for (int c = first; c < count; ++c)
+                    row->values[c - first] = st->column(c);
                 m_rows.push_back(std::move(row));
                 ++rows;
             }
         } else {
-            while (st.step()) { }
-            m_rowsAffected += st.server()->changes();
+            while (st->step()) { }
+            m_rowsAffected += st->server()->changes();
+            if (st->server()->sql().memoryTarget) {
+                for (const QString &name : std::as_const(memoryTables))
+                    if (name.compare(QString::fromUtf8(st->server()->sql().target), Qt::CaseInsensitive) == 0)
+                        m_database->remoteCopyMemoryOut(name);
+            }
             static const QRegularExpression ddl(
                 QStringLiteral("^(ALTER|CREATE|DROP|TRUNCATE)\\s"), QRegularExpression::CaseInsensitiveOption);
             if (ddl.match(statement).hasMatch()) {
@@ -1048,6 +1151,4 @@ void DbQuery::runOnServer(bool needRows)
             }
         }
     }
-    if (needRows && m_columns.isEmpty())
-        throw EDatabaseError(QStringLiteral("問い合わせは結果セットを返しませんでした"));
 }

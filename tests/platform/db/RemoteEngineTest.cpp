@@ -212,3 +212,26 @@ TEST_F(RemoteEngineTest, TablesEditAndLockRowsAgainstAnotherUser)
     t.deleteRecord();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Staff")).toInt(), 2);
 }
+
+TEST_F(RemoteEngineTest, UpkeepVerifiesRepairsAndOptimises)
+{
+    runSql(*m_db, QStringLiteral("INSERT INTO Staff (Code, Name) VALUES ('A01', 'a'), ('B02', 'b')"));
+    EXPECT_EQ(m_db->maintenanceTableNames(), m_db->tableNames());
+    EXPECT_TRUE(m_db->verifyTable(QStringLiteral("Staff")));
+    EXPECT_TRUE(m_db->repairTable(QStringLiteral("Staff")));
+    EXPECT_EQ(errorCodeOf([&] { m_db->verifyTable(QStringLiteral("Nothing")); }), EngineErrors::TableNotFound);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Staff")).toInt(), 2);
+
+    // Optimising needs the database to itself.
+    {
+        DbSession other(QStringLiteral("other"));
+        auto db2 = connect(other);
+        EXPECT_EQ(errorCodeOf([&] { m_db->optimize(); }), EngineErrors::TableInUse);
+    }
+    m_db->optimize();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Staff")).toInt(), 2);
+
+    // Not connected: upkeep connects on its way.
+    m_db->close();
+    EXPECT_TRUE(m_db->verifyTable(QStringLiteral("Shift")));
+}
