@@ -5,6 +5,7 @@
 // pattern colours, every column read).
 
 #include "BenchShop.h"
+#include "GridHash.h"
 
 #include "controls/PeriodPicker.h"
 #include "controls/StrGridEx.h"
@@ -118,6 +119,7 @@ int main(int argc, char **argv)
 
     double firstShow = 0, slowest = 0, total = 0;
     int shownRows = 0;
+    ResultHash hash;
     {
         TfmStHope screen;
         screen.resize(1200, 800);
@@ -148,6 +150,10 @@ int main(int argc, char **argv)
             for (int r = 0; r < screen.EditGrid1->RowCount(); ++r)
                 if (!screen.EditGrid1->Cells(TfmStHope::ShiftCol, r).isEmpty())
                     ++shownRows;
+            for (const TStrGridEx *g :
+                {screen.EditGrid1, screen.EditGrid2, screen.EditGrid3, screen.totalGrid2, screen.totalGrid3})
+                addGrid(hash, *g);
+            addText(hash, screen.EmployeeStatusText);
         }
     }
     int rows = 0;
@@ -159,6 +165,7 @@ int main(int argc, char **argv)
     std::printf("first showing: %.3f s\n", firstShow);
     std::printf("%d months loaded through the screen in %.3f s; plain SQLite %.3f s\n", Employees, total, plain);
     std::printf("seconds %.3f\n", std::max(slowest, firstShow));
+    std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
     std::printf("ratio %.2fx\n", plain > 0 ? total / plain : 0.0);
     std::printf("target: under 0.3 s -> %s\n", std::max(slowest, firstShow) < 0.3 ? "met" : "NOT met");
     return 0;

@@ -5,6 +5,7 @@
 // SQLite reading the same rows of the same period on a copy.
 
 #include "BenchShop.h"
+#include "GridHash.h"
 
 #include "controls/PeriodPicker.h"
 #include "controls/StrGridEx.h"
@@ -104,6 +105,7 @@ int main(int argc, char **argv)
     const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
 
     std::vector<Result> results;
+    ResultHash hash;
     {
         TfmSmYojitu screen;
         screen.resize(1600, 900);
@@ -134,6 +136,14 @@ int main(int argc, char **argv)
             for (int c = 3; c < screen.StrGridEx3->ColCount(); ++c)
                 if (screen.matrixCell(c, r) && screen.matrixCell(c, r)->TotalTime > 0)
                     ++filled;
+        for (const TStrGridEx *g : {screen.StrGridEx1, screen.StrGridEx2, screen.StrGridEx3})
+            addGrid(hash, *g);
+        for (int r = 0; r < screen.StrGridEx3->RowCount(); ++r)
+            for (int c = 0; c < screen.StrGridEx3->ColCount(); ++c)
+                if (const TObjYojitu *cell = screen.matrixCell(c, r))
+                    for (double x : {cell->TotalTime, cell->KTotalTime, cell->TSai, cell->Wages, cell->KWages,
+                             cell->WSai})
+                        hash.add(x);
         if (results[0].screenRows != 31 || results[1].screenRows != 31 || filled != Employees * 31) {
             std::fprintf(stderr, "the screen showed %d, %d days and %d cells\n", results[0].screenRows,
                 results[1].screenRows, filled);
@@ -184,6 +194,7 @@ int main(int argc, char **argv)
     }
     std::printf("(社員別日次表 against the bare read without sums: sqlite %.4f s, ratio %.2fx)\n", bareEmployeeRead,
         results[0].screen / bareEmployeeRead);
+    std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
     std::printf("target: ratio at most 3.00 and screen under 0.3 s -> %s\n", met ? "met" : "NOT met");
     return 0;
 }
