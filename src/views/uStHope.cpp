@@ -46,6 +46,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -112,6 +114,61 @@ public:
 private:
     bool m_wasBusy;
 };
+
+// Holds back the repaints of grids while a load rewrites them cell by cell;
+// each grid repaints whole once when the hold ends.
+class RepaintHold
+{
+public:
+    explicit RepaintHold(std::initializer_list<TStrGridEx *> grids)
+    {
+        for (TStrGridEx *g : grids)
+            if (g->updatesEnabled()) {
+                g->setUpdatesEnabled(false);
+                m_held.push_back(g);
+            }
+    }
+    ~RepaintHold()
+    {
+        for (TStrGridEx *g : m_held)
+            g->setUpdatesEnabled(true);
+    }
+    RepaintHold(const RepaintHold &) = delete;
+    RepaintHold &operator=(const RepaintHold &) = delete;
+
+private:
+    std::vector<TStrGridEx *> m_held;
+};
+
+// The texts of slot codes 0-255, made once: a month's load writes thousands.
+const QString &codeText(quint8 code)
+{
+    static const std::array<QString, 256> texts = [] {
+        std::array<QString, 256> t;
+        for (int i = 0; i < 256; ++i)
+            t[size_t(i)] = QString::number(i);
+        return t;
+    }();
+    return texts[code];
+}
+
+// A slot cell's code: the few-digit texts the grids hold are read directly,
+// anything else as numbers are read elsewhere (0 when it is no number).
+int slotCode(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    if (text.size() <= 3) {
+        int code = 0;
+        for (const QChar c : text) {
+            if (c.unicode() < u'0' || c.unicode() > u'9')
+                return Delphi::strToIntDef(text, 0);
+            code = code * 10 + (c.unicode() - u'0');
+        }
+        return code;
+    }
+    return Delphi::strToIntDef(text, 0);
+}
 
 } // namespace
 
@@ -586,14 +643,36 @@ void TfmStHope::ClearGrids()
 
 void TfmStHope::FillHolidayMarks()
 {
-    for (int r = 0; r < EditGrid1->RowCount(); ++r) {
-        const QDate day = m_period.Start.addDays(r);
-        bool holiday = false;
-        QDate from, to;
-        QString memo;
-        if (GetCalendarEvent(day, holiday, from, to, memo))
-            EditGrid1->setCells(HolidayCol, r, holiday ? QStringLiteral("休") : QString());
+    if (!dm1 || !m_period.Start.isValid())
+        return;
+    // The calendar rows of the shown period, read in one pass.
+    DbQuery &calendar = readQuery(m_calendarRows,
+        QStringLiteral("SELECT Date, Holiday FROM Calendar WHERE Date >= :SDate AND Date <= :EDate"));
+    calendar.paramByName(QStringLiteral("SDate")).setValue(m_period.Start);
+    calendar.paramByName(QStringLiteral("EDate")).setValue(m_period.End);
+    calendar.open();
+    const DbField *date = calendar.fieldByName(QStringLiteral("Date"));
+    const DbField *holiday = calendar.fieldByName(QStringLiteral("Holiday"));
+    for (calendar.first(); !calendar.eof(); calendar.next()) {
+        const QDate day = date->asDate();
+        const qint64 r = day.isValid() ? m_period.Start.daysTo(day) : -1;
+        if (r >= 0 && r < EditGrid1->RowCount())
+            EditGrid1->setCells(HolidayCol, int(r), holiday->value().toBool() ? QStringLiteral("休") : QString());
     }
+    calendar.close();
+}
+
+DbQuery &TfmStHope::readQuery(DbQuery *&query, const QString &sql)
+{
+    if (query && query->database() != dm1->dbDatabase1) {
+        delete query;
+        query = nullptr;
+    }
+    if (!query) {
+        query = new DbQuery(dm1->dbDatabase1, this);
+        query->setSqlText(sql);
+    }
+    return *query;
 }
 
 bool TfmStHope::LoadHopeMonth()
@@ -602,6 +681,7 @@ bool TfmStHope::LoadHopeMonth()
     bool loaded = false;
     try {
         HopeLoad load;
+        const RepaintHold hold({EditGrid1, EditGrid2, EditGrid3, totalGrid2, totalGrid3});
         TPeriod period;
         GetClosingPeriod(period, DspHopeMonth->date());
         m_period = period;
@@ -624,7 +704,6 @@ bool TfmStHope::LoadHopeMonth()
             m_code = obj->Code;
             m_name = EmpItem->item(index)->text();
             m_shownItem = index;
-            filterStoredRows();
             Label1->setText(m_name);
             FillFromStoredRows();
             CalcTotals();
@@ -680,8 +759,18 @@ void TfmStHope::FillFromStoredRows()
 {
     if (!dm1 || m_code.isEmpty())
         return;
-    DbTable &hope = *dm1->tbSftHope;
-    // One pass over the employee's rows of the period, then every day.
+    // One read of the employee's rows of the period as stored now, each with
+    // the colours of its pattern (the first pattern of that name, as the
+    // shared pattern table finds it), then every day.
+    DbQuery &hope = readQuery(m_hopeRows,
+        QStringLiteral("SELECT H.Date, H.Shift, H.worksch, H.StartTime, H.EndTime, H.TotalTime, H.BreakTime, "
+                       "(SELECT P.Color1 FROM clsPattern P WHERE P.Name = H.Shift ORDER BY P.ID LIMIT 1) AS vColor1, "
+                       "(SELECT P.Color2 FROM clsPattern P WHERE P.Name = H.Shift ORDER BY P.ID LIMIT 1) AS vColor2 "
+                       "FROM scheHope H WHERE H.Code = :Code AND H.Date >= :SDate AND H.Date <= :EDate"));
+    hope.paramByName(QStringLiteral("Code")).setValue(m_code);
+    hope.paramByName(QStringLiteral("SDate")).setValue(m_period.Start);
+    hope.paramByName(QStringLiteral("EDate")).setValue(m_period.End);
+    hope.open();
     struct Stored
     {
         QString shift;
@@ -713,6 +802,7 @@ void TfmStHope::FillFromStoredRows()
         s.filled = filled->value();
         rows.insert(date->asDate(), s);
     }
+    hope.close();
     const int count = EditGrid1->RowCount();
     if (fmAMain)
         fmAMain->Gauge1->setRange(0, std::max(0, count - 1));
@@ -753,7 +843,7 @@ void TfmStHope::writeSlots(int row, const QByteArray &bytes)
     QStringList cells;
     cells.reserve(SlotCols);
     for (int c = 0; c < SlotCols; ++c)
-        cells.append(c < bytes.size() && bytes.size() >= SlotCols ? QString::number(quint8(bytes.at(c))) : QString());
+        cells.append(c < bytes.size() && bytes.size() >= SlotCols ? codeText(quint8(bytes.at(c))) : QString());
     EditGrid2->setRows(row, cells);
 }
 
@@ -761,7 +851,7 @@ QByteArray TfmStHope::slotBytes(int row) const
 {
     QByteArray bytes(SlotCols, '\0');
     for (int c = 0; c < SlotCols; ++c) {
-        const int code = Delphi::strToIntDef(EditGrid2->Cells(c, row), 0);
+        const int code = slotCode(EditGrid2->Cells(c, row));
         bytes[c] = char(code >= 0 && code <= 255 ? code : 0);
     }
     return bytes;
@@ -814,7 +904,7 @@ void TfmStHope::CalcTotals()
     std::array<int, HourCols> cells {};
     for (int r = 0; r < EditGrid2->RowCount(); ++r)
         for (int c = 0; c < SlotCols; ++c) {
-            const int code = Delphi::strToIntDef(EditGrid2->Cells(c, r), 0);
+            const int code = slotCode(EditGrid2->Cells(c, r));
             if (code >= 1 && code <= 90 && !(breaksAreNoWork && code == 80))
                 ++cells[size_t(c / 4)];
         }

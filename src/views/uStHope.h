@@ -10,6 +10,7 @@
 
 #include <array>
 
+class DbQuery;
 class QAction;
 class QLabel;
 class QListWidget;
@@ -122,6 +123,7 @@ private:
     void dayMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
     void writeHopeRows();
     void filterStoredRows();
+    DbQuery &readQuery(DbQuery *&query, const QString &sql);
     void drawDay(QPainter &p, int col, int row, const QRect &rect);
     void drawSlot(QPainter &p, int col, int row, const QRect &rect);
     void drawTimes(QPainter &p, int col, int row, const QRect &rect);
@@ -145,4 +147,7 @@ private:
     QString m_name;
     int m_shownItem = -1;
     bool m_syncing = false;
+    // The month's reads, prepared once and run again with each load's values.
+    DbQuery *m_hopeRows = nullptr;
+    DbQuery *m_calendarRows = nullptr;
 };
