@@ -641,6 +641,19 @@ void TfmStHope::ClearGrids()
     ViewKit::setPanel(0, QString());
 }
 
+void TfmStHope::clearBesideStoredRows()
+{
+    for (int r = 0; r < EditGrid1->RowCount(); ++r) {
+        clearCells(EditGrid1, r, DateCol, MarkCol);
+        clearCells(EditGrid3, r, FilledCol + 1, 6);
+    }
+    for (int c = 0; c < HourCols; ++c)
+        totalGrid2->setCells(c, 0, QString());
+    for (int c = 0; c < 3; ++c)
+        totalGrid3->setCells(c, 0, QString());
+    ViewKit::setPanel(0, QString());
+}
+
 void TfmStHope::FillHolidayMarks()
 {
     if (!dm1 || !m_period.Start.isValid())
@@ -693,14 +706,18 @@ bool TfmStHope::LoadHopeMonth()
         const int days = std::max(0, int(period.Start.daysTo(period.End)) + 1);
         for (TStrGridEx *g : {EditGrid1, EditGrid2, EditGrid3})
             g->setRowCount(days);
-        ClearGrids();
+        const int index = EmpItem->currentRow();
+        TMyObj *obj = index >= 0 ? listObject(EmpItem, index) : nullptr;
+        const bool withEmployee = EmpItem->count() > 0 && obj;
+        if (withEmployee && dm1 && !obj->Code.isEmpty())
+            clearBesideStoredRows(); // the stored rows set or empty every other day cell
+        else
+            ClearGrids();
         for (int r = 0; r < days; ++r)
             EditGrid1->setCells(DateCol, r, period.Start.addDays(r).toString(shortDateFormat()));
         FillHolidayMarks();
 
-        const int index = EmpItem->currentRow();
-        TMyObj *obj = index >= 0 ? listObject(EmpItem, index) : nullptr;
-        if (EmpItem->count() > 0 && obj) {
+        if (withEmployee) {
             m_code = obj->Code;
             m_name = EmpItem->item(index)->text();
             m_shownItem = index;
@@ -728,6 +745,8 @@ bool TfmStHope::LoadHopeMonth()
         if (ShowElapsedTime)
             ViewKit::setPanel(2, Delphi::floatToStr((QDateTime::currentMSecsSinceEpoch() - started) / 1000.0L));
     } catch (const std::exception &e) {
+        // Nothing half-loaded stays in the grids.
+        ClearGrids();
         ShowDatabaseError(e);
         loaded = false;
     }
@@ -839,12 +858,10 @@ void TfmStHope::setPatternColors(int row, const QVariant &font, const QVariant &
 
 void TfmStHope::writeSlots(int row, const QByteArray &bytes)
 {
-    // A short or damaged slot row leaves the rest of the day empty.
-    QStringList cells;
-    cells.reserve(SlotCols);
-    for (int c = 0; c < SlotCols; ++c)
-        cells.append(c < bytes.size() && bytes.size() >= SlotCols ? codeText(quint8(bytes.at(c))) : QString());
-    EditGrid2->setRows(row, cells);
+    // A short or damaged slot row leaves the day empty.
+    const bool whole = bytes.size() >= SlotCols;
+    for (int c = 0; c < std::max(SlotCols, EditGrid2->ColCount()); ++c)
+        EditGrid2->setCells(c, row, whole && c < SlotCols ? codeText(quint8(bytes.at(c))) : QString());
 }
 
 QByteArray TfmStHope::slotBytes(int row) const

@@ -123,6 +123,7 @@ private:
     void dayMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
     void writeHopeRows();
     void filterStoredRows();
+    void clearBesideStoredRows();
     DbQuery &readQuery(DbQuery *&query, const QString &sql);
     void drawDay(QPainter &p, int col, int row, const QRect &rect);
     void drawSlot(QPainter &p, int col, int row, const QRect &rect);
