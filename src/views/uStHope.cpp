@@ -722,8 +722,9 @@ bool TfmStHope::LoadHopeMonth()
             m_name = EmpItem->item(index)->text();
             m_shownItem = index;
             Label1->setText(m_name);
-            FillFromStoredRows();
-            CalcTotals();
+            std::array<int, HourCols> counted {};
+            FillFromStoredRows(&counted);
+            showTotals(counted);
 
             EmployeeStatusText = m_code + QStringLiteral("：") + m_name;
             const QVariant found = dm1->tbEmployee->lookup(
@@ -774,18 +775,19 @@ void TfmStHope::showStatusTexts()
     ViewKit::setPanel(1, PeriodTexts[PeriodIndex::HopeShift]);
 }
 
-void TfmStHope::FillFromStoredRows()
+void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
 {
+    if (counted)
+        counted->fill(0);
     if (!dm1 || m_code.isEmpty())
         return;
     // One read of the employee's rows of the period as stored now, each with
-    // the colours of its pattern (the first pattern of that name, as the
-    // shared pattern table finds it), then every day.
+    // the colours of its pattern, then every day.
     DbQuery &hope = readQuery(m_hopeRows,
         QStringLiteral("SELECT H.Date, H.Shift, H.worksch, H.StartTime, H.EndTime, H.TotalTime, H.BreakTime, "
-                       "(SELECT P.Color1 FROM clsPattern P WHERE P.Name = H.Shift ORDER BY P.ID LIMIT 1) AS vColor1, "
-                       "(SELECT P.Color2 FROM clsPattern P WHERE P.Name = H.Shift ORDER BY P.ID LIMIT 1) AS vColor2 "
-                       "FROM scheHope H WHERE H.Code = :Code AND H.Date >= :SDate AND H.Date <= :EDate"));
+                       "P.ID AS PatternID, P.Color1 AS vColor1, P.Color2 AS vColor2 "
+                       "FROM scheHope H LEFT OUTER JOIN clsPattern P ON (P.Name = H.Shift) "
+                       "WHERE H.Code = :Code AND H.Date >= :SDate AND H.Date <= :EDate"));
     hope.paramByName(QStringLiteral("Code")).setValue(m_code);
     hope.paramByName(QStringLiteral("SDate")).setValue(m_period.Start);
     hope.paramByName(QStringLiteral("EDate")).setValue(m_period.End);
@@ -796,8 +798,10 @@ void TfmStHope::FillFromStoredRows()
         QVariant font, brush, start, end, total, filled;
         bool hasSlots = false;
         QByteArray slotData;
+        QVariant patternId;
     };
     QHash<QDate, Stored> rows;
+    const DbField *patternId = hope.fieldByName(QStringLiteral("PatternID"));
     const DbField *date = hope.fieldByName(QStringLiteral("Date"));
     const DbField *shift = hope.fieldByName(QStringLiteral("Shift"));
     const DbField *font = hope.fieldByName(QStringLiteral("vColor1"));
@@ -808,7 +812,16 @@ void TfmStHope::FillFromStoredRows()
     const DbField *total = hope.fieldByName(QStringLiteral("TotalTime"));
     const DbField *filled = hope.fieldByName(QStringLiteral("BreakTime"));
     for (hope.first(); !hope.eof(); hope.next()) {
+        // Two patterns of one name (the pattern master refuses them): the
+        // colours of the first by number, as a look-up of the name finds.
+        const QDate day = date->asDate();
+        const QVariant id = patternId->value();
+        const auto seen = rows.constFind(day);
+        if (seen != rows.constEnd() && !seen->patternId.isNull()
+            && (id.isNull() || id.toLongLong() >= seen->patternId.toLongLong()))
+            continue;
         Stored s;
+        s.patternId = id;
         s.shift = shift->asString();
         s.font = font->value();
         s.brush = brush->value();
@@ -819,7 +832,7 @@ void TfmStHope::FillFromStoredRows()
         s.end = end->value();
         s.total = total->value();
         s.filled = filled->value();
-        rows.insert(date->asDate(), s);
+        rows.insert(day, s);
     }
     hope.close();
     const int count = EditGrid1->RowCount();
@@ -834,9 +847,11 @@ void TfmStHope::FillFromStoredRows()
         } else {
             EditGrid1->setCells(ShiftCol, r, it->shift);
             setPatternColors(r, it->font, it->brush);
-            if (it->hasSlots)
+            if (it->hasSlots) {
                 writeSlots(r, it->slotData);
-            else
+                if (counted && it->slotData.size() >= SlotCols)
+                    countSlots(*counted, it->slotData);
+            } else
                 clearCells(EditGrid2, r, 0, SlotCols - 1);
             EditGrid3->setCells(StartCol, r, numberText(it->start));
             EditGrid3->setCells(EndCol, r, numberText(it->end));
@@ -917,14 +932,28 @@ void TfmStHope::RecalcRow(int row)
 
 void TfmStHope::CalcTotals()
 {
-    const bool breaksAreNoWork = CurrentBasicInf.BTimeFlg;
     std::array<int, HourCols> cells {};
     for (int r = 0; r < EditGrid2->RowCount(); ++r)
-        for (int c = 0; c < SlotCols; ++c) {
-            const int code = slotCode(EditGrid2->Cells(c, r));
-            if (code >= 1 && code <= 90 && !(breaksAreNoWork && code == 80))
+        for (int c = 0; c < SlotCols; ++c)
+            if (countsAsWork(slotCode(EditGrid2->Cells(c, r))))
                 ++cells[size_t(c / 4)];
-        }
+    showTotals(cells);
+}
+
+void TfmStHope::countSlots(std::array<int, HourCols> &cells, const QByteArray &bytes) const
+{
+    for (int c = 0; c < SlotCols; ++c)
+        if (countsAsWork(quint8(bytes.at(c))))
+            ++cells[size_t(c / 4)];
+}
+
+bool TfmStHope::countsAsWork(int code) const
+{
+    return code >= 1 && code <= 90 && !(CurrentBasicInf.BTimeFlg && code == 80);
+}
+
+void TfmStHope::showTotals(const std::array<int, HourCols> &cells)
+{
     for (int h = 0; h < HourCols; ++h)
         totalGrid2->setCells(h, 0, cells[size_t(h)] > 0 ? Delphi::floatToStr(cells[size_t(h)] / 4.0L) : QString());
     // Summed in ten-thousandths so that quarter hours add up exactly.

@@ -67,7 +67,9 @@ public:
     bool LoadHopeMonth();
     void ClearGrids();
     void FillHolidayMarks();
-    void FillFromStoredRows();
+    // counted, when given, receives the quarter-hour counts of the rows
+    // written, as CalcTotals counts them.
+    void FillFromStoredRows(std::array<int, HourCols> *counted = nullptr);
     void LoadTimeBar();
     void FillWishButtons();
     void ApplyColorTheme();
@@ -79,6 +81,7 @@ public:
     void RecalcHopeDay(int row);
     void RecalcRow(int row);
     void CalcTotals();
+    void showTotals(const std::array<int, HourCols> &cells);
 
     // --- Editing.
     bool LockHopeTable();
@@ -111,6 +114,8 @@ private:
     void Dispanel2Click();
     bool warnWithoutEmployee();
     void writeSlots(int row, const QByteArray &bytes);
+    void countSlots(std::array<int, HourCols> &cells, const QByteArray &bytes) const;
+    bool countsAsWork(int code) const;
     void clearDay(int row);
     void setPatternColors(int row, const QVariant &font, const QVariant &brush);
     QByteArray slotBytes(int row) const;
