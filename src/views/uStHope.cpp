@@ -629,6 +629,7 @@ bool TfmStHope::ReloadMonth()
 
 void TfmStHope::ClearGrids()
 {
+    m_datesStart = QDate();
     for (int r = 0; r < EditGrid1->RowCount(); ++r) {
         clearCells(EditGrid1, r, DateCol, BrushCol);
         clearCells(EditGrid2, r, 0, SlotCols - 1);
@@ -641,10 +642,23 @@ void TfmStHope::ClearGrids()
     ViewKit::setPanel(0, QString());
 }
 
+void TfmStHope::writeDates(int days)
+{
+    // The same days in the same format: the texts are there already.
+    const QString format = shortDateFormat();
+    if (m_datesStart == m_period.Start && m_datesCount == days && m_datesFormat == format)
+        return;
+    for (int r = 0; r < days; ++r)
+        EditGrid1->setCells(DateCol, r, m_period.Start.addDays(r).toString(format));
+    m_datesStart = m_period.Start;
+    m_datesCount = days;
+    m_datesFormat = format;
+}
+
 void TfmStHope::clearBesideStoredRows()
 {
     for (int r = 0; r < EditGrid1->RowCount(); ++r) {
-        clearCells(EditGrid1, r, DateCol, MarkCol);
+        clearCells(EditGrid1, r, HolidayCol, MarkCol);
         clearCells(EditGrid3, r, FilledCol + 1, 6);
     }
     for (int c = 0; c < HourCols; ++c)
@@ -666,13 +680,16 @@ void TfmStHope::FillHolidayMarks()
     calendar.open();
     const DbField *date = calendar.fieldByName(QStringLiteral("Date"));
     const DbField *holiday = calendar.fieldByName(QStringLiteral("Holiday"));
-    for (calendar.first(); !calendar.eof(); calendar.next()) {
-        const QDate day = date->asDate();
-        const qint64 r = day.isValid() ? m_period.Start.daysTo(day) : -1;
-        if (r >= 0 && r < EditGrid1->RowCount())
-            EditGrid1->setCells(HolidayCol, int(r), holiday->value().toBool() ? QStringLiteral("休") : QString());
-    }
+    for (calendar.first(); !calendar.eof(); calendar.next())
+        markHoliday(date->asDate(), holiday->value().toBool());
     calendar.close();
+}
+
+void TfmStHope::markHoliday(const QDate &day, bool holiday)
+{
+    const qint64 r = day.isValid() ? m_period.Start.daysTo(day) : -1;
+    if (r >= 0 && r < EditGrid1->RowCount())
+        EditGrid1->setCells(HolidayCol, int(r), holiday ? QStringLiteral("休") : QString());
 }
 
 DbQuery &TfmStHope::readQuery(DbQuery *&query, const QString &sql)
@@ -709,13 +726,16 @@ bool TfmStHope::LoadHopeMonth()
         const int index = EmpItem->currentRow();
         TMyObj *obj = index >= 0 ? listObject(EmpItem, index) : nullptr;
         const bool withEmployee = EmpItem->count() > 0 && obj;
-        if (withEmployee && dm1 && !obj->Code.isEmpty())
-            clearBesideStoredRows(); // the stored rows set or empty every other day cell
+        // The stored rows set or empty every other day cell, and mark the
+        // holidays with them.
+        const bool fillsDays = withEmployee && dm1 && !obj->Code.isEmpty();
+        if (fillsDays)
+            clearBesideStoredRows();
         else
             ClearGrids();
-        for (int r = 0; r < days; ++r)
-            EditGrid1->setCells(DateCol, r, period.Start.addDays(r).toString(shortDateFormat()));
-        FillHolidayMarks();
+        writeDates(days);
+        if (!fillsDays)
+            FillHolidayMarks();
 
         if (withEmployee) {
             m_code = obj->Code;
@@ -783,11 +803,15 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
         return;
     // One read of the employee's rows of the period as stored now, each with
     // the colours of its pattern, then every day.
+    // The period's calendar rows come with them (Kind 1), for the holiday
+    // marks.
     DbQuery &hope = readQuery(m_hopeRows,
-        QStringLiteral("SELECT H.Date, H.Shift, H.worksch, H.StartTime, H.EndTime, H.TotalTime, H.BreakTime, "
-                       "P.ID AS PatternID, P.Color1 AS vColor1, P.Color2 AS vColor2 "
+        QStringLiteral("SELECT 0 AS Kind, H.Date, H.Shift, H.worksch, H.StartTime, H.EndTime, H.TotalTime, "
+                       "H.BreakTime, P.ID AS PatternID, P.Color1 AS vColor1, P.Color2 AS vColor2, NULL AS Holiday "
                        "FROM scheHope H LEFT OUTER JOIN clsPattern P ON (P.Name = H.Shift) "
-                       "WHERE H.Code = :Code AND H.Date >= :SDate AND H.Date <= :EDate"));
+                       "WHERE H.Code = :Code AND H.Date >= :SDate AND H.Date <= :EDate "
+                       "UNION ALL SELECT 1, C.Date, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, C.Holiday "
+                       "FROM Calendar C WHERE C.Date >= :SDate AND C.Date <= :EDate"));
     hope.paramByName(QStringLiteral("Code")).setValue(m_code);
     hope.paramByName(QStringLiteral("SDate")).setValue(m_period.Start);
     hope.paramByName(QStringLiteral("EDate")).setValue(m_period.End);
@@ -811,7 +835,13 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
     const DbField *end = hope.fieldByName(QStringLiteral("EndTime"));
     const DbField *total = hope.fieldByName(QStringLiteral("TotalTime"));
     const DbField *filled = hope.fieldByName(QStringLiteral("BreakTime"));
+    const DbField *kind = hope.fieldByName(QStringLiteral("Kind"));
+    const DbField *holiday = hope.fieldByName(QStringLiteral("Holiday"));
     for (hope.first(); !hope.eof(); hope.next()) {
+        if (kind->value().toInt() == 1) {
+            markHoliday(date->asDate(), holiday->value().toBool());
+            continue;
+        }
         // Two patterns of one name (the pattern master refuses them): the
         // colours of the first by number, as a look-up of the name finds.
         const QDate day = date->asDate();

@@ -129,6 +129,8 @@ private:
     void writeHopeRows();
     void filterStoredRows();
     void clearBesideStoredRows();
+    void writeDates(int days);
+    void markHoliday(const QDate &day, bool holiday);
     DbQuery &readQuery(DbQuery *&query, const QString &sql);
     void drawDay(QPainter &p, int col, int row, const QRect &rect);
     void drawSlot(QPainter &p, int col, int row, const QRect &rect);
@@ -156,4 +158,8 @@ private:
     // The month's reads, prepared once and run again with each load's values.
     DbQuery *m_hopeRows = nullptr;
     DbQuery *m_calendarRows = nullptr;
+    // The days the date column was last written for.
+    QDate m_datesStart;
+    int m_datesCount = 0;
+    QString m_datesFormat;
 };
