@@ -126,11 +126,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the screen built %d mails\n", created);
         return 1;
     }
+    // The quickest of five passes, as the screen's.
     int rows = 0;
-    const double plain = plainSqlite(copy, rows);
+    double plain = 1e9;
+    for (int pass = 0; pass < 5; ++pass)
+        plain = std::min(plain, plainSqlite(copy, rows));
     std::printf("送信メール作成: %d mails from %d planned rows (best of 5)\n", created,
         Recipients * int(First.daysTo(Last) + 1));
-    std::printf("plain SQLite reading the same rows: %d rows in %.3f s\n", rows, plain);
+    std::printf("plain SQLite reading the same rows: %d rows in %.3f s (best of 5)\n", rows, plain);
     std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
     std::printf("seconds %.3f\n", best);
     std::printf("ratio %.2fx\n", best / plain);
