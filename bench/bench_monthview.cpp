@@ -186,11 +186,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the month showed %d cells with shifts\n", cells);
         return 1;
     }
-    int rows = 0;
-    const double plain = plainSqlite(copy, false, rows);
-    int countedRows = 0;
-    const double counted = plainSqlite(copy, true, countedRows);
-    std::printf("BuildMonthView: %d cells in %.3f s (best of 5); plain SQLite %d rows in %.3f s (ratio %.2fx)\n", cells,
+    // The quickest of five passes, as the screen's.
+    int rows = 0, countedRows = 0;
+    double plain = 1e9, counted = 1e9;
+    for (int pass = 0; pass < 5; ++pass) {
+        plain = std::min(plain, plainSqlite(copy, false, rows));
+        counted = std::min(counted, plainSqlite(copy, true, countedRows));
+    }
+    std::printf("BuildMonthView: %d cells in %.3f s; plain SQLite %d rows in %.3f s (ratio %.2fx), best of 5 each\n", cells,
         plainBest, rows, plain, plainBest / plain);
     std::printf("BuildMonthView with 勤務集計: %.3f s (best of 5); plain SQLite %d rows in %.3f s\n", countsBest,
         countedRows, counted);
