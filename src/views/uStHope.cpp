@@ -46,6 +46,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -79,11 +80,6 @@ void clearCells(TStrGridEx *grid, int row, int first, int last)
 {
     for (int c = first; c <= last; ++c)
         grid->setCells(c, row, QString());
-}
-
-QString numberText(const QVariant &value)
-{
-    return value.isNull() ? QString() : Delphi::floatToStr(value.toDouble());
 }
 
 // The load of a month: the busy flag (restored as it was), the hourglass and
@@ -865,6 +861,16 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
         rows.insert(day, s);
     }
     hope.close();
+    // The days' figures as texts; a month repeats the same few.
+    QHash<quint64, QString> figureTexts;
+    auto figureText = [&figureTexts](double figure) {
+        quint64 bits = 0;
+        std::memcpy(&bits, &figure, sizeof bits);
+        auto found = figureTexts.constFind(bits);
+        if (found == figureTexts.constEnd())
+            found = figureTexts.insert(bits, Delphi::floatToStr(figure));
+        return *found;
+    };
     const int count = EditGrid1->RowCount();
     if (fmAMain)
         fmAMain->Gauge1->setRange(0, std::max(0, count - 1));
@@ -883,11 +889,11 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
                     countSlots(*counted, it->slotData);
             } else
                 clearCells(EditGrid2, r, 0, SlotCols - 1);
-            EditGrid3->setCells(StartCol, r, numberText(it->start));
-            EditGrid3->setCells(EndCol, r, numberText(it->end));
+            EditGrid3->setCells(StartCol, r, it->start.isNull() ? QString() : figureText(it->start.toDouble()));
+            EditGrid3->setCells(EndCol, r, it->end.isNull() ? QString() : figureText(it->end.toDouble()));
             const double hours = it->total.toDouble();
-            EditGrid3->setCells(HoursCol, r, hours == 0 ? QString() : Delphi::floatToStr(hours));
-            EditGrid3->setCells(FilledCol, r, Delphi::floatToStr(it->filled.toDouble()));
+            EditGrid3->setCells(HoursCol, r, hours == 0 ? QString() : figureText(hours));
+            EditGrid3->setCells(FilledCol, r, figureText(it->filled.toDouble()));
         }
         if (fmAMain)
             fmAMain->Gauge1->setValue(r);
