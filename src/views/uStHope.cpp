@@ -911,8 +911,10 @@ void TfmStHope::writeSlots(int row, const QByteArray &bytes)
 {
     // A short or damaged slot row leaves the day empty.
     const bool whole = bytes.size() >= SlotCols;
-    for (int c = 0; c < std::max(SlotCols, EditGrid2->ColCount()); ++c)
-        EditGrid2->setCells(c, row, whole && c < SlotCols ? codeText(quint8(bytes.at(c))) : QString());
+    const QString none;
+    const int cols = std::max(SlotCols, EditGrid2->ColCount());
+    for (int c = 0; c < cols; ++c)
+        EditGrid2->setCells(c, row, whole && c < SlotCols ? codeText(quint8(bytes.at(c))) : none);
 }
 
 QByteArray TfmStHope::slotBytes(int row) const
