@@ -819,8 +819,11 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
         bool hasSlots = false;
         QByteArray slotData;
         QVariant patternId;
+        bool found = false;
     };
-    QHash<QDate, Stored> rows;
+    // A slot per day of the grids.
+    const int count = EditGrid1->RowCount();
+    std::vector<Stored> rows(size_t(std::max(0, count)));
     const DbField *patternId = hope.fieldByName(QStringLiteral("PatternID"));
     const DbField *date = hope.fieldByName(QStringLiteral("Date"));
     const DbField *shift = hope.fieldByName(QStringLiteral("Shift"));
@@ -841,12 +844,15 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
         // Two patterns of one name (the pattern master refuses them): the
         // colours of the first by number, as a look-up of the name finds.
         const QDate day = date->asDate();
-        const QVariant id = patternId->value();
-        const auto seen = rows.constFind(day);
-        if (seen != rows.constEnd() && !seen->patternId.isNull()
-            && (id.isNull() || id.toLongLong() >= seen->patternId.toLongLong()))
+        const qint64 index = day.isValid() ? m_period.Start.daysTo(day) : -1;
+        if (index < 0 || index >= count)
             continue;
-        Stored s;
+        Stored &s = rows[size_t(index)];
+        const QVariant id = patternId->value();
+        if (s.found && !s.patternId.isNull() && (id.isNull() || id.toLongLong() >= s.patternId.toLongLong()))
+            continue;
+        s = Stored();
+        s.found = true;
         s.patternId = id;
         s.shift = shift->asString();
         s.font = font->value();
@@ -858,7 +864,6 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
         s.end = end->value();
         s.total = total->value();
         s.filled = filled->value();
-        rows.insert(day, s);
     }
     hope.close();
     // The days' figures as texts; a month repeats the same few.
@@ -871,12 +876,11 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
             found = figureTexts.insert(bits, Delphi::floatToStr(figure));
         return *found;
     };
-    const int count = EditGrid1->RowCount();
     if (fmAMain)
         fmAMain->Gauge1->setRange(0, std::max(0, count - 1));
     for (int r = 0; r < count; ++r) {
-        const auto it = rows.constFind(m_period.Start.addDays(r));
-        if (it == rows.constEnd()) {
+        const Stored *it = &rows[size_t(r)];
+        if (!it->found) {
             clearCells(EditGrid1, r, ShiftCol, BrushCol);
             clearCells(EditGrid2, r, 0, SlotCols - 1);
             clearCells(EditGrid3, r, StartCol, 6);
