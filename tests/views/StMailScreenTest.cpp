@@ -173,6 +173,12 @@ TEST_F(StMailScreenTest, MailTextsAreWrittenAfterBuildingAndOnClose)
     EXPECT_EQ(screen->footer->text(), QStringLiteral("本部"));
     EXPECT_EQ(rows().size(), 0);
     EXPECT_FALSE(screen->eMailSend->isEnabled());
+
+    // Quitting the program while the screen is shown keeps what was typed.
+    screen->Subject->setText(QStringLiteral("６月の勤務"));
+    ASSERT_TRUE(fmAMain->close());
+    EXPECT_EQ(IniSettings->readString(QStringLiteral("SMTP"), QStringLiteral("Subject"), QString()),
+        QStringLiteral("６月の勤務"));
 }
 
 TEST_F(StMailScreenTest, ServerPropertiesOpenTheMailPageOfTheOptions)
