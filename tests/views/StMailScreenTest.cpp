@@ -224,3 +224,12 @@ TEST_F(StMailScreenTest, ReportIsSavedToAndLoadedFromSmtpmailLog)
     EXPECT_TRUE(shown[1].startsWith(QStringLiteral("ファイル smtpmail.log を保存できません。")));
     QDir::setCurrent(old);
 }
+
+TEST_F(StMailScreenTest, TheCheckColumnShowsItsWholeCaption)
+{
+    TDBGridEx *g = screen->DBGridEx1;
+    ASSERT_TRUE(g->isVisible());
+    const QString caption = QStringLiteral("送信");
+    for (const QFont &f : {g->TitleFont(), g->font()})
+        EXPECT_GE(g->columnWidth(0), QFontMetrics(f).horizontalAdvance(caption) + 4);
+}
