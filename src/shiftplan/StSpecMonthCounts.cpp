@@ -188,19 +188,24 @@ void TfmStSpec::rebuildCalcCache()
     insert.setSqlText(QStringLiteral(
         "INSERT INTO \"\\MEMORY\\mCachedCalc\" (Date, Code, Shift, Employ, Totime) VALUES (?, ?, ?, ?, ?)"));
     insert.prepare();
+    // The column dates are read from the header once, not for every cell.
+    std::vector<QDate> dates(size_t(qMax(MonthGrid->ColCount(), 1)));
+    for (int c = 1; c < MonthGrid->ColCount(); ++c)
+        dates[size_t(c)] = MonthColumnDate(c);
     DbTransaction transaction(*memory());
     for (int r = 2; r < MonthGrid->RowCount(); ++r) {
         const QString code = MonthGrid->Cells(CodeColumn, r);
         if (code.isEmpty())
             continue;
+        const QString employ = MonthGrid->Cells(EmployColumn, r);
         for (int c = 1; c < MonthGrid->ColCount(); ++c) {
             const TObjSpecMonth *cell = monthCell(c, r);
             if (!cell || !cell->Stored)
                 continue;
-            insert.params(0).setAsDate(MonthColumnDate(c));
+            insert.params(0).setAsDate(dates[size_t(c)]);
             insert.params(1).setAsString(code);
             insert.params(2).setAsString(cell->PatternName);
-            insert.params(3).setAsString(MonthGrid->Cells(EmployColumn, r));
+            insert.params(3).setAsString(employ);
             insert.params(4).setAsFloat(double(cell->hours()));
             insert.execSql();
         }

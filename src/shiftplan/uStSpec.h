@@ -502,8 +502,11 @@ private:
 
     // The monthly view (the monthly units).
     void installMonthHandlers();
-    void fillMonthCellFromStored(TObjSpecMonth &cell);
-    void fillMonthCellFromCard(TObjSpecMonth &cell);
+    struct MonthCopyFields;
+    MonthCopyFields storedCopyFields() const;
+    MonthCopyFields cardCopyFields() const;
+    void fillMonthCellFromStored(TObjSpecMonth &cell, const MonthCopyFields &fields);
+    void fillMonthCellFromCard(TObjSpecMonth &cell, const MonthCopyFields &fields);
     void rebuildCalcCache();
     // A lock click on names, headers or the corner: every cell of the
     // rectangle locked (left) or unlocked (right), or selected.
