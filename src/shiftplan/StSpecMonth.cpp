@@ -370,8 +370,12 @@ int TfmStSpec::LoadMonthSpecCopy(
         sql << QStringLiteral("FROM scheSpec S");
         sql << QStringLiteral("LEFT OUTER JOIN clsPattern P ");
         sql << QStringLiteral(" ON (S.Shift=P.Name)");
-        sql << QStringLiteral("LEFT OUTER JOIN Employee1 E");
-        sql << QStringLiteral(" ON (S.Code=E.Code)");
+        // The employees are joined only to narrow the rows to a section or
+        // place.
+        if (section != AllSections || belong != AllBelongs) {
+            sql << QStringLiteral("LEFT OUTER JOIN Employee1 E");
+            sql << QStringLiteral(" ON (S.Code=E.Code)");
+        }
         sql << QStringLiteral("WHERE (S.Date between :SDate AND :EDate)");
         if (section != AllSections)
             sql << QStringLiteral("  AND E.SecName=:SecName");
