@@ -65,16 +65,19 @@ constexpr int EmployColumn = 45;
 constexpr int WorkTagColumn = 53;
 constexpr int CellColumns = 32; // columns 0-31 hold cell objects
 
-// The stored planned-shift columns the period copy keeps, in table order.
+// The stored planned-shift columns the period copy keeps, in table order:
+// those the month cells are filled from (the free columns, the stored
+// vacation and the change stamp are never shown there).
 const char *const SpecColumns[] = {"Date", "Code", "Shift", "StartTime", "EndTime", "BreakTime", "TotalTime",
     "Allo1Time", "Allo2Time", "Allo3Time", "Allo4Time", "StTime1", "EdTime1", "StTime2", "EdTime2", "Nikyu", "Jikyu",
-    "Pay", "ComExp", "Adjust", "Wages", "Note", "NoteRGB", "Vacation", "KStartTime", "KEndTime", "KBreakTime",
-    "KTotalTime", "KAllo1Time", "KAllo2Time", "KAllo3Time", "KAllo4Time", "KNikyu", "KJikyu", "KPay", "KComExp",
-    "KAdjust", "KWages", "KBreak1", "KBreak2", "KBreak3", "KABTime", "RecogFlg", "G1", "G2", "G3", "G4", "worksch",
-    "FreeChar0", "FreeChar1", "FreeFloat0", "FreeFloat1", "FreeInt0", "FreeInt1", "FreeBool0", "FreeBool1", "LastTime"};
+    "Pay", "ComExp", "Adjust", "Wages", "Note", "NoteRGB", "KStartTime", "KEndTime", "KBreakTime", "KTotalTime",
+    "KAllo1Time", "KAllo2Time", "KAllo3Time", "KAllo4Time", "KNikyu", "KJikyu", "KPay", "KComExp", "KAdjust",
+    "KWages", "KBreak1", "KBreak2", "KBreak3", "RecogFlg", "G1", "G2", "G3", "G4", "worksch"};
 
-const char *const CardColumns[] = {"Date", "Code", "Vacation", "KSTime", "KETime", "KTime0", "KTime1", "KTime2",
-    "KTime3", "KTime4", "KTime5", "flgSpec", "ClockType", "LastTime", "Reason", "ReasonRGB"};
+// The same of the time cards.
+const char *const CardColumns[] = {
+    "Date", "Code", "Vacation", "KSTime", "KETime", "KTime0", "KTime1", "KTime2", "KTime3", "KTime4", "KTime5",
+    "Reason", "ReasonRGB"};
 
 QString columnList(const char *const *columns, size_t count, const QString &prefix)
 {
@@ -201,6 +204,14 @@ void TfmStSpec::FreeMonthCells()
     m_monthCellRows = 0;
 }
 
+void TfmStSpec::ResetMonthCells()
+{
+    for (int r = 1; r < qMax(MonthGrid->RowCount(), m_monthCellRows); ++r)
+        for (int c = 0; c < CellColumns; ++c)
+            if (TObjSpecMonth *cell = MonthGrid->objectAt<TObjSpecMonth>(c, r))
+                *cell = TObjSpecMonth();
+}
+
 void TfmStSpec::CreateMonthCells()
 {
     for (int r = 1; r < MonthGrid->RowCount(); ++r)
@@ -231,7 +242,9 @@ bool TfmStSpec::SelectPatternRow(const QString &name)
 
 bool TfmStSpec::LoadMonthGrid()
 {
-    FreeMonthCells();
+    // Every cell starts anew; the objects themselves are kept for the cells
+    // of the new period.
+    ResetMonthCells();
     TPeriod period;
     GetClosingPeriod(period, SpecDaysPicker->date());
     setPeriodText(period.Start, period.End);

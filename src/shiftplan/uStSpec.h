@@ -263,6 +263,8 @@ public:
     void CreateCalcCacheTable();
     void CreateMonthClipboardTable();
     void FreeMonthCells();
+    // Every cell object back to an empty cell.
+    void ResetMonthCells();
     // The cell object of a month cell, or nullptr.
     TObjSpecMonth *monthCell(int col, int row) const;
     // The date of a day column of MonthGrid; invalid for other columns.
