@@ -189,9 +189,8 @@ struct WorkSpan
     bool any() const { return first <= last; }
 };
 
-WorkSpan slotWorkSpan(const TBasicInf &settings, const TSlotCodes &planned)
+WorkSpan slotWorkSpan(bool breakIsNoWork, const TSlotCodes &planned)
 {
-    const bool breakIsNoWork = settings.BTimeFlg;
     auto isWork = [breakIsNoWork](int c) { return !(c == 0 || (breakIsNoWork && c == 80)); };
     WorkSpan span;
     int first = 0;
@@ -233,45 +232,20 @@ int slotClass(const int *gridCodes, int plannedCode, int slot)
     return (k >= 1 && k <= 4) ? k : 0;
 }
 
-// Class sums kept in locals while a walk adds to them; the hours of class 0
-// (no class) count nowhere and are not summed. Each class gets its hours in
-// slot order, as ever.
-struct ClassSums
+// v + 0.25 + 0.25 + ... with n quarters, each sum rounded as it is made;
+// v >= 0. From a whole number of quarters every sum is exact, so they come
+// to one addition; otherwise they are added one by one.
+long double addQuarters(long double v, int n)
 {
-    long double c1;
-    long double c2;
-    long double c3;
-    long double c4;
-
-    explicit ClassSums(const long double classes[5])
-        : c1(classes[1]), c2(classes[2]), c3(classes[3]), c4(classes[4]) { }
-    void add(int k, long double h)
-    {
-        switch (k) {
-        case 1:
-            c1 += h;
-            break;
-        case 2:
-            c2 += h;
-            break;
-        case 3:
-            c3 += h;
-            break;
-        case 4:
-            c4 += h;
-            break;
-        default:
-            break;
-        }
-    }
-    void store(long double classes[5]) const
-    {
-        classes[1] = c1;
-        classes[2] = c2;
-        classes[3] = c3;
-        classes[4] = c4;
-    }
-};
+    if (n <= 0)
+        return v;
+    const long double quarters = v * 4;
+    if (quarters < 0x1p60L && truncateToWhole(quarters) == quarters)
+        return v + n * 0.25L;
+    for (int i = 0; i < n; ++i)
+        v += 0.25L;
+    return v;
+}
 
 void sumSlotClasses(
     const ParsedGrid &grid, const TSlotCodes &planned, const TCoveredSlotHours &covered, long double classes[5])
@@ -279,16 +253,36 @@ void sumSlotClasses(
     if (!grid.present || covered.First > covered.Last)
         return;
     const int *gridCodes = grid.codes.data();
-    ClassSums sums(classes);
     const int first = covered.First;
     const int last = covered.Last;
+    // Each class gets the first slot's hours, then its whole slots, then the
+    // last slot's hours, as a walk in slot order adds them; the whole slots
+    // between are counted first and added as quarters. Class 0 (no class)
+    // counts nowhere.
+    // Four counters rather than an array indexed by the class, whose
+    // increments would wait for one another through memory.
+    int wholeSlots[5] = {0, 0, 0, 0, 0};
+    int n1 = 0, n2 = 0, n3 = 0, n4 = 0;
+    for (int i = first + 1; i < last; ++i) {
+        const int k = slotClass(gridCodes, planned[i], i);
+        n1 += k == 1;
+        n2 += k == 2;
+        n3 += k == 3;
+        n4 += k == 4;
+    }
+    wholeSlots[1] = n1;
+    wholeSlots[2] = n2;
+    wholeSlots[3] = n3;
+    wholeSlots[4] = n4;
+    long double sums[5] = {0, classes[1], classes[2], classes[3], classes[4]};
     if (covered.FirstHours != 0)
-        sums.add(slotClass(gridCodes, planned[first], first), covered.FirstHours);
-    for (int i = first + 1; i < last; ++i)
-        sums.add(slotClass(gridCodes, planned[i], i), 0.25L);
+        sums[slotClass(gridCodes, planned[first], first)] += covered.FirstHours;
+    for (int k = 1; k <= 4; ++k)
+        sums[k] = addQuarters(sums[k], wholeSlots[k]);
     if (last > first && covered.LastHours != 0)
-        sums.add(slotClass(gridCodes, planned[last], last), covered.LastHours);
-    sums.store(classes);
+        sums[slotClass(gridCodes, planned[last], last)] += covered.LastHours;
+    for (int k = 1; k <= 4; ++k)
+        classes[k] = sums[k];
 }
 
 TClassHours toClassHours(const long double classes[5])
@@ -311,16 +305,15 @@ TClassHours slotClassHours(const TBasicInf &settings, const ParsedGrid &grid, co
     sumSlotClasses(grid, planned, covered, classes);
     if (grid.present && span.any()) {
         const int *gridCodes = grid.codes.data();
-        ClassSums sums(classes);
         const int from = std::max(span.first, covered.First);
         const int to = std::min(span.last, covered.Last);
         for (int i = from; i <= to; ++i) {
             const long double h = covered.at(i);
             if (isBreakGap(planned[i], settings.BTimeFlg) && h > 0)
-                sums.add(slotClass(gridCodes, planned[i], i), -h);
+                classes[slotClass(gridCodes, planned[i], i)] -= h;
         }
-        sums.store(classes);
     }
+    // Hours of no class count nowhere.
     classes[0] = 0;
     const TClassHours summed = toClassHours(classes);
     return settings.Fixwage ? fixedWageSplit(summed) : summed;
@@ -443,8 +436,14 @@ SegmentSplit splitActualSegments(const TBasicInf &settings, const ParsedGrid &gr
 
 } // namespace
 
-bool CalcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, bool hasPlannedSlots,
-    long double plannedStart, long double plannedEnd, const TPunches &punches, TActualTimes &result)
+namespace {
+
+// The day's computation. spans holds the planned work span of the codes
+// without and with `BTimeFlg`, worked out by the caller; null to work it
+// out here when it is needed.
+bool calcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, bool hasPlannedSlots,
+    const WorkSpan *spans, long double plannedStart, long double plannedEnd, const TPunches &punches,
+    TActualTimes &result)
 {
     // Every field +0 (all bits clear); assigning a fresh record chains each
     // field's store and load through memory instead.
@@ -496,7 +495,9 @@ bool CalcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, b
         TCoveredSlotHours covered;
         TimeRangeToCoveredSlotHours(s, result.Start, result.End, covered);
         // A day without a plan has no planned work to look for.
-        const WorkSpan span = hasPlannedSlots ? slotWorkSpan(settings, planned) : WorkSpan();
+        WorkSpan span;
+        if (hasPlannedSlots)
+            span = spans ? spans[settings.BTimeFlg ? 1 : 0] : slotWorkSpan(settings.BTimeFlg, planned);
         result.BreakTotal = slotBreakHours(settings, planned, span, covered);
         result.WorkTotal = RoundDigits(16, result.End - result.Start - result.BreakTotal);
         const TClassHours classes = slotClassHours(settings, grid, planned, span, covered);
@@ -511,25 +512,50 @@ bool CalcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, b
     return true;
 }
 
+} // namespace
+
+bool CalcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, bool hasPlannedSlots,
+    long double plannedStart, long double plannedEnd, const TPunches &punches, TActualTimes &result)
+{
+    return calcActualWorkTimes(
+        settings, planned, hasPlannedSlots, nullptr, plannedStart, plannedEnd, punches, result);
+}
+
 bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots, long double plannedStart,
     long double plannedEnd, const TPunches &punches, TActualTimes &result)
 {
     // Days are worked one employee or one shift after another, so the same
-    // planned slot text comes again and again: it is parsed once per distinct
-    // text, as the time grid is. The text itself is the key, so no change
-    // to it can leave stale codes behind.
+    // few planned slot texts come again and again: each is parsed once, with
+    // its work spans, and kept while it keeps coming. The text itself is the
+    // key, so no change to it can leave stale codes behind.
     struct ParsedPlan
     {
         QString text;
         TSlotCodes codes {};
+        WorkSpan spans[2];
     };
-    static thread_local ParsedPlan cache;
-    if (cache.text != plannedSlots) {
-        cache.text = plannedSlots;
-        readSlotCodes(plannedSlots, cache.codes);
+    constexpr int kept = 4;
+    static thread_local ParsedPlan cache[kept];
+    static thread_local int nextToReplace = 0;
+    const ParsedPlan *plan = nullptr;
+    for (const ParsedPlan &p : cache) {
+        if (p.text.size() == plannedSlots.size()
+            && (p.text.constData() == plannedSlots.constData() || p.text == plannedSlots)) {
+            plan = &p;
+            break;
+        }
     }
-    return CalcActualWorkTimes(
-        settings, cache.codes, !plannedSlots.isEmpty(), plannedStart, plannedEnd, punches, result);
+    if (!plan) {
+        ParsedPlan &p = cache[nextToReplace];
+        nextToReplace = (nextToReplace + 1) % kept;
+        p.text = plannedSlots;
+        readSlotCodes(plannedSlots, p.codes);
+        p.spans[0] = slotWorkSpan(false, p.codes);
+        p.spans[1] = slotWorkSpan(true, p.codes);
+        plan = &p;
+    }
+    return calcActualWorkTimes(settings, plan->codes, !plannedSlots.isEmpty(), plan->spans, plannedStart,
+        plannedEnd, punches, result);
 }
 
 bool CalcActualWorkTimes(const TBasicInf &settings, bool holiday, const QString &plannedSlots, long double plannedStart,
