@@ -4,6 +4,7 @@
 #include "core/Rounding.h"
 #include "core/SlotList.h"
 #include "core/TimeCalc.h"
+#include "core/ValueMemo.h"
 #include "platform/DelphiFormat.h"
 
 #include <algorithm>
@@ -336,7 +337,20 @@ bool seventeenDecimalValue(long double t, long double &value)
 {
     if (!(t >= 1 && t < 99))
         return false;
-    return RoundHalfEvenToDecimalPlaces(t, t < 10 ? 17 : 16, value);
+    // The times of the days worked come again and again.
+    struct ReadBack
+    {
+        long double value;
+        bool plain;
+    };
+    static thread_local LongDoubleMemo<ReadBack, 11> memo;
+    const ReadBack r = memo.get(t, [](long double x) {
+        ReadBack b {0, false};
+        b.plain = RoundHalfEvenToDecimalPlaces(x, x < 10 ? 17 : 16, b.value);
+        return b;
+    });
+    value = r.value;
+    return r.plain;
 }
 
 // The worked segments between the punches: start, end and each break's out
