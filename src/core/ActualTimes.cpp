@@ -93,6 +93,47 @@ Q_ALWAYS_INLINE long double roundWorkTime(int type, int unitMinutes, long double
     return whole + g;
 }
 
+// roundWorkTime of a punch read as whole hours and minutes (0..59), worked
+// out on the minutes. Such a punch's fraction of an hour lies within 1e-15 of
+// minutes / 60, so its count of steps (of the unit, or of hundredths of an
+// hour for a unit of 1) lies that close to the exact ratio: on a whole or half
+// step it is snapped to it, and anywhere else it is at least 1/120 of a step
+// away from one. Rounding it down, up or half up therefore gives the integer
+// quotient of the minutes rounded the same way, and the step count times the
+// step (or over 100) is the very product rounding computes. Other punches,
+// and times of 0 or less, are rounded from their value.
+long double roundClockPunch(int type, int unitMinutes, long double hours, int wholeHours, int minutes)
+{
+    if (minutes < 0 || minutes > 59 || hours <= 0)
+        return roundWorkTime(type, unitMinutes, hours);
+    const long double whole = wholeHours;
+    if (type < 0 || type > 2)
+        return whole;
+    auto steps = [type](int a, int b) {
+        switch (type) {
+        case 0:
+            return a / b;
+        case 1:
+            return (a + b - 1) / b;
+        default:
+            return (2 * a + b) / (2 * b);
+        }
+    };
+    switch (unitMinutes) {
+    case 1:
+        return whole + static_cast<long double>(steps(5 * minutes, 3)) / 100;
+    case 5:
+    case 6:
+    case 10:
+    case 15:
+    case 30:
+    case 60:
+        return whole + static_cast<long double>(steps(minutes, unitMinutes)) * unitHours(unitMinutes);
+    default:
+        return whole;
+    }
+}
+
 long double snapToPlanned(int windowMinutes, int mode, long double planned, long double punch)
 {
     const int window = windowMinutes == 1 ? 0 : windowMinutes;
@@ -466,11 +507,13 @@ bool calcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, b
     // The punches go on the work day of the same settings as the slots, so one
     // computation never mixes two day start hours.
     const int s = settings.Starttime;
-    const long double in = TimeTextToDayHours(punches.InPunch, s);
-    const long double out = TimeTextToDayHours(punches.OutPunch, s);
-    result.Start
-        = snapToPlanned(settings.Hayade, 0, plannedStart, roundWorkTime(settings.KRound1, settings.InTime, in));
-    result.End = snapToPlanned(settings.Hayade, 1, plannedEnd, roundWorkTime(settings.KRound2, settings.OutTime, out));
+    int inHours = 0, inMinutes = -1, outHours = 0, outMinutes = -1;
+    const long double in = TimeTextToDayHours(punches.InPunch, s, inHours, inMinutes);
+    const long double out = TimeTextToDayHours(punches.OutPunch, s, outHours, outMinutes);
+    result.Start = snapToPlanned(
+        settings.Hayade, 0, plannedStart, roundClockPunch(settings.KRound1, settings.InTime, in, inHours, inMinutes));
+    result.End = snapToPlanned(settings.Hayade, 1, plannedEnd,
+        roundClockPunch(settings.KRound2, settings.OutTime, out, outHours, outMinutes));
     if (!std::isfinite(result.Start) || !std::isfinite(result.End))
         return false;
     // A missing clock-in or clock-out is no worked time at all, not time
