@@ -29,10 +29,11 @@ SlotPosition slotPosition(int baseHour, long double time)
     // Far outside the day every slot is equally uncovered; the clamp keeps
     // the slot number an integer.
     const long double q = std::clamp((time - baseHour) / 0.25L, -1e6L, 1e6L);
-    const long double whole = truncateToWhole(q);
-    // A whole number within +-1e6 converts exactly by way of a double, which
-    // spares the FPU a switch of its rounding mode.
-    return {static_cast<long long>(static_cast<double>(whole)), q - whole};
+    // The callers pass finite times only, so q is a number within +-1e6.
+    long double whole = 0;
+    long long slot = 0;
+    truncateToInteger(q, whole, slot);
+    return {slot, q - whole};
 }
 
 // Raw per-slot values before they are written as text. Only the first and

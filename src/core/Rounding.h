@@ -60,6 +60,30 @@ inline long double truncateToWhole(long double x)
     return r != 0 ? r : x * 0;
 }
 
+// truncateToWhole, with the whole number also as an integer when
+// |x| < 2^62 (true then); false, with whole left alone, otherwise.
+inline bool truncateToInteger(long double x, long double &truncated, long long &whole)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (std::numeric_limits<long double>::digits == 64 && RoundingDetail::hasTruncatingStore()) {
+        long long w;
+        asm("fisttpll %0" : "=m"(w) : "t"(x) : "st");
+        if (w > -(1LL << 62) && w < (1LL << 62)) {
+            whole = w;
+            truncated = w != 0 ? static_cast<long double>(w) : x * 0;
+            return true;
+        }
+        truncated = truncateToWhole(x);
+        return false;
+    }
+#endif
+    truncated = truncateToWhole(x);
+    if (!(std::fabs(truncated) < 0x1p62L))
+        return false;
+    whole = static_cast<long long>(truncated);
+    return true;
+}
+
 inline long double roundToWhole(long double x)
 {
     constexpr long double shifter = 0x1.8p63L;
