@@ -24,7 +24,9 @@ struct SlotPosition
     long double fraction;
 };
 
-SlotPosition slotPosition(int baseHour, long double time)
+// Forced inline, as is the walk below: the actual times call them for every
+// worked segment, and a long double argument otherwise travels through memory.
+Q_ALWAYS_INLINE SlotPosition slotPosition(int baseHour, long double time)
 {
     // Far outside the day every slot is equally uncovered; the clamp keeps
     // the slot number an integer.
@@ -38,7 +40,7 @@ SlotPosition slotPosition(int baseHour, long double time)
 
 // Raw per-slot values before they are written as text. Only the first and
 // the last covered slot can be cut; every slot between them is whole.
-bool rawCoveredSlotHours(int baseHour, long double start, long double end, TCoveredSlotHours &covered)
+Q_ALWAYS_INLINE bool rawCoveredSlotHours(int baseHour, long double start, long double end, TCoveredSlotHours &covered)
 {
     covered = TCoveredSlotHours();
     if (start == end || !std::isfinite(start) || !std::isfinite(end))
