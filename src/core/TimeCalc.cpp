@@ -244,9 +244,11 @@ long double TimeTextToDayHours(const QString &text, int startHour, int &wholeHou
     // here directly: the same hours and minutes the general reader finds in
     // it, added up the same way.
     const qsizetype n = text.size();
-    const char16_t *c = reinterpret_cast<const char16_t *>(text.utf16());
+    if (n == 0)
+        return 0;
+    const char16_t *c = reinterpret_cast<const char16_t *>(text.constData());
     auto digit = [](char16_t ch) { return ch >= u'0' && ch <= u'9'; };
-    const bool nextDay = n > 0 && c[0] == u'*';
+    const bool nextDay = c[0] == u'*';
     const qsizetype h = nextDay ? 1 : 0;
     const qsizetype hourDigits = n - h - 3;
     if ((hourDigits == 1 || hourDigits == 2) && c[n - 3] == u':' && digit(c[h]) && digit(c[n - 4]) && digit(c[n - 2])
