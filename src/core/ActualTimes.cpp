@@ -299,11 +299,10 @@ void sumSlotClasses(
     const int last = covered.Last;
     // Each class gets the first slot's hours, then its whole slots, then the
     // last slot's hours, as a walk in slot order adds them; the whole slots
-    // between are counted first and added as quarters. Class 0 (no class)
-    // counts nowhere.
+    // between are counted first and added as quarters. Hours of class 0 (no
+    // class) land in classes[0], which counts nowhere.
     // Four counters rather than an array indexed by the class, whose
     // increments would wait for one another through memory.
-    int wholeSlots[5] = {0, 0, 0, 0, 0};
     int n1 = 0, n2 = 0, n3 = 0, n4 = 0;
     for (int i = first + 1; i < last; ++i) {
         const int k = slotClass(gridCodes, planned[i], i);
@@ -312,19 +311,15 @@ void sumSlotClasses(
         n3 += k == 3;
         n4 += k == 4;
     }
-    wholeSlots[1] = n1;
-    wholeSlots[2] = n2;
-    wholeSlots[3] = n3;
-    wholeSlots[4] = n4;
-    long double sums[5] = {0, classes[1], classes[2], classes[3], classes[4]};
     if (covered.FirstHours != 0)
-        sums[slotClass(gridCodes, planned[first], first)] += covered.FirstHours;
-    for (int k = 1; k <= 4; ++k)
-        sums[k] = addQuarters(sums[k], wholeSlots[k]);
+        classes[slotClass(gridCodes, planned[first], first)] += covered.FirstHours;
+    const int wholeSlots[5] = {0, n1, n2, n3, n4};
+    for (int k = 1; k <= 4; ++k) {
+        if (wholeSlots[k] > 0)
+            classes[k] = addQuarters(classes[k], wholeSlots[k]);
+    }
     if (last > first && covered.LastHours != 0)
-        sums[slotClass(gridCodes, planned[last], last)] += covered.LastHours;
-    for (int k = 1; k <= 4; ++k)
-        classes[k] = sums[k];
+        classes[slotClass(gridCodes, planned[last], last)] += covered.LastHours;
 }
 
 TClassHours toClassHours(const long double classes[5])
