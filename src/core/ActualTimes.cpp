@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace {
@@ -373,20 +374,19 @@ bool seventeenDecimalValue(long double t, long double &value)
 {
     if (!(t >= 1 && t < 99))
         return false;
-    // The times of the days worked come again and again.
-    struct ReadBack
-    {
-        long double value;
-        bool plain;
-    };
-    static thread_local LongDoubleMemo<ReadBack, 11> memo;
-    const ReadBack r = memo.get(t, [](long double x) {
-        ReadBack b {0, false};
-        b.plain = RoundHalfEvenToDecimalPlaces(x, x < 10 ? 17 : 16, b.value);
-        return b;
+    // The times of the days worked come again and again. A NaN stands for a
+    // time the number path leaves to the text.
+    static thread_local LongDoubleMemo<long double, 11> memo;
+    const long double r = memo.get(t, [](long double x) {
+        long double read = 0;
+        return RoundHalfEvenToDecimalPlaces(x, x < 10 ? 17 : 16, read)
+            ? read
+            : std::numeric_limits<long double>::quiet_NaN();
     });
-    value = r.value;
-    return r.plain;
+    if (std::isnan(r))
+        return false;
+    value = r;
+    return true;
 }
 
 // The worked segments between the punches: start, end and each break's out
