@@ -524,8 +524,9 @@ bool calcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, b
         long double breakOut[3] = {0, 0, 0};
         long double breakLength[3] = {0, 0, 0};
         for (int k = 0; k < 3; ++k) {
-            breakOut[k] = TimeTextToDayHours(*outs[k], s);
-            const long double back = TimeTextToDayHours(*backs[k], s);
+            // Most days have a break or none: an empty punch is 0 without a call.
+            breakOut[k] = outs[k]->isEmpty() ? 0 : TimeTextToDayHours(*outs[k], s);
+            const long double back = backs[k]->isEmpty() ? 0 : TimeTextToDayHours(*backs[k], s);
             if (breakOut[k] > 0 && back > 0)
                 breakLength[k] = roundWorkTime(settings.KRound3, settings.Kyukei, back - breakOut[k]);
         }
