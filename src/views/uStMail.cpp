@@ -27,6 +27,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
@@ -44,6 +45,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -365,6 +368,12 @@ void TfmStMail::SetUpScreen()
     QList<TColumn> columns = DBGridEx1->Columns();
     for (TColumn &c : columns)
         c.Title.Color = b;
+    // The check column still shows its whole caption in the fonts the screen
+    // has once it is shown in the main window.
+    const QString &sendCaption = columns[0].Title.Caption;
+    const int captionWidth = std::max(QFontMetrics(DBGridEx1->TitleFont()).horizontalAdvance(sendCaption),
+        QFontMetrics(DBGridEx1->font()).horizontalAdvance(sendCaption));
+    columns[0].Width = std::max(28, captionWidth + 8);
     DBGridEx1->setColumns(columns);
     DBGridEx1->setFixlineColor(BlendColor(100, b, clBlack));
     QPalette gridPalette = DBGridEx1->palette();
