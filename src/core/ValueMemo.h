@@ -4,7 +4,8 @@
 #include <cstring>
 #include <limits>
 
-// A small direct-mapped memo of a pure function of one long double. The key
+// A small direct-mapped memo of a pure function of one long double, for
+// static or thread storage only (it is not initialised otherwise). The key
 // is the value's 80 bits, nothing less, so a hit gives the very result the
 // function would; a slot taken by another value is simply computed again
 // and replaced. For a routine that turns the same few values over and over
@@ -34,12 +35,14 @@ public:
     }
 
 private:
+    // No initialisers: a memo of static or thread storage starts all zero
+    // (nothing used) without a constructor to run on first use.
     struct Entry
     {
-        uint64_t mantissa = 0;
-        uint16_t signAndExponent = 0;
-        bool used = false;
-        Result result {};
+        uint64_t mantissa;
+        uint16_t signAndExponent;
+        bool used;
+        Result result;
     };
     Entry m_entries[1 << Bits];
 };
