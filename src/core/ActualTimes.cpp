@@ -225,14 +225,40 @@ bool isBreakGap(int code, bool breakIsNoWork)
 // The first and last slot of the planned work: the first and last slot that
 // is neither empty nor (with `BTimeFlg`) a break. first > last when there is
 // none.
+// A plan kept for many days also lists the gap slots (empty, or breaks
+// with `BTimeFlg`) between them, in slot order; gapCount is -1 when they are
+// not listed and are looked for slot by slot.
 struct WorkSpan
 {
     int first = 0;
     int last = -1;
+    int gapCount = -1;
+    uint8_t gaps[SlotCount];
     bool any() const { return first <= last; }
 };
 
-WorkSpan slotWorkSpan(bool breakIsNoWork, const TSlotCodes &planned)
+// Calls gapFound(i) for each gap slot i of the plan from `from` to `to`
+// (within the span), in slot order.
+template<typename F>
+void forEachGap(bool breakIsNoWork, const TSlotCodes &planned, const WorkSpan &span, int from, int to, F &&gapFound)
+{
+    if (span.gapCount >= 0) {
+        for (int j = 0; j < span.gapCount; ++j) {
+            const int i = span.gaps[j];
+            if (i > to)
+                break;
+            if (i >= from)
+                gapFound(i);
+        }
+        return;
+    }
+    for (int i = from; i <= to; ++i) {
+        if (isBreakGap(planned[i], breakIsNoWork))
+            gapFound(i);
+    }
+}
+
+WorkSpan slotWorkSpan(bool breakIsNoWork, const TSlotCodes &planned, bool listGaps = false)
 {
     auto isWork = [breakIsNoWork](int c) { return !(c == 0 || (breakIsNoWork && c == 80)); };
     WorkSpan span;
@@ -246,6 +272,13 @@ WorkSpan slotWorkSpan(bool breakIsNoWork, const TSlotCodes &planned)
         --last;
     span.first = first;
     span.last = last;
+    if (listGaps) {
+        span.gapCount = 0;
+        for (int i = first; i <= last; ++i) {
+            if (isBreakGap(planned[i], breakIsNoWork))
+                span.gaps[span.gapCount++] = static_cast<uint8_t>(i);
+        }
+    }
     return span;
 }
 
@@ -258,10 +291,7 @@ long double slotBreakHours(
     long double sum = 0;
     const int from = std::max(span.first, covered.First);
     const int to = std::min(span.last, covered.Last);
-    for (int i = from; i <= to; ++i) {
-        if (isBreakGap(planned[i], settings.BTimeFlg))
-            sum += covered.at(i);
-    }
+    forEachGap(settings.BTimeFlg, planned, span, from, to, [&](int i) { sum += covered.at(i); });
     return sum;
 }
 
@@ -345,11 +375,11 @@ TClassHours slotClassHours(const TBasicInf &settings, const ParsedGrid &grid, co
         const int *gridCodes = grid.codes.data();
         const int from = std::max(span.first, covered.First);
         const int to = std::min(span.last, covered.Last);
-        for (int i = from; i <= to; ++i) {
+        forEachGap(settings.BTimeFlg, planned, span, from, to, [&](int i) {
             const long double h = covered.at(i);
-            if (isBreakGap(planned[i], settings.BTimeFlg) && h > 0)
+            if (h > 0)
                 classes[slotClass(gridCodes, planned[i], i)] -= h;
-        }
+        });
     }
     // Hours of no class count nowhere.
     classes[0] = 0;
@@ -548,9 +578,12 @@ bool calcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, b
         TCoveredSlotHours covered;
         TimeRangeToCoveredSlotHours(s, result.Start, result.End, covered);
         // A day without a plan has no planned work to look for.
-        WorkSpan span;
-        if (hasPlannedSlots)
-            span = spans ? spans[settings.BTimeFlg ? 1 : 0] : slotWorkSpan(settings.BTimeFlg, planned);
+        static const WorkSpan noSpan {};
+        WorkSpan computed;
+        const WorkSpan *known = spans ? &spans[settings.BTimeFlg ? 1 : 0] : nullptr;
+        if (hasPlannedSlots && !known)
+            computed = slotWorkSpan(settings.BTimeFlg, planned);
+        const WorkSpan &span = !hasPlannedSlots ? noSpan : (known ? *known : computed);
         result.BreakTotal = slotBreakHours(settings, planned, span, covered);
         result.WorkTotal = RoundDigits(16, result.End - result.Start - result.BreakTotal);
         const TClassHours classes = slotClassHours(settings, grid, planned, span, covered);
@@ -603,8 +636,8 @@ bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots,
         nextToReplace = (nextToReplace + 1) % kept;
         p.text = plannedSlots;
         readSlotCodes(plannedSlots, p.codes);
-        p.spans[0] = slotWorkSpan(false, p.codes);
-        p.spans[1] = slotWorkSpan(true, p.codes);
+        p.spans[0] = slotWorkSpan(false, p.codes, true);
+        p.spans[1] = slotWorkSpan(true, p.codes, true);
         plan = &p;
     }
     return calcActualWorkTimes(settings, plan->codes, !plannedSlots.isEmpty(), plan->spans, plannedStart,
