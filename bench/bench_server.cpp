@@ -102,10 +102,11 @@ Timing throughLibpq(const Server &s, const QString &database)
     run(conn, "BEGIN");
     const QDate start(2024, 1, 1);
     const int count = 4 + numbers;
-    std::vector<QByteArray> values(size_t(count), QByteArray());
-    std::vector<const char *> pointers(size_t(count), nullptr);
-    std::vector<int> lengths(size_t(count), 0);
-    std::vector<int> formats(size_t(count), 0);
+    const size_t columns = static_cast<size_t>(count);
+    std::vector<QByteArray> values(columns);
+    std::vector<const char *> pointers(columns, nullptr);
+    std::vector<int> lengths(columns, 0);
+    std::vector<int> formats(columns, 0);
     formats[3] = 1;
     for (int d = 0; d < days; ++d) {
         values[0] = start.addDays(d).toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
