@@ -105,13 +105,14 @@ inline QByteArray quoted(const QString &value)
     return QStringLiteral("'%1'").arg(v).toUtf8();
 }
 
-// Runs one statement on the server's maintenance database; the first value
-// of its result.
-inline QString adminValue(const QString &sql)
+// Runs SQL on a database of the server (its maintenance database when none
+// is named); the first value of its result.
+inline QString adminValue(const QString &sql, const QString &database = QStringLiteral("postgres"))
 {
     const ConnInfo info = connInfo();
-    const QByteArray conninfo = "host=" + quoted(info.host) + " port=" + QByteArray::number(info.port)
-        + " user=" + quoted(info.user) + " password=" + quoted(info.password) + " dbname=postgres connect_timeout=10 sslmode=disable";
+    const QByteArray conninfo = "host=" + quoted(info.host) + " port=" + QByteArray::number(info.port) + " user="
+        + quoted(info.user) + " password=" + quoted(info.password) + " dbname=" + quoted(database)
+        + " connect_timeout=10 sslmode=disable";
     PGconn *conn = PQconnectdb(conninfo.constData());
     if (PQstatus(conn) != CONNECTION_OK) {
         const std::string message = PQerrorMessage(conn);
@@ -236,6 +237,13 @@ inline void setDirectory(DbDatabase &db, const QString &folder)
     if (session->sessionType() != DbSession::SessionType::Remote)
         useFor(*session, folder);
     db.setRemoteDatabase(database);
+}
+
+// Runs SQL past the engine on the server database standing for a folder
+// (what tests do to the SQLite file of a folder locally).
+inline void runRawSql(const QString &folder, const QString &sql)
+{
+    detail::adminValue(sql, databaseFor(folder));
 }
 
 } // namespace ServerDb

@@ -421,11 +421,51 @@ PGresult *DbPgConnection::runWatched(
     return last ? last : PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
 }
 
+PGresult *DbPgConnection::runPipelined(const QByteArray &name, const DbPgSql &sql, int count,
+    const char *const *values, const int *lengths, const int *formats)
+{
+    // The savepoint, the statement and the release go to the server
+    // together: one round trip instead of three, row after row.
+    if (!PQenterPipelineMode(m_conn))
+        fail(nullptr, QString::fromUtf8(sql.text).left(300));
+    PQsendQueryParams(m_conn, "SAVEPOINT engine_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    PQsendQueryPrepared(m_conn, name.constData(), count, values, lengths, formats, 0);
+    PQsendQueryParams(m_conn, "RELEASE SAVEPOINT engine_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    PQpipelineSync(m_conn);
+    PGresult *results[3] = {nullptr, nullptr, nullptr};
+    for (PGresult *&result : results) {
+        result = PQgetResult(m_conn);
+        if (!result)
+            break; // the connection broke
+        while (PGresult *more = PQgetResult(m_conn))
+            PQclear(more);
+    }
+    for (int guard = 0; guard < 4; ++guard) {
+        PGresult *r = PQgetResult(m_conn);
+        const bool sync = r && PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync || !r)
+            break;
+    }
+    PQexitPipelineMode(m_conn);
+    PQclear(results[0]);
+    PQclear(results[2]);
+    PGresult *res = results[1];
+    const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT engine_statement; RELEASE SAVEPOINT engine_statement"));
+        fail(res, QString::fromUtf8(sql.text).left(300));
+    }
+    return res;
+}
+
 PGresult *DbPgConnection::runGuarded(const QByteArray &name, const DbPgSql &sql, int count,
     const char *const *values, const int *lengths, const int *formats)
 {
     sendClock(sql.usesNow);
     const bool guarded = inTransaction();
+    if (guarded && !progress)
+        return runPipelined(name, sql, count, values, lengths, formats);
     if (guarded)
         PQclear(PQexec(m_conn, "SAVEPOINT engine_statement"));
     PGresult *res = progress ? runWatched(name, count, values, lengths, formats)

@@ -116,6 +116,8 @@ private:
     explicit DbPgConnection(pg_conn *conn) : m_conn(conn) { }
     pg_result *run(const QString &sql, const QStringList &params);
     void readDeclarations();
+    pg_result *runPipelined(const QByteArray &name, const DbPgSql &sql, int count, const char *const *values,
+        const int *lengths, const int *formats);
     pg_result *runWatched(
         const QByteArray &name, int count, const char *const *values, const int *lengths, const int *formats);
     void sendClock(bool now);
