@@ -409,9 +409,8 @@ bool seventeenDecimalValue(long double t, long double &value)
     static thread_local LongDoubleMemo<long double, 11> memo;
     const long double r = memo.get(t, [](long double x) {
         long double read = 0;
-        return RoundHalfEvenToDecimalPlaces(x, x < 10 ? 17 : 16, read)
-            ? read
-            : std::numeric_limits<long double>::quiet_NaN();
+        return RoundHalfEvenToDecimalPlaces(x, x < 10 ? 17 : 16, read) ? read
+                                                                       : std::numeric_limits<long double>::quiet_NaN();
     });
     if (std::isnan(r))
         return false;
@@ -537,8 +536,8 @@ bool calcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, b
     const long double out = TimeTextToDayHours(punches.OutPunch, s, outHours, outMinutes);
     result.Start = snapToPlanned(
         settings.Hayade, 0, plannedStart, roundClockPunch(settings.KRound1, settings.InTime, in, inHours, inMinutes));
-    result.End = snapToPlanned(settings.Hayade, 1, plannedEnd,
-        roundClockPunch(settings.KRound2, settings.OutTime, out, outHours, outMinutes));
+    result.End = snapToPlanned(
+        settings.Hayade, 1, plannedEnd, roundClockPunch(settings.KRound2, settings.OutTime, out, outHours, outMinutes));
     if (!std::isfinite(result.Start) || !std::isfinite(result.End))
         return false;
     // A missing clock-in or clock-out is no worked time at all, not time
@@ -603,8 +602,7 @@ bool calcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, b
 bool CalcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, bool hasPlannedSlots,
     long double plannedStart, long double plannedEnd, const TPunches &punches, TActualTimes &result)
 {
-    return calcActualWorkTimes(
-        settings, planned, hasPlannedSlots, nullptr, plannedStart, plannedEnd, punches, result);
+    return calcActualWorkTimes(settings, planned, hasPlannedSlots, nullptr, plannedStart, plannedEnd, punches, result);
 }
 
 bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots, long double plannedStart,
@@ -640,8 +638,8 @@ bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots,
         p.spans[1] = slotWorkSpan(true, p.codes, true);
         plan = &p;
     }
-    return calcActualWorkTimes(settings, plan->codes, !plannedSlots.isEmpty(), plan->spans, plannedStart,
-        plannedEnd, punches, result);
+    return calcActualWorkTimes(
+        settings, plan->codes, !plannedSlots.isEmpty(), plan->spans, plannedStart, plannedEnd, punches, result);
 }
 
 bool CalcActualWorkTimes(const TBasicInf &settings, bool holiday, const QString &plannedSlots, long double plannedStart,

@@ -6,14 +6,6 @@
 #include <iterator>
 #include <limits>
 
-// std::trunc and std::round of a long double with the very same results,
-// signed zeros included. The library versions switch the FPU's rounding mode
-// around each call, which stalls it; these add and take away 1.5 x 2^63,
-// which leaves a whole number rounded to the nearest (magnitudes below 2^62
-// lie where the spacing of long doubles is exactly 1), and step back one where
-// that went the wrong way. Larger magnitudes, infinities and NaNs are whole
-// already or go to the library, as does every value where long double is not
-// the 64-bit-mantissa format this relies on.
 namespace RoundingDetail {
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -32,6 +24,15 @@ inline bool hasTruncatingStore()
 
 } // namespace RoundingDetail
 
+// std::trunc and std::round of a long double with the very same results,
+// signed zeros included. The library versions switch the FPU's rounding mode
+// around each call, which stalls it. Truncation uses FISTTP where the FPU has
+// it; otherwise, and for rounding, these add and take away 1.5 x 2^63,
+// which leaves a whole number rounded to the nearest (magnitudes below 2^62
+// lie where the spacing of long doubles is exactly 1), and step back one where
+// that went the wrong way. Larger magnitudes, infinities and NaNs are whole
+// already or go to the library, as does every value where long double is not
+// the 64-bit-mantissa format this relies on.
 inline long double truncateToWhole(long double x)
 {
 #if defined(__x86_64__) && defined(__GNUC__)

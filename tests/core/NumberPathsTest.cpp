@@ -61,6 +61,15 @@ TEST(NumberPaths, WholeNumbersAsTheLibraryGivesThem)
     for (long double x : edges) {
         EXPECT_TRUE(sameBits(truncateToWhole(x), std::trunc(x))) << show(x);
         EXPECT_TRUE(sameBits(roundToWhole(x), std::round(x))) << show(x);
+        // The integer form: the same whole number, as far as 2^62.
+        long double truncated = 0;
+        long long whole = 7;
+        const bool inRange = std::fabs(x) < 0x1p62L;
+        EXPECT_EQ(truncateToInteger(x, truncated, whole), inRange) << show(x);
+        EXPECT_TRUE(sameBits(truncated, std::trunc(x))) << show(x);
+        if (inRange) {
+            EXPECT_EQ(static_cast<long double>(whole), std::trunc(x)) << show(x);
+        }
     }
     std::mt19937_64 random(20260101);
     for (int n = 0; n < 200000; ++n) {
