@@ -174,7 +174,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the program showed no frame\n");
         return 1;
     }
-    auto median = [](std::vector<double> runs) {
+    auto sorted = [](std::vector<double> runs) {
         std::sort(runs.begin(), runs.end());
         return runs;
     };
@@ -186,7 +186,7 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    sample = median(sample);
+    sample = sorted(sample);
 
     qputenv("XDG_DATA_HOME", share.toUtf8());
     const int planned = growSampleShop(home);
@@ -201,7 +201,7 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    runs = median(runs);
+    runs = sorted(runs);
     std::printf("start-up to first frame, first run (builds the sample database): %.1f ms\n", first);
     std::printf("start-up to first frame, sample shop: median %.1f ms (%zu runs)\n", sample[sample.size() / 2],
         sample.size());
