@@ -5,7 +5,7 @@
 // their pattern colours and the period's time cards, every column read).
 
 #include "BenchShop.h"
-#include "ResultHash.h"
+#include "GridHash.h"
 #include "controls/StrGridEx.h"
 
 #include "core/DbSchema.h"
@@ -93,12 +93,8 @@ int readAll(sqlite3 *db, const char *sql)
     return readAllRows(db, sql, "2024-05-01", "2024-05-31");
 }
 
-void addText(ResultHash &hash, const QString &text)
-{
-    hash.add(text.constData(), int(text.size() * sizeof(QChar)));
-}
-
-// Every text the load left on the month grid and its summary grids, and every
+// Every text the load left on the month grid and its summary grids (the
+// month grid's employee columns lie beyond its shown columns), and every
 // cell object's pattern, colours, slots and values.
 uint64_t screenHash(const TfmStSpec &screen)
 {

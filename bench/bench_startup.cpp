@@ -168,40 +168,34 @@ int main(int argc, char **argv)
     if (!env.contains(QStringLiteral("DISPLAY")) && !env.contains(QStringLiteral("WAYLAND_DISPLAY")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
-    bool ok = false;
-    const double first = runOnce(program, env, ok);
-    if (!ok) {
-        std::fprintf(stderr, "the program showed no frame\n");
-        return 1;
-    }
-    auto median = [](std::vector<double> runs) {
+    // The times of count runs, quickest first; empty when a run showed no
+    // frame.
+    auto timedRuns = [&](int count) {
+        std::vector<double> runs;
+        for (int i = 0; i < count; ++i) {
+            bool ok = false;
+            runs.push_back(runOnce(program, env, ok));
+            if (!ok) {
+                std::fprintf(stderr, "the program showed no frame\n");
+                return std::vector<double>();
+            }
+        }
         std::sort(runs.begin(), runs.end());
         return runs;
     };
-    std::vector<double> sample;
-    for (int i = 0; i < 5; ++i) {
-        sample.push_back(runOnce(program, env, ok));
-        if (!ok) {
-            std::fprintf(stderr, "the program showed no frame\n");
-            return 1;
-        }
-    }
-    sample = median(sample);
+    const std::vector<double> firstRun = timedRuns(1);
+    const std::vector<double> sample = timedRuns(5);
+    if (firstRun.empty() || sample.empty())
+        return 1;
+    const double first = firstRun.front();
 
     qputenv("XDG_DATA_HOME", share.toUtf8());
     const int planned = growSampleShop(home);
     if (planned <= 0)
         return 1;
-
-    std::vector<double> runs;
-    for (int i = 0; i < 10; ++i) {
-        runs.push_back(runOnce(program, env, ok));
-        if (!ok) {
-            std::fprintf(stderr, "the program showed no frame\n");
-            return 1;
-        }
-    }
-    runs = median(runs);
+    const std::vector<double> runs = timedRuns(10);
+    if (runs.empty())
+        return 1;
     std::printf("start-up to first frame, first run (builds the sample database): %.1f ms\n", first);
     std::printf("start-up to first frame, sample shop: median %.1f ms (%zu runs)\n", sample[sample.size() / 2],
         sample.size());

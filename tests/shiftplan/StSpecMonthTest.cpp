@@ -343,6 +343,31 @@ TEST_F(StSpecMonthTest, PeriodLengthsFollowTheClosingDayAndAnEmptySectionIsReadO
     EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
 }
 
+TEST_F(StSpecMonthTest, ASectionOrPlaceShowsItsEmployeesWithTheirStoredCells)
+{
+    TfmStSpec *s = openMonth();
+    ASSERT_NE(s, nullptr);
+    choose(s->SectionItem, QStringLiteral("支店"));
+    ASSERT_EQ(s->MonthGrid->RowCount(), 3);
+    EXPECT_EQ(s->MonthGrid->Cells(41, 2), QStringLiteral("E003"));
+    const TObjSpecMonth *branch = cellOf(s, QStringLiteral("E003"), may20);
+    ASSERT_NE(branch, nullptr);
+    EXPECT_TRUE(branch->Stored);
+    EXPECT_EQ(branch->PatternName, QStringLiteral("早番"));
+    EXPECT_EQ(branch->hours(), 1);
+
+    choose(s->SectionItem, QStringLiteral("本店"));
+    choose(s->BelongItem, QStringLiteral("キッチン"));
+    ASSERT_EQ(s->MonthGrid->RowCount(), 3);
+    EXPECT_EQ(s->MonthGrid->Cells(41, 2), QStringLiteral("E002"));
+    const TObjSpecMonth *kitchen = cellOf(s, QStringLiteral("E002"), may20);
+    ASSERT_NE(kitchen, nullptr);
+    EXPECT_TRUE(kitchen->Stored);
+    EXPECT_EQ(kitchen->PatternName, QStringLiteral("休み"));
+    EXPECT_EQ((*kitchen)[TObjSpecMonth::VacationCode], QStringLiteral("1"));
+    EXPECT_FALSE(cellOf(s, QStringLiteral("E002"), may21)->Stored);
+}
+
 // ---------------------------------------------------------------------------
 // Mouse editing
 
