@@ -257,6 +257,7 @@ void TfmStHope::buildForm()
     left->addWidget(Dispanel2);
     EmpItem = new QListWidget(BaseLPanel);
     EmpItem->setObjectName(QStringLiteral("EmpItem"));
+    EmpItem->setItemDelegate(new ViewKit::ListSizeDelegate(EmpItem));
     connect(EmpItem, &QListWidget::currentRowChanged, this, [this] { EmpItemClick(); });
     left->addWidget(EmpItem, 1);
     WorkBtnGrid = new TStrGridEx(BaseLPanel);
