@@ -799,9 +799,8 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
     if (!dm1 || m_code.isEmpty())
         return;
     // One read of the employee's rows of the period as stored now, each with
-    // the colours of its pattern, then every day.
-    // The period's calendar rows come with them (Kind 1), for the holiday
-    // marks.
+    // the colours of its pattern, and of the period's calendar rows (Kind 1)
+    // for the holiday marks; then every day.
     DbQuery &hope = readQuery(m_hopeRows,
         QStringLiteral("SELECT 0 AS Kind, H.Date, H.Shift, H.worksch, H.StartTime, H.EndTime, H.TotalTime, "
                        "H.BreakTime, P.ID AS PatternID, P.Color1 AS vColor1, P.Color2 AS vColor2, NULL AS Holiday "
