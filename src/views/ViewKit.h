@@ -60,7 +60,7 @@ int OpenPeriodShifts(
 class PaddedTimes
 {
 public:
-    explicit PaddedTimes(bool wrap) : m_wrap(wrap) {}
+    explicit PaddedTimes(bool wrap) : m_wrap(wrap) { }
     QString of(const DbField &field);
 
 private:
@@ -111,8 +111,8 @@ private:
         bool operator==(const Key &other) const = default;
         friend size_t qHash(const Key &key, size_t seed = 0)
         {
-            return qHashMulti(seed, key.text, key.font, key.style, key.features, key.decoration.width(),
-                key.decoration.height());
+            return qHashMulti(
+                seed, key.text, key.font, key.style, key.features, key.decoration.width(), key.decoration.height());
         }
     };
     mutable QHash<Key, QSize> m_sizes;

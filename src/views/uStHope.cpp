@@ -670,8 +670,8 @@ void TfmStHope::FillHolidayMarks()
     if (!dm1 || !m_period.Start.isValid())
         return;
     // The calendar rows of the shown period, read in one pass.
-    DbQuery &calendar = readQuery(m_calendarRows,
-        QStringLiteral("SELECT Date, Holiday FROM Calendar WHERE Date >= :SDate AND Date <= :EDate"));
+    DbQuery &calendar = readQuery(
+        m_calendarRows, QStringLiteral("SELECT Date, Holiday FROM Calendar WHERE Date >= :SDate AND Date <= :EDate"));
     calendar.paramByName(QStringLiteral("SDate")).setValue(m_period.Start);
     calendar.paramByName(QStringLiteral("EDate")).setValue(m_period.End);
     calendar.open();

@@ -226,8 +226,9 @@ TEST_F(StHopeLoadTest, TheDateColumnTellsTheHolidayName)
 TEST_F(StHopeLoadTest, TwoPatternsOfOneNameColourADayAsTheFirstByNumber)
 {
     buildShop([](DbDatabase &db) {
-        run(db, QStringLiteral("INSERT INTO clsPattern (ID, Name, Color1, Color2) VALUES (9, '早番', 7, 8), "
-                               "(0, '遅番', 5, 6)"));
+        run(db,
+            QStringLiteral("INSERT INTO clsPattern (ID, Name, Color1, Color2) VALUES (9, '早番', 7, 8), "
+                           "(0, '遅番', 5, 6)"));
     });
     TfmStHope *s = open();
     ASSERT_NE(s, nullptr);
