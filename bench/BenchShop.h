@@ -108,8 +108,10 @@ inline void checkSqlite(int rc, sqlite3 *db)
 }
 
 // Steps a prepared statement to its end, reading every column as a caller
-// would; returns the row count. The statement is left for the caller to reset
-// or finalize.
+// would: a number as a number, a text or blob with its length (asking a
+// number for its length would turn it into text, which no caller needs);
+// returns the row count. The statement is left for the caller to reset or
+// finalize.
 inline int stepAllRows(sqlite3 *db, sqlite3_stmt *stmt)
 {
     int rows = 0;
@@ -117,8 +119,22 @@ inline int stepAllRows(sqlite3 *db, sqlite3_stmt *stmt)
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-            sink += sqlite3_column_double(stmt, c);
-            sink += sqlite3_column_bytes(stmt, c);
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                sink += double(sqlite3_column_int64(stmt, c));
+                break;
+            case SQLITE_FLOAT:
+                sink += sqlite3_column_double(stmt, c);
+                break;
+            case SQLITE_TEXT:
+                sink += sqlite3_column_text(stmt, c)[0] + sqlite3_column_bytes(stmt, c);
+                break;
+            case SQLITE_BLOB:
+                sink += (sqlite3_column_blob(stmt, c) != nullptr) + sqlite3_column_bytes(stmt, c);
+                break;
+            default:
+                break;
+            }
         }
         ++rows;
     }

@@ -114,8 +114,8 @@ double plainSqlite(const QString &file, bool withTheRest, int &rows)
                     "WHERE H.Code=?1 AND H.Date>=?2 AND H.Date<=?3",
                     -1, &reads.rows, nullptr),
         db);
-    checkSqlite(sqlite3_prepare_v2(db, "SELECT Date, Holiday FROM Calendar WHERE Date>=?1 AND Date<=?2", -1,
-                    &reads.calendar, nullptr),
+    checkSqlite(sqlite3_prepare_v2(
+                    db, "SELECT Date, Holiday FROM Calendar WHERE Date>=?1 AND Date<=?2", -1, &reads.calendar, nullptr),
         db);
     checkSqlite(sqlite3_prepare_v2(db,
                     "SELECT Employ, SecName, AffName, WorkName, Sex FROM Employee1 WHERE Code=?1 "

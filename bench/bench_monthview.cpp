@@ -121,8 +121,8 @@ void addMonth(ResultHash &hash, const TfmStMonth &screen)
             hash.add(uint64_t(cell != nullptr));
             if (!cell)
                 continue;
-            for (const QString *text : {&cell->Shift, &cell->StartTime, &cell->EndTime, &cell->StTime1,
-                     &cell->EdTime1, &cell->StTime2, &cell->EdTime2})
+            for (const QString *text : {&cell->Shift, &cell->StartTime, &cell->EndTime, &cell->StTime1, &cell->EdTime1,
+                     &cell->StTime2, &cell->EdTime2})
                 addText(hash, *text);
             hash.add(cell->TotalTime);
             hash.add(uint64_t(cell->Color1));
@@ -193,8 +193,8 @@ int main(int argc, char **argv)
         plain = std::min(plain, plainSqlite(copy, false, rows));
         counted = std::min(counted, plainSqlite(copy, true, countedRows));
     }
-    std::printf("BuildMonthView: %d cells in %.3f s; plain SQLite %d rows in %.3f s (ratio %.2fx), best of 5 each\n", cells,
-        plainBest, rows, plain, plainBest / plain);
+    std::printf("BuildMonthView: %d cells in %.3f s; plain SQLite %d rows in %.3f s (ratio %.2fx), best of 5 each\n",
+        cells, plainBest, rows, plain, plainBest / plain);
     std::printf("BuildMonthView with 勤務集計: %.3f s (best of 5); plain SQLite %d rows in %.3f s\n", countsBest,
         countedRows, counted);
     std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));

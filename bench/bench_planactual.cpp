@@ -141,8 +141,8 @@ int main(int argc, char **argv)
         for (int r = 0; r < screen.StrGridEx3->RowCount(); ++r)
             for (int c = 0; c < screen.StrGridEx3->ColCount(); ++c)
                 if (const TObjYojitu *cell = screen.matrixCell(c, r))
-                    for (double x : {cell->TotalTime, cell->KTotalTime, cell->TSai, cell->Wages, cell->KWages,
-                             cell->WSai})
+                    for (double x :
+                        {cell->TotalTime, cell->KTotalTime, cell->TSai, cell->Wages, cell->KWages, cell->WSai})
                         hash.add(x);
         if (results[0].screenRows != 31 || results[1].screenRows != 31 || filled != Employees * 31) {
             std::fprintf(stderr, "the screen showed %d, %d days and %d cells\n", results[0].screenRows,

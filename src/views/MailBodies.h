@@ -51,7 +51,7 @@ QString MailBodyText(const QList<MailPlannedDay> &days, const MailBodyOptions &o
 class MailBodyWriter
 {
 public:
-    explicit MailBodyWriter(const MailBodyOptions &options) : m_options(options) {}
+    explicit MailBodyWriter(const MailBodyOptions &options) : m_options(options) { }
     QString bodyText(const QList<MailPlannedDay> &days);
 
 private:

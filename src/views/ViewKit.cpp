@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QProgressBar>
+#include <QStyle>
 
 #include <cstring>
 
@@ -121,6 +122,24 @@ int OpenPeriodShifts(
         ShowDatabaseError(e);
         return 0;
     }
+}
+
+QSize ListSizeDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // Items with anything but a text (an icon, a check box, a size of their
+    // own) are measured each time.
+    const QVariant text = index.data(Qt::DisplayRole);
+    if (text.typeId() != QMetaType::QString || index.data(Qt::DecorationRole).isValid()
+        || index.data(Qt::CheckStateRole).isValid() || index.data(Qt::SizeHintRole).isValid()
+        || index.data(Qt::FontRole).isValid())
+        return QStyledItemDelegate::sizeHint(option, index);
+    const QWidget *widget = option.widget;
+    const Key key {text.toString(), option.font, quintptr(widget ? widget->style() : nullptr), int(option.features),
+        option.decorationSize};
+    auto found = m_sizes.constFind(key);
+    if (found == m_sizes.constEnd())
+        found = m_sizes.insert(key, QStyledItemDelegate::sizeHint(option, index));
+    return *found;
 }
 
 QString PaddedTimes::of(const DbField &field)

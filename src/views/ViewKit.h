@@ -3,9 +3,11 @@
 #include "core/WinColors.h"
 
 #include <QDate>
+#include <QFont>
 #include <QHash>
 #include <QRect>
 #include <QString>
+#include <QStyledItemDelegate>
 
 #include <functional>
 
@@ -58,7 +60,7 @@ int OpenPeriodShifts(
 class PaddedTimes
 {
 public:
-    explicit PaddedTimes(bool wrap) : m_wrap(wrap) {}
+    explicit PaddedTimes(bool wrap) : m_wrap(wrap) { }
     QString of(const DbField &field);
 
 private:
@@ -87,6 +89,34 @@ void paintWeekdayCell(QPainter &p, const QRect &rect, TColor back, const QDate &
 // of the sex.
 void paintNameCell(QPainter &p, const TStrGridEx *grid, int row, const QRect &rect, int staffSort, int firstColor,
     int sexCell, const QRect &textRect);
+
+// The item delegate of an employee list: item sizes as the standard delegate
+// gives them, each worked out once per text, font and style. A list widget
+// asks again for the sizes of both items whenever the current item changes,
+// and each asking lays out the text anew.
+class ListSizeDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    struct Key
+    {
+        QString text;
+        QFont font;
+        quintptr style = 0;
+        int features = 0;
+        QSize decoration;
+        bool operator==(const Key &other) const = default;
+        friend size_t qHash(const Key &key, size_t seed = 0)
+        {
+            return qHashMulti(
+                seed, key.text, key.font, key.style, key.features, key.decoration.width(), key.decoration.height());
+        }
+    };
+    mutable QHash<Key, QSize> m_sizes;
+};
 
 } // namespace ViewKit
 

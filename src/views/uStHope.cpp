@@ -257,6 +257,7 @@ void TfmStHope::buildForm()
     left->addWidget(Dispanel2);
     EmpItem = new QListWidget(BaseLPanel);
     EmpItem->setObjectName(QStringLiteral("EmpItem"));
+    EmpItem->setItemDelegate(new ViewKit::ListSizeDelegate(EmpItem));
     connect(EmpItem, &QListWidget::currentRowChanged, this, [this] { EmpItemClick(); });
     left->addWidget(EmpItem, 1);
     WorkBtnGrid = new TStrGridEx(BaseLPanel);
@@ -669,8 +670,8 @@ void TfmStHope::FillHolidayMarks()
     if (!dm1 || !m_period.Start.isValid())
         return;
     // The calendar rows of the shown period, read in one pass.
-    DbQuery &calendar = readQuery(m_calendarRows,
-        QStringLiteral("SELECT Date, Holiday FROM Calendar WHERE Date >= :SDate AND Date <= :EDate"));
+    DbQuery &calendar = readQuery(
+        m_calendarRows, QStringLiteral("SELECT Date, Holiday FROM Calendar WHERE Date >= :SDate AND Date <= :EDate"));
     calendar.paramByName(QStringLiteral("SDate")).setValue(m_period.Start);
     calendar.paramByName(QStringLiteral("EDate")).setValue(m_period.End);
     calendar.open();
@@ -798,9 +799,8 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
     if (!dm1 || m_code.isEmpty())
         return;
     // One read of the employee's rows of the period as stored now, each with
-    // the colours of its pattern, then every day.
-    // The period's calendar rows come with them (Kind 1), for the holiday
-    // marks.
+    // the colours of its pattern, and of the period's calendar rows (Kind 1)
+    // for the holiday marks; then every day.
     DbQuery &hope = readQuery(m_hopeRows,
         QStringLiteral("SELECT 0 AS Kind, H.Date, H.Shift, H.worksch, H.StartTime, H.EndTime, H.TotalTime, "
                        "H.BreakTime, P.ID AS PatternID, P.Color1 AS vColor1, P.Color2 AS vColor2, NULL AS Holiday "

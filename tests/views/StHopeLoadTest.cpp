@@ -223,6 +223,25 @@ TEST_F(StHopeLoadTest, TheDateColumnTellsTheHolidayName)
     EXPECT_EQ(hint(0, QDate(2024, 5, 3)), QStringLiteral("憲法記念日"));
 }
 
+TEST_F(StHopeLoadTest, TwoPatternsOfOneNameColourADayAsTheFirstByNumber)
+{
+    buildShop([](DbDatabase &db) {
+        run(db,
+            QStringLiteral("INSERT INTO clsPattern (ID, Name, Color1, Color2) VALUES (9, '早番', 7, 8), "
+                           "(0, '遅番', 5, 6)"));
+    });
+    TfmStHope *s = open();
+    ASSERT_NE(s, nullptr);
+    const int d20 = dayRow(QDate(2024, 5, 20));
+    // The shift and its font and brush colours.
+    auto shown = [s, d20] {
+        return QStringList {s->EditGrid1->Cells(2, d20), s->EditGrid1->Cells(5, d20), s->EditGrid1->Cells(6, d20)};
+    };
+    EXPECT_EQ(shown(), (QStringList {QStringLiteral("早番"), QStringLiteral("255"), QStringLiteral("65535")}));
+    s->EmpItem->setCurrentRow(1);
+    EXPECT_EQ(shown(), (QStringList {QStringLiteral("遅番"), QStringLiteral("5"), QStringLiteral("6")}));
+}
+
 TEST_F(StHopeLoadTest, AnEmployeeWithoutWishesLeavesTheStoredWishesCounted)
 {
     buildShop([](DbDatabase &db) { run(db, QStringLiteral("DELETE FROM clsPattern")); });
