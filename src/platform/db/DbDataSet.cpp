@@ -153,6 +153,7 @@ void DbDataSet::stashFields()
     m_columnIndex.clear();
     m_orderColumns.clear();
     m_lastFoundField = -1;
+    m_nextGuess.clear();
 }
 
 // --- following the store -------------------------------------------------------
@@ -238,6 +239,7 @@ void DbDataSet::buildFields()
         m_columnIndex = std::move(cache->columnIndex);
         m_orderColumns = std::move(cache->orderColumns);
         m_lastFoundField = -1;
+        resetGuesses();
         return;
     }
     m_fields.clear();
@@ -287,6 +289,15 @@ void DbDataSet::buildFields()
         def.type = l.type;
         addField(def, -1, true);
     }
+    resetGuesses();
+}
+
+void DbDataSet::resetGuesses()
+{
+    const size_t count = m_fields.size();
+    m_nextGuess.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        m_nextGuess[i] = int(i + 1 < count ? i + 1 : 0);
 }
 
 void DbDataSet::setFieldNames(const QStringList &names)
@@ -304,37 +315,25 @@ DbField *DbDataSet::field(int index) const
     return m_fields.at(size_t(index)).get();
 }
 
-DbField *DbDataSet::findField(const QString &name) const
+DbField *DbDataSet::findFieldSlowly(const QString &name) const
 {
-    // Callers go through the same fields in the same order row after row:
-    // the field after the last one found is the usual answer.
-    const int count = int(m_fields.size());
-    if (count > 0) {
-        const int guess = m_lastFoundField + 1 < count ? m_lastFoundField + 1 : 0;
-        const QString &known = m_fields.at(size_t(guess))->def().name;
-        // (Compared in place: field names are short, and this runs for every
-        // field of every row.)
-        if (m_firstOfName.at(guess) && known.size() == name.size()
-            && std::memcmp(known.constData(), name.constData(), size_t(name.size()) * sizeof(QChar)) == 0) {
-            m_lastFoundField = guess;
-            return m_fields.at(size_t(guess)).get();
-        }
-    }
     int i = m_fieldExact.value(name, -1);
     if (i < 0)
         i = m_fieldIndex.value(name.toLower(), -1);
     if (i < 0)
         return nullptr;
+    // The next time this field is guessed after the one before it.
+    if (m_lastFoundField >= 0 && size_t(m_lastFoundField) < m_nextGuess.size())
+        m_nextGuess[size_t(m_lastFoundField)] = i;
     m_lastFoundField = i;
     return m_fields.at(size_t(i)).get();
 }
 
-DbField *DbDataSet::fieldByName(const QString &name) const
+DbField *DbDataSet::fieldByNameSlowly(const QString &name) const
 {
-    DbField *f = findField(name);
-    if (!f)
-        throw EDatabaseError(QStringLiteral("フィールド '%1' が見つかりません").arg(name));
-    return f;
+    if (DbField *f = findFieldSlowly(name))
+        return f;
+    throw EDatabaseError(QStringLiteral("フィールド '%1' が見つかりません").arg(name));
 }
 
 QStringList DbDataSet::fieldNames() const
@@ -722,7 +721,15 @@ const QVariant &DbDataSet::fieldValueRef(const DbField *field, QVariant &compute
         computed = QVariant();
         return computed;
     }
-    return loadedRow(rowAt(m_current)).values.at(column);
+    // The current row is read already (moveTo reads it) unless the store
+    // changed since: only then is it read again.
+    const int rowIndex = rowAt(m_current);
+    const Row &r = *m_rows[size_t(rowIndex)];
+    if (!r.values.isEmpty() && !isStale(r)) {
+        m_lastLoaded = rowIndex;
+        return r.values[column];
+    }
+    return loadedRow(rowIndex).values.at(column);
 }
 
 void DbDataSet::setFieldValue(const DbField *field, QVariant value)
@@ -732,6 +739,16 @@ void DbDataSet::setFieldValue(const DbField *field, QVariant value)
     if (column < 0)
         throw EDatabaseError(QStringLiteral("フィールド '%1' は変更できません").arg(field->fieldName()));
     m_buffer[column] = std::move(value);
+}
+
+void DbDataSet::setFieldDouble(const DbField *field, double value)
+{
+    requireEditing();
+    const int column = m_fieldColumn.at(field->index());
+    if (column < 0)
+        throw EDatabaseError(QStringLiteral("フィールド '%1' は変更できません").arg(field->fieldName()));
+    // (Screens set numbers column after column: written in place.)
+    DbVariant::setDouble(m_buffer[column], value);
 }
 
 // --- locate and lookup ------------------------------------------------------

@@ -89,8 +89,16 @@ public:
     void setFieldNames(const QStringList &names); // only while closed
     int fieldCount() const { return int(m_fields.size()); }
     DbField *field(int index) const;
-    DbField *fieldByName(const QString &name) const; // throws EDatabaseError when missing
-    DbField *findField(const QString &name) const; // nullptr when missing
+    DbField *fieldByName(const QString &name) const // throws EDatabaseError when missing
+    {
+        DbField *f = guessedField(name);
+        return f ? f : fieldByNameSlowly(name);
+    }
+    DbField *findField(const QString &name) const // nullptr when missing
+    {
+        DbField *f = guessedField(name);
+        return f ? f : findFieldSlowly(name);
+    }
     QStringList fieldNames() const;
     // Value of a record by position (0-based, filter applied) without moving;
     // for grids.
@@ -203,6 +211,32 @@ private:
 
     void buildFields();
     void stashFields();
+    // Callers go through the same fields in the same order row after row:
+    // the field that followed the last one found the time before is the
+    // usual answer (at first the next column). Compared in place: field
+    // names are short, and this runs for every field of every row.
+    DbField *guessedField(const QString &name) const
+    {
+        const size_t last = size_t(m_lastFoundField); // (-1: none yet)
+        const size_t guess = last < m_nextGuess.size() ? size_t(m_nextGuess[last]) : 0;
+        if (guess >= m_fields.size() || !m_firstOfName[qsizetype(guess)])
+            return nullptr;
+        DbField *f = m_fields[guess].get();
+        const QString &known = f->def().name;
+        const qsizetype n = name.size();
+        if (known.size() != n)
+            return nullptr;
+        const QChar *a = known.constData(), *b = name.constData();
+        if (a != b)
+            for (qsizetype k = 0; k < n; ++k)
+                if (a[k] != b[k])
+                    return nullptr;
+        m_lastFoundField = int(guess);
+        return f;
+    }
+    DbField *findFieldSlowly(const QString &name) const;
+    DbField *fieldByNameSlowly(const QString &name) const; // throws when missing
+    void resetGuesses();
     void reload(); // lists the rows again, keeping the current one
     // Lazily read tables follow rows the same session changed by other ways
     // (SQL, other datasets) when they are next used in browse state.
@@ -234,6 +268,7 @@ private:
     // until the dataset is used again.
     const QVariant &fieldValueRef(const DbField *field, QVariant &computed) const;
     void setFieldValue(const DbField *field, QVariant value); // value in its stored form
+    void setFieldDouble(const DbField *field, double value); // the same for a stored number
     QVariant columnValueOfRow(const Row &row, const QString &name) const;
     bool rowMatches(
         const Row &row, const QStringList &fields, const QVariantList &values, DbLocateOptions options) const;
@@ -273,7 +308,8 @@ private:
     QHash<QString, int> m_fieldIndex; // lower-case name -> field index
     QHash<QString, int> m_fieldExact; // name as declared -> field index
     QVector<bool> m_firstOfName; // the field is the first of its exact name
-    mutable int m_lastFoundField = -1; // findField() tries the next field first
+    mutable int m_lastFoundField = -1; // findField() tries the field that followed it last time first
+    mutable std::vector<int> m_nextGuess; // per field: the field asked for after it last time (a hint only)
     mutable QHash<QString, std::shared_ptr<class DbStatement>> m_statements;
     bool m_rereadAfterInsert = false; // the store assigns values (auto-increment)
     QVector<int> m_defaultColumns; // columns an inserted record starts with a default in
