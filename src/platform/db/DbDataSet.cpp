@@ -67,6 +67,17 @@ DbStatement &DbDataSet::cachedStatement(const QString &sql) const
     return st;
 }
 
+std::shared_ptr<DbDataSet::Row> DbDataSet::newRow()
+{
+    if (!m_rowBlock || m_rowBlock->size() == m_rowBlock->capacity()) {
+        m_rowBlock = std::make_shared<std::vector<Row>>();
+        m_rowBlock->reserve(rowBlockSize);
+    }
+    // (Within its capacity the block never moves its rows.)
+    m_rowBlock->emplace_back();
+    return std::shared_ptr<Row>(m_rowBlock, &m_rowBlock->back());
+}
+
 QString DbDataSet::qualifiedBaseTable() const
 {
     const QString table = baseTable();
@@ -82,7 +93,7 @@ void DbDataSet::open()
     if (!m_database)
         throw EDatabaseError(QStringLiteral("データベースが指定されていません"));
     m_database->open();
-    m_rows.clear();
+    clearRows();
     m_columns.clear();
     m_posted.clear();
     m_heldLocks.clear();
@@ -116,7 +127,7 @@ void DbDataSet::close()
     closeSource();
     m_statements.clear();
     m_insertStatement.reset();
-    m_rows.clear();
+    clearRows();
     m_visible.clear();
     // The fields are kept for a reopening with the same columns (queries run
     // again and again with new parameters).
@@ -612,7 +623,7 @@ void DbDataSet::reload()
         currentRowid = m_rows.at(size_t(rowAt(m_current)))->rowid;
     // The fields stay the same objects while the columns are the same.
     stashFields();
-    m_rows.clear();
+    clearRows();
     m_columns.clear();
     openSource();
     buildFields();
@@ -1221,8 +1232,8 @@ void DbDataSet::post()
             row->readAt = m_valuesGeneration;
             if (inTransaction) {
                 const bool resumable = !m_editBeganInTransaction;
-                m_posted.push_back({Undo::Update, row, before, -1, DbState::Edit,
-                    resumable ? m_buffer : QVector<QVariant>(), resumable});
+                m_posted.push_back(undoOf(Undo::Update, row, before, -1, DbState::Edit,
+                    resumable ? m_buffer : QVector<QVariant>(), resumable));
                 m_database->registerPostedDataSet(this);
             }
             if (m_heldLocks.removeAll(row->rowid) > 0) {
@@ -1241,7 +1252,7 @@ void DbDataSet::post()
         return;
     }
     // Insert.
-    auto row = std::make_shared<Row>();
+    std::shared_ptr<Row> row = newRow();
     if (m_cachedUpdates) {
         row->status = Row::Inserted;
         row->changeSeq = ++m_changeSeq;
@@ -1260,8 +1271,8 @@ void DbDataSet::post()
     if (!m_cachedUpdates && inTransaction) {
         // Only an insert begun before the transaction needs its buffer back.
         const bool resumable = !m_editBeganInTransaction;
-        m_posted.push_back(
-            {Undo::Insert, row, {}, position, DbState::Insert, resumable ? m_buffer : QVector<QVariant>(), resumable});
+        m_posted.push_back(undoOf(
+            Undo::Insert, row, {}, position, DbState::Insert, resumable ? m_buffer : QVector<QVariant>(), resumable));
         m_database->registerPostedDataSet(this);
     }
     setState(DbState::Browse);
@@ -1330,7 +1341,7 @@ void DbDataSet::deleteRecord()
         if (locked)
             m_database->releaseRowLockAfterCommit(baseTable(), row->rowid, this);
         if (m_database->inTransaction()) {
-            m_posted.push_back({Undo::Delete, row, row->values, rowIndex, DbState::Browse, {}, false});
+            m_posted.push_back(undoOf(Undo::Delete, row, row->values, rowIndex, DbState::Browse, {}, false));
             m_database->registerPostedDataSet(this);
         }
         removeRowAt(rowIndex);
@@ -1342,6 +1353,23 @@ void DbDataSet::deleteRecord()
     if (current >= visibleCount())
         m_eof = true;
     emit dataChanged();
+}
+
+DbDataSet::Undo DbDataSet::undoOf(Undo::Kind kind, std::shared_ptr<Row> row, const QVector<QVariant> &before,
+    int position, DbState stateBefore, const QVector<QVariant> &buffer, bool editBeganBefore)
+{
+    Undo u;
+    u.kind = kind;
+    u.editBeganBefore = editBeganBefore;
+    u.stateBefore = stateBefore;
+    u.position = position;
+    u.row = std::move(row);
+    if (!before.isEmpty() || !buffer.isEmpty()) {
+        u.saved = std::make_shared<Undo::Saved>();
+        u.saved->before = before;
+        u.saved->buffer = buffer;
+    }
+    return u;
 }
 
 void DbDataSet::restoreAfterRollback()
@@ -1363,7 +1391,7 @@ void DbDataSet::restoreAfterRollback()
             break;
         }
         case Undo::Update:
-            u.row->values = u.before;
+            u.row->values = u.before();
             break;
         case Undo::Delete:
             insertRowAt(std::min<int>(u.position, int(m_rows.size())), u.row);
@@ -1371,7 +1399,7 @@ void DbDataSet::restoreAfterRollback()
         case Undo::Apply:
             // The cached updates are pending again, exactly as before.
             m_rows.clear();
-            for (const auto &[row, before] : *u.applied) {
+            for (const auto &[row, before] : *u.saved->applied) {
                 *row = before;
                 m_rows.push_back(row);
             }
@@ -1395,7 +1423,7 @@ void DbDataSet::restoreAfterRollback()
     if (resume && m_state == DbState::Browse) {
         // The edit begun before the transaction is pending again, its lock
         // still held.
-        m_buffer = resume->buffer;
+        m_buffer = resume->buffer();
         if (resume->kind == Undo::Update) {
             m_editRow = resume->row;
             const int v = visibleIndexOfRow(rowIndexOf(resume->row.get()));
@@ -1566,8 +1594,9 @@ void DbDataSet::applyCachedUpdates()
         throw;
     }
     if (snapshot) {
-        m_posted.push_back({Undo::Apply, nullptr, {}, -1, DbState::Browse, {}, false});
-        m_posted.back().applied = snapshot;
+        m_posted.push_back(undoOf(Undo::Apply, nullptr, {}, -1, DbState::Browse, {}, false));
+        m_posted.back().saved = std::make_shared<Undo::Saved>();
+        m_posted.back().saved->applied = snapshot;
         m_database->registerPostedDataSet(this);
     }
     for (size_t i = m_rows.size(); i-- > 0;) {

@@ -190,6 +190,11 @@ protected:
 
     QVector<DbFieldDef> m_columns; // result columns
     std::vector<std::shared_ptr<Row>> m_rows; // every row read, in order
+    void clearRows()
+    {
+        m_rows.clear();
+        m_rowBlock.reset();
+    }
 
     DbDatabase *m_database;
     // The name through which the base table's record id is reached.
@@ -198,6 +203,10 @@ protected:
     bool m_lazy = false; // rows are read from the store when they become current
 
     // Helpers for subclasses.
+    // A new row. Rows are made in blocks (a year of a table is a hundred
+    // thousand of them): one allocation for many, side by side in memory; a
+    // block goes when none of its rows is held any more.
+    std::shared_ptr<Row> newRow();
     QString qualifiedBaseTable() const; // schema-qualified, quoted
     // A statement compiled once per dataset opening and reused.
     class DbStatement &cachedStatement(const QString &sql) const;
@@ -368,15 +377,27 @@ private:
     // rollback.
     struct Undo
     {
-        enum Kind { Insert, Update, Delete, Apply } kind;
+        enum Kind : quint8 { Insert, Update, Delete, Apply } kind;
+        bool editBeganBefore = false;
+        DbState stateBefore = DbState::Browse;
+        int position = -1;
         std::shared_ptr<Row> row;
-        QVector<QVariant> before;
-        int position;
-        DbState stateBefore;
-        QVector<QVariant> buffer;
-        bool editBeganBefore;
-        // Apply: every row as it was before cached updates were applied.
-        std::shared_ptr<std::vector<std::pair<std::shared_ptr<Row>, Row>>> applied = {};
+        // What only some entries need, kept apart: a transaction of many
+        // inserts notes little more than the rows.
+        struct Saved
+        {
+            QVector<QVariant> before;
+            QVector<QVariant> buffer;
+            // Apply: every row as it was before cached updates were applied.
+            std::shared_ptr<std::vector<std::pair<std::shared_ptr<Row>, Row>>> applied;
+        };
+        std::shared_ptr<Saved> saved;
+        QVector<QVariant> before() const { return saved ? saved->before : QVector<QVariant>(); }
+        QVector<QVariant> buffer() const { return saved ? saved->buffer : QVector<QVariant>(); }
     };
+    static Undo undoOf(Undo::Kind kind, std::shared_ptr<Row> row, const QVector<QVariant> &before, int position,
+        DbState stateBefore, const QVector<QVariant> &buffer, bool editBeganBefore);
     std::deque<Undo> m_posted;
+    static constexpr size_t rowBlockSize = 256;
+    std::shared_ptr<std::vector<Row>> m_rowBlock; // where newRow() makes rows
 };

@@ -122,7 +122,7 @@ void DbTable::openSource()
     DbStatement st(*m_database->connection(),
         QStringLiteral("SELECT %3 FROM %1%2").arg(qualifiedBaseTable(), orderClause(), m_recordId));
     while (st.step()) {
-        auto row = std::make_shared<Row>();
+        std::shared_ptr<Row> row = newRow();
         row->rowid = st.column(0).toLongLong();
         m_rows.push_back(std::move(row));
     }
