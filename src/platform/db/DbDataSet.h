@@ -157,13 +157,47 @@ signals:
     void currentChanged();
 
 protected:
+    // Values a row held before a change: most rows never have any, so they
+    // take one pointer until they do (rows of a year are many). Copies are
+    // copies.
+    class SavedValues
+    {
+    public:
+        SavedValues() = default;
+        SavedValues(const SavedValues &other) { *this = other; }
+        SavedValues(SavedValues &&) noexcept = default;
+        SavedValues &operator=(const SavedValues &other)
+        {
+            if (this != &other)
+                *this = static_cast<const QVector<QVariant> &>(other);
+            return *this;
+        }
+        SavedValues &operator=(SavedValues &&) noexcept = default;
+        SavedValues &operator=(const QVector<QVariant> &values)
+        {
+            if (values.isEmpty())
+                m_values.reset();
+            else
+                m_values = std::make_unique<QVector<QVariant>>(values);
+            return *this;
+        }
+        operator const QVector<QVariant> &() const
+        {
+            static const QVector<QVariant> none;
+            return m_values ? *m_values : none;
+        }
+
+    private:
+        std::unique_ptr<QVector<QVariant>> m_values;
+    };
+
     // One record of the dataset.
     struct Row
     {
         qint64 rowid = 0; // the base table's record id; 0 when none
         QVector<QVariant> values; // stored form, one per column; empty until read
         enum Status { Unchanged, Modified, Inserted, Deleted } status = Unchanged;
-        QVector<QVariant> before; // cached updates: the stored values being replaced
+        SavedValues before; // cached updates: the stored values being replaced
         qint64 changeSeq = 0; // cached updates: when the row was first changed
         quint64 readAt = 0; // lazily read rows: the values generation they were read in
     };
