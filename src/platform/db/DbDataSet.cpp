@@ -491,9 +491,25 @@ void DbDataSet::forgetCurrentValues()
         return;
     Row &r = *m_rows.at(size_t(rowAt(m_current)));
     // Give the memory back: clear() would keep (or, when shared, allocate)
-    // the capacity of every row ever read.
-    if (r.status == Row::Unchanged && r.rowid != 0)
+    // the capacity of every row ever read. A few buffers are kept for the
+    // next rows read or inserted (walking a table or inserting row after
+    // row would otherwise allocate and free one per row).
+    if (r.status == Row::Unchanged && r.rowid != 0) {
+        if (r.values.isDetached() && m_spareValues.size() < size_t(prefetchRows)) {
+            r.values.clear();
+            m_spareValues.push_back(std::move(r.values));
+        }
         r.values = QVector<QVariant>();
+    }
+}
+
+QVector<QVariant> DbDataSet::spareValues() const
+{
+    if (m_spareValues.empty())
+        return QVector<QVariant>();
+    QVector<QVariant> values = std::move(m_spareValues.back());
+    m_spareValues.pop_back();
+    return values;
 }
 
 void DbDataSet::moveTo(int visibleIndex)
@@ -1043,7 +1059,8 @@ void DbDataSet::insert()
     QVector<QVariant> copy;
     if (m_copyOnAppend && m_current >= 0 && m_current < visibleCount())
         copy = loadedRow(rowAt(m_current)).values;
-    m_buffer = QVector<QVariant>(m_columns.size());
+    m_buffer = spareValues();
+    m_buffer.resize(m_columns.size());
     if (!copy.isEmpty()) {
         for (int c = 0; c < m_columns.size() && c < copy.size(); ++c)
             if (m_columns.at(c).type != DbFieldType::AutoInc)

@@ -228,7 +228,11 @@ protected:
     {
         m_rows.clear();
         m_rowBlock.reset();
+        m_spareValues.clear();
     }
+    // An empty buffer for a row's values, its capacity kept from a row read
+    // before when there is one.
+    QVector<QVariant> spareValues() const;
 
     DbDatabase *m_database;
     // The name through which the base table's record id is reached.
@@ -434,4 +438,5 @@ private:
     std::deque<Undo> m_posted;
     static constexpr size_t rowBlockSize = 256;
     std::shared_ptr<std::vector<Row>> m_rowBlock; // where newRow() makes rows
+    mutable std::vector<QVector<QVariant>> m_spareValues; // see forgetCurrentValues()
 };

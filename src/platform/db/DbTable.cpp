@@ -171,7 +171,7 @@ void DbTable::readRows(const QList<Row *> &rows) const
             continue;
         // Built up column by column (every value of every row read passes
         // here).
-        QVector<QVariant> values;
+        QVector<QVariant> values = spareValues();
         values.reserve(columns);
         for (int c = 0; c < columns; ++c)
             values.append(st.column(c + 1));
