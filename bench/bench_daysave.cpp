@@ -6,6 +6,7 @@
 // turn; the target is 50 ms per save.
 
 #include "BenchShop.h"
+#include "ResultHash.h"
 
 #include "core/DbSchema.h"
 #include "core/EditLocks.h"
@@ -184,6 +185,39 @@ std::vector<double> plainSqlite(const QString &file)
     return times;
 }
 
+// Every column of the rows the save left for the day (planned rows in code
+// order, man-hour rows, the lock stamp), read back from the file: integers,
+// reals by their bits, texts and blobs by their bytes.
+uint64_t savedRowsHash(const QString &file)
+{
+    sqlite3 *db = openPlain(file, true);
+    ResultHash hash;
+    const std::string date = Day.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    for (const char *sql : {"SELECT * FROM scheSpec WHERE Date=?1 ORDER BY Code",
+             "SELECT * FROM scheNinji WHERE Dates=?1 ORDER BY Section, AType",
+             "SELECT LockTime FROM Tablelist WHERE TableName='scheSpec' AND ?1 IS NOT NULL"}) {
+        sqlite3_stmt *stmt = nullptr;
+        checkSqlite(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
+        sqlite3_bind_text(stmt, 1, date.c_str(), -1, SQLITE_STATIC);
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                const int type = sqlite3_column_type(stmt, c);
+                hash.add(uint64_t(type));
+                if (type == SQLITE_INTEGER)
+                    hash.add(uint64_t(sqlite3_column_int64(stmt, c)));
+                else if (type == SQLITE_FLOAT)
+                    hash.add(sqlite3_column_double(stmt, c));
+                else if (type != SQLITE_NULL)
+                    hash.add(sqlite3_column_blob(stmt, c), sqlite3_column_bytes(stmt, c));
+            }
+        checkSqlite(rc, db);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return hash.value;
+}
+
 double best(const std::vector<double> &times)
 {
     return *std::min_element(times.begin(), times.end());
@@ -258,13 +292,15 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    const uint64_t checksum = savedRowsHash(bench.home.filePath(QStringLiteral("shop/zavurad.db")));
     const std::vector<double> plain = plainSqlite(copy);
     std::printf("TfmStSpec::SaveShifts, %d marked rows + man-hours + lock stamp: median %.1f ms, best %.1f ms\n",
         Employees, median(times), best(times));
     std::printf("plain SQLite, same deletes, inserts, man-hour rows and stamp: median %.1f ms, best %.1f ms\n",
         median(plain), best(plain));
-    std::printf("ratio %.1fx (medians); target %.0f ms per save: %s\n", median(times) / median(plain), TargetMs,
-        median(times) <= TargetMs ? "met" : "missed");
+    std::printf("checksum of the rows written (read back): %016llx\n", (unsigned long long)checksum);
+    std::printf("ratio %.1fx (medians); target %.0f ms per save and within 2x: %s\n", median(times) / median(plain),
+        TargetMs, median(times) <= TargetMs && median(times) <= 2 * median(plain) ? "met" : "missed");
     screen.reset();
     return 0;
 }

@@ -1,10 +1,12 @@
 // The wished-shift editor on 300 employees with a year of wishes each
 // (109,800 scheHope rows): the first showing of the screen, then every
 // employee's month loaded in turn through the employee list, next to plain
-// SQLite reading the same rows (the employee's rows of the month with their
-// pattern colours, every column read).
+// SQLite making the same reads (the employee's rows of the month with their
+// pattern colours, the month's calendar and the employee's attributes, every
+// column read).
 
 #include "BenchShop.h"
+#include "GridHash.h"
 
 #include "controls/PeriodPicker.h"
 #include "controls/StrGridEx.h"
@@ -74,32 +76,70 @@ void fill(DbDatabase &db)
     transaction.commit();
 }
 
-// Reads one employee's month with the pattern colours, every column.
-int readMonth(sqlite3 *db, sqlite3_stmt *stmt, const QByteArray &code)
+// The reads of one employee's month: the rows with their pattern colours,
+// the calendar of the month (its holidays) and the employee's attributes
+// (the status line), every column.
+struct MonthReads
 {
-    sqlite3_reset(stmt);
-    sqlite3_bind_text(stmt, 1, code.constData(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(stmt, 2, "2024-05-01", -1, SQLITE_STATIC);
-    sqlite3_bind_text(stmt, 3, "2024-05-31", -1, SQLITE_STATIC);
-    return stepAllRows(db, stmt);
+    sqlite3_stmt *rows = nullptr;
+    sqlite3_stmt *calendar = nullptr;
+    sqlite3_stmt *employee = nullptr;
+};
+
+int readMonth(sqlite3 *db, const MonthReads &reads, const QByteArray &code)
+{
+    sqlite3_reset(reads.calendar);
+    sqlite3_bind_text(reads.calendar, 1, "2024-05-01", -1, SQLITE_STATIC);
+    sqlite3_bind_text(reads.calendar, 2, "2024-05-31", -1, SQLITE_STATIC);
+    stepAllRows(db, reads.calendar);
+    sqlite3_reset(reads.rows);
+    sqlite3_bind_text(reads.rows, 1, code.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(reads.rows, 2, "2024-05-01", -1, SQLITE_STATIC);
+    sqlite3_bind_text(reads.rows, 3, "2024-05-31", -1, SQLITE_STATIC);
+    const int rows = stepAllRows(db, reads.rows);
+    sqlite3_reset(reads.employee);
+    sqlite3_bind_text(reads.employee, 1, code.constData(), -1, SQLITE_TRANSIENT);
+    stepAllRows(db, reads.employee);
+    return rows;
 }
 
-double plainSqlite(const QString &file, int &rows)
+// The months of every employee; the rows alone when withTheRest is false (the
+// first comparison this benchmark made).
+double plainSqlite(const QString &file, bool withTheRest, int &rows)
 {
     sqlite3 *db = openPlain(file);
-    sqlite3_stmt *stmt = nullptr;
+    MonthReads reads;
     checkSqlite(sqlite3_prepare_v2(db,
                     "SELECT H.*, P.Color1, P.Color2 FROM scheHope H LEFT OUTER JOIN clsPattern P ON (H.Shift=P.Name) "
                     "WHERE H.Code=?1 AND H.Date>=?2 AND H.Date<=?3",
-                    -1, &stmt, nullptr),
+                    -1, &reads.rows, nullptr),
+        db);
+    checkSqlite(sqlite3_prepare_v2(db, "SELECT Date, Holiday FROM Calendar WHERE Date>=?1 AND Date<=?2", -1,
+                    &reads.calendar, nullptr),
+        db);
+    checkSqlite(sqlite3_prepare_v2(db,
+                    "SELECT Employ, SecName, AffName, WorkName, Sex FROM Employee1 WHERE Code=?1 "
+                    "AND RetiCls <> '退職'",
+                    -1, &reads.employee, nullptr),
         db);
     QElapsedTimer timer;
     timer.start();
     rows = 0;
-    for (int e = 0; e < Employees; ++e)
-        rows += readMonth(db, stmt, codeOf(e).toUtf8());
+    for (int e = 0; e < Employees; ++e) {
+        const QByteArray code = codeOf(e).toUtf8();
+        if (withTheRest) {
+            rows += readMonth(db, reads, code);
+        } else {
+            sqlite3_reset(reads.rows);
+            sqlite3_bind_text(reads.rows, 1, code.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(reads.rows, 2, "2024-05-01", -1, SQLITE_STATIC);
+            sqlite3_bind_text(reads.rows, 3, "2024-05-31", -1, SQLITE_STATIC);
+            rows += stepAllRows(db, reads.rows);
+        }
+    }
     const double seconds = secondsOf(timer);
-    sqlite3_finalize(stmt);
+    for (sqlite3_stmt *stmt : {reads.rows, reads.calendar, reads.employee})
+        sqlite3_finalize(stmt);
     sqlite3_close(db);
     return seconds;
 }
@@ -118,6 +158,7 @@ int main(int argc, char **argv)
 
     double firstShow = 0, slowest = 0, total = 0;
     int shownRows = 0;
+    ResultHash hash;
     {
         TfmStHope screen;
         screen.resize(1200, 800);
@@ -131,34 +172,55 @@ int main(int argc, char **argv)
             return 1;
         }
         screen.DspHopeMonth->setDate(QDate(2024, 5, 1));
-        for (int e = 0; e < Employees; ++e) {
-            // The month first, then each employee by a click in the list.
-            timer.restart();
-            if (e == 0)
-                screen.ReloadMonth();
-            else
-                screen.EmpItem->setCurrentRow(e);
-            const double seconds = secondsOf(timer);
-            total += seconds;
-            slowest = std::max(slowest, seconds);
-            if (screen.shownCode() != codeOf(e)) {
-                std::fprintf(stderr, "employee %d was not loaded\n", e);
-                return 1;
+        // Three passes through the list, the quickest counting; the first
+        // pass's months are checked and hashed.
+        for (int pass = 0; pass < 3; ++pass) {
+            double passTotal = 0;
+            for (int e = 0; e < Employees; ++e) {
+                // The month first, then each employee by a click in the list.
+                timer.restart();
+                if (pass == 0 && e == 0)
+                    screen.ReloadMonth();
+                else
+                    screen.EmpItem->setCurrentRow(e);
+                const double seconds = secondsOf(timer);
+                passTotal += seconds;
+                slowest = std::max(slowest, seconds);
+                if (screen.shownCode() != codeOf(e)) {
+                    std::fprintf(stderr, "employee %d was not loaded\n", e);
+                    return 1;
+                }
+                if (pass > 0)
+                    continue;
+                for (int r = 0; r < screen.EditGrid1->RowCount(); ++r)
+                    if (!screen.EditGrid1->Cells(TfmStHope::ShiftCol, r).isEmpty())
+                        ++shownRows;
+                for (const TStrGridEx *g :
+                    {screen.EditGrid1, screen.EditGrid2, screen.EditGrid3, screen.totalGrid2, screen.totalGrid3})
+                    addGrid(hash, *g);
+                addText(hash, screen.EmployeeStatusText);
             }
-            for (int r = 0; r < screen.EditGrid1->RowCount(); ++r)
-                if (!screen.EditGrid1->Cells(TfmStHope::ShiftCol, r).isEmpty())
-                    ++shownRows;
+            total = pass == 0 ? passTotal : std::min(total, passTotal);
         }
     }
-    int rows = 0;
-    const double plain = plainSqlite(copy, rows);
-    if (shownRows != rows || rows != Employees * 31) {
+    int rows = 0, rowsAlone = 0;
+    // The quickest of three passes each.
+    double plain = 1e9, plainRowsAlone = 1e9;
+    for (int pass = 0; pass < 3; ++pass) {
+        plain = std::min(plain, plainSqlite(copy, true, rows));
+        plainRowsAlone = std::min(plainRowsAlone, plainSqlite(copy, false, rowsAlone));
+    }
+    if (shownRows != rows || rows != Employees * 31 || rowsAlone != rows) {
         std::fprintf(stderr, "the screen showed %d days, plain SQLite read %d\n", shownRows, rows);
         return 1;
     }
     std::printf("first showing: %.3f s\n", firstShow);
-    std::printf("%d months loaded through the screen in %.3f s; plain SQLite %.3f s\n", Employees, total, plain);
+    std::printf("%d months loaded through the screen in %.3f s; plain SQLite %.3f s (best of 3 each)\n", Employees,
+        total, plain);
     std::printf("seconds %.3f\n", std::max(slowest, firstShow));
+    std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
+    std::printf("(against the rows alone, without the calendar and the employee: plain SQLite %.3f s, ratio %.2fx)\n",
+        plainRowsAlone, plainRowsAlone > 0 ? total / plainRowsAlone : 0.0);
     std::printf("ratio %.2fx\n", plain > 0 ? total / plain : 0.0);
     std::printf("target: under 0.3 s -> %s\n", std::max(slowest, firstShow) < 0.3 ? "met" : "NOT met");
     return 0;

@@ -7,6 +7,7 @@
 // and within 3x.
 
 #include "BenchShop.h"
+#include "GridHash.h"
 
 #include "core/Globals.h"
 #include "platform/IniFile.h"
@@ -105,22 +106,35 @@ int main(int argc, char **argv)
 
     double best = 1e9;
     int created = 0;
+    ResultHash hash;
     {
         TfmStMail screen;
         screen.tpSDate->setDate(First);
         screen.tpEDate->setDate(Last);
         best = bestOf(5, [&] { screen.eMailmaking->trigger(); });
         created = screen.CreatedCount;
+        // Every stored mail, each column as text.
+        DbQuery &bodies = *screen.tbbody;
+        for (bodies.first(); !bodies.eof(); bodies.next())
+            for (const char *name : {"id", "ck", "code", "name", "Mail", "body", "Result"}) {
+                const DbField *field = bodies.fieldByName(QString::fromLatin1(name));
+                hash.add(uint64_t(field->isNull()));
+                addText(hash, field->asString());
+            }
     }
     if (created != Recipients) {
         std::fprintf(stderr, "the screen built %d mails\n", created);
         return 1;
     }
+    // The quickest of five passes, as the screen's.
     int rows = 0;
-    const double plain = plainSqlite(copy, rows);
+    double plain = 1e9;
+    for (int pass = 0; pass < 5; ++pass)
+        plain = std::min(plain, plainSqlite(copy, rows));
     std::printf("送信メール作成: %d mails from %d planned rows (best of 5)\n", created,
         Recipients * int(First.daysTo(Last) + 1));
-    std::printf("plain SQLite reading the same rows: %d rows in %.3f s\n", rows, plain);
+    std::printf("plain SQLite reading the same rows: %d rows in %.3f s (best of 5)\n", rows, plain);
+    std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
     std::printf("seconds %.3f\n", best);
     std::printf("ratio %.2fx\n", best / plain);
     std::printf("targets: under 0.3 s -> %s, within 3x -> %s\n", best < 0.3 ? "met" : "NOT met",

@@ -5,6 +5,7 @@
 // their pattern colours and the period's time cards, every column read).
 
 #include "BenchShop.h"
+#include "ResultHash.h"
 #include "controls/StrGridEx.h"
 
 #include "core/DbSchema.h"
@@ -92,6 +93,43 @@ int readAll(sqlite3 *db, const char *sql)
     return readAllRows(db, sql, "2024-05-01", "2024-05-31");
 }
 
+void addText(ResultHash &hash, const QString &text)
+{
+    hash.add(text.constData(), int(text.size() * sizeof(QChar)));
+}
+
+// Every text the load left on the month grid and its summary grids, and every
+// cell object's pattern, colours, slots and values.
+uint64_t screenHash(const TfmStSpec &screen)
+{
+    ResultHash hash;
+    for (const TStrGridEx *g : {screen.MonthGrid, screen.StrGridEx2, screen.StrGridEx3, screen.StrGridEx4,
+             screen.StrGridEx5, screen.StrGridEx6}) {
+        hash.add(uint64_t(g->RowCount()));
+        hash.add(uint64_t(g->ColCount()));
+        for (int r = 0; r < g->RowCount(); ++r)
+            for (int c = 0; c < std::max(g->ColCount(), 60); ++c)
+                addText(hash, g->Cells(c, r));
+    }
+    for (int r = 1; r < screen.MonthGrid->RowCount(); ++r)
+        for (int c = 0; c < 32; ++c) {
+            const TObjSpecMonth *cell = screen.monthCell(c, r);
+            if (!cell) {
+                hash.add(uint64_t(0));
+                continue;
+            }
+            addText(hash, cell->Abbrev);
+            addText(hash, cell->PatternName);
+            hash.add(uint64_t(cell->Color1));
+            hash.add(uint64_t(cell->Color2));
+            hash.add(cell->worksch.data(), int(cell->worksch.size()));
+            for (const QString &v : cell->Values)
+                addText(hash, v);
+            hash.add(uint64_t(cell->Stored) | uint64_t(cell->Changed) << 1 | uint64_t(cell->LockChanged) << 2);
+        }
+    return hash.value;
+}
+
 double plainSqlite(const QString &file, int &rows)
 {
     sqlite3 *db = openPlain(file);
@@ -126,6 +164,7 @@ int main(int argc, char **argv)
 
     double best = 1e9;
     int cells = 0;
+    uint64_t checksum = 0;
     {
         TfmStSpec screen;
         screen.resize(1200, 800);
@@ -143,6 +182,7 @@ int main(int argc, char **argv)
             for (int c = 1; c < screen.MonthGrid->ColCount(); ++c)
                 if (screen.monthCell(c, r) && screen.monthCell(c, r)->Stored)
                     ++cells;
+        checksum = screenHash(screen);
     }
     if (cells != Employees * int(First.daysTo(Last) + 1)) {
         std::fprintf(stderr, "the month showed %d stored cells\n", cells);
@@ -152,6 +192,7 @@ int main(int argc, char **argv)
     const double plain = plainSqlite(copy, rows);
     std::printf("LoadMonthGrid + CalcMonthWorkTotals: %d cells in %.3f s (best of 5)\n", cells, best);
     std::printf("plain SQLite reading the same rows: %d rows in %.3f s (ratio %.1fx)\n", rows, plain, best / plain);
-    std::printf("target: under 0.3 s -> %s\n", best < 0.3 ? "met" : "NOT met");
+    std::printf("checksum of the grid texts, cells and totals: %016llx\n", (unsigned long long)checksum);
+    std::printf("target: under 0.15 s and within 2x -> %s\n", best < 0.15 && best <= 2 * plain ? "met" : "NOT met");
     return 0;
 }

@@ -6,6 +6,7 @@
 // groupings of the period's rows by pattern).
 
 #include "BenchShop.h"
+#include "GridHash.h"
 
 #include "controls/PeriodPicker.h"
 #include "controls/StrGridEx.h"
@@ -108,6 +109,28 @@ double plainSqlite(const QString &file, bool counts, int &rows)
     return seconds;
 }
 
+// The month grid's texts and every day cell's contents.
+void addMonth(ResultHash &hash, const TfmStMonth &screen)
+{
+    addGrid(hash, *screen.StrGridEx1);
+    addGrid(hash, *screen.StrGridEx2);
+    addGrid(hash, *screen.StrGridEx3);
+    for (int r = 0; r < screen.StrGridEx1->RowCount(); ++r)
+        for (int c = 0; c < screen.StrGridEx1->ColCount(); ++c) {
+            const TObjMonth *cell = screen.cell(c, r);
+            hash.add(uint64_t(cell != nullptr));
+            if (!cell)
+                continue;
+            for (const QString *text : {&cell->Shift, &cell->StartTime, &cell->EndTime, &cell->StTime1,
+                     &cell->EdTime1, &cell->StTime2, &cell->EdTime2})
+                addText(hash, *text);
+            hash.add(cell->TotalTime);
+            hash.add(uint64_t(cell->Color1));
+            hash.add(uint64_t(cell->Color2));
+            hash.add(uint64_t(cell->HasShift));
+        }
+}
+
 // The best of five builds of the month.
 double buildRuns(TfmStMonth &screen, int &cells)
 {
@@ -140,6 +163,7 @@ int main(int argc, char **argv)
     double plainBest = 0;
     double countsBest = 0;
     int cells = 0;
+    ResultHash hash;
     {
         TfmStMonth screen;
         screen.resize(1200, 800);
@@ -149,8 +173,10 @@ int main(int argc, char **argv)
         }
         screen.DspWeekMonth->setDate(First);
         plainBest = buildRuns(screen, cells);
+        addMonth(hash, screen);
         screen.CheckBox1->setChecked(true);
         countsBest = buildRuns(screen, cells);
+        addMonth(hash, screen);
         if (screen.StrGridEx2->Cells(TfmStMonth::FirstDayCol, 0).isEmpty()) {
             std::fprintf(stderr, "the pattern counts stayed empty\n");
             return 1;
@@ -160,14 +186,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the month showed %d cells with shifts\n", cells);
         return 1;
     }
-    int rows = 0;
-    const double plain = plainSqlite(copy, false, rows);
-    int countedRows = 0;
-    const double counted = plainSqlite(copy, true, countedRows);
-    std::printf("BuildMonthView: %d cells in %.3f s (best of 5); plain SQLite %d rows in %.3f s (ratio %.2fx)\n", cells,
+    // The quickest of five passes, as the screen's.
+    int rows = 0, countedRows = 0;
+    double plain = 1e9, counted = 1e9;
+    for (int pass = 0; pass < 5; ++pass) {
+        plain = std::min(plain, plainSqlite(copy, false, rows));
+        counted = std::min(counted, plainSqlite(copy, true, countedRows));
+    }
+    std::printf("BuildMonthView: %d cells in %.3f s; plain SQLite %d rows in %.3f s (ratio %.2fx), best of 5 each\n", cells,
         plainBest, rows, plain, plainBest / plain);
     std::printf("BuildMonthView with 勤務集計: %.3f s (best of 5); plain SQLite %d rows in %.3f s\n", countsBest,
         countedRows, counted);
+    std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
     std::printf("seconds %.3f\n", countsBest);
     std::printf("ratio %.2fx\n", countsBest / counted);
     std::printf(

@@ -5,6 +5,7 @@
 // SQLite reading the same rows of the same period on a copy.
 
 #include "BenchShop.h"
+#include "GridHash.h"
 
 #include "controls/PeriodPicker.h"
 #include "controls/StrGridEx.h"
@@ -104,6 +105,7 @@ int main(int argc, char **argv)
     const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
 
     std::vector<Result> results;
+    ResultHash hash;
     {
         TfmSmYojitu screen;
         screen.resize(1600, 900);
@@ -134,6 +136,14 @@ int main(int argc, char **argv)
             for (int c = 3; c < screen.StrGridEx3->ColCount(); ++c)
                 if (screen.matrixCell(c, r) && screen.matrixCell(c, r)->TotalTime > 0)
                     ++filled;
+        for (const TStrGridEx *g : {screen.StrGridEx1, screen.StrGridEx2, screen.StrGridEx3})
+            addGrid(hash, *g);
+        for (int r = 0; r < screen.StrGridEx3->RowCount(); ++r)
+            for (int c = 0; c < screen.StrGridEx3->ColCount(); ++c)
+                if (const TObjYojitu *cell = screen.matrixCell(c, r))
+                    for (double x : {cell->TotalTime, cell->KTotalTime, cell->TSai, cell->Wages, cell->KWages,
+                             cell->WSai})
+                        hash.add(x);
         if (results[0].screenRows != 31 || results[1].screenRows != 31 || filled != Employees * 31) {
             std::fprintf(stderr, "the screen showed %d, %d days and %d cells\n", results[0].screenRows,
                 results[1].screenRows, filled);
@@ -168,10 +178,25 @@ int main(int argc, char **argv)
             "FROM scheSpec A LEFT JOIN Calendar B ON (A.Date=B.Date) JOIN Employee1 C ON (A.Code=C.Code) "
             "WHERE A.Date BETWEEN ?1 AND ?2 ORDER BY A.Date");
     });
+    // The matrix shows each employee with the colours of his classes and the
+    // month's holidays: the same reads here, then the figures.
+    const char *const staffSql
+        = "SELECT A.Code, A.Name, A.Employ, A.AffName, A.SecName, A.WorkName, A.Sex, B.ID, B.Color1, B.Color2, "
+          "C.ID, C.Color1, C.Color2, D.ID, D.Color1, D.Color2, E.ID FROM Employee1 A "
+          "LEFT OUTER JOIN clsSection B ON (A.SecName=B.Name) LEFT OUTER JOIN clsBelong C ON (A.AffName=C.Name) "
+          "LEFT OUTER JOIN clsWorkplace D ON (A.WorkName=D.Name AND D.Name IS NOT NULL) "
+          "LEFT OUTER JOIN clsWorker E ON (A.Employ=E.Name) WHERE A.RetiCls='在職' AND ?1 IS NOT NULL "
+          "AND ?2 IS NOT NULL ORDER BY C.ID, D.ID, E.ID, A.Code";
     results[2].plain = bestOf(5, [&] {
-        results[2].plainRows = readAll(
-            db, "SELECT Code, Name, Sex FROM Employee1 WHERE RetiCls='在職' AND ?1 IS NOT NULL AND ?2 IS NOT NULL");
+        readAll(db, "SELECT Date, Holiday FROM Calendar WHERE Date BETWEEN ?1 AND ?2");
+        results[2].plainRows = readAll(db, staffSql);
         results[2].plainRows += readAll(
+            db, "SELECT Date, Code, TotalTime, KTotalTime, Wages, KWages FROM scheSpec WHERE Date BETWEEN ?1 AND ?2");
+    });
+    // The figures with the names alone, as this comparison was first made.
+    const double bareMatrixRead = bestOf(5, [&] {
+        readAll(db, "SELECT Code, Name, Sex FROM Employee1 WHERE RetiCls='在職' AND ?1 IS NOT NULL AND ?2 IS NOT NULL");
+        readAll(
             db, "SELECT Date, Code, TotalTime, KTotalTime, Wages, KWages FROM scheSpec WHERE Date BETWEEN ?1 AND ?2");
     });
     sqlite3_close(db);
@@ -184,6 +209,9 @@ int main(int argc, char **argv)
     }
     std::printf("(社員別日次表 against the bare read without sums: sqlite %.4f s, ratio %.2fx)\n", bareEmployeeRead,
         results[0].screen / bareEmployeeRead);
+    std::printf("(時間賃金月間表 against the figures and names alone: sqlite %.4f s, ratio %.2fx)\n", bareMatrixRead,
+        results[2].screen / bareMatrixRead);
+    std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
     std::printf("target: ratio at most 3.00 and screen under 0.3 s -> %s\n", met ? "met" : "NOT met");
     return 0;
 }

@@ -1,7 +1,14 @@
-// Time from process start to the main window's first shown frame on the
-// sample database: the program is started with BEROTRIM_EXIT_AFTER_FIRST_FRAME
-// set, which makes it print "first-frame" and end right after that frame.
-// The first run also builds the sample database; later runs find it.
+// Time from process start to the main window's first shown frame on a shop of
+// 300 staff with a year of plans: the program is started with
+// BEROTRIM_EXIT_AFTER_FIRST_FRAME set, which makes it print "first-frame" and
+// end right after that frame. The first run builds the sample database; the
+// benchmark then adds the 300 staff (sections, places, pay rates) and their
+// planned shifts from six months back to six months ahead, and times the
+// runs that follow on that shop.
+#include "BenchShop.h"
+
+#include "platform/xwinapi.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +22,8 @@
 #include <vector>
 
 namespace {
+
+constexpr int Employees = 300;
 
 double runOnce(const QString &program, const QProcessEnvironment &env, bool &ok)
 {
@@ -36,6 +45,104 @@ double runOnce(const QString &program, const QProcessEnvironment &env, bool &ok)
     return ms;
 }
 
+// The text values of one column of a table, in key order.
+QStringList columnTexts(DbDatabase &db, const QString &sql)
+{
+    QStringList out;
+    DbQuery q(&db);
+    q.setSqlText(sql);
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        out << q.field(0)->asString();
+    return out;
+}
+
+// Adds the staff and their year of plans to the sample shop the program
+// built, through the data module as the program writes them. Returns the
+// number of planned rows written; 0 after saying why.
+int growSampleShop(const QTemporaryDir &home)
+{
+    std::unique_ptr<TMemIniFile> ini = std::make_unique<TMemIniFile>(home.filePath(QStringLiteral("bench.ini")));
+    IniSettings = ini.get();
+    auto module = std::make_unique<Tdm1>();
+    dm1 = module.get();
+    TSessionInfo info;
+    LoadSessionInfo(info);
+    info.LocalDatabase = GetSampleDatabaseDir();
+    ConfigureSession(info);
+    dm1->dbSession1->open();
+    if (!EstablishConnection(info)) {
+        std::fprintf(stderr, "cannot open the sample shop\n");
+        return 0;
+    }
+    DbDatabase &db = *dm1->dbDatabase1;
+    const QStringList sections = columnTexts(db, QStringLiteral("SELECT Name FROM clsSection ORDER BY ID"));
+    const QStringList belongs = columnTexts(db, QStringLiteral("SELECT Name FROM clsBelong ORDER BY ID"));
+    const QStringList classes = columnTexts(db, QStringLiteral("SELECT Name FROM clsWorker ORDER BY ID"));
+    const QStringList posts = columnTexts(db, QStringLiteral("SELECT Name FROM clsWorkplace ORDER BY ID"));
+    QStringList patterns;
+    QList<QByteArray> patternSlots;
+    {
+        DbQuery q(&db);
+        q.setSqlText(QStringLiteral("SELECT Name, worksch FROM clsPattern WHERE worksch IS NOT NULL ORDER BY ID"));
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            patterns << q.field(0)->asString();
+            patternSlots << q.field(1)->asBytes();
+        }
+    }
+    if (sections.isEmpty() || belongs.isEmpty() || classes.isEmpty() || posts.isEmpty() || patterns.isEmpty()) {
+        std::fprintf(stderr, "the sample shop has no masters to use\n");
+        return 0;
+    }
+
+    const QDate today = QDate::currentDate();
+    const QDate first = today.addMonths(-6);
+    const QDate last = first.addYears(1).addDays(-1);
+    int planned = 0;
+    {
+        DbTransaction transaction(db);
+        DbQuery emp(&db), wage(&db), spec(&db);
+        emp.setSqlText(QStringLiteral("INSERT INTO Employee1 (Code, Name, Furigana, Sex, SecName, AffName, WorkName, "
+                                      "Employ, RetiCls) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '在職')"));
+        wage.setSqlText(
+            QStringLiteral("INSERT INTO Employee2 (Code, Payday, Hourpay1, ComExp) VALUES (?, ?, ?, 300)"));
+        spec.setSqlText(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime, worksch) "
+                                       "VALUES (?, ?, ?, 8, ?)"));
+        for (int e = 0; e < Employees; ++e) {
+            const QString code = QStringLiteral("E%1").arg(e, 4, 10, QLatin1Char('0'));
+            emp.params(0).setValue(code);
+            emp.params(1).setValue(QStringLiteral("社員%1").arg(e));
+            emp.params(2).setValue(QStringLiteral("ｼｬｲﾝ%1").arg(e));
+            emp.params(3).setValue(e % 2 ? QStringLiteral("女") : QStringLiteral("男"));
+            emp.params(4).setValue(sections.at(e % sections.size()));
+            emp.params(5).setValue(belongs.at(e % belongs.size()));
+            emp.params(6).setValue(posts.at(e % posts.size()));
+            emp.params(7).setValue(classes.at(e % classes.size()));
+            emp.execSql();
+            wage.params(0).setValue(code);
+            wage.params(1).setValue(first);
+            wage.params(2).setValue(1000.0 + e);
+            wage.execSql();
+            for (QDate d = first; d <= last; d = d.addDays(1)) {
+                // Two days off a week, the rest on the shifts in turn.
+                if ((e + d.dayOfWeek()) % 7 < 2)
+                    continue;
+                const int p = (e + d.day()) % int(patterns.size());
+                spec.params(0).setValue(d);
+                spec.params(1).setValue(code);
+                spec.params(2).setValue(patterns.at(p));
+                spec.params(3).setValue(patternSlots.at(p));
+                spec.execSql();
+                ++planned;
+            }
+        }
+        transaction.commit();
+    }
+    closeBenchShop(module);
+    return planned;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -49,8 +156,14 @@ int main(int argc, char **argv)
         return 1;
     }
     QTemporaryDir home;
+    // BENCH_KEEP_SHOP keeps the shop for profiling the program on it.
+    if (qEnvironmentVariableIsSet("BENCH_KEEP_SHOP")) {
+        home.setAutoRemove(false);
+        std::printf("shop kept in %s\n", qPrintable(home.path()));
+    }
+    const QString share = home.filePath(QStringLiteral("share"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("share")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), share);
     env.insert(QStringLiteral("BEROTRIM_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
     if (!env.contains(QStringLiteral("DISPLAY")) && !env.contains(QStringLiteral("WAYLAND_DISPLAY")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -61,20 +174,40 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the program showed no frame\n");
         return 1;
     }
-    std::vector<double> runs;
-    for (int i = 0; i < 10; ++i) {
-        const double ms = runOnce(program, env, ok);
+    auto median = [](std::vector<double> runs) {
+        std::sort(runs.begin(), runs.end());
+        return runs;
+    };
+    std::vector<double> sample;
+    for (int i = 0; i < 5; ++i) {
+        sample.push_back(runOnce(program, env, ok));
         if (!ok) {
             std::fprintf(stderr, "the program showed no frame\n");
             return 1;
         }
-        runs.push_back(ms);
     }
-    std::sort(runs.begin(), runs.end());
+    sample = median(sample);
+
+    qputenv("XDG_DATA_HOME", share.toUtf8());
+    const int planned = growSampleShop(home);
+    if (planned <= 0)
+        return 1;
+
+    std::vector<double> runs;
+    for (int i = 0; i < 10; ++i) {
+        runs.push_back(runOnce(program, env, ok));
+        if (!ok) {
+            std::fprintf(stderr, "the program showed no frame\n");
+            return 1;
+        }
+    }
+    runs = median(runs);
     std::printf("start-up to first frame, first run (builds the sample database): %.1f ms\n", first);
-    std::printf(
-        "start-up to first frame, sample database present: median %.1f ms, best %.1f ms, worst %.1f ms (%zu runs)\n",
-        runs[runs.size() / 2], runs.front(), runs.back(), runs.size());
-    std::printf("target: under 1000 ms -> %s\n", runs[runs.size() / 2] < 1000.0 ? "met" : "NOT met");
+    std::printf("start-up to first frame, sample shop: median %.1f ms (%zu runs)\n", sample[sample.size() / 2],
+        sample.size());
+    std::printf("start-up to first frame, shop of %d staff with %d planned rows: median %.1f ms, best %.1f ms, "
+                "worst %.1f ms (%zu runs)\n",
+        Employees, planned, runs[runs.size() / 2], runs.front(), runs.back(), runs.size());
+    std::printf("target: under 100 ms -> %s\n", runs[runs.size() / 2] < 100.0 ? "met" : "NOT met");
     return 0;
 }

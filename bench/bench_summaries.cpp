@@ -4,6 +4,7 @@
 // a copy of the database and reading every column of the result.
 
 #include "BenchShop.h"
+#include "GridHash.h"
 
 #include "controls/PeriodPicker.h"
 #include "controls/StrGridEx.h"
@@ -192,10 +193,12 @@ int main(int argc, char **argv)
     static const char *const captions[]
         = {"日次集計表", "月集計表", "月次集計表", "年集計表", "パターン集計", "部門集計", "所属集計"};
     bool met = true;
+    ResultHash hash;
     for (int tab = 0; tab < TfmSmtable::TabCount; ++tab) {
         screen.PageControl1->setCurrentIndex(tab);
         const double best = bestOf(5, [&] { screen.LoadTab(tab); });
         const int gridRows = screen.grid(tab)->RowCount();
+        addGrid(hash, *screen.grid(tab));
         const TPeriod p = screen.picker(tab)->period();
         const QList<QByteArray> values
             = {p.Start.toString(Qt::ISODate).toUtf8(), p.End.toString(Qt::ISODate).toUtf8(), QByteArray("E0000")};
@@ -227,6 +230,7 @@ int main(int argc, char **argv)
         std::printf("%s: screen %.3f s, sqlite %.3f s, ratio %.2fx (%d grid rows, %d result rows)\n", captions[tab],
             best, plainBest, ratio, gridRows, rows);
     }
+    std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
     std::printf("target: ratio at most 3.00 and the screen under 0.3 s on every tab -> %s\n", met ? "met" : "NOT met");
     sqlite3_close(plain);
     return 0;

@@ -2,6 +2,7 @@
 
 #include "platform/DialogService.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 
@@ -48,13 +49,21 @@ TColorBox::TColorBox(QWidget *parent) : QComboBox(parent)
 
 void TColorBox::setSwatch(int index, TColor color)
 {
-    QPixmap swatch(iconSize());
-    swatch.fill(toQColor(color));
-    QPainter p(&swatch);
-    p.setPen(Qt::black);
-    p.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
-    p.end();
-    setItemIcon(index, QIcon(swatch));
+    // The screens hold some twenty boxes of the same colours: each swatch is
+    // painted once (GUI thread only).
+    static QHash<std::pair<TColor, std::pair<int, int>>, QIcon> painted;
+    const QSize size = iconSize();
+    QIcon &icon = painted[{color, {size.width(), size.height()}}];
+    if (icon.isNull()) {
+        QPixmap swatch(size);
+        swatch.fill(toQColor(color));
+        QPainter p(&swatch);
+        p.setPen(Qt::black);
+        p.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
+        p.end();
+        icon = QIcon(swatch);
+    }
+    setItemIcon(index, icon);
     setItemData(index, int(color));
 }
 

@@ -691,6 +691,10 @@ void TStrGridEx::clearCells()
 
 void TStrGridEx::InvalidateCell(int col, int row)
 {
+    // A hidden grid, or one whose repaints are held back while it is filled,
+    // paints whole when it shows again: no rectangle to work out.
+    if (!viewport()->isVisible() || !viewport()->updatesEnabled())
+        return;
     const QRect r = CellRect(col, row);
     if (!r.isEmpty())
         viewport()->update(r.adjusted(0, 0, m_gridLineWidth, m_gridLineWidth));

@@ -4,11 +4,13 @@
 #include "core/Rounding.h"
 #include "core/SlotList.h"
 #include "core/TimeCalc.h"
+#include "core/ValueMemo.h"
 #include "platform/DelphiFormat.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace {
@@ -90,6 +92,47 @@ Q_ALWAYS_INLINE long double roundWorkTime(int type, int unitMinutes, long double
         g = 0;
     }
     return whole + g;
+}
+
+// roundWorkTime of a punch read as whole hours and minutes (0..59), worked
+// out on the minutes. Such a punch's fraction of an hour lies within 1e-15 of
+// minutes / 60, so its count of steps (of the unit, or of hundredths of an
+// hour for a unit of 1) lies that close to the exact ratio: on a whole or half
+// step it is snapped to it, and anywhere else it is at least 1/120 of a step
+// away from one. Rounding it down, up or half up therefore gives the integer
+// quotient of the minutes rounded the same way, and the step count times the
+// step (or over 100) is the very product rounding computes. Other punches,
+// and times of 0 or less, are rounded from their value.
+long double roundClockPunch(int type, int unitMinutes, long double hours, int wholeHours, int minutes)
+{
+    if (minutes < 0 || minutes > 59 || hours <= 0)
+        return roundWorkTime(type, unitMinutes, hours);
+    const long double whole = wholeHours;
+    if (type < 0 || type > 2)
+        return whole;
+    auto steps = [type](int a, int b) {
+        switch (type) {
+        case 0:
+            return a / b;
+        case 1:
+            return (a + b - 1) / b;
+        default:
+            return (2 * a + b) / (2 * b);
+        }
+    };
+    switch (unitMinutes) {
+    case 1:
+        return whole + static_cast<long double>(steps(5 * minutes, 3)) / 100;
+    case 5:
+    case 6:
+    case 10:
+    case 15:
+    case 30:
+    case 60:
+        return whole + static_cast<long double>(steps(minutes, unitMinutes)) * unitHours(unitMinutes);
+    default:
+        return whole;
+    }
 }
 
 long double snapToPlanned(int windowMinutes, int mode, long double planned, long double punch)
@@ -182,16 +225,41 @@ bool isBreakGap(int code, bool breakIsNoWork)
 // The first and last slot of the planned work: the first and last slot that
 // is neither empty nor (with `BTimeFlg`) a break. first > last when there is
 // none.
+// A plan kept for many days also lists the gap slots (empty, or breaks
+// with `BTimeFlg`) between them, in slot order; gapCount is -1 when they are
+// not listed and are looked for slot by slot.
 struct WorkSpan
 {
     int first = 0;
     int last = -1;
+    int gapCount = -1;
+    uint8_t gaps[SlotCount];
     bool any() const { return first <= last; }
 };
 
-WorkSpan slotWorkSpan(const TBasicInf &settings, const TSlotCodes &planned)
+// Calls gapFound(i) for each gap slot i of the plan from `from` to `to`
+// (within the span), in slot order.
+template<typename F>
+void forEachGap(bool breakIsNoWork, const TSlotCodes &planned, const WorkSpan &span, int from, int to, F &&gapFound)
 {
-    const bool breakIsNoWork = settings.BTimeFlg;
+    if (span.gapCount >= 0) {
+        for (int j = 0; j < span.gapCount; ++j) {
+            const int i = span.gaps[j];
+            if (i > to)
+                break;
+            if (i >= from)
+                gapFound(i);
+        }
+        return;
+    }
+    for (int i = from; i <= to; ++i) {
+        if (isBreakGap(planned[i], breakIsNoWork))
+            gapFound(i);
+    }
+}
+
+WorkSpan slotWorkSpan(bool breakIsNoWork, const TSlotCodes &planned, bool listGaps = false)
+{
     auto isWork = [breakIsNoWork](int c) { return !(c == 0 || (breakIsNoWork && c == 80)); };
     WorkSpan span;
     int first = 0;
@@ -204,6 +272,13 @@ WorkSpan slotWorkSpan(const TBasicInf &settings, const TSlotCodes &planned)
         --last;
     span.first = first;
     span.last = last;
+    if (listGaps) {
+        span.gapCount = 0;
+        for (int i = first; i <= last; ++i) {
+            if (isBreakGap(planned[i], breakIsNoWork))
+                span.gaps[span.gapCount++] = static_cast<uint8_t>(i);
+        }
+    }
     return span;
 }
 
@@ -216,10 +291,7 @@ long double slotBreakHours(
     long double sum = 0;
     const int from = std::max(span.first, covered.First);
     const int to = std::min(span.last, covered.Last);
-    for (int i = from; i <= to; ++i) {
-        if (isBreakGap(planned[i], settings.BTimeFlg))
-            sum += covered.at(i);
-    }
+    forEachGap(settings.BTimeFlg, planned, span, from, to, [&](int i) { sum += covered.at(i); });
     return sum;
 }
 
@@ -233,45 +305,20 @@ int slotClass(const int *gridCodes, int plannedCode, int slot)
     return (k >= 1 && k <= 4) ? k : 0;
 }
 
-// Class sums kept in locals while a walk adds to them; the hours of class 0
-// (no class) count nowhere and are not summed. Each class gets its hours in
-// slot order, as ever.
-struct ClassSums
+// v + 0.25 + 0.25 + ... with n quarters, each sum rounded as it is made;
+// v >= 0. From a whole number of quarters every sum is exact, so they come
+// to one addition; otherwise they are added one by one.
+long double addQuarters(long double v, int n)
 {
-    long double c1;
-    long double c2;
-    long double c3;
-    long double c4;
-
-    explicit ClassSums(const long double classes[5])
-        : c1(classes[1]), c2(classes[2]), c3(classes[3]), c4(classes[4]) { }
-    void add(int k, long double h)
-    {
-        switch (k) {
-        case 1:
-            c1 += h;
-            break;
-        case 2:
-            c2 += h;
-            break;
-        case 3:
-            c3 += h;
-            break;
-        case 4:
-            c4 += h;
-            break;
-        default:
-            break;
-        }
-    }
-    void store(long double classes[5]) const
-    {
-        classes[1] = c1;
-        classes[2] = c2;
-        classes[3] = c3;
-        classes[4] = c4;
-    }
-};
+    if (n <= 0)
+        return v;
+    const long double quarters = v * 4;
+    if (quarters < 0x1p60L && truncateToWhole(quarters) == quarters)
+        return v + n * 0.25L;
+    for (int i = 0; i < n; ++i)
+        v += 0.25L;
+    return v;
+}
 
 void sumSlotClasses(
     const ParsedGrid &grid, const TSlotCodes &planned, const TCoveredSlotHours &covered, long double classes[5])
@@ -279,16 +326,31 @@ void sumSlotClasses(
     if (!grid.present || covered.First > covered.Last)
         return;
     const int *gridCodes = grid.codes.data();
-    ClassSums sums(classes);
     const int first = covered.First;
     const int last = covered.Last;
+    // Each class gets the first slot's hours, then its whole slots, then the
+    // last slot's hours, as a walk in slot order adds them; the whole slots
+    // between are counted first and added as quarters. Hours of class 0 (no
+    // class) land in classes[0], which counts nowhere.
+    // Four counters rather than an array indexed by the class, whose
+    // increments would wait for one another through memory.
+    int n1 = 0, n2 = 0, n3 = 0, n4 = 0;
+    for (int i = first + 1; i < last; ++i) {
+        const int k = slotClass(gridCodes, planned[i], i);
+        n1 += k == 1;
+        n2 += k == 2;
+        n3 += k == 3;
+        n4 += k == 4;
+    }
     if (covered.FirstHours != 0)
-        sums.add(slotClass(gridCodes, planned[first], first), covered.FirstHours);
-    for (int i = first + 1; i < last; ++i)
-        sums.add(slotClass(gridCodes, planned[i], i), 0.25L);
+        classes[slotClass(gridCodes, planned[first], first)] += covered.FirstHours;
+    const int wholeSlots[5] = {0, n1, n2, n3, n4};
+    for (int k = 1; k <= 4; ++k) {
+        if (wholeSlots[k] > 0)
+            classes[k] = addQuarters(classes[k], wholeSlots[k]);
+    }
     if (last > first && covered.LastHours != 0)
-        sums.add(slotClass(gridCodes, planned[last], last), covered.LastHours);
-    sums.store(classes);
+        classes[slotClass(gridCodes, planned[last], last)] += covered.LastHours;
 }
 
 TClassHours toClassHours(const long double classes[5])
@@ -311,16 +373,15 @@ TClassHours slotClassHours(const TBasicInf &settings, const ParsedGrid &grid, co
     sumSlotClasses(grid, planned, covered, classes);
     if (grid.present && span.any()) {
         const int *gridCodes = grid.codes.data();
-        ClassSums sums(classes);
         const int from = std::max(span.first, covered.First);
         const int to = std::min(span.last, covered.Last);
-        for (int i = from; i <= to; ++i) {
+        forEachGap(settings.BTimeFlg, planned, span, from, to, [&](int i) {
             const long double h = covered.at(i);
-            if (isBreakGap(planned[i], settings.BTimeFlg) && h > 0)
-                sums.add(slotClass(gridCodes, planned[i], i), -h);
-        }
-        sums.store(classes);
+            if (h > 0)
+                classes[slotClass(gridCodes, planned[i], i)] -= h;
+        });
     }
+    // Hours of no class count nowhere.
     classes[0] = 0;
     const TClassHours summed = toClassHours(classes);
     return settings.Fixwage ? fixedWageSplit(summed) : summed;
@@ -343,7 +404,19 @@ bool seventeenDecimalValue(long double t, long double &value)
 {
     if (!(t >= 1 && t < 99))
         return false;
-    return RoundHalfEvenToDecimalPlaces(t, t < 10 ? 17 : 16, value);
+    // The times of the days worked come again and again. A NaN stands for a
+    // time the number path leaves to the text.
+    static thread_local LongDoubleMemo<long double, 11> memo;
+    const long double r = memo.get(t, [](long double x) {
+        long double read = 0;
+        return RoundHalfEvenToDecimalPlaces(x, x < 10 ? 17 : 16, read)
+            ? read
+            : std::numeric_limits<long double>::quiet_NaN();
+    });
+    if (std::isnan(r))
+        return false;
+    value = r;
+    return true;
 }
 
 // The worked segments between the punches: start, end and each break's out
@@ -443,8 +516,14 @@ SegmentSplit splitActualSegments(const TBasicInf &settings, const ParsedGrid &gr
 
 } // namespace
 
-bool CalcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, bool hasPlannedSlots,
-    long double plannedStart, long double plannedEnd, const TPunches &punches, TActualTimes &result)
+namespace {
+
+// The day's computation. spans holds the planned work span of the codes
+// without and with `BTimeFlg`, worked out by the caller; null to work it
+// out here when it is needed.
+bool calcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, bool hasPlannedSlots,
+    const WorkSpan *spans, long double plannedStart, long double plannedEnd, const TPunches &punches,
+    TActualTimes &result)
 {
     // Every field +0 (all bits clear); assigning a fresh record chains each
     // field's store and load through memory instead.
@@ -453,11 +532,13 @@ bool CalcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, b
     // The punches go on the work day of the same settings as the slots, so one
     // computation never mixes two day start hours.
     const int s = settings.Starttime;
-    const long double in = TimeTextToDayHours(punches.InPunch, s);
-    const long double out = TimeTextToDayHours(punches.OutPunch, s);
-    result.Start
-        = snapToPlanned(settings.Hayade, 0, plannedStart, roundWorkTime(settings.KRound1, settings.InTime, in));
-    result.End = snapToPlanned(settings.Hayade, 1, plannedEnd, roundWorkTime(settings.KRound2, settings.OutTime, out));
+    int inHours = 0, inMinutes = -1, outHours = 0, outMinutes = -1;
+    const long double in = TimeTextToDayHours(punches.InPunch, s, inHours, inMinutes);
+    const long double out = TimeTextToDayHours(punches.OutPunch, s, outHours, outMinutes);
+    result.Start = snapToPlanned(
+        settings.Hayade, 0, plannedStart, roundClockPunch(settings.KRound1, settings.InTime, in, inHours, inMinutes));
+    result.End = snapToPlanned(settings.Hayade, 1, plannedEnd,
+        roundClockPunch(settings.KRound2, settings.OutTime, out, outHours, outMinutes));
     if (!std::isfinite(result.Start) || !std::isfinite(result.End))
         return false;
     // A missing clock-in or clock-out is no worked time at all, not time
@@ -473,8 +554,9 @@ bool CalcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, b
         long double breakOut[3] = {0, 0, 0};
         long double breakLength[3] = {0, 0, 0};
         for (int k = 0; k < 3; ++k) {
-            breakOut[k] = TimeTextToDayHours(*outs[k], s);
-            const long double back = TimeTextToDayHours(*backs[k], s);
+            // Most days have a break or none: an empty punch is 0 without a call.
+            breakOut[k] = outs[k]->isEmpty() ? 0 : TimeTextToDayHours(*outs[k], s);
+            const long double back = backs[k]->isEmpty() ? 0 : TimeTextToDayHours(*backs[k], s);
             if (breakOut[k] > 0 && back > 0)
                 breakLength[k] = roundWorkTime(settings.KRound3, settings.Kyukei, back - breakOut[k]);
         }
@@ -496,7 +578,12 @@ bool CalcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, b
         TCoveredSlotHours covered;
         TimeRangeToCoveredSlotHours(s, result.Start, result.End, covered);
         // A day without a plan has no planned work to look for.
-        const WorkSpan span = hasPlannedSlots ? slotWorkSpan(settings, planned) : WorkSpan();
+        static const WorkSpan noSpan {};
+        WorkSpan computed;
+        const WorkSpan *known = spans ? &spans[settings.BTimeFlg ? 1 : 0] : nullptr;
+        if (hasPlannedSlots && !known)
+            computed = slotWorkSpan(settings.BTimeFlg, planned);
+        const WorkSpan &span = !hasPlannedSlots ? noSpan : (known ? *known : computed);
         result.BreakTotal = slotBreakHours(settings, planned, span, covered);
         result.WorkTotal = RoundDigits(16, result.End - result.Start - result.BreakTotal);
         const TClassHours classes = slotClassHours(settings, grid, planned, span, covered);
@@ -511,25 +598,50 @@ bool CalcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, b
     return true;
 }
 
+} // namespace
+
+bool CalcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, bool hasPlannedSlots,
+    long double plannedStart, long double plannedEnd, const TPunches &punches, TActualTimes &result)
+{
+    return calcActualWorkTimes(
+        settings, planned, hasPlannedSlots, nullptr, plannedStart, plannedEnd, punches, result);
+}
+
 bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots, long double plannedStart,
     long double plannedEnd, const TPunches &punches, TActualTimes &result)
 {
     // Days are worked one employee or one shift after another, so the same
-    // planned slot text comes again and again: it is parsed once per distinct
-    // text, as the time grid is. The text itself is the key, so no change
-    // to it can leave stale codes behind.
+    // few planned slot texts come again and again: each is parsed once, with
+    // its work spans, and kept while it keeps coming. The text itself is the
+    // key, so no change to it can leave stale codes behind.
     struct ParsedPlan
     {
         QString text;
         TSlotCodes codes {};
+        WorkSpan spans[2];
     };
-    static thread_local ParsedPlan cache;
-    if (cache.text != plannedSlots) {
-        cache.text = plannedSlots;
-        readSlotCodes(plannedSlots, cache.codes);
+    constexpr int kept = 4;
+    static thread_local ParsedPlan cache[kept];
+    static thread_local int nextToReplace = 0;
+    const ParsedPlan *plan = nullptr;
+    for (const ParsedPlan &p : cache) {
+        if (p.text.size() == plannedSlots.size()
+            && (p.text.constData() == plannedSlots.constData() || p.text == plannedSlots)) {
+            plan = &p;
+            break;
+        }
     }
-    return CalcActualWorkTimes(
-        settings, cache.codes, !plannedSlots.isEmpty(), plannedStart, plannedEnd, punches, result);
+    if (!plan) {
+        ParsedPlan &p = cache[nextToReplace];
+        nextToReplace = (nextToReplace + 1) % kept;
+        p.text = plannedSlots;
+        readSlotCodes(plannedSlots, p.codes);
+        p.spans[0] = slotWorkSpan(false, p.codes, true);
+        p.spans[1] = slotWorkSpan(true, p.codes, true);
+        plan = &p;
+    }
+    return calcActualWorkTimes(settings, plan->codes, !plannedSlots.isEmpty(), plan->spans, plannedStart,
+        plannedEnd, punches, result);
 }
 
 bool CalcActualWorkTimes(const TBasicInf &settings, bool holiday, const QString &plannedSlots, long double plannedStart,

@@ -14,6 +14,28 @@ namespace {
 // Forced inline: a long double argument otherwise travels through memory.
 Q_ALWAYS_INLINE long double roundMoney(int beamEnd, long double amount)
 {
+    // Settled to nine decimals, a positive amount is n / 10^9 for the whole
+    // number n below, and below 10^9 yen that quotient lies at least 1e-9
+    // minus far less than 1e-10 from any whole or half yen it is not exactly
+    // on; so rounding it to whole yen is rounding n / 10^9 in integers,
+    // without the division. An n of 0 (whose rounding keeps a sign) and
+    // larger amounts take the way below.
+    if (beamEnd >= 0 && beamEnd <= 2 && amount > 0) {
+        long double whole;
+        long long n = 0;
+        constexpr long long billion = 1000000000;
+        if (truncateToInteger(amount * RoundingDetail::exactPowers[9] + 0.5L, whole, n) && n > 0
+            && n < billion * billion) {
+            switch (beamEnd) {
+            case 0:
+                return static_cast<long double>((n + billion / 2) / billion);
+            case 1:
+                return static_cast<long double>(n / billion);
+            default:
+                return static_cast<long double>((n + billion - 1) / billion);
+            }
+        }
+    }
     if (beamEnd >= 0 && beamEnd <= 2)
         amount = RoundDigits(9, amount);
     switch (beamEnd) {

@@ -24,20 +24,23 @@ struct SlotPosition
     long double fraction;
 };
 
-SlotPosition slotPosition(int baseHour, long double time)
+// Forced inline, as is the walk below: the actual times call them for every
+// worked segment, and a long double argument otherwise travels through memory.
+Q_ALWAYS_INLINE SlotPosition slotPosition(int baseHour, long double time)
 {
     // Far outside the day every slot is equally uncovered; the clamp keeps
     // the slot number an integer.
     const long double q = std::clamp((time - baseHour) / 0.25L, -1e6L, 1e6L);
-    const long double whole = truncateToWhole(q);
-    // A whole number within +-1e6 converts exactly by way of a double, which
-    // spares the FPU a switch of its rounding mode.
-    return {static_cast<long long>(static_cast<double>(whole)), q - whole};
+    // The callers pass finite times only, so q is a number within +-1e6.
+    long double whole = 0;
+    long long slot = 0;
+    truncateToInteger(q, whole, slot);
+    return {slot, q - whole};
 }
 
 // Raw per-slot values before they are written as text. Only the first and
 // the last covered slot can be cut; every slot between them is whole.
-bool rawCoveredSlotHours(int baseHour, long double start, long double end, TCoveredSlotHours &covered)
+Q_ALWAYS_INLINE bool rawCoveredSlotHours(int baseHour, long double start, long double end, TCoveredSlotHours &covered)
 {
     covered = TCoveredSlotHours();
     if (start == end || !std::isfinite(start) || !std::isfinite(end))

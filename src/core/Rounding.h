@@ -14,8 +14,37 @@
 // that went the wrong way. Larger magnitudes, infinities and NaNs are whole
 // already or go to the library, as does every value where long double is not
 // the 64-bit-mantissa format this relies on.
+namespace RoundingDetail {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Whether the FPU has FISTTP (SSE3): a store to an integer that truncates
+// whatever the rounding mode, so it needs neither a mode switch nor a
+// comparison that goes either way.
+inline bool hasTruncatingStore()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("sse3") != 0;
+    }();
+    return has;
+}
+#endif
+
+} // namespace RoundingDetail
+
 inline long double truncateToWhole(long double x)
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (std::numeric_limits<long double>::digits == 64 && RoundingDetail::hasTruncatingStore()) {
+        long long whole;
+        asm("fisttpll %0" : "=m"(whole) : "t"(x) : "st");
+        // The integer indefinite value stands for NaNs and magnitudes from
+        // 2^63 up (and -2^63 itself); the library takes those.
+        if (whole != std::numeric_limits<long long>::min())
+            return whole != 0 ? static_cast<long double>(whole) : x * 0;
+        return std::trunc(x);
+    }
+#endif
     constexpr long double shifter = 0x1.8p63L;
     if (std::numeric_limits<long double>::digits != 64 || !(std::fabs(x) < 0x1p62L))
         return std::trunc(x);
@@ -29,6 +58,30 @@ inline long double truncateToWhole(long double x)
     // A whole number other than 0 has the sign of x already; x * 0 is the
     // zero with the sign of x.
     return r != 0 ? r : x * 0;
+}
+
+// truncateToWhole, with the whole number also as an integer when
+// |x| < 2^62 (true then); false, with whole left alone, otherwise.
+inline bool truncateToInteger(long double x, long double &truncated, long long &whole)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (std::numeric_limits<long double>::digits == 64 && RoundingDetail::hasTruncatingStore()) {
+        long long w;
+        asm("fisttpll %0" : "=m"(w) : "t"(x) : "st");
+        if (w > -(1LL << 62) && w < (1LL << 62)) {
+            whole = w;
+            truncated = w != 0 ? static_cast<long double>(w) : x * 0;
+            return true;
+        }
+        truncated = truncateToWhole(x);
+        return false;
+    }
+#endif
+    truncated = truncateToWhole(x);
+    if (!(std::fabs(truncated) < 0x1p62L))
+        return false;
+    whole = static_cast<long long>(truncated);
+    return true;
 }
 
 inline long double roundToWhole(long double x)

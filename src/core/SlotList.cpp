@@ -1,6 +1,7 @@
 #include "core/SlotList.h"
 
 #include "core/Rounding.h"
+#include "core/ValueMemo.h"
 #include "platform/DelphiFormat.h"
 
 #include <algorithm>
@@ -270,8 +271,12 @@ QString extendedToText(long double value)
 
 long double throughText(long double value)
 {
-    long double result;
-    if (fifteenDigitValue(value, result))
-        return result;
-    return textToExtendedDef(extendedToText(value), 0);
+    // The cut parts of slots and the like come again and again.
+    static thread_local LongDoubleMemo<long double, 10> memo;
+    return memo.get(value, [](long double v) {
+        long double result;
+        if (fifteenDigitValue(v, result))
+            return result;
+        return textToExtendedDef(extendedToText(v), 0);
+    });
 }

@@ -232,6 +232,44 @@ long double TimeTextToDayHours(const QString &text)
 
 long double TimeTextToDayHours(const QString &text, int startHour)
 {
+    int wholeHours = 0;
+    int minutes = 0;
+    return TimeTextToDayHours(text, startHour, wholeHours, minutes);
+}
+
+long double TimeTextToDayHours(const QString &text, int startHour, int &wholeHours, int &minutes)
+{
+    minutes = -1;
+    // A punch as the clock writes it, "9:05", "12:30" or "*1:15", is read
+    // here directly: the same hours and minutes the general reader finds in
+    // it, added up the same way.
+    const qsizetype n = text.size();
+    if (n == 0)
+        return 0;
+    const char16_t *c = reinterpret_cast<const char16_t *>(text.constData());
+    auto digit = [](char16_t ch) { return ch >= u'0' && ch <= u'9'; };
+    const bool nextDay = c[0] == u'*';
+    const qsizetype h = nextDay ? 1 : 0;
+    const qsizetype hourDigits = n - h - 3;
+    if ((hourDigits == 1 || hourDigits == 2) && c[n - 3] == u':' && digit(c[h]) && digit(c[n - 4]) && digit(c[n - 2])
+        && digit(c[n - 1])) {
+        int hours = hourDigits == 2 ? (c[h] - u'0') * 10 + (c[h + 1] - u'0') : c[h] - u'0';
+        int m = (c[n - 2] - u'0') * 10 + (c[n - 1] - u'0');
+        if (m >= 60) {
+            hours += m / 60;
+            m %= 60;
+        }
+        if (nextDay)
+            hours += 24;
+        const long double value = static_cast<long double>(hours) + minuteHours[m];
+        minutes = m;
+        if (value < startHour) {
+            wholeHours = hours + 24;
+            return value + 24;
+        }
+        wholeHours = hours;
+        return value;
+    }
     // A blank punch is no punch, not midnight of the next day.
     if (isBlankText(text))
         return 0;

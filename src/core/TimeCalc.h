@@ -41,6 +41,10 @@ long double TimeTextToHours(const QString &text);
 // before the day start hour (of the open settings, or the one given).
 long double TimeTextToDayHours(const QString &text);
 long double TimeTextToDayHours(const QString &text, int startHour);
+// The same, with the whole hours and the minutes (0..59) the value is made
+// of when the text is a plain clock form ("9:05", "12:30", "*1:15");
+// minutes is -1 for any other text.
+long double TimeTextToDayHours(const QString &text, int startHour, int &wholeHours, int &minutes);
 // The canonical typed form "H:MM" (with "*" when marked); empty for an empty
 // text, one whose hour or minute characters are not digits, and one whose
 // hours come to 100 or more (the form could not be read back).

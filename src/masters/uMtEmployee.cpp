@@ -1431,17 +1431,20 @@ bool TfmMtEmployee::SaveEmployee()
         return warn(QStringLiteral("賃金の適用開始日が必要です。"));
     if (DuplicatePayday(*SalaryGrid))
         return warn(QStringLiteral("賃金の適用開始日が重複しています。"));
-    NegativeWageCell negative;
-    if (FindNegativeWageAmount(*SalaryGrid, negative)) {
+    BadWageCell bad;
+    if (FindBadWageAmount(*SalaryGrid, bad)) {
         // The row stays as typed; the cell is put in front when it is shown.
-        if (negative.holiday == m_holidayView || negative.col == WageGridCell::Transport)
-            SalaryGrid->FocusCell(negative.col, negative.row);
-        const QString view = negative.col == WageGridCell::Transport
+        if (bad.holiday == m_holidayView || bad.col == WageGridCell::Transport)
+            SalaryGrid->FocusCell(bad.col, bad.row);
+        const QString view = bad.col == WageGridCell::Transport
             ? QString()
-            : (negative.holiday ? QStringLiteral("休日賃金の") : QStringLiteral("平日賃金の"));
-        return warn(QStringLiteral("賃金・手当にマイナスの金額は登録できません。\n適用開始日 %1 の%2「%3」: %4")
-                        .arg(SalaryGrid->Cells(WageGridCell::Payday, negative.row), view,
-                            SalaryGrid->GridColumns()->GetItem(negative.col)->Caption(), negative.text));
+            : (bad.holiday ? QStringLiteral("休日賃金の") : QStringLiteral("平日賃金の"));
+        const QString what = bad.notNumber ? QStringLiteral("賃金・手当には数値を入力してください。")
+                                           : QStringLiteral("賃金・手当にマイナスの金額は登録できません。");
+        return warn(what
+            + QStringLiteral("\n適用開始日 %1 の%2「%3」: %4")
+                  .arg(SalaryGrid->Cells(WageGridCell::Payday, bad.row), view,
+                      SalaryGrid->GridColumns()->GetItem(bad.col)->Caption(), bad.text));
     }
 
     DbDatabase *db = dm1->dbDatabase1;

@@ -130,11 +130,17 @@ bool DuplicatePayday(const TStrGridEx &grid)
     return false;
 }
 
-bool FindNegativeWageAmount(const TStrGridEx &grid, NegativeWageCell &found)
+bool FindBadWageAmount(const TStrGridEx &grid, BadWageCell &found)
 {
-    auto negative = [&grid](int cell, int row) {
-        const QVariant v = wageCellNumber(grid.Cells(cell, row));
-        return v.isValid() && v.toDouble() < 0;
+    // 0: fine (empty or a number of at least 0), 1: below 0, 2: no number.
+    auto fault = [&grid](int cell, int row) {
+        const QString text = grid.Cells(cell, row);
+        if (text.trimmed().isEmpty())
+            return 0;
+        const QVariant v = wageCellNumber(text);
+        if (!v.isValid())
+            return 2;
+        return v.toDouble() < 0 ? 1 : 0;
     };
     for (int r = 1; r < grid.RowCount(); ++r) {
         if (!WageRowFilled(grid, r) && grid.Cells(Transport, r).isEmpty())
@@ -142,13 +148,13 @@ bool FindNegativeWageAmount(const TStrGridEx &grid, NegativeWageCell &found)
         for (int i = 0; i < 6; ++i)
             for (bool holiday : {false, true}) {
                 const int cell = holiday ? holidayCells[i] : weekdayCells[i];
-                if (negative(cell, r)) {
-                    found = {r, shownRateCells[i], holiday, grid.Cells(cell, r)};
+                if (const int f = fault(cell, r)) {
+                    found = {r, shownRateCells[i], holiday, grid.Cells(cell, r), f == 2};
                     return true;
                 }
             }
-        if (negative(Transport, r)) {
-            found = {r, Transport, false, grid.Cells(Transport, r)};
+        if (const int f = fault(Transport, r)) {
+            found = {r, Transport, false, grid.Cells(Transport, r), f == 2};
             return true;
         }
     }

@@ -53,18 +53,20 @@ bool MissingPayday(const TStrGridEx &grid);
 // Two rows with a pay date name the same date, however it is written.
 bool DuplicatePayday(const TStrGridEx &grid);
 
-// A wage or allowance amount below zero in a filled row: the row, the shown
-// column it is typed in, whether it belongs to the holiday view, and the text.
-struct NegativeWageCell
+// A wage or allowance amount that cannot be stored: the row, the shown column
+// it is typed in, whether it belongs to the holiday view, and the text.
+struct BadWageCell
 {
     int row = 0;
     int col = 0;
     bool holiday = false;
     QString text;
+    bool notNumber = false; // else below 0
 };
-// The first such amount among the rates, daily wages and other allowances of
-// both views and the transport, row by row; false when there is none.
-bool FindNegativeWageAmount(const TStrGridEx &grid, NegativeWageCell &found);
+// The first amount that cannot be stored, being below 0 or no number at all,
+// among the rates, daily wages and other allowances of both views and the
+// transport, row by row; false when there is none.
+bool FindBadWageAmount(const TStrGridEx &grid, BadWageCell &found);
 
 // The daily-wage conversion grid: (5,0) = salary / days and (5,1) = pass /
 // days, rounded half away from zero. A division that fails (no days) leaves

@@ -35,6 +35,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int FirstDayCol = 3;
@@ -44,9 +46,12 @@ constexpr int FirstStaffRow = 5;
 
 const QString MemoryTable = QStringLiteral("\"\\MEMORY\\mYojisai\"");
 
-QString figureKey(const QDate &date, const QString &code)
+// An employee's day: its day number and the code.
+using FigureKey = std::pair<qint64, QString>;
+
+FigureKey figureKey(const QDate &date, const QString &code)
 {
-    return date.toString(Qt::ISODate) + QLatin1Char('\t') + code;
+    return {date.toJulianDay(), code};
 }
 
 QDate columnDate(const TStrGridEx *grid, int col)
@@ -334,7 +339,7 @@ void TfmSmYojitu::LoadStaffMatrix()
 
         // Each employee day is looked up once in the copied period.
         const int copied = CopyPeriodToMemory(section, *tbTimeYojitu, period.End, period.Start);
-        QHash<QString, TObjYojitu> figures;
+        QHash<FigureKey, TObjYojitu> figures;
         if (copied > 0 && tbTimeYojitu->isActive()) {
             figures.reserve(copied);
             const DbField *fields[8];

@@ -495,6 +495,9 @@ void TfmAMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // The shown screen is closed as when another one is chosen, so what it
+    // keeps on closing (the mail texts, its locks) is not lost on quitting.
+    closeCurrentForm();
     try {
         if (IniSettings && IniSettings->readBool(QStringLiteral("Backup"), QStringLiteral("BackupFlg"), false)
             && passGate(&TBasicInf::Lock_02) && dm1 && dm1->tbBasicInf->isActive()

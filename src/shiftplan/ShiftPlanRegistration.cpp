@@ -5,7 +5,6 @@
 #include "shiftplan/StSpecPrintKit.h"
 #include "shiftplan/uColorDlg.h"
 #include "shiftplan/uSelectptn.h"
-#include "shiftplan/uSpecSitei.h"
 #include "shiftplan/uStSpec.h"
 
 void registerShiftPlanScreens()
@@ -22,5 +21,4 @@ void registerShiftPlanScreens()
         return chooser;
     };
     startupDialogs().createColorList = [](QWidget *owner) { fmColorDlg = new TfmColorDlg(owner); };
-    startupDialogs().createSpecSitei = [](QWidget *owner) { fmSpecSitei = new TfmSpecSitei(owner); };
 }

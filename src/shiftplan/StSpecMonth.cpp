@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QVarLengthArray>
 
 // ---------------------------------------------------------------------------
 // The cell object
@@ -64,38 +65,19 @@ constexpr int EmployColumn = 45;
 constexpr int WorkTagColumn = 53;
 constexpr int CellColumns = 32; // columns 0-31 hold cell objects
 
-// The stored planned-shift columns the period copy keeps, in table order.
+// The stored planned-shift columns the period copy keeps, in table order:
+// those the month cells are filled from (the free columns, the stored
+// vacation and the change stamp are never shown there).
 const char *const SpecColumns[] = {"Date", "Code", "Shift", "StartTime", "EndTime", "BreakTime", "TotalTime",
     "Allo1Time", "Allo2Time", "Allo3Time", "Allo4Time", "StTime1", "EdTime1", "StTime2", "EdTime2", "Nikyu", "Jikyu",
-    "Pay", "ComExp", "Adjust", "Wages", "Note", "NoteRGB", "Vacation", "KStartTime", "KEndTime", "KBreakTime",
-    "KTotalTime", "KAllo1Time", "KAllo2Time", "KAllo3Time", "KAllo4Time", "KNikyu", "KJikyu", "KPay", "KComExp",
-    "KAdjust", "KWages", "KBreak1", "KBreak2", "KBreak3", "KABTime", "RecogFlg", "G1", "G2", "G3", "G4", "worksch",
-    "FreeChar0", "FreeChar1", "FreeFloat0", "FreeFloat1", "FreeInt0", "FreeInt1", "FreeBool0", "FreeBool1", "LastTime"};
+    "Pay", "ComExp", "Adjust", "Wages", "Note", "NoteRGB", "KStartTime", "KEndTime", "KBreakTime", "KTotalTime",
+    "KAllo1Time", "KAllo2Time", "KAllo3Time", "KAllo4Time", "KNikyu", "KJikyu", "KPay", "KComExp", "KAdjust",
+    "KWages", "KBreak1", "KBreak2", "KBreak3", "RecogFlg", "G1", "G2", "G3", "G4", "worksch"};
 
-const char *const CardColumns[] = {"Date", "Code", "Vacation", "KSTime", "KETime", "KTime0", "KTime1", "KTime2",
-    "KTime3", "KTime4", "KTime5", "flgSpec", "ClockType", "LastTime", "Reason", "ReasonRGB"};
-
-const QString SpecMonthCreate = QStringLiteral(
-    "CREATE TABLE \"\\MEMORY\\SpecMonthSpec\" (\"Date\" DATE, \"Code\" VARCHAR(12), \"Shift\" VARCHAR(8), "
-    "\"StartTime\" FLOAT, \"EndTime\" FLOAT, \"BreakTime\" FLOAT, \"TotalTime\" FLOAT, \"Allo1Time\" FLOAT, "
-    "\"Allo2Time\" FLOAT, \"Allo3Time\" FLOAT, \"Allo4Time\" FLOAT, \"StTime1\" FLOAT, \"EdTime1\" FLOAT, "
-    "\"StTime2\" FLOAT, \"EdTime2\" FLOAT, \"Nikyu\" FLOAT, \"Jikyu\" FLOAT, \"Pay\" FLOAT, \"ComExp\" FLOAT, "
-    "\"Adjust\" FLOAT, \"Wages\" MONEY, \"Note\" VARCHAR(80), \"NoteRGB\" INTEGER DEFAULT 0, \"Vacation\" WORD, "
-    "\"KStartTime\" FLOAT, \"KEndTime\" FLOAT, \"KBreakTime\" FLOAT, \"KTotalTime\" FLOAT, \"KAllo1Time\" FLOAT, "
-    "\"KAllo2Time\" FLOAT, \"KAllo3Time\" FLOAT, \"KAllo4Time\" FLOAT, \"KNikyu\" FLOAT, \"KJikyu\" FLOAT, "
-    "\"KPay\" FLOAT, \"KComExp\" FLOAT, \"KAdjust\" FLOAT, \"KWages\" MONEY, \"KBreak1\" FLOAT, \"KBreak2\" FLOAT, "
-    "\"KBreak3\" FLOAT, \"KABTime\" FLOAT, \"RecogFlg\" BOOLEAN DEFAULT FALSE, \"G1\" FLOAT, \"G2\" FLOAT, "
-    "\"G3\" FLOAT, \"G4\" FLOAT, \"worksch\" BYTES(120), \"FreeChar0\" VARCHAR(20), \"FreeChar1\" VARCHAR(20), "
-    "\"FreeFloat0\" FLOAT, \"FreeFloat1\" FLOAT, \"FreeInt0\" INTEGER, \"FreeInt1\" INTEGER, "
-    "\"FreeBool0\" BOOLEAN, \"FreeBool1\" BOOLEAN, \"LastTime\" TIMESTAMP, \"vColor1\" INTEGER, "
-    "\"vColor2\" INTEGER, PRIMARY KEY (\"Date\",\"Code\"));");
-
-const QString SpecMonthTimeCreate = QStringLiteral(
-    "CREATE TABLE \"\\MEMORY\\SpecMonthTime\" (\"Date\" DATE, \"Code\" VARCHAR(12), \"Vacation\" VARCHAR(8), "
-    "\"KSTime\" VARCHAR(6), \"KETime\" VARCHAR(6), \"KTime0\" VARCHAR(6), \"KTime1\" VARCHAR(6), "
-    "\"KTime2\" VARCHAR(6), \"KTime3\" VARCHAR(6), \"KTime4\" VARCHAR(6), \"KTime5\" VARCHAR(6), "
-    "\"flgSpec\" BOOLEAN, \"ClockType\" VARCHAR(6), \"LastTime\" TIMESTAMP, \"Reason\" VARCHAR(64), "
-    "\"ReasonRGB\" INTEGER DEFAULT 0, PRIMARY KEY (\"Date\",\"Code\") COMPRESS NONE);");
+// The same of the time cards.
+const char *const CardColumns[] = {
+    "Date", "Code", "Vacation", "KSTime", "KETime", "KTime0", "KTime1", "KTime2", "KTime3", "KTime4", "KTime5",
+    "Reason", "ReasonRGB"};
 
 QString columnList(const char *const *columns, size_t count, const QString &prefix)
 {
@@ -170,6 +152,25 @@ QString number(long double value)
 
 } // namespace
 
+// The fields of a copy that fill a month cell, each found once for a whole
+// load rather than by name for every cell.
+struct TfmStSpec::MonthCopyFields
+{
+    QVarLengthArray<std::pair<size_t, const DbField *>, 48> texts; // Values slot, its field
+    const DbField *shift = nullptr;
+    const DbField *color1 = nullptr;
+    const DbField *color2 = nullptr;
+    const DbField *slotField = nullptr;
+    const DbField *vacation = nullptr;
+
+    void text(size_t slot, const DbDataSet &set, const QString &name)
+    {
+        // A copy without the column leaves the slot empty.
+        texts.append({slot, set.findField(name)});
+    }
+    static QString value(const DbField *f) { return f ? f->asString() : QString(); }
+};
+
 // ---------------------------------------------------------------------------
 // Cells
 
@@ -203,6 +204,14 @@ void TfmStSpec::FreeMonthCells()
     m_monthCellRows = 0;
 }
 
+void TfmStSpec::ResetMonthCells()
+{
+    for (int r = 1; r < qMax(MonthGrid->RowCount(), m_monthCellRows); ++r)
+        for (int c = 0; c < CellColumns; ++c)
+            if (TObjSpecMonth *cell = MonthGrid->objectAt<TObjSpecMonth>(c, r))
+                *cell = TObjSpecMonth();
+}
+
 void TfmStSpec::CreateMonthCells()
 {
     for (int r = 1; r < MonthGrid->RowCount(); ++r)
@@ -233,7 +242,9 @@ bool TfmStSpec::SelectPatternRow(const QString &name)
 
 bool TfmStSpec::LoadMonthGrid()
 {
-    FreeMonthCells();
+    // Every cell starts anew; the objects themselves are kept for the cells
+    // of the new period.
+    ResetMonthCells();
     TPeriod period;
     GetClosingPeriod(period, SpecDaysPicker->date());
     setPeriodText(period.Start, period.End);
@@ -334,17 +345,23 @@ bool TfmStSpec::LoadMonthGrid()
         const int row = rowOfCode.value(code, -1);
         return c >= 1 && c <= days && row >= 2 ? monthCell(c, row) : nullptr;
     };
-    if (tbSpecMonth->isActive())
+    if (tbSpecMonth->isActive() && !tbSpecMonth->isEmpty()) {
+        const MonthCopyFields fields = storedCopyFields();
+        const DbField *date = tbSpecMonth->fieldByName(QStringLiteral("Date"));
+        const DbField *code = tbSpecMonth->fieldByName(QStringLiteral("Code"));
         for (tbSpecMonth->first(); !tbSpecMonth->eof(); tbSpecMonth->next())
-            if (TObjSpecMonth *cell = place(tbSpecMonth->fieldByName(QStringLiteral("Date"))->asDate(),
-                    tbSpecMonth->fieldByName(QStringLiteral("Code"))->asString()))
-                fillMonthCellFromStored(*cell);
-    if (tbSpecMonthTime->isActive())
+            if (TObjSpecMonth *cell = place(date->asDate(), code->asString()))
+                fillMonthCellFromStored(*cell, fields);
+    }
+    if (tbSpecMonthTime->isActive() && !tbSpecMonthTime->isEmpty()) {
+        const MonthCopyFields fields = cardCopyFields();
+        const DbField *date = tbSpecMonthTime->fieldByName(QStringLiteral("Date"));
+        const DbField *code = tbSpecMonthTime->fieldByName(QStringLiteral("Code"));
         for (tbSpecMonthTime->first(); !tbSpecMonthTime->eof(); tbSpecMonthTime->next())
-            if (TObjSpecMonth *cell = place(tbSpecMonthTime->fieldByName(QStringLiteral("Date"))->asDate(),
-                    tbSpecMonthTime->fieldByName(QStringLiteral("Code"))->asString()))
+            if (TObjSpecMonth *cell = place(date->asDate(), code->asString()))
                 if (cell->Stored)
-                    fillMonthCellFromCard(*cell);
+                    fillMonthCellFromCard(*cell, fields);
+    }
     rebuildCalcCache();
     // The cells hang in the grid as objects, not as texts: filling them
     // invalidates nothing, so the table is drawn again here.
@@ -355,41 +372,40 @@ bool TfmStSpec::LoadMonthGrid()
 int TfmStSpec::LoadMonthSpecCopy(
     const QString &section, const QString &belong, DbQuery &query, const QDate &end, const QDate &start)
 {
+    // The query holds the period's rows as read, whatever is saved after:
+    // the copy that cancels and undos refill from.
     try {
         query.close();
-        DbQuery copy(dm1->dbDatabase1);
-        copy.add(QStringLiteral("DROP TABLE IF EXISTS \"\\MEMORY\\SpecMonthSpec\";"));
-        copy.add(SpecMonthCreate);
-        copy.add(QStringLiteral("INSERT INTO \"\\MEMORY\\SpecMonthSpec\" (%1, vColor1, vColor2)")
-                     .arg(columnList(SpecColumns, std::size(SpecColumns), QString())));
-        copy.add(
-            QStringLiteral("SELECT %1,").arg(columnList(SpecColumns, std::size(SpecColumns), QStringLiteral("S."))));
-        copy.add(QStringLiteral(" P.Color1 AS vColor1, P.Color2 AS vColor2"));
-        copy.add(QStringLiteral("FROM scheSpec S"));
-        copy.add(QStringLiteral("LEFT OUTER JOIN clsPattern P "));
-        copy.add(QStringLiteral(" ON (S.Shift=P.Name)"));
-        copy.add(QStringLiteral("LEFT OUTER JOIN Employee1 E"));
-        copy.add(QStringLiteral(" ON (S.Code=E.Code)"));
-        copy.add(QStringLiteral("WHERE (S.Date between :SDate AND :EDate)"));
-        if (section != AllSections)
-            copy.add(QStringLiteral("  AND E.SecName=:SecName"));
-        if (belong != AllBelongs)
-            copy.add(QStringLiteral("  AND E.AffName=:BelongName"));
-        copy.add(QStringLiteral(";"));
-        copy.paramByName(QStringLiteral("SDate")).setAsDate(start);
-        copy.paramByName(QStringLiteral("EDate")).setAsDate(end);
-        if (section != AllSections)
-            copy.paramByName(QStringLiteral("SecName")).setAsString(section);
-        if (belong != AllBelongs)
-            copy.paramByName(QStringLiteral("BelongName")).setAsString(belong);
-        copy.execSql();
-        const int count = copy.rowsAffected();
         query.setDatabase(dm1->dbDatabase1);
-        query.setSqlText(QStringLiteral("SELECT * FROM \"\\MEMORY\\SpecMonthSpec\""));
+        QStringList sql;
+        sql << QStringLiteral("SELECT %1,").arg(columnList(SpecColumns, std::size(SpecColumns), QStringLiteral("S.")));
+        sql << QStringLiteral(" P.Color1 AS vColor1, P.Color2 AS vColor2");
+        sql << QStringLiteral("FROM scheSpec S");
+        sql << QStringLiteral("LEFT OUTER JOIN clsPattern P ");
+        sql << QStringLiteral(" ON (S.Shift=P.Name)");
+        // The employees are joined only to narrow the rows to a section or
+        // place.
+        if (section != AllSections || belong != AllBelongs) {
+            sql << QStringLiteral("LEFT OUTER JOIN Employee1 E");
+            sql << QStringLiteral(" ON (S.Code=E.Code)");
+        }
+        sql << QStringLiteral("WHERE (S.Date between :SDate AND :EDate)");
+        if (section != AllSections)
+            sql << QStringLiteral("  AND E.SecName=:SecName");
+        if (belong != AllBelongs)
+            sql << QStringLiteral("  AND E.AffName=:BelongName");
+        query.setSqlText(sql.join(QLatin1Char('\n')));
+        query.paramByName(QStringLiteral("SDate")).setAsDate(start);
+        query.paramByName(QStringLiteral("EDate")).setAsDate(end);
+        if (section != AllSections)
+            query.paramByName(QStringLiteral("SecName")).setAsString(section);
+        if (belong != AllBelongs)
+            query.paramByName(QStringLiteral("BelongName")).setAsString(belong);
         query.open();
         indexMonthCopy(query, m_storedIndex);
-        return count;
+        return query.totalRecordCount();
     } catch (const std::exception &e) {
+        query.close();
         m_storedIndex.clear();
         ShowDatabaseError(e);
         return 0;
@@ -399,26 +415,19 @@ int TfmStSpec::LoadMonthSpecCopy(
 int TfmStSpec::LoadMonthTimeCardCopy(
     const QString &, const QString &, DbQuery &query, const QDate &end, const QDate &start)
 {
-    // The time cards of the period are copied for every employee.
+    // The time cards of the period are read for every employee.
     try {
         query.close();
-        DbQuery copy(dm1->dbDatabase1);
-        copy.add(QStringLiteral("DROP TABLE IF EXISTS \"\\MEMORY\\SpecMonthTime\";"));
-        copy.add(SpecMonthTimeCreate);
-        const QString columns = columnList(CardColumns, std::size(CardColumns), QString());
-        copy.add(QStringLiteral("INSERT INTO \"\\MEMORY\\SpecMonthTime\" (%1)").arg(columns));
-        copy.add(QStringLiteral("SELECT %1 FROM scheCard").arg(columns));
-        copy.add(QStringLiteral("WHERE (Date between :SDate AND :EDate);"));
-        copy.paramByName(QStringLiteral("SDate")).setAsDate(start);
-        copy.paramByName(QStringLiteral("EDate")).setAsDate(end);
-        copy.execSql();
-        const int count = copy.rowsAffected();
         query.setDatabase(dm1->dbDatabase1);
-        query.setSqlText(QStringLiteral("SELECT * FROM \"\\MEMORY\\SpecMonthTime\""));
+        query.setSqlText(QStringLiteral("SELECT %1 FROM scheCard\nWHERE (Date between :SDate AND :EDate)")
+                             .arg(columnList(CardColumns, std::size(CardColumns), QString())));
+        query.paramByName(QStringLiteral("SDate")).setAsDate(start);
+        query.paramByName(QStringLiteral("EDate")).setAsDate(end);
         query.open();
         indexMonthCopy(query, m_cardIndex);
-        return count;
+        return query.totalRecordCount();
     } catch (const std::exception &e) {
+        query.close();
         m_cardIndex.clear();
         ShowDatabaseError(e);
         return 0;
@@ -446,17 +455,14 @@ bool TfmStSpec::locateStored(
     return true;
 }
 
-void TfmStSpec::fillMonthCellFromStored(TObjSpecMonth &cell)
+TfmStSpec::MonthCopyFields TfmStSpec::storedCopyFields() const
 {
     const DbDataSet &s = *tbSpecMonth;
-    const QString shift = text(s, "Shift");
-    GetPatternAbbreviation(shift, cell.Abbrev);
-    cell.PatternName = Codec::cutCp932(shift, 6);
-    cell.Color1 = s.fieldByName(QStringLiteral("vColor1"))->asInteger();
-    cell.Color2 = s.fieldByName(QStringLiteral("vColor2"))->asInteger();
-    cell.Stored = true;
-    cell.Changed = false;
-    cell.LockChanged = false;
+    MonthCopyFields f;
+    f.shift = s.findField(QStringLiteral("Shift"));
+    f.color1 = s.fieldByName(QStringLiteral("vColor1"));
+    f.color2 = s.fieldByName(QStringLiteral("vColor2"));
+    f.slotField = s.fieldByName(QStringLiteral("worksch"));
     const std::pair<TObjSpecMonth::Slot, const char *> stored[] = {{TObjSpecMonth::Shift, "Shift"},
         {TObjSpecMonth::StartTime, "StartTime"}, {TObjSpecMonth::EndTime, "EndTime"},
         {TObjSpecMonth::BreakTime, "BreakTime"}, {TObjSpecMonth::TotalTime, "TotalTime"},
@@ -470,19 +476,48 @@ void TfmStSpec::fillMonthCellFromStored(TObjSpecMonth &cell)
         {TObjSpecMonth::KAdjust, "KAdjust"}, {TObjSpecMonth::RecogFlg, "RecogFlg"}, {TObjSpecMonth::Note, "Note"},
         {TObjSpecMonth::NoteRGB, "NoteRGB"}};
     for (const auto &[slot, name] : stored)
-        cell[slot] = text(s, name);
+        f.text(size_t(slot), s, QString::fromLatin1(name));
     for (int i = 0; i < 4; ++i) {
-        cell.Values[size_t(TObjSpecMonth::Allo1Time + i)] = text(s, QStringLiteral("Allo%1Time").arg(i + 1));
-        cell.Values[size_t(TObjSpecMonth::KAllo1Time + i)] = text(s, QStringLiteral("KAllo%1Time").arg(i + 1));
-        cell.Values[size_t(TObjSpecMonth::G1 + i)] = text(s, QStringLiteral("G%1").arg(i + 1));
+        f.text(size_t(TObjSpecMonth::Allo1Time + i), s, QStringLiteral("Allo%1Time").arg(i + 1));
+        f.text(size_t(TObjSpecMonth::KAllo1Time + i), s, QStringLiteral("KAllo%1Time").arg(i + 1));
+        f.text(size_t(TObjSpecMonth::G1 + i), s, QStringLiteral("G%1").arg(i + 1));
     }
     for (int i = 0; i < 3; ++i)
-        cell.Values[size_t(TObjSpecMonth::KBreak1 + i)] = text(s, QStringLiteral("KBreak%1").arg(i + 1));
+        f.text(size_t(TObjSpecMonth::KBreak1 + i), s, QStringLiteral("KBreak%1").arg(i + 1));
+    return f;
+}
+
+TfmStSpec::MonthCopyFields TfmStSpec::cardCopyFields() const
+{
+    const DbDataSet &t = *tbSpecMonthTime;
+    MonthCopyFields f;
+    f.vacation = t.findField(QStringLiteral("Vacation"));
+    f.texts.append({size_t(TObjSpecMonth::CardVacation), f.vacation});
+    f.text(size_t(TObjSpecMonth::KSTime), t, QStringLiteral("KSTime"));
+    f.text(size_t(TObjSpecMonth::KETime), t, QStringLiteral("KETime"));
+    for (int i = 0; i < 6; ++i)
+        f.text(size_t(TObjSpecMonth::KTime0 + i), t, QStringLiteral("KTime%1").arg(i));
+    f.text(size_t(TObjSpecMonth::Reason), t, QStringLiteral("Reason"));
+    f.text(size_t(TObjSpecMonth::ReasonRGB), t, QStringLiteral("ReasonRGB"));
+    return f;
+}
+
+void TfmStSpec::fillMonthCellFromStored(TObjSpecMonth &cell, const MonthCopyFields &f)
+{
+    const QString shift = MonthCopyFields::value(f.shift);
+    GetPatternAbbreviation(shift, cell.Abbrev);
+    cell.PatternName = Codec::cutCp932(shift, 6);
+    cell.Color1 = f.color1->asInteger();
+    cell.Color2 = f.color2->asInteger();
+    cell.Stored = true;
+    cell.Changed = false;
+    cell.LockChanged = false;
+    for (const auto &[slot, field] : f.texts)
+        cell.Values[slot] = MonthCopyFields::value(field);
     // A stored row without slots (punches, no plan) has none: old slots
     // would come back as hours at the next save.
-    const DbField *slotField = s.fieldByName(QStringLiteral("worksch"));
-    if (!slotField->isNull()) {
-        const TSlotCodes codes = slotCodesFromBytes(slotField->asBytes());
+    if (!f.slotField->isNull()) {
+        const TSlotCodes codes = slotCodesFromBytes(f.slotField->asBytes());
         for (int i = 0; i < SlotCount; ++i)
             cell.worksch[size_t(i)] = quint8(codes[size_t(i)]);
     } else {
@@ -490,17 +525,11 @@ void TfmStSpec::fillMonthCellFromStored(TObjSpecMonth &cell)
     }
 }
 
-void TfmStSpec::fillMonthCellFromCard(TObjSpecMonth &cell)
+void TfmStSpec::fillMonthCellFromCard(TObjSpecMonth &cell, const MonthCopyFields &f)
 {
-    const DbDataSet &t = *tbSpecMonthTime;
-    cell[TObjSpecMonth::CardVacation] = text(t, "Vacation");
-    cell[TObjSpecMonth::KSTime] = text(t, "KSTime");
-    cell[TObjSpecMonth::KETime] = text(t, "KETime");
-    for (int i = 0; i < 6; ++i)
-        cell.Values[size_t(TObjSpecMonth::KTime0 + i)] = text(t, QStringLiteral("KTime%1").arg(i));
-    cell[TObjSpecMonth::Reason] = text(t, "Reason");
-    cell[TObjSpecMonth::ReasonRGB] = text(t, "ReasonRGB");
-    cell[TObjSpecMonth::VacationCode] = QString::number(VacationCode(text(t, "Vacation")));
+    for (const auto &[slot, field] : f.texts)
+        cell.Values[slot] = MonthCopyFields::value(field);
+    cell[TObjSpecMonth::VacationCode] = QString::number(VacationCode(cell[TObjSpecMonth::CardVacation]));
 }
 
 void TfmStSpec::FillMonthCell(int col, int row)
@@ -512,9 +541,9 @@ void TfmStSpec::FillMonthCell(int col, int row)
     const QString code = MonthGrid->Cells(CodeColumn, row);
     if (locateStored(*tbSpecMonth, m_storedIndex, day, code)) {
         cell->Values.fill(QString());
-        fillMonthCellFromStored(*cell);
+        fillMonthCellFromStored(*cell, storedCopyFields());
         if (locateStored(*tbSpecMonthTime, m_cardIndex, day, code))
-            fillMonthCellFromCard(*cell);
+            fillMonthCellFromCard(*cell, cardCopyFields());
         return;
     }
     cell->emptyPattern();

@@ -184,26 +184,56 @@ void TfmStSpec::rebuildCalcCache()
     DbQuery empty(memory());
     empty.setSqlText(QStringLiteral("DELETE FROM \"\\MEMORY\\mCachedCalc\""));
     empty.execSql();
-    DbQuery insert(memory());
-    insert.setSqlText(QStringLiteral(
-        "INSERT INTO \"\\MEMORY\\mCachedCalc\" (Date, Code, Shift, Employ, Totime) VALUES (?, ?, ?, ?, ?)"));
-    insert.prepare();
-    DbTransaction transaction(*memory());
+    // The column dates are read from the header once, not for every cell.
+    std::vector<QDate> dates(size_t(qMax(MonthGrid->ColCount(), 1)));
+    for (int c = 1; c < MonthGrid->ColCount(); ++c)
+        dates[size_t(c)] = MonthColumnDate(c);
+    struct CacheRow
+    {
+        QDate date;
+        QString code;
+        QString shift;
+        QString employ;
+        double hours;
+    };
+    std::vector<CacheRow> rows;
     for (int r = 2; r < MonthGrid->RowCount(); ++r) {
         const QString code = MonthGrid->Cells(CodeColumn, r);
         if (code.isEmpty())
             continue;
+        const QString employ = MonthGrid->Cells(EmployColumn, r);
         for (int c = 1; c < MonthGrid->ColCount(); ++c) {
             const TObjSpecMonth *cell = monthCell(c, r);
-            if (!cell || !cell->Stored)
-                continue;
-            insert.params(0).setAsDate(MonthColumnDate(c));
-            insert.params(1).setAsString(code);
-            insert.params(2).setAsString(cell->PatternName);
-            insert.params(3).setAsString(MonthGrid->Cells(EmployColumn, r));
-            insert.params(4).setAsFloat(double(cell->hours()));
-            insert.execSql();
+            if (cell && cell->Stored)
+                rows.push_back({dates[size_t(c)], code, cell->PatternName, employ, double(cell->hours())});
         }
+    }
+    // The rows go in blocks of many to a statement, in the order of the
+    // cells.
+    constexpr size_t Block = 32;
+    auto insertSql = [](size_t count) {
+        QString sql = QStringLiteral("INSERT INTO \"\\MEMORY\\mCachedCalc\" (Date, Code, Shift, Employ, Totime) VALUES ");
+        for (size_t i = 0; i < count; ++i)
+            sql += i ? QStringLiteral(", (?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?)");
+        return sql;
+    };
+    DbQuery full(memory()), rest(memory());
+    DbTransaction transaction(*memory());
+    for (size_t from = 0; from < rows.size(); from += Block) {
+        const size_t count = std::min(Block, rows.size() - from);
+        DbQuery &insert = count == Block ? full : rest;
+        if (insert.sql().isEmpty())
+            insert.setSqlText(insertSql(count));
+        for (size_t i = 0; i < count; ++i) {
+            const CacheRow &row = rows[from + i];
+            const int p = int(i) * 5;
+            insert.params(p).setAsDate(row.date);
+            insert.params(p + 1).setAsString(row.code);
+            insert.params(p + 2).setAsString(row.shift);
+            insert.params(p + 3).setAsString(row.employ);
+            insert.params(p + 4).setAsFloat(row.hours);
+        }
+        insert.execSql();
     }
     transaction.commit(false);
 }

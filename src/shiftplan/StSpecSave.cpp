@@ -25,26 +25,40 @@
 #include <QProgressBar>
 #include <QScopeGuard>
 
+#include <string_view>
+
 namespace {
 
-const QStringList InsertShift = {
-    QStringLiteral("INSERT INTO scheSpec ("),
-    QStringLiteral("Date, Code, Shift, StartTime, EndTime, BreakTime, TotalTime,"),
-    QStringLiteral("Allo1Time, Allo2Time, Allo3Time, Allo4Time, StTime1, EdTime1,"),
-    QStringLiteral("StTime2, EdTime2, Wages, Nikyu, Jikyu, Pay, ComExp, Adjust,"),
-    QStringLiteral("Note, NoteRGB, worksch, KStartTime, KEndTime, KBreakTime,"),
-    QStringLiteral("KTotalTime, KAllo1Time, KAllo2Time, KAllo3Time, KAllo4Time,"),
-    QStringLiteral("KWages, KNikyu, KJikyu, KPay, KComExp, KAdjust, Vacation,"),
-    QStringLiteral("KBreak1, KBreak2, KBreak3, RecogFlg, G1, G2, G3, G4, LastTime)"),
-    QStringLiteral("VALUES ("),
-    QStringLiteral(":Date, :Code, :Shift, :StartTime, :EndTime, :BreakTime, :TotalTime,"),
-    QStringLiteral(":Allo1Time, :Allo2Time, :Allo3Time, :Allo4Time, :StTime1, :EdTime1,"),
-    QStringLiteral(":StTime2, :EdTime2, :Wages, :Nikyu, :Jikyu, :Pay, :ComExp, :Adjust,"),
-    QStringLiteral(":Note, :NoteRGB, :worksch, :KStartTime, :KEndTime, :KBreakTime,"),
-    QStringLiteral(":KTotalTime, :KAllo1Time, :KAllo2Time, :KAllo3Time, :KAllo4Time,"),
-    QStringLiteral(":KWages, :KNikyu, :KJikyu, :KPay, :KComExp, :KAdjust, :Vacation,"),
-    QStringLiteral(":KBreak1, :KBreak2, :KBreak3, :RecogFlg, :G1, :G2, :G3, :G4, :LastTime)"),
-};
+// The columns a saved row writes, in the order of the insert's parameters.
+constexpr std::string_view ShiftColumns[] = {"Date", "Code", "Shift", "StartTime", "EndTime", "BreakTime",
+    "TotalTime", "Allo1Time", "Allo2Time", "Allo3Time", "Allo4Time", "StTime1", "EdTime1", "StTime2", "EdTime2",
+    "Wages", "Nikyu", "Jikyu", "Pay", "ComExp", "Adjust", "Note", "NoteRGB", "worksch", "KStartTime", "KEndTime",
+    "KBreakTime", "KTotalTime", "KAllo1Time", "KAllo2Time", "KAllo3Time", "KAllo4Time", "KWages", "KNikyu", "KJikyu",
+    "KPay", "KComExp", "KAdjust", "Vacation", "KBreak1", "KBreak2", "KBreak3", "RecogFlg", "G1", "G2", "G3", "G4",
+    "LastTime"};
+
+// The insert's parameter of a column, found while compiling.
+consteval int column(std::string_view name)
+{
+    for (size_t i = 0; i < std::size(ShiftColumns); ++i)
+        if (ShiftColumns[i] == name)
+            return int(i);
+    throw "not a column of the saved row";
+}
+
+// The insert of a saved row with its parameters by position: a row binds
+// some fifty of them, and positions need no search by name.
+QString insertShiftSql()
+{
+    QStringList names;
+    QStringList marks;
+    for (std::string_view c : ShiftColumns) {
+        names << QString::fromLatin1(c.data(), qsizetype(c.size()));
+        marks << QStringLiteral("?");
+    }
+    return QStringLiteral("INSERT INTO scheSpec (%1)\nVALUES (%2)")
+        .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
 
 const QStringList InsertManHours = {
     QStringLiteral("INSERT INTO scheNinji ("),
@@ -86,8 +100,8 @@ struct DayWriter
 {
     explicit DayWriter(DbDatabase *db) : deleteRow(db), insertRow(db), deleteManHours(db), insertManHours(db)
     {
-        deleteRow.setSqlText(QStringLiteral("DELETE FROM scheSpec WHERE Date=:aDate AND Code=:aCode;"));
-        insertRow.setSqlText(InsertShift.join(QLatin1Char('\n')));
+        deleteRow.setSqlText(QStringLiteral("DELETE FROM scheSpec WHERE Date=? AND Code=?;"));
+        insertRow.setSqlText(insertShiftSql());
         deleteManHours.setSqlText(
             QStringLiteral("DELETE FROM scheNinji WHERE Dates=:Dates AND Section=:Section AND AType=:AType;"));
         insertManHours.setSqlText(InsertManHours.join(QLatin1Char('\n')));
@@ -95,66 +109,66 @@ struct DayWriter
             q->prepare();
     }
 
+    void remove(const QDate &date, const QString &code)
+    {
+        deleteRow.params(0).setAsDate(date);
+        deleteRow.params(1).setAsString(code);
+        deleteRow.execSql();
+    }
+
     void insert(const TMyData &d, const QDate &date, const QString &startTime, const QString &endTime)
     {
         DbQuery &q = insertRow;
-        auto flt = [&q](const char *name, const QString &text) {
-            q.paramByName(QString::fromLatin1(name)).setAsFloat(double(number(text)));
-        };
-        auto money = [&q](const char *name, const QString &text) {
-            q.paramByName(QString::fromLatin1(name)).setAsCurrency(currency(text));
-        };
-        q.paramByName(QStringLiteral("Date")).setAsDate(date);
-        q.paramByName(QStringLiteral("Code")).setAsString(d[TMyData::Code]);
-        q.paramByName(QStringLiteral("Shift")).setAsString(d[TMyData::Shift]);
-        flt("StartTime", startTime);
-        flt("EndTime", endTime);
-        flt("BreakTime", d[TMyData::BreakTime]);
-        flt("TotalTime", d[TMyData::TotalTime]);
+        auto flt = [&q](int param, const QString &text) { q.params(param).setAsFloat(double(number(text))); };
+        auto money = [&q](int param, const QString &text) { q.params(param).setAsCurrency(currency(text)); };
+        q.params(column("Date")).setAsDate(date);
+        q.params(column("Code")).setAsString(d[TMyData::Code]);
+        q.params(column("Shift")).setAsString(d[TMyData::Shift]);
+        flt(column("StartTime"), startTime);
+        flt(column("EndTime"), endTime);
+        flt(column("BreakTime"), d[TMyData::BreakTime]);
+        flt(column("TotalTime"), d[TMyData::TotalTime]);
         // The time classes and the vacation stay empty where the row holds
         // them empty (a day without planned slots, a day without a time
         // card): the row is compared with its stored row as text, and a
         // saved row must compare equal.
-        auto emptyOr = [&q](const QString &name, const QString &text, QVariant value) {
-            q.paramByName(name).setValue(text.isEmpty() ? QVariant() : value);
+        auto emptyOr = [&q](int param, const QString &text, QVariant value) {
+            q.params(param).setValue(text.isEmpty() ? QVariant() : value);
         };
         for (int i = 0; i < 4; ++i) {
             const QString &allo = d.PlanTexts[size_t(TMyData::Allo1Time + i)];
-            emptyOr(QStringLiteral("Allo%1Time").arg(i + 1), allo, double(number(allo)));
-            q.paramByName(QStringLiteral("KAllo%1Time").arg(i + 1))
-                .setAsFloat(double(number(d.PlanTexts[size_t(TMyData::KAllo1Time + i)])));
-            q.paramByName(QStringLiteral("G%1").arg(i + 1))
-                .setAsFloat(double(number(d.PlanTexts[size_t(TMyData::G1 + i)])));
+            emptyOr(column("Allo1Time") + i, allo, double(number(allo)));
+            flt(column("KAllo1Time") + i, d.PlanTexts[size_t(TMyData::KAllo1Time + i)]);
+            flt(column("G1") + i, d.PlanTexts[size_t(TMyData::G1 + i)]);
         }
-        flt("StTime1", d[TMyData::StTime1]);
-        flt("EdTime1", d[TMyData::EdTime1]);
-        flt("StTime2", d[TMyData::StTime2]);
-        flt("EdTime2", d[TMyData::EdTime2]);
-        money("Wages", d[TMyData::Wages]);
-        money("Nikyu", d[TMyData::Nikyu]);
-        money("Jikyu", d[TMyData::Jikyu]);
-        money("Pay", d[TMyData::Pay]);
-        money("ComExp", d[TMyData::ComExp]);
-        money("Adjust", d[TMyData::Adjust]);
-        q.paramByName(QStringLiteral("Note")).setAsString(d[TMyData::Note]);
-        q.paramByName(QStringLiteral("NoteRGB")).setAsInteger(textToInt(d[TMyData::NoteRGB]));
-        q.paramByName(QStringLiteral("worksch")).setAsBytes(StSpecRows::planBytes(d));
-        flt("KStartTime", d[TMyData::KStartTime]);
-        flt("KEndTime", d[TMyData::KEndTime]);
-        flt("KBreakTime", d[TMyData::KBreakTime]);
-        flt("KTotalTime", d[TMyData::KTotalTime]);
-        money("KWages", d[TMyData::KWages]);
-        money("KNikyu", d[TMyData::KNikyu]);
-        money("KJikyu", d[TMyData::KJikyu]);
-        money("KPay", d[TMyData::KPay]);
-        money("KComExp", d[TMyData::KComExp]);
-        money("KAdjust", d[TMyData::KAdjust]);
-        emptyOr(QStringLiteral("Vacation"), d[TMyData::VacationClass], textToInt(d[TMyData::VacationClass]));
+        flt(column("StTime1"), d[TMyData::StTime1]);
+        flt(column("EdTime1"), d[TMyData::EdTime1]);
+        flt(column("StTime2"), d[TMyData::StTime2]);
+        flt(column("EdTime2"), d[TMyData::EdTime2]);
+        money(column("Wages"), d[TMyData::Wages]);
+        money(column("Nikyu"), d[TMyData::Nikyu]);
+        money(column("Jikyu"), d[TMyData::Jikyu]);
+        money(column("Pay"), d[TMyData::Pay]);
+        money(column("ComExp"), d[TMyData::ComExp]);
+        money(column("Adjust"), d[TMyData::Adjust]);
+        q.params(column("Note")).setAsString(d[TMyData::Note]);
+        q.params(column("NoteRGB")).setAsInteger(textToInt(d[TMyData::NoteRGB]));
+        q.params(column("worksch")).setAsBytes(StSpecRows::planBytes(d));
+        flt(column("KStartTime"), d[TMyData::KStartTime]);
+        flt(column("KEndTime"), d[TMyData::KEndTime]);
+        flt(column("KBreakTime"), d[TMyData::KBreakTime]);
+        flt(column("KTotalTime"), d[TMyData::KTotalTime]);
+        money(column("KWages"), d[TMyData::KWages]);
+        money(column("KNikyu"), d[TMyData::KNikyu]);
+        money(column("KJikyu"), d[TMyData::KJikyu]);
+        money(column("KPay"), d[TMyData::KPay]);
+        money(column("KComExp"), d[TMyData::KComExp]);
+        money(column("KAdjust"), d[TMyData::KAdjust]);
+        emptyOr(column("Vacation"), d[TMyData::VacationClass], textToInt(d[TMyData::VacationClass]));
         for (int i = 0; i < 3; ++i)
-            q.paramByName(QStringLiteral("KBreak%1").arg(i + 1))
-                .setAsFloat(double(number(d.PlanTexts[size_t(TMyData::KBreak1 + i)])));
-        q.paramByName(QStringLiteral("RecogFlg")).setAsBoolean(StSpecRows::isLocked(&d));
-        q.paramByName(QStringLiteral("LastTime")).setAsDateTime(Clock::now());
+            flt(column("KBreak1") + i, d.PlanTexts[size_t(TMyData::KBreak1 + i)]);
+        q.params(column("RecogFlg")).setAsBoolean(StSpecRows::isLocked(&d));
+        q.params(column("LastTime")).setAsDateTime(Clock::now());
         q.execSql();
     }
 
@@ -211,9 +225,7 @@ void writeDayRows(TfmStSpec &s)
         (*d)[TMyData::Shift] = s.EditGrid1->Cells(2, r);
         (*d)[TMyData::TotalTime] = s.EditGrid3->Cells(3, r);
         (*d)[TMyData::Note] = s.EditGrid3->Cells(10, r);
-        writer.deleteRow.paramByName(QStringLiteral("aDate")).setAsDate(date);
-        writer.deleteRow.paramByName(QStringLiteral("aCode")).setAsString((*d)[TMyData::Code]);
-        writer.deleteRow.execSql();
+        writer.remove(date, (*d)[TMyData::Code]);
         if (s.RowHasContent(r))
             writer.insert(*d, date, s.EditGrid3->Cells(0, r), s.EditGrid3->Cells(1, r));
     }

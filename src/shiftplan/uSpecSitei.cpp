@@ -14,6 +14,12 @@
 
 QPointer<TfmSpecSitei> fmSpecSitei;
 
+void ensureSpecSitei(QWidget *owner)
+{
+    if (!fmSpecSitei)
+        fmSpecSitei = new TfmSpecSitei(owner);
+}
+
 TfmSpecSitei::TfmSpecSitei(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmSpecSitei"));

@@ -33,5 +33,9 @@ public:
     QPushButton *Button1;
 };
 
-// The one dialog; null until the start-up made it (and after it ended).
+// The one dialog; null until the planned-shift screen first made it (and
+// after it ended).
 extern QPointer<TfmSpecSitei> fmSpecSitei;
+
+// Makes the dialog, owned by owner, unless it is there.
+void ensureSpecSitei(QWidget *owner);

@@ -20,6 +20,7 @@
 #include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
 #include "shiftplan/StSpecDaysPicker.h"
+#include "shiftplan/uSpecSitei.h"
 
 #include <QAction>
 #include <QApplication>
@@ -131,6 +132,9 @@ TfmStSpec::TfmStSpec(QWidget *owner) : QWidget(owner)
     tbSpecYosoku = named(new DbQuery(dm1 ? dm1->dbDatabase1 : nullptr, this), "tbSpecYosoku");
     installGridHandlers();
     installMonthHandlers();
+    // The period paste's dialog comes with the screen rather than with the
+    // program's start: the main window owns it when there is one.
+    ensureSpecSitei(fmAMain ? static_cast<QWidget *>(fmAMain) : this);
 }
 
 TfmStSpec::~TfmStSpec()

@@ -263,6 +263,8 @@ public:
     void CreateCalcCacheTable();
     void CreateMonthClipboardTable();
     void FreeMonthCells();
+    // Every cell object back to an empty cell.
+    void ResetMonthCells();
     // The cell object of a month cell, or nullptr.
     TObjSpecMonth *monthCell(int col, int row) const;
     // The date of a day column of MonthGrid; invalid for other columns.
@@ -502,8 +504,11 @@ private:
 
     // The monthly view (the monthly units).
     void installMonthHandlers();
-    void fillMonthCellFromStored(TObjSpecMonth &cell);
-    void fillMonthCellFromCard(TObjSpecMonth &cell);
+    struct MonthCopyFields;
+    MonthCopyFields storedCopyFields() const;
+    MonthCopyFields cardCopyFields() const;
+    void fillMonthCellFromStored(TObjSpecMonth &cell, const MonthCopyFields &fields);
+    void fillMonthCellFromCard(TObjSpecMonth &cell, const MonthCopyFields &fields);
     void rebuildCalcCache();
     // A lock click on names, headers or the corner: every cell of the
     // rectangle locked (left) or unlocked (right), or selected.

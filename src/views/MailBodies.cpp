@@ -54,13 +54,25 @@ QStringList MailDayLines(const MailPlannedDay &day, const MailBodyOptions &optio
 
 QString MailBodyText(const QList<MailPlannedDay> &days, const MailBodyOptions &options)
 {
+    return MailBodyWriter(options).bodyText(days);
+}
+
+QString MailBodyWriter::bodyText(const QList<MailPlannedDay> &days)
+{
     QString body;
-    if (!options.Header.isEmpty())
-        body += options.Header + LineEnd;
-    for (const MailPlannedDay &day : days)
-        for (const QString &line : MailDayLines(day, options))
-            body += line + LineEnd;
-    if (!options.Footer.isEmpty())
-        body += options.Footer + LineEnd;
+    if (!m_options.Header.isEmpty())
+        body += m_options.Header + LineEnd;
+    for (const MailPlannedDay &day : days) {
+        auto found = m_dayTexts.constFind(day);
+        if (found == m_dayTexts.constEnd()) {
+            QString text;
+            for (const QString &line : MailDayLines(day, m_options))
+                text += line + LineEnd;
+            found = m_dayTexts.insert(day, text);
+        }
+        body += *found;
+    }
+    if (!m_options.Footer.isEmpty())
+        body += m_options.Footer + LineEnd;
     return body;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -28,7 +29,15 @@ struct MailPlannedDay
     QString Shift;
     QString StartTime, EndTime, TotalTime;
     QString StTime1, EdTime1, StTime2, EdTime2;
+
+    bool operator==(const MailPlannedDay &other) const = default;
 };
+
+inline size_t qHash(const MailPlannedDay &day, size_t seed = 0)
+{
+    return qHashMulti(seed, day.Date, day.Shift, day.StartTime, day.EndTime, day.TotalTime, day.StTime1, day.EdTime1,
+        day.StTime2, day.EdTime2);
+}
 
 // The lines of one planned day: none when it has neither a pattern name to
 // show nor hours.
@@ -36,3 +45,16 @@ QStringList MailDayLines(const MailPlannedDay &day, const MailBodyOptions &optio
 
 // The whole body.
 QString MailBodyText(const QList<MailPlannedDay> &days, const MailBodyOptions &options);
+
+// Writes the bodies of one run of mails. Days that read the same give the
+// same lines, so each distinct day is formatted once per writer.
+class MailBodyWriter
+{
+public:
+    explicit MailBodyWriter(const MailBodyOptions &options) : m_options(options) {}
+    QString bodyText(const QList<MailPlannedDay> &days);
+
+private:
+    MailBodyOptions m_options;
+    QHash<MailPlannedDay, QString> m_dayTexts; // the day's lines, each ended by CR LF
+};

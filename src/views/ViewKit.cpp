@@ -6,15 +6,19 @@
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
 #include "core/StaffQueries.h"
+#include "core/TimeCalc.h"
 #include "core/udm1.h"
 #include "platform/DelphiFormat.h"
 #include "platform/IniFile.h"
+#include "platform/db/DbField.h"
 #include "platform/db/DbQuery.h"
 #include "shell/uAMain.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QProgressBar>
+
+#include <cstring>
 
 namespace ViewKit {
 
@@ -117,6 +121,29 @@ int OpenPeriodShifts(
         ShowDatabaseError(e);
         return 0;
     }
+}
+
+QString PaddedTimes::of(const DbField &field)
+{
+    const DbFieldType type = field.def().type;
+    if (type == DbFieldType::Float || type == DbFieldType::Money || type == DbFieldType::Time) {
+        // The text of such a field is the figure's 15-digit form.
+        const QVariant value = field.value();
+        if (value.isValid()) {
+            const double hours = value.toDouble();
+            quint64 bits = 0;
+            std::memcpy(&bits, &hours, sizeof bits);
+            auto found = m_byFigure.constFind(bits);
+            if (found == m_byFigure.constEnd())
+                found = m_byFigure.insert(bits, HoursTextToPaddedTime(QString::number(hours, 'g', 15), m_wrap));
+            return *found;
+        }
+    }
+    const QString text = field.asString();
+    auto found = m_byText.constFind(text);
+    if (found == m_byText.constEnd())
+        found = m_byText.insert(text, HoursTextToPaddedTime(text, m_wrap));
+    return *found;
 }
 
 TColor colorText(const QString &text, TColor fallback)

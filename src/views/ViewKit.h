@@ -3,11 +3,13 @@
 #include "core/WinColors.h"
 
 #include <QDate>
+#include <QHash>
 #include <QRect>
 #include <QString>
 
 #include <functional>
 
+class DbField;
 class DbQuery;
 class QPainter;
 class QWidget;
@@ -49,6 +51,21 @@ void showView(QWidget &form, int viewIndex, int periodIndex, const std::function
 // and give 0.
 int OpenPeriodShifts(
     DbQuery &query, const QString &section, const QDate &start, const QDate &end, const QString &colorPrefix);
+
+// A field's hours as HoursTextToPaddedTime shows the field's text, each
+// figure worked out once per object: a build shows the same few times on
+// many days.
+class PaddedTimes
+{
+public:
+    explicit PaddedTimes(bool wrap) : m_wrap(wrap) {}
+    QString of(const DbField &field);
+
+private:
+    bool m_wrap;
+    QHash<quint64, QString> m_byFigure;
+    QHash<QString, QString> m_byText;
+};
 
 // A colour cell text (decimal Windows colour value); fallback when it is no
 // number.

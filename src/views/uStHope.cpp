@@ -46,6 +46,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -79,11 +82,6 @@ void clearCells(TStrGridEx *grid, int row, int first, int last)
         grid->setCells(c, row, QString());
 }
 
-QString numberText(const QVariant &value)
-{
-    return value.isNull() ? QString() : Delphi::floatToStr(value.toDouble());
-}
-
 // The load of a month: the busy flag (restored as it was), the hourglass and
 // the main window's gauge, for the object's life.
 class HopeLoad
@@ -112,6 +110,61 @@ public:
 private:
     bool m_wasBusy;
 };
+
+// Holds back the repaints of grids while a load rewrites them cell by cell;
+// each grid repaints whole once when the hold ends.
+class RepaintHold
+{
+public:
+    explicit RepaintHold(std::initializer_list<TStrGridEx *> grids)
+    {
+        for (TStrGridEx *g : grids)
+            if (g->updatesEnabled()) {
+                g->setUpdatesEnabled(false);
+                m_held.push_back(g);
+            }
+    }
+    ~RepaintHold()
+    {
+        for (TStrGridEx *g : m_held)
+            g->setUpdatesEnabled(true);
+    }
+    RepaintHold(const RepaintHold &) = delete;
+    RepaintHold &operator=(const RepaintHold &) = delete;
+
+private:
+    std::vector<TStrGridEx *> m_held;
+};
+
+// The texts of slot codes 0-255, made once: a month's load writes thousands.
+const QString &codeText(quint8 code)
+{
+    static const std::array<QString, 256> texts = [] {
+        std::array<QString, 256> t;
+        for (int i = 0; i < 256; ++i)
+            t[size_t(i)] = QString::number(i);
+        return t;
+    }();
+    return texts[code];
+}
+
+// A slot cell's code: the few-digit texts the grids hold are read directly,
+// anything else as numbers are read elsewhere (0 when it is no number).
+int slotCode(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    if (text.size() <= 3) {
+        int code = 0;
+        for (const QChar c : text) {
+            if (c.unicode() < u'0' || c.unicode() > u'9')
+                return Delphi::strToIntDef(text, 0);
+            code = code * 10 + (c.unicode() - u'0');
+        }
+        return code;
+    }
+    return Delphi::strToIntDef(text, 0);
+}
 
 } // namespace
 
@@ -572,6 +625,7 @@ bool TfmStHope::ReloadMonth()
 
 void TfmStHope::ClearGrids()
 {
+    m_datesStart = QDate();
     for (int r = 0; r < EditGrid1->RowCount(); ++r) {
         clearCells(EditGrid1, r, DateCol, BrushCol);
         clearCells(EditGrid2, r, 0, SlotCols - 1);
@@ -584,16 +638,67 @@ void TfmStHope::ClearGrids()
     ViewKit::setPanel(0, QString());
 }
 
-void TfmStHope::FillHolidayMarks()
+void TfmStHope::writeDates(int days)
+{
+    // The same days in the same format: the texts are there already.
+    const QString format = shortDateFormat();
+    if (m_datesStart == m_period.Start && m_datesCount == days && m_datesFormat == format)
+        return;
+    for (int r = 0; r < days; ++r)
+        EditGrid1->setCells(DateCol, r, m_period.Start.addDays(r).toString(format));
+    m_datesStart = m_period.Start;
+    m_datesCount = days;
+    m_datesFormat = format;
+}
+
+void TfmStHope::clearBesideStoredRows()
 {
     for (int r = 0; r < EditGrid1->RowCount(); ++r) {
-        const QDate day = m_period.Start.addDays(r);
-        bool holiday = false;
-        QDate from, to;
-        QString memo;
-        if (GetCalendarEvent(day, holiday, from, to, memo))
-            EditGrid1->setCells(HolidayCol, r, holiday ? QStringLiteral("休") : QString());
+        clearCells(EditGrid1, r, HolidayCol, MarkCol);
+        clearCells(EditGrid3, r, FilledCol + 1, 6);
     }
+    for (int c = 0; c < HourCols; ++c)
+        totalGrid2->setCells(c, 0, QString());
+    for (int c = 0; c < 3; ++c)
+        totalGrid3->setCells(c, 0, QString());
+    ViewKit::setPanel(0, QString());
+}
+
+void TfmStHope::FillHolidayMarks()
+{
+    if (!dm1 || !m_period.Start.isValid())
+        return;
+    // The calendar rows of the shown period, read in one pass.
+    DbQuery &calendar = readQuery(m_calendarRows,
+        QStringLiteral("SELECT Date, Holiday FROM Calendar WHERE Date >= :SDate AND Date <= :EDate"));
+    calendar.paramByName(QStringLiteral("SDate")).setValue(m_period.Start);
+    calendar.paramByName(QStringLiteral("EDate")).setValue(m_period.End);
+    calendar.open();
+    const DbField *date = calendar.fieldByName(QStringLiteral("Date"));
+    const DbField *holiday = calendar.fieldByName(QStringLiteral("Holiday"));
+    for (calendar.first(); !calendar.eof(); calendar.next())
+        markHoliday(date->asDate(), holiday->value().toBool());
+    calendar.close();
+}
+
+void TfmStHope::markHoliday(const QDate &day, bool holiday)
+{
+    const qint64 r = day.isValid() ? m_period.Start.daysTo(day) : -1;
+    if (r >= 0 && r < EditGrid1->RowCount())
+        EditGrid1->setCells(HolidayCol, int(r), holiday ? QStringLiteral("休") : QString());
+}
+
+DbQuery &TfmStHope::readQuery(DbQuery *&query, const QString &sql)
+{
+    if (query && query->database() != dm1->dbDatabase1) {
+        delete query;
+        query = nullptr;
+    }
+    if (!query) {
+        query = new DbQuery(dm1->dbDatabase1, this);
+        query->setSqlText(sql);
+    }
+    return *query;
 }
 
 bool TfmStHope::LoadHopeMonth()
@@ -602,6 +707,7 @@ bool TfmStHope::LoadHopeMonth()
     bool loaded = false;
     try {
         HopeLoad load;
+        const RepaintHold hold({EditGrid1, EditGrid2, EditGrid3, totalGrid2, totalGrid3});
         TPeriod period;
         GetClosingPeriod(period, DspHopeMonth->date());
         m_period = period;
@@ -613,21 +719,28 @@ bool TfmStHope::LoadHopeMonth()
         const int days = std::max(0, int(period.Start.daysTo(period.End)) + 1);
         for (TStrGridEx *g : {EditGrid1, EditGrid2, EditGrid3})
             g->setRowCount(days);
-        ClearGrids();
-        for (int r = 0; r < days; ++r)
-            EditGrid1->setCells(DateCol, r, period.Start.addDays(r).toString(shortDateFormat()));
-        FillHolidayMarks();
-
         const int index = EmpItem->currentRow();
         TMyObj *obj = index >= 0 ? listObject(EmpItem, index) : nullptr;
-        if (EmpItem->count() > 0 && obj) {
+        const bool withEmployee = EmpItem->count() > 0 && obj;
+        // The stored rows set or empty every other day cell, and mark the
+        // holidays with them.
+        const bool fillsDays = withEmployee && dm1 && !obj->Code.isEmpty();
+        if (fillsDays)
+            clearBesideStoredRows();
+        else
+            ClearGrids();
+        writeDates(days);
+        if (!fillsDays)
+            FillHolidayMarks();
+
+        if (withEmployee) {
             m_code = obj->Code;
             m_name = EmpItem->item(index)->text();
             m_shownItem = index;
-            filterStoredRows();
             Label1->setText(m_name);
-            FillFromStoredRows();
-            CalcTotals();
+            std::array<int, HourCols> counted {};
+            FillFromStoredRows(&counted);
+            showTotals(counted);
 
             EmployeeStatusText = m_code + QStringLiteral("：") + m_name;
             const QVariant found = dm1->tbEmployee->lookup(
@@ -649,6 +762,8 @@ bool TfmStHope::LoadHopeMonth()
         if (ShowElapsedTime)
             ViewKit::setPanel(2, Delphi::floatToStr((QDateTime::currentMSecsSinceEpoch() - started) / 1000.0L));
     } catch (const std::exception &e) {
+        // Nothing half-loaded stays in the grids.
+        ClearGrids();
         ShowDatabaseError(e);
         loaded = false;
     }
@@ -676,20 +791,40 @@ void TfmStHope::showStatusTexts()
     ViewKit::setPanel(1, PeriodTexts[PeriodIndex::HopeShift]);
 }
 
-void TfmStHope::FillFromStoredRows()
+void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
 {
+    if (counted)
+        counted->fill(0);
     if (!dm1 || m_code.isEmpty())
         return;
-    DbTable &hope = *dm1->tbSftHope;
-    // One pass over the employee's rows of the period, then every day.
+    // One read of the employee's rows of the period as stored now, each with
+    // the colours of its pattern, then every day.
+    // The period's calendar rows come with them (Kind 1), for the holiday
+    // marks.
+    DbQuery &hope = readQuery(m_hopeRows,
+        QStringLiteral("SELECT 0 AS Kind, H.Date, H.Shift, H.worksch, H.StartTime, H.EndTime, H.TotalTime, "
+                       "H.BreakTime, P.ID AS PatternID, P.Color1 AS vColor1, P.Color2 AS vColor2, NULL AS Holiday "
+                       "FROM scheHope H LEFT OUTER JOIN clsPattern P ON (P.Name = H.Shift) "
+                       "WHERE H.Code = :Code AND H.Date >= :SDate AND H.Date <= :EDate "
+                       "UNION ALL SELECT 1, C.Date, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, C.Holiday "
+                       "FROM Calendar C WHERE C.Date >= :SDate AND C.Date <= :EDate"));
+    hope.paramByName(QStringLiteral("Code")).setValue(m_code);
+    hope.paramByName(QStringLiteral("SDate")).setValue(m_period.Start);
+    hope.paramByName(QStringLiteral("EDate")).setValue(m_period.End);
+    hope.open();
     struct Stored
     {
         QString shift;
         QVariant font, brush, start, end, total, filled;
         bool hasSlots = false;
         QByteArray slotData;
+        QVariant patternId;
+        bool found = false;
     };
-    QHash<QDate, Stored> rows;
+    // A slot per day of the grids.
+    const int count = EditGrid1->RowCount();
+    std::vector<Stored> rows(size_t(std::max(0, count)));
+    const DbField *patternId = hope.fieldByName(QStringLiteral("PatternID"));
     const DbField *date = hope.fieldByName(QStringLiteral("Date"));
     const DbField *shift = hope.fieldByName(QStringLiteral("Shift"));
     const DbField *font = hope.fieldByName(QStringLiteral("vColor1"));
@@ -699,8 +834,26 @@ void TfmStHope::FillFromStoredRows()
     const DbField *end = hope.fieldByName(QStringLiteral("EndTime"));
     const DbField *total = hope.fieldByName(QStringLiteral("TotalTime"));
     const DbField *filled = hope.fieldByName(QStringLiteral("BreakTime"));
+    const DbField *kind = hope.fieldByName(QStringLiteral("Kind"));
+    const DbField *holiday = hope.fieldByName(QStringLiteral("Holiday"));
     for (hope.first(); !hope.eof(); hope.next()) {
-        Stored s;
+        if (kind->value().toInt() == 1) {
+            markHoliday(date->asDate(), holiday->value().toBool());
+            continue;
+        }
+        // Two patterns of one name (the pattern master refuses them): the
+        // colours of the first by number, as a look-up of the name finds.
+        const QDate day = date->asDate();
+        const qint64 index = day.isValid() ? m_period.Start.daysTo(day) : -1;
+        if (index < 0 || index >= count)
+            continue;
+        Stored &s = rows[size_t(index)];
+        const QVariant id = patternId->value();
+        if (s.found && !s.patternId.isNull() && (id.isNull() || id.toLongLong() >= s.patternId.toLongLong()))
+            continue;
+        s = Stored();
+        s.found = true;
+        s.patternId = id;
         s.shift = shift->asString();
         s.font = font->value();
         s.brush = brush->value();
@@ -711,29 +864,40 @@ void TfmStHope::FillFromStoredRows()
         s.end = end->value();
         s.total = total->value();
         s.filled = filled->value();
-        rows.insert(date->asDate(), s);
     }
-    const int count = EditGrid1->RowCount();
+    hope.close();
+    // The days' figures as texts; a month repeats the same few.
+    QHash<quint64, QString> figureTexts;
+    auto figureText = [&figureTexts](double figure) {
+        quint64 bits = 0;
+        std::memcpy(&bits, &figure, sizeof bits);
+        auto found = figureTexts.constFind(bits);
+        if (found == figureTexts.constEnd())
+            found = figureTexts.insert(bits, Delphi::floatToStr(figure));
+        return *found;
+    };
     if (fmAMain)
         fmAMain->Gauge1->setRange(0, std::max(0, count - 1));
     for (int r = 0; r < count; ++r) {
-        const auto it = rows.constFind(m_period.Start.addDays(r));
-        if (it == rows.constEnd()) {
+        const Stored *it = &rows[size_t(r)];
+        if (!it->found) {
             clearCells(EditGrid1, r, ShiftCol, BrushCol);
             clearCells(EditGrid2, r, 0, SlotCols - 1);
             clearCells(EditGrid3, r, StartCol, 6);
         } else {
             EditGrid1->setCells(ShiftCol, r, it->shift);
             setPatternColors(r, it->font, it->brush);
-            if (it->hasSlots)
+            if (it->hasSlots) {
                 writeSlots(r, it->slotData);
-            else
+                if (counted && it->slotData.size() >= SlotCols)
+                    countSlots(*counted, it->slotData);
+            } else
                 clearCells(EditGrid2, r, 0, SlotCols - 1);
-            EditGrid3->setCells(StartCol, r, numberText(it->start));
-            EditGrid3->setCells(EndCol, r, numberText(it->end));
+            EditGrid3->setCells(StartCol, r, it->start.isNull() ? QString() : figureText(it->start.toDouble()));
+            EditGrid3->setCells(EndCol, r, it->end.isNull() ? QString() : figureText(it->end.toDouble()));
             const double hours = it->total.toDouble();
-            EditGrid3->setCells(HoursCol, r, hours == 0 ? QString() : Delphi::floatToStr(hours));
-            EditGrid3->setCells(FilledCol, r, Delphi::floatToStr(it->filled.toDouble()));
+            EditGrid3->setCells(HoursCol, r, hours == 0 ? QString() : figureText(hours));
+            EditGrid3->setCells(FilledCol, r, figureText(it->filled.toDouble()));
         }
         if (fmAMain)
             fmAMain->Gauge1->setValue(r);
@@ -749,19 +913,19 @@ void TfmStHope::setPatternColors(int row, const QVariant &font, const QVariant &
 
 void TfmStHope::writeSlots(int row, const QByteArray &bytes)
 {
-    // A short or damaged slot row leaves the rest of the day empty.
-    QStringList cells;
-    cells.reserve(SlotCols);
-    for (int c = 0; c < SlotCols; ++c)
-        cells.append(c < bytes.size() && bytes.size() >= SlotCols ? QString::number(quint8(bytes.at(c))) : QString());
-    EditGrid2->setRows(row, cells);
+    // A short or damaged slot row leaves the day empty.
+    const bool whole = bytes.size() >= SlotCols;
+    const QString none;
+    const int cols = std::max(SlotCols, EditGrid2->ColCount());
+    for (int c = 0; c < cols; ++c)
+        EditGrid2->setCells(c, row, whole && c < SlotCols ? codeText(quint8(bytes.at(c))) : none);
 }
 
 QByteArray TfmStHope::slotBytes(int row) const
 {
     QByteArray bytes(SlotCols, '\0');
     for (int c = 0; c < SlotCols; ++c) {
-        const int code = Delphi::strToIntDef(EditGrid2->Cells(c, row), 0);
+        const int code = slotCode(EditGrid2->Cells(c, row));
         bytes[c] = char(code >= 0 && code <= 255 ? code : 0);
     }
     return bytes;
@@ -810,14 +974,28 @@ void TfmStHope::RecalcRow(int row)
 
 void TfmStHope::CalcTotals()
 {
-    const bool breaksAreNoWork = CurrentBasicInf.BTimeFlg;
     std::array<int, HourCols> cells {};
     for (int r = 0; r < EditGrid2->RowCount(); ++r)
-        for (int c = 0; c < SlotCols; ++c) {
-            const int code = Delphi::strToIntDef(EditGrid2->Cells(c, r), 0);
-            if (code >= 1 && code <= 90 && !(breaksAreNoWork && code == 80))
+        for (int c = 0; c < SlotCols; ++c)
+            if (countsAsWork(slotCode(EditGrid2->Cells(c, r))))
                 ++cells[size_t(c / 4)];
-        }
+    showTotals(cells);
+}
+
+void TfmStHope::countSlots(std::array<int, HourCols> &cells, const QByteArray &bytes) const
+{
+    for (int c = 0; c < SlotCols; ++c)
+        if (countsAsWork(quint8(bytes.at(c))))
+            ++cells[size_t(c / 4)];
+}
+
+bool TfmStHope::countsAsWork(int code) const
+{
+    return code >= 1 && code <= 90 && !(CurrentBasicInf.BTimeFlg && code == 80);
+}
+
+void TfmStHope::showTotals(const std::array<int, HourCols> &cells)
+{
     for (int h = 0; h < HourCols; ++h)
         totalGrid2->setCells(h, 0, cells[size_t(h)] > 0 ? Delphi::floatToStr(cells[size_t(h)] / 4.0L) : QString());
     // Summed in ten-thousandths so that quarter hours add up exactly.

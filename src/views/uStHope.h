@@ -10,6 +10,7 @@
 
 #include <array>
 
+class DbQuery;
 class QAction;
 class QLabel;
 class QListWidget;
@@ -66,7 +67,9 @@ public:
     bool LoadHopeMonth();
     void ClearGrids();
     void FillHolidayMarks();
-    void FillFromStoredRows();
+    // counted, when given, receives the quarter-hour counts of the rows
+    // written, as CalcTotals counts them.
+    void FillFromStoredRows(std::array<int, HourCols> *counted = nullptr);
     void LoadTimeBar();
     void FillWishButtons();
     void ApplyColorTheme();
@@ -78,6 +81,7 @@ public:
     void RecalcHopeDay(int row);
     void RecalcRow(int row);
     void CalcTotals();
+    void showTotals(const std::array<int, HourCols> &cells);
 
     // --- Editing.
     bool LockHopeTable();
@@ -110,6 +114,8 @@ private:
     void Dispanel2Click();
     bool warnWithoutEmployee();
     void writeSlots(int row, const QByteArray &bytes);
+    void countSlots(std::array<int, HourCols> &cells, const QByteArray &bytes) const;
+    bool countsAsWork(int code) const;
     void clearDay(int row);
     void setPatternColors(int row, const QVariant &font, const QVariant &brush);
     QByteArray slotBytes(int row) const;
@@ -122,6 +128,10 @@ private:
     void dayMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
     void writeHopeRows();
     void filterStoredRows();
+    void clearBesideStoredRows();
+    void writeDates(int days);
+    void markHoliday(const QDate &day, bool holiday);
+    DbQuery &readQuery(DbQuery *&query, const QString &sql);
     void drawDay(QPainter &p, int col, int row, const QRect &rect);
     void drawSlot(QPainter &p, int col, int row, const QRect &rect);
     void drawTimes(QPainter &p, int col, int row, const QRect &rect);
@@ -145,4 +155,11 @@ private:
     QString m_name;
     int m_shownItem = -1;
     bool m_syncing = false;
+    // The month's reads, prepared once and run again with each load's values.
+    DbQuery *m_hopeRows = nullptr;
+    DbQuery *m_calendarRows = nullptr;
+    // The days the date column was last written for.
+    QDate m_datesStart;
+    int m_datesCount = 0;
+    QString m_datesFormat;
 };

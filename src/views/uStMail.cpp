@@ -27,6 +27,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
@@ -44,6 +45,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -365,6 +369,12 @@ void TfmStMail::SetUpScreen()
     QList<TColumn> columns = DBGridEx1->Columns();
     for (TColumn &c : columns)
         c.Title.Color = b;
+    // The check column still shows its whole caption in the fonts the screen
+    // has once it is shown in the main window.
+    const QString &sendCaption = columns[0].Title.Caption;
+    const int captionWidth = std::max(QFontMetrics(DBGridEx1->TitleFont()).horizontalAdvance(sendCaption),
+        QFontMetrics(DBGridEx1->font()).horizontalAdvance(sendCaption));
+    columns[0].Width = std::max(28, captionWidth + 8);
     DBGridEx1->setColumns(columns);
     DBGridEx1->setFixlineColor(BlendColor(100, b, clBlack));
     QPalette gridPalette = DBGridEx1->palette();
@@ -512,10 +522,36 @@ void TfmStMail::BuildMailBodies()
         options.WithTimes = CheckBox3->isChecked();
         options.TwoShift = CurrentBasicInf.NikinFlg;
         options.Wrap = CurrentBasicInf.Later;
+        MailBodyWriter bodies(options);
 
-        // The range's planned days of every employee, read once.
+        // The range's planned days of every employee, read once. The rows
+        // come by code: each employee's days are gathered, then filed.
         QHash<QString, QList<MailPlannedDay>> days;
-        auto text = [this](const DbField *f) { return f->isNull() ? QString() : f->asString(); };
+        auto text = [](const DbField *f) { return f->isNull() ? QString() : f->asString(); };
+        // Hours as their texts; few distinct figures recur on many days.
+        QHash<quint64, QString> hoursTexts;
+        auto hoursText = [&](const DbField *f) {
+            const DbFieldType type = f->def().type;
+            if (type != DbFieldType::Float && type != DbFieldType::Money && type != DbFieldType::Time)
+                return text(f);
+            const QVariant v = f->value();
+            if (!v.isValid())
+                return QString();
+            const double hours = v.toDouble();
+            quint64 bits = 0;
+            std::memcpy(&bits, &hours, sizeof bits);
+            auto found = hoursTexts.constFind(bits);
+            if (found == hoursTexts.constEnd())
+                found = hoursTexts.insert(bits, QString::number(hours, 'g', 15));
+            return *found;
+        };
+        QString gatheredCode;
+        QList<MailPlannedDay> gathered;
+        auto file = [&] {
+            if (!gathered.isEmpty())
+                days[gatheredCode].append(gathered);
+            gathered.clear();
+        };
         const DbField *fCode = tbmaildetl->fieldByName(QStringLiteral("Code"));
         const DbField *fDate = tbmaildetl->fieldByName(QStringLiteral("Date"));
         const DbField *fShift = tbmaildetl->fieldByName(QStringLiteral("Shift"));
@@ -524,18 +560,24 @@ void TfmStMail::BuildMailBodies()
             tbmaildetl->fieldByName(QStringLiteral("StTime1")), tbmaildetl->fieldByName(QStringLiteral("EdTime1")),
             tbmaildetl->fieldByName(QStringLiteral("StTime2")), tbmaildetl->fieldByName(QStringLiteral("EdTime2"))};
         for (tbmaildetl->first(); !tbmaildetl->eof(); tbmaildetl->next()) {
+            const QString code = fCode->asString();
+            if (code != gatheredCode) {
+                file();
+                gatheredCode = code;
+            }
             MailPlannedDay day;
             day.Date = fDate->asDate();
             day.Shift = text(fShift);
-            day.StartTime = text(fTimes[0]);
-            day.EndTime = text(fTimes[1]);
-            day.TotalTime = text(fTimes[2]);
-            day.StTime1 = text(fTimes[3]);
-            day.EdTime1 = text(fTimes[4]);
-            day.StTime2 = text(fTimes[5]);
-            day.EdTime2 = text(fTimes[6]);
-            days[fCode->asString()].append(day);
+            day.StartTime = hoursText(fTimes[0]);
+            day.EndTime = hoursText(fTimes[1]);
+            day.TotalTime = hoursText(fTimes[2]);
+            day.StTime1 = hoursText(fTimes[3]);
+            day.EdTime1 = hoursText(fTimes[4]);
+            day.StTime2 = hoursText(fTimes[5]);
+            day.EdTime2 = hoursText(fTimes[6]);
+            gathered.append(std::move(day));
         }
+        file();
 
         Gauge1->setRange(0, std::max(1, tbmailmast->recordCount()));
         const DbField *mCode = tbmailmast->fieldByName(QStringLiteral("code"));
@@ -550,7 +592,7 @@ void TfmStMail::BuildMailBodies()
                 insert.paramByName(QStringLiteral("code")).setValue(mCode->asString());
                 insert.paramByName(QStringLiteral("name")).setValue(text(mName));
                 insert.paramByName(QStringLiteral("Mail")).setValue(text(mMail));
-                insert.paramByName(QStringLiteral("body")).setValue(MailBodyText(*found, options));
+                insert.paramByName(QStringLiteral("body")).setValue(bodies.bodyText(*found));
                 insert.execSql();
             }
             Gauge1->setValue(++done);

@@ -529,7 +529,6 @@ bool TfmStMonth::BuildMonthView()
             CopyPlannedShiftsToMemory(SectionItem->currentText(), tbMonthsB, PeriodEnd, PeriodStart);
             GaugeScope::setMax(g->RowCount() - 1);
             const bool later = CurrentBasicInf.Later;
-            const QString keys = QStringLiteral("Date;Code");
             DbField *fShift = nullptr, *fTotal = nullptr, *fColor1 = nullptr, *fColor2 = nullptr;
             DbField *fTimes[6] = {};
             if (tbMonthsB.isActive()) {
@@ -541,21 +540,43 @@ bool TfmStMonth::BuildMonthView()
                 for (int i = 0; i < 6; ++i)
                     fTimes[i] = tbMonthsB.fieldByName(QString::fromLatin1(times[i]));
             }
-            std::vector<QDate> dates;
-            for (int c = FirstDayCol; c < g->ColCount(); ++c)
-                dates.push_back(PeriodStart.addDays(c - FirstDayCol));
+            // The first row of each employee's day, found in one pass: the
+            // record number per day of the period, 0 for none.
+            QHash<QString, std::vector<int>> recordOf;
+            if (fShift) {
+                const DbField *fDate = tbMonthsB.fieldByName(QStringLiteral("Date"));
+                const DbField *fCode = tbMonthsB.fieldByName(QStringLiteral("Code"));
+                int recNo = 0;
+                for (tbMonthsB.first(); !tbMonthsB.eof(); tbMonthsB.next()) {
+                    ++recNo;
+                    const QDate date = fDate->asDate();
+                    const qint64 day = date.isValid() ? PeriodStart.daysTo(date) : -1;
+                    if (day < 0 || day >= days || fCode->isNull())
+                        continue;
+                    std::vector<int> &records = recordOf[fCode->asString()];
+                    if (records.empty())
+                        records.resize(size_t(days), 0);
+                    if (records[size_t(day)] == 0)
+                        records[size_t(day)] = recNo;
+                }
+            }
+            // The times as the cells show them; few distinct figures recur.
+            PaddedTimes padded(later);
             for (r = FirstStaffRow; r < g->RowCount(); ++r) {
-                const QString code = g->Cells(HidCode, r);
+                const auto found = recordOf.constFind(g->Cells(HidCode, r));
+                const std::vector<int> *records = found == recordOf.constEnd() ? nullptr : &*found;
                 int dayCount = 0;
                 long double hours = 0;
                 for (int c = FirstDayCol; c < g->ColCount(); ++c) {
                     auto record = std::make_unique<TObjMonth>();
                     TObjMonth &o = *record;
-                    if (fShift && tbMonthsB.locate(keys, QVariantList {dates[size_t(c - FirstDayCol)], code})) {
+                    const int recNo = records ? (*records)[size_t(c - FirstDayCol)] : 0;
+                    if (recNo > 0) {
+                        tbMonthsB.setRecNo(recNo);
                         o.Shift = Codec::cutCp932(fShift->asString(), 6);
                         QString *texts[] = {&o.StartTime, &o.EndTime, &o.StTime1, &o.EdTime1, &o.StTime2, &o.EdTime2};
                         for (int i = 0; i < 6; ++i)
-                            *texts[i] = HoursTextToPaddedTime(fTimes[i]->asString(), later);
+                            *texts[i] = padded.of(*fTimes[i]);
                         o.TotalTime = fTotal->asFloat();
                         if (o.TotalTime > 0) {
                             for (int i = 0; i < 6; i += 2)

@@ -1,10 +1,13 @@
 #include "core/DayWage.h"
 
 #include "CalcSupport.h"
+#include "core/Rounding.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -216,6 +219,49 @@ TEST(DayWage, VacationCodes)
     };
     for (const auto &[word, code] : cases)
         EXPECT_EQ(VacationCode(QString::fromUtf8(word)), code) << word;
+}
+
+// Whole yen are worked out from the amount settled to nine decimals; they
+// must be what the decimal rounding routines give, halves and amounts a
+// hair off them included.
+TEST(DayWage, YenRoundingAsTheDecimalRoute)
+{
+    auto decimalRoute = [](int beamEnd, long double amount) {
+        const long double settled = RoundDigits(9, amount);
+        switch (beamEnd) {
+        case 0:
+            return RoundDigits(0, settled);
+        case 1:
+            return RoundDownDigits(0, settled);
+        default:
+            return RoundUpDigits(0, settled);
+        }
+    };
+    auto sameBits = [](long double a, long double b) { return a == b && std::signbit(a) == std::signbit(b); };
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<long double> hours(0.0L, 12.0L);
+    std::vector<long double> amounts = {1e-12L, 4e-10L, 6e-10L, 0.4999999999L, 0.5L, 1000.5L, 1000.4999999995L,
+        1000.4999999994L, 1000.0000000004L, 1000.0000000006L, 12150.000000000001L, 999999999.5L, 1e9L, 3e12L};
+    for (int n = 0; n < 20000; ++n) {
+        const long double h = RoundDigits(2, hours(random));
+        const long double rate = (random() % 4000) / (random() % 2 ? 1.0L : 100.0L);
+        amounts.push_back(h * rate * (random() % 2 ? 1.35L : 1.0L));
+    }
+    for (long double amount : amounts) {
+        for (int beamEnd : {0, 1, 2}) {
+            TBasicInf b = wageSettings(Hourly, false, beamEnd);
+            TPayRates r;
+            r.H1 = amount;
+            TDayWage w;
+            if (!CalcDayWage(b, false, 1, 0, 0, 0, r, w))
+                continue;
+            const long double kept = static_cast<double>(amount);
+            ASSERT_TRUE(sameBits(w.Jikyu, static_cast<double>(decimalRoute(beamEnd, kept))))
+                << static_cast<double>(amount) << " beam end " << beamEnd;
+            ASSERT_TRUE(sameBits(w.Pay, static_cast<double>(decimalRoute(beamEnd, amount))))
+                << static_cast<double>(amount) << " beam end " << beamEnd;
+        }
+    }
 }
 
 } // namespace

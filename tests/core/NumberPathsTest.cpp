@@ -3,6 +3,7 @@
 // gives: these tests hold each against its text route over edge cases and
 // many drawn values.
 
+#include "core/ActualTimes.h"
 #include "core/PlannedTimes.h"
 #include "core/Rounding.h"
 #include "core/SlotList.h"
@@ -242,6 +243,94 @@ TEST(NumberPaths, CoveredSlotHoursAsTheFullArray)
             const long double h = (i >= covered.First && i <= covered.Last) ? covered.at(i) : 0;
             ASSERT_TRUE(sameBits(h, hours[i])) << show(start) << ".." << show(end) << " slot " << i;
         }
+    }
+}
+
+// Clock-form punches are read and rounded on their hours and minutes; they
+// must give what reading the text and rounding its value give.
+TEST(NumberPaths, ClockPunchesAsTheirValuesRound)
+{
+    TBasicInf settings;
+    settings.worksch.clear();
+    settings.Hayade = 1;
+    for (int startHour : {0, 8, 23}) {
+        settings.Starttime = startHour;
+        for (int hour = 0; hour < 34; ++hour) {
+            for (int minute = 0; minute < 100; ++minute) {
+                for (const char *mark : {"", "*"}) {
+                    if (*mark && hour > 9)
+                        continue;
+                    const QString text = QString::fromLatin1(mark) + QString::number(hour) + u':'
+                        + QString::number(minute).rightJustified(2, u'0');
+                    // The general reader, as a text of another form reaches it.
+                    const long double typed = ToDayHour(startHour, TimeTextToHours(text));
+                    ASSERT_TRUE(sameBits(TimeTextToDayHours(text, startHour), typed)) << text.toStdString();
+                    for (int unit : {1, 5, 6, 10, 15, 30, 60, 7}) {
+                        for (int type : {0, 1, 2, 3}) {
+                            settings.InTime = unit;
+                            settings.KRound1 = type;
+                            TPunches punches;
+                            punches.InPunch = text;
+                            TActualTimes r;
+                            ASSERT_TRUE(CalcActualWorkTimes(settings, QString(), 0, 0, punches, r));
+                            ASSERT_TRUE(sameBits(r.Start, RoundWorkTime(type, unit, typed)))
+                                << text.toStdString() << " unit " << unit << " type " << type << " day start "
+                                << startHour;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The class hours of a plain day are summed class by class in slot order,
+// as a walk over the full slot array adds them.
+TEST(NumberPaths, ClassHoursAsTheSlotWalkAddsThem)
+{
+    std::mt19937_64 random(11);
+    TBasicInf settings;
+    settings.Starttime = 8;
+    settings.InTime = 1;
+    settings.OutTime = 1;
+    settings.KRound1 = 2;
+    settings.KRound2 = 2;
+    for (int n = 0; n < 3000; ++n) {
+        TSlotCodes grid {};
+        TSlotCodes plan {};
+        // Runs of one class, as time grids have them, and forced classes.
+        int k = static_cast<int>(random() % 5);
+        for (int i = 0; i < SlotCount; ++i) {
+            if (random() % 12 == 0)
+                k = static_cast<int>(random() % 6);
+            grid[i] = k;
+            plan[i] = random() % 10 == 0 ? 81 + static_cast<int>(random() % 4) : 1;
+        }
+        settings.worksch = slotCodesToSlotList(grid);
+        const int in = 8 * 60 + static_cast<int>(random() % (16 * 60));
+        const int out = in + 1 + static_cast<int>(random() % (12 * 60));
+        auto clock = [](int minutes) {
+            return QString::number(minutes / 60) + u':' + QString::number(minutes % 60).rightJustified(2, u'0');
+        };
+        TPunches punches;
+        punches.InPunch = clock(in);
+        punches.OutPunch = clock(out);
+        TActualTimes r;
+        ASSERT_TRUE(CalcActualWorkTimes(settings, slotCodesToSlotList(plan), 0, 0, punches, r));
+        TSlotHours hours;
+        long double classes[5] = {0, 0, 0, 0, 0};
+        if (TimeRangeToSlotHourValues(settings.Starttime, r.Start, r.End, hours)) {
+            for (int i = 0; i < SlotCount; ++i) {
+                const int c = plan[i] >= 81 ? plan[i] - 80 : (grid[i] >= 1 && grid[i] <= 4 ? grid[i] : 0);
+                if (hours[i] != 0)
+                    classes[c] += hours[i];
+            }
+        }
+        const long double got[] = {0, r.Class1, r.Class2, r.Class3, r.Class4};
+        for (int c = 1; c <= 4; ++c)
+            ASSERT_TRUE(sameBits(got[c], classes[c]))
+                << punches.InPunch.toStdString() << "-" << punches.OutPunch.toStdString() << " class " << c << " "
+                << show(got[c]) << " " << show(classes[c]);
     }
 }
 

@@ -208,7 +208,7 @@ TEST_F(EmployeeLedgerTest, ChecksRefuseTheSaveAndWriteNothing)
     EXPECT_EQ(stored(QStringLiteral("SELECT Name FROM Employee1 WHERE Code='003'")).toString(), QStringLiteral("佐藤"));
 }
 
-TEST_F(EmployeeLedgerTest, NegativeWageAmountsAreRefusedNamingTheirCell)
+TEST_F(EmployeeLedgerTest, NegativeOrNonNumericWageAmountsAreRefusedNamingTheirCell)
 {
     TStrGridEx *g = screen->SalaryGrid;
     // Typed as a user types: into the cell's own editor, then on to the next cell.
@@ -226,10 +226,15 @@ TEST_F(EmployeeLedgerTest, NegativeWageAmountsAreRefusedNamingTheirCell)
         int col;
         const char *typed;
         const char *named;
+        bool notNumber = false;
     } cases[] = {
         {2, "-1", "平日賃金の「%1」: -1"},
         {6, "-300", "「交通費」: -300"},
         {7, "-5", "平日賃金の「他手当」: -5"},
+        // A cell holding text that is no number would be stored as no
+        // amount at all.
+        {3, "5-0", "平日賃金の「%1」: 5-0", true},
+        {6, "1.2.3", "「交通費」: 1.2.3", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -239,13 +244,18 @@ TEST_F(EmployeeLedgerTest, NegativeWageAmountsAreRefusedNamingTheirCell)
         setField("Name", QStringLiteral("新人"));
         typeWage(WageGridCell::Payday, 1, QStringLiteral("2024/05/01"));
         type(1, QStringLiteral("1000"));
-        type(c.col, QString::fromLatin1(c.typed));
+        if (c.notNumber)
+            g->setCells(c.col, 1, QString::fromLatin1(c.typed));
+        else
+            type(c.col, QString::fromLatin1(c.typed));
         ASSERT_EQ(g->Cells(c.col, 1), QString::fromLatin1(c.typed));
         m_responder->answer(Dialogs::mrOk);
         EXPECT_FALSE(screen->SaveEmployee());
         const QString named = QString::fromUtf8(c.named).arg(g->GridColumns()->GetItem(c.col)->Caption());
         EXPECT_EQ(m_responder->lastText(),
-            QStringLiteral("賃金・手当にマイナスの金額は登録できません。\n適用開始日 2024/05/01 の") + named);
+            (c.notNumber ? QStringLiteral("賃金・手当には数値を入力してください。")
+                         : QStringLiteral("賃金・手当にマイナスの金額は登録できません。"))
+                + QStringLiteral("\n適用開始日 2024/05/01 の") + named);
         // The typed row stays for correction, with the cell in front; nothing is stored.
         EXPECT_EQ(emp().state(), DbState::Insert);
         EXPECT_EQ(g->Cells(1, 1), QStringLiteral("1000"));

@@ -173,6 +173,12 @@ TEST_F(StMailScreenTest, MailTextsAreWrittenAfterBuildingAndOnClose)
     EXPECT_EQ(screen->footer->text(), QStringLiteral("本部"));
     EXPECT_EQ(rows().size(), 0);
     EXPECT_FALSE(screen->eMailSend->isEnabled());
+
+    // Quitting the program while the screen is shown keeps what was typed.
+    screen->Subject->setText(QStringLiteral("６月の勤務"));
+    ASSERT_TRUE(fmAMain->close());
+    EXPECT_EQ(IniSettings->readString(QStringLiteral("SMTP"), QStringLiteral("Subject"), QString()),
+        QStringLiteral("６月の勤務"));
 }
 
 TEST_F(StMailScreenTest, ServerPropertiesOpenTheMailPageOfTheOptions)
@@ -217,4 +223,13 @@ TEST_F(StMailScreenTest, ReportIsSavedToAndLoadedFromSmtpmailLog)
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("ファイル smtpmail.log を読み込めません。")));
     EXPECT_TRUE(shown[1].startsWith(QStringLiteral("ファイル smtpmail.log を保存できません。")));
     QDir::setCurrent(old);
+}
+
+TEST_F(StMailScreenTest, TheCheckColumnShowsItsWholeCaption)
+{
+    TDBGridEx *g = screen->DBGridEx1;
+    ASSERT_TRUE(g->isVisible());
+    const QString caption = QStringLiteral("送信");
+    for (const QFont &f : {g->TitleFont(), g->font()})
+        EXPECT_GE(g->columnWidth(0), QFontMetrics(f).horizontalAdvance(caption) + 4);
 }
