@@ -50,3 +50,21 @@ macro(berotrim_add_test_folder name)
     add_subdirectory(${name})
   endif()
 endmacro()
+
+# Registers the named suites of a test program a second time, prefixed
+# "Server.", to run against the throw-away PostgreSQL server of the PgServer
+# fixture (tests/CMakeLists.txt): the fixtures that open a database folder
+# then open a fresh server database instead. filter: a GoogleTest filter.
+function(berotrim_server_tests target filter)
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 120
+    DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX "Server."
+    TEST_FILTER "${filter}"
+    PROPERTIES
+      # One variable only: a list here would split into properties (the
+      # test main picks the offscreen platform by itself).
+      ENVIRONMENT "BEROTRIM_TEST_SERVER=${BEROTRIM_TEST_SERVER_DIR}"
+      FIXTURES_REQUIRED PgServer
+      TIMEOUT 300)
+endfunction()

@@ -9,6 +9,7 @@ packages=(
   qt6-charts-dev qt6-multimedia-dev libqt6svg6
   qt6-qpa-plugins qt6-translations-l10n libqt6opengl6-dev libxkbcommon-dev libgl-dev libvulkan-dev
   libsqlite3-dev sqlite3
+  libpq-dev postgresql
   libcurl4-openssl-dev
   libpcsclite-dev pcscd vsmartcard-vpcd
   zlib1g-dev libicu-dev libjpeg-dev

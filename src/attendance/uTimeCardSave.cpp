@@ -60,7 +60,7 @@ QString unreadablePunchLines()
     DbQuery q(dm1->dbDatabase1);
     q.add(QStringLiteral("SELECT A.Date, A.Code, E.Name FROM scheCard A"));
     q.add(QStringLiteral(" LEFT OUTER JOIN Employee1 E ON (A.Code=E.Code)"));
-    q.add(QStringLiteral("WHERE A.flgSpec=1"));
+    q.add(QStringLiteral("WHERE A.flgSpec"));
     q.add(QStringLiteral("ORDER BY A.Date, A.Code"));
     q.open();
     int n = 0;
@@ -106,12 +106,12 @@ bool TfmTimeCard::WriteTimeCards()
         DbQuery update(dm1->dbDatabase1), insert(dm1->dbDatabase1);
         update.add(QStringLiteral("UPDATE scheCard SET Vacation=:Vacation, KSTime=:KSTime, KETime=:KETime, "
                                   "KTime0=:KTime0, KTime1=:KTime1, KTime2=:KTime2, KTime3=:KTime3, KTime4=:KTime4, "
-                                  "KTime5=:KTime5, Reason=:Reason, LastTime=:LastTime, flgSpec=1"));
+                                  "KTime5=:KTime5, Reason=:Reason, LastTime=:LastTime, flgSpec=TRUE"));
         update.add(QStringLiteral("WHERE Date=:Date AND Code=:Code"));
         insert.add(QStringLiteral("INSERT INTO scheCard (Date, Code, Vacation, KSTime, KETime, KTime0, KTime1, "
                                   "KTime2, KTime3, KTime4, KTime5, Reason, LastTime, flgSpec)"));
         insert.add(QStringLiteral("VALUES (:Date, :Code, :Vacation, :KSTime, :KETime, :KTime0, :KTime1, :KTime2, "
-                                  ":KTime3, :KTime4, :KTime5, :Reason, :LastTime, 1)"));
+                                  ":KTime3, :KTime4, :KTime5, :Reason, :LastTime, TRUE)"));
         update.prepare();
         insert.prepare();
         const char *const punches[] = {"KSTime", "KETime", "KTime0", "KTime1", "KTime2", "KTime3", "KTime4", "KTime5"};

@@ -156,7 +156,7 @@ struct RunStatements
         clearActual.add(QStringLiteral("WHERE Date=? AND Code=?"));
 
         remove.add(QStringLiteral("DELETE FROM scheSpec WHERE Date=? AND Code=?"));
-        unmark.add(QStringLiteral("UPDATE scheCard SET flgSpec=0 WHERE Date=? AND Code=?"));
+        unmark.add(QStringLiteral("UPDATE scheCard SET flgSpec=FALSE WHERE Date=? AND Code=?"));
         removeCard.add(QStringLiteral("DELETE FROM scheCard WHERE Date=? AND Code=?"));
     }
 

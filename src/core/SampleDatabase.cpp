@@ -189,7 +189,7 @@ void fillShop(DbDatabase &db)
     Writer w(db);
     const QDate today = Clock::today();
 
-    w.exec(QStringLiteral("UPDATE BasicInf SET StoreNo = ?, StoreName = ?, worksch = ?, EmplTime = 1, BTimeFlg = 1"),
+    w.exec(QStringLiteral("UPDATE BasicInf SET StoreNo = ?, StoreName = ?, worksch = ?, EmplTime = 1, BTimeFlg = TRUE"),
            {QStringLiteral("0001"), u("ベロトリム サンプル店"), timeGrid()});
     // Times and wages follow the shop's settings as the screens read them.
     TBasicInf settings;

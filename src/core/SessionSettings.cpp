@@ -239,6 +239,7 @@ void ConfigureSession(const TSessionInfo &info)
             r.encryptionPassword = info.RemoteEncryptionPassword;
             r.user = RemoteLoginGiven ? RemoteLoginUser : info.RemoteUser;
             r.password = RemoteLoginGiven ? RemoteLoginPassword : info.RemoteUserPassword;
+            r.database = info.RemoteDatabase;
             s.setRemoteSettings(r);
         }
     } catch (const std::exception &e) {
@@ -271,8 +272,18 @@ bool EstablishConnection(const TSessionInfo &info)
                 return false;
             db.setDirectory(folder);
         }
-        else
+        else {
+            DbSession &session = *db.session();
+            // A server session works on one database: one chosen since the
+            // session was configured takes a new configuration.
+            if (session.sessionType() != DbSession::SessionType::Remote
+                || session.remoteSettings().database != info.RemoteDatabase) {
+                ConfigureSession(info);
+                if (session.sessionType() != DbSession::SessionType::Remote)
+                    return false;
+            }
             db.setRemoteDatabase(info.RemoteDatabase);
+        }
         DbSession &s = *db.session();
         s.addPassword(QString::fromLatin1(TablePassword1));
         s.addPassword(QString::fromLatin1(TablePassword2));

@@ -8,6 +8,7 @@
 #include "core/ErrorReporter.h"
 #include "core/SessionSettings.h"
 #include "core/udm1.h"
+#include "platform/Codec.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbSession.h"
 
@@ -71,8 +72,13 @@ TdbConnectDialog::TdbConnectDialog(QWidget *parent, TSessionInfo *session, QStri
     layout->addLayout(row);
 
     connect(LocalRadioButton, &QRadioButton::clicked, this, [this] { LocalRadioButtonClick(); });
+    connect(RemoteRadioButton, &QRadioButton::clicked, this, [this] { RemoteRadioButtonClick(); });
     connect(AvailableDatabasesComboBox, &QComboBox::editTextChanged, this,
             [this] { AvailableDatabasesComboBoxChange(); });
+    connect(AvailableDatabasesComboBox, &QComboBox::currentIndexChanged, this, [this] {
+        if (!AvailableDatabasesComboBox->isEditable())
+            AvailableDatabasesComboBoxChange();
+    });
     connect(SelectButton, &QPushButton::clicked, this, [this] { SelectButtonClick(); });
 }
 
@@ -88,9 +94,17 @@ void TdbConnectDialog::addButtons(QPushButton *ok, QPushButton *cancel)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+bool TdbConnectDialog::ServerConfigured()
+{
+    const QString section = QStringLiteral("Session Info");
+    return IniSettings
+        && (IniSettings->valueExists(section, QStringLiteral("RemoteHost"))
+            || IniSettings->valueExists(section, QStringLiteral("RemoteAddress")));
+}
+
 void TdbConnectDialog::ResetConnectionChoice()
 {
-    SessionPanel->hide();
+    SessionPanel->setVisible(ServerConfigured());
     m_session->SessionType = 0;
     LocalRadioButton->setEnabled(true);
     RemoteRadioButton->setEnabled(true);
@@ -132,6 +146,53 @@ void TdbConnectDialog::LocalRadioButtonClick()
     QApplication::restoreOverrideCursor();
 }
 
+void TdbConnectDialog::RemoteRadioButtonClick()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QComboBox *combo = AvailableDatabasesComboBox;
+    try {
+        Label1->setText(QStringLiteral("リモートデータベース"));
+        SelectButton->setVisible(false);
+        {
+            // Only the server's own databases can be chosen.
+            const QSignalBlocker block(combo);
+            combo->clear();
+            combo->setEditable(false);
+        }
+        m_session->SessionType = 1;
+        ConfigureSession(*m_session);
+        QApplication::processEvents();
+        QStringList names;
+        if (dm1) {
+            // The databases the user may connect to; asks for the login when
+            // the settings give none.
+            names = dm1->dbSession1->remoteDatabaseNames();
+            // The session works on one database: it is activated here only
+            // for one that exists, else by the connection after OK.
+            if (names.contains(m_session->RemoteDatabase))
+                dm1->dbSession1->open();
+        }
+        const QSignalBlocker block(combo);
+        combo->addItems(names);
+        int index = names.indexOf(m_session->RemoteDatabase);
+        if (index < 0 && !names.isEmpty())
+            index = 0;
+        combo->setCurrentIndex(index);
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+    AvailableDatabasesComboBoxChange();
+    QApplication::restoreOverrideCursor();
+}
+
+bool TdbConnectDialog::remoteComboChange()
+{
+    if (!RemoteRadioButton->isChecked())
+        return false;
+    okButton()->setEnabled(!AvailableDatabasesComboBox->currentText().isEmpty());
+    return true;
+}
+
 void TdbConnectDialog::FillDatabaseList()
 {
     QComboBox *combo = AvailableDatabasesComboBox;
@@ -162,6 +223,13 @@ void TdbConnectDialog::PushComboHistory(QComboBox *combo)
 
 void TdbConnectDialog::StoreConnectionChoice()
 {
+    if (RemoteRadioButton->isChecked()) {
+        // A server database is no folder: the history is left alone.
+        m_session->SessionType = 1;
+        m_session->RemoteDatabase =
+            Codec::cutCp932(AvailableDatabasesComboBox->currentText(), TSessionInfo::PathCapacity);
+        return;
+    }
     m_session->SessionType = 0;
     // The folder name is kept whole: a cut name would be another folder (the
     // connection refuses one that is too long, with a message).

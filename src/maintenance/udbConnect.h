@@ -15,9 +15,12 @@ class TplBrowseFolder;
 struct TSessionInfo;
 
 // What the connection dialog "接続先" and the new-database dialog "新規作成"
-// share: the heading, the local/remote choice (never offered), the database
-// list filled from the main window's history and the folder browser. On OK
-// each writes the choice into the main window's session record and history.
+// share: the heading, the local/remote choice, the database list and the
+// folder browser. The remote choice is offered only when the settings file
+// names a database server; it lists the server's databases the user may
+// connect to. The local choice lists the main window's history. On OK each
+// writes the choice into the main window's session record (and, for a
+// folder, the history).
 class TdbConnectDialog : public QDialog, public TConnectionDialogService
 {
     Q_OBJECT
@@ -41,6 +44,7 @@ public:
     bool remoteChosen() const override;
 
     void LocalRadioButtonClick();
+    void RemoteRadioButtonClick();
     void FillDatabaseList();
     void StoreConnectionChoice();
     virtual void AvailableDatabasesComboBoxChange() = 0;
@@ -50,12 +54,21 @@ public:
     // most 16 items.
     static void PushComboHistory(QComboBox *combo);
 
+    // Whether [Session Info] names a database server ("RemoteHost" or
+    // "RemoteAddress"): only then is the remote choice shown.
+    static bool ServerConfigured();
+
 protected:
     void done(int result) override;
     // Adds the OK and cancel buttons below the list.
     void addButtons(QPushButton *ok, QPushButton *cancel);
     // After the local set-up filled the list.
     virtual void afterFill() {}
+    // The OK button follows the list's text: for a server database any
+    // chosen name will do.
+    virtual QPushButton *okButton() const = 0;
+    // True (after setting the OK button) when the remote choice decides.
+    bool remoteComboChange();
 
     TSessionInfo *m_session;
     QStringList *m_history;

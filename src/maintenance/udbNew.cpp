@@ -25,6 +25,8 @@ TfmdbNew::TfmdbNew(QWidget *parent, TSessionInfo *session, QStringList *history)
 
 void TfmdbNew::AvailableDatabasesComboBoxChange()
 {
+    if (remoteComboChange())
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // A name without a folder part would land wherever the program runs.
     const QString text = AvailableDatabasesComboBox->currentText();

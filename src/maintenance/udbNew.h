@@ -3,7 +3,9 @@
 #include "maintenance/udbConnect.h"
 
 // The new-database dialog "新規作成": picks or makes the folder of a new
-// database. Created and released by the main window for each use.
+// database, or a database of the server that the administrator made, to be
+// filled with the program's tables. Created and released by the main window
+// for each use.
 class TfmdbNew : public TdbConnectDialog
 {
     Q_OBJECT
@@ -16,4 +18,7 @@ public:
 
     void AvailableDatabasesComboBoxChange() override;
     void SelectButtonClick() override;
+
+protected:
+    QPushButton *okButton() const override { return Btn_New; }
 };

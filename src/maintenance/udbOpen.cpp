@@ -37,6 +37,8 @@ void TfmdbOpen::afterFill()
 
 void TfmdbOpen::AvailableDatabasesComboBoxChange()
 {
+    if (remoteComboChange())
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString text = AvailableDatabasesComboBox->currentText();
     if (QFileInfo(text).isDir())

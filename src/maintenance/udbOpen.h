@@ -2,8 +2,8 @@
 
 #include "maintenance/udbConnect.h"
 
-// The connection dialog "接続先": picks an existing database folder. Created
-// once at start-up and kept (fmdbOpen).
+// The connection dialog "接続先": picks an existing database folder, or a
+// database of the server. Created once at start-up and kept (fmdbOpen).
 class TfmdbOpen : public TdbConnectDialog
 {
     Q_OBJECT
@@ -21,4 +21,5 @@ public:
 
 protected:
     void afterFill() override;
+    QPushButton *okButton() const override { return btn_Connect; }
 };

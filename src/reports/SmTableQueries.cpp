@@ -27,7 +27,7 @@ const char *const ActualValues[]
 
 // Whether the day of a scheSpec row is a shop holiday: a set built once per
 // statement, cheaper than joining the calendar to every row.
-const QString HolidayTest = QStringLiteral("A.Date IN (SELECT Date FROM Calendar WHERE Holiday=1)");
+const QString HolidayTest = QStringLiteral("A.Date IN (SELECT Date FROM Calendar WHERE Holiday)");
 
 // The per-day count of a result column: 1 when the day counts, else 0.
 // `holiday` tells whether the row's day is a shop holiday.
@@ -237,7 +237,7 @@ int OpenDailySummary(const QString &code, DbQuery &query, const QDate &from, con
         QStringLiteral("F4")};
     QStringList dayCounts;
     for (const QString &c : counts)
-        dayCounts << QStringLiteral("%1 AS %2").arg(countOf(c, QStringLiteral("B.Holiday=1")), c);
+        dayCounts << QStringLiteral("%1 AS %2").arg(countOf(c, QStringLiteral("B.Holiday")), c);
     const QString from_ = QStringLiteral("FROM scheSpec A\n LEFT JOIN Calendar B ON (A.Date = B.Date)\n"
                                          "WHERE (A.Date BETWEEN :SDate AND :EDate) AND A.Code = :Code");
     query.add(QStringLiteral("SELECT 1 AS Lines, A.Date AS Date, B.Holiday AS Holiday,"));
@@ -252,7 +252,7 @@ int OpenDailySummary(const QString &code, DbQuery &query, const QDate &from, con
     query.add(QStringLiteral("A.G1 AS G1, A.G2 AS G2, A.G3 AS G3, A.G4 AS G4, A.G1 + A.G2 AS TikoSouTime"));
     query.add(from_);
     query.add(QStringLiteral("UNION ALL"));
-    query.add(QStringLiteral("SELECT 0 AS Lines, MIN(A.Date) AS Date, 0 AS Holiday,"));
+    query.add(QStringLiteral("SELECT 0 AS Lines, MIN(A.Date) AS Date, FALSE AS Holiday,"));
     query.add(QStringLiteral("'' AS Shift, 0 AS StartTime, 0 AS EndTime,"));
     query.add(QStringLiteral("SUM(A.EndTime - A.StartTime - A.TotalTime) AS Jogai, '' AS Vacation,"));
     query.add(QStringLiteral("0 AS KStartTime, 0 AS KEndTime, SUM(A.KBreakTime) AS KBreakTime,"));
@@ -260,7 +260,7 @@ int OpenDailySummary(const QString &code, DbQuery &query, const QDate &from, con
     // Days with leave: every saved day holds a Vacation value, 0 without.
     query.add(
         QStringLiteral("'' AS Note, SUM(CASE WHEN A.Vacation BETWEEN 1 AND 3 THEN 1 ELSE 0 END) AS SumVacation,"));
-    query.add(sumsOfCounts(counts, QStringLiteral("B.Holiday=1")).join(QStringLiteral(", ")) + u',');
+    query.add(sumsOfCounts(counts, QStringLiteral("B.Holiday")).join(QStringLiteral(", ")) + u',');
     query.add(QStringLiteral("SUM(A.G1) AS G1, SUM(A.G2) AS G2, SUM(A.G3) AS G3, SUM(A.G4) AS G4,"));
     query.add(QStringLiteral("SUM(A.G1 + A.G2) AS TikoSouTime"));
     query.add(from_);

@@ -18,6 +18,7 @@
 #include "shell/HostedScreens.h"
 #include "shell/ShellLook.h"
 #include "shell/ShellSeams.h"
+#include "shell/uDbLogin.h"
 
 #include "platform/db/DbTable.h"
 #include <QAction>
@@ -147,6 +148,8 @@ TfmAMain::TfmAMain(QWidget *parent) : QMainWindow(parent)
     eCancel->setEnabled(false);
     ePrint->setEnabled(false);
     Dialogs::setDefaultParent(this);
+    // A server session without a user, or one the server refused, asks here.
+    installRemoteLoginDialog(true);
 }
 
 TfmAMain::~TfmAMain()
@@ -154,6 +157,7 @@ TfmAMain::~TfmAMain()
     // The window's own parts go before it; focus moves while they do.
     disconnect(m_focusConnection);
     ShellHooks::applyEditState = nullptr;
+    installRemoteLoginDialog(false);
     Dialogs::setDefaultParent(nullptr);
     // The only moment the settings file is written.
     if (IniSettings) {

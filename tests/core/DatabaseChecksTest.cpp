@@ -81,8 +81,8 @@ TEST_F(DatabaseChecksTest, VersionChecksFollowTheTables)
 TEST_F(DatabaseChecksTest, SettingsRecordLoadsEveryFieldWithTheNullRules)
 {
     ASSERT_TRUE(CreateMissingTables());
-    exec(QStringLiteral("UPDATE BasicInf SET Starttime = 6, Later = 1, SimeDate = 2, Allo1 = '早番', "
-                        "ZRate = 1.3, Lock_04 = 1, ShBackColor = 255, FreeChar0 = '#', NikinFlg = 1, "
+    exec(QStringLiteral("UPDATE BasicInf SET Starttime = 6, Later = TRUE, SimeDate = 2, Allo1 = '早番', "
+                        "ZRate = 1.3, Lock_04 = TRUE, ShBackColor = 255, FreeChar0 = '#', NikinFlg = TRUE, "
                         "StoreName = '本店', FreeInt1 = 2, EmplTime = NULL, FreeBool0 = NULL, Allo2 = NULL, "
                         "ShiftNoName = NULL, hours3 = NULL"));
     dm1->tbBasicInf->open();

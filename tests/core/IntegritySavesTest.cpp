@@ -143,7 +143,7 @@ TEST_F(IntegritySavesTest, UnreadablePunchLeavesItsRowPending)
         {"G7", "*1:30", " ", true},
     };
     for (const auto &c : cases)
-        execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, flgSpec) VALUES (?, ?, ?, ?, 1)"),
+        execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, flgSpec) VALUES (?, ?, ?, ?, TRUE)"),
             {May10, QString::fromUtf8(c.code), QString::fromUtf8(c.in), QString::fromUtf8(c.out)});
     ASSERT_TRUE(ApplyPendingPunches());
     for (const auto &c : cases) {

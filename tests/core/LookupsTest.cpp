@@ -98,7 +98,7 @@ TEST_F(LookupsTest, SlotAndPatternColours)
 TEST_F(LookupsTest, CalendarZipPatternsAndDataRanges)
 {
     exec(QStringLiteral("INSERT INTO Calendar (Date, Holiday, SDate1, EDate1, Memo1) "
-                        "VALUES ('2023-12-30', 1, '2023-12-29', '2024-01-03', '年末年始'), ('2023-06-01', 0, NULL, NULL, NULL)"));
+                        "VALUES ('2023-12-30', TRUE, '2023-12-29', '2024-01-03', '年末年始'), ('2023-06-01', FALSE, NULL, NULL, NULL)"));
     dm1->tbCalendar->refresh();
     EXPECT_TRUE(IsCalendarHoliday(QDate(2023, 12, 30)));
     EXPECT_FALSE(IsCalendarHoliday(QDate(2023, 6, 1)));

@@ -52,7 +52,7 @@ protected:
         const QString &vacation = QString())
     {
         execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, Vacation, flgSpec) "
-                                "VALUES (?, ?, ?, ?, ?, 1)"),
+                                "VALUES (?, ?, ?, ?, ?, TRUE)"),
             {date, code, in, out, vacation});
     }
 
@@ -67,7 +67,7 @@ protected:
             == 1;
     }
 
-    int pending() { return scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1")).toInt(); }
+    int pending() { return scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec")).toInt(); }
 };
 
 TEST_F(PunchWagesTest, PunchedDaysBecomeActualTimesAndWages)
@@ -153,7 +153,7 @@ TEST_F(PunchWagesTest, PunchedDaysBecomeActualTimesAndWages)
 // leave on a planned day keeps the plan.
 TEST_F(PunchWagesTest, CalendarHolidayAndLeaveOnAPlannedDay)
 {
-    execWith(QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES (?, 1), (?, 0)"), {May10, May17});
+    execWith(QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES (?, TRUE), (?, FALSE)"), {May10, May17});
     addCard(May10, QStringLiteral("A1"), QStringLiteral("9:00"), QStringLiteral("17:00"));
     addCard(May17, QStringLiteral("A1"), QStringLiteral("9:00"), QStringLiteral("17:00"));
     addPlan(May10, QStringLiteral("B2"), QStringLiteral("早番"), 9, 18, 9);
@@ -234,7 +234,7 @@ TEST_F(PunchWagesTest, DayWageScriptJoinsTheRatesOfTheDay)
     addPlan(May17, QStringLiteral("A1"), QStringLiteral("早番"), 9, 18, 9);
     addPlan(May17, QStringLiteral("B2"), QStringLiteral("遅番"), 13, 22, 9);
     addCard(May17, QStringLiteral("A1"), QStringLiteral("9:05"), QStringLiteral("18:00"));
-    exec(QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES ('2024-05-17', 1)"));
+    exec(QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES ('2024-05-17', TRUE)"));
     QString text;
     GetDayWageSql(text);
     DbQuery q(&db());

@@ -40,7 +40,7 @@ TEST_F(SampleDatabaseTest, MarkerBuildsTheSampleShopOnce)
               0);
     // Punches only for days already worked, waiting for their actual times.
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE Date >= '%1'").arg(today)).toInt(), 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec = 0")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE NOT flgSpec")).toInt(), 0);
     // Pattern times as the planned-shift routines compute them: 9:00-18:00
     // with an hour's break is 8 hours.
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT Atime FROM clsPattern WHERE Name = '早番'")).toDouble(), 8.0);

@@ -166,6 +166,46 @@ TEST_F(SessionSettingsTest, UpgradeBackupNames)
     }
 }
 
+TEST_F(SessionSettingsTest, ServerKeysReachTheSessionOnlyForARemoteSession)
+{
+    const QString s = QStringLiteral("Session Info");
+    struct Key {
+        const char *key;
+        const char *value;
+    };
+    const Key keys[] = {{"RemoteHost", "db.shop.example"}, {"RemoteAddress", "192.0.2.7"}, {"RemotePort", "5433"},
+        {"RemoteDatabase", "shop1"}, {"RemoteUser", "tanaka"}, {"RemoteUserPassword", "secret"},
+        {"RemoteEncrypt", "1"}, {"RemoteTimeout", "15"}, {"RemotePinging", "1"}, {"RemotePingInterval", "30"},
+        {"RemoteCompression", "6"}, {"RemoteService", "svc"}};
+    for (const Key &k : keys)
+        IniSettings->writeString(s, QString::fromLatin1(k.key), QString::fromLatin1(k.value));
+
+    // Every start is local, whatever the file says.
+    TSessionInfo info;
+    LoadSessionInfo(info);
+    EXPECT_EQ(info.SessionType, 0);
+    ConfigureSession(info);
+    EXPECT_EQ(dm1->dbSession1->sessionType(), DbSession::SessionType::Local);
+    EXPECT_TRUE(connectTo(folder(QStringLiteral("shop"))));
+
+    info.SessionType = 1;
+    ConfigureSession(info);
+    const DbSession &session = *dm1->dbSession1;
+    EXPECT_EQ(session.sessionType(), DbSession::SessionType::Remote);
+    const DbRemoteSettings &r = session.remoteSettings();
+    EXPECT_EQ(r.host, QStringLiteral("db.shop.example"));
+    EXPECT_EQ(r.address, QStringLiteral("192.0.2.7"));
+    EXPECT_EQ(r.port, 5433);
+    EXPECT_EQ(r.database, QStringLiteral("shop1"));
+    EXPECT_EQ(r.user, QStringLiteral("tanaka"));
+    EXPECT_EQ(r.password, QStringLiteral("secret"));
+    EXPECT_TRUE(r.encryption);
+    EXPECT_EQ(r.timeout, 15);
+    EXPECT_TRUE(r.ping);
+    EXPECT_EQ(r.pingInterval, 30);
+    EXPECT_TRUE(m_responder->shown().isEmpty());
+}
+
 TEST_F(SessionSettingsTest, UnknownSessionTypeConnectsNothing)
 {
     TSessionInfo info;

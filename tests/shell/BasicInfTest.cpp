@@ -17,6 +17,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
 #include "support/RawSql.h"
+#include "support/ServerSession.h"
 #include "support/ScriptedResponder.h"
 
 #include <QApplication>
@@ -73,6 +74,8 @@ protected:
         info.LocalDatabase = m_home.filePath(QStringLiteral("shop"));
         info.LockRetryCount = 1;
         info.LockWaitTime = 10;
+        if (ServerDb::active())
+            ServerDb::pointAt(info, m_home.filePath(QStringLiteral("shop")));
         ConfigureSession(info);
         dm1->dbSession1->open();
         ASSERT_TRUE(EstablishConnection(info));
@@ -86,7 +89,10 @@ protected:
         m_otherSession->addPassword(QString::fromLatin1(TablePassword1));
         m_otherSession->addPassword(QString::fromLatin1(TablePassword2));
         m_otherDb = std::make_unique<DbDatabase>(m_otherSession.get(), QStringLiteral("zavurad"));
-        m_otherDb->setDirectory(m_home.filePath(QStringLiteral("shop")));
+        if (ServerDb::active())
+            ServerDb::useFor(*m_otherSession, m_home.filePath(QStringLiteral("shop")));
+        else
+            m_otherDb->setDirectory(m_home.filePath(QStringLiteral("shop")));
         m_otherDb->open();
         m_otherBasic = std::make_unique<DbTable>(m_otherDb.get(), QStringLiteral("BasicInf"));
         m_otherBasic->open();

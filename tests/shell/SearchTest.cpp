@@ -20,6 +20,7 @@ public:
     {
         ShellFixture::SetUp();
         start();
+        moveToServer(QStringLiteral("search"));
         ASSERT_TRUE(DatabaseVerified);
         exec(QStringLiteral("DELETE FROM Employee1"));
         const char *rows[][5] = {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ScriptedResponder.h"
+#include "support/ServerSession.h"
 #include "core/DbSchema.h"
 #include "core/Globals.h"
 #include "core/SessionSettings.h"
@@ -124,6 +125,22 @@ public:
         createStartupForms();
         fmAMain->setModalRunner([this](QDialog *d) { return m_modal ? m_modal(d) : 0; });
         fmAMain->show();
+    }
+
+    // When the tests run against the database server: the started program
+    // connected to a fresh server database with the program's tables
+    // instead of its local one (false, and nothing done, otherwise).
+    bool moveToServer(const QString &name)
+    {
+        if (!ServerDb::active())
+            return false;
+        TSessionInfo &info = fmAMain->SessionInfo;
+        ServerDb::pointAt(info, folder(name));
+        ConfigureSession(info);
+        EXPECT_TRUE(EstablishConnection(info));
+        EXPECT_TRUE(CreateMissingTables());
+        DatabaseVerified = fmAMain->ConnectDatabase();
+        return true;
     }
 
     QAction *action(const char *name) const

@@ -5,6 +5,7 @@
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
+#include "support/ServerDb.h"
 
 #include <memory>
 
@@ -22,7 +23,7 @@ struct OtherPc
         session.addPassword(QString::fromLatin1(TablePassword1));
         session.addPassword(QString::fromLatin1(TablePassword2));
         db = std::make_unique<DbDatabase>(&session, QStringLiteral("zavurad"));
-        db->setDirectory(folder);
+        ServerDb::setDirectory(*db, folder);
         db->open();
         locks = std::make_unique<DbTable>(db.get(), QStringLiteral("Tablelist"));
         locks->open();

@@ -34,7 +34,7 @@ protected:
         m_otherSession->addPassword(QString::fromLatin1(TablePassword1));
         m_otherSession->addPassword(QString::fromLatin1(TablePassword2));
         m_otherDb = std::make_unique<DbDatabase>(m_otherSession.get(), QStringLiteral("zavurad"));
-        m_otherDb->setDirectory(folder(QStringLiteral("shop")));
+        ServerDb::setDirectory(*m_otherDb, folder(QStringLiteral("shop")));
         m_otherDb->open();
         m_otherLocks = std::make_unique<DbTable>(m_otherDb.get(), QStringLiteral("Tablelist"));
         m_otherLocks->open();
@@ -99,7 +99,13 @@ protected:
         return q.isEmpty() ? QVariant() : q.field(0)->value();
     }
 
-    void rawSql(const QString &sql) { RunRawSql(folder(QStringLiteral("shop/zavurad.db")), sql); }
+    void rawSql(const QString &sql)
+    {
+        if (ServerDb::active())
+            ServerDb::runRawSql(folder(QStringLiteral("shop")), sql);
+        else
+            RunRawSql(folder(QStringLiteral("shop/zavurad.db")), sql);
+    }
 
     // Whether the other PC could take the edit lock of a table now.
     bool otherCanLock(const QString &table)

@@ -419,6 +419,8 @@ void DbDatabase::backup(const QString &fileName, const QString &description, con
     const DbProgress &progress)
 {
     requireConnected();
+    if (m_remote)
+        refuseOnServer(QStringLiteral("バックアップ"));
     if (isMemory())
         throw EDatabaseError(QStringLiteral("メモリ上のデータベースはバックアップできません"));
     if (m_connection->inTransaction())
@@ -565,6 +567,8 @@ DbBackupInfo DbDatabase::backupInfo(const QString &fileName)
 void DbDatabase::restore(const QString &fileName, const QStringList &tables, const DbProgress &progress)
 {
     requireConnected();
+    if (m_remote)
+        refuseOnServer(QStringLiteral("リストア"));
     if (isMemory())
         throw EDatabaseError(QStringLiteral("メモリ上のデータベースには復元できません"));
     if (m_connection->inTransaction())
@@ -747,6 +751,8 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
 
 QStringList DbDatabase::maintenanceTableNames()
 {
+    if (remoteUpkeep())
+        return remoteTableNames();
     DbConnection &c = maintenanceConnection();
     ShortWait wait(c);
     DbStatement st(c,
@@ -760,6 +766,8 @@ QStringList DbDatabase::maintenanceTableNames()
 
 bool DbDatabase::verifyTable(const QString &tableName)
 {
+    if (remoteUpkeep())
+        return remoteVerifyTable(tableName, false);
     DbConnection &c = maintenanceConnection();
     ShortWait wait(c);
     const QString table = storedTableName(c, QStringLiteral("main"), tableName);
@@ -770,6 +778,8 @@ bool DbDatabase::verifyTable(const QString &tableName)
 
 bool DbDatabase::repairTable(const QString &tableName)
 {
+    if (remoteUpkeep())
+        return remoteVerifyTable(tableName, true);
     DbConnection &c = maintenanceConnection();
     if (c.inTransaction())
         throw EDatabaseError(QStringLiteral("トランザクション中は修復できません"));

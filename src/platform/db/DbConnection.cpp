@@ -4,10 +4,12 @@
 #include "platform/Codec.h"
 #include "platform/Exceptions.h"
 #include "platform/db/DbDialect.h"
+#include "platform/db/DbPgConnection.h"
 #include "platform/db/DbTypes.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 #include <unicode/ucol.h>
@@ -197,9 +199,12 @@ DbConnection::DbConnection(const QString &path, int busyTimeout)
     }
 }
 
+DbConnection::DbConnection(std::unique_ptr<DbPgConnection> server) : m_server(std::move(server)) { }
+
 DbConnection::~DbConnection()
 {
-    sqlite3_close_v2(m_db);
+    if (m_db)
+        sqlite3_close_v2(m_db);
 }
 
 int DbConnection::authorize(void *context, int action, const char *a, const char *b, const char *schema, const char *)
@@ -239,6 +244,15 @@ DbConnection::WriteCollector::~WriteCollector()
 void DbConnection::exec(const QString &sql)
 {
     refuseInsideCallback();
+    if (m_server) {
+        // The server starts every transaction as a writer may.
+        static const QRegularExpression immediate(
+            QStringLiteral("^\\s*BEGIN\\s+IMMEDIATE"), QRegularExpression::CaseInsensitiveOption);
+        QString text = sql;
+        text.replace(immediate, QStringLiteral("BEGIN"));
+        m_server->exec(QString::fromUtf8(DbPgSql::translate(text).text));
+        return;
+    }
     char *error = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
     sqlite3_free(error);
@@ -248,16 +262,22 @@ void DbConnection::exec(const QString &sql)
 
 qint64 DbConnection::lastInsertRowid() const
 {
+    if (m_server)
+        return m_server->lastInsertedId();
     return sqlite3_last_insert_rowid(m_db);
 }
 
 int DbConnection::changes() const
 {
+    if (m_server)
+        return m_server->lastChanges();
     return sqlite3_changes(m_db);
 }
 
 bool DbConnection::inTransaction() const
 {
+    if (m_server)
+        return m_server->inTransaction();
     return !sqlite3_get_autocommit(m_db);
 }
 
@@ -343,6 +363,10 @@ QVariant dbStorageOf(const QVariant &value)
 DbStatement::DbStatement(DbConnection &connection, const QString &sql) : m_connection(&connection)
 {
     refuseInsideCallback();
+    if (connection.server()) {
+        m_server = new DbPgStatement(*connection.server(), sql);
+        return;
+    }
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(connection.handle(), text.constData(), int(text.size()), &m_stmt, nullptr);
     if (rc != SQLITE_OK)
@@ -351,7 +375,9 @@ DbStatement::DbStatement(DbConnection &connection, const QString &sql) : m_conne
 
 DbStatement::~DbStatement()
 {
-    sqlite3_finalize(m_stmt);
+    delete m_server;
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
 }
 
 namespace {
@@ -387,6 +413,10 @@ int shortUtf8(const QString &text, char (&out)[shortTextBytes])
 
 void DbStatement::bind(int index, const QVariant &raw)
 {
+    if (m_server) [[unlikely]] {
+        m_server->bind(index, raw);
+        return;
+    }
     // Values already in their stored form (what fields hold) go straight in.
     int rc = SQLITE_OK;
     switch (DbVariant::typeOf(raw)) {
@@ -468,6 +498,8 @@ void DbStatement::bindAll(const QVariantList &values)
 bool DbStatement::step()
 {
     refuseInsideCallback();
+    if (m_server) [[unlikely]]
+        return m_server->step();
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -479,22 +511,34 @@ bool DbStatement::step()
 
 void DbStatement::reset()
 {
+    if (m_server) [[unlikely]] {
+        m_server->reset(false);
+        return;
+    }
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
 }
 
 void DbStatement::resetKeepingBindings()
 {
+    if (m_server) [[unlikely]] {
+        m_server->reset(true);
+        return;
+    }
     sqlite3_reset(m_stmt);
 }
 
 int DbStatement::columnCount() const
 {
+    if (m_server) [[unlikely]]
+        return m_server->columnCount();
     return sqlite3_column_count(m_stmt);
 }
 
 QVariant DbStatement::column(int index) const
 {
+    if (m_server) [[unlikely]]
+        return m_server->column(index);
     // Through the column's value: one look-up of the column instead of two
     // (every column of every row read comes here). Connections are used by
     // one thread only, so the unprotected value is safe to read.
@@ -520,17 +564,23 @@ QVariant DbStatement::column(int index) const
 
 QString DbStatement::columnName(int index) const
 {
+    if (m_server)
+        return m_server->columnName(index);
     return QString::fromUtf8(sqlite3_column_name(m_stmt, index));
 }
 
 QString DbStatement::columnDeclType(int index) const
 {
+    if (m_server)
+        return m_server->columnDeclType(index);
     const char *type = sqlite3_column_decltype(m_stmt, index);
     return type ? QString::fromUtf8(type) : QString();
 }
 
 QString DbStatement::columnTable(int index) const
 {
+    if (m_server)
+        return QString();
     const char *table = sqlite3_column_table_name(m_stmt, index);
     return table ? QString::fromUtf8(table) : QString();
 }

@@ -11,6 +11,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 class DbStatement;
+class DbPgConnection;
+class DbPgStatement;
 
 // The storage rules for the texts of one of the program's tables: the text
 // columns (their places in a row), their sizes and names, and the statement
@@ -51,7 +53,9 @@ struct DbWriteTargets
 
 // Engine-internal: one SQLite connection with the engine's functions,
 // collation and settings, and the mapping of SQLite failures onto the
-// engine's error codes. Only src/platform/db/ uses it.
+// engine's error codes; or, for a database of a remote session, one
+// connection to its server (server() is set, handle() is null). Only
+// src/platform/db/ uses it.
 class DbConnection
 {
 public:
@@ -60,6 +64,7 @@ public:
     // busyTimeout: how long it waits for another connection's lock, from
     // the settings it runs at opening on.
     explicit DbConnection(const QString &path, int busyTimeout = busyTimeoutMs);
+    explicit DbConnection(std::unique_ptr<DbPgConnection> server);
     ~DbConnection();
     DbConnection(const DbConnection &) = delete;
     DbConnection &operator=(const DbConnection &) = delete;
@@ -71,6 +76,7 @@ public:
     static constexpr int maintenanceWaitMs = 100;
 
     sqlite3 *handle() const { return m_db; }
+    DbPgConnection *server() const { return m_server.get(); }
     void exec(const QString &sql);
     qint64 lastInsertRowid() const;
     int changes() const;
@@ -102,6 +108,7 @@ private:
     static int authorize(void *context, int action, const char *a, const char *b, const char *schema, const char *);
     sqlite3 *m_db = nullptr;
     DbWriteTargets *m_writeTargets = nullptr;
+    std::unique_ptr<DbPgConnection> m_server;
 };
 
 // The storage rules for texts (DbTypes.h): true when a text of that many
@@ -120,6 +127,7 @@ public:
     DbStatement &operator=(const DbStatement &) = delete;
 
     sqlite3_stmt *handle() const { return m_stmt; }
+    DbPgStatement *server() const { return m_server; }
     // Gives up a borrowed statement without finalizing it.
     void release() { m_stmt = nullptr; }
     void bind(int index, const QVariant &value); // 1-based, storage rules applied
@@ -138,6 +146,7 @@ private:
     void bindConverted(int index, const QVariant &value);
     DbConnection *m_connection;
     sqlite3_stmt *m_stmt = nullptr;
+    DbPgStatement *m_server = nullptr; // owned; on a server connection instead of m_stmt
 };
 
 // Stored form of a bound value.

@@ -4,6 +4,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbDialect.h"
+#include "platform/db/DbPgConnection.h"
 #include "platform/db/DbSession.h"
 
 #include <QDir>
@@ -215,10 +216,9 @@ void DbDatabase::open()
         return;
     }
     if (m_session->sessionType() == DbSession::SessionType::Remote) {
-        const QString server = m_session->remoteSettings().host.isEmpty() ? m_session->remoteSettings().address
-                                                                          : m_session->remoteSettings().host;
-        throw EEngineError(EngineErrors::ConnectFailed,
-            QStringLiteral("データベースサーバーに接続できません (%1)").arg(server), server);
+        openRemote();
+        emit connectedChanged(true);
+        return;
     }
     if (m_directory.isEmpty())
         throw EEngineError(EngineErrors::EngineFailure, QStringLiteral("データベースのフォルダーが指定されていません"));
@@ -400,6 +400,8 @@ DbConnection &DbDatabase::maintenanceConnection()
 
 void DbDatabase::optimize()
 {
+    if (remoteUpkeep())
+        return remoteOptimize();
     DbConnection &connection = maintenanceConnection();
     if (connection.inTransaction())
         throw EDatabaseError(QStringLiteral("トランザクション中は最適化できません"));
@@ -501,6 +503,14 @@ void DbDatabase::close()
     m_textRules.clear();
     for (auto &st : m_ruleSavepoint)
         st.reset();
+    if (m_remote) {
+        // The server frees them when the connection has gone, which is
+        // a moment after it is closed: given back now.
+        try {
+            m_connection->exec(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+        } catch (...) {
+        }
+    }
     m_connection.reset();
     // Every row lock of this database goes with its open lock file.
     if (m_lockFd >= 0) {
@@ -509,6 +519,7 @@ void DbDatabase::close()
     }
     m_rowLocks.clear();
     m_releaseAtCommit.clear();
+    m_remote = false;
     if (unused)
         removeIfUnused();
     m_madeFile = false;
@@ -623,6 +634,8 @@ void DbDatabase::installUpdateHook()
     m_lastHookSchema = m_lastHookTable = nullptr;
     m_lastHookChanges = nullptr;
     noteUnknownChanges(); // a new connection: whatever was read before is old
+    if (m_remote)
+        return; // the server's statements report their writes themselves
     sqlite3_update_hook(m_connection->handle(), &DbDatabase::updateHook, this);
 }
 
@@ -719,8 +732,12 @@ QString DbDatabase::schemaOf(const QString &tableName, QString *bareName) const
 bool DbDatabase::tableExists(const QString &tableName) const
 {
     requireConnected();
+    if (DbDatabase *memory = memoryFor(tableName))
+        return memory->tableExists(tableName);
     QString bare;
     const QString schema = schemaOf(tableName, &bare);
+    if (m_remote)
+        return remoteTableExists(bare);
     DbStatement st(*m_connection,
         QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type='table' AND name=? COLLATE NOCASE").arg(schema));
     st.bind(1, bare);
@@ -730,6 +747,8 @@ bool DbDatabase::tableExists(const QString &tableName) const
 QStringList DbDatabase::tableNames() const
 {
     requireConnected();
+    if (m_remote)
+        return remoteTableNames();
     const QString schema = isMemory() ? DbDialect::memorySchema() : QStringLiteral("main");
     DbStatement st(*m_connection,
         QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='table' AND name NOT LIKE 'engine\\_%' "
@@ -744,11 +763,15 @@ QStringList DbDatabase::tableNames() const
 DbTableDef DbDatabase::tableDef(const QString &tableName) const
 {
     requireConnected();
+    if (DbDatabase *memory = memoryFor(tableName))
+        return memory->tableDef(tableName);
     QString bare;
     const QString schema = schemaOf(tableName, &bare);
     DbTableDef def;
     def.name = bare;
     def.inMemory = schema == DbDialect::memorySchema();
+    if (m_remote)
+        return remoteTableDef(bare);
     DbStatement st(
         *m_connection, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, DbDialect::quoteIdentifier(bare)));
     QMap<int, QString> key;
@@ -846,6 +869,10 @@ void DbDatabase::createAutoIncTrigger(
 void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
 {
     requireConnected();
+    if (DbDatabase *memory = def.inMemory ? memoryFor(QStringLiteral("\\MEMORY\\") + def.name) : memoryFor(def.name))
+        return memory->createTable(def, ifNotExists);
+    if (m_remote)
+        return remoteCreateTable(def, ifNotExists);
     QString bare;
     const QString schema = def.inMemory ? DbDialect::memorySchema() : schemaOf(def.name, &bare);
     bare = DbDialect::stripMemoryPrefix(def.name);
@@ -901,10 +928,14 @@ void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
 void DbDatabase::createIndex(const QString &tableName, const DbIndexDef &index, bool ifNotExists)
 {
     requireConnected();
+    if (DbDatabase *memory = memoryFor(tableName))
+        return memory->createIndex(tableName, index, ifNotExists);
     QString bare;
     const QString schema = schemaOf(tableName, &bare);
     if (!tableExists(tableName))
         throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(bare));
+    if (m_remote)
+        return remoteCreateIndex(bare, index, ifNotExists);
     QStringList fields;
     for (const QString &f : index.fields)
         fields << DbDialect::quoteIdentifier(f);
@@ -918,12 +949,19 @@ void DbDatabase::createIndex(const QString &tableName, const DbIndexDef &index, 
 void DbDatabase::dropTable(const QString &tableName, bool ifExists)
 {
     requireConnected();
+    if (DbDatabase *memory = memoryFor(tableName))
+        return memory->dropTable(tableName, ifExists);
     QString bare;
     const QString schema = schemaOf(tableName, &bare);
     if (!tableExists(tableName)) {
         if (ifExists)
             return;
         throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(bare));
+    }
+    if (m_remote) {
+        remoteDropTable(bare);
+        noteUnknownChanges();
+        return;
     }
     m_connection->exec(QStringLiteral("DROP TABLE %1.%2").arg(schema, DbDialect::quoteIdentifier(bare)));
     noteUnknownChanges();
@@ -935,6 +973,8 @@ void DbDatabase::dropTable(const QString &tableName, bool ifExists)
 void DbDatabase::emptyTable(const QString &tableName, bool ifExists)
 {
     requireConnected();
+    if (DbDatabase *memory = memoryFor(tableName))
+        return memory->emptyTable(tableName, ifExists);
     QString bare;
     const QString schema = schemaOf(tableName, &bare);
     if (!tableExists(tableName)) {
@@ -975,6 +1015,8 @@ void inWriteTransaction(DbConnection &connection, Work &&work)
 void DbDatabase::renameTable(const QString &from, const QString &to)
 {
     requireConnected();
+    if (m_remote)
+        refuseOnServer(QStringLiteral("テーブル名の変更"));
     QString fromBare, toBare;
     const QString schema = schemaOf(from, &fromBare);
     if (schemaOf(to, &toBare) != schema || toBare.trimmed().isEmpty())
@@ -1049,6 +1091,11 @@ void DbDatabase::dropIndex(const QString &tableName, const QString &indexName, b
         throw EEngineError(EngineErrors::SqlParse, QStringLiteral("キーのインデックスは削除できません"));
     const QString full = bare + QStringLiteral("__") + indexName;
     bool found = false;
+    if (m_remote) {
+        if (!remoteDropIndex(bare, indexName) && !ifExists)
+            throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("インデックス %1 が存在しません").arg(full));
+        return;
+    }
     {
         DbStatement st(*m_connection,
             QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type='index' AND name=? COLLATE NOCASE").arg(schema));
@@ -1066,6 +1113,8 @@ void DbDatabase::dropIndex(const QString &tableName, const QString &indexName, b
 void DbDatabase::alterTable(const DbTableDef &target)
 {
     requireConnected();
+    if (m_remote)
+        refuseOnServer(QStringLiteral("テーブルの再構成"));
     QString bare;
     const QString schema = schemaOf(target.name, &bare);
     const QString tableName = target.inMemory && !isMemory() ? QStringLiteral("\\MEMORY\\") + bare : bare;
@@ -1160,6 +1209,11 @@ int DbDatabase::userMinorVersion(const QString &tableName) const
 void DbDatabase::setUserVersion(const QString &tableName, int major, int minor)
 {
     DbTableDef def = tableDef(tableName);
+    if (m_remote) {
+        def.userMajorVersion = major;
+        def.userMinorVersion = minor;
+        return remoteSetCatalogue(def);
+    }
     const QString schema = schemaOf(tableName);
     DbStatement cat(
         *m_connection, QStringLiteral("INSERT OR REPLACE INTO %1.engine_catalog VALUES(?,?,?,?,?)").arg(schema));
@@ -1206,7 +1260,7 @@ void DbDatabase::acquireRowLock(const QString &tableName, qint64 rowid, DbDataSe
     }
     const qint64 offset = rowLockOffset(tableName, rowid);
     for (int retries = m_session->lockRetryCount();; --retries) {
-        if (ofdLock(m_lockFd, F_WRLCK, offset))
+        if (takeRowLock(offset))
             break;
         if (errno != EAGAIN && errno != EACCES && errno != EINTR)
             throw EEngineError(
@@ -1231,8 +1285,7 @@ void DbDatabase::releaseRowLock(const QString &tableName, qint64 rowid, DbDataSe
     it->holders.removeAt(at >= 0 ? at : 0);
     if (!it->holders.isEmpty())
         return;
-    if (m_lockFd >= 0)
-        ofdLock(m_lockFd, F_UNLCK, it->offset);
+    giveRowLock(it->offset);
     m_rowLocks.erase(it);
 }
 
@@ -1242,6 +1295,31 @@ void DbDatabase::releaseRowLockAfterCommit(const QString &tableName, qint64 rowi
         m_releaseAtCommit.append({tableName, rowid, holder});
     else
         releaseRowLock(tableName, rowid, holder);
+}
+
+bool DbDatabase::takeRowLock(qint64 key)
+{
+    if (m_remote) {
+        const auto rows = m_connection->server()->rows(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(key));
+        if (rows.value(0).value(0) == QLatin1String("t"))
+            return true;
+        errno = EAGAIN;
+        return false;
+    }
+    return ofdLock(m_lockFd, F_WRLCK, key);
+}
+
+void DbDatabase::giveRowLock(qint64 key)
+{
+    if (m_remote) {
+        try {
+            m_connection->server()->exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(key));
+        } catch (...) { // a connection gone has given every lock back
+        }
+        return;
+    }
+    if (m_lockFd >= 0)
+        ofdLock(m_lockFd, F_UNLCK, key);
 }
 
 bool DbDatabase::rowLockShared(const QString &tableName, qint64 rowid) const
@@ -1273,8 +1351,7 @@ void DbDatabase::dropLocksOf(DbDataSet *dataSet)
         auto it = m_rowLocks.find(key);
         while (it != m_rowLocks.end() && it->holders.removeOne(dataSet)) { }
         if (it != m_rowLocks.end() && it->holders.isEmpty()) {
-            if (m_lockFd >= 0)
-                ofdLock(m_lockFd, F_UNLCK, it->offset);
+            giveRowLock(it->offset);
             m_rowLocks.erase(it);
         }
     }

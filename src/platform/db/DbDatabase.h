@@ -202,6 +202,8 @@ public:
 
     // Engine-internal.
     DbConnection *connection() const;
+    // Connected to a database server (a remote session) rather than a folder.
+    bool isRemote() const { return m_remote; }
 
     // Engine-internal: what this connection changed, so that open tables
     // follow rows rewritten by SQL of the same session. Every write moves
@@ -233,6 +235,7 @@ private:
     friend class DbDataSet;
     friend class DbTransaction;
     friend class DbTextRuleGuard;
+    friend class DbQuery;
     void registerPostedDataSet(class DbDataSet *dataSet);
     void registerDataSet(class DbDataSet *dataSet);
     void unregisterDataSet(class DbDataSet *dataSet);
@@ -254,6 +257,40 @@ private:
     void initializeFile();
     void removeIfUnused();
     void dropLegacyTextTriggers();
+    // The same on a database server (DbPgDatabase.cpp).
+    void openRemote();
+    bool remoteTableExists(const QString &bare) const;
+    QStringList remoteTableNames() const;
+    DbTableDef remoteTableDef(const QString &bare) const;
+    void remoteCreateTable(const DbTableDef &def, bool ifNotExists);
+    void remoteCreateIndex(const QString &bare, const DbIndexDef &index, bool ifNotExists);
+    void remoteDropTable(const QString &bare);
+    bool remoteDropIndex(const QString &bare, const QString &indexName); // false: no such index
+    // SELECT ... INTO on the server: the target made anew from the rows of
+    // the prepared SELECT (bound with values), or left as it was when that fails.
+    void remoteSelectInto(
+        const QString &target, DbStatement &select, const QString &selectText, const QVariantList &values);
+    // The program's table a prepared SELECT reads every column from, as
+    // declared; empty when it reads more than one or none.
+    QString remoteLiveTable(DbStatement &select) const;
+    // Memory tables ("\MEMORY\name") stay the process's own: a statement
+    // on the server that names them runs on temporary copies made on its
+    // connection, and the tables it writes are copied back.
+    DbDatabase *memoryFor(const QString &tableName) const; // null: not a memory table of a server database
+    void remoteCopyMemoryIn(const QString &bare);
+    void remoteCopyMemoryOut(const QString &bare);
+    void remoteDropMemoryCopy(const QString &bare);
+    // Upkeep on the server: true when this database is one of a remote
+    // session (connected on the way when it was not).
+    bool remoteUpkeep();
+    bool remoteVerifyTable(const QString &tableName, bool repair);
+    void remoteOptimize();
+    void remoteSetCatalogue(const DbTableDef &def);
+    [[noreturn]] void refuseOnServer(const QString &what) const;
+    // Row locks: the OS lock locally, an advisory lock on the server.
+    bool takeRowLock(qint64 key);
+    void giveRowLock(qint64 key);
+    bool m_remote = false;
     // The connection, or while disconnected a maintenance connection of
     // the folder's file (refused when the file is not ours).
     DbConnection &maintenanceConnection();

@@ -4,6 +4,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbDialect.h"
+#include "platform/db/DbPgConnection.h"
 #include "platform/db/DbField.h"
 
 #include <QRegularExpression>
@@ -429,7 +430,7 @@ void DbQuery::prepare()
         QStringLiteral("^(CREATE\\s|EMPTY\\s|DROP\\s+TABLE\\s)"), QRegularExpression::CaseInsensitiveOption);
     if (rest >= script.size() && !first.isEmpty() && !engineStatement.match(first).hasMatch()
         && !(first.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) && topLevelInto(first) >= 0)
-        && !m_requestLive) {
+        && !m_requestLive && !m_database->isRemote()) {
         DbConnection::WriteCollector collect(*m_database->connection(), m_prepared->singleTargets);
         m_prepared->single = std::make_unique<DbStatement>(*m_database->connection(), first);
         m_prepared->singleDates
@@ -553,6 +554,54 @@ int progressCallback(void *context)
         state->aborted = true;
     return go ? 0 : 1;
 }
+
+// A table as a statement of a script names it ("memory.t": "\\MEMORY\\t").
+QString tableRef(QString name)
+{
+    name = name.trimmed();
+    if (name.startsWith(QLatin1String("memory."), Qt::CaseInsensitive))
+        name = QStringLiteral("\\MEMORY\\") + name.mid(7);
+    name.remove(QLatin1Char('"'));
+    return name;
+}
+
+// The engine's own statements of a script (table and index creation texts,
+// EMPTY TABLE, DROP TABLE), run by the database itself; false for any other.
+bool runEngineStatement(DbDatabase &db, const QString &statement)
+{
+    static const QRegularExpression createTable(
+        QStringLiteral("^CREATE\\s+(TEMPORARY\\s+)?TABLE\\s"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression createIndex(
+        QStringLiteral("^CREATE\\s+(UNIQUE\\s+)?INDEX\\s"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression emptyTable(
+        QStringLiteral("^EMPTY\\s+TABLE\\s+(IF\\s+EXISTS\\s+)?(.+)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression dropTable(QStringLiteral("^DROP\\s+TABLE\\s+(IF\\s+EXISTS\\s+)?(.+)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression ifNotExists(
+        QStringLiteral("\\sIF\\s+NOT\\s+EXISTS\\s"), QRegularExpression::CaseInsensitiveOption);
+    if (createTable.match(statement).hasMatch()
+        && !statement.contains(QRegularExpression(
+            QStringLiteral("\\sAS\\s+SELECT\\s"), QRegularExpression::CaseInsensitiveOption))) {
+        DbTableDef def = DbDdl::parseCreateTable(statement);
+        if (db.isMemory())
+            def.inMemory = true;
+        db.createTable(def, ifNotExists.match(statement).hasMatch());
+    } else if (createIndex.match(statement).hasMatch()) {
+        QString table;
+        DbIndexDef index;
+        DbDdl::parseCreateIndex(statement, table, index);
+        db.createIndex(table, index, ifNotExists.match(statement).hasMatch());
+    } else if (const auto m = emptyTable.match(statement); m.hasMatch()) {
+        db.emptyTable(tableRef(m.captured(2)), !m.captured(1).isEmpty());
+    } else if (const auto d = dropTable.match(statement); d.hasMatch()) {
+        db.dropTable(tableRef(d.captured(2)), !d.captured(1).isEmpty());
+    } else {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void DbQuery::run(bool needRows)
@@ -561,6 +610,10 @@ void DbQuery::run(bool needRows)
         throw EDatabaseError(QStringLiteral("問い合わせは実行中です"));
     m_database->open();
     prepare();
+    if (m_database->isRemote()) {
+        runOnServer(needRows);
+        return;
+    }
     DbConnection &connection = *m_database->connection();
     sqlite3 *db = connection.handle();
     m_executing = true;
@@ -763,41 +816,7 @@ void DbQuery::run(bool needRows)
                     break;
                 const int end = statementEnd(script, pos);
                 const QString statement = withoutLeadingComments(QString::fromUtf8(script.mid(pos, end - pos)));
-                static const QRegularExpression createTable(
-                    QStringLiteral("^CREATE\\s+(TEMPORARY\\s+)?TABLE\\s"), QRegularExpression::CaseInsensitiveOption);
-                static const QRegularExpression createIndex(
-                    QStringLiteral("^CREATE\\s+(UNIQUE\\s+)?INDEX\\s"), QRegularExpression::CaseInsensitiveOption);
-                static const QRegularExpression emptyTable(
-                    QStringLiteral("^EMPTY\\s+TABLE\\s+(IF\\s+EXISTS\\s+)?(.+)$"),
-                    QRegularExpression::CaseInsensitiveOption);
-                static const QRegularExpression dropTable(QStringLiteral("^DROP\\s+TABLE\\s+(IF\\s+EXISTS\\s+)?(.+)$"),
-                    QRegularExpression::CaseInsensitiveOption);
-                static const QRegularExpression ifNotExists(
-                    QStringLiteral("\\sIF\\s+NOT\\s+EXISTS\\s"), QRegularExpression::CaseInsensitiveOption);
-                auto tableRef = [](QString name) {
-                    name = name.trimmed();
-                    if (name.startsWith(QLatin1String("memory."), Qt::CaseInsensitive))
-                        name = QStringLiteral("\\MEMORY\\") + name.mid(7);
-                    name.remove(QLatin1Char('"'));
-                    return name;
-                };
-                if (createTable.match(statement).hasMatch()
-                    && !statement.contains(QRegularExpression(
-                        QStringLiteral("\\sAS\\s+SELECT\\s"), QRegularExpression::CaseInsensitiveOption))) {
-                    DbTableDef def = DbDdl::parseCreateTable(statement);
-                    if (m_database->isMemory())
-                        def.inMemory = true;
-                    m_database->createTable(def, ifNotExists.match(statement).hasMatch());
-                } else if (createIndex.match(statement).hasMatch()) {
-                    QString table;
-                    DbIndexDef index;
-                    DbDdl::parseCreateIndex(statement, table, index);
-                    m_database->createIndex(table, index, ifNotExists.match(statement).hasMatch());
-                } else if (const auto m = emptyTable.match(statement); m.hasMatch()) {
-                    m_database->emptyTable(tableRef(m.captured(2)), !m.captured(1).isEmpty());
-                } else if (const auto d = dropTable.match(statement); d.hasMatch()) {
-                    m_database->dropTable(tableRef(d.captured(2)), !d.captured(1).isEmpty());
-                } else {
+                if (!runEngineStatement(*m_database, statement)) {
                     QString sqlText = statement;
                     QString intoTarget, intoBuilt; // SELECT ... INTO: the table and its stand-in being built
                     if (statement.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
@@ -950,4 +969,186 @@ bool DbQuery::readRow(qint64 rowid, QVector<QVariant> &values) const
     return fetchRow(QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
                         .arg(names.join(QLatin1Char(',')), qualifiedBaseTable(), m_recordId),
         rowid, values);
+}
+
+void DbQuery::runOnServer(bool needRows)
+{
+    DbConnection &connection = *m_database->connection();
+    m_executing = true;
+    m_rowsAffected = 0;
+    m_columns.clear();
+    m_rows.clear();
+    m_liveTable.clear();
+    m_lazy = false;
+    DbEngine::enterStatement();
+    int ticks = 0;
+    bool aborted = false;
+    if (m_progress)
+        connection.server()->progress = [&] {
+            aborted = !m_progress(std::min(99, ++ticks % 100));
+            return !aborted;
+        };
+    auto cleanup = qScopeGuard([&] {
+        if (m_progress)
+            connection.server()->progress = nullptr;
+        m_executing = false;
+        DbEngine::leaveStatement();
+    });
+    try {
+        runScriptOnServer();
+    } catch (const EEngineError &) {
+        if (aborted)
+            throw EEngineError(EngineErrors::OperationAborted, QStringLiteral("問い合わせが中断されました"));
+        throw;
+    }
+    if (needRows && m_columns.isEmpty())
+        throw EDatabaseError(QStringLiteral("問い合わせは結果セットを返しませんでした"));
+}
+
+void DbQuery::runScriptOnServer()
+{
+    DbConnection &connection = *m_database->connection();
+    // The script's "?" parameters in order, across its statements.
+    QList<const DbParam *> unnamed;
+    for (const DbParam &p : std::as_const(m_params))
+        if (p.m_name.isEmpty())
+            unnamed << &p;
+    int positional = 0;
+    // The values of a statement's $1...$n.
+    auto valuesFor = [&](const DbPgSql &sql) {
+        QVariantList values;
+        for (int i = 0; i < sql.parameterCount; ++i) {
+            const QString &name = sql.names.at(i);
+            QVariant value;
+            if (name.isEmpty()) {
+                if (positional < unnamed.size())
+                    value = unnamed.at(positional)->m_value;
+                ++positional;
+            } else {
+                for (const DbParam &p : std::as_const(m_params))
+                    if (p.m_name.compare(name, Qt::CaseInsensitive) == 0) {
+                        value = p.m_value;
+                        break;
+                    }
+            }
+            values << value;
+        }
+        return values;
+    };
+    const QByteArray &script = m_prepared->script;
+    for (int pos = 0;;) {
+        pos = skipBlank(script, pos);
+        if (pos >= script.size())
+            break;
+        const int end = statementEnd(script, pos);
+        QString statement = withoutLeadingComments(QString::fromUtf8(script.mid(pos, end - pos)));
+        pos = end;
+        if (statement.isEmpty() || runEngineStatement(*m_database, statement))
+            continue;
+        // The memory tables it names, copied to the server for it.
+        QStringList memoryTables;
+        static const QRegularExpression memoryName(
+            QStringLiteral("\\bmemory\\.\"([^\"]+)\""), QRegularExpression::CaseInsensitiveOption);
+        for (auto it = memoryName.globalMatch(statement); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            if (!memoryTables.contains(name, Qt::CaseInsensitive))
+                memoryTables << name;
+        }
+        auto dropCopies = qScopeGuard([&] {
+            for (const QString &name : std::as_const(memoryTables)) {
+                try {
+                    m_database->remoteDropMemoryCopy(name);
+                } catch (...) {
+                }
+            }
+        });
+        QString intoTarget;
+        if (statement.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
+            if (const int into = topLevelInto(statement); into >= 0) {
+                QString rest = statement.mid(into + 4).trimmed();
+                int nameEnd = 0;
+                bool inQuote = false;
+                while (nameEnd < rest.size() && (inQuote || !rest.at(nameEnd).isSpace())) {
+                    if (rest.at(nameEnd) == QLatin1Char('"'))
+                        inQuote = !inQuote;
+                    ++nameEnd;
+                }
+                intoTarget = tableRef(rest.left(nameEnd));
+                statement = statement.left(into) + QLatin1Char(' ') + rest.mid(nameEnd);
+            }
+        }
+        if (!intoTarget.isEmpty())
+            memoryTables.removeAll(DbDialect::stripMemoryPrefix(intoTarget));
+        for (const QString &name : std::as_const(memoryTables))
+            m_database->remoteCopyMemoryIn(name);
+        auto st = std::make_unique<DbStatement>(connection, statement);
+        QVariantList values = valuesFor(st->server()->sql());
+        st->bindAll(values);
+        if (!intoTarget.isEmpty()) {
+            m_database->remoteSelectInto(intoTarget, *st, statement, values);
+            continue;
+        }
+        const bool last = skipBlank(script, end) >= script.size();
+        if (last && st->columnCount() > 0) {
+            bool live = false;
+            if (m_requestLive) {
+                static const QRegularExpression plainSelect(
+                    QStringLiteral("^SELECT\\s+(?!DISTINCT\\s)"), QRegularExpression::CaseInsensitiveOption);
+                const auto m = plainSelect.match(statement);
+                const QString table = m.hasMatch() ? m_database->remoteLiveTable(*st) : QString();
+                static const QRegularExpression from(QStringLiteral("\\bFROM\\s+\"?(\\w+)\"?(\\s+(AS\\s+)?(?!(WHERE|ORDER|"
+                                                                    "GROUP|LIMIT|HAVING|WINDOW|UNION|OFFSET)\\b)\\w+)?"),
+                    QRegularExpression::CaseInsensitiveOption);
+                const auto f = from.match(statement, m.capturedEnd());
+                if (!table.isEmpty() && f.hasMatch() && f.captured(1).compare(table, Qt::CaseInsensitive) == 0) {
+                    // The rows come from the base table with their record ids.
+                    QString liveText = statement;
+                    liveText.replace(f.capturedStart(), f.capturedLength(),
+                        QStringLiteral("FROM engine.%1 %2")
+                            .arg(f.captured(1).toLower(),
+                                f.captured(2).isEmpty() ? QStringLiteral("AS ") + f.captured(1).toLower()
+                                                        : f.captured(2)));
+                    liveText = QStringLiteral("SELECT engine_id AS engine_rowid, ") + liveText.mid(m.capturedEnd());
+                    try {
+                        auto liveSt = std::make_unique<DbStatement>(connection, liveText);
+                        liveSt->bindAll(values);
+                        st = std::move(liveSt);
+                        m_liveTable = table;
+                        m_recordId = QStringLiteral("engine_id");
+                        live = true;
+                    } catch (const EEngineError &) { // read as it is
+                    }
+                }
+            }
+            const int first = live ? 1 : 0;
+            const int count = st->columnCount();
+            for (int c = first; c < count; ++c)
+                m_columns << DbDialect::fieldFromDeclaredType(st->columnName(c), st->columnDeclType(c));
+            int rows = 0;
+            while ((m_maxRowCount < 0 || rows < m_maxRowCount) && st->step()) {
+                auto row = std::make_shared<Row>();
+                if (live)
+                    row->rowid = st->column(0).toLongLong();
+                row->values.resize(count - first);
+                for (int c = first; c < count; ++c)
+                    row->values[c - first] = st->column(c);
+                m_rows.push_back(std::move(row));
+                ++rows;
+            }
+        } else {
+            while (st->step()) { }
+            m_rowsAffected += st->server()->changes();
+            if (st->server()->sql().memoryTarget) {
+                for (const QString &name : std::as_const(memoryTables))
+                    if (name.compare(QString::fromUtf8(st->server()->sql().target), Qt::CaseInsensitive) == 0)
+                        m_database->remoteCopyMemoryOut(name);
+            }
+            static const QRegularExpression ddl(
+                QStringLiteral("^(ALTER|CREATE|DROP|TRUNCATE)\\s"), QRegularExpression::CaseInsensitiveOption);
+            if (ddl.match(statement).hasMatch()) {
+                connection.server()->forgetDeclarations();
+                m_database->noteUnknownChanges();
+            }
+        }
+    }
 }

@@ -103,6 +103,8 @@ protected:
 private:
     struct Prepared;
     void run(bool needRows);
+    void runOnServer(bool needRows);
+    void runScriptOnServer();
     QStringList m_sql;
     QString m_preparedText;
     QStringList m_preparedLines; // m_sql as prepared

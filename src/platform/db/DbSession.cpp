@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "platform/db/DbDatabase.h"
+#include "platform/db/DbPgConnection.h"
 
 #include <QRandomGenerator>
 
@@ -116,22 +117,51 @@ void DbSession::setRemoteSettings(const DbRemoteSettings &settings)
 {
     requireInactive();
     m_remote = settings;
+    m_loginKnown = false;
 }
 
 void DbSession::open()
 {
     if (m_active)
         return;
-    if (m_type == SessionType::Remote) {
-        QString user = m_remote.user;
-        QString password = m_remote.password;
-        if (m_remoteLogin && !m_remoteLogin(user, password))
-            throw EEngineError(EngineErrors::LoginFailed, QStringLiteral("ログインが取り消されました"));
-        const QString server = m_remote.host.isEmpty() ? m_remote.address : m_remote.host;
-        throw EEngineError(EngineErrors::ConnectFailed,
-            QStringLiteral("データベースサーバーに接続できません (%1)").arg(server), server);
-    }
+    if (m_type == SessionType::Remote)
+        m_server = connectRemote(m_remote.database);
     m_active = true;
+}
+
+std::unique_ptr<DbPgConnection> DbSession::connectRemote(const QString &database)
+{
+    DbPgConnection::Login login;
+    login.user = m_loginKnown ? m_loginUser : m_remote.user;
+    login.password = m_loginKnown ? m_loginPassword : m_remote.password;
+    auto conn = DbPgConnection::connect(m_remote, database, login, m_remoteLogin);
+    m_loginUser = login.user;
+    m_loginPassword = login.password;
+    m_loginKnown = true;
+    return conn;
+}
+
+QStringList DbSession::remoteDatabaseNames()
+{
+    if (m_type != SessionType::Remote)
+        return {};
+    // The maintenance database every server has; the list comes from the
+    // catalogue, whichever database the settings name.
+    std::unique_ptr<DbPgConnection> conn;
+    try {
+        conn = connectRemote(QStringLiteral("postgres"));
+    } catch (const EEngineError &e) {
+        if (e.errorCode() != EngineErrors::AuthFailed || m_remote.database.isEmpty())
+            throw;
+        conn = connectRemote(m_remote.database);
+    }
+    QStringList names;
+    const auto rows = conn->rows(QStringLiteral(
+        "SELECT datname FROM pg_database WHERE NOT datistemplate AND datallowconn"
+        " AND has_database_privilege(datname, 'CONNECT') ORDER BY datname"));
+    for (const QStringList &row : rows)
+        names.append(row.value(0));
+    return names;
 }
 
 void DbSession::close()
@@ -140,6 +170,7 @@ void DbSession::close()
         return;
     for (DbDatabase *db : m_databases)
         db->close();
+    m_server.reset();
     m_active = false;
 }
 
@@ -168,6 +199,11 @@ QDateTime DbSession::currentDateTime() const
 {
     if (!m_active)
         throw EDatabaseError(QStringLiteral("セッション %1 はアクティブではありません").arg(m_sessionName));
+    if (m_server) {
+        // The server's clock, shown in this PC's time zone.
+        const auto rows = m_server->rows(QStringLiteral("SELECT floor(extract(epoch FROM clock_timestamp()) * 1000)::bigint"));
+        return QDateTime::fromMSecsSinceEpoch(rows.value(0).value(0).toLongLong());
+    }
     return Clock::now();
 }
 

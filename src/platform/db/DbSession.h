@@ -10,8 +10,14 @@
 
 class DbDatabase;
 
-// Settings of a remote (client/server) session. Accepted and kept; connecting
-// is not available yet and fails with the engine's connection error 11280.
+class DbPgConnection;
+
+// Settings of a remote (client/server) session on a PostgreSQL server: the
+// server (host name, else address), its port, the database, the login
+// (asked through the session's login handler when no user is given or the
+// server refuses it), encryption (TLS required), the connect timeout in
+// seconds and keepalives (ping, every pingInterval seconds). service,
+// compression, trace and encryptionPassword are kept but not used.
 struct DbRemoteSettings
 {
     QString host;
@@ -27,6 +33,7 @@ struct DbRemoteSettings
     QString encryptionPassword;
     QString user;
     QString password;
+    QString database;
 };
 
 // A user of the database: the owner of row locks. Two sessions in one process
@@ -86,7 +93,10 @@ public:
     using RemoteLoginHandler = std::function<bool(QString &user, QString &password)>;
     void setRemoteLoginHandler(RemoteLoginHandler handler) { m_remoteLogin = std::move(handler); }
 
-    // Activation. open() of a remote session throws EEngineError 11280.
+    // Activation. A remote session connects to its server's database here:
+    // EEngineError 11280 when the server does not answer, 11287 when the
+    // login is refused or cancelled, 12036 when the database does not exist
+    // or the user may not connect to it.
     void open();
     void close(); // closes every database of the session first
     bool isActive() const { return m_active; }
@@ -102,6 +112,11 @@ public:
     // proves that the session answers. Throws when inactive.
     QDateTime currentDateTime() const;
 
+    // The databases of the remote session's server that its user may
+    // connect to (no templates), sorted. Connects as open() does and fails
+    // the same way; the session need not be active.
+    QStringList remoteDatabaseNames();
+
     // Unique identity of this session as a lock owner.
     QString ownerId() const { return m_ownerId; }
 
@@ -112,6 +127,7 @@ private:
     void attachDatabase(DbDatabase *db);
     void detachDatabase(DbDatabase *db);
     void requireInactive() const;
+    std::unique_ptr<DbPgConnection> connectRemote(const QString &database);
 
     QString m_sessionName;
     QString m_ownerId;
@@ -125,6 +141,12 @@ private:
     int m_progressSteps = 20;
     DbRemoteSettings m_remote;
     RemoteLoginHandler m_remoteLogin;
+    // The user and password the server accepted last (for the connections
+    // of the session's databases), and the session's own connection.
+    QString m_loginUser;
+    QString m_loginPassword;
+    bool m_loginKnown = false;
+    std::unique_ptr<DbPgConnection> m_server;
     QStringList m_passwords;
     bool m_active = false;
     QList<DbDatabase *> m_databases;

@@ -4,6 +4,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
 #include "support/EngineTestSupport.h"
+#include "support/ServerDb.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -54,7 +55,7 @@ protected:
         m_session->setLockRetryCount(2);
         m_session->setLockWaitTime(10);
         m_db = std::make_unique<DbDatabase>(m_session.get(), QStringLiteral("zavurad"));
-        m_db->setDirectory(m_folder);
+        ServerDb::setDirectory(*m_db, m_folder);
         m_db->open();
         for (const char *text : {workerText, wageText, arrangeText, patternText})
             runSql(*m_db, QString::fromUtf8(text));
@@ -78,7 +79,7 @@ protected:
         o.session->setLockRetryCount(2);
         o.session->setLockWaitTime(10);
         o.db = std::make_unique<DbDatabase>(o.session.get(), QStringLiteral("zavurad"));
-        o.db->setDirectory(m_folder);
+        ServerDb::setDirectory(*o.db, m_folder);
         o.db->open();
         return o;
     }
@@ -453,6 +454,7 @@ TEST_F(DataSafetyTest, LocateWithoutCaseFoldsTheSameInTablesAndQueries)
 // show their edits pending again, not rows that were never written.
 TEST_F(DataSafetyTest, FailedCommitRollsBackAndLeavesTheEditsPending)
 {
+    SKIP_ON_SERVER("a deferred foreign key put into the SQLite file past the engine");
     {
         // A deferred constraint, as another program could declare one: the
         // commit itself fails.
@@ -488,6 +490,7 @@ TEST_F(DataSafetyTest, FailedCommitRollsBackAndLeavesTheEditsPending)
 // connects; a folder does not collect one per crash.
 TEST_F(DataSafetyTest, FilesOfDeadSessionsAreRemoved)
 {
+    SKIP_ON_SERVER("session files of the database folder");
     const QString dead = QDir(m_folder).filePath(QStringLiteral("zavurad-00000000deadbeef.ses"));
     QFile f(dead);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -560,8 +563,11 @@ TEST_F(DataSafetyTest, DateParametersMatchDateColumnsInEveryForm)
         upd.setSqlText(QStringLiteral("UPDATE scheCard SET Note='x' WHERE Code='9' AND Date=:A"));
         upd.paramByName(QStringLiteral("A")).setValue(f.second);
         upd.execSql();
-        EXPECT_EQ(rows(QStringLiteral("SELECT Date, Note, typeof(Date) FROM scheCard WHERE Code='9'")),
-            QStringList {"2024/04/02|x|text"});
+        if (ServerDb::active()) // the server keeps dates as dates
+            EXPECT_EQ(rows(QStringLiteral("SELECT Date, Note FROM scheCard WHERE Code='9'")), QStringList {"2024/04/02|x"});
+        else
+            EXPECT_EQ(rows(QStringLiteral("SELECT Date, Note, typeof(Date) FROM scheCard WHERE Code='9'")),
+                QStringList {"2024/04/02|x|text"});
         runSql(*m_db, QStringLiteral("DELETE FROM scheCard WHERE Code='9'"));
     }
 }

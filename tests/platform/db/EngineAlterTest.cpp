@@ -4,6 +4,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "support/EngineTestSupport.h"
+#include "support/ServerDb.h"
 
 #include <QTemporaryDir>
 
@@ -23,7 +24,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_session = std::make_unique<DbSession>(QStringLiteral("alter"));
         m_db = std::make_unique<DbDatabase>(m_session.get(), QStringLiteral("zavurad"));
-        m_db->setDirectory(m_dir.filePath(QStringLiteral("db")));
+        ServerDb::setDirectory(*m_db, m_dir.filePath(QStringLiteral("db")));
         m_db->open();
         runSql(*m_db,
             QStringLiteral("CREATE TABLE \"Staff\"(\"ID\" AUTOINC,\"Code\" VARCHAR(12),\"Name\" VARCHAR(20),"
@@ -52,6 +53,7 @@ protected:
 
 TEST_F(EngineAlterTest, ARenamedTableKeepsItsRowsKeyIndexesAutoIncAndCatalogue)
 {
+    SKIP_ON_SERVER("SQLite record ids read by name");
     const QStringList before = rows(QStringLiteral("Staff"));
     m_db->renameTable(QStringLiteral("Staff"), QStringLiteral("Crew"));
     EXPECT_FALSE(m_db->tableExists(QStringLiteral("Staff")));
@@ -90,6 +92,7 @@ TEST_F(EngineAlterTest, DroppingAnIndexNeverTheKey)
 
 TEST_F(EngineAlterTest, AlteringATableKeepsItsRecordIdsOrChangesNothing)
 {
+    SKIP_ON_SERVER("SQLite record ids read by name");
     const QStringList before = rows(QStringLiteral("Staff"));
     DbTableDef target = m_db->tableDef(QStringLiteral("Staff"));
     target.primaryKey = {QStringLiteral("Name"), QStringLiteral("Code")};

@@ -4,6 +4,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
 #include "support/EngineTestSupport.h"
+#include "support/ServerDb.h"
 
 #include <QTemporaryDir>
 
@@ -27,7 +28,7 @@ protected:
         m_session->setLockRetryCount(1);
         m_session->setLockWaitTime(10);
         m_db = std::make_unique<DbDatabase>(m_session.get(), QStringLiteral("zavurad"));
-        m_db->setDirectory(m_dir.filePath(QStringLiteral("db")));
+        ServerDb::setDirectory(*m_db, m_dir.filePath(QStringLiteral("db")));
         m_db->open();
         runSql(*m_db,
             QStringLiteral("CREATE TABLE IF NOT EXISTS \"scheCard\"(\"Date\" DATE,\"Code\" VARCHAR(12),"
@@ -35,9 +36,12 @@ protected:
                            "COMPRESS NONE)"));
         // 10,000 rows: 40 days of 250 employees.
         runSql(*m_db,
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<9999) "
-                           "INSERT INTO scheCard(Date,Code,Shift,Total) SELECT date('2024-04-01', "
-                           "'+'||(i/250)||' days'), printf('%05d', i%250), 'S'||(i%7), i*0.5 FROM n"));
+            ServerDb::active()
+                ? QStringLiteral("INSERT INTO scheCard(Date,Code,Shift,Total) SELECT DATE '2024-04-01' + i/250, "
+                                 "lpad((i%250)::text, 5, '0'), 'S'||(i%7), i*0.5 FROM generate_series(0, 9999) AS i")
+                : QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<9999) "
+                                 "INSERT INTO scheCard(Date,Code,Shift,Total) SELECT date('2024-04-01', "
+                                 "'+'||(i/250)||' days'), printf('%05d', i%250), 'S'||(i%7), i*0.5 FROM n"));
     }
 
     QTemporaryDir m_dir;
@@ -146,7 +150,7 @@ TEST_F(EngineConvenienceTest, CloseDataSetsClosesEveryOpenDatasetOfTheDatabase)
     DbSession s2(QStringLiteral("otherpc"));
     s2.setLockRetryCount(0);
     DbDatabase d2(&s2, QStringLiteral("zavurad"));
-    d2.setDirectory(m_db->directory());
+    ServerDb::setDirectory(d2, m_db->directory());
     d2.open();
     DbTable theirs(&d2, QStringLiteral("scheCard"));
     theirs.open();
@@ -159,6 +163,7 @@ TEST_F(EngineConvenienceTest, CloseDataSetsClosesEveryOpenDatasetOfTheDatabase)
 // the maintenance screens) keeps: an open dataset still writes its own rows.
 TEST_F(EngineConvenienceTest, VacuumKeepsRecordIds)
 {
+    SKIP_ON_SERVER("compacting the SQLite file");
     runSql(*m_db, QStringLiteral("DELETE FROM scheCard WHERE Total<2500"));
     DbTable t(m_db.get(), QStringLiteral("scheCard"));
     t.open();

@@ -1,5 +1,6 @@
 #include "platform/db/DbConnection.h"
 #include "support/EngineTestSupport.h"
+#include "support/ServerDb.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
@@ -56,7 +57,7 @@ protected:
         m_session->setLockRetryCount(2);
         m_session->setLockWaitTime(10);
         m_db = std::make_unique<DbDatabase>(m_session.get(), QStringLiteral("zavurad"));
-        m_db->setDirectory(m_folder);
+        ServerDb::setDirectory(*m_db, m_folder);
         m_db->open();
         runSql(*m_db, QString::fromUtf8(workerText));
         runSql(*m_db, QString::fromUtf8(specText));
@@ -75,7 +76,7 @@ protected:
         s->setLockRetryCount(2);
         s->setLockWaitTime(10);
         auto d = std::make_unique<DbDatabase>(s.get(), QStringLiteral("zavurad"));
-        d->setDirectory(m_folder);
+        ServerDb::setDirectory(*d, m_folder);
         d->open();
         return {std::move(s), std::move(d)};
     }
@@ -109,7 +110,9 @@ TEST_F(EngineTest, CreationTextGivesTableCatalogueAndDefaults)
     EXPECT_EQ(t.recordCount(), 1);
     EXPECT_EQ(t.state(), DbState::Browse);
     // QVERIFY-like: the stored file is ours and owner-only.
-    EXPECT_EQ(QFile::permissions(m_folder + QStringLiteral("/zavurad.db")) & 0x0077, 0);
+    if (!ServerDb::active()) {
+        EXPECT_EQ(QFile::permissions(m_folder + QStringLiteral("/zavurad.db")) & 0x0077, 0);
+    }
 }
 
 TEST_F(EngineTest, EncryptedTableNeedsPassword)
@@ -170,6 +173,8 @@ TEST_F(EngineTest, StorageRulesHoldForDatasetsAndSql)
     EXPECT_FALSE(q.fieldByName(QStringLiteral("worksch"))->isNull());
     EXPECT_EQ(q.fieldByName(QStringLiteral("worksch"))->asBytes(), QByteArray(120, '\0'));
     // Dates are text, so "= NULL" tests written as IS NULL agree with empty texts.
+    if (ServerDb::active())
+        return; // the server keeps dates as dates
     DbQuery n(m_db.get());
     n.setSqlText(QStringLiteral("SELECT COUNT(*) AS C FROM scheSpec WHERE Shift IS NULL AND typeof(Date)='text'"));
     n.open();
@@ -264,6 +269,7 @@ TEST_F(EngineTest, SqlWhoseCutTextsRepeatAKeyLeavesNothing)
 // triggers stay), and the rules still hold.
 TEST_F(EngineTest, RuleTriggersOfEarlierFilesGoAtOpening)
 {
+    SKIP_ON_SERVER("triggers of earlier SQLite files");
     {
         RawConnection raw(m_folder + QStringLiteral("/zavurad.db"));
         ASSERT_TRUE(raw.exec("CREATE TRIGGER \"scheSpec__text_ins\" AFTER INSERT ON \"scheSpec\" WHEN "
@@ -390,7 +396,7 @@ TEST(EngineChild, ActAsAnotherProcess)
     const QString mode = qEnvironmentVariable("ENGINE_CHILD_MODE");
     DbSession s(QStringLiteral("child"));
     DbDatabase d(&s, QStringLiteral("zavurad"));
-    d.setDirectory(folder);
+    ServerDb::setDirectory(d, folder);
     d.open();
     DbTable t(&d, QStringLiteral("Tablelist"));
     t.open();
@@ -479,6 +485,7 @@ TEST_F(EngineTest, RowChangedByAnotherProcessGives8708)
 
 TEST_F(EngineTest, ProcessKilledInWriteTransactionLeavesFileAsBefore)
 {
+    SKIP_ON_SERVER("the SQLite file and its journal");
     runSql(*m_db, QStringLiteral("INSERT INTO Tablelist(ID,TableName) VALUES(17,'scheSpec')"));
     runSql(*m_db, QStringLiteral("INSERT INTO scheSpec(Date,Code,Note) VALUES('2024-04-01','1','元')"));
     const QString file = QDir(m_folder).filePath(QStringLiteral("zavurad.db"));
@@ -630,6 +637,7 @@ TEST_F(EngineTest, JapaneseCollationOrdersReadings)
 
 TEST_F(EngineTest, RefusedOrUnusedFolderIsLeftAsFound)
 {
+    SKIP_ON_SERVER("database folders and foreign files in them");
     // A folder holding a foreign file (not SQLite, or another program's
     // SQLite file) is refused with nothing written or added.
     QTemporaryDir other;
@@ -647,7 +655,7 @@ TEST_F(EngineTest, RefusedOrUnusedFolderIsLeftAsFound)
         f.write(bytes);
         f.close();
         DbDatabase d(m_session.get(), QStringLiteral("foreign"));
-        d.setDirectory(other.path());
+        ServerDb::setDirectory(d, other.path());
         EXPECT_EQ(errorCodeOf([&] { d.open(); }), EngineErrors::InvalidFile);
         EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                   QStringList{QStringLiteral("zavurad.db")});
@@ -660,7 +668,7 @@ TEST_F(EngineTest, RefusedOrUnusedFolderIsLeftAsFound)
     const QString parent = m_dir.filePath(QStringLiteral("new"));
     const QString folder = parent + QStringLiteral("/shop");
     DbDatabase d(m_session.get(), QStringLiteral("fresh"));
-    d.setDirectory(folder);
+    ServerDb::setDirectory(d, folder);
     d.open();
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/zavurad.db")).isFile());
     d.close();

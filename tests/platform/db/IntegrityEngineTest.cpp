@@ -5,6 +5,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
 #include "support/EngineTestSupport.h"
+#include "support/ServerDb.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +40,7 @@ protected:
         m_session->setLockRetryCount(1);
         m_session->setLockWaitTime(10);
         m_db = std::make_unique<DbDatabase>(m_session.get(), QStringLiteral("zavurad"));
-        m_db->setDirectory(m_folder);
+        ServerDb::setDirectory(*m_db, m_folder);
         m_db->open();
         runSql(*m_db, QString::fromUtf8(workerText));
         runSql(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name) VALUES(1,'a'),(2,'b'),(3,'c')"));
@@ -124,6 +125,7 @@ TEST_F(IntegrityEngineTest, CachedUpdatesAppliedInARolledBackTransactionArePendi
 // work may still be committed without half of the apply.
 TEST_F(IntegrityEngineTest, FailedApplyInsideATransactionLeavesNoHalfOfItBehind)
 {
+    SKIP_ON_SERVER("a trigger put into the SQLite file past the engine");
     {
         RawConnection raw(file());
         ASSERT_TRUE(raw.exec("CREATE TRIGGER refuseThree BEFORE UPDATE ON clsWorker WHEN NEW.ID=3 "
@@ -154,7 +156,7 @@ TEST_F(IntegrityEngineTest, CachedApplyRespectsARowLockOfAnotherSession)
 {
     DbSession s2(QStringLiteral("otherpc"));
     DbDatabase d2(&s2, QStringLiteral("zavurad"));
-    d2.setDirectory(m_folder);
+    ServerDb::setDirectory(d2, m_folder);
     d2.open();
     DbTable theirs(&d2, QStringLiteral("clsWorker"));
     theirs.open();
@@ -198,6 +200,7 @@ TEST_F(IntegrityEngineTest, CachedApplyRespectsARowLockOfAnotherSession)
 // and gives the lock back, so no row stays locked for the other PCs.
 TEST_F(IntegrityEngineTest, CancelWhileTheFileIsBusyGivesTheLockBack)
 {
+    SKIP_ON_SERVER("a writer on the SQLite file past the engine");
     sqlite3_busy_timeout(m_db->connection()->handle(), 50);
     DbTable t(m_db.get(), QStringLiteral("clsWorker"));
     t.open();
@@ -213,7 +216,7 @@ TEST_F(IntegrityEngineTest, CancelWhileTheFileIsBusyGivesTheLockBack)
     DbSession s2(QStringLiteral("otherpc"));
     s2.setLockRetryCount(0);
     DbDatabase d2(&s2, QStringLiteral("zavurad"));
-    d2.setDirectory(m_folder);
+    ServerDb::setDirectory(d2, m_folder);
     d2.open();
     DbTable theirs(&d2, QStringLiteral("clsWorker"));
     theirs.open();
@@ -228,6 +231,7 @@ TEST_F(IntegrityEngineTest, CancelWhileTheFileIsBusyGivesTheLockBack)
 // locked for the other PCs.
 TEST_F(IntegrityEngineTest, RollbackAfterAFailedRowResumesTheEditBegunBefore)
 {
+    SKIP_ON_SERVER("a trigger put into the SQLite file past the engine");
     {
         RawConnection raw(file());
         ASSERT_TRUE(raw.exec("CREATE TRIGGER refuseNine BEFORE INSERT ON clsWorker WHEN NEW.ID=9 "
@@ -252,7 +256,7 @@ TEST_F(IntegrityEngineTest, RollbackAfterAFailedRowResumesTheEditBegunBefore)
     DbSession s2(QStringLiteral("otherpc"));
     s2.setLockRetryCount(0);
     DbDatabase d2(&s2, QStringLiteral("zavurad"));
-    d2.setDirectory(m_folder);
+    ServerDb::setDirectory(d2, m_folder);
     d2.open();
     DbTable theirs(&d2, QStringLiteral("clsWorker"));
     theirs.open();

@@ -1,0 +1,931 @@
+#include "platform/db/DbPgConnection.h"
+
+#include "platform/Clock.h"
+#include "platform/Exceptions.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbDialect.h"
+
+#include <QRegularExpression>
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <vector>
+
+namespace {
+
+// The connection parameters libpq takes, kept alive for its calls.
+class ConnParams
+{
+public:
+    void add(const char *key, const QString &value)
+    {
+        m_keys.push_back(key);
+        m_values.push_back(value.toUtf8());
+    }
+    // Null-terminated arrays for PQconnectdbParams/PQpingParams.
+    const char *const *keys()
+    {
+        m_keyPtrs.assign(m_keys.begin(), m_keys.end());
+        m_keyPtrs.push_back(nullptr);
+        return m_keyPtrs.data();
+    }
+    const char *const *values()
+    {
+        m_valuePtrs.clear();
+        for (const QByteArray &v : m_values)
+            m_valuePtrs.push_back(v.constData());
+        m_valuePtrs.push_back(nullptr);
+        return m_valuePtrs.data();
+    }
+
+private:
+    std::vector<const char *> m_keys;
+    std::vector<QByteArray> m_values;
+    std::vector<const char *> m_keyPtrs;
+    std::vector<const char *> m_valuePtrs;
+};
+
+ConnParams paramsFor(const DbRemoteSettings &s, const QString &database, const DbPgConnection::Login &login)
+{
+    ConnParams p;
+    p.add("host", DbPgConnection::serverName(s));
+    p.add("port", QString::number(s.port));
+    p.add("dbname", database.isEmpty() ? QStringLiteral("postgres") : database);
+    if (!login.user.isEmpty())
+        p.add("user", login.user);
+    p.add("password", login.password);
+    // Never the user's own ~/.pgpass or service file: the program's
+    // settings alone say where it connects.
+    p.add("passfile", QStringLiteral("/dev/null"));
+    if (s.timeout > 0)
+        p.add("connect_timeout", QString::number(qMax(2, s.timeout)));
+    p.add("sslmode", s.encryption ? QStringLiteral("require") : QStringLiteral("disable"));
+    if (s.ping) {
+        p.add("keepalives", QStringLiteral("1"));
+        p.add("keepalives_idle", QString::number(qMax(1, s.pingInterval)));
+        p.add("keepalives_interval", QString::number(qMax(1, s.pingInterval)));
+    }
+    p.add("client_encoding", QStringLiteral("UTF8"));
+    p.add("application_name", QStringLiteral("berotrim4"));
+    return p;
+}
+
+PGconn *tryConnect(const DbRemoteSettings &s, const QString &database, const DbPgConnection::Login &login)
+{
+    ConnParams p = paramsFor(s, database, login);
+    return PQconnectdbParams(p.keys(), p.values(), 0);
+}
+
+enum class Refusal { Unreachable, Login, Database };
+
+// Why a connection failed. libpq reports a failed start-up as a text in the
+// client's language only, so the cause is asked from the server instead:
+// whether it answers at all, then whether the same login gets into its
+// maintenance database.
+Refusal refusalOf(PGconn *failed, const DbRemoteSettings &s, const QString &database,
+    const DbPgConnection::Login &login)
+{
+    ConnParams p = paramsFor(s, database, login);
+    const PGPing ping = PQpingParams(p.keys(), p.values(), 0);
+    if (ping == PQPING_NO_RESPONSE || ping == PQPING_NO_ATTEMPT || ping == PQPING_REJECT)
+        return Refusal::Unreachable;
+    if (PQconnectionNeedsPassword(failed))
+        return Refusal::Login;
+    for (const QString &other : {QStringLiteral("postgres"), QStringLiteral("template1")}) {
+        if (other == database)
+            continue;
+        PGconn *probe = tryConnect(s, other, login);
+        const bool in = PQstatus(probe) == CONNECTION_OK;
+        PQfinish(probe);
+        if (in)
+            return Refusal::Database;
+    }
+    return Refusal::Login;
+}
+
+} // namespace
+
+DbPgConnection::~DbPgConnection()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+}
+
+QString DbPgConnection::serverName(const DbRemoteSettings &settings)
+{
+    return settings.host.isEmpty() ? settings.address : settings.host;
+}
+
+std::unique_ptr<DbPgConnection> DbPgConnection::connect(const DbRemoteSettings &settings, const QString &database,
+    Login &login, const DbSession::RemoteLoginHandler &askLogin)
+{
+    auto refused = [] {
+        return EEngineError(EngineErrors::LoginFailed, QStringLiteral("提供されたログイン情報は無効です。"));
+    };
+    auto ask = [&] {
+        if (!askLogin || !askLogin(login.user, login.password))
+            throw refused();
+    };
+    if (login.user.isEmpty() && askLogin)
+        ask();
+    // A refused login is asked again a few times, then given up.
+    for (int attempt = 0;; ++attempt) {
+        PGconn *conn = tryConnect(settings, database, login);
+        if (PQstatus(conn) == CONNECTION_OK) {
+            PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
+            // The server's notices are for its administrator, not the user.
+            PQsetNoticeProcessor(conn, [](void *, const char *) { }, nullptr);
+            return std::unique_ptr<DbPgConnection>(new DbPgConnection(conn));
+        }
+        const Refusal why = refusalOf(conn, settings, database, login);
+        const QString detail = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        PQfinish(conn);
+        const QString server = serverName(settings);
+        switch (why) {
+        case Refusal::Unreachable:
+            throw EEngineError(EngineErrors::ConnectFailed,
+                QStringLiteral("データベースサーバーとの接続を確立できません。(db server '%1')\n%2").arg(server, detail),
+                server);
+        case Refusal::Database:
+            throw EEngineError(
+                EngineErrors::AuthFailed, QStringLiteral("DB認証できませんでした。(%1)").arg(database), server);
+        case Refusal::Login:
+            if (attempt >= 2 || !askLogin)
+                throw refused();
+            ask();
+            break;
+        }
+    }
+}
+
+int DbPgConnection::errorCodeOf(const QByteArray &sqlState)
+{
+    if (sqlState == "23505")
+        return EngineErrors::KeyViol;
+    if (sqlState == "55P03" || sqlState == "40P01" || sqlState == "40001")
+        return EngineErrors::TableInUse;
+    if (sqlState == "57014")
+        return EngineErrors::OperationAborted;
+    if (sqlState == "28P01" || sqlState == "28000")
+        return EngineErrors::LoginFailed;
+    if (sqlState == "3D000")
+        return EngineErrors::AuthFailed;
+    if (sqlState == "42P01")
+        return EngineErrors::TableNotFound;
+    if (sqlState.startsWith("42"))
+        return EngineErrors::SqlParse;
+    if (sqlState.startsWith("22") || sqlState == "23502" || sqlState == "23514")
+        return EngineErrors::RequiredValue;
+    if (sqlState.startsWith("08"))
+        return EngineErrors::ConnectFailed;
+    return EngineErrors::EngineFailure;
+}
+
+void DbPgConnection::fail(PGresult *result, const QString &context) const
+{
+    const QByteArray state = result ? QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QByteArray();
+    QString message = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(m_conn)).trimmed();
+    if (result)
+        PQclear(result);
+    if (message.isEmpty())
+        message = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+    if (!context.isEmpty())
+        message = context + QLatin1Char('\n') + message;
+    // A connection that broke is the server gone.
+    const int code = PQstatus(m_conn) == CONNECTION_BAD ? EngineErrors::ConnectFailed : errorCodeOf(state);
+    throw EEngineError(code, message);
+}
+
+PGresult *DbPgConnection::run(const QString &sql, const QStringList &params)
+{
+    const QByteArray text = sql.toUtf8();
+    if (params.isEmpty())
+        return PQexec(m_conn, text.constData());
+    std::vector<QByteArray> values;
+    std::vector<const char *> pointers;
+    values.reserve(params.size());
+    for (const QString &p : params) {
+        values.push_back(p.toUtf8());
+        pointers.push_back(p.isNull() ? nullptr : values.back().constData());
+    }
+    return PQexecParams(m_conn, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
+}
+
+void DbPgConnection::exec(const QString &sql, const QStringList &params)
+{
+    PGresult *res = run(sql, params);
+    const ExecStatusType status = PQresultStatus(res);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(res, sql);
+    PQclear(res);
+}
+
+QList<QStringList> DbPgConnection::rows(const QString &sql, const QStringList &params)
+{
+    PGresult *res = run(sql, params);
+    if (PQresultStatus(res) != PGRES_TUPLES_OK)
+        fail(res, sql);
+    QList<QStringList> out;
+    const int n = PQntuples(res);
+    const int columns = PQnfields(res);
+    out.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        QStringList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row.append(PQgetisnull(res, r, c) ? QString() : QString::fromUtf8(PQgetvalue(res, r, c)));
+        out.append(row);
+    }
+    PQclear(res);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// The engine's objects on the server.
+
+namespace {
+
+// Every statement that makes them runs under one transaction-level advisory
+// lock, so that two clients connecting to a new database at once do not
+// both make them.
+constexpr const char *installLockKey = "7451820913";
+
+const char *const engineObjectsSql = R"SQL(
+CREATE SCHEMA engine;
+CREATE TABLE engine.catalog(tbl text PRIMARY KEY, name text NOT NULL, major integer, minor integer,
+    description text, password text);
+CREATE TABLE engine.fields(tbl text NOT NULL, pos integer NOT NULL, name text NOT NULL, decl text NOT NULL,
+    dflt text, PRIMARY KEY(tbl, pos));
+CREATE TABLE engine.indexes(tbl text NOT NULL, name text NOT NULL, fields text NOT NULL, PRIMARY KEY(tbl, name));
+CREATE COLLATION IF NOT EXISTS public.ja (provider = icu, locale = 'ja');
+-- CP932 bytes of a text: one for ASCII and half-width katakana, two for the rest.
+CREATE OR REPLACE FUNCTION public.cp932len(t text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT coalesce(sum(CASE WHEN ascii(c) < 128 OR ascii(c) BETWEEN 65377 AND 65439 THEN 1 ELSE 2 END), 0)::integer
+    FROM regexp_split_to_table(t, '') AS c $$;
+CREATE OR REPLACE FUNCTION engine.cp932cut(t text, size integer) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE n integer := 0; w integer; i integer := 0; c text;
+BEGIN
+    FOREACH c IN ARRAY regexp_split_to_array(t, '') LOOP
+        w := CASE WHEN ascii(c) < 128 OR ascii(c) BETWEEN 65377 AND 65439 THEN 1 ELSE 2 END;
+        EXIT WHEN n + w > size;
+        n := n + w;
+        i := i + 1;
+    END LOOP;
+    RETURN left(t, i);
+END $$;
+CREATE OR REPLACE FUNCTION public."if"(boolean, anyelement, anyelement) RETURNS anyelement
+    LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN $1 THEN $2 ELSE $3 END $$;
+CREATE OR REPLACE FUNCTION public."if"(boolean, text, text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN $1 THEN $2 ELSE $3 END $$;
+CREATE OR REPLACE FUNCTION public."if"(bigint, anyelement, anyelement) RETURNS anyelement
+    LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN $1 <> 0 THEN $2 ELSE $3 END $$;
+CREATE OR REPLACE FUNCTION public.ifnull(anyelement, anyelement) RETURNS anyelement
+    LANGUAGE sql IMMUTABLE AS $$ SELECT coalesce($1, $2) $$;
+CREATE OR REPLACE FUNCTION public.engine_fold(text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT lower($1) $$;
+-- SQLite's strftime for the parts the engine's SQL takes from dates.
+CREATE OR REPLACE FUNCTION public.strftime(fmt text, t timestamp) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT replace(replace(replace(replace(replace(replace(replace(fmt,
+        '%Y', to_char(t, 'YYYY')), '%m', to_char(t, 'MM')), '%d', to_char(t, 'DD')),
+        '%w', extract(dow FROM t)::integer::text), '%H', to_char(t, 'HH24')), '%M', to_char(t, 'MI')),
+        '%S', to_char(t, 'SS')) $$;
+CREATE OR REPLACE FUNCTION public.strftime(fmt text, d date) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT public.strftime(fmt, d::timestamp) $$;
+CREATE OR REPLACE FUNCTION public.strftime(fmt text, t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT public.strftime(fmt, t::timestamp) $$;
+-- SQLite's group_concat: the values that are not NULL joined by the separator.
+CREATE OR REPLACE FUNCTION engine.concat_step(acc text, v text, sep text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN v IS NULL THEN acc WHEN acc IS NULL THEN v ELSE acc || sep || v END $$;
+CREATE OR REPLACE FUNCTION engine.concat_step(acc text, v text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+    SELECT engine.concat_step(acc, v, ',') $$;
+CREATE AGGREGATE public.group_concat(text, text) (SFUNC = engine.concat_step, STYPE = text);
+CREATE AGGREGATE public.group_concat(text) (SFUNC = engine.concat_step, STYPE = text);
+-- The client's settable clock: set on the connection when it moved, else the server's.
+CREATE OR REPLACE FUNCTION public.engine_today() RETURNS date LANGUAGE sql STABLE AS $$
+    SELECT coalesce(nullif(current_setting('engine.today', true), '')::date, current_date) $$;
+CREATE OR REPLACE FUNCTION public.engine_now() RETURNS timestamp(3) LANGUAGE sql STABLE AS $$
+    SELECT coalesce(nullif(current_setting('engine.now', true), '')::timestamp(3), localtimestamp(3)) $$;
+)SQL";
+
+} // namespace
+
+void DbPgConnection::installEngineObjects()
+{
+    if (!rows(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = 'engine'")).isEmpty())
+        return;
+    exec(QStringLiteral("BEGIN"));
+    try {
+        exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(QLatin1String(installLockKey)));
+        if (rows(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = 'engine'")).isEmpty())
+            exec(QString::fromUtf8(engineObjectsSql));
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        PQclear(PQexec(m_conn, "ROLLBACK"));
+        throw;
+    }
+}
+
+bool DbPgConnection::inTransaction() const
+{
+    return PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+}
+
+void DbPgConnection::readDeclarations()
+{
+    m_declaredNames.clear();
+    m_declaredTypes.clear();
+    const auto list = rows(QStringLiteral(
+        "SELECT c.oid, a.attnum, f.name, f.decl FROM engine.fields f "
+        "JOIN pg_class c ON c.relname = f.tbl "
+        "JOIN pg_namespace n ON n.oid = c.relnamespace AND n.nspname IN ('engine', 'public') "
+        "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attname = lower(f.name)"));
+    for (const QStringList &r : list) {
+        m_declaredNames.insert(r.at(2).toLower(), r.at(2));
+        m_declaredTypes.insert((r.at(0).toULongLong() << 16) | r.at(1).toULongLong(), r.at(3));
+    }
+    m_declarationsRead = true;
+}
+
+QString DbPgConnection::declaredName(const QString &lowerName) const
+{
+    const auto it = m_declaredNames.constFind(lowerName);
+    if (it != m_declaredNames.constEnd())
+        return *it;
+    return m_extraNames.value(lowerName, lowerName);
+}
+
+QString DbPgConnection::declaredType(unsigned tableOid, int column)
+{
+    if (!m_declarationsRead)
+        readDeclarations();
+    return m_declaredTypes.value((quint64(tableOid) << 16) | quint64(column));
+}
+
+void DbPgConnection::sendClock(bool now)
+{
+    // Tests and the time clock's own checks move the program's clock: the
+    // server's defaults and engine_today()/engine_now() follow it.
+    const QDateTime moment = Clock::now();
+    auto set = [this](const char *name, const QString &value) {
+        const QByteArray text = value.toUtf8();
+        const char *values[] = {name, text.constData()};
+        PQclear(PQexecParams(m_conn, "SELECT set_config($1, $2, false)", 2, nullptr, values, nullptr, nullptr, 0));
+    };
+    if (moment.date() != m_sentToday) {
+        set("engine.today", DbDialect::dateText(moment.date()));
+        m_sentToday = moment.date();
+    }
+    if (now)
+        set("engine.now", DbDialect::timestampText(moment));
+}
+
+PGresult *DbPgConnection::runWatched(
+    const QByteArray &name, int count, const char *const *values, const int *lengths, const int *formats)
+{
+    if (!PQsendQueryPrepared(m_conn, name.constData(), count, values, lengths, formats, 0))
+        return PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
+    bool cancelled = false;
+    for (;;) {
+        if (!PQconsumeInput(m_conn))
+            break;
+        if (!PQisBusy(m_conn))
+            break;
+        pollfd fd {PQsocket(m_conn), POLLIN, 0};
+        if (::poll(&fd, 1, 100) == 0 && !cancelled) {
+            bool go = true;
+            DbEngine::setInsideProgressCallback(true);
+            try {
+                go = progress();
+            } catch (...) {
+                go = false;
+            }
+            DbEngine::setInsideProgressCallback(false);
+            if (!go) {
+                cancelled = true;
+                if (PGcancel *cancel = PQgetCancel(m_conn)) {
+                    char error[256];
+                    PQcancel(cancel, error, sizeof error);
+                    PQfreeCancel(cancel);
+                }
+            }
+        }
+    }
+    // The last result is the statement's; the ones before it are freed.
+    PGresult *last = nullptr;
+    while (PGresult *next = PQgetResult(m_conn)) {
+        if (last)
+            PQclear(last);
+        last = next;
+    }
+    return last ? last : PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
+}
+
+PGresult *DbPgConnection::runPipelined(const QByteArray &name, const DbPgSql &sql, int count,
+    const char *const *values, const int *lengths, const int *formats)
+{
+    // The savepoint, the statement and the release go to the server
+    // together: one round trip instead of three, row after row.
+    if (!PQenterPipelineMode(m_conn))
+        fail(nullptr, QString::fromUtf8(sql.text).left(300));
+    PQsendQueryParams(m_conn, "SAVEPOINT engine_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    PQsendQueryPrepared(m_conn, name.constData(), count, values, lengths, formats, 0);
+    PQsendQueryParams(m_conn, "RELEASE SAVEPOINT engine_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    PQpipelineSync(m_conn);
+    PGresult *results[3] = {nullptr, nullptr, nullptr};
+    for (PGresult *&result : results) {
+        result = PQgetResult(m_conn);
+        if (!result)
+            break; // the connection broke
+        while (PGresult *more = PQgetResult(m_conn))
+            PQclear(more);
+    }
+    for (int guard = 0; guard < 4; ++guard) {
+        PGresult *r = PQgetResult(m_conn);
+        const bool sync = r && PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync || !r)
+            break;
+    }
+    PQexitPipelineMode(m_conn);
+    PQclear(results[0]);
+    PQclear(results[2]);
+    PGresult *res = results[1];
+    const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT engine_statement; RELEASE SAVEPOINT engine_statement"));
+        fail(res, QString::fromUtf8(sql.text).left(300));
+    }
+    return res;
+}
+
+PGresult *DbPgConnection::runGuarded(const QByteArray &name, const DbPgSql &sql, int count,
+    const char *const *values, const int *lengths, const int *formats)
+{
+    sendClock(sql.usesNow);
+    const bool guarded = inTransaction();
+    if (guarded && !progress)
+        return runPipelined(name, sql, count, values, lengths, formats);
+    if (guarded)
+        PQclear(PQexec(m_conn, "SAVEPOINT engine_statement"));
+    PGresult *res = progress ? runWatched(name, count, values, lengths, formats)
+                             : PQexecPrepared(m_conn, name.constData(), count, values, lengths, formats, 0);
+    const ExecStatusType status = PQresultStatus(res);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        if (guarded)
+            PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT engine_statement; RELEASE SAVEPOINT engine_statement"));
+        fail(res, QString::fromUtf8(sql.text).left(300));
+    }
+    if (guarded)
+        PQclear(PQexec(m_conn, "RELEASE SAVEPOINT engine_statement"));
+    return res;
+}
+
+// ---------------------------------------------------------------------------
+// SQL in the server's form.
+
+DbPgSql DbPgSql::translate(const QString &sql)
+{
+    DbPgSql out;
+    QString text;
+    text.reserve(sql.size() + 16);
+    int highest = 0;
+    auto numberOf = [&](const QString &name) {
+        for (int i = 0; i < out.names.size(); ++i)
+            if (!name.isEmpty() && out.names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                return i + 1;
+        while (out.names.size() < highest)
+            out.names.append(QString());
+        out.names.append(name);
+        highest = int(out.names.size());
+        return highest;
+    };
+    // SQLite sorts NULL before every value, the server after: each item of
+    // an ORDER BY says where NULLs go unless it says so itself.
+    struct OrderBy
+    {
+        int depth;
+        bool saysNulls = false;
+        bool descending = false;
+    };
+    QList<OrderBy> orders;
+    int depth = 0;
+    QString previousWord;
+    auto endItem = [&] {
+        OrderBy &o = orders.last();
+        if (!o.saysNulls) {
+            qsizetype at = text.size();
+            while (at > 0 && text.at(at - 1).isSpace())
+                --at;
+            text.insert(at, o.descending ? QLatin1String(" NULLS LAST") : QLatin1String(" NULLS FIRST"));
+        }
+        o.saysNulls = false;
+        o.descending = false;
+    };
+    auto inOrderHere = [&] { return !orders.isEmpty() && orders.last().depth == depth; };
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('(')) {
+            ++depth;
+            text += c;
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char(')') || c == QLatin1Char(',') || c == QLatin1Char(';')) {
+            if (inOrderHere()) {
+                endItem();
+                if (c != QLatin1Char(','))
+                    orders.removeLast();
+            }
+            if (c == QLatin1Char(')')) {
+                --depth;
+                if (!orders.isEmpty() && orders.last().depth > depth)
+                    orders.removeLast();
+            }
+            text += c;
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('\'')) {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == QLatin1Char('\'')) {
+                    if (j + 1 < n && sql.at(j + 1) == QLatin1Char('\'')) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            text += sql.mid(i, j + 1 - i);
+            i = j + 1;
+        } else if (c == QLatin1Char('"')) {
+            qsizetype j = sql.indexOf(QLatin1Char('"'), i + 1);
+            if (j < 0)
+                j = n;
+            const QString name = sql.mid(i + 1, j - i - 1).toLower();
+            if (name == QLatin1String("main") && j + 1 < n && sql.at(j + 1) == QLatin1Char('.'))
+                text += QLatin1String("engine");
+            else
+                text += QLatin1Char('"') + name + QLatin1Char('"');
+            i = j + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            if (j < 0)
+                j = n;
+            text += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            text += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('?')) {
+            qsizetype j = i + 1;
+            while (j < n && sql.at(j).isDigit())
+                ++j;
+            int number;
+            if (j > i + 1) {
+                number = sql.mid(i + 1, j - i - 1).toInt();
+                while (out.names.size() < number)
+                    out.names.append(QString());
+                highest = qMax(highest, number);
+            } else {
+                number = numberOf(QString());
+            }
+            text += QLatin1Char('$') + QString::number(number);
+            i = j;
+        } else if (c == QLatin1Char(':') && i + 1 < n && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))
+            && (i == 0 || sql.at(i - 1) != QLatin1Char(':'))) {
+            qsizetype j = i + 1;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
+                ++j;
+            text += QLatin1Char('$') + QString::number(numberOf(sql.mid(i + 1, j - i - 1)));
+            i = j;
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            qsizetype j = i + 1;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') || sql.at(j) == QLatin1Char('$')))
+                ++j;
+            const QStringView word = QStringView(sql).mid(i, j - i);
+            const QString upper = word.toString().toUpper();
+            if (inOrderHere()) {
+                static const QStringList ends {QStringLiteral("LIMIT"), QStringLiteral("OFFSET"), QStringLiteral("FETCH"),
+                    QStringLiteral("FOR"), QStringLiteral("UNION"), QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"),
+                    QStringLiteral("RETURNING"), QStringLiteral("ROWS"), QStringLiteral("RANGE"), QStringLiteral("GROUPS")};
+                if (ends.contains(upper)) {
+                    endItem();
+                    orders.removeLast();
+                } else if (upper == QLatin1String("NULLS")) {
+                    orders.last().saysNulls = true;
+                } else if (upper == QLatin1String("DESC")) {
+                    orders.last().descending = true;
+                } else if (upper == QLatin1String("ASC")) {
+                    orders.last().descending = false;
+                }
+            }
+            if (upper == QLatin1String("BY") && previousWord == QLatin1String("ORDER"))
+                orders.append(OrderBy {depth});
+            previousWord = upper;
+            if (word.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0 && j < n && sql.at(j) == QLatin1Char('.'))
+                text += QLatin1String("engine");
+            else if (word.compare(QLatin1String("memory"), Qt::CaseInsensitive) == 0 && j < n && sql.at(j) == QLatin1Char('.'))
+                text += QLatin1String("pg_temp");
+            else
+                text += word;
+            i = j;
+        } else {
+            text += c;
+            ++i;
+        }
+    }
+    while (!orders.isEmpty()) {
+        endItem();
+        orders.removeLast();
+    }
+    out.parameterCount = highest;
+    while (out.names.size() < highest)
+        out.names.append(QString());
+    static const QRegularExpression write(QStringLiteral(
+        "^\\s*(INSERT\\s+INTO|UPDATE|DELETE\\s+FROM)\\s+(engine\\.|public\\.|pg_temp\\.)?\"?([\\w]+)\"?"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = write.match(text); m.hasMatch()) {
+        const QString verb = m.captured(1).left(1).toUpper();
+        out.write = verb == QLatin1String("I") ? Write::Insert : verb == QLatin1String("U") ? Write::Update : Write::Delete;
+        out.target = m.captured(3).toLower().toUtf8();
+        // The engine's own catalogue tables have no record ids.
+        static const QStringList catalogue {QStringLiteral("catalog"), QStringLiteral("fields"), QStringLiteral("indexes")};
+        out.memoryTarget = m.captured(2).startsWith(QLatin1String("pg_temp"), Qt::CaseInsensitive);
+        out.baseTarget = m.captured(2).startsWith(QLatin1String("engine"), Qt::CaseInsensitive)
+            && !catalogue.contains(m.captured(3).toLower());
+        static const QRegularExpression returning(QStringLiteral("\\sRETURNING\\s"), QRegularExpression::CaseInsensitiveOption);
+        if (out.write == Write::Insert && out.baseTarget && !returning.match(text).hasMatch()) {
+            while (!text.isEmpty() && (text.back().isSpace() || text.back() == QLatin1Char(';')))
+                text.chop(1);
+            text += QLatin1String(" RETURNING engine_id");
+        }
+    }
+    out.usesNow = text.contains(QLatin1String("engine_now"), Qt::CaseInsensitive);
+    out.text = text.toUtf8();
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Statements.
+
+namespace {
+
+// The server's type numbers the engine reads back in another form.
+constexpr unsigned oidBool = 16, oidBytea = 17, oidInt8 = 20, oidInt2 = 21, oidInt4 = 23, oidOid = 26,
+                   oidFloat4 = 700, oidFloat8 = 701, oidNumeric = 1700, oidDate = 1082, oidTimestamp = 1114,
+                   oidTimestampTz = 1184;
+
+} // namespace
+
+DbPgStatement::DbPgStatement(DbPgConnection &connection, const QString &sql)
+    : m_connection(connection), m_sql(DbPgSql::translate(sql))
+{
+    m_values.resize(size_t(m_sql.parameterCount));
+    m_isNull.assign(size_t(m_sql.parameterCount), 1);
+    m_formats.assign(size_t(m_sql.parameterCount), 0);
+    m_name = connection.nextStatementName();
+    // A text the server refuses leaves an open transaction usable too.
+    const bool guarded = connection.inTransaction();
+    if (guarded)
+        PQclear(PQexec(connection.handle(), "SAVEPOINT engine_statement"));
+    PGresult *res = PQprepare(connection.handle(), m_name.constData(), m_sql.text.constData(), 0, nullptr);
+    if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+        if (guarded)
+            PQclear(PQexec(connection.handle(), "ROLLBACK TO SAVEPOINT engine_statement; RELEASE SAVEPOINT engine_statement"));
+        connection.fail(res, sql.left(300));
+    }
+    PQclear(res);
+    if (guarded)
+        PQclear(PQexec(connection.handle(), "RELEASE SAVEPOINT engine_statement"));
+    m_prepared = true;
+}
+
+DbPgStatement::~DbPgStatement()
+{
+    if (m_result)
+        PQclear(m_result);
+    if (m_description)
+        PQclear(m_description);
+    if (m_prepared && PQstatus(m_connection.handle()) == CONNECTION_OK
+        && PQtransactionStatus(m_connection.handle()) != PQTRANS_INERROR) {
+        const QByteArray sql = "DEALLOCATE " + m_name;
+        PQclear(PQexec(m_connection.handle(), sql.constData()));
+    }
+}
+
+void DbPgStatement::bind(int index, const QVariant &raw)
+{
+    if (index < 1 || index > m_sql.parameterCount)
+        throw EEngineError(EngineErrors::RequiredValue, QStringLiteral("パラメータ番号 %1 は範囲外です").arg(index));
+    const size_t i = size_t(index - 1);
+    const QVariant value = dbStorageOf(raw);
+    m_formats[i] = 0;
+    if (!value.isValid()) {
+        m_isNull[i] = 1;
+        m_values[i].clear();
+        return;
+    }
+    m_isNull[i] = 0;
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        m_values[i] = QByteArray::number(value.toLongLong());
+        break;
+    case QMetaType::Double:
+        m_values[i] = QByteArray::number(value.toDouble(), 'g', 17);
+        break;
+    case QMetaType::QByteArray:
+        m_values[i] = value.toByteArray();
+        m_formats[i] = 1;
+        break;
+    default:
+        m_values[i] = value.toString().toUtf8();
+        break;
+    }
+}
+
+void DbPgStatement::run()
+{
+    std::vector<const char *> values(m_values.size());
+    std::vector<int> lengths(m_values.size());
+    for (size_t i = 0; i < m_values.size(); ++i) {
+        values[i] = m_isNull[i] ? nullptr : m_values[i].constData();
+        lengths[i] = int(m_values[i].size());
+    }
+    if (m_result)
+        PQclear(m_result);
+    m_result = nullptr;
+    m_result = m_connection.runGuarded(m_name, m_sql, int(values.size()), values.data(), lengths.data(), m_formats.data());
+    m_ran = true;
+    m_row = -1;
+    m_rows = PQntuples(m_result);
+    m_changes = 0;
+    m_insertedId = 0;
+    if (m_sql.write != DbPgSql::Write::None) {
+        m_changes = QByteArray(PQcmdTuples(m_result)).toInt();
+        if (m_sql.write == DbPgSql::Write::Insert && m_sql.baseTarget && m_rows > 0)
+            m_insertedId = QByteArray(PQgetvalue(m_result, m_rows - 1, 0)).toLongLong();
+        m_connection.setLastWrite(m_changes, m_insertedId);
+        if (m_connection.onWrite && m_changes > 0)
+            m_connection.onWrite(m_sql.write, m_sql.target, m_changes);
+        if (m_sql.baseTarget && m_sql.write == DbPgSql::Write::Insert)
+            m_rows = 0; // the record ids are the engine's own business
+    }
+}
+
+bool DbPgStatement::step()
+{
+    if (!m_ran)
+        run();
+    if (m_row + 1 >= m_rows)
+        return false;
+    ++m_row;
+    return true;
+}
+
+void DbPgStatement::reset(bool keepBindings)
+{
+    m_ran = false;
+    m_row = -1;
+    m_rows = 0;
+    if (m_result) {
+        PQclear(m_result);
+        m_result = nullptr;
+    }
+    if (!keepBindings) {
+        std::fill(m_isNull.begin(), m_isNull.end(), char(1));
+        std::fill(m_formats.begin(), m_formats.end(), 0);
+    }
+}
+
+void DbPgStatement::describe()
+{
+    if (m_description)
+        return;
+    m_description = PQdescribePrepared(m_connection.handle(), m_name.constData());
+    if (PQresultStatus(m_description) != PGRES_COMMAND_OK) {
+        PGresult *res = m_description;
+        m_description = nullptr;
+        m_connection.fail(res);
+    }
+}
+
+int DbPgStatement::columnCount()
+{
+    if (m_sql.baseTarget && m_sql.write == DbPgSql::Write::Insert)
+        return 0;
+    if (m_result)
+        return PQnfields(m_result);
+    describe();
+    return PQnfields(m_description);
+}
+
+QVariant DbPgStatement::column(int index) const
+{
+    if (!m_result || m_row < 0 || m_row >= m_rows || PQgetisnull(m_result, m_row, index))
+        return QVariant();
+    const char *text = PQgetvalue(m_result, m_row, index);
+    const int length = PQgetlength(m_result, m_row, index);
+    switch (PQftype(m_result, index)) {
+    case oidBool:
+        return QVariant(qint64(text[0] == 't' ? 1 : 0));
+    case oidInt2:
+    case oidInt4:
+    case oidInt8:
+    case oidOid:
+        return QVariant(QByteArray::fromRawData(text, length).toLongLong());
+    case oidFloat4:
+    case oidFloat8:
+        return QVariant(QByteArray::fromRawData(text, length).toDouble());
+    case oidNumeric: {
+        const QByteArray number = QByteArray::fromRawData(text, length);
+        bool whole = false;
+        const qint64 v = number.toLongLong(&whole);
+        return whole ? QVariant(v) : QVariant(number.toDouble());
+    }
+    case oidDate:
+        return QVariant(QString::fromLatin1(text, length));
+    case oidTimestamp:
+    case oidTimestampTz: {
+        // 'yyyy-MM-dd HH:mm:ss[.ffffff]' as the engine's 'yyyy-MM-dd HH:mm:ss.zzz'.
+        QString t = QString::fromLatin1(text, qMin(length, 26));
+        if (t.size() == 19)
+            t += QLatin1String(".000");
+        else if (t.size() > 19)
+            t = (t + QLatin1String("000")).left(23);
+        return QVariant(t);
+    }
+    case oidBytea: {
+        size_t size = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
+        QByteArray out(reinterpret_cast<const char *>(bytes), qsizetype(size));
+        PQfreemem(bytes);
+        return QVariant(out.isNull() ? QByteArray("") : out);
+    }
+    default:
+        return QVariant(QString::fromUtf8(text, length));
+    }
+}
+
+QString DbPgStatement::columnName(int index)
+{
+    const PGresult *res = m_result ? m_result : (describe(), m_description);
+    return m_connection.declaredName(QString::fromUtf8(PQfname(res, index)));
+}
+
+QString DbPgStatement::columnDeclType(int index)
+{
+    const PGresult *res = m_result ? m_result : (describe(), m_description);
+    const unsigned table = PQftable(res, index);
+    if (table != 0) {
+        const QString declared = m_connection.declaredType(table, PQftablecol(res, index));
+        if (!declared.isEmpty())
+            return declared;
+    }
+    switch (PQftype(res, index)) {
+    case oidBool:
+        return QStringLiteral("BOOLEAN INTEGER");
+    case oidDate:
+        return QStringLiteral("DATE TEXT");
+    case oidTimestamp:
+    case oidTimestampTz:
+        return QStringLiteral("TIMESTAMP TEXT");
+    default:
+        return QString();
+    }
+}
+
+QString DbPgStatement::columnStoreType(int index)
+{
+    const QString declared = columnDeclType(index);
+    if (!declared.isEmpty())
+        return declared;
+    const PGresult *res = m_result ? m_result : (describe(), m_description);
+    switch (PQftype(res, index)) {
+    case oidInt2:
+    case oidInt4:
+        return QStringLiteral("INTEGER");
+    case oidInt8:
+    case oidOid:
+        return QStringLiteral("LARGEINT INTEGER");
+    case oidFloat4:
+    case oidFloat8:
+    case oidNumeric:
+        return QStringLiteral("FLOAT");
+    case oidBytea:
+        return QStringLiteral("BLOB");
+    default:
+        return QStringLiteral("MEMO TEXT");
+    }
+}
+
+unsigned DbPgStatement::columnTable(int index)
+{
+    const PGresult *res = m_result ? m_result : (describe(), m_description);
+    return PQftable(res, index);
+}

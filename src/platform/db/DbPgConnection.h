@@ -1,0 +1,180 @@
+#pragma once
+
+#include "platform/db/DbSession.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <QDate>
+#include <QHash>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+// Engine-internal: the server form of one SQL text of the engine, as
+// DbPgStatement runs it. SQLite's parameters ("?", "?NNN", ":name") become
+// "$n" (one number per name), quoted identifiers are folded to lower case
+// (the server keeps every name of the program's tables unquoted), and the
+// engine's "main." schema is the server's "engine." one.
+struct DbPgSql
+{
+    QByteArray text;
+    int parameterCount = 0;
+    QStringList names; // the name of each $n ("" for a positional one)
+    bool usesNow = false; // reads engine_now()
+    // INSERT, UPDATE or DELETE: which, and the table (lower case, without schema).
+    enum class Write { None, Insert, Update, Delete } write = Write::None;
+    QByteArray target;
+    bool baseTarget = false; // writes an engine. base table (a record id comes back)
+    bool memoryTarget = false; // writes the copy of a memory table
+    static DbPgSql translate(const QString &sql);
+};
+
+// Engine-internal: one connection to a PostgreSQL server on libpq, and the
+// mapping of the server's failures (SQLSTATE) onto the engine's error codes.
+// Only src/platform/db/ uses it.
+class DbPgConnection
+{
+public:
+    ~DbPgConnection();
+    DbPgConnection(const DbPgConnection &) = delete;
+    DbPgConnection &operator=(const DbPgConnection &) = delete;
+
+    // The login a connection was made with.
+    struct Login
+    {
+        QString user;
+        QString password;
+    };
+
+    // Connects to a database of the server the settings name. The login is
+    // asked from the handler only when no user is given or the server
+    // refused the one given; a cancelled or refused login fails with 11287,
+    // an unreachable server with 11280 (naming it), an unknown database or
+    // one the user may not connect to with 12036. login: in, the user and
+    // password to try; out, the ones that worked.
+    static std::unique_ptr<DbPgConnection> connect(const DbRemoteSettings &settings, const QString &database,
+        Login &login, const DbSession::RemoteLoginHandler &askLogin);
+
+    // The server's name as the errors show it: the host, else the address.
+    static QString serverName(const DbRemoteSettings &settings);
+
+    pg_conn *handle() const { return m_conn; }
+
+    // Runs one statement (texts only as parameters, $1...); throws the
+    // engine error for a failure.
+    void exec(const QString &sql, const QStringList &params = {});
+    // The rows of a query as texts (NULL as a null QString).
+    QList<QStringList> rows(const QString &sql, const QStringList &params = {});
+
+    // The engine's own objects in the database (schema "engine", its
+    // catalogue, functions and collation), made when missing.
+    void installEngineObjects();
+
+    // Runs a statement of the engine (already in the server's form) under a
+    // savepoint when a transaction is open; the result, which the caller
+    // frees. Throws the engine error for a failure.
+    pg_result *runGuarded(const QByteArray &name, const DbPgSql &sql, int count, const char *const *values,
+        const int *lengths, const int *formats);
+    bool inTransaction() const;
+    int lastChanges() const { return m_lastChanges; }
+    qint64 lastInsertedId() const { return m_lastInsertedId; }
+    void setLastWrite(int changes, qint64 id)
+    {
+        m_lastChanges = changes;
+        m_lastInsertedId = id;
+    }
+    QByteArray nextStatementName() { return "e" + QByteArray::number(++m_statements); }
+
+    // While set, asked every tenth of a second while a statement runs;
+    // false cancels it (EEngineError OperationAborted).
+    std::function<bool()> progress;
+
+    // Told of every write a statement made: the change bookkeeping of the
+    // database that owns the connection (see DbDatabase::tableChanges).
+    std::function<void(DbPgSql::Write, const QByteArray &table, int rows)> onWrite;
+
+    // The declared names and types of the program's columns, by the
+    // server's table and column numbers, and its names in lower case.
+    QString declaredName(const QString &lowerName) const;
+    void noteDeclaredName(const QString &name) { m_extraNames.insert(name.toLower(), name); }
+    QString declaredType(unsigned tableOid, int column);
+    void forgetDeclarations() { m_declarationsRead = false; }
+
+    // Throws the engine error for a failed result (which it frees).
+    [[noreturn]] void fail(pg_result *result, const QString &context = QString()) const;
+    // The engine error code for a SQLSTATE.
+    static int errorCodeOf(const QByteArray &sqlState);
+
+private:
+    explicit DbPgConnection(pg_conn *conn) : m_conn(conn) { }
+    pg_result *run(const QString &sql, const QStringList &params);
+    void readDeclarations();
+    pg_result *runPipelined(const QByteArray &name, const DbPgSql &sql, int count, const char *const *values,
+        const int *lengths, const int *formats);
+    pg_result *runWatched(
+        const QByteArray &name, int count, const char *const *values, const int *lengths, const int *formats);
+    void sendClock(bool now);
+    pg_conn *m_conn = nullptr;
+    int m_lastChanges = 0;
+    qint64 m_lastInsertedId = 0;
+    quint64 m_statements = 0;
+    bool m_declarationsRead = false;
+    QHash<QString, QString> m_declaredNames;
+    QHash<QString, QString> m_extraNames; // of memory tables copied in
+    QHash<quint64, QString> m_declaredTypes;
+    QDate m_sentToday;
+};
+
+// Engine-internal: one prepared statement on the server. It runs at its
+// first step(); the rows come back whole and step() walks them. Values are
+// given and read back in the engine's stored forms (DbConnection.h): numbers
+// as qint64 or double, Booleans 0/1, dates and timestamps as text, bytes as
+// QByteArray. Inside a transaction each run has a savepoint of its own, so a
+// failing statement leaves the transaction usable.
+class DbPgStatement
+{
+public:
+    DbPgStatement(DbPgConnection &connection, const QString &sql);
+    ~DbPgStatement();
+    DbPgStatement(const DbPgStatement &) = delete;
+    DbPgStatement &operator=(const DbPgStatement &) = delete;
+
+    const DbPgSql &sql() const { return m_sql; }
+    void bind(int index, const QVariant &value); // 1-based
+    bool step();
+    void reset(bool keepBindings);
+    int columnCount();
+    QVariant column(int index) const;
+    QString columnName(int index);
+    QString columnDeclType(int index);
+    // The declared type of a column of a table made from the result.
+    QString columnStoreType(int index);
+    unsigned columnTable(int index); // 0: not a column of a table
+    int changes() const { return m_changes; }
+    qint64 insertedId() const { return m_insertedId; }
+
+private:
+    void run();
+    void describe();
+    DbPgConnection &m_connection;
+    DbPgSql m_sql;
+    QByteArray m_name;
+    bool m_prepared = false;
+    std::vector<QByteArray> m_values;
+    std::vector<char> m_isNull;
+    std::vector<int> m_formats;
+    pg_result *m_result = nullptr;
+    pg_result *m_description = nullptr;
+    int m_row = -1;
+    int m_rows = 0;
+    bool m_ran = false;
+    int m_changes = 0;
+    qint64 m_insertedId = 0;
+};

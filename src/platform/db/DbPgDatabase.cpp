@@ -1,0 +1,574 @@
+// The parts of DbDatabase that differ on a database server (PostgreSQL).
+//
+// A table of the program is a base table in schema "engine" under its name
+// in lower case, with a hidden bigint identity "engine_id" (the record id the
+// engine's own statements use), and a view of its columns under the same
+// name in schema "public", through which the program's SQL reads and writes
+// it ("SELECT *", "INSERT ... VALUES" and "INSERT ... SELECT *" see the user
+// columns only, the base defaults apply). Every name is kept unquoted (lower
+// case); the catalogue (engine.catalog, engine.fields, engine.indexes) keeps
+// the names as declared and the engine's types. The key is a unique index
+// with NULLS NOT DISTINCT; a row trigger keeps the storage rules of the
+// texts (empty is NULL, longer than the size in CP932 bytes is cut) and
+// numbers AutoInc columns.
+#include "platform/Exceptions.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbDialect.h"
+#include "platform/db/DbField.h"
+#include "platform/db/DbPgConnection.h"
+#include "platform/db/DbSession.h"
+
+#include <QScopeGuard>
+#include <QTimeZone>
+
+namespace {
+
+// The shared advisory lock every connected client holds: the database is
+// in use while anybody holds it.
+constexpr const char *inUseKey = "7451820911";
+
+QString lowerName(const QString &name)
+{
+    return name.toLower();
+}
+
+QString ident(const QString &name)
+{
+    QString n = name.toLower();
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+QString serverType(const DbFieldDef &f)
+{
+    switch (f.type) {
+    case DbFieldType::SmallInt:
+        return QStringLiteral("smallint");
+    case DbFieldType::Word:
+    case DbFieldType::Integer:
+    case DbFieldType::AutoInc:
+        return QStringLiteral("integer");
+    case DbFieldType::LargeInt:
+        return QStringLiteral("bigint");
+    case DbFieldType::Float:
+    case DbFieldType::Money:
+    case DbFieldType::Time:
+        return QStringLiteral("double precision");
+    case DbFieldType::Boolean:
+        return QStringLiteral("boolean");
+    case DbFieldType::Date:
+        return QStringLiteral("date");
+    case DbFieldType::Timestamp:
+        return QStringLiteral("timestamp(3)");
+    case DbFieldType::Bytes:
+    case DbFieldType::Blob:
+    case DbFieldType::Graphic:
+        return QStringLiteral("bytea");
+    case DbFieldType::VarChar:
+    case DbFieldType::Memo:
+    case DbFieldType::Unknown:
+        break;
+    }
+    return QStringLiteral("text");
+}
+
+QString serverDefault(const DbFieldDef &f)
+{
+    if (f.type == DbFieldType::Boolean && (f.defaultValue.isValid() && !f.defaultCurrentDate)) {
+        const QVariant v = f.defaultValue;
+        const bool on = v.typeId() == QMetaType::QString
+            ? v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+            : v.toBool();
+        return on ? QStringLiteral(" DEFAULT TRUE") : QStringLiteral(" DEFAULT FALSE");
+    }
+    return DbDialect::defaultClause(f);
+}
+
+bool isText(const DbFieldDef &f)
+{
+    return f.type == DbFieldType::VarChar || f.type == DbFieldType::Memo;
+}
+
+} // namespace
+
+void DbDatabase::refuseOnServer(const QString &what) const
+{
+    throw EEngineError(EngineErrors::EngineFailure,
+        QStringLiteral("%1 はデータベースサーバー上のデータベースではまだ使えません").arg(what));
+}
+
+void DbDatabase::openRemote()
+{
+    const QString database = m_remoteDatabase.isEmpty() ? m_session->remoteSettings().database : m_remoteDatabase;
+    std::unique_ptr<DbPgConnection> server = m_session->connectRemote(database);
+    // A row lock wait is short, a waiting lock of the server no longer
+    // (11013); times are this PC's.
+    server->exec(QStringLiteral("SET lock_timeout = '5s'"));
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    if (!zone.isEmpty())
+        server->exec(QStringLiteral("SET TimeZone = '%1'").arg(QString::fromLatin1(zone)));
+    server->installEngineObjects();
+    server->exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(QLatin1String(inUseKey)));
+    server->onWrite = [this](DbPgSql::Write write, const QByteArray &table, int rows) {
+        // The same bookkeeping as the local update hook, once per statement.
+        ++m_changeStamp;
+        m_rowWrites += quint64(rows);
+        TableChanges *changes = &m_tableChanges["main." + table.toStdString()];
+        if (!m_writtenInTransaction.contains(changes))
+            m_writtenInTransaction.append(changes);
+        if (write == DbPgSql::Write::Update)
+            ++changes->updates;
+        else
+            ++changes->structural;
+    };
+    m_connection = std::make_unique<DbConnection>(std::move(server));
+    m_remote = true;
+    installUpdateHook();
+}
+
+bool DbDatabase::remoteTableExists(const QString &bare) const
+{
+    DbStatement st(*m_connection, QStringLiteral("SELECT 1 FROM engine.catalog WHERE tbl=?"));
+    st.bind(1, lowerName(bare));
+    return st.step();
+}
+
+QStringList DbDatabase::remoteTableNames() const
+{
+    DbStatement st(*m_connection, QStringLiteral("SELECT name FROM engine.catalog ORDER BY convert_to(name, 'UTF8')"));
+    QStringList names;
+    while (st.step())
+        names << st.column(0).toString();
+    return names;
+}
+
+DbTableDef DbDatabase::remoteTableDef(const QString &bare) const
+{
+    DbTableDef def;
+    DbStatement cat(*m_connection,
+        QStringLiteral("SELECT name, major, minor, description, password FROM engine.catalog WHERE tbl=?"));
+    cat.bind(1, lowerName(bare));
+    if (!cat.step())
+        throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(bare));
+    def.name = cat.column(0).toString();
+    def.userMajorVersion = cat.column(1).toInt();
+    def.userMinorVersion = cat.column(2).toInt();
+    def.description = cat.column(3).toString();
+    def.password = cat.column(4).toString();
+    DbStatement st(*m_connection, QStringLiteral("SELECT name, decl, dflt FROM engine.fields WHERE tbl=? ORDER BY pos"));
+    st.bind(1, lowerName(bare));
+    while (st.step()) {
+        DbFieldDef f = DbDialect::fieldFromDeclaredType(st.column(0).toString(), st.column(1).toString());
+        const QString dflt = st.column(2).toString();
+        if (dflt.contains(QLatin1String("engine_today")))
+            f.defaultCurrentDate = true;
+        else if (dflt.startsWith(QLatin1Char('\'')))
+            f.defaultValue = dflt.mid(1, dflt.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+        else if (dflt == QLatin1String("TRUE") || dflt == QLatin1String("FALSE"))
+            f.defaultValue = dflt == QLatin1String("TRUE");
+        else if (!dflt.isEmpty())
+            f.defaultValue = dflt.contains(QLatin1Char('.')) ? QVariant(dflt.toDouble()) : QVariant(dflt.toLongLong());
+        def.fields << f;
+    }
+    DbStatement idx(*m_connection, QStringLiteral("SELECT name, fields FROM engine.indexes WHERE tbl=? ORDER BY name"));
+    idx.bind(1, lowerName(bare));
+    while (idx.step()) {
+        DbIndexDef index;
+        index.name = idx.column(0).toString();
+        index.fields = idx.column(1).toString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (index.name == QLatin1String("engine_key"))
+            def.primaryKey = index.fields;
+        else
+            def.indexes << index;
+    }
+    def.recordId = QStringLiteral("engine_id");
+    return def;
+}
+
+void DbDatabase::remoteSetCatalogue(const DbTableDef &def)
+{
+    DbStatement cat(*m_connection,
+        QStringLiteral("INSERT INTO engine.catalog VALUES(?,?,?,?,?,?) ON CONFLICT (tbl) DO UPDATE SET "
+                       "name=EXCLUDED.name, major=EXCLUDED.major, minor=EXCLUDED.minor, "
+                       "description=EXCLUDED.description, password=EXCLUDED.password"));
+    const QString bare = DbDialect::stripMemoryPrefix(def.name);
+    cat.bindAll({lowerName(bare), bare, def.userMajorVersion, def.userMinorVersion, def.description, def.password});
+    cat.step();
+}
+
+void DbDatabase::remoteCreateTable(const DbTableDef &def, bool ifNotExists)
+{
+    if (def.inMemory)
+        refuseOnServer(QStringLiteral("メモリ上のテーブル"));
+    const QString bare = DbDialect::stripMemoryPrefix(def.name);
+    if (remoteTableExists(bare)) {
+        if (ifNotExists)
+            return;
+        throw EEngineError(EngineErrors::KeyViol, QStringLiteral("テーブル %1 は既に存在します").arg(bare));
+    }
+    const QString base = QStringLiteral("engine.") + ident(bare);
+    QStringList columns {QStringLiteral("engine_id bigint GENERATED BY DEFAULT AS IDENTITY")};
+    QStringList viewColumns;
+    QStringList rules;
+    for (const DbFieldDef &f : def.fields) {
+        if (f.name.compare(QLatin1String("engine_id"), Qt::CaseInsensitive) == 0)
+            throw EEngineError(EngineErrors::SqlParse, QStringLiteral("列名 engine_id は使えません"));
+        const QString col = ident(f.name);
+        columns << col + QLatin1Char(' ') + serverType(f) + serverDefault(f);
+        viewColumns << col;
+        if (isText(f)) {
+            QString rule = QStringLiteral("IF NEW.%1 = '' THEN NEW.%1 := NULL;").arg(col);
+            if (f.type == DbFieldType::VarChar && f.size > 0)
+                rule += QStringLiteral(" ELSIF octet_length(NEW.%1) > %2 AND public.cp932len(NEW.%1) > %2 THEN "
+                                       "NEW.%1 := nullif(engine.cp932cut(NEW.%1, %2), '');")
+                            .arg(col)
+                            .arg(f.size);
+            rules << rule + QStringLiteral(" END IF;");
+        }
+        if (f.type == DbFieldType::AutoInc)
+            rules << QStringLiteral("IF TG_OP = 'INSERT' AND NEW.%1 IS NULL THEN NEW.%1 := "
+                                    "(SELECT coalesce(max(%1), 0) + 1 FROM %2); END IF;")
+                         .arg(col, base);
+    }
+    DbConnection &c = *m_connection;
+    const bool own = !c.inTransaction();
+    if (own)
+        c.exec(QStringLiteral("BEGIN"));
+    try {
+        c.exec(QStringLiteral("CREATE TABLE %1(%2)").arg(base, columns.join(QLatin1Char(','))));
+        c.exec(QStringLiteral("CREATE VIEW public.%1 AS SELECT %2 FROM %3")
+                   .arg(ident(bare), viewColumns.join(QLatin1Char(',')), base));
+        if (!rules.isEmpty()) {
+            const QString function = QStringLiteral("engine.") + ident(bare + QStringLiteral("__rules"));
+            c.exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $engine$ BEGIN %2 "
+                                  "RETURN NEW; END $engine$")
+                       .arg(function, rules.join(QLatin1Char(' '))));
+            c.exec(QStringLiteral("CREATE TRIGGER engine_rules BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW "
+                                  "EXECUTE FUNCTION %2()")
+                       .arg(base, function));
+        }
+        if (!def.primaryKey.isEmpty()) {
+            QStringList key;
+            for (const QString &k : def.primaryKey)
+                key << ident(k);
+            c.exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2(%3) NULLS NOT DISTINCT")
+                       .arg(ident(bare + QStringLiteral("__engine_key")), base, key.join(QLatin1Char(','))));
+            DbStatement keyRow(c, QStringLiteral("INSERT INTO engine.indexes VALUES(?, 'engine_key', ?)"));
+            keyRow.bindAll({lowerName(bare), def.primaryKey.join(QLatin1Char(';'))});
+            keyRow.step();
+        }
+        DbStatement field(c, QStringLiteral("INSERT INTO engine.fields VALUES(?,?,?,?,?)"));
+        for (int i = 0; i < def.fields.size(); ++i) {
+            const DbFieldDef &f = def.fields.at(i);
+            QString dflt = serverDefault(f).trimmed();
+            if (dflt.startsWith(QLatin1String("DEFAULT ")))
+                dflt = dflt.mid(8).trimmed();
+            field.reset();
+            field.bindAll({lowerName(bare), i, f.name, DbDialect::columnType(f), dflt.isEmpty() ? QVariant() : dflt});
+            field.step();
+        }
+        remoteSetCatalogue(def);
+        for (const DbIndexDef &index : def.indexes)
+            remoteCreateIndex(bare, index, true);
+        if (own)
+            c.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (own && c.inTransaction()) {
+            try {
+                c.exec(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    c.server()->forgetDeclarations();
+    noteUnknownChanges();
+}
+
+void DbDatabase::remoteCreateIndex(const QString &bare, const DbIndexDef &index, bool ifNotExists)
+{
+    QStringList fields;
+    for (const QString &f : index.fields)
+        fields << ident(f);
+    m_connection->exec(QStringLiteral("CREATE INDEX %1%2 ON engine.%3(%4)")
+                           .arg(ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(),
+                               ident(bare + QStringLiteral("__") + index.name), ident(bare),
+                               fields.join(QLatin1Char(','))));
+    DbStatement row(*m_connection,
+        QStringLiteral("INSERT INTO engine.indexes VALUES(?,?,?) ON CONFLICT (tbl, name) DO NOTHING"));
+    row.bindAll({lowerName(bare), index.name, index.fields.join(QLatin1Char(';'))});
+    row.step();
+}
+
+void DbDatabase::remoteDropTable(const QString &bare)
+{
+    DbConnection &c = *m_connection;
+    const bool own = !c.inTransaction();
+    if (own)
+        c.exec(QStringLiteral("BEGIN"));
+    try {
+        c.exec(QStringLiteral("DROP VIEW IF EXISTS public.%1").arg(ident(bare)));
+        c.exec(QStringLiteral("DROP TABLE IF EXISTS engine.%1").arg(ident(bare)));
+        c.exec(QStringLiteral("DROP FUNCTION IF EXISTS engine.%1()").arg(ident(bare + QStringLiteral("__rules"))));
+        for (const QString &table : {QStringLiteral("catalog"), QStringLiteral("fields"), QStringLiteral("indexes")}) {
+            DbStatement st(c, QStringLiteral("DELETE FROM engine.%1 WHERE tbl=?").arg(table));
+            st.bind(1, lowerName(bare));
+            st.step();
+        }
+        if (own)
+            c.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (own && c.inTransaction()) {
+            try {
+                c.exec(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    c.server()->forgetDeclarations();
+}
+
+bool DbDatabase::remoteDropIndex(const QString &bare, const QString &indexName)
+{
+    DbStatement row(*m_connection, QStringLiteral("DELETE FROM engine.indexes WHERE tbl=? AND lower(name)=lower(?)"));
+    row.bindAll({lowerName(bare), indexName});
+    row.step();
+    if (m_connection->changes() == 0)
+        return false;
+    m_connection->exec(
+        QStringLiteral("DROP INDEX IF EXISTS engine.%1").arg(ident(bare + QStringLiteral("__") + indexName)));
+    return true;
+}
+
+QString DbDatabase::remoteLiveTable(DbStatement &select) const
+{
+    DbPgStatement &st = *select.server();
+    const int count = st.columnCount();
+    unsigned table = 0;
+    for (int c = 0; c < count; ++c) {
+        const unsigned t = st.columnTable(c);
+        if (t == 0 || (table != 0 && t != table))
+            return QString();
+        table = t;
+    }
+    if (table == 0)
+        return QString();
+    DbStatement name(*m_connection,
+        QStringLiteral("SELECT k.name FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "JOIN engine.catalog k ON k.tbl = c.relname WHERE c.oid = ? AND n.nspname = 'public'"));
+    name.bind(1, qint64(table));
+    return name.step() ? name.column(0).toString() : QString();
+}
+
+void DbDatabase::remoteSelectInto(
+    const QString &target, DbStatement &select, const QString &selectText, const QVariantList &values)
+{
+    DbPgStatement &st = *select.server();
+    if (DbDatabase *memory = memoryFor(target)) {
+        // Into a memory table: the rows are read first, so a SELECT that
+        // fails leaves the old table in place.
+        DbTableDef def;
+        def.name = DbDialect::stripMemoryPrefix(target);
+        def.inMemory = true;
+        QStringList names, marks;
+        for (int c = 0; c < st.columnCount(); ++c) {
+            def.fields << DbDialect::fieldFromDeclaredType(st.columnName(c), st.columnStoreType(c));
+            if (def.fields.last().type == DbFieldType::AutoInc)
+                def.fields.last().type = DbFieldType::Integer;
+            names << DbDialect::quoteIdentifier(def.fields.last().name);
+            marks << QStringLiteral("?");
+        }
+        QList<QVariantList> rows;
+        while (st.step()) {
+            QVariantList row;
+            for (int c = 0; c < def.fields.size(); ++c)
+                row << st.column(c);
+            rows << row;
+        }
+        memory->dropTable(target, true);
+        memory->createTable(def, false);
+        DbStatement ins(*memory->connection(), QStringLiteral("INSERT INTO memory.%1(%2) VALUES(%3)")
+                                                   .arg(DbDialect::quoteIdentifier(def.name),
+                                                       names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        for (const QVariantList &row : rows) {
+            ins.reset();
+            ins.bindAll(row);
+            ins.step();
+        }
+        memory->noteUnknownChanges();
+        return;
+    }
+    DbTableDef def;
+    def.name = target;
+    QStringList names;
+    for (int c = 0; c < st.columnCount(); ++c) {
+        def.fields << DbDialect::fieldFromDeclaredType(st.columnName(c), st.columnStoreType(c));
+        if (def.fields.last().type == DbFieldType::AutoInc)
+            def.fields.last().type = DbFieldType::Integer; // the copy keeps the numbers
+        names << ident(def.fields.last().name);
+    }
+    // All or nothing: a SELECT that fails leaves the old table in place.
+    DbConnection &c = *m_connection;
+    const bool own = !c.inTransaction();
+    c.exec(own ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT engine_into"));
+    try {
+        if (remoteTableExists(target))
+            remoteDropTable(target);
+        remoteCreateTable(def, false);
+        DbStatement fill(c,
+            QStringLiteral("INSERT INTO public.%1(%2) %3").arg(ident(target), names.join(QLatin1Char(',')), selectText));
+        fill.bindAll(values);
+        fill.step();
+        c.exec(own ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT engine_into"));
+    } catch (...) {
+        try {
+            c.exec(own ? QStringLiteral("ROLLBACK")
+                       : QStringLiteral("ROLLBACK TO SAVEPOINT engine_into; RELEASE SAVEPOINT engine_into"));
+        } catch (...) {
+        }
+        c.server()->forgetDeclarations();
+        throw;
+    }
+    noteUnknownChanges();
+}
+
+DbDatabase *DbDatabase::memoryFor(const QString &tableName) const
+{
+    if (!m_remote)
+        return nullptr;
+    bool inMemory = false;
+    DbDialect::stripMemoryPrefix(tableName, &inMemory);
+    return inMemory ? memoryDatabase(m_session) : nullptr;
+}
+
+void DbDatabase::remoteCopyMemoryIn(const QString &bare)
+{
+    const QString name = QStringLiteral("\\MEMORY\\") + bare;
+    DbDatabase *memory = memoryDatabase(m_session);
+    remoteDropMemoryCopy(bare);
+    if (!memory->tableExists(name))
+        return; // the statement says so itself
+    const DbTableDef def = memory->tableDef(name);
+    QStringList columns, names, marks;
+    for (const DbFieldDef &f : def.fields) {
+        columns << ident(f.name) + QLatin1Char(' ') + serverType(f);
+        names << DbDialect::quoteIdentifier(f.name);
+        marks << QStringLiteral("?");
+        m_connection->server()->noteDeclaredName(f.name);
+    }
+    m_connection->exec(QStringLiteral("CREATE TEMP TABLE %1(%2)").arg(ident(bare), columns.join(QLatin1Char(','))));
+    DbStatement read(*memory->connection(), QStringLiteral("SELECT %1 FROM memory.%2")
+                                                .arg(names.join(QLatin1Char(',')), DbDialect::quoteIdentifier(def.name)));
+    DbStatement write(*m_connection, QStringLiteral("INSERT INTO pg_temp.%1(%2) VALUES(%3)")
+                                         .arg(ident(bare), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    while (read.step()) {
+        write.reset();
+        for (int c = 0; c < def.fields.size(); ++c)
+            write.bind(c + 1, read.column(c));
+        write.step();
+    }
+}
+
+void DbDatabase::remoteCopyMemoryOut(const QString &bare)
+{
+    const QString name = QStringLiteral("\\MEMORY\\") + bare;
+    DbDatabase *memory = memoryDatabase(m_session);
+    if (!memory->tableExists(name))
+        return;
+    const DbTableDef def = memory->tableDef(name);
+    QStringList names, marks;
+    for (const DbFieldDef &f : def.fields) {
+        names << DbDialect::quoteIdentifier(f.name);
+        marks << QStringLiteral("?");
+    }
+    DbConnection &local = *memory->connection();
+    DbStatement read(*m_connection,
+        QStringLiteral("SELECT %1 FROM pg_temp.%2").arg(names.join(QLatin1Char(',')), ident(bare)));
+    DbTransaction transaction(*memory);
+    local.exec(QStringLiteral("DELETE FROM memory.%1").arg(DbDialect::quoteIdentifier(def.name)));
+    DbStatement write(local, QStringLiteral("INSERT INTO memory.%1(%2) VALUES(%3)")
+                                 .arg(DbDialect::quoteIdentifier(def.name), names.join(QLatin1Char(',')),
+                                     marks.join(QLatin1Char(','))));
+    while (read.step()) {
+        write.reset();
+        // Written past the storage rules on the server: they hold here.
+        for (int c = 0; c < def.fields.size(); ++c)
+            write.bind(c + 1, DbField::toStorage(def.fields.at(c), read.column(c)));
+        write.step();
+    }
+    transaction.commit();
+    memory->noteUnknownChanges();
+}
+
+void DbDatabase::remoteDropMemoryCopy(const QString &bare)
+{
+    m_connection->exec(QStringLiteral("DROP TABLE IF EXISTS pg_temp.%1").arg(ident(bare)));
+}
+
+bool DbDatabase::remoteUpkeep()
+{
+    if (m_remote)
+        return true;
+    if (m_connection || isMemory() || !m_session || m_session->sessionType() != DbSession::SessionType::Remote)
+        return false;
+    open();
+    return true;
+}
+
+bool DbDatabase::remoteVerifyTable(const QString &tableName, bool repair)
+{
+    const QString bare = DbDialect::stripMemoryPrefix(tableName);
+    if (!remoteTableExists(bare))
+        throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(tableName));
+    DbConnection &c = *m_connection;
+    if (repair) {
+        if (c.inTransaction())
+            throw EDatabaseError(QStringLiteral("トランザクション中は修復できません"));
+        // Its indexes made anew from the rows; another user's lock on the
+        // table is waited for briefly only (11013).
+        c.exec(QStringLiteral("SET lock_timeout = '100ms'"));
+        auto restore = qScopeGuard([&] { c.exec(QStringLiteral("SET lock_timeout = '5s'")); });
+        c.exec(QStringLiteral("REINDEX TABLE engine.%1").arg(ident(bare)));
+        noteUnknownChanges();
+    }
+    // Every row is read whole: a damaged page fails here.
+    try {
+        m_connection->server()->rows(
+            QStringLiteral("SELECT count(*) FROM (SELECT * FROM engine.%1) AS r").arg(ident(bare)));
+    } catch (const EEngineError &e) {
+        if (e.errorCode() == EngineErrors::TableInUse || e.errorCode() == EngineErrors::ConnectFailed)
+            throw;
+        return false;
+    }
+    return true;
+}
+
+void DbDatabase::remoteOptimize()
+{
+    DbConnection &c = *m_connection;
+    if (c.inTransaction())
+        throw EDatabaseError(QStringLiteral("トランザクション中は最適化できません"));
+    // Only while nobody else uses the database: this client gives its own
+    // shared hold up for an exclusive one for the time of the work.
+    DbPgConnection &server = *c.server();
+    server.exec(QStringLiteral("SELECT pg_advisory_unlock_shared(%1)").arg(QLatin1String(inUseKey)));
+    auto giveBack = qScopeGuard([&] {
+        try {
+            server.exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(QLatin1String(inUseKey)));
+        } catch (...) {
+        }
+    });
+    if (server.rows(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(QLatin1String(inUseKey))).value(0).value(0)
+        != QLatin1String("t"))
+        throw EEngineError(EngineErrors::TableInUse, QStringLiteral("データベースは他のユーザーが使用中です"));
+    auto unlock = qScopeGuard([&] {
+        try {
+            server.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(QLatin1String(inUseKey)));
+        } catch (...) {
+        }
+    });
+    server.exec(QStringLiteral("VACUUM ANALYZE"));
+    noteUnknownChanges();
+}

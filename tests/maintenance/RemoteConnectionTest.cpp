@@ -1,0 +1,255 @@
+// The connection and new-database dialogs with a database server named in
+// the settings, against the throw-away server of the tests: the remote
+// choice lists the server's databases, the login is asked when the server
+// needs one, and the connection errors reach the user as their messages.
+#include "shell/ShellFixture.h"
+
+#include "maintenance/udbNew.h"
+#include "maintenance/udbOpen.h"
+#include "core/DatabaseChecks.h"
+#include "shell/uDbLogin.h"
+#include "support/ServerDb.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+class RemoteConnectionTest : public ShellFixture
+{
+public:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        forgetLogin();
+        if (const QString why = ServerDb::unavailableReason(); !why.isEmpty())
+            GTEST_SKIP() << "runs against a database server only: " << why.toStdString();
+        m_server = ServerDb::connInfo();
+        registerConnectionDialogs();
+    }
+
+    void TearDown() override
+    {
+        forgetLogin();
+        ShellFixture::TearDown();
+    }
+
+    static void forgetLogin()
+    {
+        RemoteLoginGiven = false;
+        RemoteLoginUser.clear();
+        RemoteLoginPassword.clear();
+    }
+
+    // [Session Info] naming the test server; `user` empty leaves the login
+    // to the dialog.
+    void writeServerSettings(const QString &user, const QString &password, int port = 0,
+                             const QString &host = QString())
+    {
+        writeSettings([&](TMemIniFile &ini) {
+            const QString s = QStringLiteral("Session Info");
+            ini.writeString(s, QStringLiteral("RemoteHost"), host.isEmpty() ? m_server.host : host);
+            ini.writeInteger(s, QStringLiteral("RemotePort"), port ? port : m_server.port);
+            ini.writeInteger(s, QStringLiteral("RemoteTimeout"), 10);
+            if (!user.isEmpty()) {
+                ini.writeString(s, QStringLiteral("RemoteUser"), user);
+                ini.writeString(s, QStringLiteral("RemoteUserPassword"), password);
+            }
+        });
+    }
+
+    // Answers the next login dialog with a user and password (cancel when
+    // the user is null).
+    void answerLogin(const QString &user, const QString &password)
+    {
+        m_responder->answerDialog([=](QDialog *d) {
+            auto *login = qobject_cast<TfmDbLogin *>(d);
+            EXPECT_TRUE(login) << d->objectName().toStdString();
+            if (!login || user.isNull())
+                return int(QDialog::Rejected);
+            login->UserName->setText(user);
+            login->Password->setText(password);
+            return int(QDialog::Accepted);
+        });
+    }
+
+    static QStringList items(const QComboBox *combo)
+    {
+        QStringList list;
+        for (int i = 0; i < combo->count(); ++i)
+            list << combo->itemText(i);
+        return list;
+    }
+
+    ServerDb::ConnInfo m_server;
+};
+
+TEST_F(RemoteConnectionTest, RemoteChoiceListsTheServersDatabasesAndCancelGoesBack)
+{
+    const QString first = ServerDb::createDatabase(QStringLiteral("shop"));
+    const QString second = ServerDb::createDatabase(QStringLiteral("shop"));
+    writeServerSettings(m_server.user, m_server.password);
+    start();
+    ASSERT_TRUE(DatabaseVerified);
+    const QStringList history = fmAMain->DBHistory;
+    auto *open = static_cast<TfmdbOpen *>(fmdbOpen->dialog());
+
+    QStringList listed;
+    m_modal = [&](QDialog *) {
+        EXPECT_TRUE(open->SessionPanel->isVisibleTo(open));
+        EXPECT_TRUE(open->LocalRadioButton->isChecked());
+        open->RemoteRadioButton->click();
+        listed = items(open->AvailableDatabasesComboBox);
+        EXPECT_FALSE(open->AvailableDatabasesComboBox->isEditable());
+        EXPECT_FALSE(open->SelectButton->isVisibleTo(open));
+        EXPECT_EQ(open->Label1->text(), QStringLiteral("リモートデータベース"));
+        EXPECT_EQ(fmAMain->SessionInfo.SessionType, 1);
+        EXPECT_TRUE(open->btn_Connect->isEnabled());
+        // Going back to the local choice lists the folders again.
+        open->LocalRadioButton->click();
+        EXPECT_TRUE(open->AvailableDatabasesComboBox->isEditable());
+        EXPECT_EQ(fmAMain->SessionInfo.SessionType, 0);
+        open->RemoteRadioButton->click();
+        open->Button1->click();
+        return int(QDialog::Rejected);
+    };
+    fmAMain->edbOpenExecute();
+    EXPECT_TRUE(listed.contains(first));
+    EXPECT_TRUE(listed.contains(second));
+    EXPECT_FALSE(listed.contains(QStringLiteral("template0")));
+    EXPECT_FALSE(listed.contains(QStringLiteral("template1")));
+
+    // Cancelled: the local database in force before is connected again.
+    EXPECT_EQ(fmAMain->SessionInfo.SessionType, 0);
+    EXPECT_EQ(dm1->dbSession1->sessionType(), DbSession::SessionType::Local);
+    EXPECT_TRUE(DatabaseVerified);
+    EXPECT_EQ(fmAMain->panelText(0), GetSampleDatabaseDir());
+    EXPECT_EQ(fmAMain->DBHistory, history);
+    EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
+}
+
+TEST_F(RemoteConnectionTest, ChosenServerDatabaseIsStoredWithoutHistory)
+{
+    const QString empty = ServerDb::createDatabase(QStringLiteral("empty"));
+    writeServerSettings(m_server.user, m_server.password);
+    start();
+    const QStringList history = fmAMain->DBHistory;
+    auto *open = static_cast<TfmdbOpen *>(fmdbOpen->dialog());
+    m_modal = [&](QDialog *) {
+        open->RemoteRadioButton->click();
+        open->AvailableDatabasesComboBox->setCurrentIndex(open->AvailableDatabasesComboBox->findText(empty));
+        EXPECT_TRUE(open->btn_Connect->isEnabled());
+        open->btn_Connect->click();
+        return int(QDialog::Accepted);
+    };
+    // A database the administrator made but nobody filled.
+    m_responder->answer(Dialogs::mrOk);
+    fmAMain->edbOpenExecute();
+    EXPECT_EQ(fmAMain->SessionInfo.SessionType, 1);
+    EXPECT_EQ(fmAMain->SessionInfo.RemoteDatabase, empty);
+    EXPECT_EQ(fmAMain->DBHistory, history);
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("接続先にデータがありません。"));
+    EXPECT_FALSE(DatabaseVerified);
+    EXPECT_EQ(fmAMain->panelText(0), QStringLiteral("\\\\Remote\\") + empty);
+}
+
+TEST_F(RemoteConnectionTest, NewDatabaseOnTheServerGetsTheProgramsTablesAndConnects)
+{
+    const QString made = ServerDb::createDatabase(QStringLiteral("made"));
+    writeServerSettings(m_server.user, m_server.password);
+    start();
+    const QStringList history = fmAMain->DBHistory;
+    m_modal = [&](QDialog *d) {
+        auto *dialog = static_cast<TfmdbNew *>(d);
+        EXPECT_TRUE(dialog->SessionPanel->isVisibleTo(dialog));
+        dialog->RemoteRadioButton->click();
+        dialog->AvailableDatabasesComboBox->setCurrentIndex(dialog->AvailableDatabasesComboBox->findText(made));
+        EXPECT_TRUE(dialog->Btn_New->isEnabled());
+        dialog->Btn_New->click();
+        return dialog->result();
+    };
+    m_responder->answer(Dialogs::mrOk);
+    fmAMain->edbNewExecute();
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("データベースの作成が完了しました。"));
+    EXPECT_TRUE(DatabaseVerified);
+    EXPECT_EQ(fmAMain->panelText(0), QStringLiteral("\\\\Remote\\") + made);
+    EXPECT_TRUE(action("eShiftSpec")->isEnabled());
+    EXPECT_EQ(fmAMain->DBHistory, history);
+    EXPECT_TRUE(CheckSession());
+
+    // Connecting to it again later finds a database of the program.
+    auto *open = static_cast<TfmdbOpen *>(fmdbOpen->dialog());
+    m_modal = [&](QDialog *) {
+        open->RemoteRadioButton->click();
+        EXPECT_EQ(open->AvailableDatabasesComboBox->currentText(), made);
+        open->btn_Connect->click();
+        return open->result();
+    };
+    fmAMain->edbOpenExecute();
+    EXPECT_TRUE(DatabaseVerified);
+    EXPECT_EQ(dm1->dbDatabase1->remoteDatabase(), made);
+}
+
+TEST_F(RemoteConnectionTest, MissingOrRefusedLoginAsksAndCancelIs11287)
+{
+    ServerDb::createDatabase(QStringLiteral("shop"));
+    writeServerSettings(QString(), QString());
+    start();
+    auto *open = static_cast<TfmdbOpen *>(fmdbOpen->dialog());
+    fmdbOpen->ResetConnectionChoice();
+
+    // No user in the settings: asked; a wrong password is refused by the
+    // server and asked again; cancel stops with the login message.
+    answerLogin(m_server.user, QStringLiteral("wrong"));
+    answerLogin(QString(), QString());
+    m_responder->answer(Dialogs::mrOk);
+    open->RemoteRadioButton->click();
+    EXPECT_EQ(m_responder->shownDialogs(), QStringList({QStringLiteral("fmDbLogin"), QStringLiteral("fmDbLogin")}));
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("提供されたログイン情報は無効です。"));
+    EXPECT_FALSE(RemoteLoginGiven);
+    EXPECT_EQ(open->AvailableDatabasesComboBox->count(), 0);
+    EXPECT_FALSE(open->btn_Connect->isEnabled());
+
+    // The next try asks again; the right login lists the databases and is
+    // kept for the run.
+    answerLogin(m_server.user, m_server.password);
+    open->LocalRadioButton->click();
+    open->RemoteRadioButton->click();
+    EXPECT_EQ(m_responder->shownDialogs().size(), 3);
+    EXPECT_GT(open->AvailableDatabasesComboBox->count(), 0);
+    EXPECT_TRUE(RemoteLoginGiven);
+    EXPECT_EQ(RemoteLoginUser, m_server.user);
+    EXPECT_EQ(m_responder->pendingDialogAnswers(), 0);
+    open->LocalRadioButton->click();
+}
+
+TEST_F(RemoteConnectionTest, UnreachableServerAndUnknownDatabaseHaveTheirMessages)
+{
+    // Nothing listens on port 1: the message names the server.
+    writeServerSettings(m_server.user, m_server.password, 1, QStringLiteral("localhost"));
+    start();
+    auto *open = static_cast<TfmdbOpen *>(fmdbOpen->dialog());
+    fmdbOpen->ResetConnectionChoice();
+    m_responder->answer(Dialogs::mrOk);
+    open->RemoteRadioButton->click();
+    EXPECT_EQ(m_responder->lastText(),
+              QStringLiteral("データベースサーバーとの接続を確立できません。(db server 'localhost')"));
+    open->LocalRadioButton->click();
+
+    // The right server, a database it does not have.
+    TSessionInfo &info = fmAMain->SessionInfo;
+    info.RemoteHost = m_server.host;
+    info.RemotePort = quint16(m_server.port);
+    info.RemoteDatabase = QStringLiteral("no_such_database");
+    info.SessionType = 1;
+    ConfigureSession(info);
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(fmAMain->ConnectDatabase());
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("DB認証できませんでした。"));
+    EXPECT_FALSE(action("eShiftSpec")->isEnabled());
+}
+
+} // namespace
