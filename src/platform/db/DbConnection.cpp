@@ -5,6 +5,7 @@
 #include "platform/Exceptions.h"
 #include "platform/db/DbDialect.h"
 #include "platform/db/DbPgConnection.h"
+#include "platform/db/DbTypes.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -418,12 +419,12 @@ void DbStatement::bind(int index, const QVariant &raw)
     }
     // Values already in their stored form (what fields hold) go straight in.
     int rc = SQLITE_OK;
-    switch (raw.typeId()) {
+    switch (DbVariant::typeOf(raw)) {
     case QMetaType::LongLong:
-        rc = sqlite3_bind_int64(m_stmt, index, *static_cast<const qlonglong *>(raw.constData()));
+        rc = sqlite3_bind_int64(m_stmt, index, raw.data_ptr().get<qlonglong>());
         break;
     case QMetaType::Double:
-        rc = sqlite3_bind_double(m_stmt, index, *static_cast<const double *>(raw.constData()));
+        rc = sqlite3_bind_double(m_stmt, index, DbVariant::doubleOf(raw));
         break;
     case QMetaType::QString: {
         const QString &text = *static_cast<const QString *>(raw.constData());
@@ -544,9 +545,9 @@ QVariant DbStatement::column(int index) const
     sqlite3_value *value = sqlite3_column_value(m_stmt, index);
     switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_value_int64(value)));
+        return DbVariant::ofInt64(sqlite3_value_int64(value));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_value_double(value));
+        return DbVariant::ofDouble(sqlite3_value_double(value));
     case SQLITE_TEXT: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
         return QVariant(QString::fromUtf8(text, sqlite3_value_bytes(value)));

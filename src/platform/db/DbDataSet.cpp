@@ -67,6 +67,17 @@ DbStatement &DbDataSet::cachedStatement(const QString &sql) const
     return st;
 }
 
+std::shared_ptr<DbDataSet::Row> DbDataSet::newRow()
+{
+    if (!m_rowBlock || m_rowBlock->size() == m_rowBlock->capacity()) {
+        m_rowBlock = std::make_shared<std::vector<Row>>();
+        m_rowBlock->reserve(rowBlockSize);
+    }
+    // (Within its capacity the block never moves its rows.)
+    m_rowBlock->emplace_back();
+    return std::shared_ptr<Row>(m_rowBlock, &m_rowBlock->back());
+}
+
 QString DbDataSet::qualifiedBaseTable() const
 {
     const QString table = baseTable();
@@ -82,7 +93,7 @@ void DbDataSet::open()
     if (!m_database)
         throw EDatabaseError(QStringLiteral("データベースが指定されていません"));
     m_database->open();
-    m_rows.clear();
+    clearRows();
     m_columns.clear();
     m_posted.clear();
     m_heldLocks.clear();
@@ -116,7 +127,7 @@ void DbDataSet::close()
     closeSource();
     m_statements.clear();
     m_insertStatement.reset();
-    m_rows.clear();
+    clearRows();
     m_visible.clear();
     // The fields are kept for a reopening with the same columns (queries run
     // again and again with new parameters).
@@ -153,6 +164,7 @@ void DbDataSet::stashFields()
     m_columnIndex.clear();
     m_orderColumns.clear();
     m_lastFoundField = -1;
+    m_nextGuess.clear();
 }
 
 // --- following the store -------------------------------------------------------
@@ -238,6 +250,7 @@ void DbDataSet::buildFields()
         m_columnIndex = std::move(cache->columnIndex);
         m_orderColumns = std::move(cache->orderColumns);
         m_lastFoundField = -1;
+        resetGuesses();
         return;
     }
     m_fields.clear();
@@ -287,6 +300,15 @@ void DbDataSet::buildFields()
         def.type = l.type;
         addField(def, -1, true);
     }
+    resetGuesses();
+}
+
+void DbDataSet::resetGuesses()
+{
+    const size_t count = m_fields.size();
+    m_nextGuess.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        m_nextGuess[i] = int(i + 1 < count ? i + 1 : 0);
 }
 
 void DbDataSet::setFieldNames(const QStringList &names)
@@ -304,37 +326,25 @@ DbField *DbDataSet::field(int index) const
     return m_fields.at(size_t(index)).get();
 }
 
-DbField *DbDataSet::findField(const QString &name) const
+DbField *DbDataSet::findFieldSlowly(const QString &name) const
 {
-    // Callers go through the same fields in the same order row after row:
-    // the field after the last one found is the usual answer.
-    const int count = int(m_fields.size());
-    if (count > 0) {
-        const int guess = m_lastFoundField + 1 < count ? m_lastFoundField + 1 : 0;
-        const QString &known = m_fields.at(size_t(guess))->def().name;
-        // (Compared in place: field names are short, and this runs for every
-        // field of every row.)
-        if (m_firstOfName.at(guess) && known.size() == name.size()
-            && std::memcmp(known.constData(), name.constData(), size_t(name.size()) * sizeof(QChar)) == 0) {
-            m_lastFoundField = guess;
-            return m_fields.at(size_t(guess)).get();
-        }
-    }
     int i = m_fieldExact.value(name, -1);
     if (i < 0)
         i = m_fieldIndex.value(name.toLower(), -1);
     if (i < 0)
         return nullptr;
+    // The next time this field is guessed after the one before it.
+    if (m_lastFoundField >= 0 && size_t(m_lastFoundField) < m_nextGuess.size())
+        m_nextGuess[size_t(m_lastFoundField)] = i;
     m_lastFoundField = i;
     return m_fields.at(size_t(i)).get();
 }
 
-DbField *DbDataSet::fieldByName(const QString &name) const
+DbField *DbDataSet::fieldByNameSlowly(const QString &name) const
 {
-    DbField *f = findField(name);
-    if (!f)
-        throw EDatabaseError(QStringLiteral("フィールド '%1' が見つかりません").arg(name));
-    return f;
+    if (DbField *f = findFieldSlowly(name))
+        return f;
+    throw EDatabaseError(QStringLiteral("フィールド '%1' が見つかりません").arg(name));
 }
 
 QStringList DbDataSet::fieldNames() const
@@ -481,9 +491,25 @@ void DbDataSet::forgetCurrentValues()
         return;
     Row &r = *m_rows.at(size_t(rowAt(m_current)));
     // Give the memory back: clear() would keep (or, when shared, allocate)
-    // the capacity of every row ever read.
-    if (r.status == Row::Unchanged && r.rowid != 0)
+    // the capacity of every row ever read. A few buffers are kept for the
+    // next rows read or inserted (walking a table or inserting row after
+    // row would otherwise allocate and free one per row).
+    if (r.status == Row::Unchanged && r.rowid != 0) {
+        if (r.values.isDetached() && m_spareValues.size() < size_t(prefetchRows)) {
+            r.values.clear();
+            m_spareValues.push_back(std::move(r.values));
+        }
         r.values = QVector<QVariant>();
+    }
+}
+
+QVector<QVariant> DbDataSet::spareValues() const
+{
+    if (m_spareValues.empty())
+        return QVector<QVariant>();
+    QVector<QVariant> values = std::move(m_spareValues.back());
+    m_spareValues.pop_back();
+    return values;
 }
 
 void DbDataSet::moveTo(int visibleIndex)
@@ -613,7 +639,7 @@ void DbDataSet::reload()
         currentRowid = m_rows.at(size_t(rowAt(m_current)))->rowid;
     // The fields stay the same objects while the columns are the same.
     stashFields();
-    m_rows.clear();
+    clearRows();
     m_columns.clear();
     openSource();
     buildFields();
@@ -722,7 +748,15 @@ const QVariant &DbDataSet::fieldValueRef(const DbField *field, QVariant &compute
         computed = QVariant();
         return computed;
     }
-    return loadedRow(rowAt(m_current)).values.at(column);
+    // The current row is read already (moveTo reads it) unless the store
+    // changed since: only then is it read again.
+    const int rowIndex = rowAt(m_current);
+    const Row &r = *m_rows[size_t(rowIndex)];
+    if (!r.values.isEmpty() && !isStale(r)) {
+        m_lastLoaded = rowIndex;
+        return r.values[column];
+    }
+    return loadedRow(rowIndex).values.at(column);
 }
 
 void DbDataSet::setFieldValue(const DbField *field, QVariant value)
@@ -732,6 +766,16 @@ void DbDataSet::setFieldValue(const DbField *field, QVariant value)
     if (column < 0)
         throw EDatabaseError(QStringLiteral("フィールド '%1' は変更できません").arg(field->fieldName()));
     m_buffer[column] = std::move(value);
+}
+
+void DbDataSet::setFieldDouble(const DbField *field, double value)
+{
+    requireEditing();
+    const int column = m_fieldColumn.at(field->index());
+    if (column < 0)
+        throw EDatabaseError(QStringLiteral("フィールド '%1' は変更できません").arg(field->fieldName()));
+    // (Screens set numbers column after column: written in place.)
+    DbVariant::setDouble(m_buffer[column], value);
 }
 
 // --- locate and lookup ------------------------------------------------------
@@ -1015,7 +1059,8 @@ void DbDataSet::insert()
     QVector<QVariant> copy;
     if (m_copyOnAppend && m_current >= 0 && m_current < visibleCount())
         copy = loadedRow(rowAt(m_current)).values;
-    m_buffer = QVector<QVariant>(m_columns.size());
+    m_buffer = spareValues();
+    m_buffer.resize(m_columns.size());
     if (!copy.isEmpty()) {
         for (int c = 0; c < m_columns.size() && c < copy.size(); ++c)
             if (m_columns.at(c).type != DbFieldType::AutoInc)
@@ -1204,8 +1249,8 @@ void DbDataSet::post()
             row->readAt = m_valuesGeneration;
             if (inTransaction) {
                 const bool resumable = !m_editBeganInTransaction;
-                m_posted.push_back({Undo::Update, row, before, -1, DbState::Edit,
-                    resumable ? m_buffer : QVector<QVariant>(), resumable});
+                m_posted.push_back(undoOf(Undo::Update, row, before, -1, DbState::Edit,
+                    resumable ? m_buffer : QVector<QVariant>(), resumable));
                 m_database->registerPostedDataSet(this);
             }
             if (m_heldLocks.removeAll(row->rowid) > 0) {
@@ -1224,7 +1269,7 @@ void DbDataSet::post()
         return;
     }
     // Insert.
-    auto row = std::make_shared<Row>();
+    std::shared_ptr<Row> row = newRow();
     if (m_cachedUpdates) {
         row->status = Row::Inserted;
         row->changeSeq = ++m_changeSeq;
@@ -1243,8 +1288,8 @@ void DbDataSet::post()
     if (!m_cachedUpdates && inTransaction) {
         // Only an insert begun before the transaction needs its buffer back.
         const bool resumable = !m_editBeganInTransaction;
-        m_posted.push_back(
-            {Undo::Insert, row, {}, position, DbState::Insert, resumable ? m_buffer : QVector<QVariant>(), resumable});
+        m_posted.push_back(undoOf(
+            Undo::Insert, row, {}, position, DbState::Insert, resumable ? m_buffer : QVector<QVariant>(), resumable));
         m_database->registerPostedDataSet(this);
     }
     setState(DbState::Browse);
@@ -1313,7 +1358,7 @@ void DbDataSet::deleteRecord()
         if (locked)
             m_database->releaseRowLockAfterCommit(baseTable(), row->rowid, this);
         if (m_database->inTransaction()) {
-            m_posted.push_back({Undo::Delete, row, row->values, rowIndex, DbState::Browse, {}, false});
+            m_posted.push_back(undoOf(Undo::Delete, row, row->values, rowIndex, DbState::Browse, {}, false));
             m_database->registerPostedDataSet(this);
         }
         removeRowAt(rowIndex);
@@ -1325,6 +1370,23 @@ void DbDataSet::deleteRecord()
     if (current >= visibleCount())
         m_eof = true;
     emit dataChanged();
+}
+
+DbDataSet::Undo DbDataSet::undoOf(Undo::Kind kind, std::shared_ptr<Row> row, const QVector<QVariant> &before,
+    int position, DbState stateBefore, const QVector<QVariant> &buffer, bool editBeganBefore)
+{
+    Undo u;
+    u.kind = kind;
+    u.editBeganBefore = editBeganBefore;
+    u.stateBefore = stateBefore;
+    u.position = position;
+    u.row = std::move(row);
+    if (!before.isEmpty() || !buffer.isEmpty()) {
+        u.saved = std::make_shared<Undo::Saved>();
+        u.saved->before = before;
+        u.saved->buffer = buffer;
+    }
+    return u;
 }
 
 void DbDataSet::restoreAfterRollback()
@@ -1346,7 +1408,7 @@ void DbDataSet::restoreAfterRollback()
             break;
         }
         case Undo::Update:
-            u.row->values = u.before;
+            u.row->values = u.before();
             break;
         case Undo::Delete:
             insertRowAt(std::min<int>(u.position, int(m_rows.size())), u.row);
@@ -1354,7 +1416,7 @@ void DbDataSet::restoreAfterRollback()
         case Undo::Apply:
             // The cached updates are pending again, exactly as before.
             m_rows.clear();
-            for (const auto &[row, before] : *u.applied) {
+            for (const auto &[row, before] : *u.saved->applied) {
                 *row = before;
                 m_rows.push_back(row);
             }
@@ -1378,7 +1440,7 @@ void DbDataSet::restoreAfterRollback()
     if (resume && m_state == DbState::Browse) {
         // The edit begun before the transaction is pending again, its lock
         // still held.
-        m_buffer = resume->buffer;
+        m_buffer = resume->buffer();
         if (resume->kind == Undo::Update) {
             m_editRow = resume->row;
             const int v = visibleIndexOfRow(rowIndexOf(resume->row.get()));
@@ -1549,8 +1611,9 @@ void DbDataSet::applyCachedUpdates()
         throw;
     }
     if (snapshot) {
-        m_posted.push_back({Undo::Apply, nullptr, {}, -1, DbState::Browse, {}, false});
-        m_posted.back().applied = snapshot;
+        m_posted.push_back(undoOf(Undo::Apply, nullptr, {}, -1, DbState::Browse, {}, false));
+        m_posted.back().saved = std::make_shared<Undo::Saved>();
+        m_posted.back().saved->applied = snapshot;
         m_database->registerPostedDataSet(this);
     }
     for (size_t i = m_rows.size(); i-- > 0;) {

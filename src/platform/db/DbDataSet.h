@@ -89,8 +89,16 @@ public:
     void setFieldNames(const QStringList &names); // only while closed
     int fieldCount() const { return int(m_fields.size()); }
     DbField *field(int index) const;
-    DbField *fieldByName(const QString &name) const; // throws EDatabaseError when missing
-    DbField *findField(const QString &name) const; // nullptr when missing
+    DbField *fieldByName(const QString &name) const // throws EDatabaseError when missing
+    {
+        DbField *f = guessedField(name);
+        return f ? f : fieldByNameSlowly(name);
+    }
+    DbField *findField(const QString &name) const // nullptr when missing
+    {
+        DbField *f = guessedField(name);
+        return f ? f : findFieldSlowly(name);
+    }
     QStringList fieldNames() const;
     // Value of a record by position (0-based, filter applied) without moving;
     // for grids.
@@ -149,13 +157,47 @@ signals:
     void currentChanged();
 
 protected:
+    // Values a row held before a change: most rows never have any, so they
+    // take one pointer until they do (rows of a year are many). Copies are
+    // copies.
+    class SavedValues
+    {
+    public:
+        SavedValues() = default;
+        SavedValues(const SavedValues &other) { *this = other; }
+        SavedValues(SavedValues &&) noexcept = default;
+        SavedValues &operator=(const SavedValues &other)
+        {
+            if (this != &other)
+                *this = static_cast<const QVector<QVariant> &>(other);
+            return *this;
+        }
+        SavedValues &operator=(SavedValues &&) noexcept = default;
+        SavedValues &operator=(const QVector<QVariant> &values)
+        {
+            if (values.isEmpty())
+                m_values.reset();
+            else
+                m_values = std::make_unique<QVector<QVariant>>(values);
+            return *this;
+        }
+        operator const QVector<QVariant> &() const
+        {
+            static const QVector<QVariant> none;
+            return m_values ? *m_values : none;
+        }
+
+    private:
+        std::unique_ptr<QVector<QVariant>> m_values;
+    };
+
     // One record of the dataset.
     struct Row
     {
         qint64 rowid = 0; // the base table's record id; 0 when none
         QVector<QVariant> values; // stored form, one per column; empty until read
         enum Status { Unchanged, Modified, Inserted, Deleted } status = Unchanged;
-        QVector<QVariant> before; // cached updates: the stored values being replaced
+        SavedValues before; // cached updates: the stored values being replaced
         qint64 changeSeq = 0; // cached updates: when the row was first changed
         quint64 readAt = 0; // lazily read rows: the values generation they were read in
     };
@@ -182,6 +224,15 @@ protected:
 
     QVector<DbFieldDef> m_columns; // result columns
     std::vector<std::shared_ptr<Row>> m_rows; // every row read, in order
+    void clearRows()
+    {
+        m_rows.clear();
+        m_rowBlock.reset();
+        m_spareValues.clear();
+    }
+    // An empty buffer for a row's values, its capacity kept from a row read
+    // before when there is one.
+    QVector<QVariant> spareValues() const;
 
     DbDatabase *m_database;
     // The name through which the base table's record id is reached.
@@ -190,6 +241,10 @@ protected:
     bool m_lazy = false; // rows are read from the store when they become current
 
     // Helpers for subclasses.
+    // A new row. Rows are made in blocks (a year of a table is a hundred
+    // thousand of them): one allocation for many, side by side in memory; a
+    // block goes when none of its rows is held any more.
+    std::shared_ptr<Row> newRow();
     QString qualifiedBaseTable() const; // schema-qualified, quoted
     // A statement compiled once per dataset opening and reused.
     class DbStatement &cachedStatement(const QString &sql) const;
@@ -203,6 +258,32 @@ private:
 
     void buildFields();
     void stashFields();
+    // Callers go through the same fields in the same order row after row:
+    // the field that followed the last one found the time before is the
+    // usual answer (at first the next column). Compared in place: field
+    // names are short, and this runs for every field of every row.
+    DbField *guessedField(const QString &name) const
+    {
+        const size_t last = size_t(m_lastFoundField); // (-1: none yet)
+        const size_t guess = last < m_nextGuess.size() ? size_t(m_nextGuess[last]) : 0;
+        if (guess >= m_fields.size() || !m_firstOfName[qsizetype(guess)])
+            return nullptr;
+        DbField *f = m_fields[guess].get();
+        const QString &known = f->def().name;
+        const qsizetype n = name.size();
+        if (known.size() != n)
+            return nullptr;
+        const QChar *a = known.constData(), *b = name.constData();
+        if (a != b)
+            for (qsizetype k = 0; k < n; ++k)
+                if (a[k] != b[k])
+                    return nullptr;
+        m_lastFoundField = int(guess);
+        return f;
+    }
+    DbField *findFieldSlowly(const QString &name) const;
+    DbField *fieldByNameSlowly(const QString &name) const; // throws when missing
+    void resetGuesses();
     void reload(); // lists the rows again, keeping the current one
     // Lazily read tables follow rows the same session changed by other ways
     // (SQL, other datasets) when they are next used in browse state.
@@ -234,6 +315,7 @@ private:
     // until the dataset is used again.
     const QVariant &fieldValueRef(const DbField *field, QVariant &computed) const;
     void setFieldValue(const DbField *field, QVariant value); // value in its stored form
+    void setFieldDouble(const DbField *field, double value); // the same for a stored number
     QVariant columnValueOfRow(const Row &row, const QString &name) const;
     bool rowMatches(
         const Row &row, const QStringList &fields, const QVariantList &values, DbLocateOptions options) const;
@@ -273,7 +355,8 @@ private:
     QHash<QString, int> m_fieldIndex; // lower-case name -> field index
     QHash<QString, int> m_fieldExact; // name as declared -> field index
     QVector<bool> m_firstOfName; // the field is the first of its exact name
-    mutable int m_lastFoundField = -1; // findField() tries the next field first
+    mutable int m_lastFoundField = -1; // findField() tries the field that followed it last time first
+    mutable std::vector<int> m_nextGuess; // per field: the field asked for after it last time (a hint only)
     mutable QHash<QString, std::shared_ptr<class DbStatement>> m_statements;
     bool m_rereadAfterInsert = false; // the store assigns values (auto-increment)
     QVector<int> m_defaultColumns; // columns an inserted record starts with a default in
@@ -332,15 +415,28 @@ private:
     // rollback.
     struct Undo
     {
-        enum Kind { Insert, Update, Delete, Apply } kind;
+        enum Kind : quint8 { Insert, Update, Delete, Apply } kind;
+        bool editBeganBefore = false;
+        DbState stateBefore = DbState::Browse;
+        int position = -1;
         std::shared_ptr<Row> row;
-        QVector<QVariant> before;
-        int position;
-        DbState stateBefore;
-        QVector<QVariant> buffer;
-        bool editBeganBefore;
-        // Apply: every row as it was before cached updates were applied.
-        std::shared_ptr<std::vector<std::pair<std::shared_ptr<Row>, Row>>> applied = {};
+        // What only some entries need, kept apart: a transaction of many
+        // inserts notes little more than the rows.
+        struct Saved
+        {
+            QVector<QVariant> before;
+            QVector<QVariant> buffer;
+            // Apply: every row as it was before cached updates were applied.
+            std::shared_ptr<std::vector<std::pair<std::shared_ptr<Row>, Row>>> applied;
+        };
+        std::shared_ptr<Saved> saved;
+        QVector<QVariant> before() const { return saved ? saved->before : QVector<QVariant>(); }
+        QVector<QVariant> buffer() const { return saved ? saved->buffer : QVector<QVariant>(); }
     };
+    static Undo undoOf(Undo::Kind kind, std::shared_ptr<Row> row, const QVector<QVariant> &before, int position,
+        DbState stateBefore, const QVector<QVariant> &buffer, bool editBeganBefore);
     std::deque<Undo> m_posted;
+    static constexpr size_t rowBlockSize = 256;
+    std::shared_ptr<std::vector<Row>> m_rowBlock; // where newRow() makes rows
+    mutable std::vector<QVector<QVariant>> m_spareValues; // see forgetCurrentValues()
 };

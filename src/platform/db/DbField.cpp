@@ -251,8 +251,8 @@ double DbField::asFloat() const
 {
     QVariant computed;
     const QVariant &v = m_dataSet->fieldValueRef(this, computed);
-    if (v.typeId() == QMetaType::Double) // the stored form of numbers: read for every field of every row
-        return *static_cast<const double *>(v.constData());
+    if (DbVariant::typeOf(v) == QMetaType::Double) // the stored form of numbers: read for every field of every row
+        return DbVariant::doubleOf(v);
     if (!v.isValid())
         return 0.0;
     if (v.typeId() == QMetaType::QString) {
@@ -272,7 +272,7 @@ void DbField::setAsFloat(double value)
     case DbFieldType::Money:
     case DbFieldType::Time:
         // Already the stored form (screens set numbers column after column).
-        m_dataSet->setFieldValue(this, QVariant(value));
+        m_dataSet->setFieldDouble(this, value);
         return;
     default:
         setValue(QVariant(value));

@@ -122,7 +122,7 @@ void DbTable::openSource()
     DbStatement st(*m_database->connection(),
         QStringLiteral("SELECT %3 FROM %1%2").arg(qualifiedBaseTable(), orderClause(), m_recordId));
     while (st.step()) {
-        auto row = std::make_shared<Row>();
+        std::shared_ptr<Row> row = newRow();
         row->rowid = st.column(0).toLongLong();
         m_rows.push_back(std::move(row));
     }
@@ -137,32 +137,45 @@ bool DbTable::readRow(qint64 rowid, QVector<QVariant> &values) const
 
 void DbTable::readRows(const QList<Row *> &rows) const
 {
-    if (!m_database || !m_database->isConnected())
+    if (!m_database || !m_database->isConnected() || rows.isEmpty())
         return;
-    QHash<qint64, Row *> byRowid;
-    for (Row *r : rows)
-        byRowid.insert(r->rowid, r);
     // Rows appended in key order have consecutive record ids, and a block of
     // them is one range of the table: read as such, SQLite walks it instead
     // of sorting the list of ids and seeking each.
     bool consecutive = rows.size() <= prefetchRows;
     for (int i = 1; consecutive && i < rows.size(); ++i)
         consecutive = rows.at(i)->rowid == rows.at(0)->rowid + i;
+    QHash<qint64, Row *> byRowid;
+    if (!consecutive)
+        for (Row *r : rows)
+            byRowid.insert(r->rowid, r);
+    const qint64 first = rows.first()->rowid;
     DbStatement &st = cachedStatement(consecutive ? m_readRangeSql : m_readRowsSql);
     if (consecutive) {
-        st.bind(1, QVariant(rows.first()->rowid));
+        st.bind(1, QVariant(first));
         st.bind(2, QVariant(rows.last()->rowid));
     } else {
         for (int i = 0; i < prefetchRows && i < rows.size(); ++i) // the rest stay NULL
             st.bind(i + 1, QVariant(rows.at(i)->rowid));
     }
+    const int columns = int(m_columns.size());
     while (st.step()) {
-        Row *r = byRowid.value(st.column(0).toLongLong());
+        const QVariant id = st.column(0);
+        const qint64 rowid = DbVariant::typeOf(id) == QMetaType::LongLong ? id.data_ptr().get<qint64>() : id.toLongLong();
+        Row *r = nullptr;
+        if (!consecutive)
+            r = byRowid.value(rowid);
+        else if (rowid >= first && rowid - first < rows.size())
+            r = rows.at(rowid - first);
         if (!r)
             continue;
-        r->values.resize(m_columns.size());
-        for (int c = 0; c < m_columns.size(); ++c)
-            r->values[c] = st.column(c + 1);
+        // Built up column by column (every value of every row read passes
+        // here).
+        QVector<QVariant> values = spareValues();
+        values.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            values.append(st.column(c + 1));
+        r->values = std::move(values);
     }
     st.reset();
 }

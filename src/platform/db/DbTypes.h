@@ -34,6 +34,49 @@ enum class DbFieldType {
     Graphic,
 };
 
+// Engine-internal: the stored forms of values as variants, read and written
+// without calls into QtCore (every field of every row read or written passes
+// here). Same results as QVariant::typeId(), value<double>() and
+// QVariant(double).
+namespace DbVariant {
+inline int typeOf(const QVariant &v)
+{
+    return v.data_ptr().typeId();
+}
+// Only for a variant whose typeOf() is QMetaType::Double.
+inline double doubleOf(const QVariant &v)
+{
+    return v.data_ptr().get<double>();
+}
+inline QVariant ofDouble(double value)
+{
+    QVariant v;
+    QVariant::Private &d = v.data_ptr();
+    d = QVariant::Private(QMetaType::fromType<double>());
+    d.set<double>(value);
+    return v;
+}
+inline QVariant ofInt64(qint64 value)
+{
+    QVariant v;
+    QVariant::Private &d = v.data_ptr();
+    d = QVariant::Private(QMetaType::fromType<qint64>());
+    d.set<qint64>(value);
+    return v;
+}
+// v = QVariant(value), in place when v holds nothing to release.
+inline void setDouble(QVariant &v, double value)
+{
+    QVariant::Private &d = v.data_ptr();
+    if (d.is_shared || (d.typeInterface() && d.typeId() != QMetaType::Double)) {
+        v = ofDouble(value);
+        return;
+    }
+    d = QVariant::Private(QMetaType::fromType<double>());
+    d.set<double>(value);
+}
+} // namespace DbVariant
+
 // Dataset states, as the screens test them.
 enum class DbState { Inactive, Browse, Edit, Insert };
 
