@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/ScriptedResponder.h"
-#include "support/ServerDb.h"
+#include "support/ServerSession.h"
 #include "core/SessionSettings.h"
 #include "core/udm1.h"
 #include "platform/IniFile.h"
@@ -59,18 +59,8 @@ protected:
         TSessionInfo info;
         LoadSessionInfo(info);
         info.LocalDatabase = localDatabase;
-        if (ServerDb::active()) {
-            // The server database standing for that folder.
-            const ServerDb::ConnInfo server = ServerDb::connInfo();
-            info.SessionType = 1;
-            info.RemoteHost = server.host;
-            info.RemoteAddress = server.host;
-            info.RemotePort = quint16(server.port);
-            info.RemoteUser = server.user;
-            info.RemoteUserPassword = server.password;
-            info.RemoteTimeout = 10;
-            info.RemoteDatabase = ServerDb::databaseFor(localDatabase);
-        }
+        if (ServerDb::active())
+            ServerDb::pointAt(info, localDatabase); // the server database standing for that folder
         ConfigureSession(info);
         dm1->dbSession1->open();
         return EstablishConnection(info);
