@@ -11,9 +11,25 @@
 #include <QDate>
 #include <QElapsedTimer>
 
+#include <cstdio>
+
 namespace BenchYear {
 
 inline int employees = 300; // first argument of a benchmark, when given
+
+// Takes the number of employees from the first argument; false (with the
+// usage printed) when it is no positive number.
+inline bool readEmployees(int argc, char **argv, const char *program)
+{
+    if (argc <= 1)
+        return true;
+    bool ok = false;
+    employees = QString::fromLocal8Bit(argv[1]).toInt(&ok);
+    if (ok && employees > 0)
+        return true;
+    std::fprintf(stderr, "usage: %s [employees]\n", program);
+    return false;
+}
 constexpr int days = 365;
 constexpr int numbers = 40;
 

@@ -94,14 +94,8 @@ Timing throughSqlite(const QString &folder)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc > 1) {
-        bool ok = false;
-        employees = QString::fromLocal8Bit(argv[1]).toInt(&ok);
-        if (!ok || employees <= 0) {
-            std::fprintf(stderr, "usage: bench_engine [employees]\n");
-            return 2;
-        }
-    }
+    if (!BenchYear::readEmployees(argc, argv, "bench_engine"))
+        return 2;
     QTemporaryDir dir;
     const Timing plain = throughSqlite(dir.path());
     const Timing engine = throughEngine(dir.filePath(QStringLiteral("engine")));

@@ -153,14 +153,8 @@ Timing throughLibpq(const Server &s, const QString &database)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc > 1) {
-        bool ok = false;
-        employees = QString::fromLocal8Bit(argv[1]).toInt(&ok);
-        if (!ok || employees <= 0) {
-            std::fprintf(stderr, "usage: bench_server [employees]\n");
-            return 2;
-        }
-    }
+    if (!BenchYear::readEmployees(argc, argv, "bench_server"))
+        return 2;
     QTemporaryDir dir;
     QString folder = qEnvironmentVariable("BEROTRIM_TEST_SERVER");
     const QString script = QStringLiteral(BEROTRIM_SOURCE_DIR "/tests/support/pg_test_server.sh");
