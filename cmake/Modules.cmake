@@ -41,7 +41,9 @@ function(berotrim_tests name)
   gtest_discover_tests(${name}_tests
     DISCOVERY_TIMEOUT 120
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;TZ=Asia/Tokyo" TIMEOUT 300)
+    # One variable only: a list here would split into properties. The test
+    # main sets Japan's clock and a UTF-8 locale when the environment has none.
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
 
 # tests/<folder> tests src/<folder>; a folder without tests yet is skipped.
@@ -62,8 +64,8 @@ function(berotrim_server_tests target filter)
     TEST_PREFIX "Server."
     TEST_FILTER "${filter}"
     PROPERTIES
-      # One variable only: a list here would split into properties (the
-      # test main picks the offscreen platform by itself).
+      # One variable only (see berotrim_tests); the test main picks the
+      # offscreen platform, the clock and the locale by itself.
       ENVIRONMENT "BEROTRIM_TEST_SERVER=${BEROTRIM_TEST_SERVER_DIR}"
       FIXTURES_REQUIRED PgServer
       TIMEOUT 300)
