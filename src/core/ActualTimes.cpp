@@ -199,20 +199,29 @@ TClassHours fixedWageSplit(const TClassHours &summed)
 
 // The time grid of a settings record, parsed once per distinct text: the
 // record is copied for every day, the grid hardly ever changes.
+// Each parse gets a new stamp, so that what was worked out from an earlier
+// grid is known to be stale.
 struct ParsedGrid
 {
     QString text;
     TSlotCodes codes {};
     bool present = false;
+    uint64_t stamp = 0;
 };
 
 const ParsedGrid &timeGrid(const TBasicInf &settings)
 {
     static thread_local ParsedGrid cache;
-    if (cache.text != settings.worksch) {
+    static thread_local uint64_t parses = 0;
+    // The same shared text is mostly handed in again: its data is compared
+    // before its characters.
+    const bool same = cache.stamp != 0 && cache.text.size() == settings.worksch.size()
+        && (cache.text.constData() == settings.worksch.constData() || cache.text == settings.worksch);
+    if (!same) {
         cache.text = settings.worksch;
         cache.present = !settings.worksch.isEmpty();
         readSlotCodes(settings.worksch, cache.codes);
+        cache.stamp = ++parses;
     }
     return cache;
 }
@@ -320,37 +329,55 @@ long double addQuarters(long double v, int n)
     return v;
 }
 
+// The class of every slot of a plan under a time grid, and how many slots
+// of each class lie before each slot: the whole slots of a covered range are
+// then counted by class with two look-ups instead of a walk. Worked out once
+// per plan and grid.
+struct ClassMap
+{
+    uint64_t gridStamp = 0; // the grid's stamp; 0 before the first build
+    uint8_t classOf[SlotCount];
+    uint8_t before[SlotCount + 1][4]; // slots of class k + 1 among slots 0 .. i - 1
+};
+
+void buildClassMap(const ParsedGrid &grid, const TSlotCodes &planned, ClassMap &map)
+{
+    uint8_t counts[4] = {0, 0, 0, 0};
+    for (int i = 0; i < SlotCount; ++i) {
+        std::memcpy(map.before[i], counts, sizeof counts);
+        const int k = slotClass(grid.codes.data(), planned[i], i);
+        map.classOf[i] = static_cast<uint8_t>(k);
+        if (k > 0)
+            ++counts[k - 1];
+    }
+    std::memcpy(map.before[SlotCount], counts, sizeof counts);
+    map.gridStamp = grid.stamp;
+}
+
 void sumSlotClasses(
-    const ParsedGrid &grid, const TSlotCodes &planned, const TCoveredSlotHours &covered, long double classes[5])
+    const ParsedGrid &grid, const ClassMap &map, const TCoveredSlotHours &covered, long double classes[5])
 {
     if (!grid.present || covered.First > covered.Last)
         return;
-    const int *gridCodes = grid.codes.data();
     const int first = covered.First;
     const int last = covered.Last;
     // Each class gets the first slot's hours, then its whole slots, then the
     // last slot's hours, as a walk in slot order adds them; the whole slots
     // between are counted first and added as quarters. Hours of class 0 (no
     // class) land in classes[0], which counts nowhere.
-    // Four counters rather than an array indexed by the class, whose
-    // increments would wait for one another through memory.
-    int n1 = 0, n2 = 0, n3 = 0, n4 = 0;
-    for (int i = first + 1; i < last; ++i) {
-        const int k = slotClass(gridCodes, planned[i], i);
-        n1 += k == 1;
-        n2 += k == 2;
-        n3 += k == 3;
-        n4 += k == 4;
-    }
     if (covered.FirstHours != 0)
-        classes[slotClass(gridCodes, planned[first], first)] += covered.FirstHours;
-    const int wholeSlots[5] = {0, n1, n2, n3, n4};
-    for (int k = 1; k <= 4; ++k) {
-        if (wholeSlots[k] > 0)
-            classes[k] = addQuarters(classes[k], wholeSlots[k]);
+        classes[map.classOf[first]] += covered.FirstHours;
+    if (last > first + 1) {
+        const uint8_t *from = map.before[first + 1];
+        const uint8_t *to = map.before[last];
+        for (int k = 1; k <= 4; ++k) {
+            const int whole = to[k - 1] - from[k - 1];
+            if (whole > 0)
+                classes[k] = addQuarters(classes[k], whole);
+        }
     }
     if (last > first && covered.LastHours != 0)
-        classes[slotClass(gridCodes, planned[last], last)] += covered.LastHours;
+        classes[map.classOf[last]] += covered.LastHours;
 }
 
 TClassHours toClassHours(const long double classes[5])
@@ -367,18 +394,17 @@ TClassHours toClassHours(const long double classes[5])
 // less the hours worked in gaps of the plan, which the work total leaves out
 // as well (so with `BTimeFlg` the planned breaks too).
 TClassHours slotClassHours(const TBasicInf &settings, const ParsedGrid &grid, const TSlotCodes &planned,
-    const WorkSpan &span, const TCoveredSlotHours &covered)
+    const ClassMap &map, const WorkSpan &span, const TCoveredSlotHours &covered)
 {
     long double classes[5] = {0, 0, 0, 0, 0};
-    sumSlotClasses(grid, planned, covered, classes);
+    sumSlotClasses(grid, map, covered, classes);
     if (grid.present && span.any()) {
-        const int *gridCodes = grid.codes.data();
         const int from = std::max(span.first, covered.First);
         const int to = std::min(span.last, covered.Last);
         forEachGap(settings.BTimeFlg, planned, span, from, to, [&](int i) {
             const long double h = covered.at(i);
             if (h > 0)
-                classes[slotClass(gridCodes, planned[i], i)] -= h;
+                classes[map.classOf[i]] -= h;
         });
     }
     // Hours of no class count nowhere.
@@ -471,7 +497,7 @@ struct SegmentSplit
 };
 
 // Class split of the four-punch mode.
-SegmentSplit splitActualSegments(const TBasicInf &settings, const ParsedGrid &grid, const TSlotCodes &planned,
+SegmentSplit splitActualSegments(const TBasicInf &settings, const ParsedGrid &grid, const ClassMap &map,
     long double start, long double end, const long double breakOut[3], const long double breakLength[3])
 {
     long double classes[5] = {0, 0, 0, 0, 0};
@@ -484,7 +510,7 @@ SegmentSplit splitActualSegments(const TBasicInf &settings, const ParsedGrid &gr
                 continue;
             TCoveredSlotHours covered;
             TimeRangeToCoveredSlotHours(settings.Starttime, times[i], times[i + 1], covered);
-            sumSlotClasses(grid, planned, covered, classes);
+            sumSlotClasses(grid, map, covered, classes);
         }
     }
     SegmentSplit split;
@@ -513,16 +539,79 @@ SegmentSplit splitActualSegments(const TBasicInf &settings, const ParsedGrid &gr
     return split;
 }
 
-} // namespace
+// A plan's codes with what the day's computation works out from them alone:
+// the planned work span without and with `BTimeFlg`, and the class map under
+// the time grid it was last used with.
+struct ParsedPlan
+{
+    bool used = false;
+    bool byText = false; // read from text, rather than handed in as codes
+    QString text;
+    TSlotCodes codes {};
+    WorkSpan spans[2];
+    ClassMap map;
+};
 
-namespace {
+// Days are worked one employee or one shift after another, so the same few
+// plans come again and again: each is read once and kept while it keeps
+// coming. The text or the codes themselves are the key, so no change to a
+// plan can leave stale results behind.
+struct PlanCache
+{
+    static constexpr int kept = 4;
+    ParsedPlan plans[kept];
+    int nextToReplace = 0;
 
-// The day's computation. spans holds the planned work span of the codes
-// without and with `BTimeFlg`, worked out by the caller; null to work it
-// out here when it is needed.
-bool calcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, bool hasPlannedSlots,
-    const WorkSpan *spans, long double plannedStart, long double plannedEnd, const TPunches &punches,
-    TActualTimes &result)
+    ParsedPlan &replace()
+    {
+        ParsedPlan &p = plans[nextToReplace];
+        nextToReplace = (nextToReplace + 1) % kept;
+        p.used = true;
+        p.map.gridStamp = 0;
+        return p;
+    }
+    static void workOut(ParsedPlan &p)
+    {
+        p.spans[0] = slotWorkSpan(false, p.codes, true);
+        p.spans[1] = slotWorkSpan(true, p.codes, true);
+    }
+    ParsedPlan &of(const QString &text)
+    {
+        for (ParsedPlan &p : plans) {
+            if (p.byText && p.text.size() == text.size() && (p.text.constData() == text.constData() || p.text == text))
+                return p;
+        }
+        ParsedPlan &p = replace();
+        p.byText = true;
+        p.text = text;
+        readSlotCodes(text, p.codes);
+        workOut(p);
+        return p;
+    }
+    ParsedPlan &of(const TSlotCodes &codes)
+    {
+        for (ParsedPlan &p : plans) {
+            if (p.used && std::memcmp(p.codes.data(), codes.data(), sizeof codes) == 0)
+                return p;
+        }
+        ParsedPlan &p = replace();
+        p.byText = false;
+        p.text = QString();
+        p.codes = codes;
+        workOut(p);
+        return p;
+    }
+};
+
+PlanCache &planCache()
+{
+    static thread_local PlanCache cache;
+    return cache;
+}
+
+// The day's computation on a kept plan.
+bool calcActualWorkTimes(const TBasicInf &settings, ParsedPlan &plan, bool hasPlannedSlots, long double plannedStart,
+    long double plannedEnd, const TPunches &punches, TActualTimes &result)
 {
     // Every field +0 (all bits clear); assigning a fresh record chains each
     // field's store and load through memory instead.
@@ -546,6 +635,10 @@ bool calcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, b
         return true;
 
     const ParsedGrid &grid = timeGrid(settings);
+    if (grid.present && plan.map.gridStamp != grid.stamp)
+        buildClassMap(grid, plan.codes, plan.map);
+    const ClassMap &map = plan.map;
+    const TSlotCodes &planned = plan.codes;
 
     if (settings.yondakoku) {
         const QString *outs[3] = {&punches.Break1Out, &punches.Break2Out, &punches.Break3Out};
@@ -563,7 +656,7 @@ bool calcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, b
         result.Break2 = breakLength[1];
         result.Break3 = breakLength[2];
         const SegmentSplit split
-            = splitActualSegments(settings, grid, planned, result.Start, result.End, breakOut, breakLength);
+            = splitActualSegments(settings, grid, map, result.Start, result.End, breakOut, breakLength);
         result.Class1 = split.classes.Class1;
         result.Class2 = split.classes.Class2;
         result.Class3 = split.classes.Class3;
@@ -578,14 +671,10 @@ bool calcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, b
         TimeRangeToCoveredSlotHours(s, result.Start, result.End, covered);
         // A day without a plan has no planned work to look for.
         static const WorkSpan noSpan {};
-        WorkSpan computed;
-        const WorkSpan *known = spans ? &spans[settings.BTimeFlg ? 1 : 0] : nullptr;
-        if (hasPlannedSlots && !known)
-            computed = slotWorkSpan(settings.BTimeFlg, planned);
-        const WorkSpan &span = !hasPlannedSlots ? noSpan : (known ? *known : computed);
+        const WorkSpan &span = hasPlannedSlots ? plan.spans[settings.BTimeFlg ? 1 : 0] : noSpan;
         result.BreakTotal = slotBreakHours(settings, planned, span, covered);
         result.WorkTotal = RoundDigits(16, result.End - result.Start - result.BreakTotal);
-        const TClassHours classes = slotClassHours(settings, grid, planned, span, covered);
+        const TClassHours classes = slotClassHours(settings, grid, planned, map, span, covered);
         result.Class1 = classes.Class1;
         result.Class2 = classes.Class2;
         result.Class3 = classes.Class3;
@@ -602,44 +691,15 @@ bool calcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, b
 bool CalcActualWorkTimes(const TBasicInf &settings, const TSlotCodes &planned, bool hasPlannedSlots,
     long double plannedStart, long double plannedEnd, const TPunches &punches, TActualTimes &result)
 {
-    return calcActualWorkTimes(settings, planned, hasPlannedSlots, nullptr, plannedStart, plannedEnd, punches, result);
+    return calcActualWorkTimes(
+        settings, planCache().of(planned), hasPlannedSlots, plannedStart, plannedEnd, punches, result);
 }
 
 bool CalcActualWorkTimes(const TBasicInf &settings, const QString &plannedSlots, long double plannedStart,
     long double plannedEnd, const TPunches &punches, TActualTimes &result)
 {
-    // Days are worked one employee or one shift after another, so the same
-    // few planned slot texts come again and again: each is parsed once, with
-    // its work spans, and kept while it keeps coming. The text itself is the
-    // key, so no change to it can leave stale codes behind.
-    struct ParsedPlan
-    {
-        QString text;
-        TSlotCodes codes {};
-        WorkSpan spans[2];
-    };
-    constexpr int kept = 4;
-    static thread_local ParsedPlan cache[kept];
-    static thread_local int nextToReplace = 0;
-    const ParsedPlan *plan = nullptr;
-    for (const ParsedPlan &p : cache) {
-        if (p.text.size() == plannedSlots.size()
-            && (p.text.constData() == plannedSlots.constData() || p.text == plannedSlots)) {
-            plan = &p;
-            break;
-        }
-    }
-    if (!plan) {
-        ParsedPlan &p = cache[nextToReplace];
-        nextToReplace = (nextToReplace + 1) % kept;
-        p.text = plannedSlots;
-        readSlotCodes(plannedSlots, p.codes);
-        p.spans[0] = slotWorkSpan(false, p.codes, true);
-        p.spans[1] = slotWorkSpan(true, p.codes, true);
-        plan = &p;
-    }
     return calcActualWorkTimes(
-        settings, plan->codes, !plannedSlots.isEmpty(), plan->spans, plannedStart, plannedEnd, punches, result);
+        settings, planCache().of(plannedSlots), !plannedSlots.isEmpty(), plannedStart, plannedEnd, punches, result);
 }
 
 bool CalcActualWorkTimes(const TBasicInf &settings, bool holiday, const QString &plannedSlots, long double plannedStart,
