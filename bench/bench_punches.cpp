@@ -109,10 +109,12 @@ std::vector<std::vector<sqlite3_value *>> writtenValues(const QString &runFile, 
 }
 
 // The same reads and writes in plain SQLite: read every pending row with the
-// same columns, then per row read the plan and the pay rates (the same
-// columns again), write the same columns of scheSpec with the values the run
-// wrote and clear the mark.
-double plainSqlite(const QString &file, const QString &runFile, int &rows)
+// same columns, its day's plan and the pay rates valid on its day, then per
+// row write the same columns of scheSpec with the values the run wrote and
+// clear the mark. With perRowReads, the plan and the pay rates are read by a
+// query each per row instead, as the run used to read them (the baseline
+// of earlier figures).
+double plainSqlite(const QString &file, const QString &runFile, int &rows, bool perRowReads)
 {
     sqlite3 *db = openPlainCopy(file);
     auto prepare = [&](const std::string &sql) {
@@ -135,16 +137,28 @@ double plainSqlite(const QString &file, const QString &runFile, int &rows)
             from = to + 2;
         }
     }
-    const char *const pendingSql
-        = "SELECT A.*, B.Holiday FROM scheCard A LEFT JOIN Calendar B ON(A.Date=B.Date) WHERE flgSpec=true";
+    const char *const pendingSql = perRowReads
+        ? "SELECT A.*, B.Holiday FROM scheCard A LEFT JOIN Calendar B ON(A.Date=B.Date) WHERE flgSpec=true"
+        : "SELECT A.*, B.Holiday, S.Code AS PlanCode, S.StartTime AS PlanStart, S.EndTime AS PlanEnd, "
+          "S.worksch AS PlanSlots, S.Shift AS PlanShift, S.TotalTime AS PlanTotal, S.Note AS PlanNote, "
+          "E.Code AS PayCode, E.Adjustme, E.ComExp, E.Adjustme2, E.Hourpay1, E.Hourpay2, E.Hourpay3, E.Hourpay4, "
+          "E.Dailywag, E.Hourpay11, E.Hourpay22, E.Hourpay33, E.Hourpay44, E.Dailywag2 "
+          "FROM scheCard A LEFT JOIN Calendar B ON(A.Date=B.Date) "
+          "LEFT JOIN scheSpec S ON(S.Date=A.Date AND S.Code=A.Code) "
+          "LEFT JOIN Employee2 E ON(E.Code=A.Code AND E.Payday IN ("
+          "SELECT MAX(F.Payday) FROM Employee2 F WHERE F.Payday<=A.Date AND F.Code=A.Code)) "
+          "WHERE A.flgSpec=true";
+    // The columns of the joined form after the time-card row and the holiday.
+    constexpr int planColumns = 7, payColumns = 14;
     const auto written = writtenValues(runFile, db, pendingSql);
     QElapsedTimer timer;
     timer.start();
     checkSqlite(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
     sqlite3_stmt *pending = prepare(pendingSql);
-    sqlite3_stmt *plan
-        = prepare("SELECT StartTime, EndTime, worksch, Shift, TotalTime, Note FROM scheSpec WHERE Date=?1 AND Code=?2");
-    sqlite3_stmt *pay = prepare("SELECT Adjustme, ComExp, Adjustme2, Hourpay1, Hourpay2, Hourpay3, Hourpay4, Dailywag, "
+    sqlite3_stmt *plan = !perRowReads
+        ? nullptr
+        : prepare("SELECT StartTime, EndTime, worksch, Shift, TotalTime, Note FROM scheSpec WHERE Date=?1 AND Code=?2");
+    sqlite3_stmt *pay = !perRowReads ? nullptr : prepare("SELECT Adjustme, ComExp, Adjustme2, Hourpay1, Hourpay2, Hourpay3, Hourpay4, Dailywag, "
                                 "Hourpay11, Hourpay22, Hourpay33, Hourpay44, Dailywag2 FROM Employee2 WHERE Code=?1 "
                                 "AND Payday IN (SELECT MAX(Payday) FROM Employee2 WHERE Payday<=?2 AND Code=?1)");
     sqlite3_stmt *update = prepare("UPDATE scheSpec SET " + sets + " WHERE Date=?1 AND Code=?2");
@@ -156,12 +170,14 @@ double plainSqlite(const QString &file, const QString &runFile, int &rows)
     {
         std::string date, code, vacation, punches[8];
         bool holiday;
+        bool planned = false;
     };
     std::vector<Row> all;
     const int columns = sqlite3_column_count(pending);
+    const int holidayColumn = perRowReads ? columns - 1 : columns - 1 - planColumns - payColumns;
     std::vector<int> punchColumns;
     int vacationColumn = -1;
-    for (int c = 0; c < columns; ++c) {
+    for (int c = 0; c < holidayColumn; ++c) {
         const std::string name = sqlite3_column_name(pending, c);
         if (name == "Vacation")
             vacationColumn = c;
@@ -174,9 +190,22 @@ double plainSqlite(const QString &file, const QString &runFile, int &rows)
     };
     while (sqlite3_step(pending) == SQLITE_ROW) {
         Row r {text(pending, 0), text(pending, 1), text(pending, vacationColumn), {},
-            sqlite3_column_int(pending, columns - 1) != 0};
+            sqlite3_column_int(pending, holidayColumn) != 0};
         for (size_t i = 0; i < punchColumns.size() && i < 8; ++i)
             r.punches[i] = text(pending, punchColumns[i]);
+        if (!perRowReads) {
+            const int plan = holidayColumn + 1, pay = plan + planColumns;
+            r.planned = sqlite3_column_type(pending, plan) != SQLITE_NULL;
+            static_cast<void>(sqlite3_column_double(pending, plan + 1));
+            static_cast<void>(sqlite3_column_double(pending, plan + 2));
+            static_cast<void>(sqlite3_column_blob(pending, plan + 3));
+            static_cast<void>(sqlite3_column_text(pending, plan + 4));
+            static_cast<void>(sqlite3_column_double(pending, plan + 5));
+            static_cast<void>(sqlite3_column_text(pending, plan + 6));
+            if (sqlite3_column_type(pending, pay) != SQLITE_NULL)
+                for (int c = 1; c < payColumns; ++c)
+                    static_cast<void>(sqlite3_column_double(pending, pay + c));
+        }
         all.push_back(std::move(r));
     }
     sqlite3_finalize(pending);
@@ -190,22 +219,25 @@ double plainSqlite(const QString &file, const QString &runFile, int &rows)
             sqlite3_bind_text(s, 1, r.date.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(s, 2, r.code.c_str(), -1, SQLITE_TRANSIENT);
         };
-        bindKey(plan);
-        const bool exists = sqlite3_step(plan) == SQLITE_ROW;
-        if (exists) {
-            static_cast<void>(sqlite3_column_double(plan, 0));
-            static_cast<void>(sqlite3_column_double(plan, 1));
-            static_cast<void>(sqlite3_column_blob(plan, 2));
-            static_cast<void>(sqlite3_column_text(plan, 3));
-            static_cast<void>(sqlite3_column_double(plan, 4));
-            static_cast<void>(sqlite3_column_text(plan, 5));
+        bool exists = r.planned;
+        if (perRowReads) {
+            bindKey(plan);
+            exists = sqlite3_step(plan) == SQLITE_ROW;
+            if (exists) {
+                static_cast<void>(sqlite3_column_double(plan, 0));
+                static_cast<void>(sqlite3_column_double(plan, 1));
+                static_cast<void>(sqlite3_column_blob(plan, 2));
+                static_cast<void>(sqlite3_column_text(plan, 3));
+                static_cast<void>(sqlite3_column_double(plan, 4));
+                static_cast<void>(sqlite3_column_text(plan, 5));
+            }
+            sqlite3_reset(plan);
+            bindKey(pay);
+            if (sqlite3_step(pay) == SQLITE_ROW)
+                for (int c = 0; c < 13; ++c)
+                    static_cast<void>(sqlite3_column_double(pay, c));
+            sqlite3_reset(pay);
         }
-        sqlite3_reset(plan);
-        bindKey(pay);
-        if (sqlite3_step(pay) == SQLITE_ROW)
-            for (int c = 0; c < 13; ++c)
-                static_cast<void>(sqlite3_column_double(pay, c));
-        sqlite3_reset(pay);
         sqlite3_stmt *w = exists ? update : insert;
         bindKey(w);
         for (int c = 0; c < writtenCount; ++c)
@@ -302,6 +334,8 @@ int main(int argc, char **argv)
 
     // The baseline works on a copy taken before the runs.
     const QString copy = copyBenchShop(bench.home, {dm1->tbTables, dm1->tbSftSpec, dm1->tbTimeCard});
+    const QString earlierCopy = bench.home.filePath(QStringLiteral("plain-per-row.db"));
+    QFile::copy(copy, earlierCopy);
 
     DbQuery count(dm1->dbDatabase1);
     count.setSqlText(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1"));
@@ -324,14 +358,20 @@ int main(int argc, char **argv)
     const Results results = readResults(folder + QStringLiteral("/zavurad.db"));
 
     int plainRows = 0;
-    const double plain = plainSqlite(copy, folder + QStringLiteral("/zavurad.db"), plainRows);
+    const double plain = plainSqlite(copy, folder + QStringLiteral("/zavurad.db"), plainRows, false);
     const Results plainResults = readResults(copy);
+    int earlierRows = 0;
+    const double earlier = plainSqlite(earlierCopy, folder + QStringLiteral("/zavurad.db"), earlierRows, true);
+    const Results earlierResults = readResults(earlierCopy);
     std::printf("ApplyPendingPunches: %d rows in %.3f s = %.0f rows/s\n", rows, seconds, rows / seconds);
     std::printf("plain SQLite, same reads and writes: %d rows in %.3f s = %.0f rows/s (ratio %.1fx)\n", plainRows,
         plain, plainRows / plain, seconds / plain);
+    std::printf("plain SQLite with a plan and a pay query per row, as the run read them before: %d rows in %.3f s "
+                "(ratio %.1fx)\n",
+        earlierRows, earlier, seconds / earlier);
     std::printf("results: %d rows (checksum %.2f, results hash %016llx)\n", results.rows,
         static_cast<double>(results.checksum), static_cast<unsigned long long>(results.hash));
-    if (plainResults.hash != results.hash) {
+    if (plainResults.hash != results.hash || earlierResults.hash != results.hash) {
         std::fprintf(stderr, "plain SQLite left other tables (results hash %016llx)\n",
             static_cast<unsigned long long>(plainResults.hash));
         return 1;

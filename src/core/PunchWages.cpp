@@ -24,7 +24,10 @@
 
 namespace {
 
-// One pending time-card row, read completely before anything is written.
+// One pending time-card row with its planned row and the pay rates valid
+// on its day, read completely before anything is written. A row writes only
+// its own day's planned row, so what is read for one row never changes
+// before its turn.
 struct PendingPunch
 {
     QVariant date; // as read, so it binds back exactly
@@ -33,6 +36,13 @@ struct PendingPunch
     TPunches punches;
     bool holiday = false;
     bool blank = false; // no leave, punch or reason: nothing to keep once applied
+    bool planned = false; // a planned row of the day exists
+    bool hasContent = false; // it holds a shift, planned hours or a note
+    long double plannedStart = 0;
+    long double plannedEnd = 0;
+    QByteArray plannedSlots; // the slot column's bytes, the codes; empty for none
+    bool paid = false; // a wage row is valid on the day
+    TPayRates rates;
 };
 
 QVariant hoursOrNull(long double hours)
@@ -49,9 +59,9 @@ void bindInOrder(DbQuery &q, std::initializer_list<QVariant> values)
 }
 
 // Four decimals, as the money columns are read.
-long double money(const DbDataSet &row, int field)
+long double money(const DbField *field)
 {
-    return RoundDigits(4, row.field(field)->asFloat());
+    return RoundDigits(4, field->asFloat());
 }
 
 void progressLabel(const QString &text)
@@ -79,25 +89,6 @@ void progressPosition(int position)
 const char *const actualFields[] = {"KBreakTime", "KTotalTime", "KBreak1", "KBreak2", "KBreak3", "G1", "G2", "G3", "G4",
     "KAllo1Time", "KAllo2Time", "KAllo3Time", "KAllo4Time", "KJikyu", "KNikyu", "KPay", "KComExp", "KAdjust", "KWages"};
 
-// The columns of the planned row and of the pay rates, in the order the
-// statements below select them.
-enum PlannedColumn { PlannedStart, PlannedEnd, PlannedSlots, PlannedShift, PlannedTotal, PlannedNote };
-enum PayColumn {
-    PayAdjust,
-    PayComExp,
-    PayAdjust2,
-    PayHour1,
-    PayHour2,
-    PayHour3,
-    PayHour4,
-    PayDaily,
-    PayHour11,
-    PayHour22,
-    PayHour33,
-    PayHour44,
-    PayDaily2
-};
-
 // The statements of one run, each prepared once and reopened per row. Their
 // parameters are positional ("?"), bound in order: the run binds some
 // thirty values a row, and finding each by its name cost more than the
@@ -107,8 +98,6 @@ struct RunStatements
 {
     explicit RunStatements(DbDatabase *db)
         : pending(db),
-          planned(db),
-          pay(db),
           update(db),
           insert(db),
           clearActual(db),
@@ -116,23 +105,23 @@ struct RunStatements
           unmark(db),
           removeCard(db)
     {
-        pending.add(QStringLiteral("SELECT A.*, B.Holiday FROM scheCard A"));
+        // Each pending row comes with its day's planned row and the wage
+        // row valid on its day (the latest on or before it): one statement
+        // rather than two more a row. Both are found by their keys, so
+        // neither join repeats a row.
+        pending.add(QStringLiteral("SELECT A.*, B.Holiday,"));
+        pending.add(QStringLiteral(" S.Code AS PlanCode, S.StartTime AS PlanStart, S.EndTime AS PlanEnd,"));
+        pending.add(QStringLiteral(" S.worksch AS PlanSlots, S.Shift AS PlanShift, S.TotalTime AS PlanTotal,"));
+        pending.add(QStringLiteral(" S.Note AS PlanNote,"));
+        pending.add(QStringLiteral(" E.Code AS PayCode, E.Adjustme, E.ComExp, E.Adjustme2,"));
+        pending.add(QStringLiteral(" E.Hourpay1, E.Hourpay2, E.Hourpay3, E.Hourpay4, E.Dailywag,"));
+        pending.add(QStringLiteral(" E.Hourpay11, E.Hourpay22, E.Hourpay33, E.Hourpay44, E.Dailywag2"));
+        pending.add(QStringLiteral("FROM scheCard A"));
         pending.add(QStringLiteral(" LEFT JOIN Calendar B ON(A.Date=B.Date)"));
-        pending.add(QStringLiteral("WHERE flgSpec=true"));
-
-        planned.add(QStringLiteral("SELECT StartTime, EndTime, worksch, Shift, TotalTime, Note"));
-        planned.add(QStringLiteral("FROM scheSpec WHERE Date=? AND Code=?"));
-
-        // Named parameters, bound by position: Code (both places), Payday.
-        pay.add(QStringLiteral("SELECT Adjustme, ComExp, Adjustme2,"));
-        pay.add(QStringLiteral("Hourpay1, Hourpay2, Hourpay3, Hourpay4, Dailywag,"));
-        pay.add(QStringLiteral("Hourpay11, Hourpay22, Hourpay33, Hourpay44, Dailywag2"));
-        pay.add(QStringLiteral("FROM Employee2"));
-        pay.add(QStringLiteral("WHERE Code=:Code "));
-        pay.add(QStringLiteral(" AND Payday IN ("));
-        pay.add(QStringLiteral(" SELECT MAX(Payday)"));
-        pay.add(QStringLiteral(" FROM Employee2"));
-        pay.add(QStringLiteral(" WHERE Payday<=:Payday AND Code=:Code)"));
+        pending.add(QStringLiteral(" LEFT JOIN scheSpec S ON(S.Date=A.Date AND S.Code=A.Code)"));
+        pending.add(QStringLiteral(" LEFT JOIN Employee2 E ON(E.Code=A.Code AND E.Payday IN ("));
+        pending.add(QStringLiteral("  SELECT MAX(F.Payday) FROM Employee2 F WHERE F.Payday<=A.Date AND F.Code=A.Code))"));
+        pending.add(QStringLiteral("WHERE A.flgSpec=true"));
 
         // The written columns, bound in this order by applyOne, then Date and
         // Code.
@@ -175,7 +164,7 @@ struct RunStatements
         + fieldList() + QStringList {QStringLiteral("LastTime")};
     }
 
-    DbQuery pending, planned, pay, update, insert, clearActual, remove, unmark, removeCard;
+    DbQuery pending, update, insert, clearActual, remove, unmark, removeCard;
 };
 
 std::vector<PendingPunch> readPending(DbQuery &pending)
@@ -189,7 +178,14 @@ std::vector<PendingPunch> readPending(DbQuery &pending)
     const DbField *date = field("Date"), *code = field("Code"), *vacation = field("Vacation"), *in = field("KSTime"),
                   *out = field("KETime"), *break1Out = field("KTime0"), *break1Back = field("KTime1"),
                   *break2Out = field("KTime2"), *break2Back = field("KTime3"), *break3Out = field("KTime4"),
-                  *break3Back = field("KTime5"), *holiday = field("Holiday"), *reason = field("Reason");
+                  *break3Back = field("KTime5"), *holiday = field("Holiday"), *reason = field("Reason"),
+                  *planCode = field("PlanCode"), *planStart = field("PlanStart"), *planEnd = field("PlanEnd"),
+                  *planSlots = field("PlanSlots"), *planShift = field("PlanShift"), *planTotal = field("PlanTotal"),
+                  *planNote = field("PlanNote"), *payCode = field("PayCode"), *adjust = field("Adjustme"),
+                  *comExp = field("ComExp"), *adjust2 = field("Adjustme2"), *hour1 = field("Hourpay1"),
+                  *hour2 = field("Hourpay2"), *hour3 = field("Hourpay3"), *hour4 = field("Hourpay4"),
+                  *daily = field("Dailywag"), *hour11 = field("Hourpay11"), *hour22 = field("Hourpay22"),
+                  *hour33 = field("Hourpay33"), *hour44 = field("Hourpay44"), *daily2 = field("Dailywag2");
     for (pending.first(); !pending.eof(); pending.next()) {
         PendingPunch p;
         p.date = date->value();
@@ -209,6 +205,31 @@ std::vector<PendingPunch> readPending(DbQuery &pending)
             {&p.punches.InPunch, &p.punches.OutPunch, &p.punches.Break1Out, &p.punches.Break1Back, &p.punches.Break2Out,
                 &p.punches.Break2Back, &p.punches.Break3Out, &p.punches.Break3Back})
             p.blank = p.blank && text->trimmed().isEmpty();
+        p.planned = !planCode->isNull();
+        if (p.planned) {
+            p.plannedStart = planStart->asFloat();
+            p.plannedEnd = planEnd->asFloat();
+            p.plannedSlots = planSlots->asBytes();
+            p.hasContent = !planShift->asString().isEmpty() || planTotal->asFloat() > 0
+                || !planNote->asString().isEmpty();
+        }
+        p.paid = !payCode->isNull();
+        if (p.paid) {
+            TPayRates &r = p.rates;
+            r.H1 = money(hour1);
+            r.H2 = money(hour2);
+            r.H3 = money(hour3);
+            r.H4 = money(hour4);
+            r.D = money(daily);
+            r.T = money(comExp);
+            r.A = money(adjust);
+            r.G1 = money(hour11);
+            r.G2 = money(hour22);
+            r.G3 = money(hour33);
+            r.G4 = money(hour44);
+            r.D2 = money(daily2);
+            r.A2 = money(adjust2);
+        }
         rows.push_back(std::move(p));
     }
     pending.close();
@@ -247,55 +268,23 @@ bool applyOne(RunStatements &s, const PendingPunch &p, const QVariant &now)
 {
     if (!readablePunches(p.punches))
         return false;
-    bindInOrder(s.planned, {p.date, p.code});
-    s.planned.open();
-    const bool exists = !s.planned.isEmpty();
-    long double plannedStart = 0, plannedEnd = 0;
+    const bool exists = p.planned;
+    const bool hasContent = p.hasContent;
     // The slot column's bytes are the codes; a NULL column is no plan.
-    TSlotCodes plannedCodes {};
-    bool hasPlannedSlots = false;
-    bool hasContent = false;
-    if (exists) {
-        plannedStart = s.planned.field(PlannedStart)->asFloat();
-        plannedEnd = s.planned.field(PlannedEnd)->asFloat();
-        const QByteArray slotBytes = s.planned.field(PlannedSlots)->asBytes();
-        hasPlannedSlots = !slotBytes.isEmpty();
-        plannedCodes = slotCodesFromBytes(slotBytes);
-        hasContent = !s.planned.field(PlannedShift)->asString().isEmpty()
-            || s.planned.field(PlannedTotal)->asFloat() > 0 || !s.planned.field(PlannedNote)->asString().isEmpty();
-    }
-    s.planned.close();
+    const bool hasPlannedSlots = !p.plannedSlots.isEmpty();
+    const TSlotCodes plannedCodes = slotCodesFromBytes(p.plannedSlots);
 
     TActualTimes actual;
     if (!CalcActualWorkTimes(
-            CurrentBasicInf, plannedCodes, hasPlannedSlots, plannedStart, plannedEnd, p.punches, actual))
+            CurrentBasicInf, plannedCodes, hasPlannedSlots, p.plannedStart, p.plannedEnd, p.punches, actual))
         return false;
 
     TDayWage wage;
-    if (actual.WorkTotal > 0) {
-        bindInOrder(s.pay, {p.code, p.date});
-        s.pay.open();
-        if (!s.pay.isEmpty()) {
-            TPayRates r;
-            r.H1 = money(s.pay, PayHour1);
-            r.H2 = money(s.pay, PayHour2);
-            r.H3 = money(s.pay, PayHour3);
-            r.H4 = money(s.pay, PayHour4);
-            r.D = money(s.pay, PayDaily);
-            r.T = money(s.pay, PayComExp);
-            r.A = money(s.pay, PayAdjust);
-            r.G1 = money(s.pay, PayHour11);
-            r.G2 = money(s.pay, PayHour22);
-            r.G3 = money(s.pay, PayHour33);
-            r.G4 = money(s.pay, PayHour44);
-            r.D2 = money(s.pay, PayDaily2);
-            r.A2 = money(s.pay, PayAdjust2);
-            TDayWage computed;
-            CalcDayWage(
-                CurrentBasicInf, p.holiday, actual.Class1, actual.Class2, actual.Class3, actual.Class4, r, computed);
-            wage = computed;
-        }
-        s.pay.close();
+    if (actual.WorkTotal > 0 && p.paid) {
+        TDayWage computed;
+        CalcDayWage(
+            CurrentBasicInf, p.holiday, actual.Class1, actual.Class2, actual.Class3, actual.Class4, p.rates, computed);
+        wage = computed;
     }
 
     if (!p.vacation.isEmpty() || actual.WorkTotal > 0) {
