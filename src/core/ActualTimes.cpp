@@ -103,6 +103,11 @@ Q_ALWAYS_INLINE long double roundWorkTime(int type, int unitMinutes, long double
 // quotient of the minutes rounded the same way, and the step count times the
 // step (or over 100) is the very product rounding computes. Other punches,
 // and times of 0 or less, are rounded from their value.
+//
+// The type and the unit are picked from tables rather than by branches: days
+// of differing settings follow one another where the rounding rules of
+// several shops are worked, and every wrong guess of a branch costs more
+// than the arithmetic.
 long double roundClockPunch(int type, int unitMinutes, long double hours, int wholeHours, int minutes)
 {
     if (minutes < 0 || minutes > 59 || hours <= 0)
@@ -110,29 +115,24 @@ long double roundClockPunch(int type, int unitMinutes, long double hours, int wh
     const long double whole = wholeHours;
     if (type < 0 || type > 2)
         return whole;
+    // a / b rounded down, up or half up (a >= 0, b > 0): the quotient, one
+    // more with any remainder, one more with a remainder of half b or more.
     auto steps = [type](int a, int b) {
-        switch (type) {
-        case 0:
-            return a / b;
-        case 1:
-            return (a + b - 1) / b;
-        default:
-            return (2 * a + b) / (2 * b);
-        }
+        const int q = a / b;
+        const int r = a % b;
+        const int rounded[3] = {q, q + (r != 0), q + (2 * r >= b)};
+        return rounded[type];
     };
-    switch (unitMinutes) {
-    case 1:
+    if (unitMinutes == 1)
         return whole + static_cast<long double>(steps(5 * minutes, 3)) / 100;
-    case 5:
-    case 6:
-    case 10:
-    case 15:
-    case 30:
-    case 60:
-        return whole + static_cast<long double>(steps(minutes, unitMinutes)) * unitHours(unitMinutes);
-    default:
+    // The units that round on steps, with their steps in hours.
+    static constexpr long double stepOfUnit[61] = {0, 0, 0, 0, 0, 5 / 60.0L, 6 / 60.0L, 0, 0, 0, 10 / 60.0L, 0, 0, 0,
+        0, 15 / 60.0L, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 30 / 60.0L, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 60 / 60.0L};
+    const long double step = unitMinutes > 1 && unitMinutes <= 60 ? stepOfUnit[unitMinutes] : 0;
+    if (step == 0)
         return whole;
-    }
+    return whole + static_cast<long double>(steps(minutes, unitMinutes)) * step;
 }
 
 long double snapToPlanned(int windowMinutes, int mode, long double planned, long double punch)
