@@ -294,7 +294,9 @@ TEST(NumberPaths, ClockPunchesAsTheirValuesRound)
 }
 
 // The class hours of a plain day are summed class by class in slot order,
-// as a walk over the full slot array adds them.
+// as a walk over the full slot array adds them; the plan handed in as text or
+// as codes, and each plan worked under two time grids in turn, so that what
+// is kept of a plan never outlives its grid.
 TEST(NumberPaths, ClassHoursAsTheSlotWalkAddsThem)
 {
     std::mt19937_64 random(11);
@@ -304,18 +306,23 @@ TEST(NumberPaths, ClassHoursAsTheSlotWalkAddsThem)
     settings.OutTime = 1;
     settings.KRound1 = 2;
     settings.KRound2 = 2;
-    for (int n = 0; n < 3000; ++n) {
+    // Runs of one class, as time grids have them.
+    auto drawGrid = [&] {
         TSlotCodes grid {};
-        TSlotCodes plan {};
-        // Runs of one class, as time grids have them, and forced classes.
         int k = static_cast<int>(random() % 5);
         for (int i = 0; i < SlotCount; ++i) {
             if (random() % 12 == 0)
                 k = static_cast<int>(random() % 6);
             grid[i] = k;
-            plan[i] = random() % 10 == 0 ? 81 + static_cast<int>(random() % 4) : 1;
         }
-        settings.worksch = slotCodesToSlotList(grid);
+        return grid;
+    };
+    for (int n = 0; n < 3000; ++n) {
+        const TSlotCodes grids[2] = {drawGrid(), drawGrid()};
+        // Work with forced classes now and then.
+        TSlotCodes plan {};
+        for (int i = 0; i < SlotCount; ++i)
+            plan[i] = random() % 10 == 0 ? 81 + static_cast<int>(random() % 4) : 1;
         const int in = 8 * 60 + static_cast<int>(random() % (16 * 60));
         const int out = in + 1 + static_cast<int>(random() % (12 * 60));
         auto clock = [](int minutes) {
@@ -324,22 +331,31 @@ TEST(NumberPaths, ClassHoursAsTheSlotWalkAddsThem)
         TPunches punches;
         punches.InPunch = clock(in);
         punches.OutPunch = clock(out);
-        TActualTimes r;
-        ASSERT_TRUE(CalcActualWorkTimes(settings, slotCodesToSlotList(plan), 0, 0, punches, r));
-        TSlotHours hours;
-        long double classes[5] = {0, 0, 0, 0, 0};
-        if (TimeRangeToSlotHourValues(settings.Starttime, r.Start, r.End, hours)) {
-            for (int i = 0; i < SlotCount; ++i) {
-                const int c = plan[i] >= 81 ? plan[i] - 80 : (grid[i] >= 1 && grid[i] <= 4 ? grid[i] : 0);
-                if (hours[i] != 0)
-                    classes[c] += hours[i];
+        for (int round = 0; round < 4; ++round) {
+            const TSlotCodes &grid = grids[round % 2];
+            settings.worksch = slotCodesToSlotList(grid);
+            TActualTimes r;
+            ASSERT_TRUE(CalcActualWorkTimes(settings, slotCodesToSlotList(plan), 0, 0, punches, r));
+            TActualTimes byCodes;
+            ASSERT_TRUE(CalcActualWorkTimes(settings, plan, true, 0, 0, punches, byCodes));
+            TSlotHours hours;
+            long double classes[5] = {0, 0, 0, 0, 0};
+            if (TimeRangeToSlotHourValues(settings.Starttime, r.Start, r.End, hours)) {
+                for (int i = 0; i < SlotCount; ++i) {
+                    const int c = plan[i] >= 81 ? plan[i] - 80 : (grid[i] >= 1 && grid[i] <= 4 ? grid[i] : 0);
+                    if (hours[i] != 0)
+                        classes[c] += hours[i];
+                }
+            }
+            const long double got[] = {0, r.Class1, r.Class2, r.Class3, r.Class4};
+            const long double gotByCodes[] = {0, byCodes.Class1, byCodes.Class2, byCodes.Class3, byCodes.Class4};
+            for (int c = 1; c <= 4; ++c) {
+                ASSERT_TRUE(sameBits(got[c], classes[c]))
+                    << punches.InPunch.toStdString() << "-" << punches.OutPunch.toStdString() << " class " << c << " "
+                    << show(got[c]) << " " << show(classes[c]);
+                ASSERT_TRUE(sameBits(gotByCodes[c], classes[c])) << "class " << c << " from codes";
             }
         }
-        const long double got[] = {0, r.Class1, r.Class2, r.Class3, r.Class4};
-        for (int c = 1; c <= 4; ++c)
-            ASSERT_TRUE(sameBits(got[c], classes[c]))
-                << punches.InPunch.toStdString() << "-" << punches.OutPunch.toStdString() << " class " << c << " "
-                << show(got[c]) << " " << show(classes[c]);
     }
 }
 
