@@ -16,69 +16,11 @@ bool isPlannedWork(int code, bool breakIsNoWork)
     return !(breakIsNoWork && code == 80);
 }
 
-// The first (1-based) slot a time falls in, and the fraction of that slot
-// lying before it.
-struct SlotPosition
-{
-    long long slot;
-    long double fraction;
-};
-
-// Forced inline, as is the walk below: the actual times call them for every
-// worked segment, and a long double argument otherwise travels through memory.
-Q_ALWAYS_INLINE SlotPosition slotPosition(int baseHour, long double time)
-{
-    // Far outside the day every slot is equally uncovered; the clamp keeps
-    // the slot number an integer.
-    const long double q = std::clamp((time - baseHour) / 0.25L, -1e6L, 1e6L);
-    // The callers pass finite times only, so q is a number within +-1e6.
-    long double whole = 0;
-    long long slot = 0;
-    truncateToInteger(q, whole, slot);
-    return {slot, q - whole};
-}
-
-// Raw per-slot values before they are written as text. Only the first and
-// the last covered slot can be cut; every slot between them is whole.
-Q_ALWAYS_INLINE bool rawCoveredSlotHours(int baseHour, long double start, long double end, TCoveredSlotHours &covered)
-{
-    covered = TCoveredSlotHours();
-    if (start == end || !std::isfinite(start) || !std::isfinite(end))
-        return false;
-    const SlotPosition s = slotPosition(baseHour, start);
-    const SlotPosition e = slotPosition(baseHour, end);
-    const long long firstSlot = s.slot + 1;
-    const long long lastSlot = e.slot + 1;
-    // Slots outside firstSlot..lastSlot (1-based) stay 0.
-    const long long from = std::max<long long>(1, firstSlot);
-    const long long to = std::min<long long>(SlotCount, lastSlot);
-    if (from > to)
-        return true;
-    auto hoursOf = [&](long long n) {
-        long double v;
-        if (n == firstSlot) {
-            v = s.fraction > 0 ? 0.25L - 0.25L * s.fraction : 0.25L;
-            if (n == lastSlot)
-                v = v - (0.25L - 0.25L * e.fraction);
-        } else if (n == lastSlot) {
-            v = 0.25L * e.fraction;
-        } else {
-            v = 0.25L;
-        }
-        return v;
-    };
-    covered.First = static_cast<int>(from - 1);
-    covered.Last = static_cast<int>(to - 1);
-    covered.FirstHours = hoursOf(from);
-    covered.LastHours = hoursOf(to);
-    return true;
-}
-
 bool rawSlotHours(int baseHour, long double start, long double end, TSlotHours &hours)
 {
     hours.fill(0);
     TCoveredSlotHours covered;
-    if (!rawCoveredSlotHours(baseHour, start, end, covered))
+    if (!PlannedTimesDetail::rawCoveredSlotHours(baseHour, start, end, covered))
         return false;
     for (int i = covered.First; i <= covered.Last; ++i)
         hours[i] = covered.at(i);
@@ -234,26 +176,14 @@ bool TimeRangeToSlotHourValues(int baseHour, long double start, long double end,
     return true;
 }
 
-bool TimeRangeToCoveredSlotHours(int baseHour, long double start, long double end, TCoveredSlotHours &covered)
-{
-    if (!rawCoveredSlotHours(baseHour, start, end, covered))
-        return false;
-    // Whole and empty codes read back unchanged; only the cut ones lose
-    // digits in the 15-digit text, as they do on their way through it.
-    for (long double *v : {&covered.FirstHours, &covered.LastHours}) {
-        if (*v != 0 && *v != 0.25L)
-            *v = throughText(*v);
-    }
-    return true;
-}
-
 bool TimeRangeToSlotCodes(int baseHour, QStringList &marks, long double start, long double end)
 {
     marks.clear();
     if (start == end || !std::isfinite(start) || !std::isfinite(end))
         return false;
-    const SlotPosition s = slotPosition(baseHour, start);
-    const SlotPosition e = slotPosition(baseHour, end);
+    using PlannedTimesDetail::slotPosition;
+    const PlannedTimesDetail::SlotPosition s = slotPosition(baseHour, start);
+    const PlannedTimesDetail::SlotPosition e = slotPosition(baseHour, end);
     for (long long i = 0; i < SlotCount; ++i) {
         if (i < s.slot || i > e.slot) {
             marks.append(QStringLiteral("0"));

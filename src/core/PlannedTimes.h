@@ -2,11 +2,15 @@
 
 #include "core/BasicInfRecord.h"
 #include "core/CalcTypes.h"
+#include "core/Rounding.h"
 #include "core/SlotList.h"
 
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+#include <algorithm>
+#include <cmath>
 
 // Planned times of a day of 120 slot codes, and the per-slot form of an
 // actual start and end time. A code counts as planned work from 1 to 89
@@ -48,7 +52,82 @@ struct TCoveredSlotHours
 
     long double at(int slot) const { return slot == First ? FirstHours : (slot == Last ? LastHours : 0.25L); }
 };
-bool TimeRangeToCoveredSlotHours(int baseHour, long double start, long double end, TCoveredSlotHours &covered);
+// Inline, as is the walk below: the actual times of a day call them for
+// every worked segment, and long double arguments otherwise travel through
+// memory.
+namespace PlannedTimesDetail {
+
+// The first (1-based) slot a time falls in, and the fraction of that slot
+// lying before it.
+struct SlotPosition
+{
+    long long slot;
+    long double fraction;
+};
+
+Q_ALWAYS_INLINE SlotPosition slotPosition(int baseHour, long double time)
+{
+    // Far outside the day every slot is equally uncovered; the clamp keeps
+    // the slot number an integer.
+    const long double q = std::clamp((time - baseHour) / 0.25L, -1e6L, 1e6L);
+    // The callers pass finite times only, so q is a number within +-1e6.
+    long double whole = 0;
+    long long slot = 0;
+    truncateToInteger(q, whole, slot);
+    return {slot, q - whole};
+}
+
+// Raw per-slot values before they are written as text. Only the first and
+// the last covered slot can be cut; every slot between them is whole.
+Q_ALWAYS_INLINE bool rawCoveredSlotHours(
+    int baseHour, long double start, long double end, TCoveredSlotHours &covered)
+{
+    covered = TCoveredSlotHours();
+    if (start == end || !std::isfinite(start) || !std::isfinite(end))
+        return false;
+    const SlotPosition s = slotPosition(baseHour, start);
+    const SlotPosition e = slotPosition(baseHour, end);
+    const long long firstSlot = s.slot + 1;
+    const long long lastSlot = e.slot + 1;
+    // Slots outside firstSlot..lastSlot (1-based) stay 0.
+    const long long from = std::max<long long>(1, firstSlot);
+    const long long to = std::min<long long>(SlotCount, lastSlot);
+    if (from > to)
+        return true;
+    auto hoursOf = [&](long long n) {
+        long double v;
+        if (n == firstSlot) {
+            v = s.fraction > 0 ? 0.25L - 0.25L * s.fraction : 0.25L;
+            if (n == lastSlot)
+                v = v - (0.25L - 0.25L * e.fraction);
+        } else if (n == lastSlot) {
+            v = 0.25L * e.fraction;
+        } else {
+            v = 0.25L;
+        }
+        return v;
+    };
+    covered.First = static_cast<int>(from - 1);
+    covered.Last = static_cast<int>(to - 1);
+    covered.FirstHours = hoursOf(from);
+    covered.LastHours = hoursOf(to);
+    return true;
+}
+
+} // namespace PlannedTimesDetail
+
+inline bool TimeRangeToCoveredSlotHours(int baseHour, long double start, long double end, TCoveredSlotHours &covered)
+{
+    if (!PlannedTimesDetail::rawCoveredSlotHours(baseHour, start, end, covered))
+        return false;
+    // Whole and empty codes read back unchanged; only the cut ones lose
+    // digits in the 15-digit text, as they do on their way through it.
+    for (long double *v : {&covered.FirstHours, &covered.LastHours}) {
+        if (*v != 0 && *v != 0.25L)
+            *v = throughText(*v);
+    }
+    return true;
+}
 // Actual-time marks of start..end: "0" not covered, "1" whole, "3" the first
 // slot covered only in its right part, "5" the last covered only in its left
 // part. The list is cleared; False when start = end.
