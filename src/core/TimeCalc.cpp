@@ -101,20 +101,12 @@ SplitTime splitTime(QStringView text)
     return result;
 }
 
-// minutes / 60 of the minutes of an hour, each worked out when compiling to
-// the same nearest long double the division gives.
-constexpr auto minuteHours = [] {
-    std::array<long double, 60> hours {};
-    for (int m = 0; m < 60; ++m)
-        hours[m] = m / 60.0L;
-    return hours;
-}();
-
 long double timeTextHours(QStringView text)
 {
     const SplitTime t = splitTime(text);
     const long double minutes
-        = (t.minutes >= 0 && t.minutes < 60) ? minuteHours[t.minutes] : static_cast<long double>(t.minutes) / 60;
+        = (t.minutes >= 0 && t.minutes < 60) ? TimeCalcDetail::minuteHours[t.minutes]
+                                             : static_cast<long double>(t.minutes) / 60;
     return static_cast<long double>(t.hours) + minutes;
 }
 
@@ -230,48 +222,10 @@ long double TimeTextToDayHours(const QString &text)
     return TimeTextToDayHours(text, BasicInfSource::Starttime());
 }
 
-long double TimeTextToDayHours(const QString &text, int startHour)
+long double TimeCalcDetail::otherTimeTextToDayHours(const QString &text, int startHour)
 {
-    int wholeHours = 0;
-    int minutes = 0;
-    return TimeTextToDayHours(text, startHour, wholeHours, minutes);
-}
-
-long double TimeTextToDayHours(const QString &text, int startHour, int &wholeHours, int &minutes)
-{
-    minutes = -1;
-    // A punch as the clock writes it, "9:05", "12:30" or "*1:15", is read
-    // here directly: the same hours and minutes the general reader finds in
-    // it, added up the same way.
-    const qsizetype n = text.size();
-    if (n == 0)
-        return 0;
-    const char16_t *c = reinterpret_cast<const char16_t *>(text.constData());
-    auto digit = [](char16_t ch) { return ch >= u'0' && ch <= u'9'; };
-    const bool nextDay = c[0] == u'*';
-    const qsizetype h = nextDay ? 1 : 0;
-    const qsizetype hourDigits = n - h - 3;
-    if ((hourDigits == 1 || hourDigits == 2) && c[n - 3] == u':' && digit(c[h]) && digit(c[n - 4]) && digit(c[n - 2])
-        && digit(c[n - 1])) {
-        int hours = hourDigits == 2 ? (c[h] - u'0') * 10 + (c[h + 1] - u'0') : c[h] - u'0';
-        int m = (c[n - 2] - u'0') * 10 + (c[n - 1] - u'0');
-        if (m >= 60) {
-            hours += m / 60;
-            m %= 60;
-        }
-        if (nextDay)
-            hours += 24;
-        const long double value = static_cast<long double>(hours) + minuteHours[m];
-        minutes = m;
-        if (value < startHour) {
-            wholeHours = hours + 24;
-            return value + 24;
-        }
-        wholeHours = hours;
-        return value;
-    }
     // A blank punch is no punch, not midnight of the next day.
-    if (isBlankText(text))
+    if (text.isEmpty() || isBlankText(text))
         return 0;
     const long double hours = timeTextHours(text);
     return hours < startHour ? hours + 24 : hours;
