@@ -139,7 +139,8 @@ double plainSqlite(const QString &file, const QString &runFile, int &rows, bool 
     }
     const char *const pendingSql = perRowReads
         ? "SELECT A.*, B.Holiday FROM scheCard A LEFT JOIN Calendar B ON(A.Date=B.Date) WHERE flgSpec=true"
-        : "SELECT A.*, B.Holiday, S.Code AS PlanCode, S.StartTime AS PlanStart, S.EndTime AS PlanEnd, "
+        : "SELECT A.Date, A.Code, A.Vacation, A.KSTime, A.KETime, A.KTime0, A.KTime1, A.KTime2, A.KTime3, A.KTime4, "
+          "A.KTime5, A.Reason, B.Holiday, S.Code AS PlanCode, S.StartTime AS PlanStart, S.EndTime AS PlanEnd, "
           "S.worksch AS PlanSlots, S.Shift AS PlanShift, S.TotalTime AS PlanTotal, S.Note AS PlanNote, "
           "E.Code AS PayCode, E.Adjustme, E.ComExp, E.Adjustme2, E.Hourpay1, E.Hourpay2, E.Hourpay3, E.Hourpay4, "
           "E.Dailywag, E.Hourpay11, E.Hourpay22, E.Hourpay33, E.Hourpay44, E.Dailywag2 "

@@ -109,7 +109,9 @@ struct RunStatements
         // row valid on its day (the latest on or before it): one statement
         // rather than two more a row. Both are found by their keys, so
         // neither join repeats a row.
-        pending.add(QStringLiteral("SELECT A.*, B.Holiday,"));
+        // Only the time-card columns the run reads.
+        pending.add(QStringLiteral("SELECT A.Date, A.Code, A.Vacation, A.KSTime, A.KETime, A.KTime0, A.KTime1,"));
+        pending.add(QStringLiteral(" A.KTime2, A.KTime3, A.KTime4, A.KTime5, A.Reason, B.Holiday,"));
         pending.add(QStringLiteral(" S.Code AS PlanCode, S.StartTime AS PlanStart, S.EndTime AS PlanEnd,"));
         pending.add(QStringLiteral(" S.worksch AS PlanSlots, S.Shift AS PlanShift, S.TotalTime AS PlanTotal,"));
         pending.add(QStringLiteral(" S.Note AS PlanNote,"));
