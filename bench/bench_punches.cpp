@@ -110,10 +110,10 @@ std::vector<std::vector<sqlite3_value *>> writtenValues(const QString &runFile, 
 
 // The same reads and writes in plain SQLite: read every pending row with the
 // same columns, its day's plan and the pay rates valid on its day, then per
-// row write the same columns of scheSpec with the values the run wrote and
-// clear the mark. With perRowReads, the plan and the pay rates are read by a
-// query each per row instead, as the run used to read them (the baseline
-// of earlier figures).
+// row write the same columns of scheSpec with the values the run wrote, and
+// clear the marks with one statement. With perRowReads, the plan and the pay
+// rates are read by a query each per row and each mark is cleared on its
+// own, as the run used to do it (the baseline of earlier figures).
 double plainSqlite(const QString &file, const QString &runFile, int &rows, bool perRowReads)
 {
     sqlite3 *db = openPlainCopy(file);
@@ -165,7 +165,8 @@ double plainSqlite(const QString &file, const QString &runFile, int &rows, bool 
     sqlite3_stmt *update = prepare("UPDATE scheSpec SET " + sets + " WHERE Date=?1 AND Code=?2");
     sqlite3_stmt *insert = prepare(
         "INSERT INTO scheSpec (Date, Code, " + std::string(writtenColumns) + ") VALUES (?1, ?2" + params + ")");
-    sqlite3_stmt *unmark = prepare("UPDATE scheCard SET flgSpec=0 WHERE Date=?1 AND Code=?2");
+    sqlite3_stmt *unmark = prepare(perRowReads ? "UPDATE scheCard SET flgSpec=0 WHERE Date=?1 AND Code=?2"
+                                               : "UPDATE scheCard SET flgSpec=0 WHERE flgSpec=1");
     // The columns the run reads of each pending row.
     struct Row
     {
@@ -245,10 +246,14 @@ double plainSqlite(const QString &file, const QString &runFile, int &rows, bool 
             sqlite3_bind_value(w, 3 + c, written[i][size_t(c)]);
         checkSqlite(sqlite3_step(w), db);
         sqlite3_reset(w);
-        bindKey(unmark);
-        checkSqlite(sqlite3_step(unmark), db);
-        sqlite3_reset(unmark);
+        if (perRowReads) {
+            bindKey(unmark);
+            checkSqlite(sqlite3_step(unmark), db);
+            sqlite3_reset(unmark);
+        }
     }
+    if (!perRowReads)
+        checkSqlite(sqlite3_step(unmark), db);
     checkSqlite(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     const double seconds = secondsOf(timer);
     for (sqlite3_stmt *s : {plan, pay, update, insert, unmark})

@@ -103,6 +103,7 @@ struct RunStatements
           clearActual(db),
           remove(db),
           unmark(db),
+          unmarkAll(db),
           removeCard(db)
     {
         // Each pending row comes with its day's planned row and the wage
@@ -148,6 +149,7 @@ struct RunStatements
 
         remove.add(QStringLiteral("DELETE FROM scheSpec WHERE Date=? AND Code=?"));
         unmark.add(QStringLiteral("UPDATE scheCard SET flgSpec=FALSE WHERE Date=? AND Code=?"));
+        unmarkAll.add(QStringLiteral("UPDATE scheCard SET flgSpec=FALSE WHERE flgSpec=TRUE"));
         removeCard.add(QStringLiteral("DELETE FROM scheCard WHERE Date=? AND Code=?"));
     }
 
@@ -166,7 +168,7 @@ struct RunStatements
         + fieldList() + QStringList {QStringLiteral("LastTime")};
     }
 
-    DbQuery pending, update, insert, clearActual, remove, unmark, removeCard;
+    DbQuery pending, update, insert, clearActual, remove, unmark, unmarkAll, removeCard;
 };
 
 std::vector<PendingPunch> readPending(DbQuery &pending)
@@ -265,7 +267,8 @@ bool readablePunches(const TPunches &p)
 }
 
 // Works one pending row into scheSpec; false when its times could not be
-// computed (the row then stays pending).
+// computed (the row then stays pending). An emptied row is removed here; the
+// mark of any other is left for the caller to clear.
 bool applyOne(RunStatements &s, const PendingPunch &p, const QVariant &now)
 {
     if (!readablePunches(p.punches))
@@ -315,9 +318,10 @@ bool applyOne(RunStatements &s, const PendingPunch &p, const QVariant &now)
     }
 
     // An emptied day keeps no row once its actual times are cleared.
-    DbQuery &done = p.blank ? s.removeCard : s.unmark;
-    bindInOrder(done, {p.date, p.code});
-    done.execSql();
+    if (p.blank) {
+        bindInOrder(s.removeCard, {p.date, p.code});
+        s.removeCard.execSql();
+    }
     return true;
 }
 
@@ -370,11 +374,30 @@ bool ApplyPendingPunches(DbTable &tablelist, DbTable &scheduleTable, DbTable &ti
             QElapsedTimer sinceShown;
             sinceShown.start();
             int n = 0;
+            std::vector<const PendingPunch *> applied;
+            applied.reserve(rows.size());
+            bool all = true;
             for (const PendingPunch &p : rows) {
-                applyOne(s, p, now);
+                if (applyOne(s, p, now)) {
+                    if (!p.blank)
+                        applied.push_back(&p);
+                } else {
+                    all = false;
+                }
                 if (++n == int(rows.size()) || sinceShown.hasExpired(progressInterval)) {
                     progressPosition(n);
                     sinceShown.restart();
+                }
+            }
+            // The marks are cleared together when every row went in: the
+            // rows still marked within this transaction are then just those
+            // applied. A row that could not be worked keeps its mark.
+            if (all) {
+                s.unmarkAll.execSql();
+            } else {
+                for (const PendingPunch *p : applied) {
+                    bindInOrder(s.unmark, {p->date, p->code});
+                    s.unmark.execSql();
                 }
             }
         },
