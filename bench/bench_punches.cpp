@@ -159,9 +159,11 @@ double plainSqlite(const QString &file, const QString &runFile, int &rows, bool 
     sqlite3_stmt *plan = !perRowReads
         ? nullptr
         : prepare("SELECT StartTime, EndTime, worksch, Shift, TotalTime, Note FROM scheSpec WHERE Date=?1 AND Code=?2");
-    sqlite3_stmt *pay = !perRowReads ? nullptr : prepare("SELECT Adjustme, ComExp, Adjustme2, Hourpay1, Hourpay2, Hourpay3, Hourpay4, Dailywag, "
-                                "Hourpay11, Hourpay22, Hourpay33, Hourpay44, Dailywag2 FROM Employee2 WHERE Code=?1 "
-                                "AND Payday IN (SELECT MAX(Payday) FROM Employee2 WHERE Payday<=?2 AND Code=?1)");
+    sqlite3_stmt *pay = !perRowReads
+        ? nullptr
+        : prepare("SELECT Adjustme, ComExp, Adjustme2, Hourpay1, Hourpay2, Hourpay3, Hourpay4, Dailywag, "
+                  "Hourpay11, Hourpay22, Hourpay33, Hourpay44, Dailywag2 FROM Employee2 WHERE Code=?1 "
+                  "AND Payday IN (SELECT MAX(Payday) FROM Employee2 WHERE Payday<=?2 AND Code=?1)");
     sqlite3_stmt *update = prepare("UPDATE scheSpec SET " + sets + " WHERE Date=?1 AND Code=?2");
     sqlite3_stmt *insert = prepare(
         "INSERT INTO scheSpec (Date, Code, " + std::string(writtenColumns) + ") VALUES (?1, ?2" + params + ")");

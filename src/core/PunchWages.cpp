@@ -106,11 +106,10 @@ struct RunStatements
           unmarkAll(db),
           removeCard(db)
     {
-        // Each pending row comes with its day's planned row and the wage
-        // row valid on its day (the latest on or before it): one statement
-        // rather than two more a row. Both are found by their keys, so
-        // neither join repeats a row.
-        // Only the time-card columns the run reads.
+        // Each pending row (the time-card columns the run reads) comes with
+        // its day's planned row and the wage row valid on its day (the
+        // latest on or before it): one statement rather than two more a row.
+        // Both are found by their keys, so neither join repeats a row.
         pending.add(QStringLiteral("SELECT A.Date, A.Code, A.Vacation, A.KSTime, A.KETime, A.KTime0, A.KTime1,"));
         pending.add(QStringLiteral(" A.KTime2, A.KTime3, A.KTime4, A.KTime5, A.Reason, B.Holiday,"));
         pending.add(QStringLiteral(" S.Code AS PlanCode, S.StartTime AS PlanStart, S.EndTime AS PlanEnd,"));
@@ -123,7 +122,8 @@ struct RunStatements
         pending.add(QStringLiteral(" LEFT JOIN Calendar B ON(A.Date=B.Date)"));
         pending.add(QStringLiteral(" LEFT JOIN scheSpec S ON(S.Date=A.Date AND S.Code=A.Code)"));
         pending.add(QStringLiteral(" LEFT JOIN Employee2 E ON(E.Code=A.Code AND E.Payday IN ("));
-        pending.add(QStringLiteral("  SELECT MAX(F.Payday) FROM Employee2 F WHERE F.Payday<=A.Date AND F.Code=A.Code))"));
+        pending.add(QStringLiteral("  SELECT MAX(F.Payday) FROM Employee2 F"));
+        pending.add(QStringLiteral("  WHERE F.Payday<=A.Date AND F.Code=A.Code))"));
         pending.add(QStringLiteral("WHERE A.flgSpec=true"));
 
         // The written columns, bound in this order by applyOne, then Date and
