@@ -34,7 +34,8 @@ TEST(TwoClientsChild, ActAsTheOtherPc)
     ASSERT_TRUE(LockTableQuietly(*pc.locks, QStringLiteral("scheSpec")));
     auto addB1 = [&] {
         DbQuery q(pc.db.get());
-        q.setSqlText(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime) VALUES (:D, 'B1', '遅番', 6)"));
+        q.setSqlText(
+            QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime) VALUES (:D, 'B1', '遅番', 6)"));
         q.paramByName(QStringLiteral("D")).setValue(Day);
         q.execSql();
     };
@@ -73,7 +74,8 @@ protected:
     TestChild *startChild(const QString &mode)
     {
         m_child = std::make_unique<TestChild>(QStringLiteral("TwoClientsChild.ActAsTheOtherPc"),
-            QHash<QString, QString> {{QStringLiteral("MODE"), mode}, {QStringLiteral("FOLDER"), folder(QStringLiteral("shop"))}});
+            QHash<QString, QString> {
+                {QStringLiteral("MODE"), mode}, {QStringLiteral("FOLDER"), folder(QStringLiteral("shop"))}});
         return m_child.get();
     }
 
@@ -147,7 +149,8 @@ TEST_F(TwoClientsTest, SaveOfAnotherPcAsksOnceToRefresh)
 
 TEST_F(TwoClientsTest, KilledPcLeavesNothingOfItsOpenSaveAndFreesItsLocks)
 {
-    execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime, Note) VALUES (?, 'A1', '早番', 8, '元')"),
+    execWith(
+        QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime, Note) VALUES (?, 'A1', '早番', 8, '元')"),
         {Day});
     const QVariant stampBefore = lockTime();
     TestChild *child = startChild(QStringLiteral("die"));

@@ -92,13 +92,15 @@ Tokens tokenize(const QString &sql)
             kind = Kind::Parameter;
             while (j < n && sql.at(j).isDigit())
                 ++j;
-        } else if (c == QLatin1Char(':') && j < n && isWordStart(sql.at(j)) && (i == 0 || sql.at(i - 1) != QLatin1Char(':'))) {
+        } else if (c == QLatin1Char(':') && j < n && isWordStart(sql.at(j))
+            && (i == 0 || sql.at(i - 1) != QLatin1Char(':'))) {
             kind = Kind::Parameter;
             while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
                 ++j;
         } else if (isWordStart(c)) {
             kind = Kind::Word;
-            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') || sql.at(j) == QLatin1Char('$')))
+            while (j < n
+                && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') || sql.at(j) == QLatin1Char('$')))
                 ++j;
         }
         tokens.push_back({kind, sql.mid(i, j - i)});
@@ -203,7 +205,8 @@ void sortNullsFirst(Tokens &tokens)
             while (at != out.begin() && ((at - 1)->kind == Kind::Space || (at - 1)->kind == Kind::Comment))
                 --at;
             at = out.insert(at, {Kind::Space, QStringLiteral(" ")});
-            out.insert(at + 1, {Kind::Word, o.descending ? QStringLiteral("NULLS LAST") : QStringLiteral("NULLS FIRST")});
+            out.insert(
+                at + 1, {Kind::Word, o.descending ? QStringLiteral("NULLS LAST") : QStringLiteral("NULLS FIRST")});
         }
         o.saysNulls = false;
         o.descending = false;
@@ -277,7 +280,8 @@ void plainBegin(Tokens &tokens)
     if (begin == tokens.size() || tokens[begin].text.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) != 0)
         return;
     const size_t immediate = nextWord();
-    if (immediate == tokens.size() || tokens[immediate].text.compare(QLatin1String("IMMEDIATE"), Qt::CaseInsensitive) != 0)
+    if (immediate == tokens.size()
+        || tokens[immediate].text.compare(QLatin1String("IMMEDIATE"), Qt::CaseInsensitive) != 0)
         return;
     tokens.erase(tokens.begin() + qsizetype(begin) + 1, tokens.begin() + qsizetype(immediate) + 1);
 }
@@ -289,7 +293,8 @@ void noteWriteTarget(QString &text, DbSqlText &out)
 {
     using Write = DbSqlText::Write;
     static const QRegularExpression write(
-        QStringLiteral("^\\s*(INSERT\\s+INTO|UPDATE|DELETE\\s+FROM)\\s+(engine\\.|public\\.|pg_temp\\.)?\"?([\\w]+)\"?"),
+        QStringLiteral(
+            "^\\s*(INSERT\\s+INTO|UPDATE|DELETE\\s+FROM)\\s+(engine\\.|public\\.|pg_temp\\.)?\"?([\\w]+)\"?"),
         QRegularExpression::CaseInsensitiveOption);
     const auto m = write.match(text);
     if (!m.hasMatch())
@@ -302,7 +307,8 @@ void noteWriteTarget(QString &text, DbSqlText &out)
     out.memoryTarget = m.captured(2).startsWith(QLatin1String("pg_temp"), Qt::CaseInsensitive);
     out.baseTarget = m.captured(2).startsWith(QLatin1String("engine"), Qt::CaseInsensitive)
         && !catalogue.contains(m.captured(3).toLower());
-    static const QRegularExpression returning(QStringLiteral("\\sRETURNING\\s"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression returning(
+        QStringLiteral("\\sRETURNING\\s"), QRegularExpression::CaseInsensitiveOption);
     if (out.write == Write::Insert && out.baseTarget && !returning.match(text).hasMatch()) {
         while (!text.isEmpty() && (text.back().isSpace() || text.back() == QLatin1Char(';')))
             text.chop(1);

@@ -49,8 +49,8 @@ public:
 
     // The server's type numbers the engine reads back in another form.
     static constexpr unsigned oidBool = 16, oidBytea = 17, oidInt8 = 20, oidInt2 = 21, oidInt4 = 23, oidOid = 26,
-                              oidFloat4 = 700, oidFloat8 = 701, oidNumeric = 1700, oidDate = 1082,
-                              oidTimestamp = 1114, oidTimestampTz = 1184;
+                              oidFloat4 = 700, oidFloat8 = 701, oidNumeric = 1700, oidDate = 1082, oidTimestamp = 1114,
+                              oidTimestampTz = 1184;
 
 private:
     DbPgDialect() = default;

@@ -17,12 +17,14 @@ const Case cases[] = {
     {"SELECT ?2, ?1", "SELECT $2, $1"},
     {"SELECT x::text, ':not' FROM t", "SELECT x::text, ':not' FROM t"},
     // Names: quoted ones folded, the engine's schemas renamed, texts and comments untouched.
-    {"SELECT \"Code\" FROM main.\"scheSpec\" -- \"Keep\" main.x", "SELECT \"code\" FROM engine.\"schespec\" -- \"Keep\" main.x"},
+    {"SELECT \"Code\" FROM main.\"scheSpec\" -- \"Keep\" main.x",
+        "SELECT \"code\" FROM engine.\"schespec\" -- \"Keep\" main.x"},
     {"SELECT * FROM \"main\".t, memory.MEMP WHERE n='main.x'", "SELECT * FROM engine.t, pg_temp.MEMP WHERE n='main.x'"},
     // NULLs first as SQLite sorts them, unless the item says so; DESC puts them last.
     {"SELECT a FROM t ORDER BY a, b DESC", "SELECT a FROM t ORDER BY a NULLS FIRST, b DESC NULLS LAST"},
     {"SELECT a FROM t ORDER BY a NULLS LAST LIMIT 3", "SELECT a FROM t ORDER BY a NULLS LAST LIMIT 3"},
-    {"SELECT (SELECT b FROM u ORDER BY b) FROM t ORDER BY a\n", "SELECT (SELECT b FROM u ORDER BY b NULLS FIRST) FROM t ORDER BY a NULLS FIRST\n"},
+    {"SELECT (SELECT b FROM u ORDER BY b) FROM t ORDER BY a\n",
+        "SELECT (SELECT b FROM u ORDER BY b NULLS FIRST) FROM t ORDER BY a NULLS FIRST\n"},
     {"SELECT a FROM t ORDER BY a -- the reading\n", "SELECT a FROM t ORDER BY a NULLS FIRST -- the reading\n"},
     {"SELECT string_agg(a, ',' ORDER BY a) FROM t", "SELECT string_agg(a, ',' ORDER BY a NULLS FIRST) FROM t"},
     // A writer's transaction is the server's plain one.
@@ -40,7 +42,8 @@ TEST(DialectTest, ServerFormOfTheEnginesSql)
 TEST(DialectTest, ServerStatementSaysWhatItBindsAndWrites)
 {
     using Write = DbSqlText::Write;
-    const DbSqlText update = DbDialect::server().translate(QStringLiteral("UPDATE \"Tablelist\" SET LockTime=engine_now() WHERE ID=:ID AND x=?"));
+    const DbSqlText update = DbDialect::server().translate(
+        QStringLiteral("UPDATE \"Tablelist\" SET LockTime=engine_now() WHERE ID=:ID AND x=?"));
     EXPECT_EQ(update.parameterCount, 2);
     EXPECT_EQ(update.names, (QStringList {QStringLiteral("ID"), QString()}));
     EXPECT_EQ(update.write, Write::Update);
