@@ -1077,6 +1077,23 @@ void DbQuery::runScriptOnServer()
                 statement = statement.left(into) + QLatin1Char(' ') + rest.mid(nameEnd);
             }
         }
+        // CREATE TABLE t AS SELECT: made from the rows as SELECT ... INTO t,
+        // so that a memory table is made in the process's memory database.
+        static const QRegularExpression createAs(
+            QStringLiteral("^CREATE\\s+(?:TEMPORARY\\s+)?TABLE\\s+(IF\\s+NOT\\s+EXISTS\\s+)?((?:\\w+\\.)?(?:\"[^\"]+\"|\\w+))"
+                           "\\s*AS\\s+(SELECT\\s.*)$"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        if (const auto m = createAs.match(statement); m.hasMatch() && intoTarget.isEmpty()) {
+            const QString target = tableRef(m.captured(2));
+            if (m_database->tableExists(target)) {
+                if (!m.captured(1).isEmpty())
+                    continue;
+                throw EEngineError(EngineErrors::KeyViol,
+                    QStringLiteral("テーブル %1 は既に存在します").arg(DbDialect::stripMemoryPrefix(target)));
+            }
+            intoTarget = target;
+            statement = m.captured(3);
+        }
         if (!intoTarget.isEmpty())
             memoryTables.removeAll(DbDialect::stripMemoryPrefix(intoTarget));
         for (const QString &name : std::as_const(memoryTables))
