@@ -75,7 +75,7 @@ TEST_F(StSpecCommandsTest, WishesArePastedByTheirCodes)
         run(db, hope, {QStringLiteral("E002"), Day, QVariant(), slotBytes(0, 40, 91)});
         run(db, hope, {QStringLiteral("E006"), Day, QStringLiteral("早番"), slotBytes(0, 40, 93)});
         run(db, hope, {QStringLiteral("E003"), Day, QStringLiteral("遅番"), slotBytes(0, 40, 90)});
-        run(db, QStringLiteral("UPDATE scheSpec SET RecogFlg=1 WHERE Code='E003'"));
+        run(db, QStringLiteral("UPDATE scheSpec SET RecogFlg=TRUE WHERE Code='E003'"));
     });
     TfmStSpec *s = open();
     ASSERT_NE(s, nullptr);
@@ -122,7 +122,7 @@ TEST_F(StSpecCommandsTest, TheRegularScheduleIsRegisteredAndPasted)
             QStringLiteral("INSERT INTO schePaste (ShiftType, Code, Shift, worksch) VALUES (5, 'E003', '遅番', ?), "
                            "(5, 'E001', '休み', NULL), (3, '0', '早番', NULL)"),
             {slotBytes(36, 40, 70)});
-        run(db, QStringLiteral("UPDATE scheSpec SET RecogFlg=1 WHERE Code='E001' AND Date='2024-05-20'"));
+        run(db, QStringLiteral("UPDATE scheSpec SET RecogFlg=TRUE WHERE Code='E001' AND Date='2024-05-20'"));
     });
     TfmStSpec *s = open();
     ASSERT_NE(s, nullptr);

@@ -426,7 +426,7 @@ TEST_F(StSpecMonthTest, EditModePaintsEmptiesAndPicksPatterns)
 TEST_F(StSpecMonthTest, CellLocksBehindThePasswordForCellsRowsColumnsAndAll)
 {
     TfmStSpec *s
-        = openMonth([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET Password='pw', Lock_08=1")); });
+        = openMonth([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET Password='pw', Lock_08=TRUE")); });
     ASSERT_NE(s, nullptr);
     auto answerPrompt = [this](const QString &typed) {
         m_responder->answerDialog([typed](QDialog *d) {
@@ -921,7 +921,7 @@ TEST_F(StSpecMonthTest, PeriodPasteSettlesTheViewsUnsavedEditsFirst)
 TEST_F(StSpecMonthTest, TwoShiftPostTimesFollowTheSlotsAlsoOfAnEmptiedDay)
 {
     TfmStSpec *s = openMonth([](DbDatabase &db) {
-        run(db, QStringLiteral("UPDATE BasicInf SET NikinFlg=1"));
+        run(db, QStringLiteral("UPDATE BasicInf SET NikinFlg=TRUE"));
         run(db,
             QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, Note, StTime1, EdTime1, worksch) VALUES "
                            "('2024-05-22', 'E001', '遅番', '残す', 17, 26, ?)"),

@@ -627,6 +627,22 @@ DbPgSql DbPgSql::translate(const QString &sql)
             }
             if (upper == QLatin1String("BY") && previousWord == QLatin1String("ORDER"))
                 orders.append(OrderBy {depth});
+            if (upper == QLatin1String("LIKE")) {
+                // SQLite's LIKE ignores the case of ASCII letters and of
+                // nothing else: the server's ILIKE under the "C" collation,
+                // which folds ASCII letters only. The collation goes on the
+                // left operand, before a NOT of NOT LIKE.
+                qsizetype at = text.size();
+                while (at > 0 && text.at(at - 1).isSpace())
+                    --at;
+                if (previousWord == QLatin1String("NOT"))
+                    at -= 3;
+                text.insert(at, QLatin1String(" COLLATE \"C\" "));
+                text += QLatin1String("ILIKE");
+                previousWord = upper;
+                i = j;
+                continue;
+            }
             previousWord = upper;
             if (word.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0 && j < n && sql.at(j) == QLatin1Char('.'))
                 text += QLatin1String("engine");

@@ -1088,7 +1088,7 @@ void DbQuery::runScriptOnServer()
             if (m_database->tableExists(target)) {
                 if (!m.captured(1).isEmpty())
                     continue;
-                throw EEngineError(EngineErrors::KeyViol,
+                throw EEngineError(EngineErrors::SqlParse, // as SQLite refuses it locally
                     QStringLiteral("テーブル %1 は既に存在します").arg(DbDialect::stripMemoryPrefix(target)));
             }
             intoTarget = target;
@@ -1139,16 +1139,23 @@ void DbQuery::runScriptOnServer()
             }
             const int first = live ? 1 : 0;
             const int count = st->columnCount();
-            for (int c = first; c < count; ++c)
+            // Read from the base table, a "*" brings its hidden record id
+            // along: it is no column of the rows.
+            QList<int> shown;
+            for (int c = first; c < count; ++c) {
+                if (live && st->columnName(c) == QLatin1String("engine_id"))
+                    continue;
+                shown << c;
                 m_columns << DbDialect::fieldFromDeclaredType(st->columnName(c), st->columnDeclType(c));
+            }
             int rows = 0;
             while ((m_maxRowCount < 0 || rows < m_maxRowCount) && st->step()) {
                 auto row = std::make_shared<Row>();
                 if (live)
                     row->rowid = st->column(0).toLongLong();
-                row->values.resize(count - first);
-                for (int c = first; c < count; ++c)
-                    row->values[c - first] = st->column(c);
+                row->values.resize(shown.size());
+                for (int i = 0; i < shown.size(); ++i)
+                    row->values[i] = st->column(shown.at(i));
                 m_rows.push_back(std::move(row));
                 ++rows;
             }
