@@ -595,11 +595,9 @@ TEST_F(StSpecMonthTest, SavingWritesChangedCellsWithWagesOfTheDayAndKeepsActuals
 TEST_F(StSpecMonthTest, AFailedSaveKeepsEverythingAndCancelRestoresTheCells)
 {
     buildShop([](DbDatabase &db) { patterns(db); });
-    {
-        RawConnection raw(m_shop + QStringLiteral("/zavurad.db"));
-        ASSERT_TRUE(raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON scheSpec WHEN NEW.Code='E005' "
-                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    }
+    const InjectedFailure failure = injectedFailure(QStringLiteral("refuse"), QStringLiteral("INSERT"),
+        QStringLiteral("scheSpec"), QStringLiteral("NEW.Code='E005'"), QStringLiteral("refused"));
+    rawSql(failure.create);
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);
     setEditMode(s, true);
@@ -628,10 +626,7 @@ TEST_F(StSpecMonthTest, AFailedSaveKeepsEverythingAndCancelRestoresTheCells)
     EXPECT_FALSE(s->monthCell(colOf(s, may21), e1)->Changed);
 
     // Once the cause is gone the same edits save.
-    {
-        RawConnection raw(m_shop + QStringLiteral("/zavurad.db"));
-        ASSERT_TRUE(raw.exec("DROP TRIGGER refuse"));
-    }
+    rawSql(failure.drop);
     click(s->MonthGrid, colOf(s, may21), e1);
     click(s->MonthGrid, colOf(s, may21), e5);
     ASSERT_TRUE(save(s));
@@ -817,9 +812,9 @@ TEST_F(StSpecMonthTest, RegularSchedulePastedOnTickedWeekdaysEitherWayRound)
     });
     {
         // The recomputation of 2024-06-10 fails: that day stays as it was.
-        RawConnection raw(m_shop + QStringLiteral("/zavurad.db"));
-        ASSERT_TRUE(raw.exec("CREATE TRIGGER refuse BEFORE UPDATE ON scheSpec WHEN NEW.Date='2024-06-10' "
-                             "AND NEW.LastTime IS NOT NULL BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        rawSql(injectedFailure(QStringLiteral("refuse"), QStringLiteral("UPDATE"), QStringLiteral("scheSpec"),
+            QStringLiteral("NEW.Date='2024-06-10' AND NEW.LastTime IS NOT NULL"), QStringLiteral("refused"))
+                .create);
     }
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);

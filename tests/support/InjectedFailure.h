@@ -15,7 +15,7 @@ struct InjectedFailure
     QString drop;
 };
 
-// event: "INSERT" or "UPDATE"; condition: an SQL expression over NEW (empty:
+// event: "INSERT", "UPDATE" or "DELETE"; condition: an SQL expression over NEW (empty:
 // always).
 inline InjectedFailure injectedFailure(const QString &name, const QString &event, const QString &table,
     const QString &condition = QString(), const QString &message = QStringLiteral("injected"))
@@ -31,7 +31,7 @@ inline InjectedFailure injectedFailure(const QString &name, const QString &event
     const QString function = QStringLiteral("engine.%1").arg(name.toLower());
     const QString base = QStringLiteral("engine.%1").arg(table.toLower());
     f.create = QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
-                              "IF %2 THEN RAISE EXCEPTION '%3'; END IF; RETURN NEW; END $f$; "
+                              "IF %2 THEN RAISE EXCEPTION '%3'; END IF; RETURN coalesce(NEW, OLD); END $f$; "
                               "CREATE TRIGGER %4 BEFORE %5 ON %6 FOR EACH ROW EXECUTE FUNCTION %1()")
                    .arg(function, condition.isEmpty() ? QStringLiteral("TRUE") : condition, message, name, event, base);
     f.drop = QStringLiteral("DROP TRIGGER %1 ON %2; DROP FUNCTION %3()").arg(name, base, function);
