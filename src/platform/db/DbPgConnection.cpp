@@ -282,6 +282,9 @@ CREATE OR REPLACE FUNCTION public."if"(bigint, anyelement, anyelement) RETURNS a
     LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN $1 <> 0 THEN $2 ELSE $3 END $$;
 CREATE OR REPLACE FUNCTION public.ifnull(anyelement, anyelement) RETURNS anyelement
     LANGUAGE sql IMMUTABLE AS $$ SELECT coalesce($1, $2) $$;
+-- SQLite's hex of bytes: upper-case digits, '' for NULL.
+CREATE OR REPLACE FUNCTION public.hex(bytea) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT coalesce(upper(encode($1, 'hex')), '') $$;
 CREATE OR REPLACE FUNCTION public.engine_fold(text) RETURNS text
     LANGUAGE sql IMMUTABLE AS $$ SELECT lower($1) $$;
 -- SQLite's strftime for the parts the engine's SQL takes from dates.

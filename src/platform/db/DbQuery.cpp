@@ -7,6 +7,7 @@
 #include "platform/db/DbPgConnection.h"
 #include "platform/db/DbField.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -509,6 +510,41 @@ void DbQuery::execSql()
     }
 }
 
+namespace {
+
+// Whether a query is one SELECT that reads memory tables ("\MEMORY\name")
+// and nothing else.
+bool readsMemoryTablesOnly(const QString &text)
+{
+    QString sql = text.trimmed();
+    while (sql.endsWith(QLatin1Char(';')))
+        sql.chop(1);
+    if (!sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) || sql.contains(QLatin1Char(';')))
+        return false;
+    static const QRegularExpression source(QStringLiteral("\\b(FROM|JOIN)\\s+(\"\\\\MEMORY\\\\[^\"]+\"|\\S+)"
+                                                          "(\\s+(AS\\s+)?(?!(WHERE|ORDER|GROUP|LIMIT|HAVING|UNION|"
+                                                          "LEFT|RIGHT|INNER|OUTER|CROSS|JOIN|ON)\\b)\\w+)?\\s*(,?)"),
+        QRegularExpression::CaseInsensitiveOption);
+    bool any = false;
+    for (auto it = source.globalMatch(sql); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(2).startsWith(QLatin1String("\"\\MEMORY\\"), Qt::CaseInsensitive) || !m.captured(6).isEmpty())
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// The database each query open on memory tables beside a server database
+// was given (it runs on the process's memory database meanwhile).
+QHash<const DbQuery *, DbDatabase *> &givenDatabases()
+{
+    static QHash<const DbQuery *, DbDatabase *> given;
+    return given;
+}
+
+} // namespace
+
 void DbQuery::openSource()
 {
     if (m_haveRun) {
@@ -519,11 +555,28 @@ void DbQuery::openSource()
         m_ranRows.clear();
         return;
     }
+    if (m_database->isRemote() && readsMemoryTablesOnly(sqlText())) {
+        // Memory tables stay the process's own beside a server database:
+        // read (and edited) where they are.
+        givenDatabases().insert(this, m_database);
+        m_database = DbDatabase::memoryDatabase(m_database->session());
+        try {
+            run(true);
+        } catch (...) {
+            closeSource();
+            throw;
+        }
+        return;
+    }
     run(true);
 }
 
 void DbQuery::closeSource()
 {
+    if (const auto given = givenDatabases().find(this); given != givenDatabases().end()) {
+        m_database = given.value();
+        givenDatabases().erase(given);
+    }
     m_liveTable.clear();
     // A few rows are kept for the next run of the query.
     m_spareRows.clear();
