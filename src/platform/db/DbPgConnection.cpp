@@ -569,6 +569,8 @@ DbPgSql DbPgSql::translate(const QString &sql)
             if (j < 0)
                 j = n;
             const QString name = sql.mid(i + 1, j - i - 1).toLower();
+            if (previousWord == QLatin1String("AS"))
+                out.aliases.insert(name, sql.mid(i + 1, j - i - 1));
             if (name == QLatin1String("main") && j + 1 < n && sql.at(j + 1) == QLatin1Char('.'))
                 text += QLatin1String("engine");
             else
@@ -628,6 +630,8 @@ DbPgSql DbPgSql::translate(const QString &sql)
                     orders.last().descending = false;
                 }
             }
+            if (previousWord == QLatin1String("AS"))
+                out.aliases.insert(word.toString().toLower(), word.toString());
             if (upper == QLatin1String("BY") && previousWord == QLatin1String("ORDER"))
                 orders.append(OrderBy {depth});
             if (upper == QLatin1String("LIKE")) {
@@ -894,7 +898,9 @@ QVariant DbPgStatement::column(int index) const
 QString DbPgStatement::columnName(int index)
 {
     const PGresult *res = m_result ? m_result : (describe(), m_description);
-    return m_connection.declaredName(QString::fromUtf8(PQfname(res, index)));
+    const QString name = QString::fromUtf8(PQfname(res, index));
+    const auto alias = m_sql.aliases.constFind(name);
+    return alias != m_sql.aliases.constEnd() ? *alias : m_connection.declaredName(name);
 }
 
 QString DbPgStatement::columnDeclType(int index)

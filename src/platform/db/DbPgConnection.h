@@ -33,6 +33,9 @@ struct DbPgSql
     QByteArray target;
     bool baseTarget = false; // writes an engine. base table (a record id comes back)
     bool memoryTarget = false; // writes the copy of a memory table
+    // The column aliases as written (key: lower case): the server folds
+    // them, the rows keep the case the statement gave them, as locally.
+    QHash<QString, QString> aliases;
     static DbPgSql translate(const QString &sql);
 };
 
