@@ -188,7 +188,7 @@ TEST_F(StSpecMonthTest, LoadsThePeriodWithItsStoredCellsHolidaysAndLocks)
         run(db,
             QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime) VALUES ('2024-05-21', 'E005', "
                            "'9:00', '17:00')"));
-        run(db, QStringLiteral("INSERT INTO scheSpec (Date, Code, RecogFlg) VALUES ('2024-05-22', 'E005', 1)"));
+        run(db, QStringLiteral("INSERT INTO scheSpec (Date, Code, RecogFlg) VALUES ('2024-05-22', 'E005', TRUE)"));
         run(db, QStringLiteral("INSERT INTO scheSpec (Date, Code, TotalTime) VALUES ('2024-05-23', 'E005', 4)"));
         run(db, QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift) VALUES ('2024-05-24', 'E005', '消えた')"));
         run(db, QStringLiteral("UPDATE BasicInf SET ShBackColor=255, ShNoBackColor=65280"));
@@ -672,7 +672,7 @@ TEST_F(StSpecMonthTest, ClipboardPastesByOffsetSkippingLockedAndOutsideCells)
 {
     TfmStSpec *s = openMonth([](DbDatabase &db) {
         run(db,
-            QStringLiteral("INSERT INTO scheSpec (Date, Code, RecogFlg, Shift) VALUES ('2024-05-30', 'E002', 1, "
+            QStringLiteral("INSERT INTO scheSpec (Date, Code, RecogFlg, Shift) VALUES ('2024-05-30', 'E002', TRUE, "
                            "'休み')"));
         run(db, QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift) VALUES ('2024-05-22', 'E002', '休み')"));
     });
@@ -804,7 +804,7 @@ TEST_F(StSpecMonthTest, RegularSchedulePastedOnTickedWeekdaysEitherWayRound)
         // locked on the 10th; E003 has a note on the 3rd.
         run(db,
             QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, RecogFlg, TotalTime) VALUES "
-                           "('2024-06-10', 'E001', '遅番', 1, 0)"));
+                           "('2024-06-10', 'E001', '遅番', TRUE, 0)"));
         run(db,
             QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, Note, worksch) VALUES "
                            "('2024-06-03', 'E003', '遅番', 'そのまま', ?)"),

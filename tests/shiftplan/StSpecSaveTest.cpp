@@ -27,7 +27,7 @@ protected:
                                "('E008', '打刻 八郎', '本店', 'ホール', 'パート', '在職')"));
             run(db,
                 QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime, worksch, RecogFlg, FreeChar0) "
-                               "VALUES (?, 'E007', NULL, 0, NULL, 1, 'old')"),
+                               "VALUES (?, 'E007', NULL, 0, NULL, TRUE, 'old')"),
                 {Day});
             run(db,
                 QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, TotalTime, KStartTime, "
