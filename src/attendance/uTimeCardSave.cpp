@@ -85,7 +85,7 @@ bool TfmTimeCard::CountPending()
             DbQuery tbSpecImport(dm1->dbDatabase1);
             tbSpecImport.add(QStringLiteral("select COUNT(*) AS ACount"));
             tbSpecImport.add(QStringLiteral("from scheCard A"));
-            tbSpecImport.add(QStringLiteral("where flgspec=1"));
+            tbSpecImport.add(QStringLiteral("where flgspec"));
             tbSpecImport.open();
             pending = tbSpecImport.fieldByName(QStringLiteral("ACount"))->asInteger() > 0;
         }

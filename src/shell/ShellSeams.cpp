@@ -13,7 +13,24 @@ std::function<bool(const QString &, bool)> &promptOverride()
     return prompt;
 }
 
+std::function<void(TSessionInfo &)> &startSessionHook()
+{
+    static std::function<void(TSessionInfo &)> hook;
+    return hook;
+}
+
 } // namespace
+
+void setStartSessionHook(std::function<void(TSessionInfo &)> hook)
+{
+    startSessionHook() = std::move(hook);
+}
+
+void adjustStartSession(TSessionInfo &info)
+{
+    if (startSessionHook())
+        startSessionHook()(info);
+}
 
 bool askOperatorPassword(const QString &password, bool lockFlag)
 {

@@ -425,6 +425,7 @@ void TfmAMain::OpenStartDatabase()
 
     SetupDatabaseEngine();
     LoadSessionInfo(SessionInfo);
+    ShellSeams::adjustStartSession(SessionInfo);
     LoadDatabaseHistory(DBHistory);
     ConfigureSession(SessionInfo);
     try {

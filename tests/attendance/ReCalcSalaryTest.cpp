@@ -4,6 +4,7 @@
 #include "core/SessionSettings.h"
 #include "core/SlotList.h"
 #include "platform/IniFile.h"
+#include "support/InjectedFailure.h"
 #include "support/ShopFixture.h"
 
 #include <unistd.h>
@@ -64,7 +65,7 @@ protected:
     void addCard(const QDate &date, const QString &code, const QString &in, const QString &out)
     {
         execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, flgSpec, LastTime) "
-                                "VALUES (?, ?, ?, ?, 1, ?)"),
+                                "VALUES (?, ?, ?, ?, TRUE, ?)"),
             {date, code, in, out, QDateTime(QDate(2024, 4, 1), QTime(8, 0))});
     }
 
@@ -152,7 +153,7 @@ TEST_F(ReCalcSalaryTest, EveryWrittenFieldIsRecomputedAndNothingElse)
     EXPECT_EQ(spec(QDate(2024, 4, 30), A1, "TotalTime"), 77);
     EXPECT_EQ(spec(May2, A1, "TotalTime"), 77);
     // The time cards are only read.
-    EXPECT_EQ(scalarWith(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1 AND LastTime=?"),
+    EXPECT_EQ(scalarWith(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=TRUE AND LastTime=?"),
                   {QDateTime(QDate(2024, 4, 1), QTime(8, 0))})
                   .toInt(),
         2);
@@ -287,8 +288,9 @@ TEST_F(ReCalcSalaryTest, PlannedShiftsLockedElsewhereChangeNothing)
 TEST_F(ReCalcSalaryTest, ErrorMidRunKeepsEarlierDaysAndFreesTheLock)
 {
     plannedDays(May1, May4);
-    rawSql(QStringLiteral("CREATE TRIGGER fail_may3 BEFORE UPDATE ON scheSpec WHEN NEW.Date='2024-05-03' "
-                          "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
+    rawSql(injectedFailure(QStringLiteral("fail_may3"), QStringLiteral("UPDATE"), QStringLiteral("scheSpec"),
+        QStringLiteral("NEW.Date='2024-05-03'"), QStringLiteral("disk trouble"))
+            .create);
     auto d = dialog(May1, May4);
     m_responder->answer(Dialogs::mrOk); // the error box
     m_responder->answer(Dialogs::mrOk);
@@ -316,6 +318,8 @@ TEST(ReCalcChild, RecalculateUntilKilled)
     TSessionInfo info;
     LoadSessionInfo(info);
     info.LocalDatabase = folder;
+    if (ServerDb::active())
+        ServerDb::pointAt(info, folder);
     ConfigureSession(info);
     dm1->dbSession1->open();
     ASSERT_TRUE(EstablishConnection(info));

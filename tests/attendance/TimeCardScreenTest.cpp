@@ -10,8 +10,10 @@
 #include "core/PunchWages.h"
 #include "platform/IniFile.h"
 #include "platform/xwinapi.h"
+#include "shell/ShellSeams.h"
 #include "shell/uAMain.h"
 #include "shell/uSearch.h"
+#include "support/InjectedFailure.h"
 #include "support/ShopFixture.h"
 
 #include <QAction>
@@ -56,11 +58,15 @@ protected:
         ini.updateFile();
         m_savedFactories = attendanceScreens();
         registerAttendanceScreens();
+        if (ServerDb::active())
+            ShellSeams::setStartSessionHook(
+                [this](TSessionInfo &info) { ServerDb::pointAt(info, folder(QStringLiteral("shop"))); });
     }
 
     void TearDown() override
     {
         delete fmAMain;
+        ShellSeams::setStartSessionHook(nullptr);
         attendanceScreens() = m_savedFactories;
         ShopFixture::TearDown();
     }
@@ -79,7 +85,7 @@ protected:
         const QString &vacation = QString(), const QString &reason = QString())
     {
         execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, Vacation, Reason, flgSpec) "
-                                "VALUES (?, ?, ?, ?, ?, ?, 0)"),
+                                "VALUES (?, ?, ?, ?, ?, ?, FALSE)"),
             {date, code, in, out, vacation, reason});
     }
 
@@ -131,7 +137,7 @@ protected:
 
 TEST_F(TimeCardScreenTest, ShowsOneEmployeesPeriodWithLeaveWordsAndHolidays)
 {
-    exec(QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES ('2024-05-03', 1), ('2024-05-04', 0)"));
+    exec(QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES ('2024-05-03', TRUE), ('2024-05-04', FALSE)"));
     addCard(May3, A1, QStringLiteral("9:00"), QStringLiteral("18:00"), QString(), QStringLiteral("電車遅延"));
     addCard(May4, A1, QString(), QString(), QStringLiteral("有給"));
     addCard(May6, A1, QString(), QString(), QStringLiteral("特別"));
@@ -327,7 +333,7 @@ TEST_F(TimeCardScreenTest, SaveWritesMarkedRowsAndAppliesPunches)
     EXPECT_EQ(card(May4, A1, QStringLiteral("Reason")).toString(), QStringLiteral("別PC"));
     EXPECT_TRUE(card(May4, A1, QStringLiteral("LastTime")).isNull());
     // The saved rows went on into the planned shifts at once.
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=TRUE")).toInt(), 0);
     EXPECT_EQ(
         scalarWith(QStringLiteral("SELECT KTotalTime FROM scheSpec WHERE Date=? AND Code=?"), {May6, A1}).toDouble(),
         4);
@@ -344,7 +350,7 @@ TEST_F(TimeCardScreenTest, ADayLeftWithNothingKeepsNoRow)
     addCard(May3, A1, QStringLiteral("9:00"), QStringLiteral("18:00"));
     addWage(A1, QDate(2024, 1, 1), 1000);
     // The stored punch has gone into the planned shifts already.
-    execWith(QStringLiteral("UPDATE scheCard SET flgSpec=1 WHERE Date=?"), {May3});
+    execWith(QStringLiteral("UPDATE scheCard SET flgSpec=TRUE WHERE Date=?"), {May3});
     ASSERT_TRUE(ApplyPendingPunches());
     ASSERT_EQ(
         scalarWith(QStringLiteral("SELECT KTotalTime FROM scheSpec WHERE Date=? AND Code=?"), {May3, A1}).toDouble(),
@@ -373,16 +379,16 @@ TEST_F(TimeCardScreenTest, ADayLeftWithNothingKeepsNoRow)
 
 TEST_F(TimeCardScreenTest, AnUnreadablePunchIsNamedAsTheCauseOfTheWaitingImport)
 {
-    execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, flgSpec) VALUES (?, ?, ?, ?, 1)"),
+    execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, flgSpec) VALUES (?, ?, ?, ?, TRUE)"),
         {May3, A1, QStringLiteral("9:00"), QStringLiteral("18:00")});
-    execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, flgSpec) VALUES (?, ?, ?, ?, 1)"),
+    execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, flgSpec) VALUES (?, ?, ?, ?, TRUE)"),
         {May4, B2, QStringLiteral("9:00"), QStringLiteral("1８:00")});
     TfmTimeCard *c = open();
     ASSERT_TRUE(c->BitBtn1->isEnabled());
     m_responder->answer(Dialogs::mrOk);
     c->BitBtn1->click();
     // The readable day went in; the other waits, and the message says why.
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=TRUE")).toInt(), 1);
     ASSERT_EQ(m_responder->shownTexts().size(), 1);
     const QString text = m_responder->lastText();
     EXPECT_FALSE(text.contains(QStringLiteral("予定シフト編集中"))) << text.toStdString();
@@ -426,21 +432,21 @@ TEST_F(TimeCardScreenTest, PendingRowsWaitWhilePlannedShiftsAreEdited)
     m_otherLocks->edit();
     type(5, rowOf(May3), QStringLiteral("1930"));
     EXPECT_TRUE(fmAMain->PostCurrentForm());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=TRUE")).toInt(), 1);
     EXPECT_TRUE(c->BitBtn1->isEnabled());
     // ... and so does the import, which says why.
     m_responder->answer(Dialogs::mrOk);
     c->BitBtn1->click();
     EXPECT_EQ(m_responder->lastText(),
         QStringLiteral("予定シフト編集中で[時刻丸め・賃金計算]がインポートできませんでした。"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=TRUE")).toInt(), 1);
     m_otherLocks->cancel();
     // Unsaved edits on this screen hold the import off the same way.
     type(5, rowOf(May3), QStringLiteral("2000"));
     m_responder->answer(Dialogs::mrOk);
     c->BitBtn1->click();
     EXPECT_EQ(m_responder->shownTexts().size(), 2);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=TRUE")).toInt(), 1);
     EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
     EXPECT_EQ(grid->Cells(5, rowOf(May3)), QStringLiteral("20:00"));
     // Cancel shows the stored rows and gives the lock back; then the import runs.
@@ -450,7 +456,7 @@ TEST_F(TimeCardScreenTest, PendingRowsWaitWhilePlannedShiftsAreEdited)
     EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
     EXPECT_TRUE(otherCanLock(QStringLiteral("scheCard")));
     c->BitBtn1->click();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=TRUE")).toInt(), 0);
     EXPECT_FALSE(c->BitBtn1->isEnabled());
 }
 
@@ -460,8 +466,9 @@ TEST_F(TimeCardScreenTest, FailedSaveKeepsEditsMarksAndLock)
     open();
     type(4, rowOf(May3), QStringLiteral("1000"));
     type(4, rowOf(May6), QStringLiteral("1100"));
-    rawSql(QStringLiteral("CREATE TRIGGER fail_may6 BEFORE INSERT ON scheCard WHEN NEW.Date='2024-05-06' "
-                          "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
+    const InjectedFailure failure = injectedFailure(QStringLiteral("fail_may6"), QStringLiteral("INSERT"),
+        QStringLiteral("scheCard"), QStringLiteral("NEW.Date='2024-05-06'"), QStringLiteral("disk trouble"));
+    rawSql(failure.create);
     m_responder->answer(Dialogs::mrOk);
     EXPECT_FALSE(fmAMain->PostCurrentForm());
     EXPECT_EQ(m_responder->shownTexts().size(), 1);
@@ -476,7 +483,7 @@ TEST_F(TimeCardScreenTest, FailedSaveKeepsEditsMarksAndLock)
     m_responder->answer(Dialogs::mrYes);
     m_responder->answer(Dialogs::mrOk);
     EXPECT_FALSE(fmAMain->ConfirmPendingEdits());
-    rawSql(QStringLiteral("DROP TRIGGER fail_may6"));
+    rawSql(failure.drop);
     EXPECT_TRUE(fmAMain->PostCurrentForm());
     EXPECT_EQ(card(May6, A1, QStringLiteral("KSTime")).toString(), QStringLiteral("11:00"));
     EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));

@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         ShopFixture::SetUp();
-        exec(QStringLiteral("UPDATE BasicInf SET Starttime = 8, yondakoku = 1"));
+        exec(QStringLiteral("UPDATE BasicInf SET Starttime = 8, yondakoku = TRUE"));
         reloadBasicInf();
         addEmployee(QStringLiteral("001"), QStringLiteral("山田"), {}, {}, {});
         addEmployee(QStringLiteral("002"), QStringLiteral("佐藤"), {}, {}, {});

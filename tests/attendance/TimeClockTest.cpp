@@ -1,4 +1,5 @@
 #include "TimeClockFixture.h"
+#include "support/InjectedFailure.h"
 
 #include "attendance/ReaderObject.h"
 #include "attendance/Tones.h"
@@ -237,11 +238,11 @@ TEST_F(TimeClockFixture, RefusalsShowRedTextAndWriteNothing)
     EXPECT_FALSE(m_clock->Punch(TfmTimeClock::CardSource, QStringLiteral("8F01"), QStringLiteral("04A1B2C3")));
     EXPECT_EQ(m_clock->pendingMessageText(), QStringLiteral("一致する社員が見つかりません。"));
     // Password punching forbidden while the operator password is set.
-    exec(QStringLiteral("UPDATE BasicInf SET Password = 'op', Lock_07 = 1"));
+    exec(QStringLiteral("UPDATE BasicInf SET Password = 'op', Lock_07 = TRUE"));
     EXPECT_FALSE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
     EXPECT_EQ(m_clock->pendingMessageText(), QStringLiteral("パスワード打刻は許可されていません。"));
     // Slot refusals: 退勤 first, then anything.
-    exec(QStringLiteral("UPDATE BasicInf SET Password = NULL, Lock_07 = 0"));
+    exec(QStringLiteral("UPDATE BasicInf SET Password = NULL, Lock_07 = FALSE"));
     ASSERT_TRUE(keypadPunch(4, QStringLiteral("002"), QStringLiteral("2222")));
     Clock::setFixed(Clock::now().addSecs(120));
     EXPECT_FALSE(keypadPunch(1, QStringLiteral("002"), QStringLiteral("2222")));
@@ -307,8 +308,9 @@ TEST_F(TimeClockFixture, MissingLockRowIsWrittenAgainBeforeThePunch)
 TEST_F(TimeClockFixture, FailedWriteIsRolledBackReportedAndFreesTheLock)
 {
     openClock();
-    rawSql(
-        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON scheCard BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    const InjectedFailure failure = injectedFailure(QStringLiteral("refuse"), QStringLiteral("INSERT"),
+        QStringLiteral("scheCard"), QString(), QStringLiteral("disk full"));
+    rawSql(failure.create);
     EXPECT_FALSE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
     // The engine's error box, then the refusal on the message line: the
     // punch is never acknowledged.
@@ -318,7 +320,7 @@ TEST_F(TimeClockFixture, FailedWriteIsRolledBackReportedAndFreesTheLock)
     EXPECT_EQ(cardRows(), 0);
     EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
     EXPECT_TRUE(otherCanLock(QStringLiteral("scheCard")));
-    rawSql(QStringLiteral("DROP TRIGGER refuse"));
+    rawSql(failure.drop);
     EXPECT_TRUE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
     EXPECT_EQ(cardRows(), 1);
 }
@@ -403,7 +405,7 @@ TEST_F(TimeClockFixture, RegistrationRefusesInOrderAndStoresTheCard)
 
 TEST_F(TimeClockFixture, ButtonsFollowModeFourPunchesAndKeypadLayout)
 {
-    exec(QStringLiteral("UPDATE BasicInf SET yondakoku = 0"));
+    exec(QStringLiteral("UPDATE BasicInf SET yondakoku = FALSE"));
     reloadBasicInf();
     IniSettings->writeBool(QStringLiteral("Display"), QStringLiteral("DenwaKey"), true);
     openClock();

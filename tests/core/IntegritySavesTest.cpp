@@ -66,6 +66,7 @@ protected:
 // is kept for the screen to save again.
 TEST_F(IntegritySavesTest, FailedSaveKeepsEveryTablesCachedEdits)
 {
+    SKIP_ON_SERVER("the failures are made in the SQLite file and its write lock");
     auto notes = pendingRow(QStringLiteral("clsNotes"), QStringLiteral("備考一"));
     auto workers = pendingRow(QStringLiteral("clsWorker"), QStringLiteral("社員"));
     ASSERT_TRUE(TakeEditLock(QStringLiteral("clsNotes"), notes.get()));

@@ -3,6 +3,7 @@
 #include "core/DayWage.h"
 #include "core/EditLocks.h"
 #include "core/SlotList.h"
+#include "support/InjectedFailure.h"
 #include "support/ShopFixture.h"
 
 #include <QByteArray>
@@ -210,8 +211,9 @@ TEST_F(PunchWagesTest, AFailedRunRollsBackAndReleasesTheLock)
     addCard(May10, QStringLiteral("A1"), QStringLiteral("9:00"), QStringLiteral("18:00"));
     addCard(May17, QStringLiteral("A1"), QStringLiteral("9:00"), QStringLiteral("18:00"));
     // The second write fails.
-    rawSql(QStringLiteral("CREATE TRIGGER failSecond BEFORE INSERT ON scheSpec "
-                          "WHEN (SELECT COUNT(*) FROM scheSpec) >= 1 BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    const InjectedFailure failure = injectedFailure(QStringLiteral("failSecond"), QStringLiteral("INSERT"),
+        QStringLiteral("scheSpec"), QStringLiteral("(SELECT COUNT(*) FROM scheSpec) >= 1"), QStringLiteral("disk full"));
+    rawSql(failure.create);
     m_responder->answer(Dialogs::mrOk);
     EXPECT_FALSE(ApplyPendingPunches());
     EXPECT_EQ(m_responder->shown().size(), 1);
@@ -223,7 +225,7 @@ TEST_F(PunchWagesTest, AFailedRunRollsBackAndReleasesTheLock)
     EXPECT_TRUE(LockScheduleTable(*m_otherLocks, nullptr));
     m_otherLocks->cancel();
 
-    rawSql(QStringLiteral("DROP TRIGGER failSecond"));
+    rawSql(failure.drop);
     EXPECT_TRUE(ApplyPendingPunches());
     EXPECT_EQ(pending(), 0);
 }

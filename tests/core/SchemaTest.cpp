@@ -518,6 +518,7 @@ TEST_F(SchemaTest, MissingLockRowIsWrittenAgain)
 // the table with all its rows.
 TEST_F(SchemaTest, FailedCreationLeavesNothingHalfDone)
 {
+    SKIP_ON_SERVER("another connection's open transaction blocks writers of the SQLite file only");
     DbSession other(QStringLiteral("otheruser"));
     other.addPassword(QString::fromLatin1(TablePassword2));
     DbDatabase otherDb(&other, QStringLiteral("zavurad"));

@@ -223,7 +223,7 @@ protected:
             ->setAsDateTime(QDateTime(QDate(2024, 5, 20), QTime(11, 0)));
         m_otherLocks->post();
         DbQuery q(m_otherDb.get());
-        q.setSqlText(QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES ('2024-05-15', 1)"));
+        q.setSqlText(QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES ('2024-05-15', TRUE)"));
         q.execSql();
     }
 
@@ -233,6 +233,8 @@ protected:
         LoadSessionInfo(info);
         info.LocalDatabase = folder(QStringLiteral("shop"));
         info.LockProtocol = uint8_t(lockProtocol);
+        if (ServerDb::active())
+            ServerDb::pointAt(info, info.LocalDatabase);
         ConfigureSession(info);
         dm1->dbSession1->open();
         ASSERT_TRUE(EstablishConnection(info));

@@ -2,6 +2,7 @@
 // the wage history it saves, the pending-edit question, two PCs, deletion,
 // the photo, the address fill and the password field.
 #include "EmployeeFixture.h"
+#include "support/InjectedFailure.h"
 
 #include "controls/StrGridExEditor.h"
 #include "core/Globals.h"
@@ -726,8 +727,9 @@ TEST_F(EmployeeLedgerTest, SaveFailingAfterTheRecordRollsBackAndKeepsTheEdit)
     emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
     setField("Name", QStringLiteral("佐藤花子"));
     typeWage(1, 1, QStringLiteral("1250"));
-    rawSql(
-        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Employee2 BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    const InjectedFailure failure = injectedFailure(QStringLiteral("refuse"), QStringLiteral("INSERT"),
+        QStringLiteral("Employee2"), QString(), QStringLiteral("disk full"));
+    rawSql(failure.create);
     m_responder->clear();
     EXPECT_FALSE(screen->SaveEmployee());
     EXPECT_FALSE(m_responder->shownTexts().isEmpty());
@@ -740,7 +742,7 @@ TEST_F(EmployeeLedgerTest, SaveFailingAfterTheRecordRollsBackAndKeepsTheEdit)
     EXPECT_EQ(field("Name"), QStringLiteral("佐藤花子"));
     EXPECT_EQ(screen->SalaryGrid->Cells(1, 1), QStringLiteral("1250"));
     // Once the fault is gone the same edit is stored.
-    rawSql(QStringLiteral("DROP TRIGGER refuse"));
+    rawSql(failure.drop);
     EXPECT_TRUE(screen->SaveEmployee());
     EXPECT_EQ(
         stored(QStringLiteral("SELECT Name FROM Employee1 WHERE Code='003'")).toString(), QStringLiteral("佐藤花子"));

@@ -1,4 +1,5 @@
 #include "MasterFixture.h"
+#include "support/InjectedFailure.h"
 #include "masters/MasterScreens.h"
 #include "masters/uMtList.h"
 
@@ -131,7 +132,7 @@ TEST_F(ListMasterTest, WorkPostsSaveAllSixteenRowsKeepingTagNoWithDraggedRows)
 
 TEST_F(ListMasterTest, TwoShiftModeHidesPostsBeyondTheSecondAndStillSavesThemAsStored)
 {
-    exec(QStringLiteral("UPDATE BasicInf SET NikinFlg = 1"));
+    exec(QStringLiteral("UPDATE BasicInf SET NikinFlg = TRUE"));
     exec(QStringLiteral("UPDATE clsWorkplace SET Name = '夜勤' WHERE ID = 9"));
     dm1->tbBasicInf->refresh();
     auto d = open(ListMasterKind::WorkPost);
@@ -283,8 +284,7 @@ TEST_F(ListMasterTest, ColourCodesStayOpenWhenTheSaveFails)
 {
     exec(QStringLiteral("UPDATE BasicInf SET Allo2 = '早朝'"));
     dm1->tbBasicInf->refresh();
-    RawConnection raw(db().directory() + QStringLiteral("/zavurad.db"));
-    ASSERT_TRUE(raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON clsEtcColor BEGIN SELECT RAISE(ABORT, 'full'); END"));
+    rawSql(injectedFailure(QStringLiteral("refuse"), QStringLiteral("INSERT"), QStringLiteral("clsEtcColor")).create);
     auto d = open(ListMasterKind::EtcColor);
     ASSERT_TRUE(lockHeld());
     m_responder->answer(Dialogs::mrOk);

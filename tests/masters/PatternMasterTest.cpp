@@ -1,4 +1,5 @@
 #include "MasterFixture.h"
+#include "support/InjectedFailure.h"
 #include "core/CellWidth.h"
 #include "core/EditLocks.h"
 #include "core/Lookups.h"
@@ -75,7 +76,7 @@ TEST_F(PatternMasterTest, PaletteListsNamedPostsInConsecutiveRows)
     EXPECT_EQ(p->Cells(2, 8), QStringLiteral("5"));
     EXPECT_EQ(p->Row(), 1);
 
-    exec(QStringLiteral("UPDATE BasicInf SET NikinFlg = 1"));
+    exec(QStringLiteral("UPDATE BasicInf SET NikinFlg = TRUE"));
     dm1->tbBasicInf->refresh();
     s->PrepareScreen();
     EXPECT_EQ(p->RowCount(), 8);
@@ -124,7 +125,7 @@ TEST_F(PatternMasterTest, TimesOfWorkBreaksWishMarksAndPastMidnight)
     };
     for (const auto &c : cases) {
         CurrentBasicInf.BTimeFlg = c.breakIsNoWork;
-        exec(QStringLiteral("UPDATE BasicInf SET BTimeFlg = %1").arg(c.breakIsNoWork ? 1 : 0));
+        exec(QStringLiteral("UPDATE BasicInf SET BTimeFlg = %1").arg(c.breakIsNoWork ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
         dm1->tbBasicInf->refresh();
         auto s = openScreen();
         for (const auto &[first, last, code] : c.spans)
@@ -214,8 +215,7 @@ TEST_F(PatternMasterTest, NamesAreCutToSixBytesAndBadRowsRefuseTheSave)
 TEST_F(PatternMasterTest, AFailedSaveKeepsTheGridsAndTheLock)
 {
     exec(QStringLiteral("INSERT INTO clsPattern (ID, Name) VALUES (0, '旧')"));
-    RawConnection raw(db().directory() + QStringLiteral("/zavurad.db"));
-    ASSERT_TRUE(raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON clsPattern BEGIN SELECT RAISE(ABORT, 'full'); END"));
+    rawSql(injectedFailure(QStringLiteral("refuse"), QStringLiteral("INSERT"), QStringLiteral("clsPattern")).create);
     auto s = openScreen();
     ASSERT_TRUE(s->LockMasterTable());
     s->EditGrid1->setCells(1, 0, QStringLiteral("新"));

@@ -1,4 +1,5 @@
 #include "MasterFixture.h"
+#include "support/InjectedFailure.h"
 #include "masters/uMtNumArnge.h"
 
 #include <QComboBox>
@@ -168,7 +169,9 @@ TEST_F(StaffingMasterTest, AFailedSaveWritesNothingAndKeepsTheGridAndTheLock)
     select(s->BelongItem, QStringLiteral("X"));
     typeIntoCell(s->StrGridEx1, 2, 6, QStringLiteral("1500"));
     const QStringList before = storedRows(QStringLiteral("1 = 1"));
-    rawSql(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON clsNumArnge BEGIN SELECT RAISE(ABORT, 'full'); END"));
+    const InjectedFailure failure = injectedFailure(QStringLiteral("refuse"), QStringLiteral("INSERT"),
+        QStringLiteral("clsNumArnge"), QString(), QStringLiteral("full"));
+    rawSql(failure.create);
     m_responder->answer(Dialogs::mrOk);
     EXPECT_FALSE(s->SaveStaffingTargets());
     EXPECT_EQ(m_responder->shown().size(), 1);
@@ -176,7 +179,7 @@ TEST_F(StaffingMasterTest, AFailedSaveWritesNothingAndKeepsTheGridAndTheLock)
     EXPECT_TRUE(lockHeld());
     EXPECT_FALSE(otherCanLock(QStringLiteral("clsNumArnge")));
     EXPECT_EQ(s->StrGridEx1->Cells(2, 6), QStringLiteral("1500"));
-    rawSql(QStringLiteral("DROP TRIGGER refuse"));
+    rawSql(failure.drop);
     ASSERT_TRUE(s->SaveStaffingTargets());
     EXPECT_FALSE(lockHeld());
     EXPECT_EQ(storedRows(QStringLiteral("SecName = 'A' AND BelongName = 'X' AND WeekID = 6")).value(0),

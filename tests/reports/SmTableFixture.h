@@ -98,7 +98,7 @@ public:
             run(db,
                 QStringLiteral("INSERT INTO clsPattern (ID, Name, Color1, Color2, Note) VALUES "
                                "(2, '早番', 255, 65535, '朝'), (1, '遅番', 16711680, 16777215, NULL)"));
-            run(db, QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES ('2024-05-03', 1), ('2024-05-04', 0)"));
+            run(db, QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES ('2024-05-03', TRUE), ('2024-05-04', FALSE)"));
             for (const Day &d : days())
                 addDay(db, d);
             if (more)

@@ -111,7 +111,7 @@ TEST_F(SmTableScreenTest, DailyTabShowsTheDaysOfBothSides)
 
 TEST_F(SmTableScreenTest, NextDayHoursShowAsClockHoursWhenLaterIsSet)
 {
-    buildShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET Later = 1")); });
+    buildShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET Later = TRUE")); });
     TfmSmtable *s = openTab(0);
     choose(s->ComboBox4, QStringLiteral("青木"));
     EXPECT_EQ(row(s->NitijiGrid, 4, 9), texts({"2024/05/03", "休", "遅番", "17:00", "2:30", "1", "", "17:00", "2:30"}));

@@ -74,7 +74,7 @@ public:
             addFigures(db, QDate(2024, 5, 4), "E004", 2, 2000, 2, 2000);
             addFigures(db, QDate(2024, 4, 30), "E001", 9, 9000, 9, 9000);
             addFigures(db, QDate(2024, 6, 1), "E001", 9, 9000, 9, 9000);
-            run(db, QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES ('2024-05-03', 1), ('2024-05-04', 0)"));
+            run(db, QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES ('2024-05-03', TRUE), ('2024-05-04', FALSE)"));
             if (more)
                 more(db);
         });

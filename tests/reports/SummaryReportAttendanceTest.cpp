@@ -154,7 +154,7 @@ TEST_F(SummaryReportAttendanceTest, AttendanceRegisterOfOneEmployee)
     EXPECT_EQ(line(drawnPage(prev(), 1), 345 + 64 * 3), QStringList({"5/03", "金"}));
 
     // Fixed class names: the two-level captions.
-    run(*dm1->dbDatabase1, QStringLiteral("UPDATE BasicInf SET Fixwage = 1"));
+    run(*dm1->dbDatabase1, QStringLiteral("UPDATE BasicInf SET Fixwage = TRUE"));
     dm1->tbBasicInf->refresh();
     ASSERT_TRUE(s->PrintAttendanceRegister());
     const DrawnPage fixed = drawnPage(prev(), 1);

@@ -62,6 +62,14 @@ public:
         ViewFresh.fill(false);
         CurrentBasicInf = TBasicInf{};
         m_responder = std::make_unique<ScriptedResponder>();
+        // Under the server switch the program starts on the server database
+        // standing for the folder its settings name (the sample stays local:
+        // the program builds it in its folder).
+        if (ServerDb::active())
+            ShellSeams::setStartSessionHook([](TSessionInfo &info) {
+                if (!isSampleFolder(info.LocalDatabase))
+                    ServerDb::pointAt(info, resolveLocalDatabase(info.LocalDatabase));
+            });
     }
 
     void TearDown() override
@@ -73,6 +81,7 @@ public:
             fmAMain->setModalRunner([](QDialog *) { return 0; });
         destroyStartupForms();
         ShellSeams::setPasswordPrompt(nullptr);
+        ShellSeams::setStartSessionHook(nullptr);
         masterScreens() = m_masters;
         attendanceScreens() = m_attendance;
         maintenanceScreens() = m_maintenance;
@@ -107,6 +116,8 @@ public:
         dm1 = new Tdm1;
         TSessionInfo info;
         info.LocalDatabase = folder;
+        if (ServerDb::active() && !isSampleFolder(folder))
+            ServerDb::pointAt(info, folder);
         ConfigureSession(info);
         dm1->dbSession1->open();
         ASSERT_TRUE(EstablishConnection(info));
@@ -141,6 +152,11 @@ public:
         EXPECT_TRUE(CreateMissingTables());
         DatabaseVerified = fmAMain->ConnectDatabase();
         return true;
+    }
+
+    static bool isSampleFolder(const QString &localDatabase)
+    {
+        return QDir::cleanPath(resolveLocalDatabase(localDatabase)) == QDir::cleanPath(GetSampleDatabaseDir());
     }
 
     QAction *action(const char *name) const

@@ -8,7 +8,6 @@
 #include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
 #include "support/OtherPc.h"
-#include "support/RawSql.h"
 
 #include <QApplication>
 
@@ -57,9 +56,6 @@ public:
         return value(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Date=? AND Code=?"), {date, code}).toInt()
             == 1;
     }
-
-    // SQL on the database file itself, past the engine (triggers).
-    void rawSql(const QString &sql) { RunRawSql(m_shop + QStringLiteral("/zavurad.db"), sql); }
 
     // A plan painted as the mouse would leave it: the lock, the slots and
     // the row's recomputation with its change mark.

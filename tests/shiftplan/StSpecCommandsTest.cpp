@@ -75,7 +75,7 @@ TEST_F(StSpecCommandsTest, WishesArePastedByTheirCodes)
         run(db, hope, {QStringLiteral("E002"), Day, QVariant(), slotBytes(0, 40, 91)});
         run(db, hope, {QStringLiteral("E006"), Day, QStringLiteral("早番"), slotBytes(0, 40, 93)});
         run(db, hope, {QStringLiteral("E003"), Day, QStringLiteral("遅番"), slotBytes(0, 40, 90)});
-        run(db, QStringLiteral("UPDATE scheSpec SET RecogFlg=1 WHERE Code='E003'"));
+        run(db, QStringLiteral("UPDATE scheSpec SET RecogFlg=TRUE WHERE Code='E003'"));
     });
     TfmStSpec *s = open();
     ASSERT_NE(s, nullptr);
@@ -122,7 +122,7 @@ TEST_F(StSpecCommandsTest, TheRegularScheduleIsRegisteredAndPasted)
             QStringLiteral("INSERT INTO schePaste (ShiftType, Code, Shift, worksch) VALUES (5, 'E003', '遅番', ?), "
                            "(5, 'E001', '休み', NULL), (3, '0', '早番', NULL)"),
             {slotBytes(36, 40, 70)});
-        run(db, QStringLiteral("UPDATE scheSpec SET RecogFlg=1 WHERE Code='E001' AND Date='2024-05-20'"));
+        run(db, QStringLiteral("UPDATE scheSpec SET RecogFlg=TRUE WHERE Code='E001' AND Date='2024-05-20'"));
     });
     TfmStSpec *s = open();
     ASSERT_NE(s, nullptr);
@@ -141,14 +141,15 @@ TEST_F(StSpecCommandsTest, TheRegularScheduleIsRegisteredAndPasted)
         return out;
     };
     // A failed write reports and keeps the schedule registered before.
-    rawSql(QStringLiteral("CREATE TRIGGER fail_paste BEFORE INSERT ON schePaste WHEN NEW.ShiftType=5 "
-                          "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
+    const InjectedFailure pasteFailure = injectedFailure(QStringLiteral("fail_paste"), QStringLiteral("INSERT"),
+        QStringLiteral("schePaste"), QStringLiteral("NEW.ShiftType=5"), QStringLiteral("disk trouble"));
+    rawSql(pasteFailure.create);
     const QStringList before = registered();
     m_responder->answer(Dialogs::mrOk);
     s->RegisterRegularSchedule();
     EXPECT_EQ(m_responder->shownTexts().size(), 1);
     EXPECT_EQ(registered(), before);
-    rawSql(QStringLiteral("DROP TRIGGER fail_paste"));
+    rawSql(pasteFailure.drop);
 
     // Registered: the rows with a pattern or hours, the locked E001 too; the
     // other section's E003 is gone; the row clipboard is not touched.
@@ -193,13 +194,14 @@ TEST_F(StSpecCommandsTest, RegisteringAndCopyingInTheirOwnTransactionsKeepTheHel
     ASSERT_TRUE(lockHeld());
     // A write that fails in its own transaction, and two that commit: none
     // of them ends the planned shifts' lock or the unsaved row.
-    rawSql(QStringLiteral("CREATE TRIGGER fail_copy BEFORE INSERT ON schePaste WHEN NEW.ShiftType=4 "
-                          "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
+    const InjectedFailure copyFailure = injectedFailure(QStringLiteral("fail_copy"), QStringLiteral("INSERT"),
+        QStringLiteral("schePaste"), QStringLiteral("NEW.ShiftType=4"), QStringLiteral("disk trouble"));
+    rawSql(copyFailure.create);
     m_responder->answer(Dialogs::mrOk);
     s->EditGrid1->FocusCell(2, e2);
     s->CopySelection();
     EXPECT_EQ(m_responder->shownTexts().size(), 1);
-    rawSql(QStringLiteral("DROP TRIGGER fail_copy"));
+    rawSql(copyFailure.drop);
     s->CopySelection();
     s->RegisterRegularSchedule();
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM schePaste WHERE ShiftType=4")).toInt(), 1);

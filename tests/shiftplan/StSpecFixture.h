@@ -8,6 +8,8 @@
 #include "platform/db/DbField.h"
 #include "shiftplan/ShiftPlanRegistration.h"
 #include "shiftplan/uStSpec.h"
+#include "support/InjectedFailure.h"
+#include "support/RawSql.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -137,6 +139,16 @@ public:
             for (const auto &[key, value] : m_layout)
                 ini.writeString(QStringLiteral("Layout"), key, value);
         });
+    }
+
+    // SQL on the shop's database file itself, past the engine (triggers);
+    // on the server database standing for it under the server switch.
+    void rawSql(const QString &sql)
+    {
+        if (ServerDb::active())
+            ServerDb::runRawSql(m_shop, sql);
+        else
+            RunRawSql(m_shop + QStringLiteral("/zavurad.db"), sql);
     }
 
     // Changes the shop built last while the program is not running.

@@ -283,7 +283,7 @@ TEST_F(StSpecFrameTest, PendingEditsAreNeverDroppedByNavigation)
 
 TEST_F(StSpecFrameTest, EditStateFollowsTheLockFlagAndTheView)
 {
-    buildShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET Lock_04=1")); });
+    buildShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET Lock_04=TRUE")); });
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->EditState(), 1);
@@ -300,7 +300,7 @@ TEST_F(StSpecFrameTest, EditStateFollowsTheLockFlagAndTheView)
     EXPECT_FALSE(s->eCalc->isEnabled());
     destroyStartupForms();
 
-    alterShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET Lock_04=0")); });
+    alterShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET Lock_04=FALSE")); });
     s = openScreen();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->EditState(), 3);
@@ -367,8 +367,8 @@ TEST_F(StSpecFrameTest, PalettesFollowTheShopsModes)
     const QString all = QStringLiteral("<全作業>");
     const QString reji = QStringLiteral("レジ"), shina = QStringLiteral("品出し"), seisou = QStringLiteral("清掃");
     const Case cases[] = {
-        {"UPDATE BasicInf SET NikinFlg=1", {none, rest, reji, shina}, {"70", "80", "3", "7"}, {all, reji, shina}},
-        {"UPDATE BasicInf SET Fixwage=1", {none, rest, reji, shina, seisou}, {"70", "80", "3", "7", "12"},
+        {"UPDATE BasicInf SET NikinFlg=TRUE", {none, rest, reji, shina}, {"70", "80", "3", "7"}, {all, reji, shina}},
+        {"UPDATE BasicInf SET Fixwage=TRUE", {none, rest, reji, shina, seisou}, {"70", "80", "3", "7", "12"},
             {all, reji, shina, seisou}},
         {"UPDATE BasicInf SET Allo1='早朝', Allo2=NULL, Allo3='深夜', Allo4='残業'",
             {none, rest, QStringLiteral("<早朝>"), QStringLiteral("<深夜>"), QStringLiteral("<残業>"), reji, shina,
@@ -379,7 +379,7 @@ TEST_F(StSpecFrameTest, PalettesFollowTheShopsModes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.setup);
         alterShop([&](DbDatabase &db) {
-            run(db, QStringLiteral("UPDATE BasicInf SET NikinFlg=0, Fixwage=0"));
+            run(db, QStringLiteral("UPDATE BasicInf SET NikinFlg=FALSE, Fixwage=FALSE"));
             run(db, QString::fromUtf8(c.setup));
         });
         TfmStSpec *s = openScreen();

@@ -220,9 +220,9 @@ TEST_F(StSpecLoadTest, RefreshReadsWhatAnotherPcSaved)
     other.addPassword(QString::fromLatin1(TablePassword1));
     other.addPassword(QString::fromLatin1(TablePassword2));
     DbDatabase otherDb(&other, QStringLiteral("zavurad"));
-    otherDb.setDirectory(m_shop);
+    ServerDb::setDirectory(otherDb, m_shop);
     otherDb.open();
-    run(otherDb, QStringLiteral("UPDATE scheSpec SET Shift='遅番', RecogFlg=1, worksch=? WHERE Code='E001' AND Date=?"),
+    run(otherDb, QStringLiteral("UPDATE scheSpec SET Shift='遅番', RecogFlg=TRUE, worksch=? WHERE Code='E001' AND Date=?"),
         {slotBytes(36, 71, 7), QDate(2024, 5, 20)});
     run(otherDb, QStringLiteral("INSERT INTO scheCard (Date, Code, Vacation) VALUES (?, 'E001', '欠勤')"),
         {QDate(2024, 5, 20)});

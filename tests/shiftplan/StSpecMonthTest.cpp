@@ -188,7 +188,7 @@ TEST_F(StSpecMonthTest, LoadsThePeriodWithItsStoredCellsHolidaysAndLocks)
         run(db,
             QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime) VALUES ('2024-05-21', 'E005', "
                            "'9:00', '17:00')"));
-        run(db, QStringLiteral("INSERT INTO scheSpec (Date, Code, RecogFlg) VALUES ('2024-05-22', 'E005', 1)"));
+        run(db, QStringLiteral("INSERT INTO scheSpec (Date, Code, RecogFlg) VALUES ('2024-05-22', 'E005', TRUE)"));
         run(db, QStringLiteral("INSERT INTO scheSpec (Date, Code, TotalTime) VALUES ('2024-05-23', 'E005', 4)"));
         run(db, QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift) VALUES ('2024-05-24', 'E005', '消えた')"));
         run(db, QStringLiteral("UPDATE BasicInf SET ShBackColor=255, ShNoBackColor=65280"));
@@ -426,7 +426,7 @@ TEST_F(StSpecMonthTest, EditModePaintsEmptiesAndPicksPatterns)
 TEST_F(StSpecMonthTest, CellLocksBehindThePasswordForCellsRowsColumnsAndAll)
 {
     TfmStSpec *s
-        = openMonth([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET Password='pw', Lock_08=1")); });
+        = openMonth([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET Password='pw', Lock_08=TRUE")); });
     ASSERT_NE(s, nullptr);
     auto answerPrompt = [this](const QString &typed) {
         m_responder->answerDialog([typed](QDialog *d) {
@@ -595,11 +595,9 @@ TEST_F(StSpecMonthTest, SavingWritesChangedCellsWithWagesOfTheDayAndKeepsActuals
 TEST_F(StSpecMonthTest, AFailedSaveKeepsEverythingAndCancelRestoresTheCells)
 {
     buildShop([](DbDatabase &db) { patterns(db); });
-    {
-        RawConnection raw(m_shop + QStringLiteral("/zavurad.db"));
-        ASSERT_TRUE(raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON scheSpec WHEN NEW.Code='E005' "
-                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    }
+    const InjectedFailure failure = injectedFailure(QStringLiteral("refuse"), QStringLiteral("INSERT"),
+        QStringLiteral("scheSpec"), QStringLiteral("NEW.Code='E005'"), QStringLiteral("refused"));
+    rawSql(failure.create);
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);
     setEditMode(s, true);
@@ -628,10 +626,7 @@ TEST_F(StSpecMonthTest, AFailedSaveKeepsEverythingAndCancelRestoresTheCells)
     EXPECT_FALSE(s->monthCell(colOf(s, may21), e1)->Changed);
 
     // Once the cause is gone the same edits save.
-    {
-        RawConnection raw(m_shop + QStringLiteral("/zavurad.db"));
-        ASSERT_TRUE(raw.exec("DROP TRIGGER refuse"));
-    }
+    rawSql(failure.drop);
     click(s->MonthGrid, colOf(s, may21), e1);
     click(s->MonthGrid, colOf(s, may21), e5);
     ASSERT_TRUE(save(s));
@@ -677,7 +672,7 @@ TEST_F(StSpecMonthTest, ClipboardPastesByOffsetSkippingLockedAndOutsideCells)
 {
     TfmStSpec *s = openMonth([](DbDatabase &db) {
         run(db,
-            QStringLiteral("INSERT INTO scheSpec (Date, Code, RecogFlg, Shift) VALUES ('2024-05-30', 'E002', 1, "
+            QStringLiteral("INSERT INTO scheSpec (Date, Code, RecogFlg, Shift) VALUES ('2024-05-30', 'E002', TRUE, "
                            "'休み')"));
         run(db, QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift) VALUES ('2024-05-22', 'E002', '休み')"));
     });
@@ -809,7 +804,7 @@ TEST_F(StSpecMonthTest, RegularSchedulePastedOnTickedWeekdaysEitherWayRound)
         // locked on the 10th; E003 has a note on the 3rd.
         run(db,
             QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, RecogFlg, TotalTime) VALUES "
-                           "('2024-06-10', 'E001', '遅番', 1, 0)"));
+                           "('2024-06-10', 'E001', '遅番', TRUE, 0)"));
         run(db,
             QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, Note, worksch) VALUES "
                            "('2024-06-03', 'E003', '遅番', 'そのまま', ?)"),
@@ -817,9 +812,9 @@ TEST_F(StSpecMonthTest, RegularSchedulePastedOnTickedWeekdaysEitherWayRound)
     });
     {
         // The recomputation of 2024-06-10 fails: that day stays as it was.
-        RawConnection raw(m_shop + QStringLiteral("/zavurad.db"));
-        ASSERT_TRUE(raw.exec("CREATE TRIGGER refuse BEFORE UPDATE ON scheSpec WHEN NEW.Date='2024-06-10' "
-                             "AND NEW.LastTime IS NOT NULL BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        rawSql(injectedFailure(QStringLiteral("refuse"), QStringLiteral("UPDATE"), QStringLiteral("scheSpec"),
+            QStringLiteral("NEW.Date='2024-06-10' AND NEW.LastTime IS NOT NULL"), QStringLiteral("refused"))
+                .create);
     }
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);
@@ -921,7 +916,7 @@ TEST_F(StSpecMonthTest, PeriodPasteSettlesTheViewsUnsavedEditsFirst)
 TEST_F(StSpecMonthTest, TwoShiftPostTimesFollowTheSlotsAlsoOfAnEmptiedDay)
 {
     TfmStSpec *s = openMonth([](DbDatabase &db) {
-        run(db, QStringLiteral("UPDATE BasicInf SET NikinFlg=1"));
+        run(db, QStringLiteral("UPDATE BasicInf SET NikinFlg=TRUE"));
         run(db,
             QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, Note, StTime1, EdTime1, worksch) VALUES "
                            "('2024-05-22', 'E001', '遅番', '残す', 17, 26, ?)"),

@@ -27,7 +27,7 @@ protected:
                                "('E008', '打刻 八郎', '本店', 'ホール', 'パート', '在職')"));
             run(db,
                 QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime, worksch, RecogFlg, FreeChar0) "
-                               "VALUES (?, 'E007', NULL, 0, NULL, 1, 'old')"),
+                               "VALUES (?, 'E007', NULL, 0, NULL, TRUE, 'old')"),
                 {Day});
             run(db,
                 QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, TotalTime, KStartTime, "
@@ -272,8 +272,9 @@ TEST_F(StSpecSaveTest, AFailedWriteTakesEverythingBackAndKeepsTheLock)
     s->EditGrid3->setCells(10, e1, QStringLiteral("変更"));
     s->EditGrid3SetEditText(10, e1, QStringLiteral("変更"));
     paint(s, e5, 4, 7, 3);
-    rawSql(QStringLiteral("CREATE TRIGGER fail_e005 BEFORE INSERT ON scheSpec WHEN NEW.Code='E005' "
-                          "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
+    const InjectedFailure failure = injectedFailure(QStringLiteral("fail_e005"), QStringLiteral("INSERT"),
+        QStringLiteral("scheSpec"), QStringLiteral("NEW.Code='E005'"), QStringLiteral("disk trouble"));
+    rawSql(failure.create);
     const QVariant lockTime = value(QStringLiteral("SELECT LockTime FROM Tablelist WHERE TableName='scheSpec'"));
     m_responder->answer(Dialogs::mrOk);
     EXPECT_FALSE(fmAMain->PostCurrentForm());
@@ -292,7 +293,7 @@ TEST_F(StSpecSaveTest, AFailedWriteTakesEverythingBackAndKeepsTheLock)
         EXPECT_EQ(m_responder->lastText(), HeldText);
     }
     // Once the cause is gone the same edits save.
-    rawSql(QStringLiteral("DROP TRIGGER fail_e005"));
+    rawSql(failure.drop);
     EXPECT_TRUE(fmAMain->PostCurrentForm());
     EXPECT_EQ(planField(QStringLiteral("E001"), QStringLiteral("Note")).toString(), QStringLiteral("変更"));
     EXPECT_EQ(planField(QStringLiteral("E005"), QStringLiteral("worksch")).toByteArray(), slotBytes(4, 7, 3));

@@ -78,7 +78,7 @@ TEST_F(StSpecTotalsTest, PlannedSideAgreesWithTheTimeAndWageRoutinesByDayKind)
 {
     buildShop([](DbDatabase &db) {
         run(db, QStringLiteral("UPDATE Employee2 SET Hourpay11=1500, Dailywag=0"));
-        run(db, QStringLiteral("UPDATE BasicInf SET HoliPrem=1, worksch=?"), {QByteArray(120, '\1')});
+        run(db, QStringLiteral("UPDATE BasicInf SET HoliPrem=TRUE, worksch=?"), {QByteArray(120, '\1')});
     });
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);
@@ -149,7 +149,7 @@ TEST_F(StSpecTotalsTest, PlannedSideAgreesWithTheTimeAndWageRoutinesByDayKind)
 
 TEST_F(StSpecTotalsTest, TwoShiftPostTimesVacationAndTheStoredRowComparison)
 {
-    buildShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET NikinFlg=1")); });
+    buildShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET NikinFlg=TRUE")); });
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);
     // Palette rows 2 and 3 are レジ (3) and 品出し (7).
@@ -330,7 +330,7 @@ TEST_F(StSpecTotalsTest, OnlySectionAndQuotedBelongNamesAndLargeShopsStayInTheGr
                              "VALUES (?, ?, '', 9, 0, ?, ?)");
         run(db, staffing, {QStringLiteral("<全部門>"), QStringLiteral("O'Hara"), 1, 4});
         run(db, staffing, {QStringLiteral("本店"), QStringLiteral("O'Hara"), 1, 7});
-        run(db, QStringLiteral("UPDATE BasicInf SET NikinFlg=1"));
+        run(db, QStringLiteral("UPDATE BasicInf SET NikinFlg=TRUE"));
     });
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);

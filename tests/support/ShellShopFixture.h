@@ -3,6 +3,7 @@
 #include "shell/ShellFixture.h"
 
 #include "platform/Clock.h"
+#include "support/RawSql.h"
 
 #include <QDateTime>
 
@@ -34,6 +35,16 @@ public:
         for (int i = 0; i < values.size(); ++i)
             q.params(i).setValue(values.at(i));
         q.execSql();
+    }
+
+    // SQL on the shop's database file itself, past the engine (triggers);
+    // on the server database standing for it under the server switch.
+    void rawSql(const QString &sql)
+    {
+        if (ServerDb::active())
+            ServerDb::runRawSql(m_shop, sql);
+        else
+            RunRawSql(m_shop + QStringLiteral("/zavurad.db"), sql);
     }
 
     // Settings that open the shop in m_shop, start on no screen and hold the

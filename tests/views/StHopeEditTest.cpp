@@ -5,6 +5,7 @@
 #include "core/services/ShiftPlanServices.h"
 #include "platform/db/DbQuery.h"
 #include "support/OtherPc.h"
+#include "support/InjectedFailure.h"
 #include "support/RawSql.h"
 
 #include <QDialog>
@@ -339,9 +340,9 @@ TEST_F(StHopeEditTest, AFailedSaveKeepsRowsLockAndGridsAndCancelReloads)
     s->EditGrid1->FocusCell(2, dayRow(May20));
     s->eRowCut->trigger();
     ASSERT_TRUE(holdsLock());
-    RunRawSql(m_shop + QStringLiteral("/zavurad.db"),
-        QStringLiteral(
-            "CREATE TRIGGER no_hope BEFORE DELETE ON scheHope BEGIN SELECT RAISE(ABORT, '書けません'); END"));
+    rawSql(injectedFailure(QStringLiteral("no_hope"), QStringLiteral("DELETE"), QStringLiteral("scheHope"), QString(),
+        QStringLiteral("書けません"))
+            .create);
     m_responder->clear();
     EXPECT_FALSE(fmStHope->SaveHopeMonth());
     EXPECT_FALSE(m_responder->shownTexts().isEmpty());

@@ -117,7 +117,7 @@ TEST_F(StHopeReportTest, TheBlankFormKeepsThirtyOneRowsAndOnlyDatesAndMarks)
 {
     buildShop([](DbDatabase &db) {
         run(db, QStringLiteral("UPDATE BasicInf SET Printarea=0"));
-        run(db, QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES ('2024-02-12', 1)"));
+        run(db, QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES ('2024-02-12', TRUE)"));
         run(db,
             QStringLiteral("INSERT INTO scheHope (Code, Date, Shift, TotalTime, worksch) VALUES "
                            "('E001', '2024-02-05', '早番', 8, ?)"),

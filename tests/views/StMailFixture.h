@@ -136,7 +136,7 @@ protected:
     // Whether the in-memory table exists.
     bool membodyExists()
     {
-        return scalar(QStringLiteral("SELECT COUNT(*) FROM memory.sqlite_master WHERE name = 'Membody'")).toInt() > 0;
+        return dm1->dbDatabase1->tableExists(QStringLiteral("\\MEMORY\\Membody"));
     }
 
     TfmStMail *screen = nullptr;

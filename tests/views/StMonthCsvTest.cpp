@@ -174,7 +174,7 @@ TEST_F(StMonthCsvTest, TheSaveQuestionDecidesWhatIsWritten)
 
 TEST_F(StMonthCsvTest, TwoShiftDataIsRefusedAndNothingWritten)
 {
-    buildShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET NikinFlg=1")); });
+    buildShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET NikinFlg=TRUE")); });
     TfmStMonth *s = openMonth();
     ASSERT_NE(s, nullptr);
     m_responder->answer(Dialogs::mrOk);

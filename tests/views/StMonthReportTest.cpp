@@ -163,7 +163,7 @@ TEST_F(StMonthReportTest, A4LandscapePrintsTimesInTheFrameColourLayout)
 TEST_F(StMonthReportTest, TwoShiftModePrintsBothPostsAndDashes)
 {
     buildShop([](DbDatabase &db) {
-        run(db, QStringLiteral("UPDATE BasicInf SET NikinFlg=1"));
+        run(db, QStringLiteral("UPDATE BasicInf SET NikinFlg=TRUE"));
         run(db, QStringLiteral("UPDATE scheSpec SET StTime1=9, EdTime1=13, StTime2=15, EdTime2=15 WHERE Code='E001'"));
     });
     TfmStMonth *s = openMonth();

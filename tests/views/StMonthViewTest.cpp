@@ -186,7 +186,7 @@ TEST_F(StMonthViewTest, ASectionChangeRebuildsAndAnEmptySectionKeepsNothingOfThe
 TEST_F(StMonthViewTest, TwoShiftModeUsesTallRowsWideDaysAndNoPatternCounts)
 {
     buildShop([](DbDatabase &db) {
-        run(db, QStringLiteral("UPDATE BasicInf SET NikinFlg=1"));
+        run(db, QStringLiteral("UPDATE BasicInf SET NikinFlg=TRUE"));
         run(db, QStringLiteral("UPDATE scheSpec SET StTime1=9, EdTime1=13, StTime2=14, EdTime2=14 WHERE Code='E001'"));
     });
     TfmStMonth *s = openMonth();

@@ -231,7 +231,7 @@ TEST_F(StWeekReportTest, AnEventOverSeveralDaysIsOneBandFromTheWeeksFirstDay)
 TEST_F(StWeekReportTest, TwoShiftModePrintsOnlyThePostsWithTimes)
 {
     buildShop([](DbDatabase &db) {
-        run(db, QStringLiteral("UPDATE BasicInf SET NikinFlg=1"));
+        run(db, QStringLiteral("UPDATE BasicInf SET NikinFlg=TRUE"));
         run(db, QStringLiteral("UPDATE scheSpec SET StTime1=9, EdTime1=13, StTime2=15, EdTime2=15 WHERE Code='E001'"));
     });
     TfmStWeek *s = openWeek();

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,9 @@ struct DbSqlText
     QByteArray target;
     bool baseTarget = false; // writes an engine. base table (a record id comes back)
     bool memoryTarget = false; // writes the copy of a memory table
+    // The column aliases as written (key: lower case): the server folds
+    // them, the rows keep the case the statement gave them, as locally.
+    QHash<QString, QString> aliases;
 };
 
 // Everything that differs between the engines the program runs on: SQLite

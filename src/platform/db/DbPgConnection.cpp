@@ -621,7 +621,9 @@ QVariant DbPgStatement::column(int index) const
 QString DbPgStatement::columnName(int index)
 {
     const PGresult *res = m_result ? m_result : (describe(), m_description);
-    return m_connection.declaredName(QString::fromUtf8(PQfname(res, index)));
+    const QString name = QString::fromUtf8(PQfname(res, index));
+    const auto alias = m_sql.aliases.constFind(name);
+    return alias != m_sql.aliases.constEnd() ? *alias : m_connection.declaredName(name);
 }
 
 QString DbPgStatement::columnDeclType(int index)

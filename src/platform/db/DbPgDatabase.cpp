@@ -49,6 +49,10 @@ void DbDatabase::openRemote()
     // A row lock wait is short, a waiting lock of the server no longer
     // (11013); times are this PC's.
     server->exec(QStringLiteral("SET lock_timeout = '5s'"));
+    // The temporary copies of memory tables never shadow a table of the
+    // database that has the same name: a name without a schema is the
+    // database's first.
+    server->exec(QStringLiteral("SET search_path = public, pg_temp"));
     const QByteArray zone = QTimeZone::systemTimeZoneId();
     if (!zone.isEmpty())
         server->exec(QStringLiteral("SET TimeZone = '%1'").arg(QString::fromLatin1(zone)));
@@ -115,7 +119,11 @@ DbTableDef DbDatabase::remoteTableDef(const QString &bare) const
             f.defaultValue = dflt.contains(QLatin1Char('.')) ? QVariant(dflt.toDouble()) : QVariant(dflt.toLongLong());
         def.fields << f;
     }
-    DbStatement idx(*m_connection, QStringLiteral("SELECT name, fields FROM engine.indexes WHERE tbl=? ORDER BY name"));
+    // In the order they were made, as the local engine lists them.
+    DbStatement idx(*m_connection,
+        QStringLiteral("SELECT i.name, i.fields FROM engine.indexes i LEFT JOIN pg_class c ON c.relname = "
+                       "left(i.tbl || '__' || lower(i.name), 63) AND c.relnamespace = 'engine'::regnamespace "
+                       "WHERE i.tbl=? ORDER BY c.oid, i.name"));
     idx.bind(1, lowerName(bare));
     while (idx.step()) {
         DbIndexDef index;

@@ -182,6 +182,44 @@ void serverNames(Tokens &tokens)
     }
 }
 
+// The aliases (the names after AS) as the statement writes them.
+void noteAliases(const Tokens &tokens, DbSqlText &out)
+{
+    const Token *previous = nullptr;
+    for (const Token &t : tokens) {
+        if (t.kind == Kind::Space || t.kind == Kind::Comment)
+            continue;
+        if ((t.kind == Kind::Word || t.kind == Kind::Quoted) && previous && previous->kind == Kind::Word
+            && previous->text.compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0)
+            out.aliases.insert(t.text.toLower(), t.text);
+        previous = &t;
+    }
+}
+
+// SQLite's LIKE ignores the case of ASCII letters and of nothing else: the
+// server's ILIKE under the "C" collation, which folds ASCII letters only.
+// The collation goes on the left operand, before the NOT of a NOT LIKE.
+void asciiCaseLike(Tokens &tokens)
+{
+    for (size_t k = 0; k < tokens.size(); ++k) {
+        if (tokens[k].kind != Kind::Word || tokens[k].text.compare(QLatin1String("LIKE"), Qt::CaseInsensitive) != 0)
+            continue;
+        tokens[k].text = QStringLiteral("ILIKE");
+        size_t at = k;
+        while (at > 0 && (tokens[at - 1].kind == Kind::Space || tokens[at - 1].kind == Kind::Comment))
+            --at;
+        if (at > 0 && tokens[at - 1].kind == Kind::Word
+            && tokens[at - 1].text.compare(QLatin1String("NOT"), Qt::CaseInsensitive) == 0) {
+            --at;
+            while (at > 0 && (tokens[at - 1].kind == Kind::Space || tokens[at - 1].kind == Kind::Comment))
+                --at;
+        }
+        tokens.insert(tokens.begin() + qsizetype(at),
+            {Token {Kind::Space, QStringLiteral(" ")}, Token {Kind::Word, QStringLiteral("COLLATE \"C\"")}});
+        k += 2;
+    }
+}
+
 // SQLite sorts NULL before every value, the server after: each item of an
 // ORDER BY says where NULLs go unless it says so itself.
 void sortNullsFirst(Tokens &tokens)
@@ -335,7 +373,9 @@ DbSqlText DbPgDialect::translate(const QString &sql) const
     Tokens tokens = tokenize(sql);
     plainBegin(tokens);
     numberParameters(tokens, out);
+    noteAliases(tokens, out);
     serverNames(tokens);
+    asciiCaseLike(tokens);
     sortNullsFirst(tokens);
     QString text = joined(tokens);
     noteWriteTarget(text, out);
@@ -537,6 +577,9 @@ CREATE OR REPLACE FUNCTION public."if"(bigint, anyelement, anyelement) RETURNS a
     LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN $1 <> 0 THEN $2 ELSE $3 END $$;
 CREATE OR REPLACE FUNCTION public.ifnull(anyelement, anyelement) RETURNS anyelement
     LANGUAGE sql IMMUTABLE AS $$ SELECT coalesce($1, $2) $$;
+-- SQLite's hex of bytes: upper-case digits, '' for NULL.
+CREATE OR REPLACE FUNCTION public.hex(bytea) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT coalesce(upper(encode($1, 'hex')), '') $$;
 CREATE OR REPLACE FUNCTION public.engine_fold(text) RETURNS text
     LANGUAGE sql IMMUTABLE AS $$ SELECT lower($1) $$;
 -- SQLite's strftime for the parts the engine's SQL takes from dates.

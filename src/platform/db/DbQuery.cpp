@@ -7,6 +7,7 @@
 #include "platform/db/DbPgConnection.h"
 #include "platform/db/DbField.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -509,6 +510,41 @@ void DbQuery::execSql()
     }
 }
 
+namespace {
+
+// Whether a query is one SELECT that reads memory tables ("\MEMORY\name")
+// and nothing else.
+bool readsMemoryTablesOnly(const QString &text)
+{
+    QString sql = text.trimmed();
+    while (sql.endsWith(QLatin1Char(';')))
+        sql.chop(1);
+    if (!sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) || sql.contains(QLatin1Char(';')))
+        return false;
+    static const QRegularExpression source(QStringLiteral("\\b(FROM|JOIN)\\s+(\"\\\\MEMORY\\\\[^\"]+\"|\\S+)"
+                                                          "(\\s+(AS\\s+)?(?!(WHERE|ORDER|GROUP|LIMIT|HAVING|UNION|"
+                                                          "LEFT|RIGHT|INNER|OUTER|CROSS|JOIN|ON)\\b)\\w+)?\\s*(,?)"),
+        QRegularExpression::CaseInsensitiveOption);
+    bool any = false;
+    for (auto it = source.globalMatch(sql); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(2).startsWith(QLatin1String("\"\\MEMORY\\"), Qt::CaseInsensitive) || !m.captured(6).isEmpty())
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// The database each query open on memory tables beside a server database
+// was given (it runs on the process's memory database meanwhile).
+QHash<const DbQuery *, DbDatabase *> &givenDatabases()
+{
+    static QHash<const DbQuery *, DbDatabase *> given;
+    return given;
+}
+
+} // namespace
+
 void DbQuery::openSource()
 {
     if (m_haveRun) {
@@ -519,11 +555,28 @@ void DbQuery::openSource()
         m_ranRows.clear();
         return;
     }
+    if (m_database->isRemote() && readsMemoryTablesOnly(sqlText())) {
+        // Memory tables stay the process's own beside a server database:
+        // read (and edited) where they are.
+        givenDatabases().insert(this, m_database);
+        m_database = DbDatabase::memoryDatabase(m_database->session());
+        try {
+            run(true);
+        } catch (...) {
+            closeSource();
+            throw;
+        }
+        return;
+    }
     run(true);
 }
 
 void DbQuery::closeSource()
 {
+    if (const auto given = givenDatabases().find(this); given != givenDatabases().end()) {
+        m_database = given.value();
+        givenDatabases().erase(given);
+    }
     m_liveTable.clear();
     // A few rows are kept for the next run of the query.
     m_spareRows.clear();
@@ -1077,6 +1130,23 @@ void DbQuery::runScriptOnServer()
                 statement = statement.left(into) + QLatin1Char(' ') + rest.mid(nameEnd);
             }
         }
+        // CREATE TABLE t AS SELECT: made from the rows as SELECT ... INTO t,
+        // so that a memory table is made in the process's memory database.
+        static const QRegularExpression createAs(
+            QStringLiteral("^CREATE\\s+(?:TEMPORARY\\s+)?TABLE\\s+(IF\\s+NOT\\s+EXISTS\\s+)?((?:\\w+\\.)?(?:\"[^\"]+\"|\\w+))"
+                           "\\s*AS\\s+(SELECT\\s.*)$"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        if (const auto m = createAs.match(statement); m.hasMatch() && intoTarget.isEmpty()) {
+            const QString target = tableRef(m.captured(2));
+            if (m_database->tableExists(target)) {
+                if (!m.captured(1).isEmpty())
+                    continue;
+                throw EEngineError(EngineErrors::SqlParse, // as SQLite refuses it locally
+                    QStringLiteral("テーブル %1 は既に存在します").arg(DbDialect::stripMemoryPrefix(target)));
+            }
+            intoTarget = target;
+            statement = m.captured(3);
+        }
         if (!intoTarget.isEmpty())
             memoryTables.removeAll(DbDialect::stripMemoryPrefix(intoTarget));
         for (const QString &name : std::as_const(memoryTables))
@@ -1122,16 +1192,23 @@ void DbQuery::runScriptOnServer()
             }
             const int first = live ? 1 : 0;
             const int count = st->columnCount();
-            for (int c = first; c < count; ++c)
+            // Read from the base table, a "*" brings its hidden record id
+            // along: it is no column of the rows.
+            QList<int> shown;
+            for (int c = first; c < count; ++c) {
+                if (live && st->columnName(c) == QLatin1String("engine_id"))
+                    continue;
+                shown << c;
                 m_columns << DbDialect::fieldFromDeclaredType(st->columnName(c), st->columnDeclType(c));
+            }
             int rows = 0;
             while ((m_maxRowCount < 0 || rows < m_maxRowCount) && st->step()) {
                 auto row = std::make_shared<Row>();
                 if (live)
                     row->rowid = st->column(0).toLongLong();
-                row->values.resize(count - first);
-                for (int c = first; c < count; ++c)
-                    row->values[c - first] = st->column(c);
+                row->values.resize(shown.size());
+                for (int i = 0; i < shown.size(); ++i)
+                    row->values[i] = st->column(shown.at(i));
                 m_rows.push_back(std::move(row));
                 ++rows;
             }

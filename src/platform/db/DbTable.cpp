@@ -85,6 +85,20 @@ QString DbTable::orderClause() const
 
 void DbTable::openSource()
 {
+    bool inMemory = false;
+    DbDialect::stripMemoryPrefix(m_tableName, &inMemory);
+    if (inMemory && m_database->isRemote()) {
+        // A memory table stays the process's own beside a server database.
+        m_serverDatabase = m_database;
+        m_database = DbDatabase::memoryDatabase(m_database->session());
+        try {
+            openSource();
+        } catch (...) {
+            closeSource();
+            throw;
+        }
+        return;
+    }
     m_database->checkTableAccess(m_tableName);
     const DbTableDef def = m_database->tableDef(m_tableName);
     if (def.recordId.isEmpty())
@@ -125,6 +139,14 @@ void DbTable::openSource()
         std::shared_ptr<Row> row = newRow();
         row->rowid = st.column(0).toLongLong();
         m_rows.push_back(std::move(row));
+    }
+}
+
+void DbTable::closeSource()
+{
+    if (m_serverDatabase) {
+        m_database = m_serverDatabase;
+        m_serverDatabase = nullptr;
     }
 }
 

@@ -32,6 +32,7 @@ public:
 
 protected:
     void openSource() override;
+    void closeSource() override;
     QString baseTable() const override { return m_tableName; }
     bool readRow(qint64 rowid, QVector<QVariant> &values) const override;
     void readRows(const QList<Row *> &rows) const override;
@@ -48,4 +49,7 @@ private:
     QString m_readRowSql; // one row by record id
     QString m_readRowsSql; // a block of rows by record ids
     QString m_readRangeSql; // a block of consecutive record ids
+    // Open on a memory table of a server database: the database the table
+    // was given (the dataset works on the process's memory database).
+    DbDatabase *m_serverDatabase = nullptr;
 };
