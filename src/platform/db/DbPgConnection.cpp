@@ -251,13 +251,28 @@ namespace {
 // both make them.
 constexpr const char *installLockKey = "7451820913";
 
-const char *const engineObjectsSql = R"SQL(
+// The version of the functions, aggregates and collation below. A program
+// that changes them counts it up: opening a database whose objects are of
+// an earlier version makes them again (each statement replaces its object).
+constexpr int engineObjectsVersion = 1;
+
+// The schema and its catalogue, made once.
+const char *const engineSchemaSql = R"SQL(
 CREATE SCHEMA engine;
 CREATE TABLE engine.catalog(tbl text PRIMARY KEY, name text NOT NULL, major integer, minor integer,
     description text, password text);
 CREATE TABLE engine.fields(tbl text NOT NULL, pos integer NOT NULL, name text NOT NULL, decl text NOT NULL,
     dflt text, PRIMARY KEY(tbl, pos));
 CREATE TABLE engine.indexes(tbl text NOT NULL, name text NOT NULL, fields text NOT NULL, PRIMARY KEY(tbl, name));
+)SQL";
+
+// The version of the objects a database has (databases made before it was
+// kept have no row: version 0).
+const char *const engineVersionSql = R"SQL(
+CREATE TABLE IF NOT EXISTS engine.version(objects integer NOT NULL);
+)SQL";
+
+const char *const engineObjectsSql = R"SQL(
 CREATE COLLATION IF NOT EXISTS public.ja (provider = icu, locale = 'ja');
 -- CP932 bytes of a text: one for ASCII and half-width katakana, two for the rest.
 CREATE OR REPLACE FUNCTION public.cp932len(t text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$
@@ -299,8 +314,8 @@ CREATE OR REPLACE FUNCTION engine.concat_step(acc text, v text, sep text) RETURN
     SELECT CASE WHEN v IS NULL THEN acc WHEN acc IS NULL THEN v ELSE acc || sep || v END $$;
 CREATE OR REPLACE FUNCTION engine.concat_step(acc text, v text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
     SELECT engine.concat_step(acc, v, ',') $$;
-CREATE AGGREGATE public.group_concat(text, text) (SFUNC = engine.concat_step, STYPE = text);
-CREATE AGGREGATE public.group_concat(text) (SFUNC = engine.concat_step, STYPE = text);
+CREATE OR REPLACE AGGREGATE public.group_concat(text, text) (SFUNC = engine.concat_step, STYPE = text);
+CREATE OR REPLACE AGGREGATE public.group_concat(text) (SFUNC = engine.concat_step, STYPE = text);
 -- The client's settable clock: set on the connection when it moved, else the server's.
 CREATE OR REPLACE FUNCTION public.engine_today() RETURNS date LANGUAGE sql STABLE AS $$
     SELECT coalesce(nullif(current_setting('engine.today', true), '')::date, current_date) $$;
@@ -312,14 +327,40 @@ CREATE OR REPLACE FUNCTION public.engine_now() RETURNS timestamp(3) LANGUAGE sql
 
 void DbPgConnection::installEngineObjects()
 {
-    if (!rows(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = 'engine'")).isEmpty())
-        return;
+    // The version the database's objects have: -1 without the schema.
+    const auto versionNow = [this] {
+        const QStringList found = rows(QStringLiteral("SELECT to_regclass('engine.catalog') IS NOT NULL, "
+                                                      "to_regclass('engine.version') IS NOT NULL"))
+                                      .value(0);
+        if (found.value(0) != QLatin1String("t"))
+            return -1;
+        if (found.value(1) != QLatin1String("t"))
+            return 0;
+        return rows(QStringLiteral("SELECT max(objects) FROM engine.version")).value(0).value(0).toInt();
+    };
+    const int found = versionNow();
+    if (found >= engineObjectsVersion)
+        return; // current, or made by a later program: left as they are
     exec(QStringLiteral("BEGIN"));
     try {
         exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(QLatin1String(installLockKey)));
-        if (rows(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = 'engine'")).isEmpty())
+        const int version = versionNow();
+        if (version < engineObjectsVersion) {
+            if (version < 0)
+                exec(QString::fromUtf8(engineSchemaSql));
+            exec(QString::fromUtf8(engineVersionSql));
             exec(QString::fromUtf8(engineObjectsSql));
+            exec(QStringLiteral("DELETE FROM engine.version"));
+            exec(QStringLiteral("INSERT INTO engine.version VALUES(%1)").arg(engineObjectsVersion));
+        }
         exec(QStringLiteral("COMMIT"));
+    } catch (const EEngineError &) {
+        PQclear(PQexec(m_conn, "ROLLBACK"));
+        // Objects of an earlier version still serve as they did when this
+        // login may not replace them (they belong to another one); a
+        // database without them cannot be used.
+        if (found < 0)
+            throw;
     } catch (...) {
         PQclear(PQexec(m_conn, "ROLLBACK"));
         throw;
