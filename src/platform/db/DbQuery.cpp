@@ -1122,16 +1122,23 @@ void DbQuery::runScriptOnServer()
             }
             const int first = live ? 1 : 0;
             const int count = st->columnCount();
-            for (int c = first; c < count; ++c)
+            // Read from the base table, "*" brings its hidden record id too:
+            // it is no column of the program's.
+            QList<int> taken;
+            for (int c = first; c < count; ++c) {
+                if (live && st->columnName(c).compare(QLatin1String("engine_id"), Qt::CaseInsensitive) == 0)
+                    continue;
+                taken << c;
                 m_columns << DbDialect::fieldFromDeclaredType(st->columnName(c), st->columnDeclType(c));
+            }
             int rows = 0;
             while ((m_maxRowCount < 0 || rows < m_maxRowCount) && st->step()) {
                 auto row = std::make_shared<Row>();
                 if (live)
                     row->rowid = st->column(0).toLongLong();
-                row->values.resize(count - first);
-                for (int c = first; c < count; ++c)
-                    row->values[c - first] = st->column(c);
+                row->values.resize(taken.size());
+                for (int i = 0; i < taken.size(); ++i)
+                    row->values[i] = st->column(taken.at(i));
                 m_rows.push_back(std::move(row));
                 ++rows;
             }
