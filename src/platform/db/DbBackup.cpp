@@ -17,7 +17,10 @@
 //   payload   the zlib stream of the image
 //
 // The image is the whole database file as SQLite's online backup copies it;
-// a restore takes the listed tables out of it.
+// a restore takes the listed tables out of it. A backup of a database on a
+// server holds a local database made of the listed tables (the same layout,
+// record ids and catalogue entries), so that either kind of backup restores
+// into either kind of database.
 
 #include "platform/db/DbDatabase.h"
 
