@@ -412,6 +412,27 @@ bool tableIsSound(DbConnection &c, const QString &table)
     }
 }
 
+// The image's own check, and the listed tables in it: any fault makes the
+// backup file a damaged one.
+void checkImage(DbConnection &c, const QString &schema, const QStringList &tables, const QString &fileName)
+{
+    try {
+        DbStatement check(c, QStringLiteral("PRAGMA %1.integrity_check").arg(schema));
+        QStringList lines;
+        while (check.step())
+            lines << check.column(0).toString();
+        if (lines != QStringList {QStringLiteral("ok")})
+            failDamaged(fileName, lines.value(0));
+        for (const QString &table : tables)
+            if (storedTableName(c, schema, table).isEmpty())
+                failDamaged(fileName, QStringLiteral("テーブル %1 がありません").arg(table));
+    } catch (const EEngineError &e) {
+        if (e.errorCode() == EngineErrors::DecompressFailed)
+            throw;
+        failDamaged(fileName, e.message());
+    }
+}
+
 // A private local database in a folder of its own, gone with it: the image
 // a backup of a server database is written into, and the image a restore
 // onto a server reads from.
@@ -698,20 +719,10 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
         DbDatabase &source = serverImage->db();
         try {
             source.open();
-            DbStatement check(*source.connection(), QStringLiteral("PRAGMA main.integrity_check"));
-            QStringList lines;
-            while (check.step())
-                lines << check.column(0).toString();
-            if (lines != QStringList {QStringLiteral("ok")})
-                failDamaged(fileName, lines.value(0));
-            for (const QString &table : std::as_const(wanted))
-                if (!source.tableExists(table))
-                    failDamaged(fileName, QStringLiteral("テーブル %1 がありません").arg(table));
         } catch (const EEngineError &e) {
-            if (e.errorCode() == EngineErrors::DecompressFailed)
-                throw;
             failDamaged(fileName, e.message());
         }
+        checkImage(*source.connection(), QStringLiteral("main"), wanted, fileName);
         feed.report(40);
         remoteRestoreFrom(source, wanted, [&feed](int percent) { feed.report(40 + percent * 59 / 100); });
         feed.report(100);
@@ -736,25 +747,11 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
         } catch (...) {
         }
     });
-    try {
-        // The check walks every index against its table: with the image
-        // in the cache it reads each page once.
-        c.exec(QStringLiteral("PRAGMA engine_restore.cache_size=%1")
-                   .arg(-std::max<qint64>(2000, qint64(header.imageLength / 1024) + 1024)));
-        DbStatement check(c, QStringLiteral("PRAGMA engine_restore.integrity_check"));
-        QStringList lines;
-        while (check.step())
-            lines << check.column(0).toString();
-        if (lines != QStringList {QStringLiteral("ok")})
-            failDamaged(fileName, lines.value(0));
-        for (const QString &table : std::as_const(wanted))
-            if (storedTableName(c, schema, table).isEmpty())
-                failDamaged(fileName, QStringLiteral("テーブル %1 がありません").arg(table));
-    } catch (const EEngineError &e) {
-        if (e.errorCode() == EngineErrors::DecompressFailed)
-            throw;
-        failDamaged(fileName, e.message());
-    }
+    // The check walks every index against its table: with the image in the
+    // cache it reads each page once.
+    c.exec(QStringLiteral("PRAGMA engine_restore.cache_size=%1")
+               .arg(-std::max<qint64>(2000, qint64(header.imageLength / 1024) + 1024)));
+    checkImage(c, schema, wanted, fileName);
     feed.report(40);
 
     // 2. The tables, all in one transaction. Which rows changed is not
