@@ -1,22 +1,13 @@
-// The parts of DbDatabase that differ on a database server (PostgreSQL).
-//
-// A table of the program is a base table in schema "engine" under its name
-// in lower case, with a hidden bigint identity "engine_id" (the record id the
-// engine's own statements use), and a view of its columns under the same
-// name in schema "public", through which the program's SQL reads and writes
-// it ("SELECT *", "INSERT ... VALUES" and "INSERT ... SELECT *" see the user
-// columns only, the base defaults apply). Every name is kept unquoted (lower
-// case); the catalogue (engine.catalog, engine.fields, engine.indexes) keeps
-// the names as declared and the engine's types. The key is a unique index
-// with NULLS NOT DISTINCT; a row trigger keeps the storage rules of the
-// texts (empty is NULL, longer than the size in CP932 bytes is cut) and
-// numbers AutoInc columns.
+// The parts of DbDatabase that differ on a database server (PostgreSQL):
+// the catalogue, making and dropping tables, memory tables named by server
+// statements, upkeep. The tables' forms on the server are DbPgDialect's.
 #include "platform/Exceptions.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbDialect.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbPgConnection.h"
+#include "platform/db/DbPgDialect.h"
 #include "platform/db/DbSession.h"
 
 #include <QScopeGuard>
@@ -35,107 +26,40 @@ QString lowerName(const QString &name)
 
 QString ident(const QString &name)
 {
-    QString n = name.toLower();
-    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
+    return DbPgDialect::name(name);
 }
 
 QString serverType(const DbFieldDef &f)
 {
-    switch (f.type) {
-    case DbFieldType::SmallInt:
-        return QStringLiteral("smallint");
-    case DbFieldType::Word:
-    case DbFieldType::Integer:
-    case DbFieldType::AutoInc:
-        return QStringLiteral("integer");
-    case DbFieldType::LargeInt:
-        return QStringLiteral("bigint");
-    case DbFieldType::Float:
-    case DbFieldType::Money:
-    case DbFieldType::Time:
-        return QStringLiteral("double precision");
-    case DbFieldType::Boolean:
-        return QStringLiteral("boolean");
-    case DbFieldType::Date:
-        return QStringLiteral("date");
-    case DbFieldType::Timestamp:
-        return QStringLiteral("timestamp(3)");
-    case DbFieldType::Bytes:
-    case DbFieldType::Blob:
-    case DbFieldType::Graphic:
-        return QStringLiteral("bytea");
-    case DbFieldType::VarChar:
-    case DbFieldType::Memo:
-    case DbFieldType::Unknown:
-        break;
-    }
-    return QStringLiteral("text");
+    return DbPgDialect::storedType(f);
 }
 
-QString serverDefault(const DbFieldDef &f)
+// Statements of the dialect's make of a table, those beginning so: the
+// parts a renamed or altered table gets anew.
+void runMakeStatements(DbConnection &c, const DbTableDef &def, const QString &bare, QLatin1String start)
 {
-    if (f.type == DbFieldType::Boolean && (f.defaultValue.isValid() && !f.defaultCurrentDate)) {
-        const QVariant v = f.defaultValue;
-        const bool on = v.typeId() == QMetaType::QString
-            ? v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
-            : v.toBool();
-        return on ? QStringLiteral(" DEFAULT TRUE") : QStringLiteral(" DEFAULT FALSE");
-    }
-    return DbDialect::defaultClause(f);
+    DbTableDef named = def;
+    named.name = bare;
+    for (const QString &statement : DbPgDialect::instance().createTableStatements(named))
+        if (statement.startsWith(start))
+            c.exec(statement);
 }
 
-bool isText(const DbFieldDef &f)
+// The row trigger that keeps a table's storage rules (texts, AutoInc); its
+// function names the base table, so a renamed table gets it anew.
+void createRules(DbConnection &c, const QString &bare, const DbTableDef &def)
 {
-    return f.type == DbFieldType::VarChar || f.type == DbFieldType::Memo;
+    runMakeStatements(c, def, bare, QLatin1String("CREATE FUNCTION "));
+    runMakeStatements(c, def, bare, QLatin1String("CREATE TRIGGER "));
 }
 
-// The row trigger that keeps a table's storage rules: texts (empty is NULL,
-// cut to their size in CP932 bytes) and AutoInc numbering; none when the
-// table has neither. The function names the base table, so a renamed table
-// gets it anew.
-void createRules(DbConnection &c, const QString &bare, const QList<DbFieldDef> &fields)
+// The key of a table (a unique index in which NULL parts count as one
+// value) and its catalogue row.
+void createKey(DbConnection &c, const QString &bare, const DbTableDef &def)
 {
-    const QString base = QStringLiteral("engine.") + ident(bare);
-    QStringList rules;
-    for (const DbFieldDef &f : fields) {
-        const QString col = ident(f.name);
-        if (isText(f)) {
-            QString rule = QStringLiteral("IF NEW.%1 = '' THEN NEW.%1 := NULL;").arg(col);
-            if (f.type == DbFieldType::VarChar && f.size > 0)
-                rule += QStringLiteral(" ELSIF octet_length(NEW.%1) > %2 AND public.cp932len(NEW.%1) > %2 THEN "
-                                       "NEW.%1 := nullif(engine.cp932cut(NEW.%1, %2), '');")
-                            .arg(col)
-                            .arg(f.size);
-            rules << rule + QStringLiteral(" END IF;");
-        }
-        if (f.type == DbFieldType::AutoInc)
-            rules << QStringLiteral("IF TG_OP = 'INSERT' AND NEW.%1 IS NULL THEN NEW.%1 := "
-                                    "(SELECT coalesce(max(%1), 0) + 1 FROM %2); END IF;")
-                         .arg(col, base);
-    }
-    if (rules.isEmpty())
-        return;
-    const QString function = QStringLiteral("engine.") + ident(bare + QStringLiteral("__rules"));
-    c.exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $engine$ BEGIN %2 "
-                          "RETURN NEW; END $engine$")
-               .arg(function, rules.join(QLatin1Char(' '))));
-    c.exec(QStringLiteral("CREATE TRIGGER engine_rules BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW "
-                          "EXECUTE FUNCTION %2()")
-               .arg(base, function));
-}
-
-// The key: a unique index in which NULL parts count as one value, and its
-// catalogue row.
-void createKey(DbConnection &c, const QString &bare, const QStringList &primaryKey)
-{
-    QStringList key;
-    for (const QString &k : primaryKey)
-        key << ident(k);
-    c.exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON engine.%2(%3) NULLS NOT DISTINCT")
-               .arg(ident(bare + QStringLiteral("__engine_key")), ident(bare), key.join(QLatin1Char(','))));
+    runMakeStatements(c, def, bare, QLatin1String("CREATE UNIQUE INDEX "));
     DbStatement keyRow(c, QStringLiteral("INSERT INTO engine.indexes VALUES(?, 'engine_key', ?)"));
-    keyRow.bindAll({lowerName(bare), primaryKey.join(QLatin1Char(';'))});
+    keyRow.bindAll({lowerName(bare), def.primaryKey.join(QLatin1Char(';'))});
     keyRow.step();
 }
 
@@ -281,31 +205,24 @@ void DbDatabase::remoteCreateTable(const DbTableDef &def, bool ifNotExists)
             return;
         throw EEngineError(EngineErrors::KeyViol, QStringLiteral("テーブル %1 は既に存在します").arg(bare));
     }
-    const QString base = QStringLiteral("engine.") + ident(bare);
-    QStringList columns {QStringLiteral("engine_id bigint GENERATED BY DEFAULT AS IDENTITY")};
-    QStringList viewColumns;
-    for (const DbFieldDef &f : def.fields) {
-        if (f.name.compare(QLatin1String("engine_id"), Qt::CaseInsensitive) == 0)
-            throw EEngineError(EngineErrors::SqlParse, QStringLiteral("列名 engine_id は使えません"));
-        const QString col = ident(f.name);
-        columns << col + QLatin1Char(' ') + serverType(f) + serverDefault(f);
-        viewColumns << col;
-    }
+    const DbPgDialect &dialect = DbPgDialect::instance();
+    const QStringList statements = dialect.createTableStatements(def);
     DbConnection &c = *m_connection;
     const bool own = !c.inTransaction();
     if (own)
         c.exec(QStringLiteral("BEGIN"));
     try {
-        c.exec(QStringLiteral("CREATE TABLE %1(%2)").arg(base, columns.join(QLatin1Char(','))));
-        c.exec(QStringLiteral("CREATE VIEW public.%1 AS SELECT %2 FROM %3")
-                   .arg(ident(bare), viewColumns.join(QLatin1Char(',')), base));
-        createRules(c, bare, def.fields);
-        if (!def.primaryKey.isEmpty())
-            createKey(c, bare, def.primaryKey);
+        for (const QString &statement : statements)
+            c.exec(statement);
+        if (!def.primaryKey.isEmpty()) {
+            DbStatement keyRow(c, QStringLiteral("INSERT INTO engine.indexes VALUES(?, 'engine_key', ?)"));
+            keyRow.bindAll({lowerName(bare), def.primaryKey.join(QLatin1Char(';'))});
+            keyRow.step();
+        }
         DbStatement field(c, QStringLiteral("INSERT INTO engine.fields VALUES(?,?,?,?,?)"));
         for (int i = 0; i < def.fields.size(); ++i) {
             const DbFieldDef &f = def.fields.at(i);
-            QString dflt = serverDefault(f).trimmed();
+            QString dflt = dialect.storedDefault(f).trimmed();
             if (dflt.startsWith(QLatin1String("DEFAULT ")))
                 dflt = dflt.mid(8).trimmed();
             field.reset();
@@ -332,13 +249,7 @@ void DbDatabase::remoteCreateTable(const DbTableDef &def, bool ifNotExists)
 
 void DbDatabase::remoteCreateIndex(const QString &bare, const DbIndexDef &index, bool ifNotExists)
 {
-    QStringList fields;
-    for (const QString &f : index.fields)
-        fields << ident(f);
-    m_connection->exec(QStringLiteral("CREATE INDEX %1%2 ON engine.%3(%4)")
-                           .arg(ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(),
-                               ident(bare + QStringLiteral("__") + index.name), ident(bare),
-                               fields.join(QLatin1Char(','))));
+    m_connection->exec(DbPgDialect::instance().createIndexStatement(bare, index, ifNotExists));
     DbStatement row(*m_connection,
         QStringLiteral("INSERT INTO engine.indexes VALUES(?,?,?) ON CONFLICT (tbl, name) DO NOTHING"));
     row.bindAll({lowerName(bare), index.name, index.fields.join(QLatin1Char(';'))});
@@ -407,7 +318,7 @@ void DbDatabase::remoteRenameTable(const QString &from, const QString &to)
                            .arg(ident(from + QStringLiteral("__") + index), ident(to + QStringLiteral("__") + index)));
             c.exec(QStringLiteral("DROP FUNCTION IF EXISTS engine.%1() CASCADE")
                        .arg(ident(from + QStringLiteral("__rules"))));
-            createRules(c, to, def.fields);
+            createRules(c, to, def);
             for (const QString &table : {QStringLiteral("catalog"), QStringLiteral("fields"), QStringLiteral("indexes")}) {
                 DbStatement st(c, QStringLiteral("UPDATE engine.%1 SET tbl=? WHERE tbl=?").arg(table));
                 st.bindAll({lowerName(to), lowerName(from)});
@@ -433,8 +344,11 @@ void DbDatabase::remoteAlterTable(const DbTableDef &stored, const DbTableDef &ta
             DbStatement row(c, QStringLiteral("DELETE FROM engine.indexes WHERE tbl=? AND name='engine_key'"));
             row.bind(1, lowerName(bare));
             row.step();
-            if (!target.primaryKey.isEmpty())
-                createKey(c, bare, target.primaryKey);
+            if (!target.primaryKey.isEmpty()) {
+                DbTableDef keyed = stored;
+                keyed.primaryKey = target.primaryKey;
+                createKey(c, bare, keyed);
+            }
         }
         for (const DbIndexDef &have : stored.indexes) {
             bool keep = false;
