@@ -105,9 +105,11 @@ bool TfmdbUpdate::CheckUpgradeSource()
         Dialogs::messageDlg(QStringLiteral("認識できないデータです。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
         return false;
     }
-    // The sample carries no mark of its own: it is known by its folder.
-    if (sameFolder(ConnectedDatabaseFolder(), GetSampleDatabaseDir())
-        || (dm1 && dm1->dbDatabase1 && sameFolder(dm1->dbDatabase1->directory(), GetSampleDatabaseDir()))) {
+    // The sample carries no mark of its own: it is known by its folder (a
+    // database on a server never is the sample).
+    if (!database().isRemote()
+        && (sameFolder(ConnectedDatabaseFolder(), GetSampleDatabaseDir())
+            || (dm1 && dm1->dbDatabase1 && sameFolder(dm1->dbDatabase1->directory(), GetSampleDatabaseDir())))) {
         Dialogs::messageDlg(
             QStringLiteral("サンプルデータは更新対象外です。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
         return false;

@@ -388,13 +388,13 @@ bool TfmdbUpdate::ConvertEmployee()
         QString into = same + QStringLiteral(", Employ, SecName, WorkName, Image, ZipCode, eMailchk");
         QString select = same;
         if (v2) {
-            select += QStringLiteral(", Type, Class, Post, Bmp, PostNo, 1");
+            select += QStringLiteral(", Type, Class, Post, Bmp, PostNo, TRUE");
         } else if (v30) {
             into += QStringLiteral(", AffName");
-            select += QStringLiteral(", Type, SecName, Post, Bmp, PostNo, 1, AffName");
+            select += QStringLiteral(", Type, SecName, Post, Bmp, PostNo, TRUE, AffName");
         } else {
             into += QStringLiteral(", AffName");
-            select += QStringLiteral(", Employ, SecName, WorkName, Bmp, ZipCode, 1, AffName");
+            select += QStringLiteral(", Employ, SecName, WorkName, Bmp, ZipCode, TRUE, AffName");
         }
         RunScript({QStringLiteral("INSERT INTO Employee1 (%1)").arg(into),
             QStringLiteral("SELECT %1 FROM Employee;").arg(select), QStringLiteral("DROP TABLE IF EXISTS Employee")});

@@ -161,7 +161,7 @@ TEST_F(BackupDialogTest, EveryLevelRestoresEveryTableRowRecordIdAndCatalogueEntr
     execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, worksch) VALUES (?, ?, ?, ?, ?)"),
         {QDate(2024, 5, 1), QStringLiteral("002"), QStringLiteral("A"), 9.0, QByteArray(120, '\1')});
     db().setUserVersion(QStringLiteral("Calendar"), 3, 7);
-    const QStringList before = DumpDatabaseFile(dbFile());
+    const QStringList before = DumpFolderDatabase(folder(QStringLiteral("shop")));
 
     for (int index = 0; index < 4; ++index) {
         const QString file = shop() + QStringLiteral("/level%1.bkp").arg(index);
@@ -177,7 +177,7 @@ TEST_F(BackupDialogTest, EveryLevelRestoresEveryTableRowRecordIdAndCatalogueEntr
         db().dropTable(QStringLiteral("scheHope"));
         db().closeDataSets();
         db().restore(file, DbDatabase::backupInfo(file).tables);
-        EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile()), before), "") << index;
+        EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), before), "") << index;
     }
     // Level 0 stores, level 9 compresses.
     EXPECT_LT(QFileInfo(shop() + QStringLiteral("/level3.bkp")).size(),
@@ -194,7 +194,7 @@ TEST_F(BackupDialogTest, AFailedBackupKeepsTheEarlierFileAndTheRememberedName)
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    const QStringList before = DumpDatabaseFile(dbFile());
+    const QStringList before = DumpFolderDatabase(folder(QStringLiteral("shop")));
     auto earlierIntact = [&] {
         QFile f(file);
         f.open(QIODevice::ReadOnly);
@@ -269,11 +269,12 @@ TEST_F(BackupDialogTest, AFailedBackupKeepsTheEarlierFileAndTheRememberedName)
     db().open();
     earlierIntact();
     db().restore(file, DbDatabase::backupInfo(file).tables);
-    EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile()), before), "");
+    EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), before), "");
 }
 
 TEST_F(BackupDialogTest, AnotherProcessCommittingThroughoutIsCopiedWholeTransactionsOnly)
 {
+    SKIP_ON_SERVER("another process writing the SQLite file");
     rawSql(QStringLiteral("CREATE TABLE pairs(n INTEGER, part INTEGER)"));
     QProcess writer;
     writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);

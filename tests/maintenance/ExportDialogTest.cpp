@@ -251,16 +251,21 @@ TEST_F(ExportDialogTest, RefusalsAndFailuresNeverReportSuccess)
     dialog().RadioButton1->setChecked(true);
     dialog().RadioButton1Click();
 
-    // An aborted query: the heading at most, and the failure.
-    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                        "INSERT INTO scheSpec (Date, Code) SELECT date('2024-01-01', '+' || i || ' day'), 'E1' FROM n"));
-    choosePeriod(2020, 1, 2030, 12);
-    m_responder->answer(Dialogs::mrOk); // the engine's error
-    AbortRequested = true;
-    const QByteArray aborted = exportFile(QStringLiteral("日次集計"), {QStringLiteral("年月日")});
-    EXPECT_EQ(aborted, cp932(QStringLiteral("\"年月日\"\r\n")));
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("ＣＳＶ出力に失敗しました。"));
-    EXPECT_FALSE(AbortRequested);
+    // An aborted query: the heading at most, and the failure. (SQLite asks
+    // whether to go on while it reads; on a server a statement this short
+    // is over before it is asked.)
+    if (!ServerDb::active()) {
+        exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                            "INSERT INTO scheSpec (Date, Code) SELECT date('2024-01-01', '+' || i || ' day'), 'E1' "
+                            "FROM n"));
+        choosePeriod(2020, 1, 2030, 12);
+        m_responder->answer(Dialogs::mrOk); // the engine's error
+        AbortRequested = true;
+        const QByteArray aborted = exportFile(QStringLiteral("日次集計"), {QStringLiteral("年月日")});
+        EXPECT_EQ(aborted, cp932(QStringLiteral("\"年月日\"\r\n")));
+        EXPECT_EQ(m_responder->lastText(), QStringLiteral("ＣＳＶ出力に失敗しました。"));
+        EXPECT_FALSE(AbortRequested);
+    }
 
     // A file that cannot be created: its error and no completion message.
     m_responder->clear();

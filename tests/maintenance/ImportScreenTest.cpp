@@ -85,7 +85,7 @@ TEST_F(ImportTest, GenericTimeCardsImportRejectAndRecomputeActualTimes)
                             "VALUES (?, 'E1', 'A', 9, 18, 8)"),
              {QDate(2024, 5, 2)});
     execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KTime0, flgSpec) VALUES (?, 'E1', '7:00', "
-                            "'12:00', 0)"),
+                            "'12:00', FALSE)"),
              {QDate(2024, 5, 2)});
     const QString path = writeFile(QStringLiteral("cards.csv"),
                                    {QStringLiteral("社員,日付,出,退"), QStringLiteral("E1,2024/5/2,9:00,18:00"),
@@ -108,7 +108,7 @@ TEST_F(ImportTest, GenericTimeCardsImportRejectAndRecomputeActualTimes)
     EXPECT_TRUE(card(QDate(2024, 5, 2), QStringLiteral("E1"), QStringLiteral("KTime0")).isEmpty());
     EXPECT_EQ(card(QDate(2024, 5, 3), QStringLiteral("E2"), QStringLiteral("KSTime")), QStringLiteral("10:00"));
     // The punches became actual times, and both locks are free again.
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=1")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec")).toInt(), 0);
     EXPECT_EQ(scalarWith(QStringLiteral("SELECT KStartTime FROM scheSpec WHERE Date=? AND Code='E1'"),
                          {QDate(2024, 5, 2)})
                   .toDouble(),
@@ -209,8 +209,14 @@ TEST_F(ImportTest, EmployeesWriteOnlyMappedItemsAndRejectBadCodes)
 
 TEST_F(ImportTest, AFailedEmployeeRunKeepsNothing)
 {
-    rawSql(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Employee1 WHEN NEW.Code='N9' "
-                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    if (ServerDb::active())
+        rawSql(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF NEW.code = "
+                              "'N9' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$;"
+                              "CREATE TRIGGER refuse BEFORE INSERT ON engine.employee1 FOR EACH ROW "
+                              "EXECUTE FUNCTION refuse()"));
+    else
+        rawSql(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Employee1 WHEN NEW.Code='N9' "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     const QString path = writeFile(QStringLiteral("staff.csv"),
                                    {QStringLiteral("E1,変更"), QStringLiteral("N9,拒否")});
     choose(TfmdbImport::Employees, path);
@@ -336,7 +342,9 @@ TEST_F(ImportTest, RandomBytesNeverCrashOrLeaveHalfARecord)
         m_screen->Btn_ImportClick();
         m_responder->clear();
     }
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    if (!ServerDb::active()) { // the SQLite file's own check
+        EXPECT_EQ(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
     // Every employee row that exists is whole.
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Employee1 WHERE Code IS NULL OR Name IS NULL")).toInt(), 0);
 }

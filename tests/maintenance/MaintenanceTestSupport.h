@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include "support/ServerDb.h"
+
 // Everything a database file holds, read past the engine on a read-only
 // connection of its own: each table's rows with their record ids, in record
 // id order, and the index and trigger definitions. Two files with the same
@@ -67,6 +69,33 @@ inline QStringList DumpDatabaseFile(const QString &dbFile, const QStringList &on
         out << rows(QStringLiteral("SELECT * FROM engine_catalog WHERE tbl='%1'").arg(table));
     }
     sqlite3_close(db);
+    return out;
+}
+
+// The same for the database of a folder, which under the server switch is
+// the server's database standing for it (read there past the engine, the
+// base tables with their record ids).
+inline QStringList DumpFolderDatabase(const QString &folder, const QStringList &onlyTables = {})
+{
+    if (!ServerDb::active())
+        return DumpDatabaseFile(folder + QStringLiteral("/zavurad.db"), onlyTables);
+    ServerDb::detail::AdminConnection server(ServerDb::databaseFor(folder));
+    auto rows = [&](const QString &sql) {
+        QStringList lines;
+        for (const QStringList &row : server.rows(sql))
+            lines << row.join(QLatin1Char('|'));
+        return lines;
+    };
+    QStringList out;
+    for (const QString &table : rows(QStringLiteral("SELECT name FROM engine.catalog ORDER BY tbl"))) {
+        if (!onlyTables.isEmpty() && !onlyTables.contains(table, Qt::CaseInsensitive))
+            continue;
+        const QString tbl = table.toLower();
+        out << QStringLiteral("table ") + table;
+        out << rows(QStringLiteral("SELECT * FROM engine.\"%1\" ORDER BY engine_id").arg(tbl));
+        out << rows(QStringLiteral("SELECT name, fields FROM engine.indexes WHERE tbl='%1' ORDER BY name").arg(tbl));
+        out << rows(QStringLiteral("SELECT * FROM engine.catalog WHERE tbl='%1'").arg(tbl));
+    }
     return out;
 }
 

@@ -116,7 +116,7 @@ TEST_F(PastDataDialogTest, ChosenGroupsAreDeletedUpToAndIncludingTheDay)
 TEST_F(PastDataDialogTest, NothingChosenNoAnswerOrAFailureLeavesEveryRow)
 {
     fill();
-    const QStringList before = DumpDatabaseFile(dbFile());
+    const QStringList before = DumpFolderDatabase(folder(QStringLiteral("shop")));
     {
         m_responder->answer(Dialogs::mrOk);
         TfmdbClear dialog;
@@ -131,12 +131,12 @@ TEST_F(PastDataDialogTest, NothingChosenNoAnswerOrAFailureLeavesEveryRow)
         EXPECT_EQ(m_responder->lastText(),
             QStringLiteral("指定日までの過去データを消去します。二度と復活することはできません。よろしいですか？"));
     }
-    EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile()), before), "");
+    EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), before), "");
 
     // A step fails half-way (the second table of the planned shifts is
     // gone): what the earlier statements deleted is undone.
     db().dropTable(QStringLiteral("scheNinji"));
-    const QStringList withoutNinji = DumpDatabaseFile(dbFile());
+    const QStringList withoutNinji = DumpFolderDatabase(folder(QStringLiteral("shop")));
     {
         m_responder->answer(Dialogs::mrYes);
         m_responder->answer(Dialogs::mrOk);
@@ -144,12 +144,14 @@ TEST_F(PastDataDialogTest, NothingChosenNoAnswerOrAFailureLeavesEveryRow)
         EXPECT_NE(run(QStringLiteral("calendar hope planned card"), QDate(2024, 5, 31), dialog), QDialog::Accepted);
         EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("scheNinji")));
         EXPECT_NE(m_responder->lastText(), QStringLiteral("過去データを消去しました。"));
-        EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile()), withoutNinji), "");
+        EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), withoutNinji), "");
         EXPECT_FALSE(db().inTransaction());
     }
 
     // Another program reading the file keeps the deletion from being
     // written: every row stays.
+    if (ServerDb::active()) // the SQLite file's own locks
+        return;
     sqlite3 *reader = nullptr;
     ASSERT_EQ(
         sqlite3_open_v2(QFile::encodeName(dbFile()).constData(), &reader, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
@@ -163,7 +165,7 @@ TEST_F(PastDataDialogTest, NothingChosenNoAnswerOrAFailureLeavesEveryRow)
     }
     sqlite3_exec(reader, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(reader);
-    EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile()), withoutNinji), "");
+    EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), withoutNinji), "");
     EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("使用中"))) << m_responder->lastText().toStdString();
 }
 

@@ -79,6 +79,7 @@ protected:
 
 TEST_F(RepairDialogTest, ADamagedIndexIsRepairedAndADamagedTablePageIsNot)
 {
+    SKIP_ON_SERVER("damage put into the SQLite file");
     staleCalendarIndex();
     TfmdbRepair dialog;
     // Nothing checked: the connection is closed all the same, nothing listed.
@@ -122,6 +123,7 @@ TEST_F(RepairDialogTest, ADamagedIndexIsRepairedAndADamagedTablePageIsNot)
 
 TEST_F(RepairDialogTest, TablesInUseAndMissingTablesAreNotReportedSound)
 {
+    SKIP_ON_SERVER("another program holding the SQLite file");
     db().dropTable(QStringLiteral("schePaste"));
     TfmdbRepair dialog;
     dialog.Button1Click(); // the program's connection closed
@@ -150,7 +152,7 @@ TEST_F(RepairDialogTest, TablesInUseAndMissingTablesAreNotReportedSound)
 TEST_F(RepairDialogTest, OptimiseRunsOnlyWithNoOtherSessionAndKeepsRecordIds)
 {
     exec(QStringLiteral("DELETE FROM scheHope WHERE Date < '2024-05-10'"));
-    const QStringList before = DumpDatabaseFile(dbFile());
+    const QStringList before = DumpFolderDatabase(folder(QStringLiteral("shop")));
     TfmdbRepair dialog;
     dialog.CheckBox2->setChecked(true);
     dialog.Button1Click();
@@ -170,7 +172,7 @@ TEST_F(RepairDialogTest, OptimiseRunsOnlyWithNoOtherSessionAndKeepsRecordIds)
     EXPECT_EQ(dialog.Panel5->text(), QStringLiteral("完了"));
     EXPECT_EQ(colour(dialog.Panel5), QColor(Qt::blue));
     EXPECT_LE(QFileInfo(dbFile()).size(), sizeBefore);
-    EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile()), before), "");
+    EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), before), "");
     // No copy of the old file is left behind.
     EXPECT_FALSE(QFileInfo::exists(dbFile() + QStringLiteral("-journal")));
 }

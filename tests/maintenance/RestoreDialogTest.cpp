@@ -119,9 +119,9 @@ TEST_F(RestoreDialogTest, ReplacesExactlyTheListedTables)
 {
     const QStringList listed = {QStringLiteral("Calendar"), QStringLiteral("scheSpec")};
     const QString file = backUp(QStringLiteral("two.bkp"), listed);
-    const QStringList before = DumpDatabaseFile(dbFile(), listed);
+    const QStringList before = DumpFolderDatabase(folder(QStringLiteral("shop")), listed);
     changeEverything();
-    const QStringList employees = DumpDatabaseFile(dbFile(), {QStringLiteral("Employee1")});
+    const QStringList employees = DumpFolderDatabase(folder(QStringLiteral("shop")), {QStringLiteral("Employee1")});
 
     // Another PC is editing a row written after the backup, which the
     // restore takes away.
@@ -135,8 +135,8 @@ TEST_F(RestoreDialogTest, ReplacesExactlyTheListedTables)
 
     db().closeDataSets();
     EXPECT_EQ(runRestore(file, 1), QStringLiteral("リストアに成功しました。"));
-    EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile(), listed), before), "");
-    EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile(), {QStringLiteral("Employee1")}), employees), "");
+    EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop")), listed), before), "");
+    EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop")), {QStringLiteral("Employee1")}), employees), "");
     EXPECT_EQ(db().userMajorVersion(QStringLiteral("scheSpec")), 4);
     EXPECT_EQ(db().userMinorVersion(QStringLiteral("scheSpec")), 1);
     try {
@@ -154,7 +154,7 @@ TEST_F(RestoreDialogTest, ADamagedOrForeignFileOrAFailureMidCopyChangesNothing)
     const QString file = backUp(QStringLiteral("good.bkp"));
     changeEverything();
     db().closeDataSets();
-    const QStringList before = DumpDatabaseFile(dbFile());
+    const QStringList before = DumpFolderDatabase(folder(QStringLiteral("shop")));
     QFile good(file);
     ASSERT_TRUE(good.open(QIODevice::ReadOnly));
     const QByteArray bytes = good.readAll();
@@ -191,7 +191,7 @@ TEST_F(RestoreDialogTest, ADamagedOrForeignFileOrAFailureMidCopyChangesNothing)
             EXPECT_EQ(c.code, 0) << c.file.toStdString();
         }
         EXPECT_EQ(runRestore(c.file, 2), QStringLiteral("リストアに失敗しました。")) << c.file.toStdString();
-        EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile()), before), "") << c.file.toStdString();
+        EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), before), "") << c.file.toStdString();
     }
 
     // A failure after some tables were already copied undoes them all.
@@ -204,7 +204,7 @@ TEST_F(RestoreDialogTest, ADamagedOrForeignFileOrAFailureMidCopyChangesNothing)
     } catch (const EDatabaseError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("途中で失敗"));
     }
-    EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile()), before), "");
+    EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), before), "");
     EXPECT_FALSE(db().inTransaction());
     // And the good file still restores.
     EXPECT_EQ(runRestore(file, 1), QStringLiteral("リストアに成功しました。"));

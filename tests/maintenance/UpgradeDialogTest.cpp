@@ -118,14 +118,16 @@ TEST_F(UpgradeDialogTest, AForeignHeaderOrTheSampleIsRefusedWithoutAnyChange)
         const QString old = scalar(QStringLiteral("SELECT %1 FROM BasicInf").arg(QLatin1String(h.column))).toString();
         execWith(QStringLiteral("UPDATE BasicInf SET %1=?").arg(QLatin1String(h.column)), {QString::fromUtf8(h.value)});
         db().closeDataSets();
-        const QStringList before = DumpDatabaseFile(dbFile());
+        const QStringList before = DumpFolderDatabase(folder(QStringLiteral("shop")));
         EXPECT_EQ(runUpgrade(1).join(u'/'), QStringLiteral("認識できないデータです。"));
-        EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile()), before), "");
+        EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), before), "");
         EXPECT_FALSE(QFileInfo::exists(backupFile()));
         execWith(QStringLiteral("UPDATE BasicInf SET %1=?").arg(QLatin1String(h.column)), {old});
     }
 
-    // The sample is known by its folder.
+    // The sample is known by its folder: a local one only.
+    if (ServerDb::active())
+        return;
     db().close();
     ASSERT_TRUE(connectTo(GetSampleDatabaseDir()));
     ASSERT_TRUE(CreateMissingTables());
@@ -147,12 +149,12 @@ TEST_F(UpgradeDialogTest, AFailurePartWayPutsBackEveryTableThatExisted)
     old.row(QStringLiteral("clsWorker"), {{QStringLiteral("ID"), 1}, {QStringLiteral("Name"), QStringLiteral("社員")}});
     old.row(QStringLiteral("clsWorker"), {{QStringLiteral("ID"), 1}, {QStringLiteral("Name"), QStringLiteral("パート")}});
     db().closeDataSets();
-    const QStringList before = DumpDatabaseFile(dbFile());
+    const QStringList before = DumpFolderDatabase(folder(QStringLiteral("shop")));
 
     const QStringList shown = runUpgrade(2);
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown.at(1), QStringLiteral("更新処理に失敗しました。"));
-    EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile()), before), "");
+    EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), before), "");
     EXPECT_EQ(db().userMinorVersion(QStringLiteral("BasicInf")), 0);
     EXPECT_TRUE(db().tableExists(QStringLiteral("scheMast")));
     EXPECT_TRUE(db().tableExists(QStringLiteral("Post")));
@@ -162,16 +164,17 @@ TEST_F(UpgradeDialogTest, ASafetyBackupThatCannotBeWrittenChangesNothing)
 {
     // A folder stands where the file would go.
     ASSERT_TRUE(QDir().mkpath(backupFile()));
-    const QStringList before = DumpDatabaseFile(dbFile());
+    const QStringList before = DumpFolderDatabase(folder(QStringLiteral("shop")));
     const QStringList shown = runUpgrade(2);
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown.at(1), QStringLiteral("更新処理に失敗しました。"));
-    EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile()), before), "");
+    EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), before), "");
     EXPECT_TRUE(QFileInfo(backupFile()).isDir());
 }
 
 TEST_F(UpgradeDialogTest, TablesOfTheEarlierKeyLayoutComeOutCurrentWithTheSameRows)
 {
+    SKIP_ON_SERVER("the SQLite file's earlier key layout");
     // The engine once made the key SQLite's own primary key.
     const struct {
         const char *table;

@@ -59,8 +59,14 @@ protected:
         TSessionInfo info;
         LoadSessionInfo(info);
         info.LocalDatabase = localDatabase;
-        if (ServerDb::active())
+        if (ServerDb::active()) {
             ServerDb::pointAt(info, localDatabase); // the server database standing for that folder
+            // The folder stays this PC's place for the database's files
+            // (backups), as the main window's settings keep it.
+            dm1->dbDatabase1->close();
+            dm1->dbDatabase1->setDirectory(localDatabase);
+            QDir().mkpath(localDatabase);
+        }
         ConfigureSession(info);
         dm1->dbSession1->open();
         return EstablishConnection(info);

@@ -105,9 +105,8 @@ inline QByteArray quoted(const QString &value)
     return QStringLiteral("'%1'").arg(v).toUtf8();
 }
 
-// Runs SQL on a database of the server (its maintenance database when none
-// is named); the first value of its result.
-inline QString adminValue(const QString &sql, const QString &database = QStringLiteral("postgres"))
+// A connection to a database of the server as its superuser, past the engine.
+inline PGconn *adminConnect(const QString &database)
 {
     const ConnInfo info = connInfo();
     const QByteArray conninfo = "host=" + quoted(info.host) + " port=" + QByteArray::number(info.port) + " user="
@@ -120,15 +119,55 @@ inline QString adminValue(const QString &sql, const QString &database = QStringL
         throw std::runtime_error("test server: " + message);
     }
     PQsetNoticeProcessor(conn, [](void *, const char *) { }, nullptr);
-    PGresult *res = PQexec(conn, sql.toUtf8().constData());
-    const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK || PQresultStatus(res) == PGRES_TUPLES_OK;
-    const std::string message = PQerrorMessage(conn);
-    const QString value = ok && PQntuples(res) > 0 ? QString::fromUtf8(PQgetvalue(res, 0, 0)) : QString();
-    PQclear(res);
-    PQfinish(conn);
-    if (!ok)
-        throw std::runtime_error("test server: " + message);
-    return value;
+    return conn;
+}
+
+// One connection to a database of the server past the engine, for several
+// queries (a login costs the server a moment).
+class AdminConnection
+{
+public:
+    explicit AdminConnection(const QString &database) : m_conn(adminConnect(database)) { }
+    ~AdminConnection() { PQfinish(m_conn); }
+    AdminConnection(const AdminConnection &) = delete;
+    AdminConnection &operator=(const AdminConnection &) = delete;
+
+    // The rows of SQL's result, each value as the server writes it
+    // ("<null>" for NULL).
+    QList<QStringList> rows(const QString &sql)
+    {
+        PGresult *res = PQexec(m_conn, sql.toUtf8().constData());
+        const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK || PQresultStatus(res) == PGRES_TUPLES_OK;
+        const std::string message = PQerrorMessage(m_conn);
+        QList<QStringList> out;
+        for (int r = 0; ok && r < PQntuples(res); ++r) {
+            QStringList row;
+            for (int c = 0; c < PQnfields(res); ++c)
+                row << (PQgetisnull(res, r, c) ? QStringLiteral("<null>") : QString::fromUtf8(PQgetvalue(res, r, c)));
+            out << row;
+        }
+        PQclear(res);
+        if (!ok)
+            throw std::runtime_error("test server: " + message);
+        return out;
+    }
+
+private:
+    PGconn *m_conn;
+};
+
+// Runs SQL on a database of the server (its maintenance database when none
+// is named); the rows of its result.
+inline QList<QStringList> adminRows(const QString &sql, const QString &database = QStringLiteral("postgres"))
+{
+    return AdminConnection(database).rows(sql);
+}
+
+// The first value of its result ("" for none or NULL).
+inline QString adminValue(const QString &sql, const QString &database = QStringLiteral("postgres"))
+{
+    const QString value = adminRows(sql, database).value(0).value(0);
+    return value == QLatin1String("<null>") ? QString() : value;
 }
 
 inline void adminExec(const QString &sql)

@@ -17,7 +17,10 @@
 //   payload   the zlib stream of the image
 //
 // The image is the whole database file as SQLite's online backup copies it;
-// a restore takes the listed tables out of it.
+// a restore takes the listed tables out of it. A backup of a database on a
+// server holds a local database made of the listed tables (the same layout,
+// record ids and catalogue entries), so that either kind of backup restores
+// into either kind of database.
 
 #include "platform/db/DbDatabase.h"
 
@@ -25,17 +28,21 @@
 #include "platform/Exceptions.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDialect.h"
+#include "platform/db/DbPgConnection.h"
 #include "platform/db/DbSession.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -405,6 +412,52 @@ bool tableIsSound(DbConnection &c, const QString &table)
     }
 }
 
+// The image's own check, and the listed tables in it: any fault makes the
+// backup file a damaged one.
+void checkImage(DbConnection &c, const QString &schema, const QStringList &tables, const QString &fileName)
+{
+    try {
+        DbStatement check(c, QStringLiteral("PRAGMA %1.integrity_check").arg(schema));
+        QStringList lines;
+        while (check.step())
+            lines << check.column(0).toString();
+        if (lines != QStringList {QStringLiteral("ok")})
+            failDamaged(fileName, lines.value(0));
+        for (const QString &table : tables)
+            if (storedTableName(c, schema, table).isEmpty())
+                failDamaged(fileName, QStringLiteral("テーブル %1 がありません").arg(table));
+    } catch (const EEngineError &e) {
+        if (e.errorCode() == EngineErrors::DecompressFailed)
+            throw;
+        failDamaged(fileName, e.message());
+    }
+}
+
+// A private local database in a folder of its own, gone with it: the image
+// a backup of a server database is written into, and the image a restore
+// onto a server reads from.
+class ScratchDatabase
+{
+public:
+    explicit ScratchDatabase(const QString &parent)
+        : m_dir(QDir(parent).filePath(QStringLiteral("image-XXXXXX"))),
+          m_session(QStringLiteral("engine_image_%1").arg(QRandomGenerator::global()->generate64(), 0, 16))
+    {
+        if (!m_dir.isValid())
+            failIo(EACCES, QStringLiteral("一時フォルダーを作成できません"), parent);
+        m_db = std::make_unique<DbDatabase>(&m_session, QStringLiteral("image"));
+        m_db->setDirectory(m_dir.path());
+    }
+    DbDatabase &db() { return *m_db; }
+    // The database file the engine keeps in the folder.
+    QString imagePath() const { return QDir(m_dir.path()).filePath(QStringLiteral("zavurad.db")); }
+
+private:
+    QTemporaryDir m_dir;
+    DbSession m_session;
+    std::unique_ptr<DbDatabase> m_db;
+};
+
 } // namespace
 
 QString DbDatabase::scratchFolder() const
@@ -419,8 +472,6 @@ void DbDatabase::backup(const QString &fileName, const QString &description, con
     const DbProgress &progress)
 {
     requireConnected();
-    if (m_remote)
-        refuseOnServer(QStringLiteral("バックアップ"));
     if (isMemory())
         throw EDatabaseError(QStringLiteral("メモリ上のデータベースはバックアップできません"));
     if (m_connection->inTransaction())
@@ -431,7 +482,9 @@ void DbDatabase::backup(const QString &fileName, const QString &description, con
         throw EDatabaseError(QStringLiteral("バックアップファイル名がありません"));
     ContainerHeader header;
     for (const QString &table : tables) {
-        const QString stored = storedTableName(*m_connection, QStringLiteral("main"), table);
+        const QString stored = !m_remote ? storedTableName(*m_connection, QStringLiteral("main"), table)
+            : remoteTableExists(table)   ? remoteTableDef(table).name
+                                         : QString();
         if (stored.isEmpty())
             throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(table));
         header.info.tables << stored;
@@ -444,14 +497,24 @@ void DbDatabase::backup(const QString &fileName, const QString &description, con
 
     // 1. The image, copied inside one read transaction.
     QTemporaryFile image(QDir(scratchFolder()).filePath(QStringLiteral("backup-XXXXXX.img")));
-    if (!image.open())
-        failIo(EACCES, QStringLiteral("一時ファイルを作成できません"), image.fileTemplate());
-    image.close();
-    {
+    std::unique_ptr<ScratchDatabase> serverImage;
+    QString imagePath;
+    if (m_remote) {
+        // From a server: the tables copied into a local database of their
+        // own, which is the image (and restores into either kind).
+        serverImage = std::make_unique<ScratchDatabase>(scratchFolder());
+        serverImage->db().open();
+        remoteBackupInto(serverImage->db(), header.info.tables, [&feed](int percent) { feed.report(percent / 2); });
+        imagePath = serverImage->imagePath();
+    } else {
+        if (!image.open())
+            failIo(EACCES, QStringLiteral("一時ファイルを作成できません"), image.fileTemplate());
+        image.close();
+        imagePath = image.fileName();
         sqlite3 *dest = nullptr;
         auto closeDest = qScopeGuard([&dest] { sqlite3_close_v2(dest); });
-        const QByteArray imagePath = QFile::encodeName(image.fileName());
-        int rc = sqlite3_open_v2(imagePath.constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        const QByteArray localPath = QFile::encodeName(imagePath);
+        int rc = sqlite3_open_v2(localPath.constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK)
             DbConnection::failWith(dest, rc, QString());
         sqlite3_exec(dest, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
@@ -502,9 +565,9 @@ void DbDatabase::backup(const QString &fileName, const QString &description, con
             ::unlink(tempPath.constData());
     });
     ::fchmod(out.get(), 0600);
-    Fd in(::open(QFile::encodeName(image.fileName()).constData(), O_RDONLY | O_CLOEXEC));
+    Fd in(::open(QFile::encodeName(imagePath).constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
-        failIo(errno, QStringLiteral("一時ファイルを読めません"), image.fileName());
+        failIo(errno, QStringLiteral("一時ファイルを読めません"), imagePath);
     struct stat imageStat = {};
     ::fstat(in.get(), &imageStat);
     header.imageLength = quint64(imageStat.st_size);
@@ -520,7 +583,7 @@ void DbDatabase::backup(const QString &fileName, const QString &description, con
     uLong crc = ::crc32(0, nullptr, 0);
     quint64 read = 0, written = 0;
     for (bool last = false; !last;) {
-        const qint64 n = readSome(in.get(), inBuf.data(), inBuf.size(), image.fileName());
+        const qint64 n = readSome(in.get(), inBuf.data(), inBuf.size(), imagePath);
         last = n < inBuf.size();
         crc = ::crc32(crc, reinterpret_cast<const Bytef *>(inBuf.constData()), uInt(n));
         read += quint64(n);
@@ -540,7 +603,7 @@ void DbDatabase::backup(const QString &fileName, const QString &description, con
             feed.report(50 + int(read * 49 / header.imageLength));
     }
     if (read != header.imageLength)
-        failIo(EIO, QStringLiteral("一時ファイルの長さが変わりました"), image.fileName());
+        failIo(EIO, QStringLiteral("一時ファイルの長さが変わりました"), imagePath);
     header.imageCrc = quint32(crc);
     header.payloadLength = written;
     const QByteArray prefix = containerPrefix(header);
@@ -567,8 +630,6 @@ DbBackupInfo DbDatabase::backupInfo(const QString &fileName)
 void DbDatabase::restore(const QString &fileName, const QStringList &tables, const DbProgress &progress)
 {
     requireConnected();
-    if (m_remote)
-        refuseOnServer(QStringLiteral("リストア"));
     if (isMemory())
         throw EDatabaseError(QStringLiteral("メモリ上のデータベースには復元できません"));
     if (m_connection->inTransaction())
@@ -597,9 +658,19 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
     if (quint64(fileStat.st_size - payloadStart) != header.payloadLength)
         failDamaged(fileName, QStringLiteral("ファイルの長さが違います"));
 
-    QTemporaryFile image(QDir(scratchFolder()).filePath(QStringLiteral("restore-XXXXXX.img")));
-    if (!image.open())
-        failIo(EACCES, QStringLiteral("一時ファイルを作成できません"), image.fileTemplate());
+    // Onto a server the image is opened as a local database of its own.
+    QTemporaryFile localImage(QDir(scratchFolder()).filePath(QStringLiteral("restore-XXXXXX.img")));
+    std::unique_ptr<ScratchDatabase> serverImage;
+    QFile serverImageFile;
+    if (m_remote) {
+        serverImage = std::make_unique<ScratchDatabase>(scratchFolder());
+        serverImageFile.setFileName(serverImage->imagePath());
+        if (!serverImageFile.open(QIODevice::WriteOnly))
+            failIo(EACCES, QStringLiteral("一時ファイルを作成できません"), serverImageFile.fileName());
+    } else if (!localImage.open()) {
+        failIo(EACCES, QStringLiteral("一時ファイルを作成できません"), localImage.fileTemplate());
+    }
+    QFileDevice &image = m_remote ? static_cast<QFileDevice &>(serverImageFile) : localImage;
     {
         z_stream z = {};
         if (inflateInit(&z) != Z_OK)
@@ -644,6 +715,20 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
         image.close();
     }
 
+    if (m_remote) {
+        DbDatabase &source = serverImage->db();
+        try {
+            source.open();
+        } catch (const EEngineError &e) {
+            failDamaged(fileName, e.message());
+        }
+        checkImage(*source.connection(), QStringLiteral("main"), wanted, fileName);
+        feed.report(40);
+        remoteRestoreFrom(source, wanted, [&feed](int percent) { feed.report(40 + percent * 59 / 100); });
+        feed.report(100);
+        return;
+    }
+
     DbConnection &c = *m_connection;
     const QString schema = QStringLiteral("engine_restore");
     {
@@ -662,25 +747,11 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
         } catch (...) {
         }
     });
-    try {
-        // The check walks every index against its table: with the image
-        // in the cache it reads each page once.
-        c.exec(QStringLiteral("PRAGMA engine_restore.cache_size=%1")
-                   .arg(-std::max<qint64>(2000, qint64(header.imageLength / 1024) + 1024)));
-        DbStatement check(c, QStringLiteral("PRAGMA engine_restore.integrity_check"));
-        QStringList lines;
-        while (check.step())
-            lines << check.column(0).toString();
-        if (lines != QStringList {QStringLiteral("ok")})
-            failDamaged(fileName, lines.value(0));
-        for (const QString &table : std::as_const(wanted))
-            if (storedTableName(c, schema, table).isEmpty())
-                failDamaged(fileName, QStringLiteral("テーブル %1 がありません").arg(table));
-    } catch (const EEngineError &e) {
-        if (e.errorCode() == EngineErrors::DecompressFailed)
-            throw;
-        failDamaged(fileName, e.message());
-    }
+    // The check walks every index against its table: with the image in the
+    // cache it reads each page once.
+    c.exec(QStringLiteral("PRAGMA engine_restore.cache_size=%1")
+               .arg(-std::max<qint64>(2000, qint64(header.imageLength / 1024) + 1024)));
+    checkImage(c, schema, wanted, fileName);
     feed.report(40);
 
     // 2. The tables, all in one transaction. Which rows changed is not
@@ -832,4 +903,147 @@ bool DbDatabase::repairTable(const QString &tableName)
             throw;
         return false;
     }
+}
+
+void DbDatabase::remoteBackupInto(DbDatabase &image, const QStringList &tables, const DbProgress &progress)
+{
+    // One snapshot of the server for every table: commits of other users
+    // are in the copy wholly or not at all, and nobody waits for it.
+    DbConnection &c = *m_connection;
+    c.server()->exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    auto endRead = qScopeGuard([&c] { rollbackQuietly(c); });
+    DbEngine::enterStatement();
+    auto leave = qScopeGuard([] { DbEngine::leaveStatement(); });
+    qint64 total = 0;
+    for (const QString &table : tables) {
+        DbStatement count(c, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(table)));
+        count.step();
+        total += count.column(0).toLongLong();
+    }
+    DbConnection &out = *image.connection();
+    out.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    out.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        qint64 done = 0;
+        for (const QString &table : tables) {
+            DbTableDef def = remoteTableDef(table);
+            def.recordId.clear();
+            image.createTable(def, false);
+            const QString rid = image.tableDef(def.name).recordId;
+            QStringList columns, marks;
+            for (const DbFieldDef &f : std::as_const(def.fields)) {
+                columns << quoted(f.name);
+                marks << QStringLiteral("?");
+            }
+            DbStatement read(c, QStringLiteral("SELECT engine_id,%1 FROM main.%2 ORDER BY engine_id")
+                                    .arg(columns.join(QLatin1Char(',')), quoted(def.name)));
+            DbStatement write(out, QStringLiteral("INSERT INTO main.%1(%2,%3) VALUES(?,%4)")
+                                       .arg(quoted(def.name), rid, columns.join(QLatin1Char(',')),
+                                           marks.join(QLatin1Char(','))));
+            const int width = int(columns.size()) + 1;
+            while (read.step()) {
+                write.reset();
+                for (int i = 0; i < width; ++i)
+                    write.bind(i + 1, read.column(i));
+                write.step();
+                if (++done % 256 == 0 && progress)
+                    progress(int(done * 100 / std::max<qint64>(1, total)));
+            }
+        }
+        out.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        rollbackQuietly(out);
+        throw;
+    }
+    if (progress)
+        progress(100);
+}
+
+void DbDatabase::remoteRestoreFrom(DbDatabase &image, const QStringList &tables, const DbProgress &progress)
+{
+    DbConnection &in = *image.connection();
+    qint64 total = 0;
+    for (const QString &table : tables) {
+        DbStatement count(in, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(table)));
+        count.step();
+        total += count.column(0).toLongLong();
+    }
+    DbConnection &c = *m_connection;
+    DbEngine::enterStatement();
+    auto leave = qScopeGuard([] { DbEngine::leaveStatement(); });
+    // Every table, or none: a failure or a cancel leaves the server's
+    // tables as they were.
+    c.exec(QStringLiteral("BEGIN"));
+    try {
+        qint64 done = 0;
+        for (const QString &table : tables) {
+            // The image's own definition (of whichever layout it has) and
+            // catalogue entry, the rows under their record ids.
+            DbTableDef def = image.tableDef(table);
+            const QString rid = def.recordId;
+            def.recordId.clear();
+            def.inMemory = false;
+            if (remoteTableExists(def.name))
+                remoteDropTable(def.name);
+            remoteCreateTable(def, false);
+            QStringList columns, marks;
+            for (const DbFieldDef &f : std::as_const(def.fields)) {
+                columns << quoted(f.name);
+                marks << QStringLiteral("?");
+            }
+            const int width = int(columns.size()) + 1;
+            const QString row = QStringLiteral("(?,%1)").arg(marks.join(QLatin1Char(',')));
+            // Many rows a statement: one round trip to the server each.
+            const int perStatement = std::clamp(20000 / width, 1, 200);
+            const QString insert = QStringLiteral("INSERT INTO main.%1(engine_id,%2) VALUES ")
+                                       .arg(quoted(def.name), columns.join(QLatin1Char(',')));
+            std::unique_ptr<DbStatement> full;
+            DbStatement read(in, QStringLiteral("SELECT %1,%2 FROM main.%3 ORDER BY 1")
+                                     .arg(rid, columns.join(QLatin1Char(',')), quoted(def.name)));
+            QVariantList batch;
+            auto flush = [&](int rows) {
+                if (rows == 0)
+                    return;
+                std::unique_ptr<DbStatement> once;
+                DbStatement *write = nullptr;
+                if (rows == perStatement) {
+                    if (!full)
+                        full = std::make_unique<DbStatement>(c, insert + QStringList(rows, row).join(QLatin1Char(',')));
+                    write = full.get();
+                } else {
+                    once = std::make_unique<DbStatement>(c, insert + QStringList(rows, row).join(QLatin1Char(',')));
+                    write = once.get();
+                }
+                write->reset();
+                write->bindAll(batch);
+                write->step();
+                batch.clear();
+                done += rows;
+                if (progress)
+                    progress(int(done * 100 / std::max<qint64>(1, total)));
+            };
+            int rows = 0;
+            while (read.step()) {
+                for (int i = 0; i < width; ++i)
+                    batch << read.column(i);
+                if (++rows == perStatement) {
+                    flush(rows);
+                    rows = 0;
+                }
+            }
+            flush(rows);
+            // New rows are numbered after the ones put back.
+            c.server()->exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('engine.\"%1\"', 'engine_id'), "
+                                            "coalesce(max(engine_id), 0) + 1, false) FROM engine.\"%1\"")
+                                 .arg(def.name.toLower().replace(QLatin1Char('"'), QStringLiteral("\"\""))));
+        }
+        c.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        rollbackQuietly(c);
+        c.server()->forgetDeclarations();
+        noteUnknownChanges();
+        throw;
+    }
+    c.server()->forgetDeclarations();
+    noteUnknownChanges();
 }

@@ -1014,8 +1014,6 @@ void inWriteTransaction(DbConnection &connection, Work &&work)
 void DbDatabase::renameTable(const QString &from, const QString &to)
 {
     requireConnected();
-    if (m_remote)
-        refuseOnServer(QStringLiteral("テーブル名の変更"));
     QString fromBare, toBare;
     const QString schema = schemaOf(from, &fromBare);
     if (schemaOf(to, &toBare) != schema || toBare.trimmed().isEmpty())
@@ -1024,6 +1022,11 @@ void DbDatabase::renameTable(const QString &from, const QString &to)
         throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(fromBare));
     if (fromBare.compare(toBare, Qt::CaseInsensitive) != 0 && tableExists(to))
         throw EEngineError(EngineErrors::KeyViol, QStringLiteral("テーブル %1 は既に存在します").arg(toBare));
+    if (m_remote) {
+        remoteRenameTable(fromBare, toBare);
+        noteUnknownChanges();
+        return;
+    }
     const DbTableDef def = tableDef(from);
     // The names SQLite does not move with the table: the per-table indexes
     // and the AutoInc trigger carry the table's name in their own.
@@ -1112,8 +1115,6 @@ void DbDatabase::dropIndex(const QString &tableName, const QString &indexName, b
 void DbDatabase::alterTable(const DbTableDef &target)
 {
     requireConnected();
-    if (m_remote)
-        refuseOnServer(QStringLiteral("テーブルの再構成"));
     QString bare;
     const QString schema = schemaOf(target.name, &bare);
     const QString tableName = target.inMemory && !isMemory() ? QStringLiteral("\\MEMORY\\") + bare : bare;
@@ -1126,6 +1127,19 @@ void DbDatabase::alterTable(const DbTableDef &target)
             if (!stored.field(f))
                 throw EEngineError(
                     EngineErrors::SqlParse, QStringLiteral("テーブル %1 に列 %2 がありません").arg(bare, f));
+    auto sameNames = [](const QStringList &a, const QStringList &b) {
+        if (a.size() != b.size())
+            return false;
+        for (int i = 0; i < a.size(); ++i)
+            if (a.at(i).compare(b.at(i), Qt::CaseInsensitive) != 0)
+                return false;
+        return true;
+    };
+    if (m_remote) {
+        remoteAlterTable(stored, target, !sameNames(stored.primaryKey, target.primaryKey));
+        noteUnknownChanges();
+        return;
+    }
     // Tables of the engine's earlier layout have the key as SQLite's own
     // primary key (its columns show in table_info).
     bool sqliteKey = false;
@@ -1135,14 +1149,6 @@ void DbDatabase::alterTable(const DbTableDef &target)
         while (st.step())
             sqliteKey = sqliteKey || st.column(5).toInt() > 0;
     }
-    auto sameNames = [](const QStringList &a, const QStringList &b) {
-        if (a.size() != b.size())
-            return false;
-        for (int i = 0; i < a.size(); ++i)
-            if (a.at(i).compare(b.at(i), Qt::CaseInsensitive) != 0)
-                return false;
-        return true;
-    };
     const bool rebuild = sqliteKey || !sameNames(stored.primaryKey, target.primaryKey);
     inWriteTransaction(*m_connection, [&] {
         if (rebuild) {

@@ -269,6 +269,15 @@ private:
     void remoteCreateIndex(const QString &bare, const DbIndexDef &index, bool ifNotExists);
     void remoteDropTable(const QString &bare);
     bool remoteDropIndex(const QString &bare, const QString &indexName); // false: no such index
+    void remoteRenameTable(const QString &from, const QString &to);
+    // Brings a stored table to a definition (see alterTable()); keyChanges:
+    // the target's key differs from the stored one.
+    void remoteAlterTable(const DbTableDef &stored, const DbTableDef &target, bool keyChanges);
+    // Backups on the server: the listed tables copied, in one snapshot, into
+    // a local database (the backup's image) with their record ids; and put
+    // back from one, all or nothing.
+    void remoteBackupInto(DbDatabase &image, const QStringList &tables, const DbProgress &progress);
+    void remoteRestoreFrom(DbDatabase &image, const QStringList &tables, const DbProgress &progress);
     // SELECT ... INTO on the server: the target made anew from the rows of
     // the prepared SELECT (bound with values), or left as it was when that fails.
     void remoteSelectInto(

@@ -250,19 +250,56 @@ namespace {
 // both make them.
 constexpr const char *installLockKey = "7451820913";
 
+// The version of the functions, aggregates and collation that
+// DbPgDialect::engineObjectsSql() makes. A program that changes them counts
+// it up: opening a database whose objects are of an earlier version makes
+// them again (each statement replaces its object).
+constexpr int engineObjectsVersion = 1;
+
+// The version of the objects a database has (databases made before it was
+// kept have no row: version 0).
+const char *const engineVersionSql = R"SQL(
+CREATE TABLE IF NOT EXISTS engine.version(objects integer NOT NULL);
+)SQL";
 
 } // namespace
 
 void DbPgConnection::installEngineObjects()
 {
-    if (!rows(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = 'engine'")).isEmpty())
-        return;
+    // The version the database's objects have: -1 without the schema.
+    const auto versionNow = [this] {
+        const QStringList found = rows(QStringLiteral("SELECT to_regclass('engine.catalog') IS NOT NULL, "
+                                                      "to_regclass('engine.version') IS NOT NULL"))
+                                      .value(0);
+        if (found.value(0) != QLatin1String("t"))
+            return -1;
+        if (found.value(1) != QLatin1String("t"))
+            return 0;
+        return rows(QStringLiteral("SELECT max(objects) FROM engine.version")).value(0).value(0).toInt();
+    };
+    const int found = versionNow();
+    if (found >= engineObjectsVersion)
+        return; // current, or made by a later program: left as they are
     exec(QStringLiteral("BEGIN"));
     try {
         exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(QLatin1String(installLockKey)));
-        if (rows(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = 'engine'")).isEmpty())
+        const int version = versionNow();
+        if (version < engineObjectsVersion) {
+            if (version < 0)
+                exec(QString::fromUtf8(DbPgDialect::engineSchemaSql()));
+            exec(QString::fromUtf8(engineVersionSql));
             exec(QString::fromUtf8(DbPgDialect::engineObjectsSql()));
+            exec(QStringLiteral("DELETE FROM engine.version"));
+            exec(QStringLiteral("INSERT INTO engine.version VALUES(%1)").arg(engineObjectsVersion));
+        }
         exec(QStringLiteral("COMMIT"));
+    } catch (const EEngineError &) {
+        PQclear(PQexec(m_conn, "ROLLBACK"));
+        // Objects of an earlier version still serve as they did when this
+        // login may not replace them (they belong to another one); a
+        // database without them cannot be used.
+        if (found < 0)
+            throw;
     } catch (...) {
         PQclear(PQexec(m_conn, "ROLLBACK"));
         throw;

@@ -34,6 +34,60 @@ QString serverType(const DbFieldDef &f)
     return DbPgDialect::storedType(f);
 }
 
+// Statements of the dialect's make of a table, those beginning so: the
+// parts a renamed or altered table gets anew.
+void runMakeStatements(DbConnection &c, const DbTableDef &def, const QString &bare, QLatin1String start)
+{
+    DbTableDef named = def;
+    named.name = bare;
+    for (const QString &statement : DbPgDialect::instance().createTableStatements(named))
+        if (statement.startsWith(start))
+            c.exec(statement);
+}
+
+// The row trigger that keeps a table's storage rules (texts, AutoInc); its
+// function names the base table, so a renamed table gets it anew.
+void createRules(DbConnection &c, const QString &bare, const DbTableDef &def)
+{
+    runMakeStatements(c, def, bare, QLatin1String("CREATE FUNCTION "));
+    runMakeStatements(c, def, bare, QLatin1String("CREATE TRIGGER "));
+}
+
+// The key of a table (a unique index in which NULL parts count as one
+// value) and its catalogue row.
+void createKey(DbConnection &c, const QString &bare, const DbTableDef &def)
+{
+    runMakeStatements(c, def, bare, QLatin1String("CREATE UNIQUE INDEX "));
+    DbStatement keyRow(c, QStringLiteral("INSERT INTO engine.indexes VALUES(?, 'engine_key', ?)"));
+    keyRow.bindAll({lowerName(bare), def.primaryKey.join(QLatin1Char(';'))});
+    keyRow.step();
+}
+
+// Runs work all or nothing: in a transaction of its own, or under a
+// savepoint inside the caller's, which stays usable when the work fails.
+template<typename Work>
+void allOrNothing(DbConnection &c, Work &&work)
+{
+    const bool own = !c.inTransaction();
+    c.exec(own ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT engine_work"));
+    try {
+        work();
+        c.exec(own ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT engine_work"));
+    } catch (...) {
+        try {
+            if (own)
+                c.exec(QStringLiteral("ROLLBACK"));
+            else {
+                c.exec(QStringLiteral("ROLLBACK TO SAVEPOINT engine_work"));
+                c.exec(QStringLiteral("RELEASE SAVEPOINT engine_work"));
+            }
+        } catch (...) {
+        }
+        c.server()->forgetDeclarations();
+        throw;
+    }
+}
+
 } // namespace
 
 void DbDatabase::refuseOnServer(const QString &what) const
@@ -249,6 +303,82 @@ bool DbDatabase::remoteDropIndex(const QString &bare, const QString &indexName)
     m_connection->exec(
         QStringLiteral("DROP INDEX IF EXISTS engine.%1").arg(ident(bare + QStringLiteral("__") + indexName)));
     return true;
+}
+
+void DbDatabase::remoteRenameTable(const QString &from, const QString &to)
+{
+    const DbTableDef def = remoteTableDef(from);
+    DbConnection &c = *m_connection;
+    allOrNothing(c, [&] {
+        if (lowerName(from) != lowerName(to)) {
+            // The view, the base table and its indexes move under the new
+            // name (record ids, rows and key stay); the rules trigger names
+            // the base table in its body and is made anew.
+            c.exec(QStringLiteral("ALTER VIEW public.%1 RENAME TO %2").arg(ident(from), ident(to)));
+            c.exec(QStringLiteral("ALTER TABLE engine.%1 RENAME TO %2").arg(ident(from), ident(to)));
+            QStringList indexes;
+            if (!def.primaryKey.isEmpty())
+                indexes << QStringLiteral("engine_key");
+            for (const DbIndexDef &index : def.indexes)
+                indexes << index.name;
+            for (const QString &index : std::as_const(indexes))
+                c.exec(QStringLiteral("ALTER INDEX IF EXISTS engine.%1 RENAME TO %2")
+                           .arg(ident(from + QStringLiteral("__") + index), ident(to + QStringLiteral("__") + index)));
+            c.exec(QStringLiteral("DROP FUNCTION IF EXISTS engine.%1() CASCADE")
+                       .arg(ident(from + QStringLiteral("__rules"))));
+            createRules(c, to, def);
+            for (const QString &table : {QStringLiteral("catalog"), QStringLiteral("fields"), QStringLiteral("indexes")}) {
+                DbStatement st(c, QStringLiteral("UPDATE engine.%1 SET tbl=? WHERE tbl=?").arg(table));
+                st.bindAll({lowerName(to), lowerName(from)});
+                st.step();
+            }
+        }
+        DbStatement name(c, QStringLiteral("UPDATE engine.catalog SET name=? WHERE tbl=?"));
+        name.bindAll({to, lowerName(to)});
+        name.step();
+    });
+    c.server()->forgetDeclarations();
+}
+
+void DbDatabase::remoteAlterTable(const DbTableDef &stored, const DbTableDef &target, bool keyChanges)
+{
+    // The key is an index beside the record id here: another key is another
+    // index, made from the rows where they are (a key they break: 9729).
+    const QString bare = stored.name;
+    DbConnection &c = *m_connection;
+    allOrNothing(c, [&] {
+        if (keyChanges) {
+            c.exec(QStringLiteral("DROP INDEX IF EXISTS engine.%1").arg(ident(bare + QStringLiteral("__engine_key"))));
+            DbStatement row(c, QStringLiteral("DELETE FROM engine.indexes WHERE tbl=? AND name='engine_key'"));
+            row.bind(1, lowerName(bare));
+            row.step();
+            if (!target.primaryKey.isEmpty()) {
+                DbTableDef keyed = stored;
+                keyed.primaryKey = target.primaryKey;
+                createKey(c, bare, keyed);
+            }
+        }
+        for (const DbIndexDef &have : stored.indexes) {
+            bool keep = false;
+            for (const DbIndexDef &want : target.indexes)
+                keep = keep
+                    || (have.name.compare(want.name, Qt::CaseInsensitive) == 0
+                        && have.fields.join(QLatin1Char(';')).compare(want.fields.join(QLatin1Char(';')),
+                               Qt::CaseInsensitive)
+                            == 0);
+            if (!keep)
+                remoteDropIndex(bare, have.name);
+        }
+        for (const DbIndexDef &want : target.indexes)
+            remoteCreateIndex(bare, want, true);
+        DbTableDef catalogue = stored;
+        catalogue.userMajorVersion = target.userMajorVersion;
+        catalogue.userMinorVersion = target.userMinorVersion;
+        if (!target.description.isEmpty())
+            catalogue.description = target.description;
+        catalogue.password = target.password;
+        remoteSetCatalogue(catalogue);
+    });
 }
 
 QString DbDatabase::remoteLiveTable(DbStatement &select) const

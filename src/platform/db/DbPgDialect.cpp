@@ -544,7 +544,7 @@ QString DbPgDialect::storeTypeOf(unsigned typeOid)
 // ---------------------------------------------------------------------------
 // The engine's objects on the server.
 
-const char *DbPgDialect::engineObjectsSql()
+const char *DbPgDialect::engineSchemaSql()
 {
     return R"SQL(
 CREATE SCHEMA engine;
@@ -553,6 +553,12 @@ CREATE TABLE engine.catalog(tbl text PRIMARY KEY, name text NOT NULL, major inte
 CREATE TABLE engine.fields(tbl text NOT NULL, pos integer NOT NULL, name text NOT NULL, decl text NOT NULL,
     dflt text, PRIMARY KEY(tbl, pos));
 CREATE TABLE engine.indexes(tbl text NOT NULL, name text NOT NULL, fields text NOT NULL, PRIMARY KEY(tbl, name));
+)SQL";
+}
+
+const char *DbPgDialect::engineObjectsSql()
+{
+    return R"SQL(
 CREATE COLLATION IF NOT EXISTS public.ja (provider = icu, locale = 'ja');
 -- CP932 bytes of a text: one for ASCII and half-width katakana, two for the rest.
 CREATE OR REPLACE FUNCTION public.cp932len(t text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$
@@ -597,8 +603,8 @@ CREATE OR REPLACE FUNCTION engine.concat_step(acc text, v text, sep text) RETURN
     SELECT CASE WHEN v IS NULL THEN acc WHEN acc IS NULL THEN v ELSE acc || sep || v END $$;
 CREATE OR REPLACE FUNCTION engine.concat_step(acc text, v text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
     SELECT engine.concat_step(acc, v, ',') $$;
-CREATE AGGREGATE public.group_concat(text, text) (SFUNC = engine.concat_step, STYPE = text);
-CREATE AGGREGATE public.group_concat(text) (SFUNC = engine.concat_step, STYPE = text);
+CREATE OR REPLACE AGGREGATE public.group_concat(text, text) (SFUNC = engine.concat_step, STYPE = text);
+CREATE OR REPLACE AGGREGATE public.group_concat(text) (SFUNC = engine.concat_step, STYPE = text);
 -- The client's settable clock: set on the connection when it moved, else the server's.
 CREATE OR REPLACE FUNCTION public.engine_today() RETURNS date LANGUAGE sql STABLE AS $$
     SELECT coalesce(nullif(current_setting('engine.today', true), '')::date, current_date) $$;

@@ -35,9 +35,12 @@ public:
     QString createIndexStatement(const QString &bare, const DbIndexDef &index, bool ifNotExists) const;
 
     // The engine's objects every database of the server holds: schema
-    // "engine" with its catalogue, the ICU collation "ja", and the functions
-    // through which the engine's SQL runs on the server (IF, ifnull,
-    // strftime, group_concat, cp932len, engine_today, engine_now).
+    // "engine" with its catalogue (made once), then the ICU collation "ja"
+    // and the functions through which the engine's SQL runs on the server
+    // (IF, ifnull, strftime, group_concat, cp932len, engine_today,
+    // engine_now), each statement replacing its object, so that they are
+    // run again over those of an earlier version.
+    static const char *engineSchemaSql();
     static const char *engineObjectsSql();
 
     // The declared type (DbDialect::columnType's form) of a result column of

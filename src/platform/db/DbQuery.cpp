@@ -1196,7 +1196,7 @@ void DbQuery::runScriptOnServer()
             // along: it is no column of the rows.
             QList<int> shown;
             for (int c = first; c < count; ++c) {
-                if (live && st->columnName(c) == QLatin1String("engine_id"))
+                if (live && st->columnName(c).compare(QLatin1String("engine_id"), Qt::CaseInsensitive) == 0)
                     continue;
                 shown << c;
                 m_columns << DbDialect::fieldFromDeclaredType(st->columnName(c), st->columnDeclType(c));

@@ -36,7 +36,10 @@ protected:
     QStringList rows(const QString &table)
     {
         DbQuery q(m_db.get());
-        q.setSqlText(QStringLiteral("SELECT _rowid_, ID, Code, Name FROM %1 ORDER BY _rowid_").arg(table));
+        // The record id: SQLite's rowid locally, the base table's own column
+        // on a server.
+        q.setSqlText(QStringLiteral("SELECT %2, ID, Code, Name FROM main.%1 ORDER BY 1")
+                         .arg(table, ServerDb::active() ? QStringLiteral("engine_id") : QStringLiteral("_rowid_")));
         q.open();
         QStringList out;
         for (; !q.eof(); q.next())
@@ -53,7 +56,6 @@ protected:
 
 TEST_F(EngineAlterTest, ARenamedTableKeepsItsRowsKeyIndexesAutoIncAndCatalogue)
 {
-    SKIP_ON_SERVER("SQLite record ids read by name");
     const QStringList before = rows(QStringLiteral("Staff"));
     m_db->renameTable(QStringLiteral("Staff"), QStringLiteral("Crew"));
     EXPECT_FALSE(m_db->tableExists(QStringLiteral("Staff")));
@@ -92,7 +94,6 @@ TEST_F(EngineAlterTest, DroppingAnIndexNeverTheKey)
 
 TEST_F(EngineAlterTest, AlteringATableKeepsItsRecordIdsOrChangesNothing)
 {
-    SKIP_ON_SERVER("SQLite record ids read by name");
     const QStringList before = rows(QStringLiteral("Staff"));
     DbTableDef target = m_db->tableDef(QStringLiteral("Staff"));
     target.primaryKey = {QStringLiteral("Name"), QStringLiteral("Code")};
