@@ -146,6 +146,8 @@ QVariant DbField::fromStorage(const DbFieldDef &def, const QVariant &stored)
     case DbFieldType::Float:
     case DbFieldType::Money:
     case DbFieldType::Time:
+        if (DbVariant::typeOf(stored) == QMetaType::Double) // the stored form of numbers
+            return DbVariant::ofDouble(DbVariant::doubleOf(stored));
         return QVariant(stored.toDouble());
     default:
         return stored;
@@ -154,7 +156,8 @@ QVariant DbField::fromStorage(const DbFieldDef &def, const QVariant &stored)
 
 QVariant DbField::value() const
 {
-    return fromStorage(m_def, m_dataSet->fieldValue(this));
+    QVariant computed;
+    return fromStorage(m_def, m_dataSet->fieldValueRef(this, computed));
 }
 
 void DbField::setValue(const QVariant &value)
@@ -164,7 +167,8 @@ void DbField::setValue(const QVariant &value)
 
 bool DbField::isNull() const
 {
-    return !m_dataSet->fieldValue(this).isValid();
+    QVariant computed;
+    return !m_dataSet->fieldValueRef(this, computed).isValid();
 }
 
 void DbField::clear()
@@ -174,7 +178,13 @@ void DbField::clear()
 
 QString DbField::asString() const
 {
-    const QVariant v = value();
+    QVariant computed;
+    const QVariant &stored = m_dataSet->fieldValueRef(this, computed);
+    // A text column's text is its stored form (read for every cell of a grid).
+    if ((m_def.type == DbFieldType::VarChar || m_def.type == DbFieldType::Memo || m_def.type == DbFieldType::Unknown)
+        && DbVariant::typeOf(stored) == QMetaType::QString)
+        return *static_cast<const QString *>(stored.constData());
+    const QVariant v = fromStorage(m_def, stored);
     if (!v.isValid())
         return QString();
     switch (m_def.type) {

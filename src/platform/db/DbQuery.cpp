@@ -24,6 +24,7 @@ struct DbQuery::Prepared
     QSet<int> singleDates;
     QHash<QString, QSet<int>> scriptDates;
     DbWriteTargets singleTargets; // what the single statement may write
+    DbTextCells singleTexts; // the texts the single statement's rows repeat
 };
 
 namespace {
@@ -747,6 +748,8 @@ void DbQuery::run(bool needRows)
                 m_prepared->columnSources = sources;
             }
         }
+        DbTextCells scriptTexts;
+        DbTextCells &texts = reusable ? m_prepared->singleTexts : scriptTexts;
         int rows = 0;
         try {
             while ((m_maxRowCount < 0 || rows < m_maxRowCount) && reader.step()) {
@@ -762,13 +765,16 @@ void DbQuery::run(bool needRows)
                     }
                     m_spareRows.pop_back();
                 }
+                // The first rows stand alone (they are the spares of the next
+                // run); a long result is made in blocks.
                 if (!row)
-                    row = std::make_shared<Row>();
+                    row = rows < int(spareRowLimit) ? std::make_shared<Row>() : newRow();
                 if (live)
                     row->rowid = reader.column(0).toLongLong();
                 row->values.resize(count - first);
+                QVariant *values = row->values.data();
                 for (int c = first; c < count; ++c)
-                    row->values[c - first] = reader.column(c);
+                    values[c - first] = reader.column(c, texts);
                 m_rows.push_back(std::move(row));
                 ++rows;
             }
