@@ -1488,7 +1488,7 @@ void DbTextRuleGuard::rowWritten(
     try {
         for (Watched &w : self->m_watched) {
             const DbTextRule &rule = *w.rule;
-            if (rule.table != table || rule.schema != schema)
+            if (qstrcmp(rule.table.constData(), table) != 0 || qstrcmp(rule.schema.constData(), schema) != 0)
                 continue;
             // A row that cannot be looked at here (the table changed
             // meanwhile) is looked at again by SQL.
@@ -1498,8 +1498,15 @@ void DbTextRuleGuard::rowWritten(
                 if (sqlite3_preupdate_new(db, rule.columns.at(k), &value) != SQLITE_OK || !value) {
                     breaks = true;
                 } else if (sqlite3_value_type(value) == SQLITE_TEXT) {
-                    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
-                    breaks = dbTextBreaksRule(text, sqlite3_value_bytes(value), rule.sizes.at(k));
+                    // Most texts are told apart by their length: the text
+                    // itself (which SQLite may first copy to end it) only
+                    // when its characters decide.
+                    const int bytes = sqlite3_value_bytes(value);
+                    const int size = rule.sizes.at(k);
+                    if (bytes == 0 || (size > 0 && bytes > size)) {
+                        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+                        breaks = dbTextBreaksRule(text, sqlite3_value_bytes(value), size);
+                    }
                 }
             }
             if (breaks)
