@@ -646,9 +646,23 @@ void DbDatabase::updateHook(void *context, int operation, const char *schema, co
     ++self->m_rowWrites;
     // Rows of one table in a row are the common case: no look-up for them.
     if (table != self->m_lastHookTable || schema != self->m_lastHookSchema) {
-        std::string key = QString::fromUtf8(schema).toLower().toStdString();
-        key += '.';
-        key += QString::fromUtf8(table).toLower().toStdString();
+        // Names of plain ASCII (all of the program's) are lowered in place;
+        // others as texts.
+        std::string key;
+        bool ascii = true;
+        for (const char *part : {schema, table}) {
+            if (!key.empty())
+                key += '.';
+            for (const char *c = part; ascii && *c; ++c)
+                ascii = uchar(*c) < 0x80;
+            for (const char *c = part; ascii && *c; ++c)
+                key += char(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+        }
+        if (!ascii) {
+            key = QString::fromUtf8(schema).toLower().toStdString();
+            key += '.';
+            key += QString::fromUtf8(table).toLower().toStdString();
+        }
         self->m_lastHookChanges = &self->m_tableChanges[key];
         self->m_lastHookSchema = schema;
         self->m_lastHookTable = table;
