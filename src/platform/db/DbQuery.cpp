@@ -23,6 +23,18 @@ struct DbQuery::Prepared
     // text of a script.
     QSet<int> singleDates;
     QHash<QString, QSet<int>> scriptDates;
+    // The single statement's parameters, once worked out: which of the
+    // query's parameters each takes (-1: none), and whether it is bound as a
+    // date, with the date it was last given and that date's stored text.
+    struct Slot
+    {
+        int param = -1;
+        bool date = false;
+        QDate lastDate;
+        QVariant lastDateText;
+    };
+    std::vector<Slot> singleSlots;
+    bool singleSlotsKnown = false;
     DbWriteTargets singleTargets; // what the single statement may write
     DbTextCells singleTexts; // the texts the single statement's rows repeat
 };
@@ -642,14 +654,72 @@ void DbQuery::run(bool needRows)
     // parameters before m_params[unnamedCursor] number unnamedSeen.
     qsizetype unnamedCursor = 0;
     int unnamedSeen = 0;
+    static const DbFieldDef dateField = [] {
+        DbFieldDef f;
+        f.type = DbFieldType::Date;
+        return f;
+    }();
+    // The single statement runs again and again (a row at a time): its
+    // parameters are matched to the query's once, and a date given again is
+    // bound as the text it was turned into before.
+    auto bindSingle = [&](sqlite3_stmt *stmt) {
+        Prepared &p = *m_prepared;
+        const int count = sqlite3_bind_parameter_count(stmt);
+        if (!p.singleSlotsKnown) {
+            p.singleSlots.assign(size_t(count), Prepared::Slot());
+            int unnamed = 0;
+            for (int i = 1; i <= count; ++i) {
+                Prepared::Slot &slot = p.singleSlots[size_t(i - 1)];
+                slot.date = p.singleDates.contains(i);
+                const char *rawName = sqlite3_bind_parameter_name(stmt, i);
+                if (!rawName || rawName[0] == '?') {
+                    for (int k = 0, seen = 0; k < int(m_params.size()); ++k)
+                        if (m_params.at(k).m_name.isEmpty() && seen++ == unnamed) {
+                            slot.param = k;
+                            break;
+                        }
+                    ++unnamed;
+                } else {
+                    const QString name = QString::fromUtf8(rawName + 1);
+                    for (int k = 0; k < int(m_params.size()); ++k)
+                        if (m_params.at(k).m_name.compare(name, Qt::CaseInsensitive) == 0) {
+                            slot.param = k;
+                            break;
+                        }
+                }
+            }
+            p.singleSlotsKnown = true;
+        }
+        DbStatement binder(connection, stmt);
+        auto release = qScopeGuard([&] { binder.release(); });
+        static const QVariant none;
+        for (int i = 1; i <= count; ++i) {
+            Prepared::Slot &slot = p.singleSlots[size_t(i - 1)];
+            const QVariant *given = slot.param >= 0 ? &m_params.at(slot.param).m_value : &none;
+            QVariant converted;
+            if (slot.date && given->isValid()) {
+                if (given->typeId() == QMetaType::QDate) {
+                    const QDate date = given->toDate();
+                    if (date != slot.lastDate || !slot.lastDateText.isValid()) {
+                        slot.lastDate = date;
+                        slot.lastDateText = DbField::toStorage(dateField, *given);
+                    }
+                    given = &slot.lastDateText;
+                } else {
+                    try {
+                        converted = DbField::toStorage(dateField, *given);
+                        given = &converted;
+                    } catch (const EDatabaseError &) { // not a date at all: compared as given
+                    }
+                }
+            }
+            binder.bind(i, *given);
+        }
+    };
+
     auto bindParams = [&](sqlite3_stmt *stmt, const QSet<int> &dates) {
         const int count = sqlite3_bind_parameter_count(stmt);
         DbStatement binder(connection, stmt);
-        static const DbFieldDef dateField = [] {
-            DbFieldDef f;
-            f.type = DbFieldType::Date;
-            return f;
-        }();
         for (int i = 1; i <= count; ++i) {
             const char *rawName = sqlite3_bind_parameter_name(stmt, i);
             static const QVariant none;
@@ -791,7 +861,7 @@ void DbQuery::run(bool needRows)
             sqlite3_reset(stmt);
             // bindParams binds every parameter of the statement, so the
             // last run's values need no clearing first.
-            bindParams(stmt, m_prepared->singleDates);
+            bindSingle(stmt);
             DbTextRuleGuard rules(*m_database, m_prepared->singleTargets);
             if (sqlite3_column_count(stmt) > 0) {
                 try {
