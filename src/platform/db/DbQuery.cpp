@@ -25,14 +25,20 @@ struct DbQuery::Prepared
     QHash<QString, QSet<int>> scriptDates;
     // The single statement's parameters, once worked out: which of the
     // query's parameters each takes (-1: none), and whether it is bound as a
-    // date, with the date it was last given and that date's stored text.
+    // date, with the dates it was given lately and their stored texts (a
+    // month of them, chosen by the day).
+    struct DateText
+    {
+        QDate date;
+        QVariant text;
+    };
     struct Slot
     {
         int param = -1;
         bool date = false;
-        QDate lastDate;
-        QVariant lastDateText;
+        std::vector<DateText> dateTexts;
     };
+    static constexpr qint64 dateTextCount = 64;
     std::vector<Slot> singleSlots;
     bool singleSlotsKnown = false;
     DbWriteTargets singleTargets; // what the single statement may write
@@ -700,11 +706,16 @@ void DbQuery::run(bool needRows)
             if (slot.date && given->isValid()) {
                 if (given->typeId() == QMetaType::QDate) {
                     const QDate date = given->toDate();
-                    if (date != slot.lastDate || !slot.lastDateText.isValid()) {
-                        slot.lastDate = date;
-                        slot.lastDateText = DbField::toStorage(dateField, *given);
+                    if (slot.dateTexts.empty())
+                        slot.dateTexts.resize(size_t(Prepared::dateTextCount));
+                    Prepared::DateText &known = slot.dateTexts[size_t(
+                        (date.toJulianDay() % Prepared::dateTextCount + Prepared::dateTextCount)
+                        % Prepared::dateTextCount)];
+                    if (known.date != date || !known.text.isValid()) {
+                        known.date = date;
+                        known.text = DbField::toStorage(dateField, *given);
                     }
-                    given = &slot.lastDateText;
+                    given = &known.text;
                 } else {
                     try {
                         converted = DbField::toStorage(dateField, *given);
