@@ -15,6 +15,7 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -537,7 +538,18 @@ QVariant DbStatement::column(int index) const
     // Through the column's value: one look-up of the column instead of two
     // (every column of every row read comes here). Connections are used by
     // one thread only, so the unprotected value is safe to read.
-    sqlite3_value *value = sqlite3_column_value(m_stmt, index);
+    return storedValue(sqlite3_column_value(m_stmt, index), index, nullptr);
+}
+
+QVariant DbStatement::column(int index, DbTextCells &texts) const
+{
+    if (m_server) [[unlikely]]
+        return m_server->column(index);
+    return storedValue(sqlite3_column_value(m_stmt, index), index, &texts);
+}
+
+QVariant DbStatement::storedValue(sqlite3_value *value, int index, DbTextCells *texts)
+{
     switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
         return DbVariant::ofInt64(sqlite3_value_int64(value));
@@ -545,7 +557,8 @@ QVariant DbStatement::column(int index) const
         return DbVariant::ofDouble(sqlite3_value_double(value));
     case SQLITE_TEXT: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
-        return QVariant(QString::fromUtf8(text, sqlite3_value_bytes(value)));
+        const int bytes = sqlite3_value_bytes(value);
+        return QVariant(texts ? texts->text(index, text, bytes) : QString::fromUtf8(text, bytes));
     }
     case SQLITE_BLOB: {
         const void *data = sqlite3_value_blob(value);
@@ -555,6 +568,40 @@ QVariant DbStatement::column(int index) const
     default:
         return QVariant();
     }
+}
+
+QString DbTextCells::text(int column, const char *utf8, int bytes)
+{
+    if (bytes > longestShared || bytes <= 0 || column < 0)
+        return QString::fromUtf8(utf8, bytes);
+    if (size_t(column) >= m_columns.size())
+        m_columns.resize(size_t(column) + 1);
+    Column &c = m_columns[size_t(column)];
+    if (c.off)
+        return QString::fromUtf8(utf8, bytes);
+    // A column that has found few repeats after a while stops looking.
+    if (++c.lookups == 256) {
+        if (c.hits < c.lookups / 8) {
+            c.off = true;
+            c.table.reset();
+            return QString::fromUtf8(utf8, bytes);
+        }
+        c.lookups = c.hits = 0;
+    }
+    if (!c.table)
+        c.table = std::make_unique<Slot[]>(tableSize);
+    quint32 hash = 2166136261u;
+    for (int i = 0; i < bytes; ++i)
+        hash = (hash ^ quint8(utf8[i])) * 16777619u;
+    Slot &slot = c.table[(hash ^ (hash >> 16)) % tableSize];
+    if (slot.bytes.size() == bytes && !slot.text.isNull()
+        && std::memcmp(slot.bytes.constData(), utf8, size_t(bytes)) == 0) {
+        ++c.hits;
+        return slot.text;
+    }
+    slot.bytes = QByteArray(utf8, bytes);
+    slot.text = QString::fromUtf8(utf8, bytes);
+    return slot.text;
 }
 
 QString DbStatement::columnName(int index) const

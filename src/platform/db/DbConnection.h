@@ -6,9 +6,11 @@
 #include <QVector>
 
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 class DbStatement;
 class DbPgConnection;
@@ -116,6 +118,34 @@ private:
 // empty or longer than the size in CP932 bytes.
 bool dbTextBreaksRule(const char *utf8, int bytes, int size);
 
+// The texts of a result, decoded once per value: down a column the same
+// codes, dates and names come back row after row, and each cell holding one
+// shares the text already made instead of decoding and allocating its own.
+// Keyed by the bytes alone, so a text is always what its bytes say; a
+// column whose texts hardly repeat is left to decode cell by cell.
+class DbTextCells
+{
+public:
+    QString text(int column, const char *utf8, int bytes);
+
+private:
+    static constexpr int tableSize = 64; // per column, chosen by the bytes' hash
+    static constexpr int longestShared = 48; // bytes; longer texts are seldom repeated
+    struct Slot
+    {
+        QByteArray bytes;
+        QString text;
+    };
+    struct Column
+    {
+        std::unique_ptr<Slot[]> table;
+        int lookups = 0;
+        int hits = 0;
+        bool off = false;
+    };
+    std::vector<Column> m_columns;
+};
+
 // A prepared statement; finalized on destruction.
 class DbStatement
 {
@@ -138,12 +168,15 @@ public:
     void resetKeepingBindings();
     int columnCount() const;
     QVariant column(int index) const; // stored form: NULL, qint64, double, QString, QByteArray
+    // The same, texts shared through texts (see DbTextCells).
+    QVariant column(int index, DbTextCells &texts) const;
     QString columnName(int index) const;
     QString columnDeclType(int index) const;
     QString columnTable(int index) const;
 
 private:
     void bindConverted(int index, const QVariant &value);
+    static QVariant storedValue(sqlite3_value *value, int index, DbTextCells *texts);
     DbConnection *m_connection;
     sqlite3_stmt *m_stmt = nullptr;
     DbPgStatement *m_server = nullptr; // owned; on a server connection instead of m_stmt

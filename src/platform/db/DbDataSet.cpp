@@ -761,7 +761,8 @@ const QVariant &DbDataSet::fieldValueRef(const DbField *field, QVariant &compute
 
 void DbDataSet::setFieldValue(const DbField *field, QVariant value)
 {
-    requireEditing();
+    if (m_state != DbState::Edit && m_state != DbState::Insert) [[unlikely]]
+        requireEditing();
     const int column = m_fieldColumn.at(field->index());
     if (column < 0)
         throw EDatabaseError(QStringLiteral("フィールド '%1' は変更できません").arg(field->fieldName()));
@@ -770,7 +771,8 @@ void DbDataSet::setFieldValue(const DbField *field, QVariant value)
 
 void DbDataSet::setFieldDouble(const DbField *field, double value)
 {
-    requireEditing();
+    if (m_state != DbState::Edit && m_state != DbState::Insert) [[unlikely]]
+        requireEditing();
     const int column = m_fieldColumn.at(field->index());
     if (column < 0)
         throw EDatabaseError(QStringLiteral("フィールド '%1' は変更できません").arg(field->fieldName()));

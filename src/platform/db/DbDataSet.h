@@ -281,6 +281,22 @@ private:
         m_lastFoundField = int(guess);
         return f;
     }
+    // The stored value of a field of the current row when it is at hand
+    // (browsing, the row read and in step with the store), as fieldValueRef
+    // gives it; nullptr otherwise. Inline: fields are read for every cell.
+    const QVariant *storedValueAtHand(const DbField *field) const
+    {
+        if (m_state != DbState::Browse || !m_visibleAll || m_current < 0 || size_t(m_current) >= m_rows.size())
+            return nullptr;
+        if (m_storeChanges && m_database->changeStamp() != m_seenStamp)
+            return nullptr;
+        const int column = m_fieldColumn[field->index()];
+        const Row &r = *m_rows[size_t(m_current)];
+        if (column < 0 || column >= r.values.size() || isStale(r))
+            return nullptr;
+        m_lastLoaded = m_current;
+        return &r.values[column];
+    }
     DbField *findFieldSlowly(const QString &name) const;
     DbField *fieldByNameSlowly(const QString &name) const; // throws when missing
     void resetGuesses();

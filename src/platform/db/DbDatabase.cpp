@@ -646,9 +646,23 @@ void DbDatabase::updateHook(void *context, int operation, const char *schema, co
     ++self->m_rowWrites;
     // Rows of one table in a row are the common case: no look-up for them.
     if (table != self->m_lastHookTable || schema != self->m_lastHookSchema) {
-        std::string key = QString::fromUtf8(schema).toLower().toStdString();
-        key += '.';
-        key += QString::fromUtf8(table).toLower().toStdString();
+        // Names of plain ASCII (all of the program's) are lowered in place;
+        // others as texts.
+        std::string key;
+        bool ascii = true;
+        for (const char *part : {schema, table}) {
+            if (!key.empty())
+                key += '.';
+            for (const char *c = part; ascii && *c; ++c)
+                ascii = uchar(*c) < 0x80;
+            for (const char *c = part; ascii && *c; ++c)
+                key += char(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+        }
+        if (!ascii) {
+            key = QString::fromUtf8(schema).toLower().toStdString();
+            key += '.';
+            key += QString::fromUtf8(table).toLower().toStdString();
+        }
         self->m_lastHookChanges = &self->m_tableChanges[key];
         self->m_lastHookSchema = schema;
         self->m_lastHookTable = table;
@@ -1493,7 +1507,7 @@ void DbTextRuleGuard::rowWritten(
     try {
         for (Watched &w : self->m_watched) {
             const DbTextRule &rule = *w.rule;
-            if (rule.table != table || rule.schema != schema)
+            if (qstrcmp(rule.table.constData(), table) != 0 || qstrcmp(rule.schema.constData(), schema) != 0)
                 continue;
             // A row that cannot be looked at here (the table changed
             // meanwhile) is looked at again by SQL.
@@ -1503,8 +1517,15 @@ void DbTextRuleGuard::rowWritten(
                 if (sqlite3_preupdate_new(db, rule.columns.at(k), &value) != SQLITE_OK || !value) {
                     breaks = true;
                 } else if (sqlite3_value_type(value) == SQLITE_TEXT) {
-                    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
-                    breaks = dbTextBreaksRule(text, sqlite3_value_bytes(value), rule.sizes.at(k));
+                    // Most texts are told apart by their length: the text
+                    // itself (which SQLite may first copy to end it) only
+                    // when its characters decide.
+                    const int bytes = sqlite3_value_bytes(value);
+                    const int size = rule.sizes.at(k);
+                    if (bytes == 0 || (size > 0 && bytes > size)) {
+                        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+                        breaks = dbTextBreaksRule(text, sqlite3_value_bytes(value), size);
+                    }
                 }
             }
             if (breaks)

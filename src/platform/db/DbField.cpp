@@ -146,15 +146,25 @@ QVariant DbField::fromStorage(const DbFieldDef &def, const QVariant &stored)
     case DbFieldType::Float:
     case DbFieldType::Money:
     case DbFieldType::Time:
+        if (DbVariant::typeOf(stored) == QMetaType::Double) // the stored form of numbers
+            return DbVariant::ofDouble(DbVariant::doubleOf(stored));
         return QVariant(stored.toDouble());
     default:
         return stored;
     }
 }
 
+inline const QVariant &DbField::stored(QVariant &computed) const
+{
+    if (const QVariant *v = m_dataSet->storedValueAtHand(this))
+        return *v;
+    return m_dataSet->fieldValueRef(this, computed);
+}
+
 QVariant DbField::value() const
 {
-    return fromStorage(m_def, m_dataSet->fieldValue(this));
+    QVariant computed;
+    return fromStorage(m_def, stored(computed));
 }
 
 void DbField::setValue(const QVariant &value)
@@ -164,7 +174,8 @@ void DbField::setValue(const QVariant &value)
 
 bool DbField::isNull() const
 {
-    return !m_dataSet->fieldValue(this).isValid();
+    QVariant computed;
+    return !stored(computed).isValid();
 }
 
 void DbField::clear()
@@ -174,7 +185,13 @@ void DbField::clear()
 
 QString DbField::asString() const
 {
-    const QVariant v = value();
+    QVariant computed;
+    const QVariant &held = stored(computed);
+    // A text column's text is its stored form (read for every cell of a grid).
+    if ((m_def.type == DbFieldType::VarChar || m_def.type == DbFieldType::Memo || m_def.type == DbFieldType::Unknown)
+        && DbVariant::typeOf(held) == QMetaType::QString)
+        return *static_cast<const QString *>(held.constData());
+    const QVariant v = fromStorage(m_def, held);
     if (!v.isValid())
         return QString();
     switch (m_def.type) {
@@ -207,7 +224,7 @@ void DbField::setAsString(const QString &text)
 int DbField::asInteger() const
 {
     QVariant computed;
-    const QVariant &v = m_dataSet->fieldValueRef(this, computed);
+    const QVariant &v = stored(computed);
     if (!v.isValid())
         return 0;
     if (v.typeId() == QMetaType::QString) {
@@ -228,7 +245,7 @@ void DbField::setAsInteger(int value)
 qint64 DbField::asLargeInt() const
 {
     QVariant computed;
-    const QVariant &v = m_dataSet->fieldValueRef(this, computed);
+    const QVariant &v = stored(computed);
     return v.isValid() ? v.toLongLong() : 0;
 }
 
@@ -249,8 +266,11 @@ void DbField::setAsLargeInt(qint64 value)
 
 double DbField::asFloat() const
 {
+    // The stored form of numbers, at hand: read for every field of every row.
+    if (const QVariant *v = m_dataSet->storedValueAtHand(this); v && DbVariant::typeOf(*v) == QMetaType::Double)
+        return DbVariant::doubleOf(*v);
     QVariant computed;
-    const QVariant &v = m_dataSet->fieldValueRef(this, computed);
+    const QVariant &v = stored(computed);
     if (DbVariant::typeOf(v) == QMetaType::Double) // the stored form of numbers: read for every field of every row
         return DbVariant::doubleOf(v);
     if (!v.isValid())
@@ -282,7 +302,7 @@ void DbField::setAsFloat(double value)
 bool DbField::asBoolean() const
 {
     QVariant computed;
-    const QVariant &v = m_dataSet->fieldValueRef(this, computed);
+    const QVariant &v = stored(computed);
     if (!v.isValid())
         return false;
     if (v.typeId() == QMetaType::QString)
@@ -298,7 +318,7 @@ void DbField::setAsBoolean(bool value)
 QDate DbField::asDate() const
 {
     QVariant computed;
-    const QVariant &v = m_dataSet->fieldValueRef(this, computed);
+    const QVariant &v = stored(computed);
     if (!v.isValid())
         return QDate();
     return DbDialect::dateFromText(v.toString());
@@ -312,7 +332,7 @@ void DbField::setAsDate(const QDate &value)
 QDateTime DbField::asDateTime() const
 {
     QVariant computed;
-    const QVariant &v = m_dataSet->fieldValueRef(this, computed);
+    const QVariant &v = stored(computed);
     if (!v.isValid())
         return QDateTime();
     const QString s = v.toString();
@@ -335,7 +355,7 @@ void DbField::setAsDateTime(const QDateTime &value)
 QByteArray DbField::asBytes() const
 {
     QVariant computed;
-    const QVariant &v = m_dataSet->fieldValueRef(this, computed);
+    const QVariant &v = stored(computed);
     return v.isValid() ? v.toByteArray() : QByteArray();
 }
 

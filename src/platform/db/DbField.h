@@ -60,6 +60,8 @@ public:
     static QVariant fromStorage(const DbFieldDef &def, const QVariant &stored);
 
 private:
+    // The stored value (see DbDataSet::fieldValueRef).
+    const QVariant &stored(QVariant &computed) const;
     DbDataSet *m_dataSet;
     int m_index;
     DbFieldDef m_def;

@@ -24,7 +24,26 @@ struct DbQuery::Prepared
     // text of a script.
     QSet<int> singleDates;
     QHash<QString, QSet<int>> scriptDates;
+    // The single statement's parameters, once worked out: which of the
+    // query's parameters each takes (-1: none), and whether it is bound as a
+    // date, with the dates it was given lately and their stored texts (a
+    // month of them, chosen by the day).
+    struct DateText
+    {
+        QDate date;
+        QVariant text;
+    };
+    struct Slot
+    {
+        int param = -1;
+        bool date = false;
+        std::vector<DateText> dateTexts;
+    };
+    static constexpr qint64 dateTextCount = 64;
+    std::vector<Slot> singleSlots;
+    bool singleSlotsKnown = false;
     DbWriteTargets singleTargets; // what the single statement may write
+    DbTextCells singleTexts; // the texts the single statement's rows repeat
 };
 
 namespace {
@@ -694,14 +713,77 @@ void DbQuery::run(bool needRows)
     // parameters before m_params[unnamedCursor] number unnamedSeen.
     qsizetype unnamedCursor = 0;
     int unnamedSeen = 0;
+    static const DbFieldDef dateField = [] {
+        DbFieldDef f;
+        f.type = DbFieldType::Date;
+        return f;
+    }();
+    // The single statement runs again and again (a row at a time): its
+    // parameters are matched to the query's once, and a date given again is
+    // bound as the text it was turned into before.
+    auto bindSingle = [&](sqlite3_stmt *stmt) {
+        Prepared &p = *m_prepared;
+        const int count = sqlite3_bind_parameter_count(stmt);
+        if (!p.singleSlotsKnown) {
+            p.singleSlots.assign(size_t(count), Prepared::Slot());
+            int unnamed = 0;
+            for (int i = 1; i <= count; ++i) {
+                Prepared::Slot &slot = p.singleSlots[size_t(i - 1)];
+                slot.date = p.singleDates.contains(i);
+                const char *rawName = sqlite3_bind_parameter_name(stmt, i);
+                if (!rawName || rawName[0] == '?') {
+                    for (int k = 0, seen = 0; k < int(m_params.size()); ++k)
+                        if (m_params.at(k).m_name.isEmpty() && seen++ == unnamed) {
+                            slot.param = k;
+                            break;
+                        }
+                    ++unnamed;
+                } else {
+                    const QString name = QString::fromUtf8(rawName + 1);
+                    for (int k = 0; k < int(m_params.size()); ++k)
+                        if (m_params.at(k).m_name.compare(name, Qt::CaseInsensitive) == 0) {
+                            slot.param = k;
+                            break;
+                        }
+                }
+            }
+            p.singleSlotsKnown = true;
+        }
+        DbStatement binder(connection, stmt);
+        auto release = qScopeGuard([&] { binder.release(); });
+        static const QVariant none;
+        for (int i = 1; i <= count; ++i) {
+            Prepared::Slot &slot = p.singleSlots[size_t(i - 1)];
+            const QVariant *given = slot.param >= 0 ? &m_params.at(slot.param).m_value : &none;
+            QVariant converted;
+            if (slot.date && given->isValid()) {
+                if (given->typeId() == QMetaType::QDate) {
+                    const QDate date = given->toDate();
+                    if (slot.dateTexts.empty())
+                        slot.dateTexts.resize(size_t(Prepared::dateTextCount));
+                    Prepared::DateText &known = slot.dateTexts[size_t(
+                        (date.toJulianDay() % Prepared::dateTextCount + Prepared::dateTextCount)
+                        % Prepared::dateTextCount)];
+                    if (known.date != date || !known.text.isValid()) {
+                        known.date = date;
+                        known.text = DbField::toStorage(dateField, *given);
+                    }
+                    given = &known.text;
+                } else {
+                    try {
+                        converted = DbField::toStorage(dateField, *given);
+                        given = &converted;
+                    } catch (const EDatabaseError &) { // not a date at all: compared as given
+                    }
+                }
+            }
+            binder.bind(i, *given);
+        }
+    };
+
     auto bindParams = [&](sqlite3_stmt *stmt, const QSet<int> &dates) {
         const int count = sqlite3_bind_parameter_count(stmt);
         DbStatement binder(connection, stmt);
-        static const DbFieldDef dateField = [] {
-            DbFieldDef f;
-            f.type = DbFieldType::Date;
-            return f;
-        }();
         for (int i = 1; i <= count; ++i) {
             const char *rawName = sqlite3_bind_parameter_name(stmt, i);
             static const QVariant none;
@@ -800,6 +882,8 @@ void DbQuery::run(bool needRows)
                 m_prepared->columnSources = sources;
             }
         }
+        DbTextCells scriptTexts;
+        DbTextCells &texts = reusable ? m_prepared->singleTexts : scriptTexts;
         int rows = 0;
         try {
             while ((m_maxRowCount < 0 || rows < m_maxRowCount) && reader.step()) {
@@ -815,13 +899,16 @@ void DbQuery::run(bool needRows)
                     }
                     m_spareRows.pop_back();
                 }
+                // The first rows stand alone (they are the spares of the next
+                // run); a long result is made in blocks.
                 if (!row)
-                    row = std::make_shared<Row>();
+                    row = rows < int(spareRowLimit) ? std::make_shared<Row>() : newRow();
                 if (live)
                     row->rowid = reader.column(0).toLongLong();
                 row->values.resize(count - first);
+                QVariant *values = row->values.data();
                 for (int c = first; c < count; ++c)
-                    row->values[c - first] = reader.column(c);
+                    values[c - first] = reader.column(c, texts);
                 m_rows.push_back(std::move(row));
                 ++rows;
             }
@@ -838,7 +925,7 @@ void DbQuery::run(bool needRows)
             sqlite3_reset(stmt);
             // bindParams binds every parameter of the statement, so the
             // last run's values need no clearing first.
-            bindParams(stmt, m_prepared->singleDates);
+            bindSingle(stmt);
             DbTextRuleGuard rules(*m_database, m_prepared->singleTargets);
             if (sqlite3_column_count(stmt) > 0) {
                 try {
