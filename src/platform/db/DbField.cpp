@@ -174,9 +174,26 @@ void DbField::clear()
 
 QString DbField::asString() const
 {
-    const QVariant v = value();
-    if (!v.isValid())
+    // Texts and numbers, read for every cell of a grid, come from the stored
+    // value in place.
+    QVariant computed;
+    const QVariant &stored = m_dataSet->fieldValueRef(this, computed);
+    if (!stored.isValid())
         return QString();
+    switch (m_def.type) {
+    case DbFieldType::VarChar:
+    case DbFieldType::Memo:
+        if (stored.typeId() == QMetaType::QString)
+            return *static_cast<const QString *>(stored.constData());
+        break;
+    case DbFieldType::Float:
+    case DbFieldType::Money:
+    case DbFieldType::Time:
+        return QString::number(stored.toDouble(), 'g', 15);
+    default:
+        break;
+    }
+    const QVariant v = fromStorage(m_def, stored);
     switch (m_def.type) {
     case DbFieldType::Date:
         return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
