@@ -598,11 +598,25 @@ QString &TStrGridEx::cellRef(int col, int row)
     return stored.texts[col];
 }
 
+QString *TStrGridEx::rowCells(int row, int cols)
+{
+    if (m_cells.size() <= row)
+        m_cells.resize(row + 1);
+    StoredRow &stored = m_cells[row];
+    if (stored.texts.size() < cols)
+        stored.texts.resize(cols);
+    return stored.texts.data();
+}
+
 void TStrGridEx::setCells(int col, int row, const QString &text)
 {
     if (col < 0 || row < 0)
         return;
-    QString &cell = cellRef(col, row);
+    assignCell(col, row, cellRef(col, row), text);
+}
+
+void TStrGridEx::assignCell(int col, int row, QString &cell, const QString &text)
+{
     if (cell == text)
         return;
     cell = text;

@@ -331,6 +331,16 @@ public:
 
     QString Cells(int col, int row) const;
     void setCells(int col, int row, const QString &text);
+    // The same for count cells of a row from col on, text i from textOf(i):
+    // a load that fills whole rows finds the row once.
+    template<class TextOf> void setRowCells(int row, int col, int count, TextOf textOf)
+    {
+        if (col < 0 || row < 0 || count <= 0)
+            return;
+        QString *cells = rowCells(row, col + count);
+        for (int i = 0; i < count; ++i)
+            assignCell(col + i, row, cells[col + i], textOf(i));
+    }
     // An object per cell; the grid does not own it.
     void *Objects(int col, int row) const;
     void setObjects(int col, int row, void *object);
@@ -441,6 +451,9 @@ private:
     void drawText(QPainter &painter, const QRect &rect, const QString &text, TAlignment align, TAlignmentV alignV);
     void handleKey(QKeyEvent *event);
     QString &cellRef(int col, int row);
+    // The texts of a row, at least cols of them.
+    QString *rowCells(int row, int cols);
+    void assignCell(int col, int row, QString &cell, const QString &text);
 
     std::unique_ptr<TGridColumns> m_columns;
     TGridStyle m_gridStyle = mgsNormal;

@@ -186,14 +186,14 @@ struct TfmStSpec::MonthCopyFields
         default:
             return f->asString();
         }
+        if (f->isNull())
+            return QString();
         double figure = 0;
         try {
             figure = f->asFloat();
         } catch (const EDatabaseError &) {
             return f->asString(); // not a number: its text as stored
         }
-        if (figure == 0) // zero or NULL
-            return f->asString();
         quint64 bits = 0;
         std::memcpy(&bits, &figure, sizeof bits);
         auto found = numberTexts.constFind(bits);

@@ -78,8 +78,8 @@ QString quoted(const QString &text)
 // Empties cells first..last of a row, hidden ones included.
 void clearCells(TStrGridEx *grid, int row, int first, int last)
 {
-    for (int c = first; c <= last; ++c)
-        grid->setCells(c, row, QString());
+    const QString none;
+    grid->setRowCells(row, first, last - first + 1, [&none](int) -> const QString & { return none; });
 }
 
 // The load of a month: the busy flag (restored as it was), the hourglass and
@@ -917,8 +917,9 @@ void TfmStHope::writeSlots(int row, const QByteArray &bytes)
     const bool whole = bytes.size() >= SlotCols;
     const QString none;
     const int cols = std::max(SlotCols, EditGrid2->ColCount());
-    for (int c = 0; c < cols; ++c)
-        EditGrid2->setCells(c, row, whole && c < SlotCols ? codeText(quint8(bytes.at(c))) : none);
+    EditGrid2->setRowCells(row, 0, cols, [&](int c) -> const QString & {
+        return whole && c < SlotCols ? codeText(quint8(bytes.at(c))) : none;
+    });
 }
 
 QByteArray TfmStHope::slotBytes(int row) const

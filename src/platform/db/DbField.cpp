@@ -164,7 +164,8 @@ void DbField::setValue(const QVariant &value)
 
 bool DbField::isNull() const
 {
-    return !m_dataSet->fieldValue(this).isValid();
+    QVariant computed;
+    return !m_dataSet->fieldValueRef(this, computed).isValid();
 }
 
 void DbField::clear()
