@@ -193,6 +193,39 @@ int main(int argc, char **argv)
         results[2].plainRows += readAll(
             db, "SELECT Date, Code, TotalTime, KTotalTime, Wages, KWages FROM scheSpec WHERE Date BETWEEN ?1 AND ?2");
     });
+    // The matrix copies the period's figures, with their differences, to a
+    // memory table first and reads them from there: plain SQLite does the
+    // same on a memory database of its connection, with prepared statements.
+    checkSqlite(sqlite3_exec(db,
+                    "ATTACH DATABASE ':memory:' AS mem; "
+                    "CREATE TABLE mem.mYojisai (Date DATE, Code VARCHAR(12), TotalTime FLOAT, KTotalTime FLOAT, "
+                    "TSai FLOAT, Wages FLOAT, KWages FLOAT, WSai FLOAT, PRIMARY KEY (Date, Code))",
+                    nullptr, nullptr, nullptr),
+        db);
+    sqlite3_stmt *emptyCopy = nullptr, *fillCopy = nullptr, *readCopy = nullptr;
+    checkSqlite(sqlite3_prepare_v2(db, "DELETE FROM mem.mYojisai", -1, &emptyCopy, nullptr), db);
+    checkSqlite(sqlite3_prepare_v2(db,
+                    "INSERT INTO mem.mYojisai (Date, Code, TotalTime, KTotalTime, TSai, Wages, KWages, WSai) "
+                    "SELECT Date, Code, TotalTime, KTotalTime, COALESCE(KTotalTime,0) - COALESCE(TotalTime,0), "
+                    "Wages, KWages, COALESCE(KWages,0) - COALESCE(Wages,0) FROM scheSpec WHERE Date BETWEEN ?1 AND ?2",
+                    -1, &fillCopy, nullptr),
+        db);
+    checkSqlite(sqlite3_prepare_v2(db, "SELECT * FROM mem.mYojisai", -1, &readCopy, nullptr), db);
+    int copiedRows = 0;
+    const double matrixWithCopy = bestOf(5, [&] {
+        readAll(db, "SELECT Date, Holiday FROM Calendar WHERE Date BETWEEN ?1 AND ?2");
+        copiedRows = readAll(db, staffSql);
+        checkSqlite(sqlite3_step(emptyCopy), db);
+        sqlite3_reset(emptyCopy);
+        sqlite3_bind_text(fillCopy, 1, "2024-05-01", -1, SQLITE_STATIC);
+        sqlite3_bind_text(fillCopy, 2, "2024-05-31", -1, SQLITE_STATIC);
+        checkSqlite(sqlite3_step(fillCopy), db);
+        sqlite3_reset(fillCopy);
+        copiedRows += stepAllRows(db, readCopy);
+        sqlite3_reset(readCopy);
+    });
+    for (sqlite3_stmt *stmt : {emptyCopy, fillCopy, readCopy})
+        sqlite3_finalize(stmt);
     // The figures with the names alone, as this comparison was first made.
     const double bareMatrixRead = bestOf(5, [&] {
         readAll(db, "SELECT Code, Name, Sex FROM Employee1 WHERE RetiCls='在職' AND ?1 IS NOT NULL AND ?2 IS NOT NULL");
@@ -211,6 +244,9 @@ int main(int argc, char **argv)
         results[0].screen / bareEmployeeRead);
     std::printf("(時間賃金月間表 against the figures and names alone: sqlite %.4f s, ratio %.2fx)\n", bareMatrixRead,
         results[2].screen / bareMatrixRead);
+    std::printf("(時間賃金月間表 against the same reads through the same memory copy: sqlite %.4f s, %d rows, "
+                "ratio %.2fx)\n",
+        matrixWithCopy, copiedRows, results[2].screen / matrixWithCopy);
     std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
     std::printf("target: ratio at most 3.00 and screen under 0.3 s -> %s\n", met ? "met" : "NOT met");
     return 0;

@@ -608,18 +608,24 @@ QString *TStrGridEx::rowCells(int row, int cols)
     return stored.texts.data();
 }
 
+bool TStrGridEx::paintsCells() const
+{
+    return viewport()->isVisible() && viewport()->updatesEnabled();
+}
+
 void TStrGridEx::setCells(int col, int row, const QString &text)
 {
     if (col < 0 || row < 0)
         return;
-    assignCell(col, row, cellRef(col, row), text);
-}
-
-void TStrGridEx::assignCell(int col, int row, QString &cell, const QString &text)
-{
+    QString &cell = cellRef(col, row);
     if (cell == text)
         return;
     cell = text;
+    cellChanged(col, row);
+}
+
+void TStrGridEx::cellChanged(int col, int row)
+{
     if (col < m_colCount && row < m_rowCount) {
         InvalidateCell(col, row);
         if (m_editorMode && col == m_col && row == m_row && m_editor && !m_editor->isUpdatingGrid())

@@ -338,8 +338,18 @@ public:
         if (col < 0 || row < 0 || count <= 0)
             return;
         QString *cells = rowCells(row, col + count);
-        for (int i = 0; i < count; ++i)
-            assignCell(col + i, row, cells[col + i], textOf(i));
+        // A hidden grid, or one whose repaints are held, has no rectangles
+        // to work out; the editor follows its own cell.
+        const bool watched = (row < m_rowCount && paintsCells()) || (m_editorMode && row == m_row);
+        for (int i = 0; i < count; ++i) {
+            QString &cell = cells[col + i];
+            const QString &text = textOf(i);
+            if (cell == text)
+                continue;
+            cell = text;
+            if (watched)
+                cellChanged(col + i, row);
+        }
     }
     // An object per cell; the grid does not own it.
     void *Objects(int col, int row) const;
@@ -453,7 +463,10 @@ private:
     QString &cellRef(int col, int row);
     // The texts of a row, at least cols of them.
     QString *rowCells(int row, int cols);
-    void assignCell(int col, int row, QString &cell, const QString &text);
+    bool paintsCells() const;
+    // A cell's text changed: its repaint, and the editor's text when it
+    // edits the cell.
+    void cellChanged(int col, int row);
 
     std::unique_ptr<TGridColumns> m_columns;
     TGridStyle m_gridStyle = mgsNormal;

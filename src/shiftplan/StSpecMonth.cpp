@@ -202,6 +202,8 @@ struct TfmStSpec::MonthCopyFields
         return *found;
     }
     mutable QHash<quint64, QString> numberTexts;
+    // A pattern's abbreviation and kept name, by its stored name.
+    mutable QHash<QString, std::pair<QString, QString>> patternNames;
 };
 
 // ---------------------------------------------------------------------------
@@ -539,8 +541,14 @@ TfmStSpec::MonthCopyFields TfmStSpec::cardCopyFields() const
 void TfmStSpec::fillMonthCellFromStored(TObjSpecMonth &cell, const MonthCopyFields &f)
 {
     const QString shift = MonthCopyFields::value(f.shift);
-    GetPatternAbbreviation(shift, cell.Abbrev);
-    cell.PatternName = Codec::cutCp932(shift, 6);
+    auto names = f.patternNames.constFind(shift);
+    if (names == f.patternNames.cend()) {
+        QString abbreviation;
+        GetPatternAbbreviation(shift, abbreviation);
+        names = f.patternNames.insert(shift, {abbreviation, Codec::cutCp932(shift, 6)});
+    }
+    cell.Abbrev = names->first;
+    cell.PatternName = names->second;
     cell.Color1 = f.color1->asInteger();
     cell.Color2 = f.color2->asInteger();
     cell.Stored = true;

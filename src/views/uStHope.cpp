@@ -985,8 +985,12 @@ void TfmStHope::CalcTotals()
 
 void TfmStHope::countSlots(std::array<int, HourCols> &cells, const QByteArray &bytes) const
 {
+    // Which codes count, decided once for the row's 120 slots.
+    std::array<bool, 256> counts {};
+    for (int code = 0; code < 256; ++code)
+        counts[size_t(code)] = countsAsWork(code);
     for (int c = 0; c < SlotCols; ++c)
-        if (countsAsWork(quint8(bytes.at(c))))
+        if (counts[quint8(bytes.at(c))])
             ++cells[size_t(c / 4)];
 }
 
@@ -997,8 +1001,19 @@ bool TfmStHope::countsAsWork(int code) const
 
 void TfmStHope::showTotals(const std::array<int, HourCols> &cells)
 {
-    for (int h = 0; h < HourCols; ++h)
-        totalGrid2->setCells(h, 0, cells[size_t(h)] > 0 ? Delphi::floatToStr(cells[size_t(h)] / 4.0L) : QString());
+    // The hours' texts; the columns repeat the same few quarter counts.
+    QHash<int, QString> texts;
+    for (int h = 0; h < HourCols; ++h) {
+        const int quarters = cells[size_t(h)];
+        if (quarters <= 0) {
+            totalGrid2->setCells(h, 0, QString());
+            continue;
+        }
+        auto text = texts.constFind(quarters);
+        if (text == texts.cend())
+            text = texts.insert(quarters, Delphi::floatToStr(quarters / 4.0L));
+        totalGrid2->setCells(h, 0, *text);
+    }
     // Summed in ten-thousandths so that quarter hours add up exactly.
     qint64 sum = 0;
     for (int r = 0; r < EditGrid3->RowCount(); ++r)
