@@ -183,6 +183,7 @@ void TfmStSpec::rebuildCalcCache()
     DbQuery empty(memory());
     empty.setSqlText(QStringLiteral("DELETE FROM \"\\MEMORY\\mCachedCalc\""));
     empty.execSql();
+    m_calcRows.clear();
     // The column dates are read from the header once, not for every cell.
     std::vector<QDate> dates(size_t(qMax(MonthGrid->ColCount(), 1)));
     for (int c = 1; c < MonthGrid->ColCount(); ++c)
@@ -196,7 +197,9 @@ void TfmStSpec::rebuildCalcCache()
         double hours;
     };
     std::vector<CacheRow> rows;
-    m_calcRows.clear();
+    // The rows as the table keeps them; they stand for it once written.
+    QHash<QPair<QDate, QString>, CalcCacheRow> kept;
+    kept.reserve(qMax(0, MonthGrid->RowCount() - 2) * qMax(0, MonthGrid->ColCount() - 1));
     for (int r = 2; r < MonthGrid->RowCount(); ++r) {
         const QString code = MonthGrid->Cells(CodeColumn, r);
         if (code.isEmpty())
@@ -208,14 +211,14 @@ void TfmStSpec::rebuildCalcCache()
             const TObjSpecMonth *cell = monthCell(c, r);
             if (cell && cell->Stored) {
                 rows.push_back({dates[size_t(c)], code, cell->PatternName, employ, double(cell->hours())});
-                m_calcRows.insert({dates[size_t(c)], keptCode},
+                kept.insert({dates[size_t(c)], keptCode},
                     {fitted(cell->PatternName, ShiftBytes), keptEmploy, rows.back().hours});
             }
         }
     }
     // The rows go in blocks of many to a statement, in the order of the
     // cells.
-    constexpr size_t Block = 32;
+    constexpr size_t Block = 256;
     auto insertSql = [](size_t count) {
         QString sql = QStringLiteral("INSERT INTO \"\\MEMORY\\mCachedCalc\" (Date, Code, Shift, Employ, Totime) VALUES ");
         for (size_t i = 0; i < count; ++i)
@@ -241,6 +244,7 @@ void TfmStSpec::rebuildCalcCache()
         insert.execSql();
     }
     transaction.commit(false);
+    m_calcRows.swap(kept);
 }
 
 void TfmStSpec::UpdateMonthCalcCache(int col, int row)
