@@ -985,12 +985,8 @@ void TfmStHope::CalcTotals()
 
 void TfmStHope::countSlots(std::array<int, HourCols> &cells, const QByteArray &bytes) const
 {
-    // Which codes count, decided once for the row's 120 slots.
-    std::array<bool, 256> counts {};
-    for (int code = 0; code < 256; ++code)
-        counts[size_t(code)] = countsAsWork(code);
     for (int c = 0; c < SlotCols; ++c)
-        if (counts[quint8(bytes.at(c))])
+        if (countsAsWork(quint8(bytes.at(c))))
             ++cells[size_t(c / 4)];
 }
 
