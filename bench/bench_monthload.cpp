@@ -2,7 +2,8 @@
 // patterns and punches (9,300 planned rows and as many time cards): the
 // screen's LoadMonthGrid and CalcMonthWorkTotals, next to plain SQLite
 // reading the same rows (the active employees, the period's planned rows with
-// their pattern colours and the period's time cards, every column read).
+// their pattern colours and the period's time cards, every column read) and
+// filling the same memory table of the month's counts.
 
 #include "BenchShop.h"
 #include "GridHash.h"
