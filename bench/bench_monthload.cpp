@@ -2,7 +2,8 @@
 // patterns and punches (9,300 planned rows and as many time cards): the
 // screen's LoadMonthGrid and CalcMonthWorkTotals, next to plain SQLite
 // reading the same rows (the active employees, the period's planned rows with
-// their pattern colours and the period's time cards, every column read).
+// their pattern colours and the period's time cards, every column read) and
+// filling the same memory table of the month's counts.
 
 #include "BenchShop.h"
 #include "GridHash.h"
@@ -34,6 +35,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -143,6 +146,122 @@ double plainSqlite(const QString &file, int &rows)
     return seconds;
 }
 
+// The same reads, and the writes the screen makes on every load: its month
+// counts are kept in a memory table with a row per stored cell (date, code,
+// pattern, the employee's class and planned hours), emptied and filled again
+// by the load. Plain SQLite fills the same table on its own memory database
+// with a prepared statement in one transaction while it reads the planned
+// rows.
+double plainSqliteWithCounts(const QString &file, int &rows)
+{
+    sqlite3 *db = openPlain(file);
+    sqlite3 *memory = openPlain(QStringLiteral(":memory:"));
+    checkSqlite(sqlite3_exec(memory,
+                    "CREATE TABLE mCachedCalc (Date DATE, Code VARCHAR(12), Shift VARCHAR(6), Employ VARCHAR(20), "
+                    "Totime FLOAT, PRIMARY KEY (Date, Code))",
+                    nullptr, nullptr, nullptr),
+        memory);
+    sqlite3_stmt *employees = nullptr, *planned = nullptr, *cards = nullptr, *insert = nullptr, *empty = nullptr;
+    checkSqlite(sqlite3_prepare_v2(db,
+                    "SELECT Code, Name, Employ, AffName, SecName, WorkName, Sex FROM Employee1 "
+                    "WHERE RetiCls='在職' AND ?1 IS NOT NULL AND ?2 IS NOT NULL ORDER BY Code",
+                    -1, &employees, nullptr),
+        db);
+    checkSqlite(sqlite3_prepare_v2(db,
+                    "SELECT S.*, P.Color1, P.Color2 FROM scheSpec S LEFT OUTER JOIN clsPattern P "
+                    "ON (S.Shift=P.Name) WHERE S.Date BETWEEN ?1 AND ?2",
+                    -1, &planned, nullptr),
+        db);
+    checkSqlite(
+        sqlite3_prepare_v2(db, "SELECT * FROM scheCard WHERE Date BETWEEN ?1 AND ?2", -1, &cards, nullptr), db);
+    checkSqlite(sqlite3_prepare_v2(memory,
+                    "INSERT INTO mCachedCalc (Date, Code, Shift, Employ, Totime) VALUES (?1, ?2, ?3, ?4, ?5)", -1,
+                    &insert, nullptr),
+        memory);
+    checkSqlite(sqlite3_prepare_v2(memory, "DELETE FROM mCachedCalc", -1, &empty, nullptr), memory);
+    for (sqlite3_stmt *stmt : {employees, planned, cards}) {
+        sqlite3_bind_text(stmt, 1, "2024-05-01", -1, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 2, "2024-05-31", -1, SQLITE_STATIC);
+    }
+    int date = -1, code = -1, shift = -1, hours = -1;
+    for (int c = 0; c < sqlite3_column_count(planned); ++c) {
+        const std::string name = sqlite3_column_name(planned, c);
+        date = name == "Date" ? c : date;
+        code = name == "Code" ? c : code;
+        shift = name == "Shift" ? c : shift;
+        hours = name == "TotalTime" ? c : hours;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    // The employees, every column read, each one's class kept by code.
+    std::unordered_map<std::string, std::string> classOf;
+    double sink = 0;
+    int rc;
+    rows = 0;
+    while ((rc = sqlite3_step(employees)) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(employees); ++c)
+            if (const unsigned char *text = sqlite3_column_text(employees, c))
+                sink += text[0] + sqlite3_column_bytes(employees, c);
+        const char *employ = reinterpret_cast<const char *>(sqlite3_column_text(employees, 2));
+        classOf[reinterpret_cast<const char *>(sqlite3_column_text(employees, 0))] = employ ? employ : "";
+        ++rows;
+    }
+    checkSqlite(rc, db);
+    checkSqlite(sqlite3_exec(memory, "BEGIN", nullptr, nullptr, nullptr), memory);
+    checkSqlite(sqlite3_step(empty), memory);
+    sqlite3_reset(empty);
+    // The planned rows, every column read; each one's row of the counts.
+    const int columns = sqlite3_column_count(planned);
+    while ((rc = sqlite3_step(planned)) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(planned, c)) {
+            case SQLITE_INTEGER:
+                sink += double(sqlite3_column_int64(planned, c));
+                break;
+            case SQLITE_FLOAT:
+                sink += sqlite3_column_double(planned, c);
+                break;
+            case SQLITE_TEXT:
+                sink += sqlite3_column_text(planned, c)[0] + sqlite3_column_bytes(planned, c);
+                break;
+            case SQLITE_BLOB:
+                sink += (sqlite3_column_blob(planned, c) != nullptr) + sqlite3_column_bytes(planned, c);
+                break;
+            default:
+                break;
+            }
+        }
+        const auto *codeText = reinterpret_cast<const char *>(sqlite3_column_text(planned, code));
+        sqlite3_bind_text(insert, 1, reinterpret_cast<const char *>(sqlite3_column_text(planned, date)), -1,
+            SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, codeText, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, reinterpret_cast<const char *>(sqlite3_column_text(planned, shift)), -1,
+            SQLITE_TRANSIENT);
+        const auto found = classOf.find(codeText);
+        if (found == classOf.end() || found->second.empty())
+            sqlite3_bind_null(insert, 4);
+        else
+            sqlite3_bind_text(insert, 4, found->second.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_double(insert, 5, sqlite3_column_double(planned, hours));
+        checkSqlite(sqlite3_step(insert), memory);
+        sqlite3_reset(insert);
+        ++rows;
+    }
+    checkSqlite(rc, db);
+    checkSqlite(sqlite3_exec(memory, "COMMIT", nullptr, nullptr, nullptr), memory);
+    rows += stepAllRows(db, cards);
+    const double seconds = secondsOf(timer);
+    if (sink < 0)
+        rows = -rows;
+    for (sqlite3_stmt *stmt : {employees, planned, cards})
+        sqlite3_finalize(stmt);
+    sqlite3_finalize(insert);
+    sqlite3_finalize(empty);
+    sqlite3_close(memory);
+    sqlite3_close(db);
+    return seconds;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -184,10 +303,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the month showed %d stored cells\n", cells);
         return 1;
     }
-    int rows = 0;
-    const double plain = plainSqlite(copy, rows);
+    int rows = 0, countedRows = 0;
+    const double readsAlone = plainSqlite(copy, rows);
+    // The quickest of five, as the screen's.
+    double plain = 1e9;
+    bestOf(5, [&] { plain = std::min(plain, plainSqliteWithCounts(copy, countedRows)); });
     std::printf("LoadMonthGrid + CalcMonthWorkTotals: %d cells in %.3f s (best of 5)\n", cells, best);
-    std::printf("plain SQLite reading the same rows: %d rows in %.3f s (ratio %.1fx)\n", rows, plain, best / plain);
+    std::printf("plain SQLite reading the same rows: %d rows in %.3f s (ratio %.1fx)\n", rows, readsAlone,
+        best / readsAlone);
+    std::printf("plain SQLite reading them and filling the counts' memory table: %d rows in %.3f s, best of 5 "
+                "(ratio %.1fx)\n",
+        countedRows, plain, best / plain);
     std::printf("checksum of the grid texts, cells and totals: %016llx\n", (unsigned long long)checksum);
     std::printf("target: under 0.15 s and within 2x -> %s\n", best < 0.15 && best <= 2 * plain ? "met" : "NOT met");
     return 0;

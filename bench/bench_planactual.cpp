@@ -2,7 +2,8 @@
 // actual figures (109,800 planned rows): each tab loaded through the screen
 // (one employee's days, every section's and belong's days with the charts
 // shown, the staff matrix of every section), best of five, next to plain
-// SQLite reading the same rows of the same period on a copy.
+// SQLite reading the same rows of the same period on a copy (for the matrix
+// through the same memory copy of the period's figures).
 
 #include "BenchShop.h"
 #include "GridHash.h"
@@ -187,12 +188,44 @@ int main(int argc, char **argv)
           "LEFT OUTER JOIN clsWorkplace D ON (A.WorkName=D.Name AND D.Name IS NOT NULL) "
           "LEFT OUTER JOIN clsWorker E ON (A.Employ=E.Name) WHERE A.RetiCls='在職' AND ?1 IS NOT NULL "
           "AND ?2 IS NOT NULL ORDER BY C.ID, D.ID, E.ID, A.Code";
+    const double matrixReads = bestOf(5, [&] {
+        readAll(db, "SELECT Date, Holiday FROM Calendar WHERE Date BETWEEN ?1 AND ?2");
+        readAll(db, staffSql);
+        readAll(
+            db, "SELECT Date, Code, TotalTime, KTotalTime, Wages, KWages FROM scheSpec WHERE Date BETWEEN ?1 AND ?2");
+    });
+    // The matrix copies the period's figures, with their differences, to a
+    // memory table first and reads them from there: plain SQLite does the
+    // same on a memory database of its connection, with prepared statements.
+    checkSqlite(sqlite3_exec(db,
+                    "ATTACH DATABASE ':memory:' AS mem; "
+                    "CREATE TABLE mem.mYojisai (Date DATE, Code VARCHAR(12), TotalTime FLOAT, KTotalTime FLOAT, "
+                    "TSai FLOAT, Wages FLOAT, KWages FLOAT, WSai FLOAT, PRIMARY KEY (Date, Code))",
+                    nullptr, nullptr, nullptr),
+        db);
+    sqlite3_stmt *emptyCopy = nullptr, *fillCopy = nullptr, *readCopy = nullptr;
+    checkSqlite(sqlite3_prepare_v2(db, "DELETE FROM mem.mYojisai", -1, &emptyCopy, nullptr), db);
+    checkSqlite(sqlite3_prepare_v2(db,
+                    "INSERT INTO mem.mYojisai (Date, Code, TotalTime, KTotalTime, TSai, Wages, KWages, WSai) "
+                    "SELECT Date, Code, TotalTime, KTotalTime, COALESCE(KTotalTime,0) - COALESCE(TotalTime,0), "
+                    "Wages, KWages, COALESCE(KWages,0) - COALESCE(Wages,0) FROM scheSpec WHERE Date BETWEEN ?1 AND ?2",
+                    -1, &fillCopy, nullptr),
+        db);
+    checkSqlite(sqlite3_prepare_v2(db, "SELECT * FROM mem.mYojisai", -1, &readCopy, nullptr), db);
     results[2].plain = bestOf(5, [&] {
         readAll(db, "SELECT Date, Holiday FROM Calendar WHERE Date BETWEEN ?1 AND ?2");
         results[2].plainRows = readAll(db, staffSql);
-        results[2].plainRows += readAll(
-            db, "SELECT Date, Code, TotalTime, KTotalTime, Wages, KWages FROM scheSpec WHERE Date BETWEEN ?1 AND ?2");
+        checkSqlite(sqlite3_step(emptyCopy), db);
+        sqlite3_reset(emptyCopy);
+        sqlite3_bind_text(fillCopy, 1, "2024-05-01", -1, SQLITE_STATIC);
+        sqlite3_bind_text(fillCopy, 2, "2024-05-31", -1, SQLITE_STATIC);
+        checkSqlite(sqlite3_step(fillCopy), db);
+        sqlite3_reset(fillCopy);
+        results[2].plainRows += stepAllRows(db, readCopy);
+        sqlite3_reset(readCopy);
     });
+    for (sqlite3_stmt *stmt : {emptyCopy, fillCopy, readCopy})
+        sqlite3_finalize(stmt);
     // The figures with the names alone, as this comparison was first made.
     const double bareMatrixRead = bestOf(5, [&] {
         readAll(db, "SELECT Code, Name, Sex FROM Employee1 WHERE RetiCls='在職' AND ?1 IS NOT NULL AND ?2 IS NOT NULL");
@@ -205,13 +238,15 @@ int main(int argc, char **argv)
     for (const Result &r : results) {
         const double ratio = r.screen / r.plain;
         std::printf("%s: screen %.4f s, sqlite %.4f s, ratio %.2fx\n", r.caption, r.screen, r.plain, ratio);
-        met = met && ratio <= 3.0 && r.screen < 0.3;
+        met = met && ratio <= 2.0 && r.screen < 0.3;
     }
     std::printf("(社員別日次表 against the bare read without sums: sqlite %.4f s, ratio %.2fx)\n", bareEmployeeRead,
         results[0].screen / bareEmployeeRead);
     std::printf("(時間賃金月間表 against the figures and names alone: sqlite %.4f s, ratio %.2fx)\n", bareMatrixRead,
         results[2].screen / bareMatrixRead);
+    std::printf("(時間賃金月間表 against the same reads without the memory copy: sqlite %.4f s, ratio %.2fx)\n",
+        matrixReads, results[2].screen / matrixReads);
     std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
-    std::printf("target: ratio at most 3.00 and screen under 0.3 s -> %s\n", met ? "met" : "NOT met");
+    std::printf("target: ratio at most 2.00 and screen under 0.3 s -> %s\n", met ? "met" : "NOT met");
     return 0;
 }

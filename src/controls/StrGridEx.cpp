@@ -598,6 +598,21 @@ QString &TStrGridEx::cellRef(int col, int row)
     return stored.texts[col];
 }
 
+QString *TStrGridEx::rowCells(int row, int cols)
+{
+    if (m_cells.size() <= row)
+        m_cells.resize(row + 1);
+    StoredRow &stored = m_cells[row];
+    if (stored.texts.size() < cols)
+        stored.texts.resize(cols);
+    return stored.texts.data();
+}
+
+bool TStrGridEx::paintsCells() const
+{
+    return viewport()->isVisible() && viewport()->updatesEnabled();
+}
+
 void TStrGridEx::setCells(int col, int row, const QString &text)
 {
     if (col < 0 || row < 0)
@@ -606,6 +621,11 @@ void TStrGridEx::setCells(int col, int row, const QString &text)
     if (cell == text)
         return;
     cell = text;
+    cellChanged(col, row);
+}
+
+void TStrGridEx::cellChanged(int col, int row)
+{
     if (col < m_colCount && row < m_rowCount) {
         InvalidateCell(col, row);
         if (m_editorMode && col == m_col && row == m_row && m_editor && !m_editor->isUpdatingGrid())

@@ -331,6 +331,26 @@ public:
 
     QString Cells(int col, int row) const;
     void setCells(int col, int row, const QString &text);
+    // The same for count cells of a row from col on, text i from textOf(i):
+    // a load that fills whole rows finds the row once.
+    template<class TextOf> void setRowCells(int row, int col, int count, TextOf textOf)
+    {
+        if (col < 0 || row < 0 || count <= 0)
+            return;
+        QString *cells = rowCells(row, col + count);
+        // A hidden grid, or one whose repaints are held, has no rectangles
+        // to work out; the editor follows its own cell.
+        const bool watched = (row < m_rowCount && paintsCells()) || (m_editorMode && row == m_row);
+        for (int i = 0; i < count; ++i) {
+            QString &cell = cells[col + i];
+            const QString &text = textOf(i);
+            if (cell == text)
+                continue;
+            cell = text;
+            if (watched)
+                cellChanged(col + i, row);
+        }
+    }
     // An object per cell; the grid does not own it.
     void *Objects(int col, int row) const;
     void setObjects(int col, int row, void *object);
@@ -441,6 +461,12 @@ private:
     void drawText(QPainter &painter, const QRect &rect, const QString &text, TAlignment align, TAlignmentV alignV);
     void handleKey(QKeyEvent *event);
     QString &cellRef(int col, int row);
+    // The texts of a row, at least cols of them.
+    QString *rowCells(int row, int cols);
+    bool paintsCells() const;
+    // A cell's text changed: its repaint, and the editor's text when it
+    // edits the cell.
+    void cellChanged(int col, int row);
 
     std::unique_ptr<TGridColumns> m_columns;
     TGridStyle m_gridStyle = mgsNormal;

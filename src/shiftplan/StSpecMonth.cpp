@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/Codec.h"
 #include "platform/DelphiFormat.h"
+#include "platform/Exceptions.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"
@@ -30,6 +31,8 @@
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QVarLengthArray>
+
+#include <cstring>
 
 // ---------------------------------------------------------------------------
 // The cell object
@@ -169,6 +172,38 @@ struct TfmStSpec::MonthCopyFields
         texts.append({slot, set.findField(name)});
     }
     static QString value(const DbField *f) { return f ? f->asString() : QString(); }
+    // The same for every field of a cell: a number's text is made once per
+    // figure, as a month repeats the same few hours and amounts.
+    QString cellText(const DbField *f) const
+    {
+        if (!f)
+            return QString();
+        switch (f->dataType()) {
+        case DbFieldType::Float:
+        case DbFieldType::Money:
+        case DbFieldType::Time:
+            break;
+        default:
+            return f->asString();
+        }
+        if (f->isNull())
+            return QString();
+        double figure = 0;
+        try {
+            figure = f->asFloat();
+        } catch (const EDatabaseError &) {
+            return f->asString(); // not a number: its text as stored
+        }
+        quint64 bits = 0;
+        std::memcpy(&bits, &figure, sizeof bits);
+        auto found = numberTexts.constFind(bits);
+        if (found == numberTexts.cend())
+            found = numberTexts.insert(bits, f->asString());
+        return *found;
+    }
+    mutable QHash<quint64, QString> numberTexts;
+    // A pattern's abbreviation and kept name, by its stored name.
+    mutable QHash<QString, std::pair<QString, QString>> patternNames;
 };
 
 // ---------------------------------------------------------------------------
@@ -278,6 +313,7 @@ bool TfmStSpec::LoadMonthGrid()
         empty.setSqlText(QStringLiteral("DELETE FROM \"\\MEMORY\\mCachedCalc\""));
         empty.execSql();
     }
+    m_calcRows.clear();
     m_storedIndex.clear();
     m_cardIndex.clear();
 
@@ -505,15 +541,21 @@ TfmStSpec::MonthCopyFields TfmStSpec::cardCopyFields() const
 void TfmStSpec::fillMonthCellFromStored(TObjSpecMonth &cell, const MonthCopyFields &f)
 {
     const QString shift = MonthCopyFields::value(f.shift);
-    GetPatternAbbreviation(shift, cell.Abbrev);
-    cell.PatternName = Codec::cutCp932(shift, 6);
+    auto names = f.patternNames.constFind(shift);
+    if (names == f.patternNames.cend()) {
+        QString abbreviation;
+        GetPatternAbbreviation(shift, abbreviation);
+        names = f.patternNames.insert(shift, {abbreviation, Codec::cutCp932(shift, 6)});
+    }
+    cell.Abbrev = names->first;
+    cell.PatternName = names->second;
     cell.Color1 = f.color1->asInteger();
     cell.Color2 = f.color2->asInteger();
     cell.Stored = true;
     cell.Changed = false;
     cell.LockChanged = false;
     for (const auto &[slot, field] : f.texts)
-        cell.Values[slot] = MonthCopyFields::value(field);
+        cell.Values[slot] = f.cellText(field);
     // A stored row without slots (punches, no plan) has none: old slots
     // would come back as hours at the next save.
     if (!f.slotField->isNull()) {
@@ -528,7 +570,7 @@ void TfmStSpec::fillMonthCellFromStored(TObjSpecMonth &cell, const MonthCopyFiel
 void TfmStSpec::fillMonthCellFromCard(TObjSpecMonth &cell, const MonthCopyFields &f)
 {
     for (const auto &[slot, field] : f.texts)
-        cell.Values[slot] = MonthCopyFields::value(field);
+        cell.Values[slot] = f.cellText(field);
     cell[TObjSpecMonth::VacationCode] = QString::number(VacationCode(cell[TObjSpecMonth::CardVacation]));
 }
 

@@ -10,6 +10,7 @@
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
 #include "core/SlotList.h"
+#include "platform/Codec.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
@@ -33,24 +34,6 @@ DbDatabase *memory()
     return DbDatabase::memoryDatabase();
 }
 
-// The grouped counts over the cache: kind 0 days per employee and pattern,
-// kind 1 employees per day and pattern, kind 2 employees with hours per day
-// and class. The where texts narrow a kind to one employee or one day.
-QString countsSql(const QString &codeWhere, const QString &dateWhere)
-{
-    return QStringLiteral("SELECT 0 AS AType, NULL AS Date, Code, Shift, NULL AS Employ, COUNT(Shift) AS Acount "
-                          "FROM \"\\MEMORY\\mCachedCalc\" %1 GROUP BY Code, Shift "
-                          "UNION ALL "
-                          "SELECT 1 AS AType, Date, NULL AS Code, Shift, NULL AS Employ, COUNT(Shift) AS Acount "
-                          "FROM \"\\MEMORY\\mCachedCalc\" %2 GROUP BY Date, Shift "
-                          "UNION ALL "
-                          "SELECT 2 AS AType, Date, NULL AS Code, NULL AS Shift, Employ, "
-                          "SUM(CASE WHEN Totime>0 THEN 1 ELSE 0 END) AS Acount "
-                          "FROM \"\\MEMORY\\mCachedCalc\" %2 GROUP BY Date, Employ "
-                          "ORDER BY 1")
-        .arg(codeWhere, dateWhere);
-}
-
 QString countText(int n)
 {
     return n > 0 ? QString::number(n) : QString();
@@ -62,41 +45,56 @@ QString firstItem(const QString &commaText)
     return items.isEmpty() ? QString() : items.first();
 }
 
-struct CountKey
+// A text as the memory table keeps it: cut to its column's CP932 bytes (an
+// empty text is NULL there).
+QString fitted(const QString &text, int bytes)
 {
-    int kind;
-    QString a;
-    QString b;
-    bool operator==(const CountKey &) const = default;
-};
-
-size_t qHash(const CountKey &k, size_t seed = 0)
-{
-    return qHashMulti(seed, k.kind, k.a, k.b);
+    return text.size() * 2 > bytes ? Codec::cutCp932(text, bytes) : text;
 }
 
-QHash<CountKey, int> readCounts(DbQuery &q)
+constexpr int CodeBytes = 12;
+constexpr int ShiftBytes = 6;
+constexpr int EmployBytes = 20;
+
+} // namespace
+
+// The grouped counts of the cache: days per employee and pattern, employees
+// per day and pattern, employees with hours per day and class. A row without
+// a pattern counts for no pattern (COUNT of a NULL); one without a class
+// counts under the empty class name.
+struct TfmStSpec::CalcCounts
 {
-    QHash<CountKey, int> counts;
-    for (q.first(); !q.eof(); q.next()) {
-        const int kind = q.fieldByName(QStringLiteral("AType"))->asInteger();
-        const int n = q.fieldByName(QStringLiteral("Acount"))->asInteger();
-        // The grid's date texts ("yyyy/MM/dd"), whatever type the union gave.
-        const QVariant raw = q.fieldByName(QStringLiteral("Date"))->value();
-        const QString date = raw.typeId() == QMetaType::QDate
-            ? raw.toDate().toString(QStringLiteral("yyyy/MM/dd"))
-            : raw.toString().replace(QLatin1Char('-'), QLatin1Char('/'));
-        if (kind == 0)
-            counts.insert({0, q.fieldByName(QStringLiteral("Code"))->asString(),
-                              q.fieldByName(QStringLiteral("Shift"))->asString()},
-                n);
-        else if (kind == 1)
-            counts.insert({1, date, q.fieldByName(QStringLiteral("Shift"))->asString()}, n);
-        else
-            counts.insert({2, date, q.fieldByName(QStringLiteral("Employ"))->asString()}, n);
+    QHash<QString, QHash<QString, int>> daysOfPattern; // code -> pattern -> days
+    QHash<QDate, QHash<QString, int>> staffOfPattern; // day -> pattern -> employees
+    QHash<QDate, QHash<QString, int>> staffOfClass; // day -> class -> employees with hours
+
+    static int of(const QHash<QString, int> *counts, const QString &key)
+    {
+        return counts ? counts->value(key) : 0;
+    }
+};
+
+TfmStSpec::CalcCounts TfmStSpec::countCalcRows(const QString *code, const QDate *day) const
+{
+    CalcCounts counts;
+    for (auto it = m_calcRows.cbegin(); it != m_calcRows.cend(); ++it) {
+        const QDate &date = it.key().first;
+        const QString &rowCode = it.key().second;
+        const CalcCacheRow &row = it.value();
+        if (!row.shift.isEmpty() && (!code || rowCode == *code))
+            ++counts.daysOfPattern[rowCode][row.shift];
+        if (day && date != *day)
+            continue;
+        if (!row.shift.isEmpty())
+            ++counts.staffOfPattern[date][row.shift];
+        int &withHours = counts.staffOfClass[date][row.employ];
+        if (row.hours > 0)
+            ++withHours;
     }
     return counts;
 }
+
+namespace {
 
 // Gives a splitter's last pane its size. Before the screen is first laid
 // out a splitter has no room to share, and whatever it was told then is
@@ -163,6 +161,7 @@ void TfmStSpec::CreateCalcCacheTable()
     try {
         if (tbCalc)
             tbCalc->close();
+        m_calcRows.clear();
         DbQuery create(memory());
         create.add(QStringLiteral("DROP TABLE IF EXISTS \"\\MEMORY\\mCachedCalc\";"));
         create.add(QStringLiteral("CREATE TABLE IF NOT EXISTS \"\\MEMORY\\mCachedCalc\" (\"Date\" DATE, "
@@ -184,6 +183,7 @@ void TfmStSpec::rebuildCalcCache()
     DbQuery empty(memory());
     empty.setSqlText(QStringLiteral("DELETE FROM \"\\MEMORY\\mCachedCalc\""));
     empty.execSql();
+    m_calcRows.clear();
     // The column dates are read from the header once, not for every cell.
     std::vector<QDate> dates(size_t(qMax(MonthGrid->ColCount(), 1)));
     for (int c = 1; c < MonthGrid->ColCount(); ++c)
@@ -197,20 +197,28 @@ void TfmStSpec::rebuildCalcCache()
         double hours;
     };
     std::vector<CacheRow> rows;
+    // The rows as the table keeps them; they stand for it once written.
+    QHash<QPair<QDate, QString>, CalcCacheRow> kept;
+    kept.reserve(qMax(0, MonthGrid->RowCount() - 2) * qMax(0, MonthGrid->ColCount() - 1));
     for (int r = 2; r < MonthGrid->RowCount(); ++r) {
         const QString code = MonthGrid->Cells(CodeColumn, r);
         if (code.isEmpty())
             continue;
         const QString employ = MonthGrid->Cells(EmployColumn, r);
+        const QString keptCode = fitted(code, CodeBytes);
+        const QString keptEmploy = fitted(employ, EmployBytes);
         for (int c = 1; c < MonthGrid->ColCount(); ++c) {
             const TObjSpecMonth *cell = monthCell(c, r);
-            if (cell && cell->Stored)
+            if (cell && cell->Stored) {
                 rows.push_back({dates[size_t(c)], code, cell->PatternName, employ, double(cell->hours())});
+                kept.insert({dates[size_t(c)], keptCode},
+                    {fitted(cell->PatternName, ShiftBytes), keptEmploy, rows.back().hours});
+            }
         }
     }
     // The rows go in blocks of many to a statement, in the order of the
     // cells.
-    constexpr size_t Block = 32;
+    constexpr size_t Block = 256;
     auto insertSql = [](size_t count) {
         QString sql = QStringLiteral("INSERT INTO \"\\MEMORY\\mCachedCalc\" (Date, Code, Shift, Employ, Totime) VALUES ");
         for (size_t i = 0; i < count; ++i)
@@ -236,6 +244,7 @@ void TfmStSpec::rebuildCalcCache()
         insert.execSql();
     }
     transaction.commit(false);
+    m_calcRows.swap(kept);
 }
 
 void TfmStSpec::UpdateMonthCalcCache(int col, int row)
@@ -250,6 +259,7 @@ void TfmStSpec::UpdateMonthCalcCache(int col, int row)
     q.params(0).setAsDate(day);
     q.params(1).setAsString(code);
     q.execSql();
+    m_calcRows.remove({day, fitted(code, CodeBytes)});
     if (cell->PatternName.isEmpty() && cell->hours() <= 0)
         return;
     DbQuery insert(memory());
@@ -261,6 +271,9 @@ void TfmStSpec::UpdateMonthCalcCache(int col, int row)
     insert.params(3).setAsString(MonthGrid->Cells(EmployColumn, row));
     insert.params(4).setAsFloat(double(cell->hours()));
     insert.execSql();
+    m_calcRows.insert({day, fitted(code, CodeBytes)},
+        {fitted(cell->PatternName, ShiftBytes), fitted(MonthGrid->Cells(EmployColumn, row), EmployBytes),
+            double(cell->hours())});
 }
 
 void TfmStSpec::CalcMonthWorkTotals()
@@ -268,21 +281,29 @@ void TfmStSpec::CalcMonthWorkTotals()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     try {
-        DbQuery q(memory());
-        q.setSqlText(countsSql(QString(), QString()));
-        q.open();
-        const QHash<CountKey, int> counts = readCounts(q);
+        const CalcCounts counts = countCalcRows(nullptr, nullptr);
+        // The pattern of each count column and row, from its comma text.
+        QStringList columnPatterns, rowPatterns;
+        for (int c = 0; c < StrGridEx3->ColCount(); ++c)
+            columnPatterns << firstItem(StrGridEx3->Cells(c, 1));
+        for (int r = 0; r < StrGridEx2->RowCount(); ++r)
+            rowPatterns << firstItem(StrGridEx2->Cells(0, r));
         for (int r = 2; r < MonthGrid->RowCount(); ++r) {
-            const QString code = MonthGrid->Cells(CodeColumn, r);
+            const auto days = counts.daysOfPattern.constFind(MonthGrid->Cells(CodeColumn, r));
+            const QHash<QString, int> *ofEmployee = days == counts.daysOfPattern.cend() ? nullptr : &*days;
             for (int c = 0; c < StrGridEx3->ColCount(); ++c)
-                StrGridEx3->setCells(c, r, countText(counts.value({0, code, firstItem(StrGridEx3->Cells(c, 1))})));
+                StrGridEx3->setCells(c, r, countText(CalcCounts::of(ofEmployee, columnPatterns.at(c))));
         }
         for (int c = 1; c < MonthGrid->ColCount(); ++c) {
-            const QString date = MonthGrid->Cells(c, 0);
+            const QDate day = MonthColumnDate(c);
+            const auto patterns = counts.staffOfPattern.constFind(day);
+            const QHash<QString, int> *ofPattern = patterns == counts.staffOfPattern.cend() ? nullptr : &*patterns;
             for (int r = 0; r < StrGridEx2->RowCount(); ++r)
-                StrGridEx2->setCells(c, r, countText(counts.value({1, date, firstItem(StrGridEx2->Cells(0, r))})));
+                StrGridEx2->setCells(c, r, countText(CalcCounts::of(ofPattern, rowPatterns.at(r))));
+            const auto classes = counts.staffOfClass.constFind(day);
+            const QHash<QString, int> *ofClass = classes == counts.staffOfClass.cend() ? nullptr : &*classes;
             for (int r = 0; r < StrGridEx4->RowCount(); ++r)
-                StrGridEx4->setCells(c, r, countText(counts.value({2, date, StrGridEx4->Cells(0, r)})));
+                StrGridEx4->setCells(c, r, countText(CalcCounts::of(ofClass, StrGridEx4->Cells(0, r))));
         }
         for (int r = 2; r < MonthGrid->RowCount(); ++r)
             UpdateMonthWorkTotalsAt(-1, r);
@@ -301,19 +322,22 @@ void TfmStSpec::UpdateMonthWorkTotalsAt(int col, int row)
         const QString code = MonthGrid->Cells(CodeColumn, row);
         const QDate day = MonthColumnDate(col);
         if (day.isValid() && !code.isEmpty()) {
-            DbQuery q(memory());
-            q.setSqlText(countsSql(QStringLiteral("WHERE Code=:Code"), QStringLiteral("WHERE Date=:Date")));
-            q.paramByName(QStringLiteral("Code")).setAsString(code);
-            q.paramByName(QStringLiteral("Date")).setAsDate(day);
-            q.open();
-            const QHash<CountKey, int> counts = readCounts(q);
-            const QString date = MonthGrid->Cells(col, 0);
+            const CalcCounts counts = countCalcRows(&code, &day);
+            const QHash<QString, int> *ofEmployee = nullptr;
+            if (const auto days = counts.daysOfPattern.constFind(code); days != counts.daysOfPattern.cend())
+                ofEmployee = &*days;
+            const QHash<QString, int> *ofPattern = nullptr;
+            if (const auto patterns = counts.staffOfPattern.constFind(day); patterns != counts.staffOfPattern.cend())
+                ofPattern = &*patterns;
+            const QHash<QString, int> *ofClass = nullptr;
+            if (const auto classes = counts.staffOfClass.constFind(day); classes != counts.staffOfClass.cend())
+                ofClass = &*classes;
             for (int c = 0; c < StrGridEx3->ColCount(); ++c)
-                StrGridEx3->setCells(c, row, countText(counts.value({0, code, firstItem(StrGridEx3->Cells(c, 1))})));
+                StrGridEx3->setCells(c, row, countText(CalcCounts::of(ofEmployee, firstItem(StrGridEx3->Cells(c, 1)))));
             for (int r = 0; r < StrGridEx2->RowCount(); ++r)
-                StrGridEx2->setCells(col, r, countText(counts.value({1, date, firstItem(StrGridEx2->Cells(0, r))})));
+                StrGridEx2->setCells(col, r, countText(CalcCounts::of(ofPattern, firstItem(StrGridEx2->Cells(0, r)))));
             for (int r = 0; r < StrGridEx4->RowCount(); ++r)
-                StrGridEx4->setCells(col, r, countText(counts.value({2, date, StrGridEx4->Cells(0, r)})));
+                StrGridEx4->setCells(col, r, countText(CalcCounts::of(ofClass, StrGridEx4->Cells(0, r))));
         }
         // The employee's hours and days come from the cells themselves.
         long double hours = 0;

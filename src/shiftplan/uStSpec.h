@@ -510,6 +510,19 @@ private:
     void fillMonthCellFromStored(TObjSpecMonth &cell, const MonthCopyFields &fields);
     void fillMonthCellFromCard(TObjSpecMonth &cell, const MonthCopyFields &fields);
     void rebuildCalcCache();
+    // The rows of mCachedCalc as written, by (date, code): what the counts
+    // are made from, without reading the table back.
+    struct CalcCacheRow
+    {
+        QString shift; // NULL in the table when empty
+        QString employ;
+        double hours = 0;
+    };
+    QHash<QPair<QDate, QString>, CalcCacheRow> m_calcRows;
+    // The counts over those rows, of one employee (code) and one day (date)
+    // when they are given, of all otherwise.
+    struct CalcCounts;
+    CalcCounts countCalcRows(const QString *code, const QDate *day) const;
     // A lock click on names, headers or the corner: every cell of the
     // rectangle locked (left) or unlocked (right), or selected.
     void lockOrSelect(int left, int top, int right, int bottom, Qt::MouseButton button);

@@ -78,8 +78,8 @@ QString quoted(const QString &text)
 // Empties cells first..last of a row, hidden ones included.
 void clearCells(TStrGridEx *grid, int row, int first, int last)
 {
-    for (int c = first; c <= last; ++c)
-        grid->setCells(c, row, QString());
+    const QString none;
+    grid->setRowCells(row, first, last - first + 1, [&none](int) -> const QString & { return none; });
 }
 
 // The load of a month: the busy flag (restored as it was), the hourglass and
@@ -917,8 +917,9 @@ void TfmStHope::writeSlots(int row, const QByteArray &bytes)
     const bool whole = bytes.size() >= SlotCols;
     const QString none;
     const int cols = std::max(SlotCols, EditGrid2->ColCount());
-    for (int c = 0; c < cols; ++c)
-        EditGrid2->setCells(c, row, whole && c < SlotCols ? codeText(quint8(bytes.at(c))) : none);
+    EditGrid2->setRowCells(row, 0, cols, [&](int c) -> const QString & {
+        return whole && c < SlotCols ? codeText(quint8(bytes.at(c))) : none;
+    });
 }
 
 QByteArray TfmStHope::slotBytes(int row) const
@@ -996,8 +997,19 @@ bool TfmStHope::countsAsWork(int code) const
 
 void TfmStHope::showTotals(const std::array<int, HourCols> &cells)
 {
-    for (int h = 0; h < HourCols; ++h)
-        totalGrid2->setCells(h, 0, cells[size_t(h)] > 0 ? Delphi::floatToStr(cells[size_t(h)] / 4.0L) : QString());
+    // The hours' texts; the columns repeat the same few quarter counts.
+    QHash<int, QString> texts;
+    for (int h = 0; h < HourCols; ++h) {
+        const int quarters = cells[size_t(h)];
+        if (quarters <= 0) {
+            totalGrid2->setCells(h, 0, QString());
+            continue;
+        }
+        auto text = texts.constFind(quarters);
+        if (text == texts.cend())
+            text = texts.insert(quarters, Delphi::floatToStr(quarters / 4.0L));
+        totalGrid2->setCells(h, 0, *text);
+    }
     // Summed in ten-thousandths so that quarter hours add up exactly.
     qint64 sum = 0;
     for (int r = 0; r < EditGrid3->RowCount(); ++r)

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Codec.h"
 #include "platform/DialogService.h"
+#include "platform/Exceptions.h"
 #include "platform/IniFile.h"
 #include "platform/Locale.h"
 #include "platform/db/DbDatabase.h"
@@ -534,10 +535,14 @@ void TfmStMail::BuildMailBodies()
             const DbFieldType type = f->def().type;
             if (type != DbFieldType::Float && type != DbFieldType::Money && type != DbFieldType::Time)
                 return text(f);
-            const QVariant v = f->value();
-            if (!v.isValid())
+            if (f->isNull())
                 return QString();
-            const double hours = v.toDouble();
+            double hours = 0;
+            try {
+                hours = f->asFloat();
+            } catch (const EDatabaseError &) {
+                hours = f->value().toDouble(); // a stray text in the column
+            }
             quint64 bits = 0;
             std::memcpy(&bits, &hours, sizeof bits);
             auto found = hoursTexts.constFind(bits);
