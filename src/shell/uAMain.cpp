@@ -15,6 +15,7 @@
 #include "platform/IniFile.h"
 #include "platform/xwinapi.h"
 #include "platform/db/DbSession.h"
+#include "shell/GuardedApplication.h"
 #include "shell/HostedScreens.h"
 #include "shell/ShellLook.h"
 #include "shell/ShellSeams.h"
@@ -157,6 +158,8 @@ TfmAMain::~TfmAMain()
     // The window's own parts go before it; focus moves while they do.
     disconnect(m_focusConnection);
     ShellHooks::applyEditState = nullptr;
+    if (!m_workAfterFirstFrame.empty())
+        TGuardedApplication::setPendingStartupWork(nullptr);
     installRemoteLoginDialog(false);
     Dialogs::setDefaultParent(nullptr);
     // The only moment the settings file is written.
@@ -359,16 +362,55 @@ void TfmAMain::paintEvent(QPaintEvent *event)
 {
     ApplyBorderColor();
     QMainWindow::paintEvent(event);
+    if (!m_firstFrameShown) {
+        m_firstFrameShown = true;
+        // The frame is complete once this paint returns.
+        QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
+        // From now on the program's own timers and queued calls count too.
+        if (!m_workAfterFirstFrame.empty())
+            TGuardedApplication::setPendingStartupWork([this] { afterFirstFrame(); }, true);
+    }
+}
+
+void TfmAMain::afterFirstFrame()
+{
     if (!m_firstFrameReported && qEnvironmentVariableIsSet("BEROTRIM_EXIT_AFTER_FIRST_FRAME")) {
         m_firstFrameReported = true;
-        // The frame is complete once this paint returns; the measuring program
-        // reads the line and the run ends.
-        QTimer::singleShot(0, this, [] {
-            std::printf("first-frame\n");
-            std::fflush(stdout);
-            QApplication::exit(0);
-        });
+        // The measuring program reads the line and the run ends.
+        std::printf("first-frame\n");
+        std::fflush(stdout);
+        QApplication::exit(0);
     }
+    m_firstFrameReported = true;
+    runWorkLeftForFirstFrame();
+}
+
+void TfmAMain::deferUntilFirstFrame(std::function<void()> work)
+{
+    m_workAfterFirstFrame.push_back(std::move(work));
+    TGuardedApplication::setPendingStartupWork([this] {
+        if (m_firstFrameShown)
+            afterFirstFrame();
+        else
+            runWorkLeftForFirstFrame();
+    }, m_firstFrameShown);
+}
+
+void TfmAMain::runWorkLeftForFirstFrame()
+{
+    if (m_workAfterFirstFrame.empty())
+        return;
+    TGuardedApplication::setPendingStartupWork(nullptr);
+    // In the order it was left; work may leave more.
+    for (size_t i = 0; i < m_workAfterFirstFrame.size(); ++i) {
+        const std::function<void()> work = std::move(m_workAfterFirstFrame[i]);
+        try {
+            work();
+        } catch (const std::exception &e) {
+            ShowDatabaseError(e);
+        }
+    }
+    m_workAfterFirstFrame.clear();
 }
 
 void TfmAMain::applyToolBarLayout()
@@ -458,6 +500,10 @@ void TfmAMain::OpenBeginForm(int kind)
 
 void TfmAMain::openBeginScreen(int kind)
 {
+    // The other start screens work on the dated tables and dialogs as they
+    // are built.
+    if (kind != 0)
+        runWorkLeftForFirstFrame();
     switch (kind) {
     case 0:
         if (TfmStCalendarService *s = ensureCalendar(nullptr)) {
