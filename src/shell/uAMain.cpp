@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -376,8 +377,16 @@ void TfmAMain::afterFirstFrame()
 {
     if (!m_firstFrameReported && qEnvironmentVariableIsSet("BEROTRIM_EXIT_AFTER_FIRST_FRAME")) {
         m_firstFrameReported = true;
-        // The measuring program reads the line and the run ends.
+        // The measuring program reads the line and the run ends; then it
+        // reads a digest of the frame's pixels, to tell that every run and
+        // every build showed the same window.
         std::printf("first-frame\n");
+        std::fflush(stdout);
+        const QImage frame = grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QCryptographicHash digest(QCryptographicHash::Sha1);
+        for (int y = 0; y < frame.height(); ++y)
+            digest.addData(QByteArrayView(reinterpret_cast<const char *>(frame.constScanLine(y)), frame.width() * 4));
+        std::printf("frame-hash %dx%d %s\n", frame.width(), frame.height(), digest.result().toHex().left(16).constData());
         std::fflush(stdout);
         QApplication::exit(0);
     }
