@@ -13,6 +13,7 @@
 #include "platform/DialogService.h"
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
+#include "platform/Locale.h"
 #include "platform/xwinapi.h"
 #include "platform/db/DbSession.h"
 #include "shell/GuardedApplication.h"
@@ -91,7 +92,7 @@ TfmAMain::TfmAMain(QWidget *parent) : QMainWindow(parent)
     fmAMain = this;
     setWindowTitle(QStringLiteral("ベロトリム4"));
     setWindowIcon(programIcon());
-    QFont windowFont(QStringLiteral("Meiryo UI"));
+    QFont windowFont(substituteFontFamily(QStringLiteral("Meiryo UI")));
     windowFont.setPixelSize(12);
     setFont(windowFont);
 
@@ -185,7 +186,7 @@ void TfmAMain::createStatusBar()
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(true);
-    QFont f(QStringLiteral("Tahoma"));
+    QFont f(substituteFontFamily(QStringLiteral("Tahoma")));
     f.setPixelSize(11);
     StatusBar1->setFont(f);
     setStatusBar(StatusBar1);
