@@ -204,6 +204,32 @@ void SetupDatabaseEngine()
     e.active = true;
 }
 
+namespace {
+
+// What a server session is configured with: the record's remote fields, the
+// login typed into the login dialog in place of its user and password.
+DbRemoteSettings remoteSettingsOf(const TSessionInfo &info)
+{
+    DbRemoteSettings r;
+    r.host = info.RemoteHost;
+    r.address = info.RemoteAddress;
+    r.port = info.RemotePort;
+    r.service = info.RemoteService;
+    r.compression = info.RemoteCompression;
+    r.trace = info.RemoteTrace;
+    r.ping = info.RemotePing;
+    r.pingInterval = info.RemotePingInterval;
+    r.timeout = info.RemoteTimeout;
+    r.encryption = info.RemoteEncryption;
+    r.encryptionPassword = info.RemoteEncryptionPassword;
+    r.user = RemoteLoginGiven ? RemoteLoginUser : info.RemoteUser;
+    r.password = RemoteLoginGiven ? RemoteLoginPassword : info.RemoteUserPassword;
+    r.database = info.RemoteDatabase;
+    return r;
+}
+
+} // namespace
+
 void ConfigureSession(const TSessionInfo &info)
 {
     try {
@@ -224,24 +250,8 @@ void ConfigureSession(const TSessionInfo &info)
         s.setLockRetryCount(info.LockRetryCount);
         s.setLockWaitTime(info.LockWaitTime);
         s.setProgressSteps(info.ProgressSteps);
-        if (info.SessionType == 1) {
-            DbRemoteSettings r;
-            r.host = info.RemoteHost;
-            r.address = info.RemoteAddress;
-            r.port = info.RemotePort;
-            r.service = info.RemoteService;
-            r.compression = info.RemoteCompression;
-            r.trace = info.RemoteTrace;
-            r.ping = info.RemotePing;
-            r.pingInterval = info.RemotePingInterval;
-            r.timeout = info.RemoteTimeout;
-            r.encryption = info.RemoteEncryption;
-            r.encryptionPassword = info.RemoteEncryptionPassword;
-            r.user = RemoteLoginGiven ? RemoteLoginUser : info.RemoteUser;
-            r.password = RemoteLoginGiven ? RemoteLoginPassword : info.RemoteUserPassword;
-            r.database = info.RemoteDatabase;
-            s.setRemoteSettings(r);
-        }
+        if (info.SessionType == 1)
+            s.setRemoteSettings(remoteSettingsOf(info));
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
     }
@@ -274,10 +284,12 @@ bool EstablishConnection(const TSessionInfo &info)
         }
         else {
             DbSession &session = *db.session();
-            // A server session works on one database: one chosen since the
-            // session was configured takes a new configuration.
+            // A server session works on one database with the settings it
+            // was configured with: another database, or server fields
+            // changed since (the options' remote page), take a new
+            // configuration.
             if (session.sessionType() != DbSession::SessionType::Remote
-                || session.remoteSettings().database != info.RemoteDatabase) {
+                || !(session.remoteSettings() == remoteSettingsOf(info))) {
                 ConfigureSession(info);
                 if (session.sessionType() != DbSession::SessionType::Remote)
                     return false;

@@ -10,16 +10,17 @@
 #include <memory>
 
 // Another PC: a session of its own on a shop folder, with its lock table
-// open. An edit lock it still holds is given back when it goes.
+// open. An edit lock it still holds is given back when it goes. It tries a
+// lock held elsewhere once more after 10 ms, unless told otherwise.
 struct OtherPc
 {
     DbSession session {QStringLiteral("otherpc")};
     std::unique_ptr<DbDatabase> db;
     std::unique_ptr<DbTable> locks;
-    explicit OtherPc(const QString &folder)
+    explicit OtherPc(const QString &folder, int lockRetryCount = 1, int lockWaitTime = 10)
     {
-        session.setLockRetryCount(1);
-        session.setLockWaitTime(10);
+        session.setLockRetryCount(lockRetryCount);
+        session.setLockWaitTime(lockWaitTime);
         session.addPassword(QString::fromLatin1(TablePassword1));
         session.addPassword(QString::fromLatin1(TablePassword2));
         db = std::make_unique<DbDatabase>(&session, QStringLiteral("zavurad"));

@@ -245,12 +245,7 @@ void DbConnection::exec(const QString &sql)
 {
     refuseInsideCallback();
     if (m_server) {
-        // The server starts every transaction as a writer may.
-        static const QRegularExpression immediate(
-            QStringLiteral("^\\s*BEGIN\\s+IMMEDIATE"), QRegularExpression::CaseInsensitiveOption);
-        QString text = sql;
-        text.replace(immediate, QStringLiteral("BEGIN"));
-        m_server->exec(QString::fromUtf8(DbPgSql::translate(text).text));
+        m_server->exec(QString::fromUtf8(DbDialect::server().translate(sql).text));
         return;
     }
     char *error = nullptr;

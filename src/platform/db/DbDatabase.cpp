@@ -893,8 +893,7 @@ void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
         throw EEngineError(EngineErrors::SqlParse,
             QStringLiteral("テーブル %1 の列名 rowid, oid, _rowid_ はすべては使えません").arg(bare));
     for (const DbFieldDef &f : def.fields) {
-        columns << DbDialect::quoteIdentifier(f.name) + QLatin1Char(' ') + DbDialect::columnType(f)
-                + DbDialect::defaultClause(f);
+        columns << DbDialect::sqlite().columnDefinition(f);
         if (f.type == DbFieldType::AutoInc)
             autoInc = f.name;
     }

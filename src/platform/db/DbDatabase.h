@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/DbDialect.h"
 #include "platform/db/DbTypes.h"
 
 #include <QDateTime>
@@ -204,6 +205,8 @@ public:
     DbConnection *connection() const;
     // Connected to a database server (a remote session) rather than a folder.
     bool isRemote() const { return m_remote; }
+    // The SQL and storage forms of the engine it is connected to.
+    const DbDialect &dialect() const { return DbDialect::forRemote(m_remote); }
 
     // Engine-internal: what this connection changed, so that open tables
     // follow rows rewritten by SQL of the same session. Every write moves

@@ -4,8 +4,7 @@
 #include "platform/Exceptions.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDialect.h"
-
-#include <QRegularExpression>
+#include "platform/db/DbPgDialect.h"
 
 #include <libpq-fe.h>
 #include <poll.h>
@@ -251,62 +250,6 @@ namespace {
 // both make them.
 constexpr const char *installLockKey = "7451820913";
 
-const char *const engineObjectsSql = R"SQL(
-CREATE SCHEMA engine;
-CREATE TABLE engine.catalog(tbl text PRIMARY KEY, name text NOT NULL, major integer, minor integer,
-    description text, password text);
-CREATE TABLE engine.fields(tbl text NOT NULL, pos integer NOT NULL, name text NOT NULL, decl text NOT NULL,
-    dflt text, PRIMARY KEY(tbl, pos));
-CREATE TABLE engine.indexes(tbl text NOT NULL, name text NOT NULL, fields text NOT NULL, PRIMARY KEY(tbl, name));
-CREATE COLLATION IF NOT EXISTS public.ja (provider = icu, locale = 'ja');
--- CP932 bytes of a text: one for ASCII and half-width katakana, two for the rest.
-CREATE OR REPLACE FUNCTION public.cp932len(t text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$
-    SELECT coalesce(sum(CASE WHEN ascii(c) < 128 OR ascii(c) BETWEEN 65377 AND 65439 THEN 1 ELSE 2 END), 0)::integer
-    FROM regexp_split_to_table(t, '') AS c $$;
-CREATE OR REPLACE FUNCTION engine.cp932cut(t text, size integer) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
-DECLARE n integer := 0; w integer; i integer := 0; c text;
-BEGIN
-    FOREACH c IN ARRAY regexp_split_to_array(t, '') LOOP
-        w := CASE WHEN ascii(c) < 128 OR ascii(c) BETWEEN 65377 AND 65439 THEN 1 ELSE 2 END;
-        EXIT WHEN n + w > size;
-        n := n + w;
-        i := i + 1;
-    END LOOP;
-    RETURN left(t, i);
-END $$;
-CREATE OR REPLACE FUNCTION public."if"(boolean, anyelement, anyelement) RETURNS anyelement
-    LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN $1 THEN $2 ELSE $3 END $$;
-CREATE OR REPLACE FUNCTION public."if"(boolean, text, text) RETURNS text
-    LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN $1 THEN $2 ELSE $3 END $$;
-CREATE OR REPLACE FUNCTION public."if"(bigint, anyelement, anyelement) RETURNS anyelement
-    LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN $1 <> 0 THEN $2 ELSE $3 END $$;
-CREATE OR REPLACE FUNCTION public.ifnull(anyelement, anyelement) RETURNS anyelement
-    LANGUAGE sql IMMUTABLE AS $$ SELECT coalesce($1, $2) $$;
-CREATE OR REPLACE FUNCTION public.engine_fold(text) RETURNS text
-    LANGUAGE sql IMMUTABLE AS $$ SELECT lower($1) $$;
--- SQLite's strftime for the parts the engine's SQL takes from dates.
-CREATE OR REPLACE FUNCTION public.strftime(fmt text, t timestamp) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
-    SELECT replace(replace(replace(replace(replace(replace(replace(fmt,
-        '%Y', to_char(t, 'YYYY')), '%m', to_char(t, 'MM')), '%d', to_char(t, 'DD')),
-        '%w', extract(dow FROM t)::integer::text), '%H', to_char(t, 'HH24')), '%M', to_char(t, 'MI')),
-        '%S', to_char(t, 'SS')) $$;
-CREATE OR REPLACE FUNCTION public.strftime(fmt text, d date) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
-    SELECT public.strftime(fmt, d::timestamp) $$;
-CREATE OR REPLACE FUNCTION public.strftime(fmt text, t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
-    SELECT public.strftime(fmt, t::timestamp) $$;
--- SQLite's group_concat: the values that are not NULL joined by the separator.
-CREATE OR REPLACE FUNCTION engine.concat_step(acc text, v text, sep text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
-    SELECT CASE WHEN v IS NULL THEN acc WHEN acc IS NULL THEN v ELSE acc || sep || v END $$;
-CREATE OR REPLACE FUNCTION engine.concat_step(acc text, v text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
-    SELECT engine.concat_step(acc, v, ',') $$;
-CREATE AGGREGATE public.group_concat(text, text) (SFUNC = engine.concat_step, STYPE = text);
-CREATE AGGREGATE public.group_concat(text) (SFUNC = engine.concat_step, STYPE = text);
--- The client's settable clock: set on the connection when it moved, else the server's.
-CREATE OR REPLACE FUNCTION public.engine_today() RETURNS date LANGUAGE sql STABLE AS $$
-    SELECT coalesce(nullif(current_setting('engine.today', true), '')::date, current_date) $$;
-CREATE OR REPLACE FUNCTION public.engine_now() RETURNS timestamp(3) LANGUAGE sql STABLE AS $$
-    SELECT coalesce(nullif(current_setting('engine.now', true), '')::timestamp(3), localtimestamp(3)) $$;
-)SQL";
 
 } // namespace
 
@@ -318,7 +261,7 @@ void DbPgConnection::installEngineObjects()
     try {
         exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(QLatin1String(installLockKey)));
         if (rows(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = 'engine'")).isEmpty())
-            exec(QString::fromUtf8(engineObjectsSql));
+            exec(QString::fromUtf8(DbPgDialect::engineObjectsSql()));
         exec(QStringLiteral("COMMIT"));
     } catch (...) {
         PQclear(PQexec(m_conn, "ROLLBACK"));
@@ -482,209 +425,12 @@ PGresult *DbPgConnection::runGuarded(const QByteArray &name, const DbPgSql &sql,
 }
 
 // ---------------------------------------------------------------------------
-// SQL in the server's form.
-
-DbPgSql DbPgSql::translate(const QString &sql)
-{
-    DbPgSql out;
-    QString text;
-    text.reserve(sql.size() + 16);
-    int highest = 0;
-    auto numberOf = [&](const QString &name) {
-        for (int i = 0; i < out.names.size(); ++i)
-            if (!name.isEmpty() && out.names.at(i).compare(name, Qt::CaseInsensitive) == 0)
-                return i + 1;
-        while (out.names.size() < highest)
-            out.names.append(QString());
-        out.names.append(name);
-        highest = int(out.names.size());
-        return highest;
-    };
-    // SQLite sorts NULL before every value, the server after: each item of
-    // an ORDER BY says where NULLs go unless it says so itself.
-    struct OrderBy
-    {
-        int depth;
-        bool saysNulls = false;
-        bool descending = false;
-    };
-    QList<OrderBy> orders;
-    int depth = 0;
-    QString previousWord;
-    auto endItem = [&] {
-        OrderBy &o = orders.last();
-        if (!o.saysNulls) {
-            qsizetype at = text.size();
-            while (at > 0 && text.at(at - 1).isSpace())
-                --at;
-            text.insert(at, o.descending ? QLatin1String(" NULLS LAST") : QLatin1String(" NULLS FIRST"));
-        }
-        o.saysNulls = false;
-        o.descending = false;
-    };
-    auto inOrderHere = [&] { return !orders.isEmpty() && orders.last().depth == depth; };
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = sql.at(i);
-        if (c == QLatin1Char('(')) {
-            ++depth;
-            text += c;
-            ++i;
-            continue;
-        }
-        if (c == QLatin1Char(')') || c == QLatin1Char(',') || c == QLatin1Char(';')) {
-            if (inOrderHere()) {
-                endItem();
-                if (c != QLatin1Char(','))
-                    orders.removeLast();
-            }
-            if (c == QLatin1Char(')')) {
-                --depth;
-                if (!orders.isEmpty() && orders.last().depth > depth)
-                    orders.removeLast();
-            }
-            text += c;
-            ++i;
-            continue;
-        }
-        if (c == QLatin1Char('\'')) {
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql.at(j) == QLatin1Char('\'')) {
-                    if (j + 1 < n && sql.at(j + 1) == QLatin1Char('\'')) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            text += sql.mid(i, j + 1 - i);
-            i = j + 1;
-        } else if (c == QLatin1Char('"')) {
-            qsizetype j = sql.indexOf(QLatin1Char('"'), i + 1);
-            if (j < 0)
-                j = n;
-            const QString name = sql.mid(i + 1, j - i - 1).toLower();
-            if (name == QLatin1String("main") && j + 1 < n && sql.at(j + 1) == QLatin1Char('.'))
-                text += QLatin1String("engine");
-            else
-                text += QLatin1Char('"') + name + QLatin1Char('"');
-            i = j + 1;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
-            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
-            if (j < 0)
-                j = n;
-            text += sql.mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
-            qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
-            text += sql.mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char('?')) {
-            qsizetype j = i + 1;
-            while (j < n && sql.at(j).isDigit())
-                ++j;
-            int number;
-            if (j > i + 1) {
-                number = sql.mid(i + 1, j - i - 1).toInt();
-                while (out.names.size() < number)
-                    out.names.append(QString());
-                highest = qMax(highest, number);
-            } else {
-                number = numberOf(QString());
-            }
-            text += QLatin1Char('$') + QString::number(number);
-            i = j;
-        } else if (c == QLatin1Char(':') && i + 1 < n && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))
-            && (i == 0 || sql.at(i - 1) != QLatin1Char(':'))) {
-            qsizetype j = i + 1;
-            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
-                ++j;
-            text += QLatin1Char('$') + QString::number(numberOf(sql.mid(i + 1, j - i - 1)));
-            i = j;
-        } else if (c.isLetter() || c == QLatin1Char('_')) {
-            qsizetype j = i + 1;
-            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') || sql.at(j) == QLatin1Char('$')))
-                ++j;
-            const QStringView word = QStringView(sql).mid(i, j - i);
-            const QString upper = word.toString().toUpper();
-            if (inOrderHere()) {
-                static const QStringList ends {QStringLiteral("LIMIT"), QStringLiteral("OFFSET"), QStringLiteral("FETCH"),
-                    QStringLiteral("FOR"), QStringLiteral("UNION"), QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"),
-                    QStringLiteral("RETURNING"), QStringLiteral("ROWS"), QStringLiteral("RANGE"), QStringLiteral("GROUPS")};
-                if (ends.contains(upper)) {
-                    endItem();
-                    orders.removeLast();
-                } else if (upper == QLatin1String("NULLS")) {
-                    orders.last().saysNulls = true;
-                } else if (upper == QLatin1String("DESC")) {
-                    orders.last().descending = true;
-                } else if (upper == QLatin1String("ASC")) {
-                    orders.last().descending = false;
-                }
-            }
-            if (upper == QLatin1String("BY") && previousWord == QLatin1String("ORDER"))
-                orders.append(OrderBy {depth});
-            previousWord = upper;
-            if (word.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0 && j < n && sql.at(j) == QLatin1Char('.'))
-                text += QLatin1String("engine");
-            else if (word.compare(QLatin1String("memory"), Qt::CaseInsensitive) == 0 && j < n && sql.at(j) == QLatin1Char('.'))
-                text += QLatin1String("pg_temp");
-            else
-                text += word;
-            i = j;
-        } else {
-            text += c;
-            ++i;
-        }
-    }
-    while (!orders.isEmpty()) {
-        endItem();
-        orders.removeLast();
-    }
-    out.parameterCount = highest;
-    while (out.names.size() < highest)
-        out.names.append(QString());
-    static const QRegularExpression write(QStringLiteral(
-        "^\\s*(INSERT\\s+INTO|UPDATE|DELETE\\s+FROM)\\s+(engine\\.|public\\.|pg_temp\\.)?\"?([\\w]+)\"?"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (const auto m = write.match(text); m.hasMatch()) {
-        const QString verb = m.captured(1).left(1).toUpper();
-        out.write = verb == QLatin1String("I") ? Write::Insert : verb == QLatin1String("U") ? Write::Update : Write::Delete;
-        out.target = m.captured(3).toLower().toUtf8();
-        // The engine's own catalogue tables have no record ids.
-        static const QStringList catalogue {QStringLiteral("catalog"), QStringLiteral("fields"), QStringLiteral("indexes")};
-        out.memoryTarget = m.captured(2).startsWith(QLatin1String("pg_temp"), Qt::CaseInsensitive);
-        out.baseTarget = m.captured(2).startsWith(QLatin1String("engine"), Qt::CaseInsensitive)
-            && !catalogue.contains(m.captured(3).toLower());
-        static const QRegularExpression returning(QStringLiteral("\\sRETURNING\\s"), QRegularExpression::CaseInsensitiveOption);
-        if (out.write == Write::Insert && out.baseTarget && !returning.match(text).hasMatch()) {
-            while (!text.isEmpty() && (text.back().isSpace() || text.back() == QLatin1Char(';')))
-                text.chop(1);
-            text += QLatin1String(" RETURNING engine_id");
-        }
-    }
-    out.usesNow = text.contains(QLatin1String("engine_now"), Qt::CaseInsensitive);
-    out.text = text.toUtf8();
-    return out;
-}
-
-// ---------------------------------------------------------------------------
 // Statements.
 
-namespace {
-
-// The server's type numbers the engine reads back in another form.
-constexpr unsigned oidBool = 16, oidBytea = 17, oidInt8 = 20, oidInt2 = 21, oidInt4 = 23, oidOid = 26,
-                   oidFloat4 = 700, oidFloat8 = 701, oidNumeric = 1700, oidDate = 1082, oidTimestamp = 1114,
-                   oidTimestampTz = 1184;
-
-} // namespace
+using Types = DbPgDialect;
 
 DbPgStatement::DbPgStatement(DbPgConnection &connection, const QString &sql)
-    : m_connection(connection), m_sql(DbPgSql::translate(sql))
+    : m_connection(connection), m_sql(DbPgDialect::instance().translate(sql))
 {
     m_values.resize(size_t(m_sql.parameterCount));
     m_isNull.assign(size_t(m_sql.parameterCount), 1);
@@ -832,26 +578,26 @@ QVariant DbPgStatement::column(int index) const
     const char *text = PQgetvalue(m_result, m_row, index);
     const int length = PQgetlength(m_result, m_row, index);
     switch (PQftype(m_result, index)) {
-    case oidBool:
+    case Types::oidBool:
         return QVariant(qint64(text[0] == 't' ? 1 : 0));
-    case oidInt2:
-    case oidInt4:
-    case oidInt8:
-    case oidOid:
+    case Types::oidInt2:
+    case Types::oidInt4:
+    case Types::oidInt8:
+    case Types::oidOid:
         return QVariant(QByteArray::fromRawData(text, length).toLongLong());
-    case oidFloat4:
-    case oidFloat8:
+    case Types::oidFloat4:
+    case Types::oidFloat8:
         return QVariant(QByteArray::fromRawData(text, length).toDouble());
-    case oidNumeric: {
+    case Types::oidNumeric: {
         const QByteArray number = QByteArray::fromRawData(text, length);
         bool whole = false;
         const qint64 v = number.toLongLong(&whole);
         return whole ? QVariant(v) : QVariant(number.toDouble());
     }
-    case oidDate:
+    case Types::oidDate:
         return QVariant(QString::fromLatin1(text, length));
-    case oidTimestamp:
-    case oidTimestampTz: {
+    case Types::oidTimestamp:
+    case Types::oidTimestampTz: {
         // 'yyyy-MM-dd HH:mm:ss[.ffffff]' as the engine's 'yyyy-MM-dd HH:mm:ss.zzz'.
         QString t = QString::fromLatin1(text, qMin(length, 26));
         if (t.size() == 19)
@@ -860,7 +606,7 @@ QVariant DbPgStatement::column(int index) const
             t = (t + QLatin1String("000")).left(23);
         return QVariant(t);
     }
-    case oidBytea: {
+    case Types::oidBytea: {
         size_t size = 0;
         unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
         QByteArray out(reinterpret_cast<const char *>(bytes), qsizetype(size));
@@ -887,17 +633,7 @@ QString DbPgStatement::columnDeclType(int index)
         if (!declared.isEmpty())
             return declared;
     }
-    switch (PQftype(res, index)) {
-    case oidBool:
-        return QStringLiteral("BOOLEAN INTEGER");
-    case oidDate:
-        return QStringLiteral("DATE TEXT");
-    case oidTimestamp:
-    case oidTimestampTz:
-        return QStringLiteral("TIMESTAMP TEXT");
-    default:
-        return QString();
-    }
+    return DbPgDialect::declaredTypeOf(PQftype(res, index));
 }
 
 QString DbPgStatement::columnStoreType(int index)
@@ -906,22 +642,7 @@ QString DbPgStatement::columnStoreType(int index)
     if (!declared.isEmpty())
         return declared;
     const PGresult *res = m_result ? m_result : (describe(), m_description);
-    switch (PQftype(res, index)) {
-    case oidInt2:
-    case oidInt4:
-        return QStringLiteral("INTEGER");
-    case oidInt8:
-    case oidOid:
-        return QStringLiteral("LARGEINT INTEGER");
-    case oidFloat4:
-    case oidFloat8:
-    case oidNumeric:
-        return QStringLiteral("FLOAT");
-    case oidBytea:
-        return QStringLiteral("BLOB");
-    default:
-        return QStringLiteral("MEMO TEXT");
-    }
+    return DbPgDialect::storeTypeOf(PQftype(res, index));
 }
 
 unsigned DbPgStatement::columnTable(int index)

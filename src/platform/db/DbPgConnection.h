@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/DbDialect.h"
 #include "platform/db/DbSession.h"
 
 #include <QList>
@@ -17,24 +18,8 @@
 struct pg_conn;
 struct pg_result;
 
-// Engine-internal: the server form of one SQL text of the engine, as
-// DbPgStatement runs it. SQLite's parameters ("?", "?NNN", ":name") become
-// "$n" (one number per name), quoted identifiers are folded to lower case
-// (the server keeps every name of the program's tables unquoted), and the
-// engine's "main." schema is the server's "engine." one.
-struct DbPgSql
-{
-    QByteArray text;
-    int parameterCount = 0;
-    QStringList names; // the name of each $n ("" for a positional one)
-    bool usesNow = false; // reads engine_now()
-    // INSERT, UPDATE or DELETE: which, and the table (lower case, without schema).
-    enum class Write { None, Insert, Update, Delete } write = Write::None;
-    QByteArray target;
-    bool baseTarget = false; // writes an engine. base table (a record id comes back)
-    bool memoryTarget = false; // writes the copy of a memory table
-    static DbPgSql translate(const QString &sql);
-};
+// The server form of one SQL text of the engine (DbPgDialect::translate).
+using DbPgSql = DbSqlText;
 
 // Engine-internal: one connection to a PostgreSQL server on libpq, and the
 // mapping of the server's failures (SQLSTATE) onto the engine's error codes.

@@ -34,6 +34,8 @@ struct DbRemoteSettings
     QString user;
     QString password;
     QString database;
+
+    bool operator==(const DbRemoteSettings &) const = default;
 };
 
 // A user of the database: the owner of row locks. Two sessions in one process
