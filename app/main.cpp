@@ -27,7 +27,7 @@ int main(int argc, char **argv)
     registerReportScreens();
     registerMaintenanceScreens();
 
-    createStartupForms();
+    createStartupForms(StartupPace::FirstFrameFirst);
     fmAMain->show();
     const int result = app.exec();
     destroyStartupForms();

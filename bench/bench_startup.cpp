@@ -4,7 +4,10 @@
 // end right after that frame. The first run builds the sample database; the
 // benchmark then adds the 300 staff (sections, places, pay rates) and their
 // planned shifts from six months back to six months ahead, and times the
-// runs that follow on that shop.
+// runs that follow on that shop. After the frame the program prints a digest
+// of the frame's pixels; every run of a shop must show the same frame, and a
+// faster build the same frame as the one before it (the calendar shows today,
+// so digests compare within one day).
 #include "BenchShop.h"
 
 #include "platform/xwinapi.h"
@@ -25,7 +28,7 @@ namespace {
 
 constexpr int Employees = 300;
 
-double runOnce(const QString &program, const QProcessEnvironment &env, bool &ok)
+double runOnce(const QString &program, const QProcessEnvironment &env, bool &ok, QByteArray &frameHash)
 {
     QProcess process;
     process.setProcessEnvironment(env);
@@ -34,14 +37,19 @@ double runOnce(const QString &program, const QProcessEnvironment &env, bool &ok)
     timer.start();
     process.start(program, {});
     ok = process.waitForStarted(10000);
-    while (ok && !process.readAllStandardOutput().contains("first-frame")) {
+    QByteArray output;
+    while (ok && !output.contains("first-frame")) {
         if (!process.waitForReadyRead(30000)) {
             ok = false;
             break;
         }
+        output += process.readAllStandardOutput();
     }
     const double ms = timer.nsecsElapsed() / 1e6;
     process.waitForFinished(10000);
+    output += process.readAllStandardOutput();
+    const qsizetype at = output.indexOf("frame-hash ");
+    frameHash = at < 0 ? QByteArray("none") : output.mid(at + 11, output.indexOf('\n', at) - at - 11).trimmed();
     return ms;
 }
 
@@ -169,22 +177,27 @@ int main(int argc, char **argv)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
     // The times of count runs, quickest first; empty when a run showed no
-    // frame.
-    auto timedRuns = [&](int count) {
+    // frame. frameHash: the frame's digest, "differs" when runs differed.
+    auto timedRuns = [&](int count, QByteArray &frameHash) {
         std::vector<double> runs;
         for (int i = 0; i < count; ++i) {
             bool ok = false;
-            runs.push_back(runOnce(program, env, ok));
+            QByteArray hash;
+            runs.push_back(runOnce(program, env, ok, hash));
             if (!ok) {
                 std::fprintf(stderr, "the program showed no frame\n");
                 return std::vector<double>();
             }
+            if (i > 0 && hash != frameHash)
+                hash = "differs";
+            frameHash = hash;
         }
         std::sort(runs.begin(), runs.end());
         return runs;
     };
-    const std::vector<double> firstRun = timedRuns(1);
-    const std::vector<double> sample = timedRuns(5);
+    QByteArray firstHash, sampleHash, shopHash;
+    const std::vector<double> firstRun = timedRuns(1, firstHash);
+    const std::vector<double> sample = timedRuns(5, sampleHash);
     if (firstRun.empty() || sample.empty())
         return 1;
     const double first = firstRun.front();
@@ -193,15 +206,15 @@ int main(int argc, char **argv)
     const int planned = growSampleShop(home);
     if (planned <= 0)
         return 1;
-    const std::vector<double> runs = timedRuns(10);
+    const std::vector<double> runs = timedRuns(10, shopHash);
     if (runs.empty())
         return 1;
     std::printf("start-up to first frame, first run (builds the sample database): %.1f ms\n", first);
-    std::printf("start-up to first frame, sample shop: median %.1f ms (%zu runs)\n", sample[sample.size() / 2],
-        sample.size());
+    std::printf("start-up to first frame, sample shop: median %.1f ms (%zu runs), frame %s\n",
+        sample[sample.size() / 2], sample.size(), sampleHash.constData());
     std::printf("start-up to first frame, shop of %d staff with %d planned rows: median %.1f ms, best %.1f ms, "
-                "worst %.1f ms (%zu runs)\n",
-        Employees, planned, runs[runs.size() / 2], runs.front(), runs.back(), runs.size());
+                "worst %.1f ms (%zu runs), frame %s\n",
+        Employees, planned, runs[runs.size() / 2], runs.front(), runs.back(), runs.size(), shopHash.constData());
     std::printf("target: under 100 ms -> %s\n", runs[runs.size() / 2] < 100.0 ? "met" : "NOT met");
     return 0;
 }

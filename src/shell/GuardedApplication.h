@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 class QEvent;
 class QObject;
 
@@ -19,4 +21,14 @@ public:
     using QApplication::QApplication;
 
     bool notify(QObject *receiver, QEvent *event) override;
+
+    // Work the start-up left for after the main window's first frame. It runs
+    // once, right before the first event that can reach the program's own
+    // code (input, sockets, and timers and queued calls once timersToo is
+    // set: Qt's widgets run timers and queued calls of their own while the
+    // first frame is prepared), so that nothing the user or a screen does
+    // can find it undone; empty work clears it.
+    static void setPendingStartupWork(std::function<void()> work, bool timersToo = false);
+    // Runs it now when it is still pending.
+    static void runPendingStartupWork();
 };

@@ -58,13 +58,11 @@ void setApplicationIdentity()
     QCoreApplication::setApplicationName(QStringLiteral(BEROTRIM_PROGRAM_FILE));
 }
 
-void createStartupForms()
+namespace {
+
+// The long-lived dialogs in their fixed order, from the preview on.
+void createStartupDialogs(TfmAMain *main)
 {
-    installQtTranslations();
-    if (!dm1)
-        dm1 = new Tdm1;
-    auto *main = new TfmAMain;
-    fmProgBar = new TfmProgBar(main);
     fmPrevBox = new TfmPrevBox(main);
     fmPrintDlg = new TfmPrintDlg(main);
     ensureSelectptn(main);
@@ -83,6 +81,25 @@ void createStartupForms()
         startupDialogs().createExpFldsDlg(main);
     if (startupDialogs().createSpecSitei)
         startupDialogs().createSpecSitei(main);
+}
+
+} // namespace
+
+void createStartupForms(StartupPace pace)
+{
+    installQtTranslations();
+    if (!dm1)
+        dm1 = new Tdm1;
+    auto *main = new TfmAMain;
+    fmProgBar = new TfmProgBar(main);
+    if (pace == StartupPace::FirstFrameFirst) {
+        main->deferStartupWorkUntilFirstFrame();
+        main->deferUntilFirstFrame([main] { createStartupDialogs(main); });
+    } else {
+        createStartupDialogs(main);
+    }
+    // The connection dialog shows the session and history the start-up
+    // reads, whatever the pace.
     if (maintenanceScreens().createOpenDialog)
         maintenanceScreens().createOpenDialog(main, &main->SessionInfo, &main->DBHistory);
 }

@@ -13,12 +13,18 @@
 // the screens set ("ベロトリム 【...】").
 void setApplicationIdentity();
 
+// How the start-up paces its work. The tests take everything at once; the
+// program shows its first frame first and leaves what that frame does not
+// need (the long-lived dialogs, the tables of dated rows) until right after
+// it, and before anything can reach it (TfmAMain::deferUntilFirstFrame).
+enum class StartupPace { AllAtOnce, FirstFrameFirst };
+
 // Creates dm1, fmAMain (the main form), fmProgBar, fmPrevBox, fmPrintDlg,
 // fmSelectptn and the registered start-up dialogs (startupDialogs()),
 // fmBasicInf, fmOption,
 // AboutBox, fmPwdDlg and fmdbOpen. The main window is
 // not shown yet.
-void createStartupForms();
+void createStartupForms(StartupPace pace = StartupPace::AllAtOnce);
 
 // Frees them in the reverse order; the main window's end writes the
 // settings file.

@@ -13,8 +13,10 @@
 #include "platform/DialogService.h"
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
+#include "platform/Locale.h"
 #include "platform/xwinapi.h"
 #include "platform/db/DbSession.h"
+#include "shell/GuardedApplication.h"
 #include "shell/HostedScreens.h"
 #include "shell/ShellLook.h"
 #include "shell/ShellSeams.h"
@@ -25,6 +27,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,7 +92,7 @@ TfmAMain::TfmAMain(QWidget *parent) : QMainWindow(parent)
     fmAMain = this;
     setWindowTitle(QStringLiteral("ベロトリム4"));
     setWindowIcon(programIcon());
-    QFont windowFont(QStringLiteral("Meiryo UI"));
+    QFont windowFont(substituteFontFamily(QStringLiteral("Meiryo UI")));
     windowFont.setPixelSize(12);
     setFont(windowFont);
 
@@ -157,6 +160,8 @@ TfmAMain::~TfmAMain()
     // The window's own parts go before it; focus moves while they do.
     disconnect(m_focusConnection);
     ShellHooks::applyEditState = nullptr;
+    if (!m_workAfterFirstFrame.empty())
+        TGuardedApplication::setPendingStartupWork(nullptr);
     installRemoteLoginDialog(false);
     Dialogs::setDefaultParent(nullptr);
     // The only moment the settings file is written.
@@ -181,7 +186,7 @@ void TfmAMain::createStatusBar()
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(true);
-    QFont f(QStringLiteral("Tahoma"));
+    QFont f(substituteFontFamily(QStringLiteral("Tahoma")));
     f.setPixelSize(11);
     StatusBar1->setFont(f);
     setStatusBar(StatusBar1);
@@ -359,16 +364,63 @@ void TfmAMain::paintEvent(QPaintEvent *event)
 {
     ApplyBorderColor();
     QMainWindow::paintEvent(event);
+    if (!m_firstFrameShown) {
+        m_firstFrameShown = true;
+        // The frame is complete once this paint returns.
+        QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
+        // From now on the program's own timers and queued calls count too.
+        if (!m_workAfterFirstFrame.empty())
+            TGuardedApplication::setPendingStartupWork([this] { afterFirstFrame(); }, true);
+    }
+}
+
+void TfmAMain::afterFirstFrame()
+{
     if (!m_firstFrameReported && qEnvironmentVariableIsSet("BEROTRIM_EXIT_AFTER_FIRST_FRAME")) {
         m_firstFrameReported = true;
-        // The frame is complete once this paint returns; the measuring program
-        // reads the line and the run ends.
-        QTimer::singleShot(0, this, [] {
-            std::printf("first-frame\n");
-            std::fflush(stdout);
-            QApplication::exit(0);
-        });
+        // The measuring program reads the line and the run ends; then it
+        // reads a digest of the frame's pixels, to tell that every run and
+        // every build showed the same window.
+        std::printf("first-frame\n");
+        std::fflush(stdout);
+        const QImage frame = grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QCryptographicHash digest(QCryptographicHash::Sha1);
+        for (int y = 0; y < frame.height(); ++y)
+            digest.addData(QByteArrayView(reinterpret_cast<const char *>(frame.constScanLine(y)), frame.width() * 4));
+        std::printf("frame-hash %dx%d %s\n", frame.width(), frame.height(), digest.result().toHex().left(16).constData());
+        std::fflush(stdout);
+        QApplication::exit(0);
     }
+    m_firstFrameReported = true;
+    runWorkLeftForFirstFrame();
+}
+
+void TfmAMain::deferUntilFirstFrame(std::function<void()> work)
+{
+    m_workAfterFirstFrame.push_back(std::move(work));
+    TGuardedApplication::setPendingStartupWork([this] {
+        if (m_firstFrameShown)
+            afterFirstFrame();
+        else
+            runWorkLeftForFirstFrame();
+    }, m_firstFrameShown);
+}
+
+void TfmAMain::runWorkLeftForFirstFrame()
+{
+    if (m_workAfterFirstFrame.empty())
+        return;
+    TGuardedApplication::setPendingStartupWork(nullptr);
+    // In the order it was left; work may leave more.
+    for (size_t i = 0; i < m_workAfterFirstFrame.size(); ++i) {
+        const std::function<void()> work = std::move(m_workAfterFirstFrame[i]);
+        try {
+            work();
+        } catch (const std::exception &e) {
+            ShowDatabaseError(e);
+        }
+    }
+    m_workAfterFirstFrame.clear();
 }
 
 void TfmAMain::applyToolBarLayout()
@@ -459,6 +511,10 @@ void TfmAMain::OpenBeginForm(int kind)
 
 void TfmAMain::openBeginScreen(int kind)
 {
+    // The other start screens work on the dated tables and dialogs as they
+    // are built.
+    if (kind != 0)
+        runWorkLeftForFirstFrame();
     switch (kind) {
     case 0:
         if (TfmStCalendarService *s = ensureCalendar(nullptr)) {

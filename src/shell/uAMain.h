@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -114,6 +115,15 @@ public:
     bool ConnectDatabase();
     void SetActionStates(int state);
     bool SetTablesActive(bool open);
+    // The program's own start (StartupPace::FirstFrameFirst), asked for
+    // before show(): work the first frame does not need runs right after it,
+    // and before anything can reach it: before any input, timer or queued
+    // call of the program, and before a start screen other than the
+    // calendar is built. The start-up's connection then leaves the tables of
+    // dated rows (plans, wishes, time cards), which a year of plans makes
+    // large and the calendar does not use, to that moment too.
+    void deferStartupWorkUntilFirstFrame() { m_deferDatedTables = true; }
+    void deferUntilFirstFrame(std::function<void()> work);
 
     // --- Register, cancel, print and cell width for the hosted screen.
     bool ConfirmPendingEdits();
@@ -234,7 +244,14 @@ private:
     bool m_started = false;
     TColor m_appliedBorder = -1;
     std::function<int(QDialog *)> m_runModal;
+    bool m_firstFrameShown = false; // painted once
     bool m_firstFrameReported = false;
+    bool m_deferDatedTables = false;
+    QList<class DbTable *> m_tablesAfterFirstFrame;
+    std::vector<std::function<void()>> m_workAfterFirstFrame;
+    void afterFirstFrame();
+    void runWorkLeftForFirstFrame();
+    void openTablesLeftForLater();
 };
 
 extern TfmAMain *fmAMain;

@@ -1038,17 +1038,34 @@ bool TfmAMain::SetTablesActive(bool open)
 {
     if (!dm1)
         return false;
+    // Whatever the start-up left for later is decided anew here.
+    QList<DbTable *> later;
+    if (open && m_deferDatedTables && !m_firstFrameShown)
+        later = {dm1->tbSftHope, dm1->tbSftSpec, dm1->tbSftTmp, dm1->tbTimeCard, dm1->tbSpecNinji};
+    m_deferDatedTables = false;
+    m_tablesAfterFirstFrame.clear();
     try {
         for (DbTable *t : dm1->sharedTables()) {
             t->close();
-            if (open)
+            if (open && !later.contains(t))
                 t->open();
         }
-        return true;
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
         return false;
     }
+    if (!later.isEmpty()) {
+        m_tablesAfterFirstFrame = later;
+        deferUntilFirstFrame([this] { openTablesLeftForLater(); });
+    }
+    return true;
+}
+
+void TfmAMain::openTablesLeftForLater()
+{
+    const QList<DbTable *> tables = std::exchange(m_tablesAfterFirstFrame, {});
+    for (DbTable *t : tables)
+        t->open();
 }
 
 // ---------------------------------------------------------------------------

@@ -2,12 +2,14 @@
 
 #include "controls/ReportDispatch.h"
 #include "controls/StrGridEx.h"
+#include "controls/uPrevBox.h"
 #include "controls/uPrintDlg.h"
 #include "masters/uMtNumArnge.h"
 #include "platform/Exceptions.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbTable.h"
 #include "shell/uBasicInf.h"
+#include "shell/uOption.h"
 #include "shiftplan/uStSpec.h"
 
 #include <QCloseEvent>
@@ -298,6 +300,61 @@ TEST_F(MainWindowTest, BeginScreenFollowsTheOptions)
         EXPECT_EQ(fmAMain->CurrentForm() == nullptr, c.beginForm == 4);
         destroyStartupForms();
     }
+}
+
+// The program's own start shows the same window as the tests' start and
+// leaves only what its first frame does not need (the long-lived dialogs,
+// the tables of dated rows) until that frame is up; a start screen that works
+// on the plans gets all of it before it is built.
+TEST_F(MainWindowTest, ProgramStartLeavesDialogsAndDatedTablesUntilTheFirstFrame)
+{
+    const auto seen = [] {
+        QStringList texts = {fmAMain->windowTitle(), QString::number(fmAMain->statusIconShown())};
+        for (int i = 0; i < TfmAMain::PanelCount; ++i)
+            texts << fmAMain->panelText(i);
+        for (QAction *a : fmAMain->findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly))
+            texts << a->objectName() + QString::number(a->isEnabled()) + QString::number(a->isVisible());
+        return texts.join(QLatin1Char('\n')).toStdString();
+    };
+    const auto datedTables = [] {
+        return QList<DbTable *>{dm1->tbSftHope, dm1->tbSftSpec, dm1->tbSftTmp, dm1->tbTimeCard, dm1->tbSpecNinji};
+    };
+    const auto startFirstFrameFirst = [this] {
+        createStartupForms(StartupPace::FirstFrameFirst);
+        fmAMain->setModalRunner([this](QDialog *d) { return m_modal ? m_modal(d) : 0; });
+        fmAMain->show();
+    };
+
+    start();
+    const std::string allAtOnce = seen();
+    destroyStartupForms();
+
+    startFirstFrameFirst();
+    EXPECT_EQ(seen(), allAtOnce);
+    EXPECT_TRUE(dm1->tbCalendar->isActive());
+    EXPECT_TRUE(dm1->tbBasicInf->isActive());
+    EXPECT_EQ(fmOption, nullptr);
+    EXPECT_EQ(fmBasicInf, nullptr);
+    for (DbTable *t : datedTables())
+        EXPECT_FALSE(t->isActive()) << t->tableName().toStdString();
+    for (int i = 0; i < 500 && !fmOption; ++i)
+        QTest::qWait(10);
+    EXPECT_NE(fmOption, nullptr);
+    EXPECT_NE(fmBasicInf, nullptr);
+    EXPECT_NE(fmPrintDlg, nullptr);
+    EXPECT_NE(fmPrevBox, nullptr);
+    for (DbTable *t : datedTables())
+        EXPECT_TRUE(t->isActive()) << t->tableName().toStdString();
+    destroyStartupForms();
+
+    writeSettings([](TMemIniFile &ini) {
+        ini.writeInteger(QStringLiteral("Display"), QStringLiteral("BeginForm"), 3);
+    });
+    startFirstFrameFirst();
+    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【予定シフト】"));
+    EXPECT_NE(fmOption, nullptr);
+    for (DbTable *t : datedTables())
+        EXPECT_TRUE(t->isActive()) << t->tableName().toStdString();
 }
 
 // The title bar shows the caption a screen sets and nothing after it: the

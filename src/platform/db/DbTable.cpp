@@ -6,6 +6,8 @@
 #include "platform/db/DbDialect.h"
 #include "platform/db/DbFilter.h"
 
+#include <sqlite3.h>
+
 DbTable::DbTable(DbDatabase *database, const QString &tableName, QObject *parent)
     : DbDataSet(database, parent), m_tableName(tableName)
 {
@@ -135,9 +137,13 @@ void DbTable::openSource()
                          .arg(m_selectList, qualifiedBaseTable(), m_recordId);
     DbStatement st(*m_database->connection(),
         QStringLiteral("SELECT %3 FROM %1%2").arg(qualifiedBaseTable(), orderClause(), m_recordId));
+    // A year of plans lists a hundred thousand record ids here: read as the
+    // integers they are, without a QVariant each (a server session has no
+    // SQLite statement).
+    sqlite3_stmt *const ids = st.handle();
     while (st.step()) {
         std::shared_ptr<Row> row = newRow();
-        row->rowid = st.column(0).toLongLong();
+        row->rowid = ids ? sqlite3_column_int64(ids, 0) : st.column(0).toLongLong();
         m_rows.push_back(std::move(row));
     }
 }
