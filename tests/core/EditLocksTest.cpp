@@ -337,6 +337,7 @@ private:
 
 TEST_F(EditLocksTest, ReadOnlyDatabaseRefusesLocksSilently)
 {
+    SKIP_ON_SERVER("a read-only database is a read-only folder of the SQLite file");
     EXPECT_FALSE(IsTableReadOnly(QStringLiteral("Tablelist")));
     {
         UnwritableFolder readOnly(dm1->dbDatabase1->directory());
