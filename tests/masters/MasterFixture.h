@@ -67,18 +67,5 @@ protected:
     }
 
     // The rows of a query as "a|b|c" texts (NULL as "-").
-    QStringList rowsOf(const QString &sql)
-    {
-        DbQuery q(&db());
-        q.setSqlText(sql);
-        q.open();
-        QStringList rows;
-        for (; !q.eof(); q.next()) {
-            QStringList values;
-            for (int i = 0; i < q.fieldCount(); ++i)
-                values << (q.field(i)->isNull() ? QStringLiteral("-") : q.field(i)->asString());
-            rows << values.join(QLatin1Char('|'));
-        }
-        return rows;
-    }
+    QStringList rowsOf(const QString &sql) { return queryRows(db(), sql, QStringLiteral("-")); }
 };

@@ -2,10 +2,12 @@
 
 #include "platform/Exceptions.h"
 #include "platform/db/DbDatabase.h"
+#include "platform/db/DbField.h"
 #include "platform/db/DbQuery.h"
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -19,6 +21,22 @@ inline void runSql(DbDatabase &db, const QString &sql)
     DbQuery q(&db);
     q.setSqlText(sql);
     q.execSql();
+}
+
+// The rows of a query as "a|b|c" texts, NULL written as nullText.
+inline QStringList queryRows(DbDatabase &db, const QString &sql, const QString &nullText)
+{
+    DbQuery q(&db);
+    q.setSqlText(sql);
+    q.open();
+    QStringList rows;
+    for (q.first(); !q.eof(); q.next()) {
+        QStringList values;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            values << (q.field(i)->isNull() ? nullText : q.field(i)->asString());
+        rows << values.join(QLatin1Char('|'));
+    }
+    return rows;
 }
 
 // The engine error code a piece of work raises, 0 when it raises none.

@@ -87,17 +87,7 @@ protected:
     // The rows of a query as "a|b|c" texts.
     QStringList rows(const QString &sql, DbDatabase *db = nullptr)
     {
-        DbQuery q(db ? db : m_db.get());
-        q.setSqlText(sql);
-        q.open();
-        QStringList out;
-        for (q.first(); !q.eof(); q.next()) {
-            QStringList values;
-            for (int i = 0; i < q.fieldCount(); ++i)
-                values << (q.field(i)->isNull() ? QStringLiteral("null") : q.field(i)->asString());
-            out << values.join(QLatin1Char('|'));
-        }
-        return out;
+        return queryRows(db ? *db : *m_db, sql, QStringLiteral("null"));
     }
 
     QTemporaryDir m_dir;

@@ -54,20 +54,7 @@ protected:
     }
 
     // The rows of a query, each as its values joined by '|' (NULL as "-").
-    QStringList rows(const QString &sql)
-    {
-        DbQuery q(m_db.get());
-        q.setSqlText(sql);
-        q.open();
-        QStringList out;
-        for (q.first(); !q.eof(); q.next()) {
-            QStringList values;
-            for (int i = 0; i < q.fieldCount(); ++i)
-                values << (q.field(i)->isNull() ? QStringLiteral("-") : q.field(i)->asString());
-            out << values.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    QStringList rows(const QString &sql) { return queryRows(*m_db, sql, QStringLiteral("-")); }
 
     QTemporaryDir m_dir;
     std::unique_ptr<DbSession> m_session;
