@@ -108,7 +108,7 @@ Q_ALWAYS_INLINE long double roundWorkTime(int type, int unitMinutes, long double
 // of differing settings follow one another where the rounding rules of
 // several shops are worked, and every wrong guess of a branch costs more
 // than the arithmetic.
-long double roundClockPunch(int type, int unitMinutes, long double hours, int wholeHours, int minutes)
+Q_ALWAYS_INLINE long double roundClockPunch(int type, int unitMinutes, long double hours, int wholeHours, int minutes)
 {
     if (minutes < 0 || minutes > 59 || hours <= 0)
         return roundWorkTime(type, unitMinutes, hours);

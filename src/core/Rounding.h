@@ -11,14 +11,18 @@ namespace RoundingDetail {
 #if defined(__x86_64__) && defined(__GNUC__)
 // Whether the FPU has FISTTP (SSE3): a store to an integer that truncates
 // whatever the rounding mode, so it needs neither a mode switch nor a
-// comparison that goes either way.
+// comparison that goes either way. Found once when the program starts, so
+// that reading it is a plain load rather than a guarded one on every
+// rounding; read before then (by another start-up initialiser), it is false
+// and the rounding takes the other way, which gives the very same results.
+inline const bool truncatingStore = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse3") != 0;
+}();
+
 inline bool hasTruncatingStore()
 {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("sse3") != 0;
-    }();
-    return has;
+    return truncatingStore;
 }
 #endif
 
