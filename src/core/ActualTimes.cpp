@@ -12,8 +12,31 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
+
+// Clears an object of plain values to all bits 0 (+0 for its numbers) with
+// 16-byte stores: storing each long double's zero is a slow 80-bit store, and
+// a string instruction costs more to start than these few stores.
+template<typename T> Q_ALWAYS_INLINE void clearBits(T &x)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+#if defined(__SSE2__)
+    if constexpr (sizeof(T) % 16 == 0 && alignof(T) >= 16) {
+        __m128i *p = reinterpret_cast<__m128i *>(&x);
+        const __m128i zero = _mm_setzero_si128();
+        [&]<size_t... I>(std::index_sequence<I...>) { (_mm_store_si128(p + I, zero), ...); }(
+            std::make_index_sequence<sizeof(T) / 16>());
+        return;
+    }
+#endif
+    std::memset(static_cast<void *>(&x), 0, sizeof x);
+}
 
 // The rounding helpers below are forced inline: the day's computation calls
 // them with long double values, which an outlined call passes through memory.
@@ -380,23 +403,43 @@ void sumSlotClasses(
         classes[map.classOf[last]] += covered.LastHours;
 }
 
-TClassHours toClassHours(const long double classes[5])
+// The hours of classes 1-4 into the day's result, whose classes are +0 still:
+// as they are, or split by the 8-hour rule with the fixed wage (as
+// fixedWageSplit splits them, without the copies).
+void storeClassHours(bool fixedWage, const long double classes[5], TActualTimes &result)
 {
-    TClassHours h;
-    h.Class1 = classes[1];
-    h.Class2 = classes[2];
-    h.Class3 = classes[3];
-    h.Class4 = classes[4];
-    return h;
+    if (!fixedWage) {
+        result.Class1 = classes[1];
+        result.Class2 = classes[2];
+        result.Class3 = classes[3];
+        result.Class4 = classes[4];
+        return;
+    }
+    const long double day = classes[1] + classes[2];
+    const long double night = classes[3] + classes[4];
+    const long double total = day + night;
+    if (total <= 8) {
+        result.Class1 = day;
+        result.Class3 = night;
+    } else if (day > 8) {
+        result.Class1 = 8;
+        result.Class2 = day - 8;
+        result.Class4 = night;
+    } else {
+        result.Class1 = day;
+        result.Class3 = 8 - day;
+        result.Class4 = total - 8;
+    }
 }
 
 // Class split of the plain mode: the actual hours of each slot by class,
 // less the hours worked in gaps of the plan, which the work total leaves out
 // as well (so with `BTimeFlg` the planned breaks too).
-TClassHours slotClassHours(const TBasicInf &settings, const ParsedGrid &grid, const TSlotCodes &planned,
-    const ClassMap &map, const WorkSpan &span, const TCoveredSlotHours &covered)
+void slotClassHours(const TBasicInf &settings, const ParsedGrid &grid, const TSlotCodes &planned, const ClassMap &map,
+    const WorkSpan &span, const TCoveredSlotHours &covered, TActualTimes &result)
 {
-    long double classes[5] = {0, 0, 0, 0, 0};
+    long double classes[5];
+    clearBits(classes);
     sumSlotClasses(grid, map, covered, classes);
     if (grid.present && span.any()) {
         const int from = std::max(span.first, covered.First);
@@ -407,10 +450,7 @@ TClassHours slotClassHours(const TBasicInf &settings, const ParsedGrid &grid, co
                 classes[map.classOf[i]] -= h;
         });
     }
-    // Hours of no class count nowhere.
-    classes[0] = 0;
-    const TClassHours summed = toClassHours(classes);
-    return settings.Fixwage ? fixedWageSplit(summed) : summed;
+    storeClassHours(settings.Fixwage, classes, result);
 }
 
 // The punch times of the four-punch mode, at most start, end and three
@@ -490,20 +530,16 @@ PunchTimes buildPunchSegments(
     return punch;
 }
 
-struct SegmentSplit
+// Class split of the four-punch mode, into the day's result: its classes
+// and, with the fixed wage, the required break still missing.
+void splitActualSegments(const TBasicInf &settings, const ParsedGrid &grid, const ClassMap &map,
+    const long double breakOut[3], const long double breakLength[3], TActualTimes &result)
 {
-    TClassHours classes;
-    long double autoBreak = 0;
-};
-
-// Class split of the four-punch mode.
-SegmentSplit splitActualSegments(const TBasicInf &settings, const ParsedGrid &grid, const ClassMap &map,
-    long double start, long double end, const long double breakOut[3], const long double breakLength[3])
-{
-    long double classes[5] = {0, 0, 0, 0, 0};
+    long double classes[5];
+    clearBits(classes);
     // Without a time grid no hours go to any class.
     if (grid.present) {
-        const PunchTimes punch = buildPunchSegments(start, end, breakOut, breakLength);
+        const PunchTimes punch = buildPunchSegments(result.Start, result.End, breakOut, breakLength);
         const long double *times = punch.times;
         for (int i = 0; i + 1 < punch.count; i += 2) {
             if (times[i] == times[i + 1])
@@ -513,12 +549,8 @@ SegmentSplit splitActualSegments(const TBasicInf &settings, const ParsedGrid &gr
             sumSlotClasses(grid, map, covered, classes);
         }
     }
-    SegmentSplit split;
-    split.classes = toClassHours(classes);
-    if (!settings.Fixwage)
-        return split;
-    if (settings.AutoBTime) {
-        const long double h = split.classes.Class1;
+    if (settings.Fixwage && settings.AutoBTime) {
+        const long double h = classes[1];
         int minutes = 0;
         if (h > 8)
             minutes = settings.hours3;
@@ -532,11 +564,10 @@ SegmentSplit splitActualSegments(const TBasicInf &settings, const ParsedGrid &gr
         // is still missing is deducted.
         const long double punched = breakLength[0] + breakLength[1] + breakLength[2];
         const long double missing = std::max<long double>(0, minutes / 60.0L - punched);
-        split.classes.Class1 -= missing;
-        split.autoBreak = missing;
+        classes[1] -= missing;
+        result.AutoBreak = missing;
     }
-    split.classes = fixedWageSplit(split.classes);
-    return split;
+    storeClassHours(settings.Fixwage, classes, result);
 }
 
 // A plan's codes with what the day's computation works out from them alone:
@@ -610,13 +641,14 @@ PlanCache &planCache()
 }
 
 // The day's computation on a kept plan.
-bool calcActualWorkTimes(const TBasicInf &settings, ParsedPlan &plan, bool hasPlannedSlots, long double plannedStart,
-    long double plannedEnd, const TPunches &punches, TActualTimes &result)
+// The planned times come by reference: a long double by value is copied
+// through memory once more.
+bool calcActualWorkTimes(const TBasicInf &settings, ParsedPlan &plan, bool hasPlannedSlots,
+    const long double &plannedStart, const long double &plannedEnd, const TPunches &punches, TActualTimes &result)
 {
     // Every field +0 (all bits clear); assigning a fresh record chains each
     // field's store and load through memory instead.
-    static_assert(std::is_trivially_copyable_v<TActualTimes>);
-    std::memset(static_cast<void *>(&result), 0, sizeof result);
+    clearBits(result);
     // The punches go on the work day of the same settings as the slots, so one
     // computation never mixes two day start hours.
     const int s = settings.Starttime;
@@ -655,14 +687,8 @@ bool calcActualWorkTimes(const TBasicInf &settings, ParsedPlan &plan, bool hasPl
         result.Break1 = breakLength[0];
         result.Break2 = breakLength[1];
         result.Break3 = breakLength[2];
-        const SegmentSplit split
-            = splitActualSegments(settings, grid, map, result.Start, result.End, breakOut, breakLength);
-        result.Class1 = split.classes.Class1;
-        result.Class2 = split.classes.Class2;
-        result.Class3 = split.classes.Class3;
-        result.Class4 = split.classes.Class4;
-        result.AutoBreak = split.autoBreak;
-        result.BreakTotal = result.Break1 + result.Break2 + result.Break3 + result.AutoBreak;
+        splitActualSegments(settings, grid, map, breakOut, breakLength, result);
+        result.BreakTotal = breakLength[0] + breakLength[1] + breakLength[2] + result.AutoBreak;
         // The worked time is the span less the breaks, whether or not a time
         // grid splits it into classes.
         result.WorkTotal = result.End - result.Start - result.BreakTotal;
@@ -674,15 +700,23 @@ bool calcActualWorkTimes(const TBasicInf &settings, ParsedPlan &plan, bool hasPl
         const WorkSpan &span = hasPlannedSlots ? plan.spans[settings.BTimeFlg ? 1 : 0] : noSpan;
         result.BreakTotal = slotBreakHours(settings, planned, span, covered);
         result.WorkTotal = RoundDigits(16, result.End - result.Start - result.BreakTotal);
-        const TClassHours classes = slotClassHours(settings, grid, planned, map, span, covered);
-        result.Class1 = classes.Class1;
-        result.Class2 = classes.Class2;
-        result.Class3 = classes.Class3;
-        result.Class4 = classes.Class4;
+        slotClassHours(settings, grid, planned, map, span, covered, result);
     }
 
-    lateAndEarlyLeave(plannedStart, plannedEnd, result.Start, result.End, result.Late, result.EarlyLeave);
-    earlyArrivalAndOvertime(plannedStart, plannedEnd, result.Start, result.End, result.EarlyArrival, result.Overtime);
+    // The deviations from the plan, as lateAndEarlyLeave and
+    // earlyArrivalAndOvertime give them; each one not set stays +0.
+    const long double start = result.Start;
+    const long double end = result.End;
+    if (!(plannedStart == plannedEnd || start == end)) {
+        if (start > plannedStart)
+            result.Late = start - plannedStart;
+        else if (start < plannedStart)
+            result.EarlyArrival = plannedStart - start;
+        if (end < plannedEnd)
+            result.EarlyLeave = plannedEnd - end;
+        else if (end > plannedEnd)
+            result.Overtime = end - plannedEnd;
+    }
     return true;
 }
 
