@@ -675,8 +675,9 @@ bool calcActualWorkTimes(const TBasicInf &settings, ParsedPlan &plan, bool hasPl
     if (settings.yondakoku) {
         const QString *outs[3] = {&punches.Break1Out, &punches.Break2Out, &punches.Break3Out};
         const QString *backs[3] = {&punches.Break1Back, &punches.Break2Back, &punches.Break3Back};
-        long double breakOut[3] = {0, 0, 0};
-        long double breakLength[3] = {0, 0, 0};
+        long double breakOut[3]; // each set below
+        long double breakLength[3];
+        clearBits(breakLength);
         for (int k = 0; k < 3; ++k) {
             // Most days have a break or none: an empty punch is 0 without a call.
             breakOut[k] = outs[k]->isEmpty() ? 0 : TimeTextToDayHours(*outs[k], s);

@@ -82,9 +82,18 @@ Q_ALWAYS_INLINE SlotPosition slotPosition(int baseHour, long double time)
 Q_ALWAYS_INLINE bool rawCoveredSlotHours(
     int baseHour, long double start, long double end, TCoveredSlotHours &covered)
 {
-    covered = TCoveredSlotHours();
-    if (start == end || !std::isfinite(start) || !std::isfinite(end))
+    // Every field is set on every way out, rather than the record cleared
+    // first: a long double is stored once.
+    auto none = [&covered] {
+        covered.First = 0;
+        covered.Last = -1;
+        covered.FirstHours = 0;
+        covered.LastHours = 0;
+    };
+    if (start == end || !std::isfinite(start) || !std::isfinite(end)) {
+        none();
         return false;
+    }
     const SlotPosition s = slotPosition(baseHour, start);
     const SlotPosition e = slotPosition(baseHour, end);
     const long long firstSlot = s.slot + 1;
@@ -92,8 +101,10 @@ Q_ALWAYS_INLINE bool rawCoveredSlotHours(
     // Slots outside firstSlot..lastSlot (1-based) stay 0.
     const long long from = std::max<long long>(1, firstSlot);
     const long long to = std::min<long long>(SlotCount, lastSlot);
-    if (from > to)
+    if (from > to) {
+        none();
         return true;
+    }
     auto hoursOf = [&](long long n) {
         long double v;
         if (n == firstSlot) {
@@ -116,7 +127,8 @@ Q_ALWAYS_INLINE bool rawCoveredSlotHours(
 
 } // namespace PlannedTimesDetail
 
-inline bool TimeRangeToCoveredSlotHours(int baseHour, long double start, long double end, TCoveredSlotHours &covered)
+Q_ALWAYS_INLINE bool TimeRangeToCoveredSlotHours(
+    int baseHour, long double start, long double end, TCoveredSlotHours &covered)
 {
     if (!PlannedTimesDetail::rawCoveredSlotHours(baseHour, start, end, covered))
         return false;
