@@ -77,10 +77,12 @@ Q_ALWAYS_INLINE SlotPosition slotPosition(int baseHour, long double time)
     return {slot, q - whole};
 }
 
-// Raw per-slot values before they are written as text. Only the first and
-// the last covered slot can be cut; every slot between them is whole.
-Q_ALWAYS_INLINE bool rawCoveredSlotHours(
-    int baseHour, long double start, long double end, TCoveredSlotHours &covered)
+// Raw per-slot values before they are written as text, each of the two
+// cut ones handed to finish before it is stored. Only the first and the last
+// covered slot can be cut; every slot between them is whole.
+template<typename Finish>
+Q_ALWAYS_INLINE bool coveredSlotHours(
+    int baseHour, long double start, long double end, TCoveredSlotHours &covered, Finish &&finish)
 {
     // Every field is set on every way out, rather than the record cleared
     // first: a long double is stored once.
@@ -120,9 +122,15 @@ Q_ALWAYS_INLINE bool rawCoveredSlotHours(
     };
     covered.First = static_cast<int>(from - 1);
     covered.Last = static_cast<int>(to - 1);
-    covered.FirstHours = hoursOf(from);
-    covered.LastHours = hoursOf(to);
+    covered.FirstHours = finish(hoursOf(from));
+    covered.LastHours = finish(hoursOf(to));
     return true;
+}
+
+Q_ALWAYS_INLINE bool rawCoveredSlotHours(
+    int baseHour, long double start, long double end, TCoveredSlotHours &covered)
+{
+    return coveredSlotHours(baseHour, start, end, covered, [](long double v) { return v; });
 }
 
 } // namespace PlannedTimesDetail
@@ -130,15 +138,10 @@ Q_ALWAYS_INLINE bool rawCoveredSlotHours(
 Q_ALWAYS_INLINE bool TimeRangeToCoveredSlotHours(
     int baseHour, long double start, long double end, TCoveredSlotHours &covered)
 {
-    if (!PlannedTimesDetail::rawCoveredSlotHours(baseHour, start, end, covered))
-        return false;
     // Whole and empty codes read back unchanged; only the cut ones lose
     // digits in the 15-digit text, as they do on their way through it.
-    for (long double *v : {&covered.FirstHours, &covered.LastHours}) {
-        if (*v != 0 && *v != 0.25L)
-            *v = throughText(*v);
-    }
-    return true;
+    return PlannedTimesDetail::coveredSlotHours(baseHour, start, end, covered,
+        [](long double v) { return (v != 0 && v != 0.25L) ? throughText(v) : v; });
 }
 // Actual-time marks of start..end: "0" not covered, "1" whole, "3" the first
 // slot covered only in its right part, "5" the last covered only in its left
