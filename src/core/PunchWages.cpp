@@ -298,15 +298,23 @@ bool applyOne(RunStatements &s, const PendingPunch &p, const QVariant &now)
             actual.Late, actual.EarlyLeave, actual.EarlyArrival, actual.Overtime, actual.Class1, actual.Class2,
             actual.Class3, actual.Class4, wage.Jikyu, wage.Nikyu, wage.Pay, wage.ComExp, wage.Adjust, wage.Wages};
         static_assert(std::size(values) == std::size(actualFields));
-        int i = 0;
-        w.params(i++).setValue(int(VacationCode(p.vacation)));
-        w.params(i++).setValue(hoursOrNull(actual.Start));
-        w.params(i++).setValue(hoursOrNull(actual.End));
+        // The parameters are found once (the last of them checks their
+        // count) and each value is moved in, not copied: some thirty a row.
+        constexpr int count = 3 + int(std::size(values)) + 3;
+        w.params(count - 1);
+        DbParam *param = &w.params(0);
+        param++->setValue(int(VacationCode(p.vacation)));
+        for (long double hours : {actual.Start, actual.End}) {
+            if (hours > 0)
+                param++->setAsFloat(double(hours));
+            else
+                param++->clear();
+        }
         for (long double value : values)
-            w.params(i++).setValue(double(value));
-        w.params(i++).setValue(now);
-        w.params(i++).setValue(p.date);
-        w.params(i++).setValue(p.code);
+            param++->setAsFloat(double(value));
+        param++->setValue(now);
+        param++->setValue(p.date);
+        param++->setAsString(p.code);
         w.execSql();
     } else if (hasContent) {
         // The plan stays; a lone clock-in still shows.
