@@ -466,7 +466,7 @@ struct PunchTimes
 // significant digits of t, rounded half to even (17 decimals below 10, 16
 // from 10 on), and nothing more; smaller and larger times, whose texts round
 // twice or grow a third whole digit, go through the text. False for those.
-bool seventeenDecimalValue(long double t, long double &value)
+bool seventeenDecimalValue(const long double &t, long double &value)
 {
     if (!(t >= 1 && t < 99))
         return false;

@@ -15,7 +15,9 @@ template<typename Result, int Bits> class LongDoubleMemo
     static_assert(std::numeric_limits<long double>::digits == 64 && sizeof(long double) >= 10);
 
 public:
-    template<typename Compute> Result get(long double x, Compute &&compute)
+    // x by reference: its bits are read where it lies, rather than from a copy
+    // the FPU has just stored (which stalls the read).
+    template<typename Compute> Result get(const long double &x, Compute &&compute)
     {
         uint64_t mantissa;
         uint16_t signAndExponent;
