@@ -163,7 +163,10 @@ long double snapToPlanned(int windowMinutes, int mode, long double planned, long
     const int window = windowMinutes == 1 ? 0 : windowMinutes;
     if (!(planned > 0 && punch > 0))
         return punch;
-    const long double w = window / 60.0L;
+    // A window within the hour is read from the table of minutes / 60
+    // (the same quotients) rather than divided for every punch.
+    const long double w
+        = window >= 0 && window < 60 ? TimeCalcDetail::minuteHours[size_t(window)] : window / 60.0L;
     switch (mode) {
     case 0:
         return (planned - w < punch && punch < planned) ? planned : punch;
