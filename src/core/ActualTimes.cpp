@@ -202,12 +202,14 @@ void earlyArrivalAndOvertime(long double plannedStart, long double plannedEnd, l
         overtime = end - plannedEnd;
 }
 
-TClassHours fixedWageSplit(const TClassHours &summed)
+// The 8-hour split of the fixed wage into a record with the four class
+// fields, each +0 still: only the classes that get hours are written.
+template<typename Classes>
+Q_ALWAYS_INLINE void splitByEightHours(long double c1, long double c2, long double c3, long double c4, Classes &split)
 {
-    const long double day = summed.Class1 + summed.Class2;
-    const long double night = summed.Class3 + summed.Class4;
+    const long double day = c1 + c2;
+    const long double night = c3 + c4;
     const long double total = day + night;
-    TClassHours split;
     if (total <= 8) {
         split.Class1 = day;
         split.Class3 = night;
@@ -220,6 +222,12 @@ TClassHours fixedWageSplit(const TClassHours &summed)
         split.Class3 = 8 - day;
         split.Class4 = total - 8;
     }
+}
+
+TClassHours fixedWageSplit(const TClassHours &summed)
+{
+    TClassHours split;
+    splitByEightHours(summed.Class1, summed.Class2, summed.Class3, summed.Class4, split);
     return split;
 }
 
@@ -407,8 +415,8 @@ void sumSlotClasses(
 }
 
 // The hours of classes 1-4 into the day's result, whose classes are +0 still:
-// as they are, or split by the 8-hour rule with the fixed wage (as
-// fixedWageSplit splits them, without the copies).
+// as they are, or split by the 8-hour rule with the fixed wage, without
+// copies of the classes on the way.
 void storeClassHours(bool fixedWage, const long double classes[5], TActualTimes &result)
 {
     if (!fixedWage) {
@@ -418,21 +426,7 @@ void storeClassHours(bool fixedWage, const long double classes[5], TActualTimes 
         result.Class4 = classes[4];
         return;
     }
-    const long double day = classes[1] + classes[2];
-    const long double night = classes[3] + classes[4];
-    const long double total = day + night;
-    if (total <= 8) {
-        result.Class1 = day;
-        result.Class3 = night;
-    } else if (day > 8) {
-        result.Class1 = 8;
-        result.Class2 = day - 8;
-        result.Class4 = night;
-    } else {
-        result.Class1 = day;
-        result.Class3 = 8 - day;
-        result.Class4 = total - 8;
-    }
+    splitByEightHours(classes[1], classes[2], classes[3], classes[4], result);
 }
 
 // Class split of the plain mode: the actual hours of each slot by class,
