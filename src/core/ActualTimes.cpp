@@ -23,15 +23,20 @@ namespace {
 // Clears an object of plain values to all bits 0 (+0 for its numbers) with
 // 16-byte stores: storing each long double's zero is a slow 80-bit store, and
 // a string instruction costs more to start than these few stores.
+#if defined(__SSE2__)
+template<size_t... I> Q_ALWAYS_INLINE void storeZeros(__m128i *p, std::index_sequence<I...>)
+{
+    const __m128i zero = _mm_setzero_si128();
+    (_mm_store_si128(p + I, zero), ...);
+}
+#endif
+
 template<typename T> Q_ALWAYS_INLINE void clearBits(T &x)
 {
     static_assert(std::is_trivially_copyable_v<T>);
 #if defined(__SSE2__)
     if constexpr (sizeof(T) % 16 == 0 && alignof(T) >= 16) {
-        __m128i *p = reinterpret_cast<__m128i *>(&x);
-        const __m128i zero = _mm_setzero_si128();
-        [&]<size_t... I>(std::index_sequence<I...>) { (_mm_store_si128(p + I, zero), ...); }(
-            std::make_index_sequence<sizeof(T) / 16>());
+        storeZeros(reinterpret_cast<__m128i *>(&x), std::make_index_sequence<sizeof(T) / 16>());
         return;
     }
 #endif
@@ -165,8 +170,7 @@ long double snapToPlanned(int windowMinutes, int mode, long double planned, long
         return punch;
     // A window within the hour is read from the table of minutes / 60
     // (the same quotients) rather than divided for every punch.
-    const long double w
-        = window >= 0 && window < 60 ? TimeCalcDetail::minuteHours[size_t(window)] : window / 60.0L;
+    const long double w = window >= 0 && window < 60 ? TimeCalcDetail::minuteHours[size_t(window)] : window / 60.0L;
     switch (mode) {
     case 0:
         return (planned - w < punch && punch < planned) ? planned : punch;

@@ -127,8 +127,7 @@ Q_ALWAYS_INLINE bool coveredSlotHours(
     return true;
 }
 
-Q_ALWAYS_INLINE bool rawCoveredSlotHours(
-    int baseHour, long double start, long double end, TCoveredSlotHours &covered)
+Q_ALWAYS_INLINE bool rawCoveredSlotHours(int baseHour, long double start, long double end, TCoveredSlotHours &covered)
 {
     return coveredSlotHours(baseHour, start, end, covered, [](long double v) { return v; });
 }
@@ -140,8 +139,8 @@ Q_ALWAYS_INLINE bool TimeRangeToCoveredSlotHours(
 {
     // Whole and empty codes read back unchanged; only the cut ones lose
     // digits in the 15-digit text, as they do on their way through it.
-    return PlannedTimesDetail::coveredSlotHours(baseHour, start, end, covered,
-        [](long double v) { return (v != 0 && v != 0.25L) ? throughText(v) : v; });
+    return PlannedTimesDetail::coveredSlotHours(
+        baseHour, start, end, covered, [](long double v) { return (v != 0 && v != 0.25L) ? throughText(v) : v; });
 }
 // Actual-time marks of start..end: "0" not covered, "1" whole, "3" the first
 // slot covered only in its right part, "5" the last covered only in its left
