@@ -233,8 +233,8 @@ void TfmStMail::buildLayout()
     };
     gradLabel(GradLabel3, "GradLabel3", QStringLiteral("メール本文"));
     gradLabel(GradLabel4, "GradLabel4", QStringLiteral("期間"));
-    gradLabel(GradLabel1, "GradLabel1", QStringLiteral("作成数=  0"));
-    gradLabel(GradLabel2, "GradLabel2", QStringLiteral("対象数=  0"));
+    gradLabel(GradLabel1, "GradLabel1", QStringLiteral("作成数"));
+    gradLabel(GradLabel2, "GradLabel2", QStringLiteral("対象数"));
     Subject = named(new QLineEdit(Panel3), "Subject");
     header = named(new QLineEdit(Panel3), "header");
     footer = named(new QLineEdit(Panel3), "footer");

@@ -73,6 +73,9 @@ TEST_F(StMailScreenTest, ShownFromTheMainWindowWithTodayAndWithoutRegisterCancel
     EXPECT_TRUE(screen->CheckBox2->isChecked());
     EXPECT_TRUE(screen->CheckBox3->isChecked());
     EXPECT_TRUE(screen->Gauge1->isHidden());
+    // The counts have their bare captions until the first build.
+    EXPECT_EQ(screen->GradLabel1->Caption(), QStringLiteral("作成数"));
+    EXPECT_EQ(screen->GradLabel2->Caption(), QStringLiteral("対象数"));
 }
 
 TEST_F(StMailScreenTest, CheckColumnClicksToggleRecountAndPaint)
