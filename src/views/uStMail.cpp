@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
@@ -39,6 +40,7 @@
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
@@ -377,6 +379,13 @@ void TfmStMail::SetUpScreen()
         QFontMetrics(DBGridEx1->font()).horizontalAdvance(sendCaption));
     columns[0].Width = std::max(28, captionWidth + 8);
     DBGridEx1->setColumns(columns);
+    // The rows keep room for every column, "結果" included, beside the body.
+    int gridWidth = 2 * DBGridEx1->frameWidth() + DBGridEx1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (!DBGridEx1->verticalHeader()->isHidden())
+        gridWidth += DBGridEx1->verticalHeader()->width();
+    for (int c = 0; c < columns.size(); ++c)
+        gridWidth += DBGridEx1->columnWidth(c);
+    DBGridEx1->setMinimumWidth(gridWidth);
     DBGridEx1->setFixlineColor(BlendColor(100, b, clBlack));
     QPalette gridPalette = DBGridEx1->palette();
     gridPalette.setColor(QPalette::Base, Qt::white);
