@@ -43,11 +43,11 @@ TColor borderColor()
         : TColor(12632256);
 }
 
+// The panel's own colour; the boxes on it keep their white.
 void setBackground(QWidget *w, TColor color)
 {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, toQColor(color));
-    p.setColor(QPalette::Base, toQColor(color));
     w->setPalette(p);
     w->setAutoFillBackground(true);
 }

@@ -269,6 +269,9 @@ TEST_F(ImportTest, ScreenPreviewKindsAndStartChecks)
 {
     m_screen->show();
     EXPECT_FALSE(m_screen->Memo2->toPlainText().isEmpty());
+    // The file box stays white on the tinted panel.
+    EXPECT_EQ(m_screen->Edit1->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_NE(m_screen->TabSheet1->palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_EQ(m_screen->StrGridEx1->RowCount(), 11);
     EXPECT_EQ(m_screen->StrGridEx1->Cells(1, 1), QStringLiteral("社員番号"));
 
