@@ -230,9 +230,9 @@ protected:
         m_rowBlock.reset();
         m_spareValues.clear();
     }
-    // An empty buffer for a row's values, its capacity kept from a row read
-    // before when there is one.
-    QVector<QVariant> spareValues() const;
+    // A buffer of size NULL values for a row, kept from a row read before
+    // when there is one.
+    QVector<QVariant> spareValues(int size) const;
 
     DbDatabase *m_database;
     // The name through which the base table's record id is reached.
@@ -331,7 +331,19 @@ private:
     // until the dataset is used again.
     const QVariant &fieldValueRef(const DbField *field, QVariant &computed) const;
     void setFieldValue(const DbField *field, QVariant value); // value in its stored form
-    void setFieldDouble(const DbField *field, double value); // the same for a stored number
+    // The edit buffer's value of a field's column, to be written in its
+    // stored form (throws when not editing or the field has no column).
+    // Inline: screens set field after field of row after row.
+    QVariant &bufferValue(const DbField *field)
+    {
+        if (m_state != DbState::Edit && m_state != DbState::Insert) [[unlikely]]
+            requireEditing();
+        const int column = m_fieldColumn.at(field->index());
+        if (column < 0) [[unlikely]]
+            throwReadOnly(field);
+        return m_buffer.data()[column];
+    }
+    [[noreturn]] static void throwReadOnly(const DbField *field);
     QVariant columnValueOfRow(const Row &row, const QString &name) const;
     bool rowMatches(
         const Row &row, const QStringList &fields, const QVariantList &values, DbLocateOptions options) const;

@@ -218,6 +218,17 @@ QString DbField::asString() const
 
 void DbField::setAsString(const QString &text)
 {
+    // A text into a text column that needs no cutting is its own stored
+    // form (codes and names are set for every row written).
+    if ((m_def.type == DbFieldType::VarChar || m_def.type == DbFieldType::Memo)
+        && !(m_def.type == DbFieldType::VarChar && m_def.size > 0 && text.size() * 2 > m_def.size)) {
+        QVariant &slot = m_dataSet->bufferValue(this);
+        if (text.isEmpty())
+            DbVariant::clear(slot);
+        else
+            DbVariant::setShared(slot, text);
+        return;
+    }
     setValue(text);
 }
 
@@ -257,7 +268,7 @@ void DbField::setAsLargeInt(qint64 value)
     case DbFieldType::Integer:
     case DbFieldType::AutoInc:
     case DbFieldType::LargeInt:
-        m_dataSet->setFieldValue(this, QVariant(value)); // already the stored form
+        DbVariant::setInt64(m_dataSet->bufferValue(this), value); // already the stored form
         return;
     default:
         setValue(QVariant(value));
@@ -291,8 +302,9 @@ void DbField::setAsFloat(double value)
     case DbFieldType::Float:
     case DbFieldType::Money:
     case DbFieldType::Time:
-        // Already the stored form (screens set numbers column after column).
-        m_dataSet->setFieldDouble(this, value);
+        // Already the stored form (screens set numbers column after column):
+        // written in place.
+        DbVariant::setDouble(m_dataSet->bufferValue(this), value);
         return;
     default:
         setValue(QVariant(value));
@@ -326,6 +338,14 @@ QDate DbField::asDate() const
 
 void DbField::setAsDate(const QDate &value)
 {
+    if (m_def.type == DbFieldType::Date) {
+        QVariant &slot = m_dataSet->bufferValue(this);
+        if (value.isValid())
+            DbVariant::setShared(slot, DbDialect::dateText(value));
+        else
+            DbVariant::clear(slot);
+        return;
+    }
     setValue(value.isValid() ? QVariant(value) : QVariant());
 }
 
@@ -361,5 +381,10 @@ QByteArray DbField::asBytes() const
 
 void DbField::setAsBytes(const QByteArray &value)
 {
+    if (m_def.type == DbFieldType::Bytes || m_def.type == DbFieldType::Blob || m_def.type == DbFieldType::Graphic) {
+        // Stored as given; no bytes is an empty value, not NULL.
+        DbVariant::setShared(m_dataSet->bufferValue(this), value.isNull() ? QByteArray("") : value);
+        return;
+    }
     setValue(QVariant(value));
 }

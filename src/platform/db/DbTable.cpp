@@ -197,12 +197,12 @@ void DbTable::readRows(const QList<Row *> &rows) const
             r = rows.at(rowid - first);
         if (!r)
             continue;
-        // Built up column by column (every value of every row read passes
-        // here).
-        QVector<QVariant> values = spareValues();
-        values.reserve(columns);
+        // Built in place in a recycled buffer (every value of every row read
+        // passes here).
+        QVector<QVariant> values = spareValues(columns);
+        QVariant *out = values.data();
         for (int c = 0; c < columns; ++c)
-            values.append(st.column(c + 1));
+            st.readColumn(c + 1, out[c]);
         r->values = std::move(values);
     }
     st.reset();
