@@ -164,7 +164,7 @@ void DbDataSet::stashFields()
     m_columnIndex.clear();
     m_orderColumns.clear();
     m_lastFoundField = -1;
-    m_nextGuess.clear();
+    m_guessAfter.clear();
 }
 
 // --- following the store -------------------------------------------------------
@@ -253,6 +253,7 @@ void DbDataSet::buildFields()
         resetGuesses();
         return;
     }
+    m_guessAfter.clear(); // (before the fields it points at go)
     m_fields.clear();
     m_fieldIndex.clear();
     m_fieldExact.clear();
@@ -305,10 +306,18 @@ void DbDataSet::buildFields()
 
 void DbDataSet::resetGuesses()
 {
-    const size_t count = m_fields.size();
-    m_nextGuess.resize(count);
-    for (size_t i = 0; i < count; ++i)
-        m_nextGuess[i] = int(i + 1 < count ? i + 1 : 0);
+    const int count = int(m_fields.size());
+    m_guessAfter.assign(size_t(count) + 1, nullptr);
+    // At first the next column, the first one after the last.
+    for (int after = -1; after < count; ++after)
+        noteGuess(after, after + 1 < count ? after + 1 : 0);
+}
+
+void DbDataSet::noteGuess(int after, int found) const
+{
+    if (size_t(after + 1) >= m_guessAfter.size() || found < 0 || size_t(found) >= m_fields.size())
+        return;
+    m_guessAfter[size_t(after + 1)] = m_firstOfName.value(found) ? m_fields[size_t(found)].get() : nullptr;
 }
 
 void DbDataSet::setFieldNames(const QStringList &names)
@@ -334,8 +343,7 @@ DbField *DbDataSet::findFieldSlowly(const QString &name) const
     if (i < 0)
         return nullptr;
     // The next time this field is guessed after the one before it.
-    if (m_lastFoundField >= 0 && size_t(m_lastFoundField) < m_nextGuess.size())
-        m_nextGuess[size_t(m_lastFoundField)] = i;
+    noteGuess(m_lastFoundField, i);
     m_lastFoundField = i;
     return m_fields.at(size_t(i)).get();
 }

@@ -264,11 +264,10 @@ private:
     // names are short, and this runs for every field of every row.
     DbField *guessedField(const QString &name) const
     {
-        const size_t last = size_t(m_lastFoundField); // (-1: none yet)
-        const size_t guess = last < m_nextGuess.size() ? size_t(m_nextGuess[last]) : 0;
-        if (guess >= m_fields.size() || !m_firstOfName[qsizetype(guess)])
+        const size_t after = size_t(m_lastFoundField + 1); // (0: none found yet)
+        DbField *f = after < m_guessAfter.size() ? m_guessAfter[after] : nullptr;
+        if (!f)
             return nullptr;
-        DbField *f = m_fields[guess].get();
         const QString &known = f->def().name;
         const qsizetype n = name.size();
         if (known.size() != n)
@@ -278,7 +277,7 @@ private:
             for (qsizetype k = 0; k < n; ++k)
                 if (a[k] != b[k])
                     return nullptr;
-        m_lastFoundField = int(guess);
+        m_lastFoundField = f->index();
         return f;
     }
     // The stored value of a field of the current row when it is at hand
@@ -384,7 +383,11 @@ private:
     QHash<QString, int> m_fieldExact; // name as declared -> field index
     QVector<bool> m_firstOfName; // the field is the first of its exact name
     mutable int m_lastFoundField = -1; // findField() tries the field that followed it last time first
-    mutable std::vector<int> m_nextGuess; // per field: the field asked for after it last time (a hint only)
+    // Per field (after none first, then after each field): the field asked
+    // for after it last time, a hint only; nullptr when none or when that
+    // field is not the first of its name.
+    mutable std::vector<DbField *> m_guessAfter;
+    void noteGuess(int after, int found) const;
     mutable QHash<QString, std::shared_ptr<class DbStatement>> m_statements;
     bool m_rereadAfterInsert = false; // the store assigns values (auto-increment)
     QVector<int> m_defaultColumns; // columns an inserted record starts with a default in

@@ -277,9 +277,16 @@ void DbField::setAsLargeInt(qint64 value)
 
 double DbField::asFloat() const
 {
-    // The stored form of numbers, at hand: read for every field of every row.
+    // The stored form of numbers, at hand: read for every field of every row
+    // (the rest apart, so that this needs no stack frame).
     if (const QVariant *v = m_dataSet->storedValueAtHand(this); v && DbVariant::typeOf(*v) == QMetaType::Double)
+        [[likely]]
         return DbVariant::doubleOf(*v);
+    return asFloatSlowly();
+}
+
+double DbField::asFloatSlowly() const
+{
     QVariant computed;
     const QVariant &v = stored(computed);
     if (DbVariant::typeOf(v) == QMetaType::Double) // the stored form of numbers: read for every field of every row
@@ -307,8 +314,13 @@ void DbField::setAsFloat(double value)
         DbVariant::setDouble(m_dataSet->bufferValue(this), value);
         return;
     default:
-        setValue(QVariant(value));
+        setConverted(value);
     }
+}
+
+void DbField::setConverted(double value)
+{
+    setValue(QVariant(value));
 }
 
 bool DbField::asBoolean() const

@@ -60,6 +60,8 @@ public:
     static QVariant fromStorage(const DbFieldDef &def, const QVariant &stored);
 
 private:
+    double asFloatSlowly() const;
+    void setConverted(double value);
     // The stored value (see DbDataSet::fieldValueRef).
     const QVariant &stored(QVariant &computed) const;
     DbDataSet *m_dataSet;

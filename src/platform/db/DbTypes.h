@@ -84,20 +84,23 @@ inline void clear(QVariant &v)
         v = QVariant();
 }
 // v = QVariant(value), in place when v holds nothing to release.
+// (Out of line: the rare case of a value to release first.)
+void replaceWithDouble(QVariant &v, double value);
+void replaceWithInt64(QVariant &v, qint64 value);
 inline void setDouble(QVariant &v, double value)
 {
-    QVariant::Private &d = v.data_ptr();
-    if (d.is_shared || (d.typeInterface() && d.typeId() != QMetaType::Double)) {
-        v = ofDouble(value);
+    if (!isPlain(v)) [[unlikely]] {
+        replaceWithDouble(v, value);
         return;
     }
+    QVariant::Private &d = v.data_ptr();
     d = QVariant::Private(QMetaType::fromType<double>());
     d.set<double>(value);
 }
 inline void setInt64(QVariant &v, qint64 value)
 {
-    if (!isPlain(v)) {
-        v = ofInt64(value);
+    if (!isPlain(v)) [[unlikely]] {
+        replaceWithInt64(v, value);
         return;
     }
     QVariant::Private &d = v.data_ptr();
