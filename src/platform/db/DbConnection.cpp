@@ -580,16 +580,7 @@ QVariant DbStatement::column(int index, DbTextCells &texts) const
     return storedValue(sqlite3_column_value(m_stmt, index), index, &texts);
 }
 
-void DbStatement::readColumn(int index, QVariant &out) const
-{
-    if (m_server) [[unlikely]] {
-        out = m_server->column(index);
-        return;
-    }
-    storeValue(sqlite3_column_value(m_stmt, index), out);
-}
-
-void DbStatement::storeValue(sqlite3_value *value, QVariant &out)
+inline void DbStatement::storeValue(sqlite3_value *value, int index, QVariant &out, DbTextCells *texts)
 {
     switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
@@ -600,7 +591,8 @@ void DbStatement::storeValue(sqlite3_value *value, QVariant &out)
         break;
     case SQLITE_TEXT: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
-        DbVariant::setShared(out, QString::fromUtf8(text, sqlite3_value_bytes(value)));
+        const int bytes = sqlite3_value_bytes(value);
+        DbVariant::setShared(out, texts ? texts->text(index, text, bytes) : QString::fromUtf8(text, bytes));
         break;
     }
     case SQLITE_BLOB: {
@@ -613,6 +605,17 @@ void DbStatement::storeValue(sqlite3_value *value, QVariant &out)
         DbVariant::clear(out);
         break;
     }
+}
+
+void DbStatement::readColumns(int first, int count, QVariant *out, DbTextCells *texts) const
+{
+    if (m_server) [[unlikely]] {
+        for (int i = 0; i < count; ++i)
+            out[i] = m_server->column(first + i);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        storeValue(sqlite3_column_value(m_stmt, first + i), first + i, out[i], texts);
 }
 
 QVariant DbStatement::storedValue(sqlite3_value *value, int index, DbTextCells *texts)

@@ -172,9 +172,11 @@ public:
     QVariant column(int index) const; // stored form: NULL, qint64, double, QString, QByteArray
     // The same, texts shared through texts (see DbTextCells).
     QVariant column(int index, DbTextCells &texts) const;
-    // The same into out, built in place when out holds NULL or a number
-    // (rows read into recycled buffers).
-    void readColumn(int index, QVariant &out) const;
+    // Columns first to first + count - 1 into out[0] to out[count - 1],
+    // each replacing what it held (built in place when that was NULL or a
+    // number: rows read into recycled buffers); texts shared through texts
+    // when given.
+    void readColumns(int first, int count, QVariant *out, DbTextCells *texts = nullptr) const;
     QString columnName(int index) const;
     QString columnDeclType(int index) const;
     QString columnTable(int index) const;
@@ -182,7 +184,7 @@ public:
 private:
     void bindConverted(int index, const QVariant &value);
     static QVariant storedValue(sqlite3_value *value, int index, DbTextCells *texts);
-    static void storeValue(sqlite3_value *value, QVariant &out);
+    static void storeValue(sqlite3_value *value, int index, QVariant &out, DbTextCells *texts);
     DbConnection *m_connection;
     sqlite3_stmt *m_stmt = nullptr;
     DbPgStatement *m_server = nullptr; // owned; on a server connection instead of m_stmt

@@ -502,14 +502,11 @@ void DbDataSet::forgetCurrentValues()
     // the capacity of every row ever read. A few buffers are kept for the
     // next rows read or inserted (walking a table or inserting row after
     // row would otherwise allocate and free one per row); they keep their
-    // size, every value set to NULL in place (numbers, most of a row, need
-    // no call to release).
+    // values until the next row read overwrites them in place (numbers,
+    // most of a row, need no call to release).
     if (r.status == Row::Unchanged && r.rowid != 0) {
-        if (r.values.isDetached() && m_spareValues.size() < size_t(prefetchRows)) {
-            for (QVariant &v : r.values)
-                DbVariant::clear(v);
+        if (r.values.isDetached() && m_spareValues.size() < size_t(prefetchRows))
             m_spareValues.push_back(std::move(r.values));
-        }
         r.values = QVector<QVariant>();
     }
 }
@@ -523,6 +520,21 @@ QVector<QVariant> DbDataSet::spareValues(int size) const
     }
     values.resize(size);
     return values;
+}
+
+void DbDataSet::clearRows()
+{
+    m_rows.clear();
+    m_rowBlock.reset();
+    m_spareValues.clear();
+    m_rowTexts.reset();
+}
+
+DbTextCells &DbDataSet::rowTexts() const
+{
+    if (!m_rowTexts)
+        m_rowTexts = std::make_unique<DbTextCells>();
+    return *m_rowTexts;
 }
 
 void DbDataSet::moveTo(int visibleIndex)
@@ -1064,6 +1076,8 @@ void DbDataSet::insert()
     if (m_copyOnAppend && m_current >= 0 && m_current < visibleCount())
         copy = loadedRow(rowAt(m_current)).values;
     m_buffer = spareValues(int(m_columns.size()));
+    for (QVariant &v : m_buffer)
+        DbVariant::clear(v);
     if (!copy.isEmpty()) {
         for (int c = 0; c < m_columns.size() && c < copy.size(); ++c)
             if (m_columns.at(c).type != DbFieldType::AutoInc)

@@ -224,15 +224,12 @@ protected:
 
     QVector<DbFieldDef> m_columns; // result columns
     std::vector<std::shared_ptr<Row>> m_rows; // every row read, in order
-    void clearRows()
-    {
-        m_rows.clear();
-        m_rowBlock.reset();
-        m_spareValues.clear();
-    }
-    // A buffer of size NULL values for a row, kept from a row read before
-    // when there is one.
+    void clearRows();
+    // A buffer of size values for a row, kept from a row read before when
+    // there is one: its values are that row's, to be overwritten.
     QVector<QVariant> spareValues(int size) const;
+    // The texts of the rows read, shared down each column (see DbTextCells).
+    class DbTextCells &rowTexts() const;
 
     DbDatabase *m_database;
     // The name through which the base table's record id is reached.
@@ -470,4 +467,5 @@ private:
     static constexpr size_t rowBlockSize = 256;
     std::shared_ptr<std::vector<Row>> m_rowBlock; // where newRow() makes rows
     mutable std::vector<QVector<QVariant>> m_spareValues; // see forgetCurrentValues()
+    mutable std::unique_ptr<class DbTextCells> m_rowTexts; // see rowTexts()
 };

@@ -187,6 +187,7 @@ void DbTable::readRows(const QList<Row *> &rows) const
             st.bind(i + 1, QVariant(rows.at(i)->rowid));
     }
     const int columns = int(m_columns.size());
+    DbTextCells &texts = rowTexts();
     while (st.step()) {
         const QVariant id = st.column(0);
         const qint64 rowid = DbVariant::typeOf(id) == QMetaType::LongLong ? id.data_ptr().get<qint64>() : id.toLongLong();
@@ -200,9 +201,7 @@ void DbTable::readRows(const QList<Row *> &rows) const
         // Built in place in a recycled buffer (every value of every row read
         // passes here).
         QVector<QVariant> values = spareValues(columns);
-        QVariant *out = values.data();
-        for (int c = 0; c < columns; ++c)
-            st.readColumn(c + 1, out[c]);
+        st.readColumns(1, columns, values.data(), &texts);
         r->values = std::move(values);
     }
     st.reset();
