@@ -352,10 +352,17 @@ void DbField::setAsDate(const QDate &value)
 {
     if (m_def.type == DbFieldType::Date) {
         QVariant &slot = m_dataSet->bufferValue(this);
-        if (value.isValid())
-            DbVariant::setShared(slot, DbDialect::dateText(value));
-        else
+        if (!value.isValid()) {
             DbVariant::clear(slot);
+            return;
+        }
+        // Rows are written date after date: the text of the date set last
+        // serves the rows of the same day.
+        if (value != m_lastDate || m_lastDateText.isEmpty()) {
+            m_lastDateText = DbDialect::dateText(value);
+            m_lastDate = value;
+        }
+        DbVariant::setShared(slot, m_lastDateText);
         return;
     }
     setValue(value.isValid() ? QVariant(value) : QVariant());

@@ -68,4 +68,6 @@ private:
     int m_index;
     DbFieldDef m_def;
     bool m_lookup;
+    QDate m_lastDate; // setAsDate(): the date set last and its stored text
+    QString m_lastDateText;
 };

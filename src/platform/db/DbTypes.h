@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -78,10 +79,17 @@ inline bool isPlain(const QVariant &v)
 // v = QVariant(), without a call into QtCore when v holds a number.
 inline void clear(QVariant &v)
 {
-    if (isPlain(v))
-        v.data_ptr() = QVariant::Private();
-    else
+    if (!isPlain(v)) [[unlikely]] {
         v = QVariant();
+        return;
+    }
+    // As QVariant::Private() is, field by field (written straight, without
+    // a temporary).
+    QVariant::Private &d = v.data_ptr();
+    std::memset(static_cast<void *>(&d.data), 0, sizeof d.data);
+    d.is_shared = false;
+    d.is_null = true;
+    d.packedType = 0;
 }
 // v = QVariant(value), in place when v holds nothing to release.
 // (Out of line: the rare case of a value to release first.)
