@@ -491,6 +491,38 @@ void DbStatement::bindAll(const QVariantList &values)
         bind(i + 1, values.at(i));
 }
 
+void DbStatement::bindRow(const QVector<QVariant> &values)
+{
+    const int count = int(values.size());
+    const QVariant *value = values.constData();
+    if (m_server) [[unlikely]] {
+        for (int i = 0; i < count; ++i)
+            m_server->bind(i + 1, value[i]);
+        return;
+    }
+    // Numbers and NULLs, most of a row, straight in; the rest as bind() does.
+    for (int i = 0; i < count; ++i) {
+        const QVariant &v = value[i];
+        int rc;
+        switch (DbVariant::typeOf(v)) {
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(m_stmt, i + 1, DbVariant::doubleOf(v));
+            break;
+        case QMetaType::LongLong:
+            rc = sqlite3_bind_int64(m_stmt, i + 1, v.data_ptr().get<qlonglong>());
+            break;
+        case QMetaType::UnknownType:
+            rc = sqlite3_bind_null(m_stmt, i + 1);
+            break;
+        default:
+            bind(i + 1, v);
+            continue;
+        }
+        if (rc != SQLITE_OK) [[unlikely]]
+            m_connection->fail(rc);
+    }
+}
+
 bool DbStatement::step()
 {
     refuseInsideCallback();
@@ -546,6 +578,44 @@ QVariant DbStatement::column(int index, DbTextCells &texts) const
     if (m_server) [[unlikely]]
         return m_server->column(index);
     return storedValue(sqlite3_column_value(m_stmt, index), index, &texts);
+}
+
+inline void DbStatement::storeValue(sqlite3_value *value, int index, QVariant &out, DbTextCells *texts)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        DbVariant::setInt64(out, sqlite3_value_int64(value));
+        break;
+    case SQLITE_FLOAT:
+        DbVariant::setDouble(out, sqlite3_value_double(value));
+        break;
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        const int bytes = sqlite3_value_bytes(value);
+        DbVariant::setShared(out, texts ? texts->text(index, text, bytes) : QString::fromUtf8(text, bytes));
+        break;
+    }
+    case SQLITE_BLOB: {
+        const void *data = sqlite3_value_blob(value);
+        const int size = sqlite3_value_bytes(value);
+        DbVariant::setShared(out, size > 0 ? QByteArray(static_cast<const char *>(data), size) : QByteArray(""));
+        break;
+    }
+    default:
+        DbVariant::clear(out);
+        break;
+    }
+}
+
+void DbStatement::readColumns(int first, int count, QVariant *out, DbTextCells *texts) const
+{
+    if (m_server) [[unlikely]] {
+        for (int i = 0; i < count; ++i)
+            out[i] = m_server->column(first + i);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        storeValue(sqlite3_column_value(m_stmt, first + i), first + i, out[i], texts);
 }
 
 QVariant DbStatement::storedValue(sqlite3_value *value, int index, DbTextCells *texts)

@@ -162,6 +162,8 @@ public:
     void release() { m_stmt = nullptr; }
     void bind(int index, const QVariant &value); // 1-based, storage rules applied
     void bindAll(const QVariantList &values);
+    // Binds values to parameters 1..n (a row written column after column).
+    void bindRow(const QVector<QVariant> &values);
     bool step(); // true: a row is ready
     void reset();
     // For a statement whose every parameter is bound again before each run.
@@ -170,6 +172,11 @@ public:
     QVariant column(int index) const; // stored form: NULL, qint64, double, QString, QByteArray
     // The same, texts shared through texts (see DbTextCells).
     QVariant column(int index, DbTextCells &texts) const;
+    // Columns first to first + count - 1 into out[0] to out[count - 1],
+    // each replacing what it held (built in place when that was NULL or a
+    // number: rows read into recycled buffers); texts shared through texts
+    // when given.
+    void readColumns(int first, int count, QVariant *out, DbTextCells *texts = nullptr) const;
     QString columnName(int index) const;
     QString columnDeclType(int index) const;
     QString columnTable(int index) const;
@@ -177,6 +184,7 @@ public:
 private:
     void bindConverted(int index, const QVariant &value);
     static QVariant storedValue(sqlite3_value *value, int index, DbTextCells *texts);
+    static void storeValue(sqlite3_value *value, int index, QVariant &out, DbTextCells *texts);
     DbConnection *m_connection;
     sqlite3_stmt *m_stmt = nullptr;
     DbPgStatement *m_server = nullptr; // owned; on a server connection instead of m_stmt

@@ -164,7 +164,7 @@ void DbDataSet::stashFields()
     m_columnIndex.clear();
     m_orderColumns.clear();
     m_lastFoundField = -1;
-    m_nextGuess.clear();
+    m_guessAfter.clear();
 }
 
 // --- following the store -------------------------------------------------------
@@ -253,6 +253,7 @@ void DbDataSet::buildFields()
         resetGuesses();
         return;
     }
+    m_guessAfter.clear(); // (before the fields it points at go)
     m_fields.clear();
     m_fieldIndex.clear();
     m_fieldExact.clear();
@@ -305,10 +306,18 @@ void DbDataSet::buildFields()
 
 void DbDataSet::resetGuesses()
 {
-    const size_t count = m_fields.size();
-    m_nextGuess.resize(count);
-    for (size_t i = 0; i < count; ++i)
-        m_nextGuess[i] = int(i + 1 < count ? i + 1 : 0);
+    const int count = int(m_fields.size());
+    m_guessAfter.assign(size_t(count) + 1, nullptr);
+    // At first the next column, the first one after the last.
+    for (int after = -1; after < count; ++after)
+        noteGuess(after, after + 1 < count ? after + 1 : 0);
+}
+
+void DbDataSet::noteGuess(int after, int found) const
+{
+    if (size_t(after + 1) >= m_guessAfter.size() || found < 0 || size_t(found) >= m_fields.size())
+        return;
+    m_guessAfter[size_t(after + 1)] = m_firstOfName.value(found) ? m_fields[size_t(found)].get() : nullptr;
 }
 
 void DbDataSet::setFieldNames(const QStringList &names)
@@ -334,8 +343,7 @@ DbField *DbDataSet::findFieldSlowly(const QString &name) const
     if (i < 0)
         return nullptr;
     // The next time this field is guessed after the one before it.
-    if (m_lastFoundField >= 0 && size_t(m_lastFoundField) < m_nextGuess.size())
-        m_nextGuess[size_t(m_lastFoundField)] = i;
+    noteGuess(m_lastFoundField, i);
     m_lastFoundField = i;
     return m_fields.at(size_t(i)).get();
 }
@@ -493,23 +501,40 @@ void DbDataSet::forgetCurrentValues()
     // Give the memory back: clear() would keep (or, when shared, allocate)
     // the capacity of every row ever read. A few buffers are kept for the
     // next rows read or inserted (walking a table or inserting row after
-    // row would otherwise allocate and free one per row).
+    // row would otherwise allocate and free one per row); they keep their
+    // values until the next row read overwrites them in place (numbers,
+    // most of a row, need no call to release).
     if (r.status == Row::Unchanged && r.rowid != 0) {
-        if (r.values.isDetached() && m_spareValues.size() < size_t(prefetchRows)) {
-            r.values.clear();
+        if (r.values.isDetached() && m_spareValues.size() < size_t(prefetchRows))
             m_spareValues.push_back(std::move(r.values));
-        }
         r.values = QVector<QVariant>();
     }
 }
 
-QVector<QVariant> DbDataSet::spareValues() const
+QVector<QVariant> DbDataSet::spareValues(int size) const
 {
-    if (m_spareValues.empty())
-        return QVector<QVariant>();
-    QVector<QVariant> values = std::move(m_spareValues.back());
-    m_spareValues.pop_back();
+    QVector<QVariant> values;
+    if (!m_spareValues.empty()) {
+        values = std::move(m_spareValues.back());
+        m_spareValues.pop_back();
+    }
+    values.resize(size);
     return values;
+}
+
+void DbDataSet::clearRows()
+{
+    m_rows.clear();
+    m_rowBlock.reset();
+    m_spareValues.clear();
+    m_rowTexts.reset();
+}
+
+DbTextCells &DbDataSet::rowTexts() const
+{
+    if (!m_rowTexts)
+        m_rowTexts = std::make_unique<DbTextCells>();
+    return *m_rowTexts;
 }
 
 void DbDataSet::moveTo(int visibleIndex)
@@ -761,23 +786,12 @@ const QVariant &DbDataSet::fieldValueRef(const DbField *field, QVariant &compute
 
 void DbDataSet::setFieldValue(const DbField *field, QVariant value)
 {
-    if (m_state != DbState::Edit && m_state != DbState::Insert) [[unlikely]]
-        requireEditing();
-    const int column = m_fieldColumn.at(field->index());
-    if (column < 0)
-        throw EDatabaseError(QStringLiteral("フィールド '%1' は変更できません").arg(field->fieldName()));
-    m_buffer[column] = std::move(value);
+    bufferValue(field) = std::move(value);
 }
 
-void DbDataSet::setFieldDouble(const DbField *field, double value)
+void DbDataSet::throwReadOnly(const DbField *field)
 {
-    if (m_state != DbState::Edit && m_state != DbState::Insert) [[unlikely]]
-        requireEditing();
-    const int column = m_fieldColumn.at(field->index());
-    if (column < 0)
-        throw EDatabaseError(QStringLiteral("フィールド '%1' は変更できません").arg(field->fieldName()));
-    // (Screens set numbers column after column: written in place.)
-    DbVariant::setDouble(m_buffer[column], value);
+    throw EDatabaseError(QStringLiteral("フィールド '%1' は変更できません").arg(field->fieldName()));
 }
 
 // --- locate and lookup ------------------------------------------------------
@@ -1061,8 +1075,9 @@ void DbDataSet::insert()
     QVector<QVariant> copy;
     if (m_copyOnAppend && m_current >= 0 && m_current < visibleCount())
         copy = loadedRow(rowAt(m_current)).values;
-    m_buffer = spareValues();
-    m_buffer.resize(m_columns.size());
+    m_buffer = spareValues(int(m_columns.size()));
+    for (QVariant &v : m_buffer)
+        DbVariant::clear(v);
     if (!copy.isEmpty()) {
         for (int c = 0; c < m_columns.size() && c < copy.size(); ++c)
             if (m_columns.at(c).type != DbFieldType::AutoInc)
@@ -1098,7 +1113,11 @@ int DbDataSet::sortedPosition(const QVector<QVariant> &values) const
                 return !x.isValid();
             }
             int cmp;
-            if (x.typeId() == QMetaType::QString || y.typeId() == QMetaType::QString)
+            const int xType = DbVariant::typeOf(x), yType = DbVariant::typeOf(y);
+            if (xType == QMetaType::QString && yType == QMetaType::QString) // keys, row after row: no copies
+                cmp = QString::compare(
+                    *static_cast<const QString *>(x.constData()), *static_cast<const QString *>(y.constData()));
+            else if (xType == QMetaType::QString || yType == QMetaType::QString)
                 cmp = QString::compare(x.toString(), y.toString());
             else if (x.typeId() == QMetaType::QByteArray)
                 cmp = x.toByteArray() < y.toByteArray() ? -1 : (x.toByteArray() == y.toByteArray() ? 0 : 1);
@@ -1109,14 +1128,14 @@ int DbDataSet::sortedPosition(const QVector<QVariant> &values) const
         }
         return false;
     };
-    auto valuesOf = [&](int i) {
+    QVector<QVariant> read;
+    auto valuesOf = [&](int i) -> const QVector<QVariant> & {
         const Row &r = *m_rows.at(size_t(i));
         if (!r.values.isEmpty())
             return r.values;
-        QVector<QVariant> v;
-        if (!readRow(r.rowid, v))
-            v = QVector<QVariant>(m_columns.size());
-        return v;
+        if (!readRow(r.rowid, read))
+            read = QVector<QVariant>(m_columns.size());
+        return read;
     };
     // Appending in key order is the common case.
     if (count == 0 || !less(values, valuesOf(count - 1)))
@@ -1161,8 +1180,7 @@ qint64 DbDataSet::writeInsert(const QVector<QVariant> &values)
     }
     DbStatement &st = *m_insertStatement;
     st.resetKeepingBindings(); // every column is bound below
-    for (int i = 0; i < values.size(); ++i)
-        st.bind(i + 1, values.at(i));
+    st.bindRow(values);
     // This dataset knows its own writes: they do not make it list its rows
     // again (other datasets on the table do).
     const bool inSync = inSyncWithStore();

@@ -224,15 +224,12 @@ protected:
 
     QVector<DbFieldDef> m_columns; // result columns
     std::vector<std::shared_ptr<Row>> m_rows; // every row read, in order
-    void clearRows()
-    {
-        m_rows.clear();
-        m_rowBlock.reset();
-        m_spareValues.clear();
-    }
-    // An empty buffer for a row's values, its capacity kept from a row read
-    // before when there is one.
-    QVector<QVariant> spareValues() const;
+    void clearRows();
+    // A buffer of size values for a row, kept from a row read before when
+    // there is one: its values are that row's, to be overwritten.
+    QVector<QVariant> spareValues(int size) const;
+    // The texts of the rows read, shared down each column (see DbTextCells).
+    class DbTextCells &rowTexts() const;
 
     DbDatabase *m_database;
     // The name through which the base table's record id is reached.
@@ -264,11 +261,10 @@ private:
     // names are short, and this runs for every field of every row.
     DbField *guessedField(const QString &name) const
     {
-        const size_t last = size_t(m_lastFoundField); // (-1: none yet)
-        const size_t guess = last < m_nextGuess.size() ? size_t(m_nextGuess[last]) : 0;
-        if (guess >= m_fields.size() || !m_firstOfName[qsizetype(guess)])
+        const size_t after = size_t(m_lastFoundField + 1); // (0: none found yet)
+        DbField *f = after < m_guessAfter.size() ? m_guessAfter[after] : nullptr;
+        if (!f)
             return nullptr;
-        DbField *f = m_fields[guess].get();
         const QString &known = f->def().name;
         const qsizetype n = name.size();
         if (known.size() != n)
@@ -278,7 +274,7 @@ private:
             for (qsizetype k = 0; k < n; ++k)
                 if (a[k] != b[k])
                     return nullptr;
-        m_lastFoundField = int(guess);
+        m_lastFoundField = f->index();
         return f;
     }
     // The stored value of a field of the current row when it is at hand
@@ -331,7 +327,19 @@ private:
     // until the dataset is used again.
     const QVariant &fieldValueRef(const DbField *field, QVariant &computed) const;
     void setFieldValue(const DbField *field, QVariant value); // value in its stored form
-    void setFieldDouble(const DbField *field, double value); // the same for a stored number
+    // The edit buffer's value of a field's column, to be written in its
+    // stored form (throws when not editing or the field has no column).
+    // Inline: screens set field after field of row after row.
+    QVariant &bufferValue(const DbField *field)
+    {
+        if (m_state != DbState::Edit && m_state != DbState::Insert) [[unlikely]]
+            requireEditing();
+        const int column = m_fieldColumn.at(field->index());
+        if (column < 0) [[unlikely]]
+            throwReadOnly(field);
+        return m_buffer.data()[column];
+    }
+    [[noreturn]] static void throwReadOnly(const DbField *field);
     QVariant columnValueOfRow(const Row &row, const QString &name) const;
     bool rowMatches(
         const Row &row, const QStringList &fields, const QVariantList &values, DbLocateOptions options) const;
@@ -372,7 +380,11 @@ private:
     QHash<QString, int> m_fieldExact; // name as declared -> field index
     QVector<bool> m_firstOfName; // the field is the first of its exact name
     mutable int m_lastFoundField = -1; // findField() tries the field that followed it last time first
-    mutable std::vector<int> m_nextGuess; // per field: the field asked for after it last time (a hint only)
+    // Per field (after none first, then after each field): the field asked
+    // for after it last time, a hint only; nullptr when none or when that
+    // field is not the first of its name.
+    mutable std::vector<DbField *> m_guessAfter;
+    void noteGuess(int after, int found) const;
     mutable QHash<QString, std::shared_ptr<class DbStatement>> m_statements;
     bool m_rereadAfterInsert = false; // the store assigns values (auto-increment)
     QVector<int> m_defaultColumns; // columns an inserted record starts with a default in
@@ -455,4 +467,5 @@ private:
     static constexpr size_t rowBlockSize = 256;
     std::shared_ptr<std::vector<Row>> m_rowBlock; // where newRow() makes rows
     mutable std::vector<QVector<QVariant>> m_spareValues; // see forgetCurrentValues()
+    mutable std::unique_ptr<class DbTextCells> m_rowTexts; // see rowTexts()
 };

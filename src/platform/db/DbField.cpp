@@ -218,6 +218,17 @@ QString DbField::asString() const
 
 void DbField::setAsString(const QString &text)
 {
+    // A text into a text column that needs no cutting is its own stored
+    // form (codes and names are set for every row written).
+    if ((m_def.type == DbFieldType::VarChar || m_def.type == DbFieldType::Memo)
+        && !(m_def.type == DbFieldType::VarChar && m_def.size > 0 && text.size() * 2 > m_def.size)) {
+        QVariant &slot = m_dataSet->bufferValue(this);
+        if (text.isEmpty())
+            DbVariant::clear(slot);
+        else
+            DbVariant::setShared(slot, text);
+        return;
+    }
     setValue(text);
 }
 
@@ -257,7 +268,7 @@ void DbField::setAsLargeInt(qint64 value)
     case DbFieldType::Integer:
     case DbFieldType::AutoInc:
     case DbFieldType::LargeInt:
-        m_dataSet->setFieldValue(this, QVariant(value)); // already the stored form
+        DbVariant::setInt64(m_dataSet->bufferValue(this), value); // already the stored form
         return;
     default:
         setValue(QVariant(value));
@@ -266,9 +277,16 @@ void DbField::setAsLargeInt(qint64 value)
 
 double DbField::asFloat() const
 {
-    // The stored form of numbers, at hand: read for every field of every row.
+    // The stored form of numbers, at hand: read for every field of every row
+    // (the rest apart, so that this needs no stack frame).
     if (const QVariant *v = m_dataSet->storedValueAtHand(this); v && DbVariant::typeOf(*v) == QMetaType::Double)
+        [[likely]]
         return DbVariant::doubleOf(*v);
+    return asFloatSlowly();
+}
+
+double DbField::asFloatSlowly() const
+{
     QVariant computed;
     const QVariant &v = stored(computed);
     if (DbVariant::typeOf(v) == QMetaType::Double) // the stored form of numbers: read for every field of every row
@@ -291,12 +309,18 @@ void DbField::setAsFloat(double value)
     case DbFieldType::Float:
     case DbFieldType::Money:
     case DbFieldType::Time:
-        // Already the stored form (screens set numbers column after column).
-        m_dataSet->setFieldDouble(this, value);
+        // Already the stored form (screens set numbers column after column):
+        // written in place.
+        DbVariant::setDouble(m_dataSet->bufferValue(this), value);
         return;
     default:
-        setValue(QVariant(value));
+        setConverted(value);
     }
+}
+
+void DbField::setConverted(double value)
+{
+    setValue(QVariant(value));
 }
 
 bool DbField::asBoolean() const
@@ -326,6 +350,21 @@ QDate DbField::asDate() const
 
 void DbField::setAsDate(const QDate &value)
 {
+    if (m_def.type == DbFieldType::Date) {
+        QVariant &slot = m_dataSet->bufferValue(this);
+        if (!value.isValid()) {
+            DbVariant::clear(slot);
+            return;
+        }
+        // Rows are written date after date: the text of the date set last
+        // serves the rows of the same day.
+        if (value != m_lastDate || m_lastDateText.isEmpty()) {
+            m_lastDateText = DbDialect::dateText(value);
+            m_lastDate = value;
+        }
+        DbVariant::setShared(slot, m_lastDateText);
+        return;
+    }
     setValue(value.isValid() ? QVariant(value) : QVariant());
 }
 
@@ -361,5 +400,10 @@ QByteArray DbField::asBytes() const
 
 void DbField::setAsBytes(const QByteArray &value)
 {
+    if (m_def.type == DbFieldType::Bytes || m_def.type == DbFieldType::Blob || m_def.type == DbFieldType::Graphic) {
+        // Stored as given; no bytes is an empty value, not NULL.
+        DbVariant::setShared(m_dataSet->bufferValue(this), value.isNull() ? QByteArray("") : value);
+        return;
+    }
     setValue(QVariant(value));
 }

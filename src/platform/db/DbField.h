@@ -60,10 +60,14 @@ public:
     static QVariant fromStorage(const DbFieldDef &def, const QVariant &stored);
 
 private:
+    double asFloatSlowly() const;
+    void setConverted(double value);
     // The stored value (see DbDataSet::fieldValueRef).
     const QVariant &stored(QVariant &computed) const;
     DbDataSet *m_dataSet;
     int m_index;
     DbFieldDef m_def;
     bool m_lookup;
+    QDate m_lastDate; // setAsDate(): the date set last and its stored text
+    QString m_lastDateText;
 };

@@ -187,6 +187,7 @@ void DbTable::readRows(const QList<Row *> &rows) const
             st.bind(i + 1, QVariant(rows.at(i)->rowid));
     }
     const int columns = int(m_columns.size());
+    DbTextCells &texts = rowTexts();
     while (st.step()) {
         const QVariant id = st.column(0);
         const qint64 rowid = DbVariant::typeOf(id) == QMetaType::LongLong ? id.data_ptr().get<qint64>() : id.toLongLong();
@@ -197,12 +198,10 @@ void DbTable::readRows(const QList<Row *> &rows) const
             r = rows.at(rowid - first);
         if (!r)
             continue;
-        // Built up column by column (every value of every row read passes
-        // here).
-        QVector<QVariant> values = spareValues();
-        values.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            values.append(st.column(c + 1));
+        // Built in place in a recycled buffer (every value of every row read
+        // passes here).
+        QVector<QVariant> values = spareValues(columns);
+        st.readColumns(1, columns, values.data(), &texts);
         r->values = std::move(values);
     }
     st.reset();

@@ -386,3 +386,13 @@ void parseCreateIndex(const QString &statement, QString &tableName, DbIndexDef &
 }
 
 } // namespace DbDdl
+
+void DbVariant::replaceWithDouble(QVariant &v, double value)
+{
+    v = ofDouble(value);
+}
+
+void DbVariant::replaceWithInt64(QVariant &v, qint64 value)
+{
+    v = ofInt64(value);
+}

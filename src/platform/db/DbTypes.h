@@ -5,6 +5,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstring>
+#include <new>
+#include <type_traits>
+
 // Value types and table definitions shared by the engine's classes.
 //
 // Storage rules (every write path, datasets and SQL alike, keeps them):
@@ -64,16 +68,67 @@ inline QVariant ofInt64(qint64 value)
     d.set<qint64>(value);
     return v;
 }
-// v = QVariant(value), in place when v holds nothing to release.
-inline void setDouble(QVariant &v, double value)
+// True when v holds nothing that needs releasing (NULL, a number): it may
+// be overwritten in place.
+inline bool isPlain(const QVariant &v)
 {
-    QVariant::Private &d = v.data_ptr();
-    if (d.is_shared || (d.typeInterface() && d.typeId() != QMetaType::Double)) {
-        v = ofDouble(value);
+    const QVariant::Private &d = v.data_ptr();
+    const QtPrivate::QMetaTypeInterface *type = d.typeInterface();
+    return !d.is_shared && (!type || !type->dtor);
+}
+// v = QVariant(), without a call into QtCore when v holds a number.
+inline void clear(QVariant &v)
+{
+    if (!isPlain(v)) [[unlikely]] {
+        v = QVariant();
         return;
     }
+    // As QVariant::Private() is, field by field (written straight, without
+    // a temporary).
+    QVariant::Private &d = v.data_ptr();
+    std::memset(static_cast<void *>(&d.data), 0, sizeof d.data);
+    d.is_shared = false;
+    d.is_null = true;
+    d.packedType = 0;
+}
+// v = QVariant(value), in place when v holds nothing to release.
+// (Out of line: the rare case of a value to release first.)
+void replaceWithDouble(QVariant &v, double value);
+void replaceWithInt64(QVariant &v, qint64 value);
+inline void setDouble(QVariant &v, double value)
+{
+    if (!isPlain(v)) [[unlikely]] {
+        replaceWithDouble(v, value);
+        return;
+    }
+    QVariant::Private &d = v.data_ptr();
     d = QVariant::Private(QMetaType::fromType<double>());
     d.set<double>(value);
+}
+inline void setInt64(QVariant &v, qint64 value)
+{
+    if (!isPlain(v)) [[unlikely]] {
+        replaceWithInt64(v, value);
+        return;
+    }
+    QVariant::Private &d = v.data_ptr();
+    d = QVariant::Private(QMetaType::fromType<qint64>());
+    d.set<qint64>(value);
+}
+// v = QVariant(value) for a text or byte array, built in place (as QVariant
+// builds one) when v holds nothing to release.
+template<typename T>
+inline void setShared(QVariant &v, T &&value)
+{
+    using Value = std::remove_cvref_t<T>;
+    static_assert(QVariant::Private::CanUseInternalSpace<Value>);
+    if (!isPlain(v)) {
+        v = QVariant(std::forward<T>(value));
+        return;
+    }
+    QVariant::Private &d = v.data_ptr();
+    d = QVariant::Private(QMetaType::fromType<Value>());
+    new (&d.data.data) Value(std::forward<T>(value));
 }
 } // namespace DbVariant
 

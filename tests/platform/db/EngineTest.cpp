@@ -582,6 +582,57 @@ TEST_F(EngineTest, FilterLocateAndIndexOrder)
     EXPECT_EQ(t.fieldByName(QStringLiteral("ID"))->asInteger(), 4);
 }
 
+// Rows walked and rows appended one after the other share their buffers
+// and texts: every row keeps its own values, and a new row starts with only
+// its defaults whatever the rows before it held.
+TEST_F(EngineTest, TableRowsWrittenAndWalkedKeepTheirOwnValues)
+{
+    constexpr int rows = 150; // more than a block of rows read ahead
+    auto shiftOf = [](int i) { return i % 3 == 0 ? QString() : QStringLiteral("早番%1").arg(i % 5); };
+    {
+        DbTable t(m_db.get(), QStringLiteral("scheSpec"));
+        t.open();
+        m_db->startTransaction();
+        for (int i = 0; i < rows; ++i) {
+            t.append();
+            t.fieldByName(QStringLiteral("Date"))->setAsDate(QDate(2024, 1, 1).addDays(i / 50));
+            t.fieldByName(QStringLiteral("Code"))->setAsString(QString::number(1000 + i));
+            t.fieldByName(QStringLiteral("Shift"))->setAsString(shiftOf(i));
+            t.fieldByName(QStringLiteral("TotalTime"))->setAsFloat(i * 0.5);
+            t.fieldByName(QStringLiteral("NoteRGB"))->setAsInteger(i);
+            t.fieldByName(QStringLiteral("worksch"))->setAsBytes(QByteArray(120, char(i % 7)));
+            t.post();
+        }
+        m_db->commit();
+    }
+    DbTable t(m_db.get(), QStringLiteral("scheSpec"));
+    t.open();
+    for (int pass = 0; pass < 2; ++pass) {
+        int i = 0;
+        for (t.first(); !t.eof(); t.next(), ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(t.fieldByName(QStringLiteral("Date"))->asDate(), QDate(2024, 1, 1).addDays(i / 50));
+            EXPECT_EQ(t.fieldByName(QStringLiteral("Code"))->asString(), QString::number(1000 + i));
+            EXPECT_EQ(t.fieldByName(QStringLiteral("Shift"))->isNull(), shiftOf(i).isEmpty());
+            EXPECT_EQ(t.fieldByName(QStringLiteral("Shift"))->asString(), shiftOf(i));
+            EXPECT_EQ(t.fieldByName(QStringLiteral("TotalTime"))->asFloat(), i * 0.5);
+            EXPECT_EQ(t.fieldByName(QStringLiteral("NoteRGB"))->asInteger(), i);
+            EXPECT_EQ(t.fieldByName(QStringLiteral("worksch"))->asBytes(), QByteArray(120, char(i % 7)));
+        }
+        EXPECT_EQ(i, rows);
+    }
+    // After the walk, a row set only in its key: the rest NULL or its default.
+    t.append();
+    t.fieldByName(QStringLiteral("Date"))->setAsDate(QDate(2024, 2, 1));
+    t.fieldByName(QStringLiteral("Code"))->setAsString(QStringLiteral("9999"));
+    t.fieldByName(QStringLiteral("Shift"))->setAsString(QStringLiteral("ABCDEFGHIJ")); // cut to 8 bytes
+    t.post();
+    EXPECT_EQ(queryRows(*m_db,
+                  QStringLiteral("SELECT Shift, TotalTime, Note, NoteRGB, worksch FROM scheSpec WHERE Code='9999'"),
+                  QStringLiteral("NULL")),
+        QStringList {QStringLiteral("ABCDEFGH|NULL|NULL|0|NULL")});
+}
+
 TEST_F(EngineTest, LookupFieldFollowsLookedUpRows)
 {
     runSql(*m_db, QStringLiteral("INSERT INTO clsWorker(ID,Name,Color1) VALUES(1,'早番',255)"));
