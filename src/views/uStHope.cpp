@@ -82,6 +82,37 @@ void clearCells(TStrGridEx *grid, int row, int first, int last)
     grid->setRowCells(row, first, last - first + 1, [&none](int) -> const QString & { return none; });
 }
 
+// value.toLongLong() and value.toDouble() of the numbers a query row holds,
+// read in place for their usual types.
+qint64 wholeOf(const QVariant &value)
+{
+    switch (DbVariant::typeOf(value)) {
+    case QMetaType::Int:
+        return value.data_ptr().get<int>();
+    case QMetaType::LongLong:
+        return value.data_ptr().get<qint64>();
+    default:
+        return value.toLongLong();
+    }
+}
+
+double figureOf(const QVariant &value)
+{
+    return DbVariant::typeOf(value) == QMetaType::Double ? DbVariant::doubleOf(value) : value.toDouble();
+}
+
+// The text of a figure from texts made before; a few hundred kept at most.
+template<class Make> const QString &cachedText(QHash<quint64, QString> &texts, quint64 key, Make make)
+{
+    auto found = texts.constFind(key);
+    if (found == texts.constEnd()) {
+        if (texts.size() >= 512)
+            texts.clear();
+        found = texts.insert(key, make());
+    }
+    return *found;
+}
+
 // The load of a month: the busy flag (restored as it was), the hourglass and
 // the main window's gauge, for the object's life.
 class HopeLoad
@@ -137,7 +168,7 @@ private:
 };
 
 // The texts of slot codes 0-255, made once: a month's load writes thousands.
-const QString &codeText(quint8 code)
+const std::array<QString, 256> &codeTexts()
 {
     static const std::array<QString, 256> texts = [] {
         std::array<QString, 256> t;
@@ -145,7 +176,7 @@ const QString &codeText(quint8 code)
             t[size_t(i)] = QString::number(i);
         return t;
     }();
-    return texts[code];
+    return texts;
 }
 
 // A slot cell's code: the few-digit texts the grids hold are read directly,
@@ -812,13 +843,17 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
     hope.paramByName(QStringLiteral("SDate")).setValue(m_period.Start);
     hope.paramByName(QStringLiteral("EDate")).setValue(m_period.End);
     hope.open();
+    // A day's stored row, its numbers read out once.
     struct Stored
     {
         QString shift;
-        QVariant font, brush, start, end, total, filled;
+        QVariant font, brush;
+        double start = 0, end = 0, total = 0, filled = 0;
+        bool startNull = true, endNull = true;
         bool hasSlots = false;
         QByteArray slotData;
-        QVariant patternId;
+        qint64 patternId = 0;
+        bool patternNull = true;
         bool found = false;
     };
     // A slot per day of the grids.
@@ -849,32 +884,33 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
             continue;
         Stored &s = rows[size_t(index)];
         const QVariant id = patternId->value();
-        if (s.found && !s.patternId.isNull() && (id.isNull() || id.toLongLong() >= s.patternId.toLongLong()))
+        if (s.found && !s.patternNull && (id.isNull() || wholeOf(id) >= s.patternId))
             continue;
         s = Stored();
         s.found = true;
-        s.patternId = id;
+        s.patternNull = id.isNull();
+        s.patternId = wholeOf(id);
         s.shift = shift->asString();
         s.font = font->value();
         s.brush = brush->value();
         s.hasSlots = !slotData->isNull();
         if (s.hasSlots)
             s.slotData = slotData->asBytes();
-        s.start = start->value();
-        s.end = end->value();
-        s.total = total->value();
-        s.filled = filled->value();
+        const QVariant startValue = start->value(), endValue = end->value();
+        s.startNull = startValue.isNull();
+        s.start = figureOf(startValue);
+        s.endNull = endValue.isNull();
+        s.end = figureOf(endValue);
+        s.total = figureOf(total->value());
+        s.filled = figureOf(filled->value());
     }
     hope.close();
-    // The days' figures as texts; a month repeats the same few.
-    QHash<quint64, QString> figureTexts;
-    auto figureText = [&figureTexts](double figure) {
+    // The days' figures as texts; the months repeat the same few, and a text
+    // kept from the month before is seen unchanged in its cell at once.
+    auto figureText = [this](double figure) -> const QString & {
         quint64 bits = 0;
         std::memcpy(&bits, &figure, sizeof bits);
-        auto found = figureTexts.constFind(bits);
-        if (found == figureTexts.constEnd())
-            found = figureTexts.insert(bits, Delphi::floatToStr(figure));
-        return *found;
+        return cachedText(m_figureTexts, bits, [figure] { return Delphi::floatToStr(figure); });
     };
     if (fmAMain)
         fmAMain->Gauge1->setRange(0, std::max(0, count - 1));
@@ -893,11 +929,11 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
                     countSlots(*counted, it->slotData);
             } else
                 clearCells(EditGrid2, r, 0, SlotCols - 1);
-            EditGrid3->setCells(StartCol, r, it->start.isNull() ? QString() : figureText(it->start.toDouble()));
-            EditGrid3->setCells(EndCol, r, it->end.isNull() ? QString() : figureText(it->end.toDouble()));
-            const double hours = it->total.toDouble();
-            EditGrid3->setCells(HoursCol, r, hours == 0 ? QString() : figureText(hours));
-            EditGrid3->setCells(FilledCol, r, figureText(it->filled.toDouble()));
+            static_assert(EndCol == StartCol + 1 && HoursCol == StartCol + 2 && FilledCol == StartCol + 3);
+            const QString times[4] = {it->startNull ? QString() : figureText(it->start),
+                it->endNull ? QString() : figureText(it->end), it->total == 0 ? QString() : figureText(it->total),
+                figureText(it->filled)};
+            EditGrid3->setRowCells(r, StartCol, 4, [&times](int i) -> const QString & { return times[i]; });
         }
         if (fmAMain)
             fmAMain->Gauge1->setValue(r);
@@ -907,8 +943,15 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
 
 void TfmStHope::setPatternColors(int row, const QVariant &font, const QVariant &brush)
 {
-    EditGrid1->setCells(FontCol, row, font.isNull() ? QString() : QString::number(font.toLongLong()));
-    EditGrid1->setCells(BrushCol, row, brush.isNull() ? QString() : QString::number(brush.toLongLong()));
+    const QString none;
+    auto colorText = [this, &none](const QVariant &color) -> const QString & {
+        if (color.isNull())
+            return none;
+        const qint64 value = wholeOf(color);
+        return cachedText(m_colorTexts, quint64(value), [value] { return QString::number(value); });
+    };
+    EditGrid1->setCells(FontCol, row, colorText(font));
+    EditGrid1->setCells(BrushCol, row, colorText(brush));
 }
 
 void TfmStHope::writeSlots(int row, const QByteArray &bytes)
@@ -917,9 +960,16 @@ void TfmStHope::writeSlots(int row, const QByteArray &bytes)
     const bool whole = bytes.size() >= SlotCols;
     const QString none;
     const int cols = std::max(SlotCols, EditGrid2->ColCount());
-    EditGrid2->setRowCells(row, 0, cols, [&](int c) -> const QString & {
-        return whole && c < SlotCols ? codeText(quint8(bytes.at(c))) : none;
-    });
+    if (!whole) {
+        EditGrid2->setRowCells(row, 0, cols, [&none](int) -> const QString & { return none; });
+        return;
+    }
+    const std::array<QString, 256> &texts = codeTexts();
+    const char *const codes = bytes.constData();
+    EditGrid2->setRowCells(
+        row, 0, SlotCols, [&texts, codes](int c) -> const QString & { return texts[quint8(codes[c])]; });
+    if (cols > SlotCols)
+        EditGrid2->setRowCells(row, SlotCols, cols - SlotCols, [&none](int) -> const QString & { return none; });
 }
 
 QByteArray TfmStHope::slotBytes(int row) const
@@ -985,9 +1035,20 @@ void TfmStHope::CalcTotals()
 
 void TfmStHope::countSlots(std::array<int, HourCols> &cells, const QByteArray &bytes) const
 {
-    for (int c = 0; c < SlotCols; ++c)
-        if (countsAsWork(quint8(bytes.at(c))))
-            ++cells[size_t(c / 4)];
+    // countsAsWork() spelled out for the row's 120 slots, without a branch:
+    // codes 1-90 but the break code when breaks do not count (0 is no work
+    // anyway).
+    static_assert(SlotCols == HourCols * 4);
+    const int notWork = CurrentBasicInf.BTimeFlg ? 80 : 0;
+    const uchar *const codes = reinterpret_cast<const uchar *>(bytes.constData());
+    for (int h = 0; h < HourCols; ++h) {
+        int count = 0;
+        for (int q = 0; q < 4; ++q) {
+            const unsigned code = codes[h * 4 + q];
+            count += int((code - 1u < 90u) & (code != unsigned(notWork)));
+        }
+        cells[size_t(h)] += count;
+    }
 }
 
 bool TfmStHope::countsAsWork(int code) const
@@ -1011,9 +1072,18 @@ void TfmStHope::showTotals(const std::array<int, HourCols> &cells)
         totalGrid2->setCells(h, 0, *text);
     }
     // Summed in ten-thousandths so that quarter hours add up exactly.
+    // Days in a row mostly hold the same text: read once for them.
     qint64 sum = 0;
-    for (int r = 0; r < EditGrid3->RowCount(); ++r)
-        sum += std::llround(double(Delphi::strToFloatDef(EditGrid3->Cells(HoursCol, r), 0)) * 10000.0);
+    QString lastText;
+    qint64 lastPart = 0;
+    for (int r = 0; r < EditGrid3->RowCount(); ++r) {
+        const QString text = EditGrid3->Cells(HoursCol, r);
+        if (r == 0 || text != lastText) {
+            lastPart = std::llround(double(Delphi::strToFloatDef(text, 0)) * 10000.0);
+            lastText = text;
+        }
+        sum += lastPart;
+    }
     totalGrid3->setCells(0, 0, QStringLiteral("-"));
     totalGrid3->setCells(1, 0, QStringLiteral("-"));
     totalGrid3->setCells(2, 0, Delphi::floatToStr(sum / 10000.0L));
