@@ -82,7 +82,7 @@ void clearCells(TStrGridEx *grid, int row, int first, int last)
     grid->setRowCells(row, first, last - first + 1, [&none](int) -> const QString & { return none; });
 }
 
-// value.toLongLong() and value.toDouble() of the numbers a query row holds,
+// value.toLongLong(), toInt() and toDouble() of the numbers a query row holds,
 // read in place for their usual types.
 qint64 wholeOf(const QVariant &value)
 {
@@ -93,6 +93,18 @@ qint64 wholeOf(const QVariant &value)
         return value.data_ptr().get<qint64>();
     default:
         return value.toLongLong();
+    }
+}
+
+int intOf(const QVariant &value)
+{
+    switch (DbVariant::typeOf(value)) {
+    case QMetaType::Int:
+        return value.data_ptr().get<int>();
+    case QMetaType::LongLong:
+        return int(value.data_ptr().get<qint64>());
+    default:
+        return value.toInt();
     }
 }
 
@@ -149,22 +161,24 @@ class RepaintHold
 public:
     explicit RepaintHold(std::initializer_list<TStrGridEx *> grids)
     {
+        // The cell areas alone: the grids' frames and scroll bars have nothing
+        // to hold.
         for (TStrGridEx *g : grids)
-            if (g->updatesEnabled()) {
-                g->setUpdatesEnabled(false);
-                m_held.push_back(g);
+            if (QWidget *cells = g->viewport(); cells->updatesEnabled()) {
+                cells->setUpdatesEnabled(false);
+                m_held.push_back(cells);
             }
     }
     ~RepaintHold()
     {
-        for (TStrGridEx *g : m_held)
-            g->setUpdatesEnabled(true);
+        for (QWidget *cells : m_held)
+            cells->setUpdatesEnabled(true);
     }
     RepaintHold(const RepaintHold &) = delete;
     RepaintHold &operator=(const RepaintHold &) = delete;
 
 private:
-    std::vector<TStrGridEx *> m_held;
+    std::vector<QWidget *> m_held;
 };
 
 // The texts of slot codes 0-255, made once: a month's load writes thousands.
@@ -872,7 +886,7 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
     const DbField *kind = hope.fieldByName(QStringLiteral("Kind"));
     const DbField *holiday = hope.fieldByName(QStringLiteral("Holiday"));
     for (hope.first(); !hope.eof(); hope.next()) {
-        if (kind->value().toInt() == 1) {
+        if (intOf(kind->value()) == 1) {
             markHoliday(date->asDate(), holiday->value().toBool());
             continue;
         }
@@ -905,13 +919,6 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
         s.filled = figureOf(filled->value());
     }
     hope.close();
-    // The days' figures as texts; the months repeat the same few, and a text
-    // kept from the month before is seen unchanged in its cell at once.
-    auto figureText = [this](double figure) -> const QString & {
-        quint64 bits = 0;
-        std::memcpy(&bits, &figure, sizeof bits);
-        return cachedText(m_figureTexts, bits, [figure] { return Delphi::floatToStr(figure); });
-    };
     if (fmAMain)
         fmAMain->Gauge1->setRange(0, std::max(0, count - 1));
     for (int r = 0; r < count; ++r) {
@@ -941,6 +948,15 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
     repaintDays();
 }
 
+const QString &TfmStHope::figureText(double figure)
+{
+    // The months repeat the same few figures, and a text kept from the month
+    // before is seen unchanged in its cell at once.
+    quint64 bits = 0;
+    std::memcpy(&bits, &figure, sizeof bits);
+    return cachedText(m_figureTexts, bits, [figure] { return Delphi::floatToStr(figure); });
+}
+
 void TfmStHope::setPatternColors(int row, const QVariant &font, const QVariant &brush)
 {
     const QString none;
@@ -950,8 +966,9 @@ void TfmStHope::setPatternColors(int row, const QVariant &font, const QVariant &
         const qint64 value = wholeOf(color);
         return cachedText(m_colorTexts, quint64(value), [value] { return QString::number(value); });
     };
-    EditGrid1->setCells(FontCol, row, colorText(font));
-    EditGrid1->setCells(BrushCol, row, colorText(brush));
+    static_assert(BrushCol == FontCol + 1);
+    const QString colors[2] = {colorText(font), colorText(brush)};
+    EditGrid1->setRowCells(row, FontCol, 2, [&colors](int i) -> const QString & { return colors[i]; });
 }
 
 void TfmStHope::writeSlots(int row, const QByteArray &bytes)
@@ -1039,15 +1056,16 @@ void TfmStHope::countSlots(std::array<int, HourCols> &cells, const QByteArray &b
     // codes 1-90 but the break code when breaks do not count (0 is no work
     // anyway).
     static_assert(SlotCols == HourCols * 4);
-    const int notWork = CurrentBasicInf.BTimeFlg ? 80 : 0;
+    const uchar notWork = CurrentBasicInf.BTimeFlg ? 80 : 0;
     const uchar *const codes = reinterpret_cast<const uchar *>(bytes.constData());
+    uchar works[SlotCols];
+    for (int c = 0; c < SlotCols; ++c)
+        works[c] = uchar(uchar(codes[c] - 1) < 90) & uchar(codes[c] != notWork);
+    // An hour's four flags (0 or 1 each) summed in the top byte.
     for (int h = 0; h < HourCols; ++h) {
-        int count = 0;
-        for (int q = 0; q < 4; ++q) {
-            const unsigned code = codes[h * 4 + q];
-            count += int((code - 1u < 90u) & (code != unsigned(notWork)));
-        }
-        cells[size_t(h)] += count;
+        quint32 four = 0;
+        std::memcpy(&four, works + h * 4, sizeof four);
+        cells[size_t(h)] += int((four * 0x01010101u) >> 24);
     }
 }
 
@@ -1058,18 +1076,10 @@ bool TfmStHope::countsAsWork(int code) const
 
 void TfmStHope::showTotals(const std::array<int, HourCols> &cells)
 {
-    // The hours' texts; the columns repeat the same few quarter counts.
-    QHash<int, QString> texts;
+    // The hours' texts (quarter hours are exact as doubles too).
     for (int h = 0; h < HourCols; ++h) {
         const int quarters = cells[size_t(h)];
-        if (quarters <= 0) {
-            totalGrid2->setCells(h, 0, QString());
-            continue;
-        }
-        auto text = texts.constFind(quarters);
-        if (text == texts.cend())
-            text = texts.insert(quarters, Delphi::floatToStr(quarters / 4.0L));
-        totalGrid2->setCells(h, 0, *text);
+        totalGrid2->setCells(h, 0, quarters <= 0 ? QString() : figureText(quarters / 4.0));
     }
     // Summed in ten-thousandths so that quarter hours add up exactly.
     // Days in a row mostly hold the same text: read once for them.

@@ -119,6 +119,7 @@ private:
     bool countsAsWork(int code) const;
     void clearDay(int row);
     void setPatternColors(int row, const QVariant &font, const QVariant &brush);
+    const QString &figureText(double figure);
     QByteArray slotBytes(int row) const;
     QString wishCode() const;
     void repaintDays();
