@@ -43,11 +43,11 @@ TColor borderColor()
         : TColor(12632256);
 }
 
+// The panel's own colour; the boxes on it keep their white.
 void setBackground(QWidget *w, TColor color)
 {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, toQColor(color));
-    p.setColor(QPalette::Base, toQColor(color));
     w->setPalette(p);
     w->setAutoFillBackground(true);
 }
@@ -347,10 +347,11 @@ void TfmdbImport::ComboBox1Select()
     for (int r = 1; r < StrGridEx2->RowCount(); ++r)
         for (int c = 0; c < StrGridEx2->ColCount(); ++c)
             StrGridEx2->setCells(c, r, QString());
+    // The start button keeps its state: started without a file it says
+    // that one is needed.
     const bool chosen = kind >= 0;
     SelectFileName->setEnabled(chosen);
     Edit1->setEnabled(chosen);
-    Btn_Import->setEnabled(false);
 }
 
 void TfmdbImport::SelectFileNameClick()
@@ -473,13 +474,16 @@ void TfmdbImport::Btn_ImportClick()
         return;
     }
     if (kind != PostalCodes) {
+        // Too few source rows only follow a file whose first line held no
+        // field, and then no item has a field either: say what is wrong
+        // with the file rather than with the mapping.
+        if (!HasEnoughSourceRows()) {
+            warn(QStringLiteral("変換元項目数が足りません。"));
+            return;
+        }
         QString message;
         if (!CheckRequiredItems(message)) {
             warn(message);
-            return;
-        }
-        if (!HasEnoughSourceRows()) {
-            warn(QStringLiteral("変換元項目数が足りません。"));
             return;
         }
     }

@@ -35,7 +35,7 @@ public:
     QWidget *form() override { return this; }
 
     QTabWidget *PageControl1;
-    QWidget *TabSheet1; // "勤務データ"
+    QWidget *TabSheet1; // "勤怠データ"
     QWidget *TabSheet2; // "レポート"
     QComboBox *ComboBox1;
     QLineEdit *Edit1;

@@ -269,6 +269,9 @@ TEST_F(ImportTest, ScreenPreviewKindsAndStartChecks)
 {
     m_screen->show();
     EXPECT_FALSE(m_screen->Memo2->toPlainText().isEmpty());
+    // The file box stays white on the tinted panel.
+    EXPECT_EQ(m_screen->Edit1->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_NE(m_screen->TabSheet1->palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_EQ(m_screen->StrGridEx1->RowCount(), 11);
     EXPECT_EQ(m_screen->StrGridEx1->Cells(1, 1), QStringLiteral("社員番号"));
 
@@ -306,6 +309,11 @@ TEST_F(ImportTest, ScreenPreviewKindsAndStartChecks)
     EXPECT_TRUE(m_screen->Edit1->text().isEmpty());
     EXPECT_TRUE(m_screen->StrGridEx2->Cells(1, 1).isEmpty());
     EXPECT_EQ(m_screen->StrGridEx1->RowCount(), 26);
+    // The start button still answers, asking for the file.
+    ASSERT_TRUE(m_screen->Btn_Import->isEnabled());
+    m_responder->answer(Dialogs::mrOk);
+    m_screen->Btn_Import->click();
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("ＣＳＶデータを指定して下さい。"));
 
     // An empty first line leaves two rows: too few source rows.
     const QString empty = writeFile(QStringLiteral("e.csv"), {QString(), QStringLiteral("x")});
@@ -313,7 +321,7 @@ TEST_F(ImportTest, ScreenPreviewKindsAndStartChecks)
     EXPECT_EQ(m_screen->StrGridEx2->RowCount(), 2);
     m_responder->answer(Dialogs::mrOk);
     m_screen->Btn_ImportClick();
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("必須項目： < 社員番号 , 社員名 > が必要です。"));
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("変換元項目数が足りません。"));
 
     // The report tab disables the start.
     m_screen->PageControl1->setCurrentIndex(1);
