@@ -618,7 +618,7 @@ void TStrGridEx::setCells(int col, int row, const QString &text)
     if (col < 0 || row < 0)
         return;
     QString &cell = cellRef(col, row);
-    if (cell == text)
+    if (sameText(cell, text))
         return;
     cell = text;
     cellChanged(col, row);

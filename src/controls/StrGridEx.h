@@ -344,7 +344,7 @@ public:
         for (int i = 0; i < count; ++i) {
             QString &cell = cells[col + i];
             const QString &text = textOf(i);
-            if (cell == text)
+            if (sameText(cell, text))
                 continue;
             cell = text;
             if (watched)
@@ -461,6 +461,12 @@ private:
     void drawText(QPainter &painter, const QRect &rect, const QString &text, TAlignment align, TAlignmentV alignV);
     void handleKey(QKeyEvent *event);
     QString &cellRef(int col, int row);
+    // Equal texts; a text shared with the one written before (a load writes
+    // the same few texts again and again) is seen without comparing.
+    static bool sameText(const QString &a, const QString &b)
+    {
+        return a.size() == b.size() && (a.data_ptr().data() == b.data_ptr().data() || a == b);
+    }
     // The texts of a row, at least cols of them.
     QString *rowCells(int row, int cols);
     bool paintsCells() const;

@@ -82,6 +82,49 @@ void clearCells(TStrGridEx *grid, int row, int first, int last)
     grid->setRowCells(row, first, last - first + 1, [&none](int) -> const QString & { return none; });
 }
 
+// value.toLongLong(), toInt() and toDouble() of the numbers a query row holds,
+// read in place for their usual types.
+qint64 wholeOf(const QVariant &value)
+{
+    switch (DbVariant::typeOf(value)) {
+    case QMetaType::Int:
+        return value.data_ptr().get<int>();
+    case QMetaType::LongLong:
+        return value.data_ptr().get<qint64>();
+    default:
+        return value.toLongLong();
+    }
+}
+
+int intOf(const QVariant &value)
+{
+    switch (DbVariant::typeOf(value)) {
+    case QMetaType::Int:
+        return value.data_ptr().get<int>();
+    case QMetaType::LongLong:
+        return int(value.data_ptr().get<qint64>());
+    default:
+        return value.toInt();
+    }
+}
+
+double figureOf(const QVariant &value)
+{
+    return DbVariant::typeOf(value) == QMetaType::Double ? DbVariant::doubleOf(value) : value.toDouble();
+}
+
+// The text of a figure from texts made before; a few hundred kept at most.
+template<class Make> const QString &cachedText(QHash<quint64, QString> &texts, quint64 key, Make make)
+{
+    auto found = texts.constFind(key);
+    if (found == texts.constEnd()) {
+        if (texts.size() >= 512)
+            texts.clear();
+        found = texts.insert(key, make());
+    }
+    return *found;
+}
+
 // The load of a month: the busy flag (restored as it was), the hourglass and
 // the main window's gauge, for the object's life.
 class HopeLoad
@@ -118,26 +161,28 @@ class RepaintHold
 public:
     explicit RepaintHold(std::initializer_list<TStrGridEx *> grids)
     {
+        // The cell areas alone: the grids' frames and scroll bars have nothing
+        // to hold.
         for (TStrGridEx *g : grids)
-            if (g->updatesEnabled()) {
-                g->setUpdatesEnabled(false);
-                m_held.push_back(g);
+            if (QWidget *cells = g->viewport(); cells->updatesEnabled()) {
+                cells->setUpdatesEnabled(false);
+                m_held.push_back(cells);
             }
     }
     ~RepaintHold()
     {
-        for (TStrGridEx *g : m_held)
-            g->setUpdatesEnabled(true);
+        for (QWidget *cells : m_held)
+            cells->setUpdatesEnabled(true);
     }
     RepaintHold(const RepaintHold &) = delete;
     RepaintHold &operator=(const RepaintHold &) = delete;
 
 private:
-    std::vector<TStrGridEx *> m_held;
+    std::vector<QWidget *> m_held;
 };
 
 // The texts of slot codes 0-255, made once: a month's load writes thousands.
-const QString &codeText(quint8 code)
+const std::array<QString, 256> &codeTexts()
 {
     static const std::array<QString, 256> texts = [] {
         std::array<QString, 256> t;
@@ -145,7 +190,7 @@ const QString &codeText(quint8 code)
             t[size_t(i)] = QString::number(i);
         return t;
     }();
-    return texts[code];
+    return texts;
 }
 
 // A slot cell's code: the few-digit texts the grids hold are read directly,
@@ -812,13 +857,17 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
     hope.paramByName(QStringLiteral("SDate")).setValue(m_period.Start);
     hope.paramByName(QStringLiteral("EDate")).setValue(m_period.End);
     hope.open();
+    // A day's stored row, its numbers read out once.
     struct Stored
     {
         QString shift;
-        QVariant font, brush, start, end, total, filled;
+        QVariant font, brush;
+        double start = 0, end = 0, total = 0, filled = 0;
+        bool startNull = true, endNull = true;
         bool hasSlots = false;
         QByteArray slotData;
-        QVariant patternId;
+        qint64 patternId = 0;
+        bool patternNull = true;
         bool found = false;
     };
     // A slot per day of the grids.
@@ -837,7 +886,7 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
     const DbField *kind = hope.fieldByName(QStringLiteral("Kind"));
     const DbField *holiday = hope.fieldByName(QStringLiteral("Holiday"));
     for (hope.first(); !hope.eof(); hope.next()) {
-        if (kind->value().toInt() == 1) {
+        if (intOf(kind->value()) == 1) {
             markHoliday(date->asDate(), holiday->value().toBool());
             continue;
         }
@@ -849,33 +898,27 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
             continue;
         Stored &s = rows[size_t(index)];
         const QVariant id = patternId->value();
-        if (s.found && !s.patternId.isNull() && (id.isNull() || id.toLongLong() >= s.patternId.toLongLong()))
+        if (s.found && !s.patternNull && (id.isNull() || wholeOf(id) >= s.patternId))
             continue;
         s = Stored();
         s.found = true;
-        s.patternId = id;
+        s.patternNull = id.isNull();
+        s.patternId = wholeOf(id);
         s.shift = shift->asString();
         s.font = font->value();
         s.brush = brush->value();
         s.hasSlots = !slotData->isNull();
         if (s.hasSlots)
             s.slotData = slotData->asBytes();
-        s.start = start->value();
-        s.end = end->value();
-        s.total = total->value();
-        s.filled = filled->value();
+        const QVariant startValue = start->value(), endValue = end->value();
+        s.startNull = startValue.isNull();
+        s.start = figureOf(startValue);
+        s.endNull = endValue.isNull();
+        s.end = figureOf(endValue);
+        s.total = figureOf(total->value());
+        s.filled = figureOf(filled->value());
     }
     hope.close();
-    // The days' figures as texts; a month repeats the same few.
-    QHash<quint64, QString> figureTexts;
-    auto figureText = [&figureTexts](double figure) {
-        quint64 bits = 0;
-        std::memcpy(&bits, &figure, sizeof bits);
-        auto found = figureTexts.constFind(bits);
-        if (found == figureTexts.constEnd())
-            found = figureTexts.insert(bits, Delphi::floatToStr(figure));
-        return *found;
-    };
     if (fmAMain)
         fmAMain->Gauge1->setRange(0, std::max(0, count - 1));
     for (int r = 0; r < count; ++r) {
@@ -893,11 +936,11 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
                     countSlots(*counted, it->slotData);
             } else
                 clearCells(EditGrid2, r, 0, SlotCols - 1);
-            EditGrid3->setCells(StartCol, r, it->start.isNull() ? QString() : figureText(it->start.toDouble()));
-            EditGrid3->setCells(EndCol, r, it->end.isNull() ? QString() : figureText(it->end.toDouble()));
-            const double hours = it->total.toDouble();
-            EditGrid3->setCells(HoursCol, r, hours == 0 ? QString() : figureText(hours));
-            EditGrid3->setCells(FilledCol, r, figureText(it->filled.toDouble()));
+            static_assert(EndCol == StartCol + 1 && HoursCol == StartCol + 2 && FilledCol == StartCol + 3);
+            const QString times[4] = {it->startNull ? QString() : figureText(it->start),
+                it->endNull ? QString() : figureText(it->end), it->total == 0 ? QString() : figureText(it->total),
+                figureText(it->filled)};
+            EditGrid3->setRowCells(r, StartCol, 4, [&times](int i) -> const QString & { return times[i]; });
         }
         if (fmAMain)
             fmAMain->Gauge1->setValue(r);
@@ -905,10 +948,27 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
     repaintDays();
 }
 
+const QString &TfmStHope::figureText(double figure)
+{
+    // The months repeat the same few figures, and a text kept from the month
+    // before is seen unchanged in its cell at once.
+    quint64 bits = 0;
+    std::memcpy(&bits, &figure, sizeof bits);
+    return cachedText(m_figureTexts, bits, [figure] { return Delphi::floatToStr(figure); });
+}
+
 void TfmStHope::setPatternColors(int row, const QVariant &font, const QVariant &brush)
 {
-    EditGrid1->setCells(FontCol, row, font.isNull() ? QString() : QString::number(font.toLongLong()));
-    EditGrid1->setCells(BrushCol, row, brush.isNull() ? QString() : QString::number(brush.toLongLong()));
+    const QString none;
+    auto colorText = [this, &none](const QVariant &color) -> const QString & {
+        if (color.isNull())
+            return none;
+        const qint64 value = wholeOf(color);
+        return cachedText(m_colorTexts, quint64(value), [value] { return QString::number(value); });
+    };
+    static_assert(BrushCol == FontCol + 1);
+    const QString colors[2] = {colorText(font), colorText(brush)};
+    EditGrid1->setRowCells(row, FontCol, 2, [&colors](int i) -> const QString & { return colors[i]; });
 }
 
 void TfmStHope::writeSlots(int row, const QByteArray &bytes)
@@ -917,9 +977,16 @@ void TfmStHope::writeSlots(int row, const QByteArray &bytes)
     const bool whole = bytes.size() >= SlotCols;
     const QString none;
     const int cols = std::max(SlotCols, EditGrid2->ColCount());
-    EditGrid2->setRowCells(row, 0, cols, [&](int c) -> const QString & {
-        return whole && c < SlotCols ? codeText(quint8(bytes.at(c))) : none;
-    });
+    if (!whole) {
+        EditGrid2->setRowCells(row, 0, cols, [&none](int) -> const QString & { return none; });
+        return;
+    }
+    const std::array<QString, 256> &texts = codeTexts();
+    const char *const codes = bytes.constData();
+    EditGrid2->setRowCells(
+        row, 0, SlotCols, [&texts, codes](int c) -> const QString & { return texts[quint8(codes[c])]; });
+    if (cols > SlotCols)
+        EditGrid2->setRowCells(row, SlotCols, cols - SlotCols, [&none](int) -> const QString & { return none; });
 }
 
 QByteArray TfmStHope::slotBytes(int row) const
@@ -985,9 +1052,21 @@ void TfmStHope::CalcTotals()
 
 void TfmStHope::countSlots(std::array<int, HourCols> &cells, const QByteArray &bytes) const
 {
+    // countsAsWork() spelled out for the row's 120 slots, without a branch:
+    // codes 1-90 but the break code when breaks do not count (0 is no work
+    // anyway).
+    static_assert(SlotCols == HourCols * 4);
+    const uchar notWork = CurrentBasicInf.BTimeFlg ? 80 : 0;
+    const uchar *const codes = reinterpret_cast<const uchar *>(bytes.constData());
+    uchar works[SlotCols];
     for (int c = 0; c < SlotCols; ++c)
-        if (countsAsWork(quint8(bytes.at(c))))
-            ++cells[size_t(c / 4)];
+        works[c] = uchar(uchar(codes[c] - 1) < 90) & uchar(codes[c] != notWork);
+    // An hour's four flags (0 or 1 each) summed in the top byte.
+    for (int h = 0; h < HourCols; ++h) {
+        quint32 four = 0;
+        std::memcpy(&four, works + h * 4, sizeof four);
+        cells[size_t(h)] += int((four * 0x01010101u) >> 24);
+    }
 }
 
 bool TfmStHope::countsAsWork(int code) const
@@ -997,23 +1076,24 @@ bool TfmStHope::countsAsWork(int code) const
 
 void TfmStHope::showTotals(const std::array<int, HourCols> &cells)
 {
-    // The hours' texts; the columns repeat the same few quarter counts.
-    QHash<int, QString> texts;
+    // The hours' texts (quarter hours are exact as doubles too).
     for (int h = 0; h < HourCols; ++h) {
         const int quarters = cells[size_t(h)];
-        if (quarters <= 0) {
-            totalGrid2->setCells(h, 0, QString());
-            continue;
-        }
-        auto text = texts.constFind(quarters);
-        if (text == texts.cend())
-            text = texts.insert(quarters, Delphi::floatToStr(quarters / 4.0L));
-        totalGrid2->setCells(h, 0, *text);
+        totalGrid2->setCells(h, 0, quarters <= 0 ? QString() : figureText(quarters / 4.0));
     }
     // Summed in ten-thousandths so that quarter hours add up exactly.
+    // Days in a row mostly hold the same text: read once for them.
     qint64 sum = 0;
-    for (int r = 0; r < EditGrid3->RowCount(); ++r)
-        sum += std::llround(double(Delphi::strToFloatDef(EditGrid3->Cells(HoursCol, r), 0)) * 10000.0);
+    QString lastText;
+    qint64 lastPart = 0;
+    for (int r = 0; r < EditGrid3->RowCount(); ++r) {
+        const QString text = EditGrid3->Cells(HoursCol, r);
+        if (r == 0 || text != lastText) {
+            lastPart = std::llround(double(Delphi::strToFloatDef(text, 0)) * 10000.0);
+            lastText = text;
+        }
+        sum += lastPart;
+    }
     totalGrid3->setCells(0, 0, QStringLiteral("-"));
     totalGrid3->setCells(1, 0, QStringLiteral("-"));
     totalGrid3->setCells(2, 0, Delphi::floatToStr(sum / 10000.0L));

@@ -5,6 +5,7 @@
 #include "shell/HostedScreens.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QWidget>
 
@@ -118,6 +119,7 @@ private:
     bool countsAsWork(int code) const;
     void clearDay(int row);
     void setPatternColors(int row, const QVariant &font, const QVariant &brush);
+    const QString &figureText(double figure);
     QByteArray slotBytes(int row) const;
     QString wishCode() const;
     void repaintDays();
@@ -158,6 +160,10 @@ private:
     // The month's reads, prepared once and run again with each load's values.
     DbQuery *m_hopeRows = nullptr;
     DbQuery *m_calendarRows = nullptr;
+    // Texts of the figures and pattern colours loaded, by value (a load
+    // writes the same few texts again).
+    QHash<quint64, QString> m_figureTexts;
+    QHash<quint64, QString> m_colorTexts;
     // The days the date column was last written for.
     QDate m_datesStart;
     int m_datesCount = 0;

@@ -980,24 +980,45 @@ QVariant DbDataSet::lookup(const QString &keyFields, const QVariantList &values,
 {
     requireActive();
     followStore();
-    const int found = findMatch(keyFields.split(QLatin1Char(';')), values, {});
+    // A screen looks up key after key with the same field lists: they are
+    // split and found once, and again when the columns are listed anew.
+    LookupFields &parsed = m_lookupFields;
+    if (!parsed.keysSplit || keyFields != parsed.keyText) {
+        parsed.keys = keyFields.split(QLatin1Char(';'));
+        parsed.keyText = keyFields;
+        parsed.keysSplit = true;
+    }
+    const int found = findMatch(parsed.keys, values, {});
     if (found < 0)
         return QVariant();
     const Row &r = *m_rows.at(size_t(rowAt(found)));
     QVector<QVariant> loaded = r.values;
     if (loaded.isEmpty() && !readRow(r.rowid, loaded))
         return QVariant();
-    Row temp;
-    temp.values = loaded;
-    const QStringList names = resultFields.split(QLatin1Char(';'));
-    QVariantList result;
-    for (const QString &n : names) {
-        const int c = m_columnIndex.value(n.trimmed().toLower(), -1);
-        if (c < 0)
-            throw EDatabaseError(QStringLiteral("フィールド '%1' が見つかりません").arg(n));
-        result << DbField::fromStorage(m_columns.at(c), loaded.at(c));
+    if (parsed.columnIndex.isEmpty() || !parsed.columnIndex.isSharedWith(m_columnIndex)
+        || resultFields != parsed.resultText) {
+        const QStringList names = resultFields.split(QLatin1Char(';'));
+        QVector<int> columns;
+        columns.reserve(names.size());
+        for (const QString &n : names) {
+            const int c = m_columnIndex.value(n.trimmed().toLower(), -1);
+            if (c < 0)
+                throw EDatabaseError(QStringLiteral("フィールド '%1' が見つかりません").arg(n));
+            columns << c;
+        }
+        parsed.columns = std::move(columns);
+        parsed.resultText = resultFields;
+        parsed.columnIndex = m_columnIndex;
     }
-    return names.size() == 1 ? result.first() : QVariant(result);
+    if (parsed.columns.size() == 1) {
+        const int c = parsed.columns.first();
+        return DbField::fromStorage(m_columns.at(c), loaded.at(c));
+    }
+    QVariantList result;
+    result.reserve(parsed.columns.size());
+    for (int c : std::as_const(parsed.columns))
+        result << DbField::fromStorage(m_columns.at(c), loaded.at(c));
+    return QVariant(result);
 }
 
 // --- editing ---------------------------------------------------------------

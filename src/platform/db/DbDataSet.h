@@ -386,6 +386,17 @@ private:
     mutable std::vector<DbField *> m_guessAfter;
     void noteGuess(int after, int found) const;
     mutable QHash<QString, std::shared_ptr<class DbStatement>> m_statements;
+    // The field lists of the last lookup(), split, and its result columns
+    // while the column index they were found in is the one in use.
+    struct LookupFields
+    {
+        QString keyText, resultText;
+        QStringList keys;
+        bool keysSplit = false;
+        QVector<int> columns;
+        QHash<QString, int> columnIndex;
+    };
+    mutable LookupFields m_lookupFields;
     bool m_rereadAfterInsert = false; // the store assigns values (auto-increment)
     QVector<int> m_defaultColumns; // columns an inserted record starts with a default in
     std::unique_ptr<class DbStatement> m_insertStatement; // compiled at the first insert of an opening

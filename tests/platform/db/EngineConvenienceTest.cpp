@@ -90,6 +90,37 @@ TEST_F(EngineConvenienceTest, KeyedLocateInALargeQueryResult)
     EXPECT_EQ(total->asFloat(), 0.0);
 }
 
+// Look-ups asked again and again with the same field lists answer from the
+// columns of the current opening: reopened with its columns in another
+// order, a result with the same names gives the same fields, and an unknown
+// name is refused every time.
+TEST_F(EngineConvenienceTest, RepeatedLookUpsFollowTheColumnsOfEachOpening)
+{
+    DbTable table(m_db.get(), QStringLiteral("scheCard"));
+    table.open();
+    const QVariantList key {QDate(2024, 4, 2), QStringLiteral("00001")};
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(table.lookup(QStringLiteral("Date;Code"), key, QStringLiteral("Total")), QVariant(125.5));
+        EXPECT_EQ(table.lookup(QStringLiteral("Date;Code"), key, QStringLiteral("Shift;Total")),
+            QVariant(QVariantList {QStringLiteral("S6"), 125.5}));
+        EXPECT_THROW(table.lookup(QStringLiteral("Date;Code"), key, QStringLiteral("Nothing")), EDatabaseError);
+        EXPECT_EQ(table.lookup(QStringLiteral("Shift"), {QStringLiteral("S3")}, QStringLiteral("Code")),
+            QVariant(QStringLiteral("00003")));
+    }
+    DbQuery q(m_db.get());
+    for (const char *sql : {"SELECT Code, Total FROM scheCard ORDER BY Date, Code",
+             "SELECT Total, Shift, Code FROM scheCard ORDER BY Date, Code",
+             "SELECT Total, Shift, Code FROM scheCard ORDER BY Date, Code"}) {
+        q.close();
+        q.setSqlText(QString::fromLatin1(sql));
+        q.open();
+        EXPECT_EQ(q.lookup(QStringLiteral("Code"), {QStringLiteral("00002")}, QStringLiteral("Total")), QVariant(1.0))
+            << sql;
+    }
+    EXPECT_EQ(q.lookup(QStringLiteral("Code"), {QStringLiteral("00002")}, QStringLiteral("Shift")),
+        QVariant(QStringLiteral("S2")));
+}
+
 TEST_F(EngineConvenienceTest, EmptyTableIfExists)
 {
     runSql(*m_db, QStringLiteral("EMPTY TABLE IF EXISTS \"\\MEMORY\\NoSuchTable\""));
