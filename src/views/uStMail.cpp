@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
@@ -39,6 +40,7 @@
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
@@ -233,8 +235,8 @@ void TfmStMail::buildLayout()
     };
     gradLabel(GradLabel3, "GradLabel3", QStringLiteral("メール本文"));
     gradLabel(GradLabel4, "GradLabel4", QStringLiteral("期間"));
-    gradLabel(GradLabel1, "GradLabel1", QStringLiteral("作成数=  0"));
-    gradLabel(GradLabel2, "GradLabel2", QStringLiteral("対象数=  0"));
+    gradLabel(GradLabel1, "GradLabel1", QStringLiteral("作成数"));
+    gradLabel(GradLabel2, "GradLabel2", QStringLiteral("対象数"));
     Subject = named(new QLineEdit(Panel3), "Subject");
     header = named(new QLineEdit(Panel3), "header");
     footer = named(new QLineEdit(Panel3), "footer");
@@ -377,6 +379,13 @@ void TfmStMail::SetUpScreen()
         QFontMetrics(DBGridEx1->font()).horizontalAdvance(sendCaption));
     columns[0].Width = std::max(28, captionWidth + 8);
     DBGridEx1->setColumns(columns);
+    // The rows keep room for every column, "結果" included, beside the body.
+    int gridWidth = 2 * DBGridEx1->frameWidth() + DBGridEx1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (!DBGridEx1->verticalHeader()->isHidden())
+        gridWidth += DBGridEx1->verticalHeader()->width();
+    for (int c = 0; c < columns.size(); ++c)
+        gridWidth += DBGridEx1->columnWidth(c);
+    DBGridEx1->setMinimumWidth(gridWidth);
     DBGridEx1->setFixlineColor(BlendColor(100, b, clBlack));
     QPalette gridPalette = DBGridEx1->palette();
     gridPalette.setColor(QPalette::Base, Qt::white);

@@ -73,13 +73,14 @@ struct TEventLayout
     int threePoints = 0; // the size for three or more lines; 0: points
     int threeWidth = 100;
     int threeStep = 0; // the step for three or more lines; 0: step
+    int wrapPoints = 0; // the size the lines are wrapped at; 0: points
 };
 
 void drawEvent(TPrevX &prev, const QString &memo, int dayX, const TEventLayout &l)
 {
     if (memo.isEmpty())
         return;
-    const QStringList lines = wrapNote(memo, l.widthPixels, l.points);
+    const QStringList lines = wrapNote(memo, l.widthPixels, l.wrapPoints > 0 ? l.wrapPoints : l.points);
     if (lines.isEmpty())
         return;
     const int n = int(lines.size());
@@ -279,7 +280,8 @@ void MonthPrinter::drawA3Page(int page, int pages, int kind, int N, int H)
     prev.TextCenter(270, 350, 246, QStringLiteral("日数"));
     prev.TextCenter(350, 489, 246, QStringLiteral("時間"));
 
-    const TEventLayout events {90, 9, 566, 586, 599, 35, 365};
+    // Printed at 10 points, wrapped as a memo with 12-pixel characters.
+    const TEventLayout events {90, 10, 566, 586, 599, 35, 365, 0, 100, 0, 9};
     for (int c = TfmStMonth::FirstDayCol; c <= lastCol; ++c) {
         const QDate d = dateOf(c);
         if (!d.isValid())

@@ -3,7 +3,9 @@
 #include "core/Globals.h"
 #include "shell/uOption.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTabBar>
@@ -73,6 +75,13 @@ TEST_F(StMailScreenTest, ShownFromTheMainWindowWithTodayAndWithoutRegisterCancel
     EXPECT_TRUE(screen->CheckBox2->isChecked());
     EXPECT_TRUE(screen->CheckBox3->isChecked());
     EXPECT_TRUE(screen->Gauge1->isHidden());
+    // The counts have their bare captions until the first build.
+    EXPECT_EQ(screen->GradLabel1->Caption(), QStringLiteral("作成数"));
+    EXPECT_EQ(screen->GradLabel2->Caption(), QStringLiteral("対象数"));
+    // Every column of the rows shows whole, "結果" the last.
+    QApplication::processEvents();
+    const QHeaderView *columns = screen->DBGridEx1->horizontalHeader();
+    EXPECT_LE(columns->sectionViewportPosition(3) + columns->sectionSize(3), screen->DBGridEx1->viewport()->width());
 }
 
 TEST_F(StMailScreenTest, CheckColumnClicksToggleRecountAndPaint)

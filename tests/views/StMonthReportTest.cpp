@@ -93,6 +93,10 @@ TEST_F(StMonthReportTest, A3ShiftsAndTimesPlaceEveryPartAtItsPosition)
     ASSERT_NE(event, nullptr);
     EXPECT_NEAR(event->pos.y(), 365, 30) << event->pos.x() << " " << event->angle;
     EXPECT_NEAR(event->pos.x(), 566 + 112 * 19, 60);
+    // In 10 points, as the day headers.
+    const DrawnItem *header = centredAt(page, QStringLiteral("5/20"), x1, x2, 185);
+    ASSERT_NE(header, nullptr);
+    EXPECT_NEAR(event->fontPoints, header->fontPoints, 0.01 * header->fontPoints);
     // The frame is as high as fifteen rows.
     EXPECT_TRUE(hasFrame(page, 0, 170, 3960, 815 + 15 * 123));
 }
