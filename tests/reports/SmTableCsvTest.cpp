@@ -83,7 +83,7 @@ TEST_F(SmTableCsvTest, EmptyTabWritesTheHeadingAndOneEmptyLine)
     EXPECT_EQ(readAll(out(QStringLiteral("empty.csv"))), Codec::toCp932(expected));
 }
 
-TEST_F(SmTableCsvTest, AnExistingFileIsReplacedOnlyAfterYes)
+TEST_F(SmTableCsvTest, AnExistingFileIsReplacedWithoutAQuestion)
 {
     TfmSmtable *s = openTab(5);
     const QString target = out(QStringLiteral("x.csv"));
@@ -92,16 +92,11 @@ TEST_F(SmTableCsvTest, AnExistingFileIsReplacedOnlyAfterYes)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("old");
     }
-    // "x.txt" names x.csv: No asks again, then the dialog is cancelled.
+    // "x.txt" names x.csv, which is written over at once.
     m_responder->answerFile(out(QStringLiteral("x.txt")));
-    m_responder->answer(Dialogs::mrNo);
-    m_responder->answerFile(QString());
     s->BitBtn2->click();
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("x.csv は既に存在します。\n上書きしますか？"));
-    EXPECT_EQ(readAll(target), QByteArray("old"));
-    m_responder->answerFile(target);
-    m_responder->answer(Dialogs::mrYes);
-    s->BitBtn2->click();
+    EXPECT_TRUE(m_responder->shown().isEmpty());
+    EXPECT_EQ(m_responder->fileRequests.size(), 1);
     EXPECT_TRUE(readAll(target).startsWith(Codec::toCp932(QStringLiteral("\"部門\""))));
 
     // A file that cannot be written is reported, never taken for success.
