@@ -1250,9 +1250,8 @@ bool DbDatabase::isTableEncrypted(const QString &tableName) const
     return !tableDef(tableName).password.isEmpty();
 }
 
-void DbDatabase::checkTableAccess(const QString &tableName) const
+void DbDatabase::checkTableAccess(const DbTableDef &def) const
 {
-    const DbTableDef def = tableDef(tableName);
     if (!def.password.isEmpty() && !(m_session && m_session->hasPassword(def.password)))
         throw EEngineError(
             EngineErrors::PasswordRequired, QStringLiteral("テーブル %1 を開くにはパスワードが必要です").arg(def.name));
