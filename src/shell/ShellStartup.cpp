@@ -14,8 +14,12 @@
 #include "shell/uProgBar.h"
 
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QThread>
 #include <QTranslator>
 
 namespace {
@@ -46,6 +50,44 @@ void installQtTranslations()
 }
 
 } // namespace
+
+namespace {
+
+QThread *fontWarmUp = nullptr;
+
+} // namespace
+
+void beginFontWarmUp()
+{
+    if (fontWarmUp || !QCoreApplication::instance())
+        return;
+    fontWarmUp = QThread::create([] {
+        // The database first: the main window's first text waits for it
+        // (under Qt's own lock) rather than reading it a second time.
+        QFontDatabase::families();
+        // The tool bar's glyphs are drawn in the application's font, the
+        // calendar's figures and captions in these Windows families (each a
+        // substitution); Japanese text in any of them falls back to other
+        // installed fonts, looked up once per family and kind of character.
+        const QString sample = QStringLiteral(u"0Aあア亜◀✉");
+        QFont toolBar;
+        toolBar.setPixelSize(14);
+        toolBar.setBold(true);
+        for (const QFont &font : {toolBar, QFont(QStringLiteral("Tahoma")), QFont(QStringLiteral("Arial Black"))})
+            QFontMetrics(font).horizontalAdvance(sample);
+    });
+    fontWarmUp->setObjectName(QStringLiteral("FontWarmUp"));
+    fontWarmUp->start(QThread::HighPriority);
+}
+
+void endFontWarmUp()
+{
+    if (!fontWarmUp)
+        return;
+    fontWarmUp->wait();
+    delete fontWarmUp;
+    fontWarmUp = nullptr;
+}
 
 StartupDialogFactories &startupDialogs()
 {
