@@ -7,6 +7,7 @@
 #include "core/services/ShiftPlanServices.h"
 #include "core/udm1.h"
 #include "platform/Version.h"
+#include "shell/ShellLook.h"
 #include "shell/uAMain.h"
 #include "shell/uAbout.h"
 #include "shell/uBasicInf.h"
@@ -61,20 +62,20 @@ void beginFontWarmUp()
 {
     if (fontWarmUp || !QCoreApplication::instance())
         return;
+    promiseToolBarIcons(TfmAMain::toolBarIcons());
     fontWarmUp = QThread::create([] {
         // The database first: the main window's first text waits for it
         // (under Qt's own lock) rather than reading it a second time.
         QFontDatabase::families();
-        // The tool bar's glyphs are drawn in the application's font, the
-        // calendar's figures and captions in these Windows families (each a
-        // substitution); Japanese text in any of them falls back to other
-        // installed fonts, looked up once per family and kind of character.
+        // The tool bar's icons, the main window's first need of them.
+        paintPromisedToolBarIcons();
+        // The calendar's figures and captions are drawn in these Windows
+        // families (each a substitution); Japanese text in them falls back
+        // to other installed fonts, looked up once per family and kind of
+        // character.
         const QString sample = QStringLiteral(u"0Aあア亜◀✉");
-        QFont toolBar;
-        toolBar.setPixelSize(14);
-        toolBar.setBold(true);
-        for (const QFont &font : {toolBar, QFont(QStringLiteral("Tahoma")), QFont(QStringLiteral("Arial Black"))})
-            QFontMetrics(font).horizontalAdvance(sample);
+        for (const QString &family : {QStringLiteral("Tahoma"), QStringLiteral("Arial Black")})
+            QFontMetrics(QFont(family)).horizontalAdvance(sample);
     });
     fontWarmUp->setObjectName(QStringLiteral("FontWarmUp"));
     fontWarmUp->start(QThread::HighPriority);
