@@ -2,29 +2,27 @@
 
 #include "shell/uBasicInf.h"
 #include "shell/uOption.h"
-#include "shell/uPlaceholder.h"
 
+#include <QDialog>
 #include <QTabWidget>
 
 namespace ShellDialogs {
 
-int runOption(QWidget *parent, const ModalRunner &run)
+int runOption(const ModalRunner &run)
 {
-    if (!fmOption) {
-        TfmPlaceholderDialog dialog(QStringLiteral("fmOption"), QStringLiteral("環境オプション"), parent);
-        return run(&dialog);
-    }
+    // The dialogs belong to the main window's start-up; without them there
+    // is nothing to show and nothing was changed.
+    if (!fmOption)
+        return QDialog::Rejected;
     fmOption->resize(390, fmOption->height());
     fmOption->PageControl1->setCurrentIndex(0);
     return run(fmOption);
 }
 
-int runBasicInf(QWidget *parent, const ModalRunner &run)
+int runBasicInf(const ModalRunner &run)
 {
-    if (!fmBasicInf) {
-        TfmPlaceholderDialog dialog(QStringLiteral("fmBasicInf"), QStringLiteral("基本情報"), parent);
-        return run(&dialog);
-    }
+    if (!fmBasicInf)
+        return QDialog::Rejected;
     return run(fmBasicInf);
 }
 

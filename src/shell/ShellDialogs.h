@@ -3,7 +3,6 @@
 #include <functional>
 
 class QDialog;
-class QWidget;
 
 // The options and basic-information dialogs as the main window runs them:
 // their instances made at start-up, shown modally through `run`. Each returns
@@ -12,7 +11,7 @@ namespace ShellDialogs {
 
 using ModalRunner = std::function<int(QDialog *)>;
 
-int runOption(QWidget *parent, const ModalRunner &run);
-int runBasicInf(QWidget *parent, const ModalRunner &run);
+int runOption(const ModalRunner &run);
+int runBasicInf(const ModalRunner &run);
 
 } // namespace ShellDialogs

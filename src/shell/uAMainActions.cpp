@@ -860,7 +860,7 @@ void TfmAMain::eBasicInfExecute()
     switchToCalendar();
     if (!passAlwaysGate())
         return;
-    if (ShellDialogs::runBasicInf(this, [this](QDialog *d) { return runModal(d); }) == QDialog::Accepted)
+    if (ShellDialogs::runBasicInf([this](QDialog *d) { return runModal(d); }) == QDialog::Accepted)
         LoadBasicInf(CurrentBasicInf);
 }
 
@@ -869,7 +869,7 @@ void TfmAMain::eOptionExecute()
     if (!passGuards("BP"))
         return;
     switchToCalendar();
-    if (ShellDialogs::runOption(this, [this](QDialog *d) { return runModal(d); }) == QDialog::Accepted) {
+    if (ShellDialogs::runOption([this](QDialog *d) { return runModal(d); }) == QDialog::Accepted) {
         ShellSeams::invalidateViews();
         ApplyBorderColor();
         eCalendarExecute();

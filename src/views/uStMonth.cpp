@@ -658,8 +658,25 @@ void TfmStMonth::CheckBox1Click()
     if (CheckBox1->isChecked()) {
         Panel87->show();
         Panel88->show();
-        Splitter1->setSizes({qMax(Splitter1->height() - 100, 100), 100});
-        Splitter2->setSizes({qMax(Splitter2->width() - 150, 150), 150});
+        // The side tables take at least 100/150 pixels; on a screen wider or
+        // taller than the whole month table they also take what the month
+        // table leaves empty, so more patterns show without scrolling.
+        const auto extent = [](const TStrGridEx *g, int count, auto sizeOf) {
+            int total = 2 * g->frameWidth();
+            for (int i = 0; i < count; ++i)
+                total += sizeOf(i) + g->GridLineWidth();
+            return total;
+        };
+        const int tableWidth =
+            extent(StrGridEx1, StrGridEx1->ColCount(), [this](int c) { return StrGridEx1->ColWidths(c); });
+        const int tableHeight =
+            extent(StrGridEx1, StrGridEx1->RowCount(), [this](int r) { return StrGridEx1->RowHeights(r); });
+        const int across = Splitter2->width() - Splitter2->handleWidth();
+        const int down = Splitter1->height() - Splitter1->handleWidth();
+        const int countsWidth = qMax(150, across - tableWidth);
+        const int countsHeight = qMax(100, down - tableHeight);
+        Splitter1->setSizes({qMax(down - countsHeight, 100), countsHeight});
+        Splitter2->setSizes({qMax(across - countsWidth, 150), countsWidth});
         StrGridEx1->setScrollBars(ssNone);
         FitPatternGrid();
         FillPatternCounts();
