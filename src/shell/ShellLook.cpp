@@ -71,7 +71,7 @@ void promiseToolBarIcons(const QList<std::pair<QString, QColor>> &icons)
 {
     IconsAhead &a = iconsAhead();
     QMutexLocker lock(&a.mutex);
-    a.promised = true;
+    a.promised = !icons.isEmpty();
     a.done = false;
     a.icons = icons;
     a.images.clear();

@@ -23,7 +23,7 @@ QIcon toolBarIcon(const QString &glyph, const QColor &tile);
 // on (drawing the first glyph waits for the font set-up). The main thread
 // promises them before the worker starts; the worker paints them; from then
 // on toolBarIcon hands out a promised image, waiting for the worker if need
-// be. Without a promise toolBarIcon paints at once.
+// be. Without a promise (or after an empty one) toolBarIcon paints at once.
 void promiseToolBarIcons(const QList<std::pair<QString, QColor>> &icons);
 bool toolBarIconsPromised();
 void paintPromisedToolBarIcons();

@@ -88,6 +88,7 @@ void endFontWarmUp()
     fontWarmUp->wait();
     delete fontWarmUp;
     fontWarmUp = nullptr;
+    promiseToolBarIcons({});
 }
 
 StartupDialogFactories &startupDialogs()
@@ -135,16 +136,23 @@ void createStartupForms(StartupPace pace)
         dm1 = new Tdm1;
     auto *main = new TfmAMain;
     fmProgBar = new TfmProgBar(main);
+    // The connection dialog shows the session and history the start-up
+    // reads (it is handed them, and reads them when it opens). Opening the
+    // database from the menu makes it when it is still missing.
+    const auto createOpenDialog = [main] {
+        if (!fmdbOpen && maintenanceScreens().createOpenDialog)
+            maintenanceScreens().createOpenDialog(main, &main->SessionInfo, &main->DBHistory);
+    };
     if (pace == StartupPace::FirstFrameFirst) {
         main->deferStartupWorkUntilFirstFrame();
-        main->deferUntilFirstFrame([main] { createStartupDialogs(main); });
+        main->deferUntilFirstFrame([main, createOpenDialog] {
+            createStartupDialogs(main);
+            createOpenDialog();
+        });
     } else {
         createStartupDialogs(main);
+        createOpenDialog();
     }
-    // The connection dialog shows the session and history the start-up
-    // reads, whatever the pace.
-    if (maintenanceScreens().createOpenDialog)
-        maintenanceScreens().createOpenDialog(main, &main->SessionInfo, &main->DBHistory);
 }
 
 void destroyStartupForms()
