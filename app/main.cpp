@@ -16,7 +16,7 @@ int main(int argc, char **argv)
     TGuardedApplication app(argc, argv);
     setApplicationIdentity();
     installLocaleConventions();
-    beginFontWarmUp();
+    beginStartupWarmUp();
 
     // Each screen folder registers its screens; the shell stands in for the
     // rest when it creates the start-up forms.
@@ -31,7 +31,7 @@ int main(int argc, char **argv)
     createStartupForms(StartupPace::FirstFrameFirst);
     fmAMain->show();
     const int result = app.exec();
-    endFontWarmUp();
+    endStartupWarmUp();
     destroyStartupForms();
     SoundOutput::shutdown();
     return result;

@@ -18,6 +18,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QThread>
@@ -55,10 +56,11 @@ void installQtTranslations()
 namespace {
 
 QThread *fontWarmUp = nullptr;
+QThread *imageFormatsWarmUp = nullptr;
 
 } // namespace
 
-void beginFontWarmUp()
+void beginStartupWarmUp()
 {
     if (fontWarmUp || !QCoreApplication::instance())
         return;
@@ -79,15 +81,21 @@ void beginFontWarmUp()
     });
     fontWarmUp->setObjectName(QStringLiteral("FontWarmUp"));
     fontWarmUp->start(QThread::HighPriority);
+    // Every plug-in is loaded to be asked what it reads.
+    imageFormatsWarmUp = QThread::create([] { QImageReader::supportedImageFormats(); });
+    imageFormatsWarmUp->setObjectName(QStringLiteral("ImageFormatsWarmUp"));
+    imageFormatsWarmUp->start(QThread::HighPriority);
 }
 
-void endFontWarmUp()
+void endStartupWarmUp()
 {
-    if (!fontWarmUp)
-        return;
-    fontWarmUp->wait();
-    delete fontWarmUp;
-    fontWarmUp = nullptr;
+    for (QThread **worker : {&fontWarmUp, &imageFormatsWarmUp}) {
+        if (!*worker)
+            continue;
+        (*worker)->wait();
+        delete *worker;
+        *worker = nullptr;
+    }
     promiseToolBarIcons({});
 }
 

@@ -381,10 +381,10 @@ TEST_F(MainWindowTest, ToolBarIconsPaintedAheadAreTheOnesPaintedAtOnce)
     const QList<QImage> atOnce = icons();
     destroyStartupForms();
 
-    beginFontWarmUp();
+    beginStartupWarmUp();
     start();
     const QList<QImage> ahead = icons();
-    endFontWarmUp();
+    endStartupWarmUp();
     EXPECT_EQ(ahead.size(), atOnce.size());
     EXPECT_TRUE(ahead == atOnce);
 }
