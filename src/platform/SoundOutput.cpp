@@ -12,7 +12,6 @@
 #include <QtEndian>
 
 #include <memory>
-#include <utility>
 
 namespace {
 
@@ -20,10 +19,8 @@ namespace {
 // never re-entered while a tone plays.
 class SoundWorker : public QObject
 {
-    Q_OBJECT
-
 public:
-    void play(const QByteArray &samples, int rate, const std::shared_ptr<QSemaphore> &done)
+    void play(const QByteArray &samples, int rate, QSemaphore *done)
     {
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
         if (device.isNull()) {
@@ -43,32 +40,19 @@ public:
         m_buffer->setData(samples);
         m_buffer->open(QIODevice::ReadOnly);
         m_sink = std::make_unique<QAudioSink>(device, format);
-        m_done = done;
-        // By the signal's name: the multimedia library is loaded at the first
-        // sound, and the program holds none of its class data to connect by.
-        QObject::connect(m_sink.get(), SIGNAL(stateChanged(QAudio::State)), this, SLOT(sinkStateChanged()));
+        QObject::connect(m_sink.get(), &QAudioSink::stateChanged, m_sink.get(), [this, done](QAudio::State state) {
+            if (state == QAudio::IdleState || state == QAudio::StoppedState) {
+                if (m_sink)
+                    m_sink->disconnect();
+                done->release();
+            }
+        });
         m_sink->start(m_buffer.get());
-    }
-
-private slots:
-    // Delivered at once on this thread, so the sink's state is the one the
-    // signal carries.
-    void sinkStateChanged()
-    {
-        const QAudio::State state = m_sink ? m_sink->state() : QAudio::StoppedState;
-        if (state != QAudio::IdleState && state != QAudio::StoppedState)
-            return;
-        if (m_sink)
-            m_sink->disconnect();
-        if (const std::shared_ptr<QSemaphore> done = std::exchange(m_done, nullptr))
-            done->release();
     }
 
 private:
     std::unique_ptr<QBuffer> m_buffer;
     std::unique_ptr<QAudioSink> m_sink;
-    // Held until released: the caller may have stopped waiting.
-    std::shared_ptr<QSemaphore> m_done;
 };
 
 struct Output
@@ -138,7 +122,7 @@ bool SoundOutput::playWave(const QByteArray &wave)
     auto done = std::make_shared<QSemaphore>();
     SoundWorker *worker = o.worker;
     QMetaObject::invokeMethod(
-        worker, [worker, samples, rate, done] { worker->play(samples, rate, done); }, Qt::QueuedConnection);
+        worker, [worker, samples, rate, done] { worker->play(samples, rate, done.get()); }, Qt::QueuedConnection);
     lock.unlock();
     const int lengthMs = int(qint64(samples.size()) * 1000 / rate);
     return done->tryAcquire(1, lengthMs + 300);
@@ -164,5 +148,3 @@ void SoundOutput::shutdown()
     o.thread = nullptr;
     o.worker = nullptr;
 }
-
-#include "SoundOutput.moc"
