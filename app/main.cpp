@@ -16,6 +16,7 @@ int main(int argc, char **argv)
     TGuardedApplication app(argc, argv);
     setApplicationIdentity();
     installLocaleConventions();
+    beginStartupWarmUp();
 
     // Each screen folder registers its screens; the shell stands in for the
     // rest when it creates the start-up forms.
@@ -30,6 +31,7 @@ int main(int argc, char **argv)
     createStartupForms(StartupPace::FirstFrameFirst);
     fmAMain->show();
     const int result = app.exec();
+    endStartupWarmUp();
     destroyStartupForms();
     SoundOutput::shutdown();
     return result;

@@ -7,7 +7,8 @@
 // runs that follow on that shop. After the frame the program prints a digest
 // of the frame's pixels; every run of a shop must show the same frame, and a
 // faster build the same frame as the one before it (the calendar shows today,
-// so digests compare within one day).
+// so digests compare within one day; the shop's folder has a fixed path, which
+// the status bar shows).
 #include "BenchShop.h"
 
 #include "platform/xwinapi.h"
@@ -18,7 +19,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTemporaryDir>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstdio>
@@ -68,7 +69,7 @@ QStringList columnTexts(DbDatabase &db, const QString &sql)
 // Adds the staff and their year of plans to the sample shop the program
 // built, through the data module as the program writes them. Returns the
 // number of planned rows written; 0 after saying why.
-int growSampleShop(const QTemporaryDir &home)
+int growSampleShop(const QDir &home)
 {
     std::unique_ptr<TMemIniFile> ini = std::make_unique<TMemIniFile>(home.filePath(QStringLiteral("bench.ini")));
     IniSettings = ini.get();
@@ -163,12 +164,22 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "program not found: %s\n", qPrintable(program));
         return 1;
     }
-    QTemporaryDir home;
-    // BENCH_KEEP_SHOP keeps the shop for profiling the program on it.
-    if (qEnvironmentVariableIsSet("BENCH_KEEP_SHOP")) {
-        home.setAutoRemove(false);
-        std::printf("shop kept in %s\n", qPrintable(home.path()));
+    // The shop lives in a folder of a fixed name: the status bar of the frame
+    // shows its path, and the frames of two builds compare only on one path.
+    QDir home(QDir::temp().filePath(QStringLiteral("bench_startup-shop")));
+    home.removeRecursively();
+    if (!home.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(home.path()));
+        return 1;
     }
+    // BENCH_KEEP_SHOP keeps the shop for profiling the program on it.
+    const bool keep = qEnvironmentVariableIsSet("BENCH_KEEP_SHOP");
+    if (keep)
+        std::printf("shop kept in %s\n", qPrintable(home.path()));
+    const auto cleanUp = qScopeGuard([&home, keep] {
+        if (!keep)
+            QDir(home.path()).removeRecursively();
+    });
     const QString share = home.filePath(QStringLiteral("share"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), share);

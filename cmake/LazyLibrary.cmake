@@ -1,26 +1,52 @@
-# Gives target the functions of a C library that the program seldom needs
-# (the database server's client, the mail client) without linking it: every
-# function the library exports is an entry point of the program that jumps to
-# the library's own, and the first call of each looks it up, loading the
-# library (and the libraries it pulls in) then. A program that never calls
-# them never maps them, which makes its start quicker.
+# Gives target the functions of a shared library that the program seldom
+# needs (the database server's client, the mail client, the charts, the sound
+# output) without linking it: every function the library exports is an entry
+# point of the program that jumps to the library's own, and the first call of
+# each looks it up, loading the library (and the libraries it pulls in) then.
+# A program that never calls them never maps them, which makes its start
+# quicker.
 #
 # name: a C identifier for the generated symbols; library: the shared library
-# file (its SONAME is what is loaded). x86-64 and ELF only: elsewhere the
+# file (its SONAME is what is loaded), or an imported library target (a Qt
+# module), whose headers target then sees. x86-64 and ELF only: elsewhere the
 # library is linked as usual.
+#
+# Only functions come this way. Code that uses a C++ library so must not
+# refer to its data: a class's staticMetaObject (which qobject_cast and
+# connecting a signal by its member pointer use) or its type information
+# would not link; compare a signal by its name instead. A member pointer to
+# one of the library's functions is the entry point's address here, not the
+# library's own.
 function(berotrim_lazy_library target name library)
+  set(file "${library}")
+  if(TARGET ${library})
+    foreach(property IMPORTED_LOCATION_RELEASE IMPORTED_LOCATION_NONE IMPORTED_LOCATION
+                     IMPORTED_LOCATION_RELWITHDEBINFO IMPORTED_LOCATION_DEBUG)
+      get_target_property(file ${library} ${property})
+      if(file)
+        break()
+      endif()
+    endforeach()
+    if(NOT file)
+      message(FATAL_ERROR "no library file for ${library}")
+    endif()
+  endif()
   if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
     target_link_libraries(${target} PUBLIC ${library})
     return()
   endif()
-  execute_process(COMMAND ${CMAKE_NM} -D --defined-only ${library}
+  if(TARGET ${library})
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${library},INTERFACE_COMPILE_DEFINITIONS>)
+  endif()
+  execute_process(COMMAND ${CMAKE_NM} -D --defined-only ${file}
     OUTPUT_VARIABLE symbols RESULT_VARIABLE nm_failed)
-  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${library}
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${file}
     OUTPUT_VARIABLE headers RESULT_VARIABLE objdump_failed)
   string(REGEX MATCH "SONAME +([^\n ]+)" found "${headers}")
   set(soname "${CMAKE_MATCH_1}")
   if(nm_failed OR objdump_failed OR NOT soname)
-    message(FATAL_ERROR "cannot read the exports of ${library}")
+    message(FATAL_ERROR "cannot read the exports of ${file}")
   endif()
 
   string(REPLACE "\n" ";" lines "${symbols}")
@@ -39,17 +65,21 @@ function(berotrim_lazy_library target name library)
   set(resolve "berotrim_lazy_${name}_resolve")
   set(entries "")
   set(firsts "")
-  set(table "")
   set(names "")
+  set(offsets "")
   set(index 0)
+  set(at 0)
   foreach(f ${functions})
     math(EXPR offset "${index} * 8")
     string(APPEND entries
       "    .globl ${f}\n    .type ${f}, @function\n    .p2align 3\n${f}:\n"
-      "    jmp *${slots}+${offset}(%rip)\n    .size ${f}, .-${f}\n")
+      "    movq ${slots}+${offset}(%rip), %r11\n    testq %r11, %r11\n"
+      "    jz berotrim_lazy_${name}_first_${index}\n    jmp *%r11\n    .size ${f}, .-${f}\n")
     string(APPEND firsts "berotrim_lazy_${name}_first_${index}:\n    pushq $${index}\n    jmp ${enter}\n")
-    string(APPEND table "    .quad berotrim_lazy_${name}_first_${index}\n")
-    string(APPEND names "    \"${f}\",\n")
+    string(APPEND names "    \"${f}\\0\"\n")
+    string(APPEND offsets "${at},")
+    string(LENGTH "${f}" length)
+    math(EXPR at "${at} + ${length} + 1")
     math(EXPR index "${index} + 1")
   endforeach()
 
@@ -61,10 +91,13 @@ function(berotrim_lazy_library target name library)
 #include <cstdio>
 #include <cstdlib>
 
-// Each entry point jumps through its slot. A slot first holds a stub that
-// pushes the function's number and enters the look-up, which keeps every
-// argument register (and %al, the count of vector arguments of a variadic
-// call), stores the function's address in the slot and jumps there.
+// Each entry point jumps through its slot. While a slot is empty, the entry
+// goes to a stub that pushes the function's number and enters the look-up,
+// which keeps every argument register (and %al, the count of vector
+// arguments of a variadic call), stores the function's address in the slot
+// and jumps there. (%r11 carries no argument.) The slots start zeroed and
+// the names are one block of text, so that the loader has nothing of them
+// to relocate at start.
 asm(R\"(
     .text
 ${entries}
@@ -109,12 +142,12 @@ ${enter}:
     addq $8, %rsp
     jmp *%r11
 
-    .data
+    .bss
     .p2align 3
     .globl ${slots}
     .hidden ${slots}
 ${slots}:
-${table}
+    .zero ${count} * 8
     .text
 )\");
 
@@ -125,8 +158,9 @@ void *${resolve}(long index);
 
 namespace {
 
-const char *const functionNames[] = {
-${names}};
+const char functionNames[] =
+${names};
+const unsigned functionOffsets[] = {${offsets}};
 
 } // namespace
 
@@ -134,11 +168,11 @@ void *${resolve}(long index)
 {
     // Loaded once, by whichever call comes first (thread-safe).
     static void *const library = dlopen(\"${soname}\", RTLD_NOW | RTLD_LOCAL);
-    void *function = library ? dlsym(library, functionNames[index]) : nullptr;
+    void *function = library ? dlsym(library, functionNames + functionOffsets[index]) : nullptr;
     if (!function) {
         // The program was installed without a library it was built for:
         // nothing sensible can go on from this call.
-        std::fprintf(stderr, \"${soname}: %s: %s\\n\", functionNames[index], dlerror());
+        std::fprintf(stderr, \"${soname}: %s: %s\\n\", functionNames + functionOffsets[index], dlerror());
         std::abort();
     }
     __atomic_store_n(&${slots}[index], function, __ATOMIC_RELEASE);

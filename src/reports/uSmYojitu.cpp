@@ -206,8 +206,11 @@ void fillChart(QChartView *view, const ChartFigures &figures)
     if (dates->categories() != figures.dates)
         dates->setCategories(figures.dates);
     int line = 0;
+    // Told apart by their kind rather than qobject_cast, which the charts'
+    // library, loaded at the first chart, leaves the program without.
     for (QAbstractSeries *series : chart->series()) {
-        if (auto *bars = qobject_cast<QBarSeries *>(series)) {
+        if (series->type() == QAbstractSeries::SeriesTypeBar) {
+            auto *bars = static_cast<QBarSeries *>(series);
             const QList<QBarSet *> sets = bars->barSets();
             // Each change lays the bars out again: the same figures (a reload)
             // leave them be.
@@ -217,7 +220,8 @@ void fillChart(QChartView *view, const ChartFigures &figures)
                 sets[i]->remove(0, sets[i]->count());
                 sets[i]->append(figures.bars[i]);
             }
-        } else if (auto *points = qobject_cast<QLineSeries *>(series); points && line < 2) {
+        } else if (series->type() == QAbstractSeries::SeriesTypeLine && line < 2) {
+            auto *points = static_cast<QLineSeries *>(series);
             QList<QPointF> values;
             values.reserve(figures.lines[line].size());
             for (int k = 0; k < figures.lines[line].size(); ++k)

@@ -1,7 +1,10 @@
 #include "shell/ShellLook.h"
 
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWaitCondition>
 
 QIcon programIcon()
 {
@@ -24,11 +27,13 @@ QIcon programIcon()
     return icon;
 }
 
-QIcon toolBarIcon(const QString &glyph, const QColor &tile)
+QImage toolBarIconImage(const QString &glyph, const QColor &tile)
 {
-    QPixmap pm(24, 24);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
+    // The format a transparent-filled pixmap paints in, so that the image
+    // is the one a pixmap painted here would hold.
+    QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(tile.darker(140));
     p.setBrush(tile);
@@ -39,7 +44,79 @@ QIcon toolBarIcon(const QString &glyph, const QColor &tile)
     p.setFont(f);
     p.setPen(Qt::white);
     p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, glyph);
-    return QIcon(pm);
+    return image;
+}
+
+namespace {
+
+struct IconsAhead
+{
+    QMutex mutex;
+    QWaitCondition painted;
+    bool promised = false;
+    bool done = false;
+    QList<std::pair<QString, QColor>> icons;
+    QList<QImage> images;
+};
+
+IconsAhead &iconsAhead()
+{
+    static IconsAhead ahead;
+    return ahead;
+}
+
+} // namespace
+
+void promiseToolBarIcons(const QList<std::pair<QString, QColor>> &icons)
+{
+    IconsAhead &a = iconsAhead();
+    QMutexLocker lock(&a.mutex);
+    a.promised = !icons.isEmpty();
+    a.done = false;
+    a.icons = icons;
+    a.images.clear();
+}
+
+bool toolBarIconsPromised()
+{
+    IconsAhead &a = iconsAhead();
+    QMutexLocker lock(&a.mutex);
+    return a.promised;
+}
+
+void paintPromisedToolBarIcons()
+{
+    IconsAhead &a = iconsAhead();
+    QList<std::pair<QString, QColor>> icons;
+    {
+        QMutexLocker lock(&a.mutex);
+        if (!a.promised || a.done)
+            return;
+        icons = a.icons;
+    }
+    QList<QImage> images;
+    for (const auto &[glyph, tile] : icons)
+        images << toolBarIconImage(glyph, tile);
+    QMutexLocker lock(&a.mutex);
+    a.images = std::move(images);
+    a.done = true;
+    a.painted.wakeAll();
+}
+
+QIcon toolBarIcon(const QString &glyph, const QColor &tile)
+{
+    IconsAhead &a = iconsAhead();
+    {
+        QMutexLocker lock(&a.mutex);
+        if (a.promised) {
+            while (!a.done)
+                a.painted.wait(&a.mutex);
+            for (qsizetype i = 0; i < a.icons.size(); ++i)
+                if (a.icons.at(i).first == glyph && a.icons.at(i).second == tile)
+                    return QIcon(QPixmap::fromImage(a.images.at(i)));
+        }
+    }
+    return QIcon(QPixmap::fromImage(toolBarIconImage(glyph, tile)));
 }
 
 QPixmap statusIcon(int n)

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
+#include <QList>
 #include <QPixmap>
 #include <QString>
+
+#include <utility>
 
 // The pictures of the shell, drawn at run time: the program's main icon, the
 // tool-bar images and the three status icons.
@@ -11,7 +15,18 @@
 QIcon programIcon();
 
 // A tool-bar image: a rounded tile in the given colour with a glyph on it.
+// The image alone may be painted on any thread.
+QImage toolBarIconImage(const QString &glyph, const QColor &tile);
 QIcon toolBarIcon(const QString &glyph, const QColor &tile);
+
+// Tool-bar images painted ahead on a worker thread while the start-up goes
+// on (drawing the first glyph waits for the font set-up). The main thread
+// promises them before the worker starts; the worker paints them; from then
+// on toolBarIcon hands out a promised image, waiting for the worker if need
+// be. Without a promise (or after an empty one) toolBarIcon paints at once.
+void promiseToolBarIcons(const QList<std::pair<QString, QColor>> &icons);
+bool toolBarIconsPromised();
+void paintPromisedToolBarIcons();
 
 // Status icon n: 0 screen unlocked, 1 editable screen, 2 read-only or locked.
 QPixmap statusIcon(int n);

@@ -7,6 +7,7 @@
 #include "core/services/ShiftPlanServices.h"
 #include "core/udm1.h"
 #include "platform/Version.h"
+#include "shell/ShellLook.h"
 #include "shell/uAMain.h"
 #include "shell/uAbout.h"
 #include "shell/uBasicInf.h"
@@ -14,8 +15,13 @@
 #include "shell/uProgBar.h"
 
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QThread>
 #include <QTranslator>
 
 namespace {
@@ -46,6 +52,52 @@ void installQtTranslations()
 }
 
 } // namespace
+
+namespace {
+
+QThread *fontWarmUp = nullptr;
+QThread *imageFormatsWarmUp = nullptr;
+
+} // namespace
+
+void beginStartupWarmUp()
+{
+    if (fontWarmUp || !QCoreApplication::instance())
+        return;
+    promiseToolBarIcons(TfmAMain::toolBarIcons());
+    fontWarmUp = QThread::create([] {
+        // The database first: the main window's first text waits for it
+        // (under Qt's own lock) rather than reading it a second time.
+        QFontDatabase::families();
+        // The tool bar's icons, the main window's first need of them.
+        paintPromisedToolBarIcons();
+        // The calendar's figures and captions are drawn in these Windows
+        // families (each a substitution); Japanese text in them falls back
+        // to other installed fonts, looked up once per family and kind of
+        // character.
+        const QString sample = QStringLiteral(u"0Aあア亜◀✉");
+        for (const QString &family : {QStringLiteral("Tahoma"), QStringLiteral("Arial Black")})
+            QFontMetrics(QFont(family)).horizontalAdvance(sample);
+    });
+    fontWarmUp->setObjectName(QStringLiteral("FontWarmUp"));
+    fontWarmUp->start(QThread::HighPriority);
+    // Every plug-in is loaded to be asked what it reads.
+    imageFormatsWarmUp = QThread::create([] { QImageReader::supportedImageFormats(); });
+    imageFormatsWarmUp->setObjectName(QStringLiteral("ImageFormatsWarmUp"));
+    imageFormatsWarmUp->start(QThread::HighPriority);
+}
+
+void endStartupWarmUp()
+{
+    for (QThread **worker : {&fontWarmUp, &imageFormatsWarmUp}) {
+        if (!*worker)
+            continue;
+        (*worker)->wait();
+        delete *worker;
+        *worker = nullptr;
+    }
+    promiseToolBarIcons({});
+}
 
 StartupDialogFactories &startupDialogs()
 {
@@ -92,16 +144,23 @@ void createStartupForms(StartupPace pace)
         dm1 = new Tdm1;
     auto *main = new TfmAMain;
     fmProgBar = new TfmProgBar(main);
+    // The connection dialog shows the session and history the start-up
+    // reads (it is handed them, and reads them when it opens). Opening the
+    // database from the menu makes it when it is still missing.
+    const auto createOpenDialog = [main] {
+        if (!fmdbOpen && maintenanceScreens().createOpenDialog)
+            maintenanceScreens().createOpenDialog(main, &main->SessionInfo, &main->DBHistory);
+    };
     if (pace == StartupPace::FirstFrameFirst) {
         main->deferStartupWorkUntilFirstFrame();
-        main->deferUntilFirstFrame([main] { createStartupDialogs(main); });
+        main->deferUntilFirstFrame([main, createOpenDialog] {
+            createStartupDialogs(main);
+            createOpenDialog();
+        });
     } else {
         createStartupDialogs(main);
+        createOpenDialog();
     }
-    // The connection dialog shows the session and history the start-up
-    // reads, whatever the pace.
-    if (maintenanceScreens().createOpenDialog)
-        maintenanceScreens().createOpenDialog(main, &main->SessionInfo, &main->DBHistory);
 }
 
 void destroyStartupForms()

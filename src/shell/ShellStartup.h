@@ -13,6 +13,19 @@
 // the screens set ("ベロトリム 【...】").
 void setApplicationIdentity();
 
+// The work that every start waits for otherwise, begun on worker threads
+// beside the rest of the start-up. The fonts: reading the font configuration
+// and listing the installed fonts, painting the tool bar's icons (see
+// promiseToolBarIcons), then looking up which installed fonts draw the kana,
+// kanji and symbols that the calendar's fonts lack. The image format
+// plug-ins: the menu bar's and tool bar's standard icons load them all.
+// Those results are kept for every thread, so the main window's first frame
+// finds them ready; the fonts and pictures themselves are the same. Begun
+// once the application object and the font substitutions exist; ended
+// (waited for) before the application object goes.
+void beginStartupWarmUp();
+void endStartupWarmUp();
+
 // How the start-up paces its work. The tests take everything at once; the
 // program shows its first frame first and leaves what that frame does not
 // need (the long-lived dialogs, the tables of dated rows) until right after

@@ -457,6 +457,7 @@ void TfmAMain::showEvent(QShowEvent *event)
     if (m_started)
         return;
     m_started = true;
+    installToolBarIcons();
     applyToolBarLayout();
     layoutStatusBar();
     OpenStartDatabase();

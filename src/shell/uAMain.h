@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -60,6 +61,10 @@ public:
     explicit TfmAMain(QWidget *parent = nullptr);
     // FormDestroy: writes the settings file, the only time it is written.
     ~TfmAMain() override;
+
+    // The tool bar's icons, glyph and tile colour, in their order (for
+    // painting them ahead: promiseToolBarIcons).
+    static QList<std::pair<QString, QColor>> toolBarIcons();
 
     // --- Components other screens use.
     QStatusBar *StatusBar1;
@@ -193,6 +198,8 @@ private:
     void createActions();
     void createMenus();
     void createToolBar();
+    // Puts in the tool bar's icons painted ahead (see createToolBar).
+    void installToolBarIcons();
     void createStatusBar();
     void createShortcutActions();
     QAction *makeAction(QAction *&member, const char *name, const QString &caption);
@@ -245,6 +252,7 @@ private:
     TColor m_appliedBorder = -1;
     std::function<int(QDialog *)> m_runModal;
     bool m_firstFrameShown = false; // painted once
+    bool m_toolBarIconsLater = false;
     bool m_firstFrameReported = false;
     bool m_deferDatedTables = false;
     QList<class DbTable *> m_tablesAfterFirstFrame;

@@ -321,6 +321,56 @@ void TfmAMain::createMenus()
     item(help, eAbout, QStringLiteral("バージョン情報(&A)..."));
 }
 
+namespace {
+
+// The tool bar's buttons in their groups: the action, the glyph on its icon
+// and the icon's tile colour.
+struct ToolBarButton
+{
+    QAction *TfmAMain::*action;
+    const char *glyph;
+    QRgb tile;
+};
+
+constexpr QRgb DataTile = qRgb(70, 110, 170), SettingsTile = qRgb(110, 110, 110), WidthTile = qRgb(150, 120, 60),
+               MasterTile = qRgb(60, 140, 90), ShiftTile = qRgb(200, 110, 40), ClockTile = qRgb(140, 80, 160),
+               SumsTile = qRgb(40, 130, 150);
+
+const QList<QList<ToolBarButton>> &toolBarButtons()
+{
+    static const QList<QList<ToolBarButton>> groups = {
+        {{&TfmAMain::edbOpen, "接", DataTile}},
+        {{&TfmAMain::eBasicInf, "基", SettingsTile},
+         {&TfmAMain::eOption, "環", SettingsTile},
+         {&TfmAMain::edbBackup, "B", DataTile},
+         {&TfmAMain::edbImport, "入", DataTile}},
+        {{&TfmAMain::eNarrow, "◀", WidthTile}, {&TfmAMain::eWide, "▶", WidthTile}},
+        {{&TfmAMain::eMtPattern, "パ", MasterTile},
+         {&TfmAMain::eMtNumArnge, "人", MasterTile},
+         {&TfmAMain::eMtEmployee, "従", MasterTile}},
+        {{&TfmAMain::eCalendar, "暦", ShiftTile},
+         {&TfmAMain::eShiftHope, "希", ShiftTile},
+         {&TfmAMain::eShiftSpec, "予", ShiftTile},
+         {&TfmAMain::eStWeek, "週", ShiftTile},
+         {&TfmAMain::eStMonth, "月", ShiftTile},
+         {&TfmAMain::eShiftMail, "✉", ShiftTile}},
+        {{&TfmAMain::eTimeClock, "打", ClockTile}, {&TfmAMain::eTimeCard, "卡", ClockTile}},
+        {{&TfmAMain::eSumNitiji, "集", SumsTile}, {&TfmAMain::eYojiEmp, "実", SumsTile}},
+    };
+    return groups;
+}
+
+} // namespace
+
+QList<std::pair<QString, QColor>> TfmAMain::toolBarIcons()
+{
+    QList<std::pair<QString, QColor>> icons;
+    for (const QList<ToolBarButton> &group : toolBarButtons())
+        for (const ToolBarButton &b : group)
+            icons.append({QString::fromUtf8(b.glyph), QColor(b.tile)});
+    return icons;
+}
+
 void TfmAMain::createToolBar()
 {
     ToolBar1 = new QToolBar(this);
@@ -329,37 +379,37 @@ void TfmAMain::createToolBar()
     ToolBar1->setIconSize(QSize(24, 24));
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 
-    const QColor data(70, 110, 170), settings(110, 110, 110), width(150, 120, 60), master(60, 140, 90),
-        shift(200, 110, 40), clock(140, 80, 160), sums(40, 130, 150);
-    struct Button {
-        QAction *action;
-        const char *glyph;
-        QColor tile;
-    };
-    const QList<QList<Button>> groups = {
-        {{edbOpen, "接", data}},
-        {{eBasicInf, "基", settings}, {eOption, "環", settings}, {edbBackup, "B", data}, {edbImport, "入", data}},
-        {{eNarrow, "◀", width}, {eWide, "▶", width}},
-        {{eMtPattern, "パ", master}, {eMtNumArnge, "人", master}, {eMtEmployee, "従", master}},
-        {{eCalendar, "暦", shift},
-         {eShiftHope, "希", shift},
-         {eShiftSpec, "予", shift},
-         {eStWeek, "週", shift},
-         {eStMonth, "月", shift},
-         {eShiftMail, "✉", shift}},
-        {{eTimeClock, "打", clock}, {eTimeCard, "卡", clock}},
-        {{eSumNitiji, "集", sums}, {eYojiEmp, "実", sums}},
-    };
-    for (const QList<Button> &group : groups) {
-        for (const Button &b : group) {
-            b.action->setIcon(toolBarIcon(QString::fromUtf8(b.glyph), b.tile));
-            ToolBar1->addAction(b.action);
+    // Icons painted ahead are put in when the window is first shown; until
+    // then a blank of their size stands in, so that the buttons are laid out
+    // as they will be.
+    const bool later = toolBarIconsPromised();
+    QIcon blank;
+    if (later) {
+        QPixmap empty(24, 24);
+        empty.fill(Qt::transparent);
+        blank = QIcon(empty);
+    }
+    for (const QList<ToolBarButton> &group : toolBarButtons()) {
+        for (const ToolBarButton &b : group) {
+            QAction *action = this->*b.action;
+            action->setIcon(later ? blank : toolBarIcon(QString::fromUtf8(b.glyph), QColor(b.tile)));
+            ToolBar1->addAction(action);
         }
         ToolBar1->addSeparator();
     }
+    m_toolBarIconsLater = later;
     ToolBar1->addAction(ePost);
     ToolBar1->addAction(eCancel);
     ToolBar1->addAction(ePrint);
+}
+
+void TfmAMain::installToolBarIcons()
+{
+    if (!std::exchange(m_toolBarIconsLater, false))
+        return;
+    for (const QList<ToolBarButton> &group : toolBarButtons())
+        for (const ToolBarButton &b : group)
+            (this->*b.action)->setIcon(toolBarIcon(QString::fromUtf8(b.glyph), QColor(b.tile)));
 }
 
 // ---------------------------------------------------------------------------

@@ -4,10 +4,13 @@
 #include "controls/StrGridEx.h"
 #include "controls/uPrevBox.h"
 #include "controls/uPrintDlg.h"
+#include "core/services/MaintenanceServices.h"
+#include "maintenance/udbConnect.h"
 #include "masters/uMtNumArnge.h"
 #include "platform/Exceptions.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbTable.h"
+#include "shell/ShellStartup.h"
 #include "shell/uBasicInf.h"
 #include "shell/uOption.h"
 #include "shiftplan/uStSpec.h"
@@ -304,10 +307,14 @@ TEST_F(MainWindowTest, BeginScreenFollowsTheOptions)
 
 // The program's own start shows the same window as the tests' start and
 // leaves only what its first frame does not need (the long-lived dialogs,
-// the tables of dated rows) until that frame is up; a start screen that works
-// on the plans gets all of it before it is built.
+// the connection dialog, the tables of dated rows) until that frame is up; a
+// start screen that works on the plans gets all of it before it is built.
 TEST_F(MainWindowTest, ProgramStartLeavesDialogsAndDatedTablesUntilTheFirstFrame)
 {
+    // The connection dialogs as the program registers them.
+    const MaintenanceScreenFactories kept = maintenanceScreens();
+    const auto restore = qScopeGuard([kept] { maintenanceScreens() = kept; });
+    registerConnectionDialogs();
     const auto seen = [] {
         QStringList texts = {fmAMain->windowTitle(), QString::number(fmAMain->statusIconShown())};
         for (int i = 0; i < TfmAMain::PanelCount; ++i)
@@ -335,12 +342,14 @@ TEST_F(MainWindowTest, ProgramStartLeavesDialogsAndDatedTablesUntilTheFirstFrame
     EXPECT_TRUE(dm1->tbBasicInf->isActive());
     EXPECT_EQ(fmOption, nullptr);
     EXPECT_EQ(fmBasicInf, nullptr);
+    EXPECT_EQ(fmdbOpen, nullptr);
     for (DbTable *t : datedTables())
         EXPECT_FALSE(t->isActive()) << t->tableName().toStdString();
     for (int i = 0; i < 500 && !fmOption; ++i)
         QTest::qWait(10);
     EXPECT_NE(fmOption, nullptr);
     EXPECT_NE(fmBasicInf, nullptr);
+    EXPECT_NE(fmdbOpen, nullptr);
     EXPECT_NE(fmPrintDlg, nullptr);
     EXPECT_NE(fmPrevBox, nullptr);
     for (DbTable *t : datedTables())
@@ -355,6 +364,29 @@ TEST_F(MainWindowTest, ProgramStartLeavesDialogsAndDatedTablesUntilTheFirstFrame
     EXPECT_NE(fmOption, nullptr);
     for (DbTable *t : datedTables())
         EXPECT_TRUE(t->isActive()) << t->tableName().toStdString();
+}
+
+// The program's start paints the tool bar's icons beside the building of the
+// window, on the font worker: the window shows the icons it would paint
+// itself.
+TEST_F(MainWindowTest, ToolBarIconsPaintedAheadAreTheOnesPaintedAtOnce)
+{
+    const auto icons = [] {
+        QList<QImage> images;
+        for (QAction *a : fmAMain->ToolBar1->actions())
+            images << (a->icon().isNull() ? QImage() : a->icon().pixmap(24, 24).toImage());
+        return images;
+    };
+    start();
+    const QList<QImage> atOnce = icons();
+    destroyStartupForms();
+
+    beginStartupWarmUp();
+    start();
+    const QList<QImage> ahead = icons();
+    endStartupWarmUp();
+    EXPECT_EQ(ahead.size(), atOnce.size());
+    EXPECT_TRUE(ahead == atOnce);
 }
 
 // The title bar shows the caption a screen sets and nothing after it: the

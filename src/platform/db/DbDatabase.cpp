@@ -1217,7 +1217,24 @@ void DbDatabase::alterTable(const DbTableDef &target)
 
 int DbDatabase::userMajorVersion(const QString &tableName) const
 {
-    return tableDef(tableName).userMajorVersion;
+    requireConnected();
+    if (DbDatabase *memory = memoryFor(tableName))
+        return memory->userMajorVersion(tableName);
+    if (m_remote)
+        return tableDef(tableName).userMajorVersion;
+    // As tableDef reads it, without the columns and indexes: the start
+    // checks the version of every table.
+    QString bare;
+    const QString schema = schemaOf(tableName, &bare);
+    {
+        DbStatement columns(
+            *m_connection, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, DbDialect::quoteIdentifier(bare)));
+        if (!columns.step())
+            throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(bare));
+    }
+    DbStatement cat(*m_connection, QStringLiteral("SELECT major FROM %1.engine_catalog WHERE tbl=?").arg(schema));
+    cat.bind(1, bare);
+    return cat.step() ? cat.column(0).toInt() : DbTableDef().userMajorVersion;
 }
 
 int DbDatabase::userMinorVersion(const QString &tableName) const
@@ -1250,9 +1267,8 @@ bool DbDatabase::isTableEncrypted(const QString &tableName) const
     return !tableDef(tableName).password.isEmpty();
 }
 
-void DbDatabase::checkTableAccess(const QString &tableName) const
+void DbDatabase::checkTableAccess(const DbTableDef &def) const
 {
-    const DbTableDef def = tableDef(tableName);
     if (!def.password.isEmpty() && !(m_session && m_session->hasPassword(def.password)))
         throw EEngineError(
             EngineErrors::PasswordRequired, QStringLiteral("テーブル %1 を開くにはパスワードが必要です").arg(def.name));

@@ -151,8 +151,8 @@ public:
     QString tableDescription(const QString &tableName) const;
     bool isTableEncrypted(const QString &tableName) const;
     // Throws EEngineError(PasswordRequired) unless the session knows the
-    // table's password.
-    void checkTableAccess(const QString &tableName) const;
+    // password of the table def describes (as tableDef read it).
+    void checkTableAccess(const DbTableDef &def) const;
 
     // Backups. A backup file is one container: a header (magic, format
     // version, description, time, zlib level, table list, image length and

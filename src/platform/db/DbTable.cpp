@@ -101,8 +101,8 @@ void DbTable::openSource()
         }
         return;
     }
-    m_database->checkTableAccess(m_tableName);
     const DbTableDef def = m_database->tableDef(m_tableName);
+    m_database->checkTableAccess(def);
     if (def.recordId.isEmpty())
         throw EDatabaseError(QStringLiteral("テーブル %1 の列名が行番号を隠しています").arg(m_tableName));
     m_recordId = def.recordId;
