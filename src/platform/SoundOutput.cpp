@@ -20,7 +20,9 @@ namespace {
 class SoundWorker : public QObject
 {
 public:
-    void play(const QByteArray &samples, int rate, QSemaphore *done)
+    // `done` is shared: a caller that stopped waiting may be gone when the
+    // sink reports its end.
+    void play(const QByteArray &samples, int rate, const std::shared_ptr<QSemaphore> &done)
     {
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
         if (device.isNull()) {
@@ -122,7 +124,7 @@ bool SoundOutput::playWave(const QByteArray &wave)
     auto done = std::make_shared<QSemaphore>();
     SoundWorker *worker = o.worker;
     QMetaObject::invokeMethod(
-        worker, [worker, samples, rate, done] { worker->play(samples, rate, done.get()); }, Qt::QueuedConnection);
+        worker, [worker, samples, rate, done] { worker->play(samples, rate, done); }, Qt::QueuedConnection);
     lock.unlock();
     const int lengthMs = int(qint64(samples.size()) * 1000 / rate);
     return done->tryAcquire(1, lengthMs + 300);
