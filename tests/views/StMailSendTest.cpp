@@ -254,7 +254,14 @@ TEST_F(StMailSendTest, StopDuringTheWaitEndsTheRunAndTheNextRunSends)
 {
     serve({}, true, 1, 30);
     recipients({QStringLiteral("e1@example.com"), QStringLiteral("e2@example.com"), QStringLiteral("e3@example.com")});
-    QTimer::singleShot(300, screen, [this] {
+    // The stop comes once the first mail is out, during the wait before the
+    // next; a fixed delay could fall before the first batch on a busy machine.
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, screen, [this, &poll] {
+        if (m_server.events(QStringLiteral("message")).isEmpty())
+            return;
+        poll.stop();
         // Everything but the stop waits while the mails go out.
         EXPECT_TRUE(BusyFlag);
         EXPECT_FALSE(screen->eMailmaking->isEnabled());
@@ -264,6 +271,7 @@ TEST_F(StMailSendTest, StopDuringTheWaitEndsTheRunAndTheNextRunSends)
         EXPECT_TRUE(screen->eDiscont->isEnabled());
         screen->eDiscont->trigger();
     });
+    poll.start();
     QElapsedTimer clock;
     clock.start();
     send();
