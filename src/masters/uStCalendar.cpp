@@ -85,6 +85,15 @@ int scaledPoints(int numerator, int ppi)
     return ppi > 0 ? qRound(double(numerator) / ppi) : numerator / 96;
 }
 
+// The day dialog; its owner is the main window when there is one, so it
+// centres there.
+TfmCellInfo &ensureDayDialog(QWidget *owner)
+{
+    if (!fmCellInfo)
+        fmCellInfo = new TfmCellInfo(fmAMain ? static_cast<QWidget *>(fmAMain) : owner);
+    return *fmCellInfo;
+}
+
 DbTable *calendarTable()
 {
     return dm1 ? dm1->tbCalendar : nullptr;
@@ -264,10 +273,11 @@ TfmStCalendar::TfmStCalendar(QWidget *owner) : QWidget(owner)
               CalendarGridDrawCell(canvas, col, row, rect, state.testFlag(gdSelected));
           };
 
-    // The day dialog is made once and reused; its owner is the main window
-    // when there is one, so it centres there.
-    if (!fmCellInfo)
-        fmCellInfo = new TfmCellInfo(fmAMain ? static_cast<QWidget *>(fmAMain) : this);
+    // The day dialog is made once and reused. At start-up it is made right
+    // after the main window's first frame, which it is no part of; a day
+    // edited before that makes it then.
+    if (!fmCellInfo && fmAMain)
+        fmAMain->deferUntilFirstFrame([] { ensureDayDialog(nullptr); });
 
     BuildCalendarMonth();
 }
@@ -581,9 +591,10 @@ void TfmStCalendar::ClearHolidays()
 
 void TfmStCalendar::EditCalendarDay()
 {
+    TfmCellInfo &dialog = ensureDayDialog(this);
     const int col = CalendarGrid->Col();
     const int row = CalendarGrid->Row();
-    if (row < 1 || row > 6 || col < 0 || col > 6 || !fmCellInfo)
+    if (row < 1 || row > 6 || col < 0 || col > 6)
         return;
     DbTable *calendar = calendarTable();
     if (!calendar || !calendar->isActive())
@@ -596,7 +607,6 @@ void TfmStCalendar::EditCalendarDay()
     if (!d.isValid())
         d = Clock::today();
     const TObjCalendar object = *cellObject(col, row);
-    TfmCellInfo &dialog = *fmCellInfo;
     dialog.setWindowTitle(QStringLiteral("スケジュール： ") + cellText);
     dialog.CellDate = d;
     dialog.CheckBox1->setChecked(object.Specialday);
