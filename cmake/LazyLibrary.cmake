@@ -8,8 +8,13 @@
 #
 # name: a C identifier for the generated symbols; library: the shared library
 # file (its SONAME is what is loaded), or an imported library target (a Qt
-# module), whose headers target then sees. x86-64 and ELF only: elsewhere the
-# library is linked as usual.
+# module), whose headers target and the targets using it then see. x86-64 and
+# ELF only: elsewhere the library is linked as usual.
+#
+# Where it is loaded lazily, target is compiled with BEROTRIM_LAZY_<NAME>
+# defined (the name in capitals) and may call berotrim_lazy_<name>_load() to
+# load the library ahead of its first call, on any thread: a first call made
+# while that load runs waits for it to end.
 #
 # Only functions come this way. Code that uses a C++ library so must not
 # refer to its data: a class's staticMetaObject (which qobject_cast and
@@ -36,9 +41,11 @@ function(berotrim_lazy_library target name library)
     return()
   endif()
   if(TARGET ${library})
-    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>)
-    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${library},INTERFACE_COMPILE_DEFINITIONS>)
+    target_include_directories(${target} PUBLIC $<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PUBLIC $<TARGET_PROPERTY:${library},INTERFACE_COMPILE_DEFINITIONS>)
   endif()
+  string(TOUPPER "${name}" upper_name)
+  target_compile_definitions(${target} PRIVATE BEROTRIM_LAZY_${upper_name})
   execute_process(COMMAND ${CMAKE_NM} -D --defined-only ${file}
     OUTPUT_VARIABLE symbols RESULT_VARIABLE nm_failed)
   execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${file}
@@ -154,6 +161,7 @@ ${slots}:
 extern \"C\" {
 extern void *${slots}[];
 void *${resolve}(long index);
+void berotrim_lazy_${name}_load();
 }
 
 namespace {
@@ -162,13 +170,25 @@ const char functionNames[] =
 ${names};
 const unsigned functionOffsets[] = {${offsets}};
 
+// Loaded once, by whichever call comes first (thread-safe: a second caller
+// waits until the first one's load has ended).
+void *library()
+{
+    static void *const handle = dlopen(\"${soname}\", RTLD_NOW | RTLD_LOCAL);
+    return handle;
+}
+
 } // namespace
+
+void berotrim_lazy_${name}_load()
+{
+    library();
+}
 
 void *${resolve}(long index)
 {
-    // Loaded once, by whichever call comes first (thread-safe).
-    static void *const library = dlopen(\"${soname}\", RTLD_NOW | RTLD_LOCAL);
-    void *function = library ? dlsym(library, functionNames + functionOffsets[index]) : nullptr;
+    void *const handle = library();
+    void *function = handle ? dlsym(handle, functionNames + functionOffsets[index]) : nullptr;
     if (!function) {
         // The program was installed without a library it was built for:
         // nothing sensible can go on from this call.

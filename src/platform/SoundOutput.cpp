@@ -12,6 +12,12 @@
 #include <QtEndian>
 
 #include <memory>
+#include <thread>
+#include <utility>
+
+#ifdef BEROTRIM_LAZY_MULTIMEDIA
+extern "C" void berotrim_lazy_multimedia_load();
+#endif
 
 namespace {
 
@@ -19,6 +25,8 @@ namespace {
 // never re-entered while a tone plays.
 class SoundWorker : public QObject
 {
+    Q_OBJECT
+
 public:
     // `done` is shared: a caller that stopped waiting may be gone when the
     // sink reports its end.
@@ -42,19 +50,32 @@ public:
         m_buffer->setData(samples);
         m_buffer->open(QIODevice::ReadOnly);
         m_sink = std::make_unique<QAudioSink>(device, format);
-        QObject::connect(m_sink.get(), &QAudioSink::stateChanged, m_sink.get(), [this, done](QAudio::State state) {
-            if (state == QAudio::IdleState || state == QAudio::StoppedState) {
-                if (m_sink)
-                    m_sink->disconnect();
-                done->release();
-            }
-        });
+        m_done = done;
+        // By the signal's name: the multimedia library is loaded after the
+        // start, and the program holds none of its class data to connect by.
+        QObject::connect(m_sink.get(), SIGNAL(stateChanged(QAudio::State)), this, SLOT(sinkStateChanged()));
         m_sink->start(m_buffer.get());
+    }
+
+private slots:
+    // Delivered at once on this thread, so the sink's state is the one the
+    // signal carries.
+    void sinkStateChanged()
+    {
+        const QAudio::State state = m_sink ? m_sink->state() : QAudio::StoppedState;
+        if (state != QAudio::IdleState && state != QAudio::StoppedState)
+            return;
+        if (m_sink)
+            m_sink->disconnect();
+        if (const std::shared_ptr<QSemaphore> done = std::exchange(m_done, nullptr))
+            done->release();
     }
 
 private:
     std::unique_ptr<QBuffer> m_buffer;
     std::unique_ptr<QAudioSink> m_sink;
+    // Held until released: the caller may have stopped waiting.
+    std::shared_ptr<QSemaphore> m_done;
 };
 
 struct Output
@@ -65,6 +86,14 @@ struct Output
     std::function<void(const QByteArray &)> recorder;
     bool deviceChecked = false;
     bool hasDevice = false;
+    // Loads the multimedia library ahead of the first tone.
+    std::thread loader;
+
+    ~Output()
+    {
+        if (loader.joinable())
+            loader.join();
+    }
 };
 
 Output &output()
@@ -136,10 +165,22 @@ void SoundOutput::setRecorder(std::function<void(const QByteArray &)> recorder)
     output().recorder = std::move(recorder);
 }
 
+void SoundOutput::loadInBackground()
+{
+#ifdef BEROTRIM_LAZY_MULTIMEDIA
+    Output &o = output();
+    QMutexLocker lock(&o.mutex);
+    if (!o.loader.joinable())
+        o.loader = std::thread([] { berotrim_lazy_multimedia_load(); });
+#endif
+}
+
 void SoundOutput::shutdown()
 {
     Output &o = output();
     QMutexLocker lock(&o.mutex);
+    if (o.loader.joinable())
+        o.loader.join();
     if (!o.thread)
         return;
     o.thread->quit();
@@ -150,3 +191,5 @@ void SoundOutput::shutdown()
     o.thread = nullptr;
     o.worker = nullptr;
 }
+
+#include "SoundOutput.moc"

@@ -17,6 +17,11 @@ bool playWave(const QByteArray &wave);
 // Tests see every image handed to the output (nullptr: none).
 void setRecorder(std::function<void(const QByteArray &)> recorder);
 
+// Loads the audio libraries on a worker thread, so that the first tone
+// finds them loaded (a tone asked for while they load waits for them). The
+// program calls it right after its first frame.
+void loadInBackground();
+
 // Stops the worker (the program calls it before it ends).
 void shutdown();
 

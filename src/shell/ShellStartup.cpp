@@ -6,6 +6,7 @@
 #include "core/services/MaintenanceServices.h"
 #include "core/services/ShiftPlanServices.h"
 #include "core/udm1.h"
+#include "platform/SoundOutput.h"
 #include "platform/Version.h"
 #include "shell/ShellLook.h"
 #include "shell/uAMain.h"
@@ -154,6 +155,9 @@ void createStartupForms(StartupPace pace)
     if (pace == StartupPace::FirstFrameFirst) {
         main->deferStartupWorkUntilFirstFrame();
         main->deferUntilFirstFrame([main, createOpenDialog] {
+            // The time clock's tones need the audio libraries, which the
+            // first frame does not: they load beside the rest.
+            SoundOutput::loadInBackground();
             createStartupDialogs(main);
             createOpenDialog();
         });
