@@ -18,6 +18,7 @@
 #include "platform/IniFile.h"
 #include "platform/Locale.h"
 #include "platform/db/DbField.h"
+#include "platform/db/DbReadScope.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
@@ -462,6 +463,8 @@ void TfmStCalendar::LoadCalendarMonth()
         return;
     }
     try {
+        // The month's days are read from one state of the table.
+        DbReadScope reads(calendar->database());
         for (int r = 1; r <= 6; ++r) {
             for (int c = 0; c < 7; ++c) {
                 const QDate date = cellDate(c, r);
@@ -552,6 +555,8 @@ void TfmStCalendar::SetWeekdayHolidays()
         byWeekday[i + 1] = WeekChks[size_t(i)]->isChecked();
     const bool nationalHolidays = WeekChks[7]->isChecked();
     try {
+        // The month's days are read from one state of the table.
+        DbReadScope reads(calendar->database());
         for (int r = 1; r <= 6; ++r) {
             for (int c = 0; c < 7; ++c) {
                 const QDate date = cellDate(c, r);

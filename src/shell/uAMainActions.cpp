@@ -17,6 +17,7 @@
 #include "platform/ModalDialogs.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbField.h"
+#include "platform/db/DbReadScope.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
 #include "shell/HostedScreens.h"
@@ -1018,6 +1019,9 @@ bool TfmAMain::ConnectDatabase()
         Dialogs::messageDlg(text, Dialogs::MsgType::Warning, Dialogs::mbOK);
         return false;
     };
+    // The checks and the tables' opening read one state of the database,
+    // locked once for all of them.
+    DbReadScope reads(dm1->dbDatabase1);
     if (!ReadDatabaseHeader())
         return refuse(QStringLiteral("接続先にデータがありません。"));
     if (IsOldDatabase())
@@ -1095,6 +1099,8 @@ bool TfmAMain::SetTablesActive(bool open)
     m_deferDatedTables = false;
     m_tablesAfterFirstFrame.clear();
     try {
+        // The tables open on one state of the database.
+        DbReadScope reads(open ? dm1->dbDatabase1 : nullptr);
         for (DbTable *t : dm1->sharedTables()) {
             t->close();
             if (open && !later.contains(t))
