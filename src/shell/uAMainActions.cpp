@@ -1027,7 +1027,8 @@ bool TfmAMain::ConnectDatabase()
     if (IsOldDatabase())
         return refuse(QStringLiteral("旧バージョンからは機能拡張に伴いデータの更新処理が必要です。\n"
                                      "メニューの[保守]-[更新]を実行する必要があります。"));
-    if (!AllTablesExist() || !AllTablesCurrent())
+    // (Every table current is every table there, at the current version.)
+    if (!AllTablesCurrent())
         return refuse(QStringLiteral("認識できないデータベースです。正しい接続先を指定して下さい。"));
     SetActionStates(1);
     // Every later screen works from this database's settings row.

@@ -6,6 +6,8 @@
 #include "platform/db/DbDialect.h"
 #include "platform/db/DbFilter.h"
 
+#include <QVarLengthArray>
+
 #include <sqlite3.h>
 
 DbTable::DbTable(DbDatabase *database, const QString &tableName, QObject *parent)
@@ -107,6 +109,8 @@ void DbTable::openSource()
         throw EDatabaseError(QStringLiteral("テーブル %1 の列名が行番号を隠しています").arg(m_tableName));
     m_recordId = def.recordId;
     m_columns = columnsOf(def);
+    m_locateColumns.clear();
+    m_locateSql.clear();
     m_orderFields = def.primaryKey;
     if (!m_indexFieldNames.isEmpty()) {
         m_orderFields = m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -222,40 +226,74 @@ bool DbTable::filterRowids(QSet<qint64> &rowids) const
 bool DbTable::sqlLocate(
     const QStringList &fields, const QVariantList &values, DbLocateOptions options, QList<qint64> &rowids) const
 {
-    QStringList conditions;
+    QString shape = fields.join(QLatin1Char(';'));
+    auto columns = m_locateColumns.constFind(shape);
+    if (columns == m_locateColumns.cend()) {
+        QVector<int> found;
+        for (const QString &field : fields) {
+            const QString name = field.trimmed();
+            int column = -1;
+            for (int c = 0; c < m_columns.size() && column < 0; ++c)
+                if (m_columns.at(c).name.compare(name, Qt::CaseInsensitive) == 0)
+                    column = c;
+            if (column < 0)
+                throw EDatabaseError(QStringLiteral("フィールド '%1' が見つかりません").arg(name));
+            found << column;
+        }
+        columns = m_locateColumns.insert(shape, found);
+    }
+    // Each value's condition: NULL; a text's start (case folded or not, as
+    // the query datasets fold, full-width letters too); a whole text case
+    // folded; or the value itself.
+    enum Kind : char { IsNull = 'n', Start = 's', FoldedStart = 'S', Folded = 'f', Equal = 'e' };
+    QVarLengthArray<char, 8> kinds;
     QVariantList binds;
-    for (int i = 0; i < fields.size(); ++i) {
-        const QString name = fields.at(i).trimmed();
-        const DbFieldDef *def = nullptr;
-        for (const DbFieldDef &c : m_columns)
-            if (c.name.compare(name, Qt::CaseInsensitive) == 0) {
-                def = &c;
-                break;
-            }
-        if (!def)
-            throw EDatabaseError(QStringLiteral("フィールド '%1' が見つかりません").arg(name));
-        const QString column = DbDialect::quoteIdentifier(def->name);
-        const QVariant value = DbField::toStorage(*def, i < values.size() ? values.at(i) : QVariant());
+    for (int i = 0; i < columns->size(); ++i) {
+        const DbFieldDef &def = m_columns.at(columns->at(i));
+        const QVariant value = DbField::toStorage(def, i < values.size() ? values.at(i) : QVariant());
         if (!value.isValid()) {
-            conditions << column + QStringLiteral(" IS NULL");
+            kinds.append(IsNull);
         } else if (value.typeId() == QMetaType::QString && options.partialKey) {
-            // Case folded as the query datasets fold (full-width letters too).
-            conditions << (options.caseInsensitive ? QStringLiteral("engine_fold(substr(%1,1,?))=engine_fold(?)")
-                                                   : QStringLiteral("substr(%1,1,?)=?"))
-                              .arg(column);
+            kinds.append(options.caseInsensitive ? FoldedStart : Start);
             binds << qint64(value.toString().size()) << value;
         } else if (value.typeId() == QMetaType::QString && options.caseInsensitive) {
-            conditions << QStringLiteral("engine_fold(%1)=engine_fold(?)").arg(column);
+            kinds.append(Folded);
             binds << value;
         } else {
-            conditions << column + QStringLiteral("=?");
+            kinds.append(Equal);
             binds << value;
         }
     }
+    shape += QLatin1Char('|') + QLatin1StringView(kinds.constData(), kinds.size());
+    auto sql = m_locateSql.constFind(shape);
+    if (sql == m_locateSql.cend()) {
+        QStringList conditions;
+        for (int i = 0; i < columns->size(); ++i) {
+            const QString column = DbDialect::quoteIdentifier(m_columns.at(columns->at(i)).name);
+            switch (kinds.at(i)) {
+            case IsNull:
+                conditions << column + QStringLiteral(" IS NULL");
+                break;
+            case Start:
+                conditions << QStringLiteral("substr(%1,1,?)=?").arg(column);
+                break;
+            case FoldedStart:
+                conditions << QStringLiteral("engine_fold(substr(%1,1,?))=engine_fold(?)").arg(column);
+                break;
+            case Folded:
+                conditions << QStringLiteral("engine_fold(%1)=engine_fold(?)").arg(column);
+                break;
+            default:
+                conditions << column + QStringLiteral("=?");
+                break;
+            }
+        }
+        sql = m_locateSql.insert(shape,
+            QStringLiteral("SELECT %4 FROM %1 WHERE %2%3")
+                .arg(qualifiedBaseTable(), conditions.join(QStringLiteral(" AND ")), orderClause(), m_recordId));
+    }
     // Compiled once per opening: a screen locates key after key.
-    DbStatement &st = cachedStatement(
-        QStringLiteral("SELECT %4 FROM %1 WHERE %2%3")
-            .arg(qualifiedBaseTable(), conditions.join(QStringLiteral(" AND ")), orderClause(), m_recordId));
+    DbStatement &st = cachedStatement(*sql);
     st.bindAll(binds);
     while (st.step())
         rowids << st.column(0).toLongLong();

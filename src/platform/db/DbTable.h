@@ -2,6 +2,9 @@
 
 #include "platform/db/DbDataSet.h"
 
+#include <QHash>
+#include <QVector>
+
 // A table component: every record of one table in index order. Records are
 // read from the file when they become current (so a large table opens fast);
 // filters and locate run as SQL on the stored rows.
@@ -49,6 +52,11 @@ private:
     QString m_readRowSql; // one row by record id
     QString m_readRowsSql; // a block of rows by record ids
     QString m_readRangeSql; // a block of consecutive record ids
+    // The look-ups of this opening: the columns of a list of field names,
+    // and the statement's text for those fields and the kinds of their
+    // values (see sqlLocate); a screen locates key after key of one shape.
+    mutable QHash<QString, QVector<int>> m_locateColumns;
+    mutable QHash<QString, QString> m_locateSql;
     // Open on a memory table of a server database: the database the table
     // was given (the dataset works on the process's memory database).
     DbDatabase *m_serverDatabase = nullptr;
