@@ -11,6 +11,7 @@
 #include "platform/xwinapi.h"
 
 #include <QDir>
+#include <QSet>
 
 TDatabaseHeader DatabaseHeader;
 
@@ -183,9 +184,15 @@ bool walkTableList(bool requireCurrent)
     QStringList list;
     ListTables(list);
     DbDatabase &db = connectedDatabase();
+    // The database's tables, read once (their names compare without case,
+    // as the database compares them).
+    QSet<QString> present;
+    for (const QString &name : db.tableNames())
+        present.insert(name.toLower());
     for (const QString &line : list) {
         const TableListEntry e = splitTableListLine(line);
-        if (!db.tableExists(e.tableName))
+        const bool plainName = !e.tableName.contains(QLatin1Char('\\'));
+        if (plainName ? !present.contains(e.tableName.toLower()) : !db.tableExists(e.tableName))
             return false;
         if (requireCurrent && db.userMajorVersion(e.tableName) != CurrentSchemaMajorVersion)
             return false;

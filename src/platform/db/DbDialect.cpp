@@ -1,6 +1,5 @@
 #include "platform/db/DbDialect.h"
 
-#include <QRegularExpression>
 
 namespace {
 
@@ -77,14 +76,34 @@ DbFieldDef DbDialect::fieldFromDeclaredType(const QString &name, const QString &
     f.name = name;
     if (declaredType.isEmpty())
         return f;
-    static const QRegularExpression re(QStringLiteral("^\\s*([A-Za-z_]+)[^(]*(?:\\(\\s*(\\d+))?"));
-    const auto m = re.match(declaredType);
-    if (m.hasMatch()) {
-        f.type = DbDdl::typeFromName(m.captured(1));
-        f.size = m.captured(2).toInt();
-        if (f.type == DbFieldType::VarChar && declaredType.startsWith(QLatin1String("TEXT"), Qt::CaseInsensitive))
-            f.type = DbFieldType::Memo;
+    // "NAME ... (size ...": the type's name, then the first number after
+    // the first parenthesis (every column of every table opened passes
+    // here, so it is read by hand).
+    const QStringView d(declaredType);
+    const auto isSpace = [](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    qsizetype i = 0;
+    while (i < d.size() && isSpace(d[i]))
+        ++i;
+    const qsizetype nameStart = i;
+    while (i < d.size() && ((d[i] >= u'A' && d[i] <= u'Z') || (d[i] >= u'a' && d[i] <= u'z') || d[i] == u'_'))
+        ++i;
+    if (i == nameStart)
+        return f;
+    f.type = DbDdl::typeFromName(d.mid(nameStart, i - nameStart).toString());
+    while (i < d.size() && d[i] != u'(')
+        ++i;
+    if (i < d.size()) {
+        ++i;
+        while (i < d.size() && isSpace(d[i]))
+            ++i;
+        const qsizetype digits = i;
+        while (i < d.size() && isDigit(d[i]))
+            ++i;
+        f.size = d.mid(digits, i - digits).toInt();
     }
+    if (f.type == DbFieldType::VarChar && declaredType.startsWith(QLatin1String("TEXT"), Qt::CaseInsensitive))
+        f.type = DbFieldType::Memo;
     return f;
 }
 
