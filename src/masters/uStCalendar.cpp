@@ -555,8 +555,6 @@ void TfmStCalendar::SetWeekdayHolidays()
         byWeekday[i + 1] = WeekChks[size_t(i)]->isChecked();
     const bool nationalHolidays = WeekChks[7]->isChecked();
     try {
-        // The month's days are read from one state of the table.
-        DbReadScope reads(calendar->database());
         for (int r = 1; r <= 6; ++r) {
             for (int c = 0; c < 7; ++c) {
                 const QDate date = cellDate(c, r);
