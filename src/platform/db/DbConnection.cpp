@@ -117,10 +117,16 @@ void registerFunctions(sqlite3 *db)
     sqlite3_create_function(db, "IF", 3, flags, nullptr, ifFunction, nullptr, nullptr);
     sqlite3_create_function(db, "engine_today", 0, SQLITE_UTF8, nullptr, todayFunction, nullptr, nullptr);
     sqlite3_create_function(db, "engine_now", 0, SQLITE_UTF8, nullptr, nowFunction, nullptr, nullptr);
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator *collator = ucol_open("ja", &status);
-    if (U_SUCCESS(status))
-        sqlite3_create_collation_v2(db, "ja", SQLITE_UTF8, collator, jaCompare, jaDestroy);
+    // The Japanese collation is made when a statement first names it: few
+    // connections ever sort by reading, and its tables take a while to load.
+    sqlite3_collation_needed(db, nullptr, [](void *, sqlite3 *needing, int, const char *name) {
+        if (sqlite3_stricmp(name, "ja") != 0)
+            return;
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator *collator = ucol_open("ja", &status);
+        if (U_SUCCESS(status))
+            sqlite3_create_collation_v2(needing, "ja", SQLITE_UTF8, collator, jaCompare, jaDestroy);
+    });
 }
 
 } // namespace
