@@ -124,10 +124,11 @@ public:
     // before show(): work the first frame does not need runs right after it,
     // and before anything can reach it: before any input, timer or queued
     // call of the program, and before a start screen other than the
-    // calendar is built. The start-up's connection then leaves the tables of
-    // dated rows (plans, wishes, time cards), which a year of plans makes
-    // large and the calendar does not use, to that moment too.
-    void deferStartupWorkUntilFirstFrame() { m_deferDatedTables = true; }
+    // calendar is built. The start-up's connection then leaves the tables
+    // the calendar does not use to that moment too: the masters, and the
+    // tables of dated rows (plans, wishes, time cards), which a year of plans
+    // makes large.
+    void deferStartupWorkUntilFirstFrame() { m_deferTables = true; }
     void deferUntilFirstFrame(std::function<void()> work);
 
     // --- Register, cancel, print and cell width for the hosted screen.
@@ -254,7 +255,7 @@ private:
     bool m_firstFrameShown = false; // painted once
     bool m_toolBarIconsLater = false;
     bool m_firstFrameReported = false;
-    bool m_deferDatedTables = false;
+    bool m_deferTables = false;
     QList<class DbTable *> m_tablesAfterFirstFrame;
     std::vector<std::function<void()>> m_workAfterFirstFrame;
     void afterFirstFrame();

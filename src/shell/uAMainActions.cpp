@@ -1095,9 +1095,14 @@ bool TfmAMain::SetTablesActive(bool open)
         return false;
     // Whatever the start-up left for later is decided anew here.
     QList<DbTable *> later;
-    if (open && m_deferDatedTables && !m_firstFrameShown)
-        later = {dm1->tbSftHope, dm1->tbSftSpec, dm1->tbSftTmp, dm1->tbTimeCard, dm1->tbSpecNinji};
-    m_deferDatedTables = false;
+    if (open && m_deferTables && !m_firstFrameShown) {
+        // The calendar, the first screen, reads its own table, the lock
+        // rows and the settings row; the masters and the dated rows wait.
+        for (DbTable *t : dm1->sharedTables())
+            if (t != dm1->tbTables && t != dm1->tbBasicInf && t != dm1->tbCalendar)
+                later << t;
+    }
+    m_deferTables = false;
     m_tablesAfterFirstFrame.clear();
     try {
         // The tables open on one state of the database.
@@ -1121,6 +1126,8 @@ bool TfmAMain::SetTablesActive(bool open)
 void TfmAMain::openTablesLeftForLater()
 {
     const QList<DbTable *> tables = std::exchange(m_tablesAfterFirstFrame, {});
+    // On one state of the database, with the tables opened before them.
+    DbReadScope reads(dm1 ? dm1->dbDatabase1 : nullptr);
     for (DbTable *t : tables)
         t->open();
 }

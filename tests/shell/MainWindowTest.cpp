@@ -307,8 +307,9 @@ TEST_F(MainWindowTest, BeginScreenFollowsTheOptions)
 
 // The program's own start shows the same window as the tests' start and
 // leaves only what its first frame does not need (the long-lived dialogs,
-// the connection dialog, the tables of dated rows) until that frame is up; a
-// start screen that works on the plans gets all of it before it is built.
+// the connection dialog, the masters and the tables of dated rows) until that
+// frame is up; a start screen that works on the plans gets all of it before
+// it is built.
 TEST_F(MainWindowTest, ProgramStartLeavesDialogsAndDatedTablesUntilTheFirstFrame)
 {
     // The connection dialogs as the program registers them.
@@ -324,7 +325,8 @@ TEST_F(MainWindowTest, ProgramStartLeavesDialogsAndDatedTablesUntilTheFirstFrame
         return texts.join(QLatin1Char('\n')).toStdString();
     };
     const auto datedTables = [] {
-        return QList<DbTable *>{dm1->tbSftHope, dm1->tbSftSpec, dm1->tbSftTmp, dm1->tbTimeCard, dm1->tbSpecNinji};
+        return QList<DbTable *>{dm1->tbSftHope, dm1->tbSftSpec, dm1->tbSftTmp, dm1->tbTimeCard, dm1->tbSpecNinji,
+            dm1->tbEmployee, dm1->tbPattern, dm1->tbSection, dm1->tbEmpClass};
     };
     const auto startFirstFrameFirst = [this] {
         createStartupForms(StartupPace::FirstFrameFirst);
