@@ -221,7 +221,15 @@ QDate TfmStSpec::MonthColumnDate(int col) const
     if (col < 1 || col >= MonthGrid->ColCount())
         return QDate();
     const QString cell = MonthGrid->Cells(col, 0);
-    return IsDateString(cell) && !cell.isEmpty() ? DateStringToDate(cell) : QDate();
+    if (m_columnDates.size() <= size_t(col))
+        m_columnDates.resize(size_t(col) + 1);
+    // (An empty text, like none read yet, is no date.)
+    auto &[known, date] = m_columnDates[size_t(col)];
+    if (known != cell) {
+        known = cell;
+        date = IsDateString(cell) && !cell.isEmpty() ? DateStringToDate(cell) : QDate();
+    }
+    return date;
 }
 
 bool TfmStSpec::monthRowHasName(int row) const
@@ -348,10 +356,8 @@ bool TfmStSpec::LoadMonthGrid()
         SectionItem->currentText(), BelongItem->currentText(), *tbSpecMonthTime, period.End, period.Start);
     CreateMonthCells();
     for (int c = 1; c < CellColumns; ++c)
-        if (TObjSpecMonth *cell = monthCell(c, 1)) {
-            const QDate day = MonthColumnDate(c);
-            cell->Abbrev = c <= days && IsCalendarHoliday(day) ? QStringLiteral("休") : QString();
-        }
+        if (TObjSpecMonth *cell = monthCell(c, 1))
+            cell->Abbrev = c <= days && IsCalendarHoliday(MonthColumnDate(c)) ? QStringLiteral("休") : QString();
 
     int r = 2;
     const char *const rowFields[] = {"Code", "SecName", "AffName", "WorkName", "Employ", "BColor1", "BColor2",
@@ -362,39 +368,33 @@ bool TfmStSpec::LoadMonthGrid()
             MonthGrid->setCells(CodeColumn + i, r, text(*tbStaff, rowFields[i]));
     }
 
-    // Every cell is filled in one pass over each copy: empty first, then the
-    // stored rows and time cards placed by date and code.
+    // Every cell is empty now (reset above, or new); it is filled in one pass
+    // over each copy, the stored rows and time cards placed by date and code
+    // as the copy's index read them.
     gaugeMax(MonthGrid->RowCount() - 1);
     QHash<QString, int> rowOfCode;
+    rowOfCode.reserve(n);
     for (int row = 2; row < MonthGrid->RowCount(); ++row) {
         rowOfCode.insert(MonthGrid->Cells(CodeColumn, row), row);
-        for (int c = 1; c <= days; ++c) {
-            TObjSpecMonth *cell = monthCell(c, row);
-            cell->emptyPattern();
-            cell->Values.fill(QString());
-            cell->Stored = cell->Changed = cell->LockChanged = false;
-        }
         gaugeAt(row);
     }
-    auto place = [&](const QDate &day, const QString &code) -> TObjSpecMonth * {
-        const int c = int(period.Start.daysTo(day)) + 1;
-        const int row = rowOfCode.value(code, -1);
+    auto place = [&](const QPair<QDate, QString> &key) -> TObjSpecMonth * {
+        const int c = int(period.Start.daysTo(key.first)) + 1;
+        const int row = rowOfCode.value(key.second, -1);
         return c >= 1 && c <= days && row >= 2 ? monthCell(c, row) : nullptr;
     };
     if (tbSpecMonth->isActive() && !tbSpecMonth->isEmpty()) {
         const MonthCopyFields fields = storedCopyFields();
-        const DbField *date = tbSpecMonth->fieldByName(QStringLiteral("Date"));
-        const DbField *code = tbSpecMonth->fieldByName(QStringLiteral("Code"));
-        for (tbSpecMonth->first(); !tbSpecMonth->eof(); tbSpecMonth->next())
-            if (TObjSpecMonth *cell = place(date->asDate(), code->asString()))
+        size_t i = 0;
+        for (tbSpecMonth->first(); !tbSpecMonth->eof() && i < m_storedKeys.size(); tbSpecMonth->next(), ++i)
+            if (TObjSpecMonth *cell = place(m_storedKeys[i]))
                 fillMonthCellFromStored(*cell, fields);
     }
     if (tbSpecMonthTime->isActive() && !tbSpecMonthTime->isEmpty()) {
         const MonthCopyFields fields = cardCopyFields();
-        const DbField *date = tbSpecMonthTime->fieldByName(QStringLiteral("Date"));
-        const DbField *code = tbSpecMonthTime->fieldByName(QStringLiteral("Code"));
-        for (tbSpecMonthTime->first(); !tbSpecMonthTime->eof(); tbSpecMonthTime->next())
-            if (TObjSpecMonth *cell = place(date->asDate(), code->asString()))
+        size_t i = 0;
+        for (tbSpecMonthTime->first(); !tbSpecMonthTime->eof() && i < m_cardKeys.size(); tbSpecMonthTime->next(), ++i)
+            if (TObjSpecMonth *cell = place(m_cardKeys[i]))
                 if (cell->Stored)
                     fillMonthCellFromCard(*cell, fields);
     }
@@ -438,11 +438,12 @@ int TfmStSpec::LoadMonthSpecCopy(
         if (belong != AllBelongs)
             query.paramByName(QStringLiteral("BelongName")).setAsString(belong);
         query.open();
-        indexMonthCopy(query, m_storedIndex);
+        indexMonthCopy(query, m_storedIndex, m_storedKeys);
         return query.totalRecordCount();
     } catch (const std::exception &e) {
         query.close();
         m_storedIndex.clear();
+        m_storedKeys.clear();
         ShowDatabaseError(e);
         return 0;
     }
@@ -460,25 +461,33 @@ int TfmStSpec::LoadMonthTimeCardCopy(
         query.paramByName(QStringLiteral("SDate")).setAsDate(start);
         query.paramByName(QStringLiteral("EDate")).setAsDate(end);
         query.open();
-        indexMonthCopy(query, m_cardIndex);
+        indexMonthCopy(query, m_cardIndex, m_cardKeys);
         return query.totalRecordCount();
     } catch (const std::exception &e) {
         query.close();
         m_cardIndex.clear();
+        m_cardKeys.clear();
         ShowDatabaseError(e);
         return 0;
     }
 }
 
-void TfmStSpec::indexMonthCopy(DbQuery &query, QHash<QPair<QDate, QString>, int> &index)
+void TfmStSpec::indexMonthCopy(
+    DbQuery &query, QHash<QPair<QDate, QString>, int> &index, std::vector<QPair<QDate, QString>> &keys)
 {
     index.clear();
+    keys.clear();
     if (!query.isActive())
         return;
     DbField *date = query.fieldByName(QStringLiteral("Date"));
     DbField *code = query.fieldByName(QStringLiteral("Code"));
-    for (query.first(); !query.eof(); query.next())
-        index.insert({date->asDate(), code->asString()}, query.recNo());
+    const int rows = query.totalRecordCount();
+    index.reserve(rows);
+    keys.reserve(size_t(rows));
+    for (query.first(); !query.eof(); query.next()) {
+        keys.emplace_back(date->asDate(), code->asString());
+        index.insert(keys.back(), query.recNo());
+    }
 }
 
 bool TfmStSpec::locateStored(
@@ -571,7 +580,13 @@ void TfmStSpec::fillMonthCellFromCard(TObjSpecMonth &cell, const MonthCopyFields
 {
     for (const auto &[slot, field] : f.texts)
         cell.Values[slot] = f.cellText(field);
-    cell[TObjSpecMonth::VacationCode] = QString::number(VacationCode(cell[TObjSpecMonth::CardVacation]));
+    // The code of the card's vacation word, one of a few: their texts are
+    // made once.
+    static const QString codeTexts[] = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+        QStringLiteral("3")};
+    const qint16 code = VacationCode(cell[TObjSpecMonth::CardVacation]);
+    cell[TObjSpecMonth::VacationCode]
+        = code >= 0 && code < qint16(std::size(codeTexts)) ? codeTexts[code] : QString::number(code);
 }
 
 void TfmStSpec::FillMonthCell(int col, int row)
