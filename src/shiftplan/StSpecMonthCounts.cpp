@@ -13,6 +13,7 @@
 #include "platform/Codec.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbDatabase.h"
+#include "platform/db/DbDialect.h"
 #include "platform/db/DbQuery.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
@@ -213,12 +216,18 @@ void TfmStSpec::rebuildCalcCache()
     empty.execSql();
     m_calcRows.clear();
     // The column dates are read from the header once, not for every cell.
+    // So is each day's stored text ('yyyy-MM-dd'), which the rows are bound
+    // with: made once a day rather than once a row.
     std::vector<QDate> dates(size_t(qMax(MonthGrid->ColCount(), 1)));
-    for (int c = 1; c < MonthGrid->ColCount(); ++c)
+    std::vector<QString> dateTexts(dates.size());
+    for (int c = 1; c < MonthGrid->ColCount(); ++c) {
         dates[size_t(c)] = MonthColumnDate(c);
+        dateTexts[size_t(c)] = DbDialect::dateText(dates[size_t(c)]);
+    }
     struct CacheRow
     {
         QDate date;
+        QString dateText;
         QString code;
         QString shift;
         QString employ;
@@ -240,14 +249,18 @@ void TfmStSpec::rebuildCalcCache()
         for (int c = 1; c < MonthGrid->ColCount(); ++c) {
             const TObjSpecMonth *cell = monthCell(c, r);
             if (cell && cell->Stored) {
-                rows.push_back({dates[size_t(c)], code, cell->PatternName, employ, double(hoursOf(*cell))});
+                rows.push_back(
+                    {dates[size_t(c)], dateTexts[size_t(c)], code, cell->PatternName, employ, double(hoursOf(*cell))});
                 kept.insert({dates[size_t(c)], keptCode},
                     {fitted(cell->PatternName, ShiftBytes), keptEmploy, rows.back().hours});
             }
         }
     }
     // The rows go in blocks of many to a statement, in the order of the
-    // cells.
+    // table's key: each row then lands at the end of the key's index.
+    std::stable_sort(rows.begin(), rows.end(), [](const CacheRow &a, const CacheRow &b) {
+        return a.date < b.date || (a.date == b.date && a.code < b.code);
+    });
     constexpr size_t Block = 256;
     auto insertSql = [](size_t count) {
         QString sql = QStringLiteral("INSERT INTO \"\\MEMORY\\mCachedCalc\" (Date, Code, Shift, Employ, Totime) VALUES ");
@@ -266,7 +279,7 @@ void TfmStSpec::rebuildCalcCache()
         for (size_t i = 0; i < count; ++i) {
             const CacheRow &row = rows[from + i];
             const int p = int(i) * 5;
-            insert->params(p).setAsDate(row.date);
+            insert->params(p).setAsString(row.dateText);
             insert->params(p + 1).setAsString(row.code);
             insert->params(p + 2).setAsString(row.shift);
             insert->params(p + 3).setAsString(row.employ);
