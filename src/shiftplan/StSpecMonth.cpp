@@ -202,6 +202,10 @@ struct TfmStSpec::MonthCopyFields
         return *found;
     }
     mutable QHash<quint64, QString> numberTexts;
+    // The slot codes of the stored bytes read last: rows of one pattern
+    // share their bytes, read into codes once.
+    mutable QByteArray lastSlotBytes;
+    mutable std::array<quint8, SlotCount> lastSlots {};
     // A pattern's abbreviation and kept name, by its stored name.
     mutable QHash<QString, std::pair<QString, QString>> patternNames;
 };
@@ -568,9 +572,16 @@ void TfmStSpec::fillMonthCellFromStored(TObjSpecMonth &cell, const MonthCopyFiel
     // A stored row without slots (punches, no plan) has none: old slots
     // would come back as hours at the next save.
     if (!f.slotField->isNull()) {
-        const TSlotCodes codes = slotCodesFromBytes(f.slotField->asBytes());
-        for (int i = 0; i < SlotCount; ++i)
-            cell.worksch[size_t(i)] = quint8(codes[size_t(i)]);
+        const QByteArray bytes = f.slotField->asBytes();
+        // (The same buffer, still held, holds the same bytes.)
+        if (bytes.isEmpty() || bytes.constData() != f.lastSlotBytes.constData()
+            || bytes.size() != f.lastSlotBytes.size()) {
+            const TSlotCodes codes = slotCodesFromBytes(bytes);
+            for (int i = 0; i < SlotCount; ++i)
+                f.lastSlots[size_t(i)] = quint8(codes[size_t(i)]);
+            f.lastSlotBytes = bytes;
+        }
+        cell.worksch = f.lastSlots;
     } else {
         cell.worksch.fill(0);
     }
