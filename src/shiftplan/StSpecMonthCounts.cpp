@@ -224,43 +224,47 @@ void TfmStSpec::rebuildCalcCache()
         dates[size_t(c)] = MonthColumnDate(c);
         dateTexts[size_t(c)] = DbDialect::dateText(dates[size_t(c)]);
     }
-    struct CacheRow
+    // The employees' rows in the order of their codes: the table's key is
+    // the date and then the code, and rows written in its order each land
+    // at the end of the key's index.
+    struct Employee
     {
-        QDate date;
-        QString dateText;
-        QString code;
-        QString shift;
-        QString employ;
-        double hours;
+        int row;
+        QString code, employ, keptCode, keptEmploy;
     };
-    std::vector<CacheRow> rows;
-    rows.reserve(size_t(qMax(0, MonthGrid->RowCount() - 2) * qMax(0, MonthGrid->ColCount() - 1)));
-    // The rows as the table keeps them; they stand for it once written.
-    QHash<QPair<QDate, QString>, CalcCacheRow> kept;
-    kept.reserve(qMax(0, MonthGrid->RowCount() - 2) * qMax(0, MonthGrid->ColCount() - 1));
-    HoursOfCells hoursOf;
+    std::vector<Employee> employees;
     for (int r = 2; r < MonthGrid->RowCount(); ++r) {
         const QString code = MonthGrid->Cells(CodeColumn, r);
         if (code.isEmpty())
             continue;
         const QString employ = MonthGrid->Cells(EmployColumn, r);
-        const QString keptCode = fitted(code, CodeBytes);
-        const QString keptEmploy = fitted(employ, EmployBytes);
-        for (int c = 1; c < MonthGrid->ColCount(); ++c) {
-            const TObjSpecMonth *cell = monthCell(c, r);
+        employees.push_back({r, code, employ, fitted(code, CodeBytes), fitted(employ, EmployBytes)});
+    }
+    std::stable_sort(employees.begin(), employees.end(),
+        [](const Employee &a, const Employee &b) { return a.code < b.code; });
+    struct CacheRow
+    {
+        int col;
+        const Employee *employee;
+        const QString *shift;
+        double hours;
+    };
+    std::vector<CacheRow> rows;
+    rows.reserve(employees.size() * size_t(qMax(0, MonthGrid->ColCount() - 1)));
+    // The rows as the table keeps them; they stand for it once written.
+    QHash<QPair<QDate, QString>, CalcCacheRow> kept;
+    kept.reserve(qsizetype(rows.capacity()));
+    HoursOfCells hoursOf;
+    for (int c = 1; c < MonthGrid->ColCount(); ++c)
+        for (const Employee &employee : employees) {
+            const TObjSpecMonth *cell = monthCell(c, employee.row);
             if (cell && cell->Stored) {
-                rows.push_back(
-                    {dates[size_t(c)], dateTexts[size_t(c)], code, cell->PatternName, employ, double(hoursOf(*cell))});
-                kept.insert({dates[size_t(c)], keptCode},
-                    {fitted(cell->PatternName, ShiftBytes), keptEmploy, rows.back().hours});
+                rows.push_back({c, &employee, &cell->PatternName, double(hoursOf(*cell))});
+                kept.insert({dates[size_t(c)], employee.keptCode},
+                    {fitted(cell->PatternName, ShiftBytes), employee.keptEmploy, rows.back().hours});
             }
         }
-    }
-    // The rows go in blocks of many to a statement, in the order of the
-    // table's key: each row then lands at the end of the key's index.
-    std::stable_sort(rows.begin(), rows.end(), [](const CacheRow &a, const CacheRow &b) {
-        return a.date < b.date || (a.date == b.date && a.code < b.code);
-    });
+    // The rows go in blocks of many to a statement.
     constexpr size_t Block = 256;
     auto insertSql = [](size_t count) {
         QString sql = QStringLiteral("INSERT INTO \"\\MEMORY\\mCachedCalc\" (Date, Code, Shift, Employ, Totime) VALUES ");
@@ -268,22 +272,30 @@ void TfmStSpec::rebuildCalcCache()
             sql += i ? QStringLiteral(", (?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?)");
         return sql;
     };
+    // Each statement's parameters, found once for the load (a block has
+    // over a thousand of them).
+    std::vector<DbParam *> blockParams, restParams;
     DbTransaction transaction(*memory());
     for (size_t from = 0; from < rows.size(); from += Block) {
         const size_t count = std::min(Block, rows.size() - from);
         DbQuery *&insert = count == Block ? m_calcInsertBlock : m_calcInsertRest;
+        std::vector<DbParam *> &params = count == Block ? blockParams : restParams;
         if (!insert)
             insert = new DbQuery(memory(), this);
-        if (insert->sql().isEmpty() || insert->paramCount() != int(count) * 5)
-            insert->setSqlText(insertSql(count));
-        for (size_t i = 0; i < count; ++i) {
+        if (params.empty()) {
+            if (insert->sql().isEmpty() || insert->paramCount() != int(count) * 5)
+                insert->setSqlText(insertSql(count));
+            for (int p = 0; p < int(count) * 5; ++p)
+                params.push_back(&insert->params(p));
+        }
+        DbParam *const *p = params.data();
+        for (size_t i = 0; i < count; ++i, p += 5) {
             const CacheRow &row = rows[from + i];
-            const int p = int(i) * 5;
-            insert->params(p).setAsString(row.dateText);
-            insert->params(p + 1).setAsString(row.code);
-            insert->params(p + 2).setAsString(row.shift);
-            insert->params(p + 3).setAsString(row.employ);
-            insert->params(p + 4).setAsFloat(row.hours);
+            p[0]->setAsString(dateTexts[size_t(row.col)]);
+            p[1]->setAsString(row.employee->code);
+            p[2]->setAsString(*row.shift);
+            p[3]->setAsString(row.employee->employ);
+            p[4]->setAsFloat(row.hours);
         }
         insert->execSql();
     }
