@@ -186,6 +186,13 @@ struct TfmStSpec::MonthCopyFields
         default:
             return f->asString();
         }
+        // The stored value at hand (the usual case): NULL or a figure.
+        if (const QVariant *held = f->storedValueAtHand()) {
+            if (!held->isValid())
+                return QString();
+            if (DbVariant::typeOf(*held) == QMetaType::Double)
+                return numberText(f, DbVariant::doubleOf(*held));
+        }
         if (f->isNull())
             return QString();
         double figure = 0;
@@ -194,6 +201,10 @@ struct TfmStSpec::MonthCopyFields
         } catch (const EDatabaseError &) {
             return f->asString(); // not a number: its text as stored
         }
+        return numberText(f, figure);
+    }
+    QString numberText(const DbField *f, double figure) const
+    {
         quint64 bits = 0;
         std::memcpy(&bits, &figure, sizeof bits);
         auto found = numberTexts.constFind(bits);

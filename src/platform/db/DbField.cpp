@@ -172,6 +172,11 @@ void DbField::setValue(const QVariant &value)
     m_dataSet->setFieldValue(this, toStorage(m_def, value));
 }
 
+const QVariant *DbField::storedValueAtHand() const
+{
+    return m_dataSet->storedValueAtHand(this);
+}
+
 bool DbField::isNull() const
 {
     // At hand while browsing (asked for every field of every row read): no
