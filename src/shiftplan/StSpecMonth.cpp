@@ -301,8 +301,10 @@ bool TfmStSpec::SelectPatternRow(const QString &name)
 bool TfmStSpec::LoadMonthGrid()
 {
     // Every cell starts anew; the objects themselves are kept for the cells
-    // of the new period.
-    ResetMonthCells();
+    // of the new period. A stored cell is emptied just before it is filled,
+    // the others once all are filled (each cell is then gone through once);
+    // a load that fails on the way leaves them all empty.
+    auto emptyOnFailure = qScopeGuard([this] { ResetMonthCells(); });
     TPeriod period;
     GetClosingPeriod(period, SpecDaysPicker->date());
     setPeriodText(period.Start, period.End);
@@ -341,6 +343,8 @@ bool TfmStSpec::LoadMonthGrid()
     m_cardIndex.clear();
 
     if (n <= 0) {
+        ResetMonthCells();
+        emptyOnFailure.dismiss();
         MonthGrid->setRowCount(3);
         MonthGrid->setFixedRows(2);
         CreateMonthCells();
@@ -370,9 +374,6 @@ bool TfmStSpec::LoadMonthGrid()
     LoadMonthTimeCardCopy(
         SectionItem->currentText(), BelongItem->currentText(), *tbSpecMonthTime, period.End, period.Start);
     CreateMonthCells();
-    for (int c = 1; c < CellColumns; ++c)
-        if (TObjSpecMonth *cell = monthCell(c, 1))
-            cell->Abbrev = c <= days && IsCalendarHoliday(MonthColumnDate(c)) ? QStringLiteral("休") : QString();
 
     int r = 2;
     const char *const rowFields[] = {"Code", "SecName", "AffName", "WorkName", "Employ", "BColor1", "BColor2",
@@ -383,9 +384,9 @@ bool TfmStSpec::LoadMonthGrid()
             MonthGrid->setCells(CodeColumn + i, r, text(*tbStaff, rowFields[i]));
     }
 
-    // Every cell is empty now (reset above, or new); it is filled in one pass
-    // over each copy, the stored rows and time cards placed by date and code
-    // as the copy's index read them.
+    // The cells are filled in one pass over the stored rows, each placed by
+    // the date and code the copy's index read and filled whole while it is
+    // at hand: its stored values, then its time card's.
     gaugeMax(MonthGrid->RowCount() - 1);
     QHash<QString, int> rowOfCode;
     rowOfCode.reserve(n);
@@ -393,26 +394,41 @@ bool TfmStSpec::LoadMonthGrid()
         rowOfCode.insert(MonthGrid->Cells(CodeColumn, row), row);
         gaugeAt(row);
     }
-    auto place = [&](const QPair<QDate, QString> &key) -> TObjSpecMonth * {
-        const int c = int(period.Start.daysTo(key.first)) + 1;
-        const int row = rowOfCode.value(key.second, -1);
-        return c >= 1 && c <= days && row >= 2 ? monthCell(c, row) : nullptr;
-    };
+    const int cellRows = qMax(MonthGrid->RowCount(), m_monthCellRows);
+    std::vector<bool> filled(size_t(cellRows) * CellColumns);
     if (tbSpecMonth->isActive() && !tbSpecMonth->isEmpty()) {
         const MonthCopyFields fields = storedCopyFields();
+        const bool cards = tbSpecMonthTime->isActive() && !tbSpecMonthTime->isEmpty();
+        const MonthCopyFields cardFields = cards ? cardCopyFields() : MonthCopyFields();
         size_t i = 0;
-        for (tbSpecMonth->first(); !tbSpecMonth->eof() && i < m_storedKeys.size(); tbSpecMonth->next(), ++i)
-            if (TObjSpecMonth *cell = place(m_storedKeys[i]))
-                fillMonthCellFromStored(*cell, fields);
+        for (tbSpecMonth->first(); !tbSpecMonth->eof() && i < m_storedKeys.size(); tbSpecMonth->next(), ++i) {
+            const QPair<QDate, QString> &key = m_storedKeys[i];
+            const int c = int(period.Start.daysTo(key.first)) + 1;
+            const int row = rowOfCode.value(key.second, -1);
+            TObjSpecMonth *cell = c >= 1 && c <= days && row >= 2 ? monthCell(c, row) : nullptr;
+            if (!cell)
+                continue;
+            if (!filled[size_t(row) * CellColumns + size_t(c)]) {
+                *cell = TObjSpecMonth();
+                filled[size_t(row) * CellColumns + size_t(c)] = true;
+            }
+            fillMonthCellFromStored(*cell, fields);
+            if (cards)
+                if (const int card = m_cardIndex.value(key, 0); card > 0) {
+                    tbSpecMonthTime->setRecNo(card);
+                    fillMonthCellFromCard(*cell, cardFields);
+                }
+        }
     }
-    if (tbSpecMonthTime->isActive() && !tbSpecMonthTime->isEmpty()) {
-        const MonthCopyFields fields = cardCopyFields();
-        size_t i = 0;
-        for (tbSpecMonthTime->first(); !tbSpecMonthTime->eof() && i < m_cardKeys.size(); tbSpecMonthTime->next(), ++i)
-            if (TObjSpecMonth *cell = place(m_cardKeys[i]))
-                if (cell->Stored)
-                    fillMonthCellFromCard(*cell, fields);
-    }
+    for (int row = 1; row < cellRows; ++row)
+        for (int c = 0; c < CellColumns; ++c)
+            if (!filled[size_t(row) * CellColumns + size_t(c)])
+                if (TObjSpecMonth *cell = MonthGrid->objectAt<TObjSpecMonth>(c, row))
+                    *cell = TObjSpecMonth();
+    emptyOnFailure.dismiss();
+    for (int c = 1; c < CellColumns; ++c)
+        if (TObjSpecMonth *cell = monthCell(c, 1))
+            cell->Abbrev = c <= days && IsCalendarHoliday(MonthColumnDate(c)) ? QStringLiteral("休") : QString();
     rebuildCalcCache();
     // The cells hang in the grid as objects, not as texts: filling them
     // invalidates nothing, so the table is drawn again here.
@@ -453,7 +469,7 @@ int TfmStSpec::LoadMonthSpecCopy(
         if (belong != AllBelongs)
             query.paramByName(QStringLiteral("BelongName")).setAsString(belong);
         query.open();
-        indexMonthCopy(query, m_storedIndex, m_storedKeys);
+        indexMonthCopy(query, m_storedIndex, &m_storedKeys);
         return query.totalRecordCount();
     } catch (const std::exception &e) {
         query.close();
@@ -476,32 +492,35 @@ int TfmStSpec::LoadMonthTimeCardCopy(
         query.paramByName(QStringLiteral("SDate")).setAsDate(start);
         query.paramByName(QStringLiteral("EDate")).setAsDate(end);
         query.open();
-        indexMonthCopy(query, m_cardIndex, m_cardKeys);
+        indexMonthCopy(query, m_cardIndex, nullptr);
         return query.totalRecordCount();
     } catch (const std::exception &e) {
         query.close();
         m_cardIndex.clear();
-        m_cardKeys.clear();
         ShowDatabaseError(e);
         return 0;
     }
 }
 
 void TfmStSpec::indexMonthCopy(
-    DbQuery &query, QHash<QPair<QDate, QString>, int> &index, std::vector<QPair<QDate, QString>> &keys)
+    DbQuery &query, QHash<QPair<QDate, QString>, int> &index, std::vector<QPair<QDate, QString>> *keys)
 {
     index.clear();
-    keys.clear();
+    if (keys)
+        keys->clear();
     if (!query.isActive())
         return;
     DbField *date = query.fieldByName(QStringLiteral("Date"));
     DbField *code = query.fieldByName(QStringLiteral("Code"));
     const int rows = query.totalRecordCount();
     index.reserve(rows);
-    keys.reserve(size_t(rows));
+    if (keys)
+        keys->reserve(size_t(rows));
     for (query.first(); !query.eof(); query.next()) {
-        keys.emplace_back(date->asDate(), code->asString());
-        index.insert(keys.back(), query.recNo());
+        QPair<QDate, QString> key(date->asDate(), code->asString());
+        if (keys)
+            keys->push_back(key);
+        index.insert(std::move(key), query.recNo());
     }
 }
 

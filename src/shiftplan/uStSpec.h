@@ -548,11 +548,11 @@ private:
     // (date, code) -> record number in tbSpecMonth / tbSpecMonthTime.
     QHash<QPair<QDate, QString>, int> m_storedIndex;
     QHash<QPair<QDate, QString>, int> m_cardIndex;
-    // The same (date, code) of each record, in record order.
+    // The (date, code) of each stored record, in record order.
     std::vector<QPair<QDate, QString>> m_storedKeys;
-    std::vector<QPair<QDate, QString>> m_cardKeys;
+    // keys, when given: the same of each record, in record order.
     void indexMonthCopy(
-        DbQuery &query, QHash<QPair<QDate, QString>, int> &index, std::vector<QPair<QDate, QString>> &keys);
+        DbQuery &query, QHash<QPair<QDate, QString>, int> &index, std::vector<QPair<QDate, QString>> *keys);
     bool locateStored(
         DbQuery &query, const QHash<QPair<QDate, QString>, int> &index, const QDate &date, const QString &code);
     DbQuery *m_monthRates = nullptr; // pay rates valid on a day
