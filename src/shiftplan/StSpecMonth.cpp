@@ -516,8 +516,25 @@ void TfmStSpec::indexMonthCopy(
     index.reserve(rows);
     if (keys)
         keys->reserve(size_t(rows));
+    // Rows come day after day, the texts of one day shared: a day's date is
+    // read from its text once.
+    QString lastDateText;
+    QDate lastDate;
     for (query.first(); !query.eof(); query.next()) {
-        QPair<QDate, QString> key(date->asDate(), code->asString());
+        const QVariant *held = date->storedValueAtHand();
+        const QString *dateText = held && DbVariant::typeOf(*held) == QMetaType::QString
+            ? static_cast<const QString *>(held->constData())
+            : nullptr;
+        QDate day;
+        if (dateText && !dateText->isEmpty() && dateText->isSharedWith(lastDateText)
+            && dateText->size() == lastDateText.size()) {
+            day = lastDate;
+        } else {
+            day = date->asDate();
+            lastDateText = dateText ? *dateText : QString();
+            lastDate = day;
+        }
+        QPair<QDate, QString> key(day, code->asString());
         if (keys)
             keys->push_back(key);
         index.insert(std::move(key), query.recNo());
