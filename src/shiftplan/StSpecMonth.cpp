@@ -400,6 +400,11 @@ bool TfmStSpec::LoadMonthGrid()
         const MonthCopyFields fields = storedCopyFields();
         const bool cards = tbSpecMonthTime->isActive() && !tbSpecMonthTime->isEmpty();
         const MonthCopyFields cardFields = cards ? cardCopyFields() : MonthCopyFields();
+        // The time cards mostly come in the stored rows' order: the card
+        // after the last one found is tried first. (Only while no key is
+        // there twice: the index holds the last card of a key.)
+        const bool unique = m_cardIndex.size() == qsizetype(m_cardKeys.size());
+        size_t nextCard = 0;
         size_t i = 0;
         for (tbSpecMonth->first(); !tbSpecMonth->eof() && i < m_storedKeys.size(); tbSpecMonth->next(), ++i) {
             const QPair<QDate, QString> &key = m_storedKeys[i];
@@ -413,11 +418,18 @@ bool TfmStSpec::LoadMonthGrid()
                 filled[size_t(row) * CellColumns + size_t(c)] = true;
             }
             fillMonthCellFromStored(*cell, fields);
-            if (cards)
-                if (const int card = m_cardIndex.value(key, 0); card > 0) {
+            if (cards) {
+                int card = 0;
+                if (unique && nextCard < m_cardKeys.size() && m_cardKeys[nextCard] == key)
+                    card = int(nextCard) + 1;
+                else
+                    card = m_cardIndex.value(key, 0);
+                if (card > 0) {
+                    nextCard = size_t(card);
                     tbSpecMonthTime->setRecNo(card);
                     fillMonthCellFromCard(*cell, cardFields);
                 }
+            }
         }
     }
     for (int row = 1; row < cellRows; ++row)
@@ -492,11 +504,12 @@ int TfmStSpec::LoadMonthTimeCardCopy(
         query.paramByName(QStringLiteral("SDate")).setAsDate(start);
         query.paramByName(QStringLiteral("EDate")).setAsDate(end);
         query.open();
-        indexMonthCopy(query, m_cardIndex, nullptr);
+        indexMonthCopy(query, m_cardIndex, &m_cardKeys);
         return query.totalRecordCount();
     } catch (const std::exception &e) {
         query.close();
         m_cardIndex.clear();
+        m_cardKeys.clear();
         ShowDatabaseError(e);
         return 0;
     }

@@ -548,8 +548,9 @@ private:
     // (date, code) -> record number in tbSpecMonth / tbSpecMonthTime.
     QHash<QPair<QDate, QString>, int> m_storedIndex;
     QHash<QPair<QDate, QString>, int> m_cardIndex;
-    // The (date, code) of each stored record, in record order.
+    // The (date, code) of each record, in record order.
     std::vector<QPair<QDate, QString>> m_storedKeys;
+    std::vector<QPair<QDate, QString>> m_cardKeys;
     // keys, when given: the same of each record, in record order.
     void indexMonthCopy(
         DbQuery &query, QHash<QPair<QDate, QString>, int> &index, std::vector<QPair<QDate, QString>> *keys);
