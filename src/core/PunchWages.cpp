@@ -125,6 +125,9 @@ struct RunStatements
         pending.add(QStringLiteral("  SELECT MAX(F.Payday) FROM Employee2 F"));
         pending.add(QStringLiteral("  WHERE F.Payday<=A.Date AND F.Code=A.Code))"));
         pending.add(QStringLiteral("WHERE A.flgSpec=true"));
+        // Read once from first to last: the rows come as they are walked,
+        // none held twice.
+        pending.setForwardOnly(true);
 
         // The written columns, bound in this order by applyOne, then Date and
         // Code.
@@ -175,7 +178,6 @@ std::vector<PendingPunch> readPending(DbQuery &pending)
 {
     std::vector<PendingPunch> rows;
     pending.open();
-    rows.reserve(size_t(pending.recordCount()));
     // A field read by its name is found once: the fields stay while the
     // rows are walked.
     auto field = [&](const char *name) { return pending.fieldByName(QString::fromLatin1(name)); };

@@ -395,6 +395,7 @@ void DbQuery::prepare()
     }
     if (isActive())
         close();
+    endStream();
     // Parameters in order of first appearance; "?" ones are positional.
     QList<DbParam> params;
     int i = 0;
@@ -462,6 +463,7 @@ void DbQuery::unprepare()
 {
     if (isActive())
         close();
+    endStream();
     m_prepared.reset();
     m_preparedText.clear();
     m_preparedLines.clear();
@@ -572,6 +574,7 @@ void DbQuery::openSource()
         m_rows = std::move(m_ranRows);
         m_ranColumns.clear();
         m_ranRows.clear();
+        m_streaming = m_streamOpen;
         return;
     }
     if (m_database->isRemote() && readsMemoryTablesOnly(sqlText())) {
@@ -597,6 +600,7 @@ void DbQuery::closeSource()
         givenDatabases().erase(given);
     }
     m_liveTable.clear();
+    endStream();
     // A few rows are kept for the next run of the query.
     m_spareRows.clear();
     for (size_t i = 0; i < m_rows.size() && i < spareRowLimit; ++i)
@@ -688,6 +692,7 @@ void DbQuery::run(bool needRows)
     }
     DbConnection &connection = *m_database->connection();
     sqlite3 *db = connection.handle();
+    endStream();
     m_executing = true;
     m_rowsAffected = 0;
     m_columns.clear();
@@ -884,6 +889,10 @@ void DbQuery::run(bool needRows)
         }
         DbTextCells scriptTexts;
         DbTextCells &texts = reusable ? m_prepared->singleTexts : scriptTexts;
+        // A forward-only result stops at its first row; the others are read
+        // as the caller moves on (streamNext).
+        const bool stream = m_forwardOnly && reusable && !live && !(filtered() && !filter().trimmed().isEmpty())
+            && m_prepared->singleTargets.targets.isEmpty() && sqlite3_stmt_readonly(stmt);
         int rows = 0;
         try {
             while ((m_maxRowCount < 0 || rows < m_maxRowCount) && reader.step()) {
@@ -911,6 +920,12 @@ void DbQuery::run(bool needRows)
                     values[c - first] = reader.column(c, texts);
                 m_rows.push_back(std::move(row));
                 ++rows;
+                if (stream) {
+                    m_streamOpen = true;
+                    m_streamRows = rows;
+                    m_streaming = true;
+                    break;
+                }
             }
         } catch (...) {
             reader.release();
@@ -931,6 +946,7 @@ void DbQuery::run(bool needRows)
                 try {
                     readRows(stmt, false);
                 } catch (...) {
+                    m_streamOpen = false;
                     sqlite3_reset(stmt);
                     throw;
                 }
@@ -945,7 +961,8 @@ void DbQuery::run(bool needRows)
                 m_rowsAffected = sqlite3_changes(db);
                 noteWrites(stmt, writesBefore);
             }
-            sqlite3_reset(stmt);
+            if (!m_streamOpen)
+                sqlite3_reset(stmt);
             rules.finish();
         } else {
             const QByteArray &script = m_prepared->script;
@@ -1097,6 +1114,42 @@ void DbQuery::run(bool needRows)
     if (!m_liveTable.isEmpty()) {
         m_lazy = false;
     }
+}
+
+void DbQuery::endStream()
+{
+    if (!m_streamOpen)
+        return;
+    m_streamOpen = false;
+    if (m_prepared && m_prepared->single)
+        sqlite3_reset(m_prepared->single->handle());
+}
+
+bool DbQuery::streamNext()
+{
+    if (!m_streamOpen || m_rows.size() != 1)
+        return false;
+    if (m_maxRowCount >= 0 && m_streamRows >= m_maxRowCount) {
+        endStream();
+        return false;
+    }
+    DbStatement &statement = *m_prepared->single;
+    bool more = false;
+    try {
+        more = statement.step();
+    } catch (...) {
+        m_streamOpen = false; // (step() reset it)
+        throw;
+    }
+    if (!more) {
+        endStream();
+        return false;
+    }
+    // Read into the row held, in place: no row is made per row read.
+    QVector<QVariant> &values = m_rows.front()->values;
+    statement.readColumns(0, int(values.size()), values.data(), &m_prepared->singleTexts);
+    ++m_streamRows;
+    return true;
 }
 
 bool DbQuery::readRow(qint64 rowid, QVector<QVariant> &values) const
