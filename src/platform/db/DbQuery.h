@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+struct sqlite3_stmt;
+
 // A parameter of a query. Named parameters (":aDate") are one parameter per
 // name however often the name occurs; "?" parameters are positional.
 // Binding follows the storage rules: QDate as 'yyyy-MM-dd', QDateTime as
@@ -129,6 +131,8 @@ private:
     bool m_streamOpen = false;
     int m_streamRows = 0; // rows read of it so far
     void endStream();
+    bool planTexts(sqlite3_stmt *stmt);
+    bool textsPutRightBeforeStep(sqlite3_stmt *stmt);
     bool m_executing = false;
     QString m_liveTable;
     // Rows of an execSql() run, handed to the opening that follows it.
