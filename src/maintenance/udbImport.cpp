@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -176,9 +177,8 @@ TfmdbImport::TfmdbImport(QWidget *owner)
     for (int c = 0; c < sourceHeads.size(); ++c) {
         StrGridEx2->setCells(c, 0, sourceHeads.at(c));
         StrGridEx2->GridColumns()->GetItem(c)->setAlignment(c == 0 ? taCenter : taLeftJustify);
-        // 110 pixels, or the heading's width where the font needs more.
         if (c > 0)
-            StrGridEx2->setColWidths(c, qMax(110, StrGridEx2->fontMetrics().horizontalAdvance(sourceHeads.at(c)) + 12));
+            StrGridEx2->setColWidths(c, 110);
     }
     // The two grids show the same rows side by side.
     StrGridEx1->OnTopLeftChanged = [this](TStrGridEx *) {
@@ -297,6 +297,14 @@ void TfmdbImport::FormShow()
     for (TStrGridEx *grid : {StrGridEx1, StrGridEx2}) {
         SetGridColorScheme(grid, border);
         grid->setStripeColor(light);
+    }
+    // 110 pixels, or a heading's width where its font needs more. The
+    // heading's font takes what it leaves open from the grid's, which the
+    // main window's font reaches only once the screen is placed in it.
+    for (int c = 1; c < StrGridEx2->ColCount(); ++c) {
+        const QFontMetrics heading(
+            StrGridEx2->GridColumns()->GetItem(c)->FixCellFont().font.resolve(StrGridEx2->font()));
+        StrGridEx2->setColWidths(c, qMax(110, heading.horizontalAdvance(StrGridEx2->Cells(c, 0)) + 12));
     }
     QPalette p = Memo2->palette();
     p.setColor(QPalette::Base, toQColor(BlendColor(100, TColor(0xFFFFFF), border)));

@@ -478,6 +478,13 @@ void TfmStMail::eMailmakingExecute()
 {
     if (BusyFlag)
         return;
+    // A reversed range would empty the list and build nothing; the mails
+    // built before stay as they are.
+    if (tpEDate->date() < tpSDate->date()) {
+        Dialogs::messageDlg(
+            QStringLiteral("終了日は開始日以降でなければなりません。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
+        return;
+    }
     BusyGuard busy;
     Gauge1->setValue(0);
     Gauge1->show();

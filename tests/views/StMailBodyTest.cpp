@@ -137,6 +137,21 @@ TEST_F(StMailBodyTest, OnlyWillingActiveEmployeesWithPlannedRowsGetARow)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM \"\\MEMORY\\Membody\"")).toInt(), 2);
 }
 
+TEST_F(StMailBodyTest, AReversedRangeIsRefusedAndKeepsTheBuiltMails)
+{
+    build(Mon, Wed);
+    ASSERT_EQ(rows().size(), 3);
+    m_responder->answer(Dialogs::mrOk);
+    build(Wed, Mon);
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("終了日は開始日以降でなければなりません。"));
+    EXPECT_EQ(rows().size(), 3);
+    EXPECT_EQ(screen->CreatedCount, 3);
+    EXPECT_EQ(screen->GradLabel1->Caption(), QStringLiteral("作成数=  3"));
+    // One day is a range.
+    build(Thu, Thu);
+    EXPECT_EQ(rows().size(), 2);
+}
+
 TEST_F(StMailBodyTest, LongNamesAndAddressesAreKeptWhole)
 {
     const QString name = QStringLiteral("長谷川美也子様");
