@@ -944,15 +944,17 @@ bool DbQuery::planTexts(sqlite3_stmt *stmt)
         || (!w.schema.isEmpty() && qstricmp(w.schema.constData(), target->schema.constData()) != 0)
         || w.insert != target->inserts)
         return false;
-    auto columnOf = [&](const QByteArray &name) {
-        for (int k = 0; k < w.columns.size(); ++k)
-            if (qstricmp(w.columns.at(k).constData(), name.constData()) == 0)
+    auto indexIn = [](const QList<QByteArray> &names, const QByteArray &name) {
+        for (int k = 0; k < names.size(); ++k)
+            if (qstricmp(names.at(k).constData(), name.constData()) == 0)
                 return k;
         return -1;
     };
+    auto columnOf = [&](const QByteArray &name) { return indexIn(w.columns, name); };
+    auto isText = [&](const QByteArray &name) { return indexIn(rule->names, name) >= 0; };
     // Text columns written otherwise (by a trigger) are left to the guard.
     for (const QByteArray &column : target->updatedColumns)
-        if (rule->names.contains(column) && (w.insert || columnOf(column) < 0))
+        if (isText(column) && (w.insert || columnOf(column) < 0))
             return false;
 
     sqlite3 *db = m_database->connection()->handle();
@@ -988,7 +990,7 @@ bool DbQuery::planTexts(sqlite3_stmt *stmt)
                 if (sqlite3_column_int(q, 2) != 0)
                     return false;
                 const QByteArray name(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
-                if (!w.insert || !rule->names.contains(name) || columnOf(name) >= 0)
+                if (!w.insert || !isText(name) || columnOf(name) >= 0)
                     return true;
                 // A text column left out takes its default: NULL only.
                 return sqlite3_column_type(q, 1) == SQLITE_NULL

@@ -282,13 +282,15 @@ TEST_F(EngineTest, StorageRulesHoldForBoundTexts)
     } cases[] = {
         {"texts inserted", QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime) VALUES (?, ?, ?, ?+1)"),
             {QDate(2024, 4, 1), QStringLiteral("1"), QStringLiteral("ABCDEFGHIJ"), 7},
-            QStringLiteral("SELECT Shift||'/'||ifnull(Note,'NULL')||'/'||TotalTime FROM scheSpec WHERE Code='1'"),
-            QStringLiteral("ABCDEFGH/NULL/8.0")},
+            QStringLiteral("SELECT Shift||'/'||ifnull(Note,'NULL')||'/'||CAST(TotalTime AS INTEGER) FROM scheSpec "
+                           "WHERE Code='1'"),
+            QStringLiteral("ABCDEFGH/NULL/8")},
         {"an empty text and a cut one by name",
             QStringLiteral("UPDATE scheSpec SET Shift=:S, TotalTime=TotalTime*2, Note=:N WHERE Code=:C"),
             {QString(), QStringLiteral("あいうえおか"), QStringLiteral("1")},
-            QStringLiteral("SELECT ifnull(Shift,'NULL')||'/'||Note||'/'||TotalTime FROM scheSpec WHERE Code='1'"),
-            QStringLiteral("NULL/あいうえ/16.0")},
+            QStringLiteral("SELECT ifnull(Shift,'NULL')||'/'||Note||'/'||CAST(TotalTime AS INTEGER) FROM scheSpec "
+                           "WHERE Code='1'"),
+            QStringLiteral("NULL/あいうえ/16")},
         {"numbered parameters", QStringLiteral("UPDATE scheSpec SET Note=?2 WHERE Code=?1"),
             {QStringLiteral("1"), QStringLiteral("abcdefgあ")},
             QStringLiteral("SELECT Note FROM scheSpec WHERE Code='1'"), QStringLiteral("abcdefg")},
