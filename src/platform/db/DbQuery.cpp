@@ -908,12 +908,63 @@ bool readSqlWrite(const std::vector<SqlToken> &t, SqlWrite &w)
 
 } // namespace
 
+// Reads what decides whether a table's texts can be put right before a
+// statement writes them: false when a trigger other than the engine's
+// numbering one may write the table, a column is generated or hidden, or
+// the columns are not those of the rule; the text columns whose default is
+// not NULL into rule.textDefaults.
+bool DbQuery::readTableShape(DbTextRule &rule) const
+{
+    sqlite3 *db = m_database->connection()->handle();
+    const QByteArray schema = DbDialect::quoteIdentifier(QString::fromUtf8(rule.schema)).toUtf8();
+    auto rowsOf = [&](const QByteArray &sql, const std::function<bool(sqlite3_stmt *)> &row) {
+        sqlite3_stmt *q = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &q, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(q);
+            return false;
+        }
+        sqlite3_bind_text(q, 1, rule.table.constData(), int(rule.table.size()), SQLITE_TRANSIENT);
+        if (sqlite3_bind_parameter_count(q) > 1)
+            sqlite3_bind_text(q, 2, rule.schema.constData(), int(rule.schema.size()), SQLITE_TRANSIENT);
+        bool ok = true;
+        int rc = SQLITE_DONE;
+        while (ok && (rc = sqlite3_step(q)) == SQLITE_ROW)
+            ok = row(q);
+        ok = ok && rc == SQLITE_DONE;
+        sqlite3_finalize(q);
+        return ok;
+    };
+    const QByteArray numbering = rule.table + "__autoinc";
+    if (!rowsOf("SELECT name FROM " + schema + ".sqlite_master WHERE type='trigger' AND tbl_name=?1 COLLATE NOCASE",
+            [&](sqlite3_stmt *q) {
+                return qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)), numbering.constData()) == 0;
+            }))
+        return false;
+    int columns = 0;
+    rule.textDefaults.clear();
+    return rowsOf("SELECT name, dflt_value, hidden FROM pragma_table_xinfo(?1, ?2)",
+               [&](sqlite3_stmt *q) {
+                   ++columns;
+                   if (sqlite3_column_int(q, 2) != 0)
+                       return false;
+                   const QByteArray name(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
+                   const bool noDefault = sqlite3_column_type(q, 1) == SQLITE_NULL
+                       || qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(q, 1)), "NULL") == 0;
+                   for (const QByteArray &text : std::as_const(rule.names))
+                       if (!noDefault && qstricmp(text.constData(), name.constData()) == 0)
+                           rule.textDefaults << name;
+                   return true;
+               })
+        && columns == rule.columnCount;
+}
+
 // Whether the texts the single statement writes can be put right before it
 // runs, as DbTextRuleGuard would put them right after: it is an INSERT ...
 // VALUES or UPDATE ... SET of one table of the program, each text column it
 // writes takes a parameter used nowhere else or NULL, the text columns an
 // INSERT leaves out take NULL, and no trigger of the table but the
-// engine's own numbering writes the table. Fills the statement's textSlots.
+// engine's own numbering (which writes no text) writes the table. Fills the
+// statement's textSlots.
 bool DbQuery::planTexts(sqlite3_stmt *stmt)
 {
     Prepared &p = *m_prepared;
@@ -957,47 +1008,31 @@ bool DbQuery::planTexts(sqlite3_stmt *stmt)
         if (isText(column) && (w.insert || columnOf(column) < 0))
             return false;
 
-    sqlite3 *db = m_database->connection()->handle();
-    const QByteArray schema = DbDialect::quoteIdentifier(QString::fromUtf8(target->schema)).toUtf8();
-    auto rowsOf = [&](const QByteArray &sql, const QByteArray &bound, const std::function<bool(sqlite3_stmt *)> &row) {
+    // The table's shape, read again only when the schema changed (here or
+    // on another connection: a trigger made elsewhere).
+    int schemaVersion = -1;
+    {
+        const QByteArray sql = "PRAGMA " + DbDialect::quoteIdentifier(QString::fromUtf8(target->schema)).toUtf8()
+            + ".schema_version";
         sqlite3_stmt *q = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &q, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(q);
-            return false;
-        }
-        sqlite3_bind_text(q, 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
-        if (sqlite3_bind_parameter_count(q) > 1)
-            sqlite3_bind_text(q, 2, target->schema.constData(), int(target->schema.size()), SQLITE_TRANSIENT);
-        bool ok = true;
-        int rc;
-        while (ok && (rc = sqlite3_step(q)) == SQLITE_ROW)
-            ok = row(q);
-        ok = ok && rc == SQLITE_DONE;
+        if (sqlite3_prepare_v2(m_database->connection()->handle(), sql.constData(), int(sql.size()), &q, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(q) == SQLITE_ROW)
+            schemaVersion = sqlite3_column_int(q, 0);
         sqlite3_finalize(q);
-        return ok;
-    };
-    const QByteArray numbering = target->table + "__autoinc";
-    if (!rowsOf("SELECT name FROM " + schema + ".sqlite_master WHERE type='trigger' AND tbl_name=?1 COLLATE NOCASE",
-            target->table, [&](sqlite3_stmt *q) {
-                return w.insert
-                    && qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)), numbering.constData()) == 0;
-            }))
+    }
+    if (schemaVersion < 0)
         return false;
-    int columns = 0;
-    if (!rowsOf("SELECT name, dflt_value, hidden FROM pragma_table_xinfo(?1, ?2)",
-            target->table, [&](sqlite3_stmt *q) {
-                ++columns;
-                if (sqlite3_column_int(q, 2) != 0)
-                    return false;
-                const QByteArray name(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
-                if (!w.insert || !isText(name) || columnOf(name) >= 0)
-                    return true;
-                // A text column left out takes its default: NULL only.
-                return sqlite3_column_type(q, 1) == SQLITE_NULL
-                    || qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(q, 1)), "NULL") == 0;
-            })
-        || columns != rule->columnCount)
+    if (rule->shape == DbTextRule::ShapeUnread || rule->schemaVersion != schemaVersion) {
+        rule->shape = readTableShape(*rule) ? DbTextRule::Plain : DbTextRule::Other;
+        rule->schemaVersion = schemaVersion;
+    }
+    if (rule->shape != DbTextRule::Plain)
         return false;
+    if (w.insert)
+        for (const QByteArray &name : std::as_const(rule->textDefaults))
+            if (columnOf(name) < 0)
+                return false; // left out, it would take a text default
 
     // The statement's parameters numbered as SQLite numbers them.
     std::vector<int> numberOf(tokens.size(), 0);

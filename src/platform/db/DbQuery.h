@@ -132,6 +132,7 @@ private:
     int m_streamRows = 0; // rows read of it so far
     void endStream();
     bool planTexts(sqlite3_stmt *stmt);
+    bool readTableShape(DbTextRule &rule) const;
     bool textsPutRightBeforeStep(sqlite3_stmt *stmt);
     bool m_executing = false;
     QString m_liveTable;
