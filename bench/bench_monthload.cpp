@@ -304,17 +304,21 @@ int main(int argc, char **argv)
         return 1;
     }
     int rows = 0, countedRows = 0;
-    const double readsAlone = plainSqlite(copy, rows);
-    // The quickest of five, as the screen's.
+    // Each baseline the quickest of five, as the screen's.
+    double readsAlone = 1e9;
+    bestOf(5, [&] { readsAlone = std::min(readsAlone, plainSqlite(copy, rows)); });
     double plain = 1e9;
     bestOf(5, [&] { plain = std::min(plain, plainSqliteWithCounts(copy, countedRows)); });
     std::printf("LoadMonthGrid + CalcMonthWorkTotals: %d cells in %.3f s (best of 5)\n", cells, best);
-    std::printf("plain SQLite reading the same rows: %d rows in %.3f s (ratio %.1fx)\n", rows, readsAlone,
-        best / readsAlone);
+    std::printf("plain SQLite reading the same rows: %d rows in %.3f s, best of 5 (ratio %.2fx)\n", rows,
+        readsAlone, best / readsAlone);
     std::printf("plain SQLite reading them and filling the counts' memory table: %d rows in %.3f s, best of 5 "
-                "(ratio %.1fx)\n",
+                "(ratio %.2fx)\n",
         countedRows, plain, best / plain);
     std::printf("checksum of the grid texts, cells and totals: %016llx\n", (unsigned long long)checksum);
-    std::printf("target: under 0.15 s and within 2x -> %s\n", best < 0.15 && best <= 2 * plain ? "met" : "NOT met");
+    // The screen is held to the plain reads alone: filling the counts' table
+    // is part of what it must do within them.
+    std::printf("target: under 0.15 s and within 2x of the plain reads -> %s\n",
+        best < 0.15 && best <= 2 * readsAlone ? "met" : "NOT met");
     return 0;
 }

@@ -186,6 +186,13 @@ struct TfmStSpec::MonthCopyFields
         default:
             return f->asString();
         }
+        // The stored value at hand (the usual case): NULL or a figure.
+        if (const QVariant *held = f->storedValueAtHand()) {
+            if (!held->isValid())
+                return QString();
+            if (DbVariant::typeOf(*held) == QMetaType::Double)
+                return numberText(f, DbVariant::doubleOf(*held));
+        }
         if (f->isNull())
             return QString();
         double figure = 0;
@@ -194,6 +201,10 @@ struct TfmStSpec::MonthCopyFields
         } catch (const EDatabaseError &) {
             return f->asString(); // not a number: its text as stored
         }
+        return numberText(f, figure);
+    }
+    QString numberText(const DbField *f, double figure) const
+    {
         quint64 bits = 0;
         std::memcpy(&bits, &figure, sizeof bits);
         auto found = numberTexts.constFind(bits);
@@ -202,6 +213,10 @@ struct TfmStSpec::MonthCopyFields
         return *found;
     }
     mutable QHash<quint64, QString> numberTexts;
+    // The slot codes of the stored bytes read last: rows of one pattern
+    // share their bytes, read into codes once.
+    mutable QByteArray lastSlotBytes;
+    mutable std::array<quint8, SlotCount> lastSlots {};
     // A pattern's abbreviation and kept name, by its stored name.
     mutable QHash<QString, std::pair<QString, QString>> patternNames;
 };
@@ -221,7 +236,15 @@ QDate TfmStSpec::MonthColumnDate(int col) const
     if (col < 1 || col >= MonthGrid->ColCount())
         return QDate();
     const QString cell = MonthGrid->Cells(col, 0);
-    return IsDateString(cell) && !cell.isEmpty() ? DateStringToDate(cell) : QDate();
+    if (m_columnDates.size() <= size_t(col))
+        m_columnDates.resize(size_t(col) + 1);
+    // (An empty text, like none read yet, is no date.)
+    auto &[known, date] = m_columnDates[size_t(col)];
+    if (known != cell) {
+        known = cell;
+        date = IsDateString(cell) && !cell.isEmpty() ? DateStringToDate(cell) : QDate();
+    }
+    return date;
 }
 
 bool TfmStSpec::monthRowHasName(int row) const
@@ -278,8 +301,10 @@ bool TfmStSpec::SelectPatternRow(const QString &name)
 bool TfmStSpec::LoadMonthGrid()
 {
     // Every cell starts anew; the objects themselves are kept for the cells
-    // of the new period.
-    ResetMonthCells();
+    // of the new period. A stored cell is emptied just before it is filled,
+    // the others once all are filled (each cell is then gone through once);
+    // a load that fails on the way leaves them all empty.
+    auto emptyOnFailure = qScopeGuard([this] { ResetMonthCells(); });
     TPeriod period;
     GetClosingPeriod(period, SpecDaysPicker->date());
     setPeriodText(period.Start, period.End);
@@ -318,6 +343,8 @@ bool TfmStSpec::LoadMonthGrid()
     m_cardIndex.clear();
 
     if (n <= 0) {
+        ResetMonthCells();
+        emptyOnFailure.dismiss();
         MonthGrid->setRowCount(3);
         MonthGrid->setFixedRows(2);
         CreateMonthCells();
@@ -347,11 +374,6 @@ bool TfmStSpec::LoadMonthGrid()
     LoadMonthTimeCardCopy(
         SectionItem->currentText(), BelongItem->currentText(), *tbSpecMonthTime, period.End, period.Start);
     CreateMonthCells();
-    for (int c = 1; c < CellColumns; ++c)
-        if (TObjSpecMonth *cell = monthCell(c, 1)) {
-            const QDate day = MonthColumnDate(c);
-            cell->Abbrev = c <= days && IsCalendarHoliday(day) ? QStringLiteral("休") : QString();
-        }
 
     int r = 2;
     const char *const rowFields[] = {"Code", "SecName", "AffName", "WorkName", "Employ", "BColor1", "BColor2",
@@ -362,42 +384,63 @@ bool TfmStSpec::LoadMonthGrid()
             MonthGrid->setCells(CodeColumn + i, r, text(*tbStaff, rowFields[i]));
     }
 
-    // Every cell is filled in one pass over each copy: empty first, then the
-    // stored rows and time cards placed by date and code.
+    // The cells are filled in one pass over the stored rows, each placed by
+    // the date and code the copy's index read and filled whole while it is
+    // at hand: its stored values, then its time card's.
     gaugeMax(MonthGrid->RowCount() - 1);
     QHash<QString, int> rowOfCode;
+    rowOfCode.reserve(n);
     for (int row = 2; row < MonthGrid->RowCount(); ++row) {
         rowOfCode.insert(MonthGrid->Cells(CodeColumn, row), row);
-        for (int c = 1; c <= days; ++c) {
-            TObjSpecMonth *cell = monthCell(c, row);
-            cell->emptyPattern();
-            cell->Values.fill(QString());
-            cell->Stored = cell->Changed = cell->LockChanged = false;
-        }
         gaugeAt(row);
     }
-    auto place = [&](const QDate &day, const QString &code) -> TObjSpecMonth * {
-        const int c = int(period.Start.daysTo(day)) + 1;
-        const int row = rowOfCode.value(code, -1);
-        return c >= 1 && c <= days && row >= 2 ? monthCell(c, row) : nullptr;
-    };
+    const int cellRows = qMax(MonthGrid->RowCount(), m_monthCellRows);
+    std::vector<bool> filled(size_t(cellRows) * CellColumns);
     if (tbSpecMonth->isActive() && !tbSpecMonth->isEmpty()) {
         const MonthCopyFields fields = storedCopyFields();
-        const DbField *date = tbSpecMonth->fieldByName(QStringLiteral("Date"));
-        const DbField *code = tbSpecMonth->fieldByName(QStringLiteral("Code"));
-        for (tbSpecMonth->first(); !tbSpecMonth->eof(); tbSpecMonth->next())
-            if (TObjSpecMonth *cell = place(date->asDate(), code->asString()))
-                fillMonthCellFromStored(*cell, fields);
+        const bool cards = tbSpecMonthTime->isActive() && !tbSpecMonthTime->isEmpty();
+        const MonthCopyFields cardFields = cards ? cardCopyFields() : MonthCopyFields();
+        // The time cards mostly come in the stored rows' order: the card
+        // after the last one found is tried first. (Only while no key is
+        // there twice: the index holds the last card of a key.)
+        const bool unique = m_cardIndex.size() == qsizetype(m_cardKeys.size());
+        size_t nextCard = 0;
+        size_t i = 0;
+        for (tbSpecMonth->first(); !tbSpecMonth->eof() && i < m_storedKeys.size(); tbSpecMonth->next(), ++i) {
+            const QPair<QDate, QString> &key = m_storedKeys[i];
+            const int c = int(period.Start.daysTo(key.first)) + 1;
+            const int row = rowOfCode.value(key.second, -1);
+            TObjSpecMonth *cell = c >= 1 && c <= days && row >= 2 ? monthCell(c, row) : nullptr;
+            if (!cell)
+                continue;
+            if (!filled[size_t(row) * CellColumns + size_t(c)]) {
+                *cell = TObjSpecMonth();
+                filled[size_t(row) * CellColumns + size_t(c)] = true;
+            }
+            fillMonthCellFromStored(*cell, fields);
+            if (cards) {
+                int card = 0;
+                if (unique && nextCard < m_cardKeys.size() && m_cardKeys[nextCard] == key)
+                    card = int(nextCard) + 1;
+                else
+                    card = m_cardIndex.value(key, 0);
+                if (card > 0) {
+                    nextCard = size_t(card);
+                    tbSpecMonthTime->setRecNo(card);
+                    fillMonthCellFromCard(*cell, cardFields);
+                }
+            }
+        }
     }
-    if (tbSpecMonthTime->isActive() && !tbSpecMonthTime->isEmpty()) {
-        const MonthCopyFields fields = cardCopyFields();
-        const DbField *date = tbSpecMonthTime->fieldByName(QStringLiteral("Date"));
-        const DbField *code = tbSpecMonthTime->fieldByName(QStringLiteral("Code"));
-        for (tbSpecMonthTime->first(); !tbSpecMonthTime->eof(); tbSpecMonthTime->next())
-            if (TObjSpecMonth *cell = place(date->asDate(), code->asString()))
-                if (cell->Stored)
-                    fillMonthCellFromCard(*cell, fields);
-    }
+    for (int row = 1; row < cellRows; ++row)
+        for (int c = 0; c < CellColumns; ++c)
+            if (!filled[size_t(row) * CellColumns + size_t(c)])
+                if (TObjSpecMonth *cell = MonthGrid->objectAt<TObjSpecMonth>(c, row))
+                    *cell = TObjSpecMonth();
+    emptyOnFailure.dismiss();
+    for (int c = 1; c < CellColumns; ++c)
+        if (TObjSpecMonth *cell = monthCell(c, 1))
+            cell->Abbrev = c <= days && IsCalendarHoliday(MonthColumnDate(c)) ? QStringLiteral("休") : QString();
     rebuildCalcCache();
     // The cells hang in the grid as objects, not as texts: filling them
     // invalidates nothing, so the table is drawn again here.
@@ -438,11 +481,12 @@ int TfmStSpec::LoadMonthSpecCopy(
         if (belong != AllBelongs)
             query.paramByName(QStringLiteral("BelongName")).setAsString(belong);
         query.open();
-        indexMonthCopy(query, m_storedIndex);
+        indexMonthCopy(query, m_storedIndex, &m_storedKeys);
         return query.totalRecordCount();
     } catch (const std::exception &e) {
         query.close();
         m_storedIndex.clear();
+        m_storedKeys.clear();
         ShowDatabaseError(e);
         return 0;
     }
@@ -460,25 +504,54 @@ int TfmStSpec::LoadMonthTimeCardCopy(
         query.paramByName(QStringLiteral("SDate")).setAsDate(start);
         query.paramByName(QStringLiteral("EDate")).setAsDate(end);
         query.open();
-        indexMonthCopy(query, m_cardIndex);
+        indexMonthCopy(query, m_cardIndex, &m_cardKeys);
         return query.totalRecordCount();
     } catch (const std::exception &e) {
         query.close();
         m_cardIndex.clear();
+        m_cardKeys.clear();
         ShowDatabaseError(e);
         return 0;
     }
 }
 
-void TfmStSpec::indexMonthCopy(DbQuery &query, QHash<QPair<QDate, QString>, int> &index)
+void TfmStSpec::indexMonthCopy(
+    DbQuery &query, QHash<QPair<QDate, QString>, int> &index, std::vector<QPair<QDate, QString>> *keys)
 {
     index.clear();
+    if (keys)
+        keys->clear();
     if (!query.isActive())
         return;
     DbField *date = query.fieldByName(QStringLiteral("Date"));
     DbField *code = query.fieldByName(QStringLiteral("Code"));
-    for (query.first(); !query.eof(); query.next())
-        index.insert({date->asDate(), code->asString()}, query.recNo());
+    const int rows = query.totalRecordCount();
+    index.reserve(rows);
+    if (keys)
+        keys->reserve(size_t(rows));
+    // Rows come day after day, the texts of one day shared: a day's date is
+    // read from its text once.
+    QString lastDateText;
+    QDate lastDate;
+    for (query.first(); !query.eof(); query.next()) {
+        const QVariant *held = date->storedValueAtHand();
+        const QString *dateText = held && DbVariant::typeOf(*held) == QMetaType::QString
+            ? static_cast<const QString *>(held->constData())
+            : nullptr;
+        QDate day;
+        if (dateText && !dateText->isEmpty() && dateText->isSharedWith(lastDateText)
+            && dateText->size() == lastDateText.size()) {
+            day = lastDate;
+        } else {
+            day = date->asDate();
+            lastDateText = dateText ? *dateText : QString();
+            lastDate = day;
+        }
+        QPair<QDate, QString> key(day, code->asString());
+        if (keys)
+            keys->push_back(key);
+        index.insert(std::move(key), query.recNo());
+    }
 }
 
 bool TfmStSpec::locateStored(
@@ -559,9 +632,16 @@ void TfmStSpec::fillMonthCellFromStored(TObjSpecMonth &cell, const MonthCopyFiel
     // A stored row without slots (punches, no plan) has none: old slots
     // would come back as hours at the next save.
     if (!f.slotField->isNull()) {
-        const TSlotCodes codes = slotCodesFromBytes(f.slotField->asBytes());
-        for (int i = 0; i < SlotCount; ++i)
-            cell.worksch[size_t(i)] = quint8(codes[size_t(i)]);
+        const QByteArray bytes = f.slotField->asBytes();
+        // (The same buffer, still held, holds the same bytes.)
+        if (bytes.isEmpty() || bytes.constData() != f.lastSlotBytes.constData()
+            || bytes.size() != f.lastSlotBytes.size()) {
+            const TSlotCodes codes = slotCodesFromBytes(bytes);
+            for (int i = 0; i < SlotCount; ++i)
+                f.lastSlots[size_t(i)] = quint8(codes[size_t(i)]);
+            f.lastSlotBytes = bytes;
+        }
+        cell.worksch = f.lastSlots;
     } else {
         cell.worksch.fill(0);
     }
@@ -571,7 +651,13 @@ void TfmStSpec::fillMonthCellFromCard(TObjSpecMonth &cell, const MonthCopyFields
 {
     for (const auto &[slot, field] : f.texts)
         cell.Values[slot] = f.cellText(field);
-    cell[TObjSpecMonth::VacationCode] = QString::number(VacationCode(cell[TObjSpecMonth::CardVacation]));
+    // The code of the card's vacation word, one of a few: their texts are
+    // made once.
+    static const QString codeTexts[] = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+        QStringLiteral("3")};
+    const qint16 code = VacationCode(cell[TObjSpecMonth::CardVacation]);
+    cell[TObjSpecMonth::VacationCode]
+        = code >= 0 && code < qint16(std::size(codeTexts)) ? codeTexts[code] : QString::number(code);
 }
 
 void TfmStSpec::FillMonthCell(int col, int row)

@@ -13,6 +13,7 @@
 #include "platform/Codec.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbDatabase.h"
+#include "platform/db/DbDialect.h"
 #include "platform/db/DbQuery.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
@@ -57,6 +60,30 @@ constexpr int ShiftBytes = 6;
 constexpr int EmployBytes = 20;
 
 } // namespace
+
+// The planned hours of cells as numbers. A month repeats the same few hour
+// texts (cells share them), so each text is read once and known by its
+// content after.
+struct TfmStSpec::HoursOfCells
+{
+    long double operator()(const TObjSpecMonth &cell)
+    {
+        const QString &text = cell[TObjSpecMonth::TotalTime];
+        if (text.isEmpty())
+            return cell.hours();
+        if (text == lastText)
+            return lastHours;
+        auto found = known.constFind(text);
+        if (found == known.cend())
+            found = known.insert(text, cell.hours());
+        lastText = text;
+        lastHours = *found;
+        return lastHours;
+    }
+    QHash<QString, long double> known;
+    QString lastText;
+    long double lastHours = 0;
+};
 
 // The grouped counts of the cache: days per employee and pattern, employees
 // per day and pattern, employees with hours per day and class. A row without
@@ -161,6 +188,10 @@ void TfmStSpec::CreateCalcCacheTable()
     try {
         if (tbCalc)
             tbCalc->close();
+        for (DbQuery **insert : {&m_calcInsertBlock, &m_calcInsertRest}) {
+            delete *insert;
+            *insert = nullptr;
+        }
         m_calcRows.clear();
         DbQuery create(memory());
         create.add(QStringLiteral("DROP TABLE IF EXISTS \"\\MEMORY\\mCachedCalc\";"));
@@ -185,39 +216,55 @@ void TfmStSpec::rebuildCalcCache()
     empty.execSql();
     m_calcRows.clear();
     // The column dates are read from the header once, not for every cell.
+    // So is each day's stored text ('yyyy-MM-dd'), which the rows are bound
+    // with: made once a day rather than once a row.
     std::vector<QDate> dates(size_t(qMax(MonthGrid->ColCount(), 1)));
-    for (int c = 1; c < MonthGrid->ColCount(); ++c)
+    std::vector<QString> dateTexts(dates.size());
+    for (int c = 1; c < MonthGrid->ColCount(); ++c) {
         dates[size_t(c)] = MonthColumnDate(c);
-    struct CacheRow
+        dateTexts[size_t(c)] = DbDialect::dateText(dates[size_t(c)]);
+    }
+    // The employees' rows in the order of their codes: the table's key is
+    // the date and then the code, and rows written in its order each land
+    // at the end of the key's index.
+    struct Employee
     {
-        QDate date;
-        QString code;
-        QString shift;
-        QString employ;
-        double hours;
+        int row;
+        QString code, employ, keptCode, keptEmploy;
     };
-    std::vector<CacheRow> rows;
-    // The rows as the table keeps them; they stand for it once written.
-    QHash<QPair<QDate, QString>, CalcCacheRow> kept;
-    kept.reserve(qMax(0, MonthGrid->RowCount() - 2) * qMax(0, MonthGrid->ColCount() - 1));
+    std::vector<Employee> employees;
     for (int r = 2; r < MonthGrid->RowCount(); ++r) {
         const QString code = MonthGrid->Cells(CodeColumn, r);
         if (code.isEmpty())
             continue;
         const QString employ = MonthGrid->Cells(EmployColumn, r);
-        const QString keptCode = fitted(code, CodeBytes);
-        const QString keptEmploy = fitted(employ, EmployBytes);
-        for (int c = 1; c < MonthGrid->ColCount(); ++c) {
-            const TObjSpecMonth *cell = monthCell(c, r);
+        employees.push_back({r, code, employ, fitted(code, CodeBytes), fitted(employ, EmployBytes)});
+    }
+    std::stable_sort(employees.begin(), employees.end(),
+        [](const Employee &a, const Employee &b) { return a.code < b.code; });
+    struct CacheRow
+    {
+        int col;
+        const Employee *employee;
+        const QString *shift;
+        double hours;
+    };
+    std::vector<CacheRow> rows;
+    rows.reserve(employees.size() * size_t(qMax(0, MonthGrid->ColCount() - 1)));
+    // The rows as the table keeps them; they stand for it once written.
+    QHash<QPair<QDate, QString>, CalcCacheRow> kept;
+    kept.reserve(qsizetype(rows.capacity()));
+    HoursOfCells hoursOf;
+    for (int c = 1; c < MonthGrid->ColCount(); ++c)
+        for (const Employee &employee : employees) {
+            const TObjSpecMonth *cell = monthCell(c, employee.row);
             if (cell && cell->Stored) {
-                rows.push_back({dates[size_t(c)], code, cell->PatternName, employ, double(cell->hours())});
-                kept.insert({dates[size_t(c)], keptCode},
-                    {fitted(cell->PatternName, ShiftBytes), keptEmploy, rows.back().hours});
+                rows.push_back({c, &employee, &cell->PatternName, double(hoursOf(*cell))});
+                kept.insert({dates[size_t(c)], employee.keptCode},
+                    {fitted(cell->PatternName, ShiftBytes), employee.keptEmploy, rows.back().hours});
             }
         }
-    }
-    // The rows go in blocks of many to a statement, in the order of the
-    // cells.
+    // The rows go in blocks of many to a statement.
     constexpr size_t Block = 256;
     auto insertSql = [](size_t count) {
         QString sql = QStringLiteral("INSERT INTO \"\\MEMORY\\mCachedCalc\" (Date, Code, Shift, Employ, Totime) VALUES ");
@@ -225,23 +272,32 @@ void TfmStSpec::rebuildCalcCache()
             sql += i ? QStringLiteral(", (?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?)");
         return sql;
     };
-    DbQuery full(memory()), rest(memory());
+    // Each statement's parameters, found once for the load (a block has
+    // over a thousand of them).
+    std::vector<DbParam *> blockParams, restParams;
     DbTransaction transaction(*memory());
     for (size_t from = 0; from < rows.size(); from += Block) {
         const size_t count = std::min(Block, rows.size() - from);
-        DbQuery &insert = count == Block ? full : rest;
-        if (insert.sql().isEmpty())
-            insert.setSqlText(insertSql(count));
-        for (size_t i = 0; i < count; ++i) {
-            const CacheRow &row = rows[from + i];
-            const int p = int(i) * 5;
-            insert.params(p).setAsDate(row.date);
-            insert.params(p + 1).setAsString(row.code);
-            insert.params(p + 2).setAsString(row.shift);
-            insert.params(p + 3).setAsString(row.employ);
-            insert.params(p + 4).setAsFloat(row.hours);
+        DbQuery *&insert = count == Block ? m_calcInsertBlock : m_calcInsertRest;
+        std::vector<DbParam *> &params = count == Block ? blockParams : restParams;
+        if (!insert)
+            insert = new DbQuery(memory(), this);
+        if (params.empty()) {
+            if (insert->sql().isEmpty() || insert->paramCount() != int(count) * 5)
+                insert->setSqlText(insertSql(count));
+            for (int p = 0; p < int(count) * 5; ++p)
+                params.push_back(&insert->params(p));
         }
-        insert.execSql();
+        DbParam *const *p = params.data();
+        for (size_t i = 0; i < count; ++i, p += 5) {
+            const CacheRow &row = rows[from + i];
+            p[0]->setAsString(dateTexts[size_t(row.col)]);
+            p[1]->setAsString(row.employee->code);
+            p[2]->setAsString(*row.shift);
+            p[3]->setAsString(row.employee->employ);
+            p[4]->setAsFloat(row.hours);
+        }
+        insert->execSql();
     }
     transaction.commit(false);
     m_calcRows.swap(kept);
@@ -305,13 +361,42 @@ void TfmStSpec::CalcMonthWorkTotals()
             for (int r = 0; r < StrGridEx4->RowCount(); ++r)
                 StrGridEx4->setCells(c, r, countText(CalcCounts::of(ofClass, StrGridEx4->Cells(0, r))));
         }
+        HoursOfCells hoursOf;
         for (int r = 2; r < MonthGrid->RowCount(); ++r)
-            UpdateMonthWorkTotalsAt(-1, r);
+            UpdateMonthRowTotals(r, hoursOf);
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
     }
     for (TStrGridEx *g : {StrGridEx2, StrGridEx3, StrGridEx4, StrGridEx5})
         g->viewport()->update();
+}
+
+void TfmStSpec::UpdateMonthRowTotals(int row, HoursOfCells &hoursOf)
+{
+    // The employee's hours and days come from the cells themselves.
+    const QString code = MonthGrid->Cells(CodeColumn, row);
+    long double hours = 0;
+    int work = 0;
+    int holidayWork = 0;
+    const int days = MonthGrid->ColCount() - 1;
+    for (int c = 1; c <= days; ++c) {
+        const TObjSpecMonth *cell = monthCell(c, row);
+        if (!cell)
+            continue;
+        const long double cellHours = hoursOf(*cell);
+        if (cellHours <= 0)
+            continue;
+        hours += cellHours;
+        ++work;
+        const TObjSpecMonth *mark = monthCell(c, 1);
+        if (mark && mark->marksHoliday())
+            ++holidayWork;
+    }
+    const bool employee = !code.isEmpty();
+    StrGridEx5->setCells(0, row, employee && hours > 0 ? extendedToText(hours) : QString());
+    StrGridEx5->setCells(1, row, employee ? countText(work) : QString());
+    StrGridEx5->setCells(2, row, employee ? countText(holidayWork) : QString());
+    StrGridEx5->setCells(3, row, employee ? countText(days - work) : QString());
 }
 
 void TfmStSpec::UpdateMonthWorkTotalsAt(int col, int row)
@@ -339,26 +424,8 @@ void TfmStSpec::UpdateMonthWorkTotalsAt(int col, int row)
             for (int r = 0; r < StrGridEx4->RowCount(); ++r)
                 StrGridEx4->setCells(col, r, countText(CalcCounts::of(ofClass, StrGridEx4->Cells(0, r))));
         }
-        // The employee's hours and days come from the cells themselves.
-        long double hours = 0;
-        int work = 0;
-        int holidayWork = 0;
-        const int days = MonthGrid->ColCount() - 1;
-        for (int c = 1; c <= days; ++c) {
-            const TObjSpecMonth *cell = monthCell(c, row);
-            if (!cell || cell->hours() <= 0)
-                continue;
-            hours += cell->hours();
-            ++work;
-            const TObjSpecMonth *mark = monthCell(c, 1);
-            if (mark && mark->marksHoliday())
-                ++holidayWork;
-        }
-        const bool employee = !code.isEmpty();
-        StrGridEx5->setCells(0, row, employee && hours > 0 ? extendedToText(hours) : QString());
-        StrGridEx5->setCells(1, row, employee ? countText(work) : QString());
-        StrGridEx5->setCells(2, row, employee ? countText(holidayWork) : QString());
-        StrGridEx5->setCells(3, row, employee ? countText(days - work) : QString());
+        HoursOfCells hoursOf;
+        UpdateMonthRowTotals(row, hoursOf);
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
     }

@@ -12,6 +12,8 @@
 
 #include <QWidget>
 #include <array>
+#include <utility>
+#include <vector>
 
 class DbDataSet;
 class DbQuery;
@@ -321,6 +323,11 @@ public:
     DbQuery *tbSpecMonth = nullptr;
     DbQuery *tbSpecMonthTime = nullptr;
     DbQuery *tbCalc = nullptr;
+    // The statements that fill tbCalc's table at a load, a block of rows
+    // each and the rows left, made when first needed and kept while the
+    // table stays (each is compiled once rather than at every load).
+    DbQuery *m_calcInsertBlock = nullptr;
+    DbQuery *m_calcInsertRest = nullptr;
     DbQuery *tbMemCopy = nullptr;
 
     // --- Commands (the commands unit).
@@ -510,6 +517,10 @@ private:
     void fillMonthCellFromStored(TObjSpecMonth &cell, const MonthCopyFields &fields);
     void fillMonthCellFromCard(TObjSpecMonth &cell, const MonthCopyFields &fields);
     void rebuildCalcCache();
+    struct HoursOfCells;
+    // A row's planned hours, work days, holiday work days and days off in
+    // StrGridEx5.
+    void UpdateMonthRowTotals(int row, HoursOfCells &hoursOf);
     // The rows of mCachedCalc as written, by (date, code): what the counts
     // are made from, without reading the table back.
     struct CalcCacheRow
@@ -529,10 +540,20 @@ private:
     void setMonthCellLock(int col, int row, bool locked);
     bool monthRowHasName(int row) const;
     int m_monthCellRows = 0; // rows of MonthGrid that may hold cell objects
+    // Per day column: the header text last read and its date. Loads, totals
+    // and painting ask for the same column dates again and again; reading
+    // a date from its text is slow, so it is read again only when the text
+    // has changed.
+    mutable std::vector<std::pair<QString, QDate>> m_columnDates;
     // (date, code) -> record number in tbSpecMonth / tbSpecMonthTime.
     QHash<QPair<QDate, QString>, int> m_storedIndex;
     QHash<QPair<QDate, QString>, int> m_cardIndex;
-    void indexMonthCopy(DbQuery &query, QHash<QPair<QDate, QString>, int> &index);
+    // The (date, code) of each record, in record order.
+    std::vector<QPair<QDate, QString>> m_storedKeys;
+    std::vector<QPair<QDate, QString>> m_cardKeys;
+    // keys, when given: the same of each record, in record order.
+    void indexMonthCopy(
+        DbQuery &query, QHash<QPair<QDate, QString>, int> &index, std::vector<QPair<QDate, QString>> *keys);
     bool locateStored(
         DbQuery &query, const QHash<QPair<QDate, QString>, int> &index, const QDate &date, const QString &code);
     DbQuery *m_monthRates = nullptr; // pay rates valid on a day

@@ -596,9 +596,10 @@ inline void DbStatement::storeValue(sqlite3_value *value, int index, QVariant &o
         break;
     }
     case SQLITE_BLOB: {
-        const void *data = sqlite3_value_blob(value);
+        const auto *data = static_cast<const char *>(sqlite3_value_blob(value));
         const int size = sqlite3_value_bytes(value);
-        DbVariant::setShared(out, size > 0 ? QByteArray(static_cast<const char *>(data), size) : QByteArray(""));
+        DbVariant::setShared(
+            out, size > 0 ? (texts ? texts->bytes(index, data, size) : QByteArray(data, size)) : QByteArray(""));
         break;
     }
     default:
@@ -631,47 +632,84 @@ QVariant DbStatement::storedValue(sqlite3_value *value, int index, DbTextCells *
         return QVariant(texts ? texts->text(index, text, bytes) : QString::fromUtf8(text, bytes));
     }
     case SQLITE_BLOB: {
-        const void *data = sqlite3_value_blob(value);
+        const auto *data = static_cast<const char *>(sqlite3_value_blob(value));
         const int size = sqlite3_value_bytes(value);
-        return QVariant(size > 0 ? QByteArray(static_cast<const char *>(data), size) : QByteArray(""));
+        return QVariant(
+            size > 0 ? (texts ? texts->bytes(index, data, size) : QByteArray(data, size)) : QByteArray(""));
     }
     default:
         return QVariant();
     }
 }
 
-QString DbTextCells::text(int column, const char *utf8, int bytes)
+DbTextCells::Slot *DbTextCells::slotOf(int column, const char *data, int size, bool &found)
 {
-    if (bytes > longestShared || bytes <= 0 || column < 0)
-        return QString::fromUtf8(utf8, bytes);
+    found = false;
+    if (column < 0)
+        return nullptr;
     if (size_t(column) >= m_columns.size())
         m_columns.resize(size_t(column) + 1);
     Column &c = m_columns[size_t(column)];
     if (c.off)
-        return QString::fromUtf8(utf8, bytes);
+        return nullptr;
     // A column that has found few repeats after a while stops looking.
     if (++c.lookups == 256) {
         if (c.hits < c.lookups / 8) {
             c.off = true;
             c.table.reset();
-            return QString::fromUtf8(utf8, bytes);
+            return nullptr;
         }
         c.lookups = c.hits = 0;
     }
     if (!c.table)
         c.table = std::make_unique<Slot[]>(tableSize);
-    quint32 hash = 2166136261u;
-    for (int i = 0; i < bytes; ++i)
-        hash = (hash ^ quint8(utf8[i])) * 16777619u;
-    Slot &slot = c.table[(hash ^ (hash >> 16)) % tableSize];
-    if (slot.bytes.size() == bytes && !slot.text.isNull()
-        && std::memcmp(slot.bytes.constData(), utf8, size_t(bytes)) == 0) {
-        ++c.hits;
-        return slot.text;
+    // Eight bytes at a time (slot codes are a hundred and twenty of them).
+    quint64 hash = 14695981039346656037ull;
+    int i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, sizeof word);
+        hash = (hash ^ word) * 1099511628211ull;
     }
-    slot.bytes = QByteArray(utf8, bytes);
-    slot.text = QString::fromUtf8(utf8, bytes);
-    return slot.text;
+    for (; i < size; ++i)
+        hash = (hash ^ quint8(data[i])) * 1099511628211ull;
+    Slot &slot = c.table[(hash ^ (hash >> 32) ^ (hash >> 16)) % tableSize];
+    found = slot.bytes.size() == size && std::memcmp(slot.bytes.constData(), data, size_t(size)) == 0;
+    if (found)
+        ++c.hits;
+    return &slot;
+}
+
+QString DbTextCells::text(int column, const char *utf8, int bytes)
+{
+    if (bytes > longestShared || bytes <= 0)
+        return QString::fromUtf8(utf8, bytes);
+    bool found = false;
+    Slot *slot = slotOf(column, utf8, bytes, found);
+    if (!slot)
+        return QString::fromUtf8(utf8, bytes);
+    // (A slot a blob of the same bytes filled has no text yet.)
+    if (!found || slot->text.isNull()) {
+        if (!found)
+            slot->bytes = QByteArray(utf8, bytes);
+        slot->text = QString::fromUtf8(utf8, bytes);
+    }
+    return slot->text;
+}
+
+QByteArray DbTextCells::bytes(int column, const char *data, int size)
+{
+    if (size > longestSharedBlob || size <= 0)
+        return QByteArray(data, size);
+    bool found = false;
+    Slot *slot = slotOf(column, data, size, found);
+    if (!slot)
+        return QByteArray(data, size);
+    if (!found) {
+        slot->bytes = QByteArray(data, size);
+        slot->text = QString();
+    }
+    return slot->bytes;
 }
 
 QString DbStatement::columnName(int index) const

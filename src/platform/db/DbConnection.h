@@ -133,10 +133,14 @@ class DbTextCells
 {
 public:
     QString text(int column, const char *utf8, int bytes);
+    // The same for the bytes of a blob (slot codes, small images): shared
+    // while they repeat down the column.
+    QByteArray bytes(int column, const char *data, int size);
 
 private:
     static constexpr int tableSize = 64; // per column, chosen by the bytes' hash
     static constexpr int longestShared = 48; // bytes; longer texts are seldom repeated
+    static constexpr int longestSharedBlob = 256; // a day's slot codes fit
     struct Slot
     {
         QByteArray bytes;
@@ -150,6 +154,9 @@ private:
         bool off = false;
     };
     std::vector<Column> m_columns;
+    // The slot of those bytes in the column's table, and whether it holds
+    // them already; nullptr when the column shares nothing (any more).
+    Slot *slotOf(int column, const char *data, int size, bool &found);
 };
 
 // A prepared statement; finalized on destruction.

@@ -172,10 +172,19 @@ void DbField::setValue(const QVariant &value)
     m_dataSet->setFieldValue(this, toStorage(m_def, value));
 }
 
+const QVariant *DbField::storedValueAtHand() const
+{
+    return m_dataSet->storedValueAtHand(this);
+}
+
 bool DbField::isNull() const
 {
+    // At hand while browsing (asked for every field of every row read): no
+    // value to make and drop.
+    if (const QVariant *v = m_dataSet->storedValueAtHand(this)) [[likely]]
+        return !v->isValid();
     QVariant computed;
-    return !stored(computed).isValid();
+    return !m_dataSet->fieldValueRef(this, computed).isValid();
 }
 
 void DbField::clear()
@@ -191,6 +200,9 @@ QString DbField::asString() const
     if ((m_def.type == DbFieldType::VarChar || m_def.type == DbFieldType::Memo || m_def.type == DbFieldType::Unknown)
         && DbVariant::typeOf(held) == QMetaType::QString)
         return *static_cast<const QString *>(held.constData());
+    // NULL, as often as not in a wide row, reads as an empty text of any type.
+    if (!held.isValid())
+        return QString();
     const QVariant v = fromStorage(m_def, held);
     if (!v.isValid())
         return QString();

@@ -54,6 +54,11 @@ public:
     QByteArray asBytes() const;
     void setAsBytes(const QByteArray &value);
 
+    // The stored value of the current record while it is at hand (browsing,
+    // the record read and in step with the store), nullptr otherwise: one
+    // look at a field for screens that read every field of many records.
+    const QVariant *storedValueAtHand() const;
+
     // The value as stored: NULL, qint64, double, QString or QByteArray.
     static QVariant toStorage(const DbFieldDef &def, const QVariant &value);
     // A stored value read back as the field's type.

@@ -1370,9 +1370,8 @@ void DbQuery::run(bool needRows)
                 if (live)
                     row->rowid = reader.column(0).toLongLong();
                 row->values.resize(count - first);
-                QVariant *values = row->values.data();
-                for (int c = first; c < count; ++c)
-                    values[c - first] = reader.column(c, texts);
+                // Built in place: no value made and moved for every cell.
+                reader.readColumns(first, count - first, row->values.data(), &texts);
                 m_rows.push_back(std::move(row));
                 ++rows;
                 if (stream) {

@@ -714,6 +714,22 @@ TEST_F(EngineTest, TableRowsWrittenAndWalkedKeepTheirOwnValues)
         }
         EXPECT_EQ(i, rows);
     }
+    // The same rows through a query, twice (the second run over the first's
+    // statement and shared texts and blobs).
+    DbQuery q(m_db.get());
+    q.setSqlText(QStringLiteral("SELECT Code, Shift, worksch FROM scheSpec ORDER BY Code"));
+    for (int pass = 0; pass < 2; ++pass) {
+        q.close();
+        q.open();
+        int i = 0;
+        for (q.first(); !q.eof(); q.next(), ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(q.fieldByName(QStringLiteral("Code"))->asString(), QString::number(1000 + i));
+            EXPECT_EQ(q.fieldByName(QStringLiteral("Shift"))->asString(), shiftOf(i));
+            EXPECT_EQ(q.fieldByName(QStringLiteral("worksch"))->asBytes(), QByteArray(120, char(i % 7)));
+        }
+        EXPECT_EQ(i, rows);
+    }
     // After the walk, a row set only in its key: the rest NULL or its default.
     t.append();
     t.fieldByName(QStringLiteral("Date"))->setAsDate(QDate(2024, 2, 1));
