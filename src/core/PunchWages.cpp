@@ -19,6 +19,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <array>
+#include <deque>
 #include <initializer_list>
 #include <vector>
 
@@ -27,7 +29,8 @@ namespace {
 // One pending time-card row with its planned row and the pay rates valid
 // on its day, read completely before anything is written. A row writes only
 // its own day's planned row, so what is read for one row never changes
-// before its turn.
+// before its turn. Numbers are kept as read (a month of rows is held: the
+// rates are rounded when the row is worked).
 struct PendingPunch
 {
     QVariant date; // as read, so it binds back exactly
@@ -38,12 +41,24 @@ struct PendingPunch
     bool blank = false; // no leave, punch or reason: nothing to keep once applied
     bool planned = false; // a planned row of the day exists
     bool hasContent = false; // it holds a shift, planned hours or a note
-    long double plannedStart = 0;
-    long double plannedEnd = 0;
+    double plannedStart = 0;
+    double plannedEnd = 0;
     QByteArray plannedSlots; // the slot column's bytes, the codes; empty for none
     bool paid = false; // a wage row is valid on the day
-    TPayRates rates;
+    // The wage row's money columns as read, in the order of TPayRates.
+    std::array<double, 13> rates {};
 };
+
+// Four decimals, as the money columns are read.
+TPayRates payRatesOf(const std::array<double, 13> &read)
+{
+    TPayRates r;
+    long double *fields[] = {&r.H1, &r.H2, &r.H3, &r.H4, &r.D, &r.T, &r.A, &r.G1, &r.G2, &r.G3, &r.G4, &r.D2, &r.A2};
+    static_assert(std::size(fields) == std::tuple_size_v<std::array<double, 13>>);
+    for (size_t i = 0; i < read.size(); ++i)
+        *fields[i] = RoundDigits(4, read[i]);
+    return r;
+}
 
 QVariant hoursOrNull(long double hours)
 {
@@ -56,12 +71,6 @@ void bindInOrder(DbQuery &q, std::initializer_list<QVariant> values)
     int i = 0;
     for (const QVariant &value : values)
         q.params(i++).setValue(value);
-}
-
-// Four decimals, as the money columns are read.
-long double money(const DbField *field)
-{
-    return RoundDigits(4, field->asFloat());
 }
 
 void progressLabel(const QString &text)
@@ -125,6 +134,9 @@ struct RunStatements
         pending.add(QStringLiteral("  SELECT MAX(F.Payday) FROM Employee2 F"));
         pending.add(QStringLiteral("  WHERE F.Payday<=A.Date AND F.Code=A.Code))"));
         pending.add(QStringLiteral("WHERE A.flgSpec=true"));
+        // Read once from first to last: the rows come as they are walked,
+        // none held twice.
+        pending.setForwardOnly(true);
 
         // The written columns, bound in this order by applyOne, then Date and
         // Code.
@@ -171,11 +183,11 @@ struct RunStatements
     DbQuery pending, update, insert, clearActual, remove, unmark, unmarkAll, removeCard;
 };
 
-std::vector<PendingPunch> readPending(DbQuery &pending)
+// In a deque: a month of rows is never moved to grow.
+std::deque<PendingPunch> readPending(DbQuery &pending)
 {
-    std::vector<PendingPunch> rows;
+    std::deque<PendingPunch> rows;
     pending.open();
-    rows.reserve(size_t(pending.recordCount()));
     // A field read by its name is found once: the fields stay while the
     // rows are walked.
     auto field = [&](const char *name) { return pending.fieldByName(QString::fromLatin1(name)); };
@@ -219,20 +231,11 @@ std::vector<PendingPunch> readPending(DbQuery &pending)
         }
         p.paid = !payCode->isNull();
         if (p.paid) {
-            TPayRates &r = p.rates;
-            r.H1 = money(hour1);
-            r.H2 = money(hour2);
-            r.H3 = money(hour3);
-            r.H4 = money(hour4);
-            r.D = money(daily);
-            r.T = money(comExp);
-            r.A = money(adjust);
-            r.G1 = money(hour11);
-            r.G2 = money(hour22);
-            r.G3 = money(hour33);
-            r.G4 = money(hour44);
-            r.D2 = money(daily2);
-            r.A2 = money(adjust2);
+            // In the order of TPayRates.
+            const DbField *rates[] = {
+                hour1, hour2, hour3, hour4, daily, comExp, adjust, hour11, hour22, hour33, hour44, daily2, adjust2};
+            for (size_t i = 0; i < p.rates.size(); ++i)
+                p.rates[i] = rates[i]->asFloat();
         }
         rows.push_back(std::move(p));
     }
@@ -287,8 +290,8 @@ bool applyOne(RunStatements &s, const PendingPunch &p, const QVariant &now)
     TDayWage wage;
     if (actual.WorkTotal > 0 && p.paid) {
         TDayWage computed;
-        CalcDayWage(
-            CurrentBasicInf, p.holiday, actual.Class1, actual.Class2, actual.Class3, actual.Class4, p.rates, computed);
+        CalcDayWage(CurrentBasicInf, p.holiday, actual.Class1, actual.Class2, actual.Class3, actual.Class4,
+            payRatesOf(p.rates), computed);
         wage = computed;
     }
 
@@ -368,7 +371,7 @@ bool ApplyPendingPunches(DbTable &tablelist, DbTable &scheduleTable, DbTable &ti
             RunStatements s(tablelist.database());
             // Everything pending is read before the first write, so the
             // updates never disturb the rows still to be read.
-            const std::vector<PendingPunch> rows = readPending(s.pending);
+            const std::deque<PendingPunch> rows = readPending(s.pending);
             if (rows.empty())
                 return;
             progressMaximum(int(rows.size()));

@@ -30,6 +30,12 @@ struct DbTextRule
     QString fixSql;
     std::shared_ptr<DbStatement> fix;
     quint64 epoch = 0; // of the tables it was read from
+    // Whether statements that bind their texts may have them put right
+    // before they run (see DbQuery): read on first need. Plain: no trigger
+    // but the engine's numbering, no hidden column, the columns counted.
+    enum Shape { ShapeUnread, Plain, Other } shape = ShapeUnread;
+    int schemaVersion = -1; // of the schema the shape was read in
+    QList<QByteArray> textDefaults; // text columns with a default other than NULL
 };
 
 // The tables a statement may write, as SQLite reports them while compiling

@@ -46,6 +46,12 @@ void DbDataSet::requireActive() const
         throw EDatabaseError(QStringLiteral("データセットが開かれていません"));
 }
 
+void DbDataSet::requireScrollable() const
+{
+    if (m_streaming)
+        throw EDatabaseError(QStringLiteral("一方向に読む問い合わせではこの操作はできません"));
+}
+
 void DbDataSet::requireEditing() const
 {
     if (m_state != DbState::Edit && m_state != DbState::Insert)
@@ -524,6 +530,8 @@ QVector<QVariant> DbDataSet::spareValues(int size) const
 
 void DbDataSet::clearRows()
 {
+    m_streaming = false;
+    m_streamedPast = false;
     m_rows.clear();
     m_rowBlock.reset();
     m_spareValues.clear();
@@ -557,6 +565,12 @@ void DbDataSet::first()
     requireActive();
     checkBrowseMode();
     followStore();
+    if (m_streaming && m_streamedPast) {
+        // The rows passed are gone: the result is read again from its start.
+        reload();
+        m_bof = true;
+        return;
+    }
     moveTo(0);
     m_bof = true;
 }
@@ -567,6 +581,13 @@ void DbDataSet::next()
     checkBrowseMode();
     followStore();
     if (m_current + 1 >= visibleCount()) {
+        if (m_streaming && m_current >= 0 && streamNext()) {
+            // The next row took the current one's place.
+            m_streamedPast = true;
+            ++m_rowsGeneration;
+            moveTo(m_current);
+            return;
+        }
         m_eof = true;
         return;
     }
@@ -576,6 +597,7 @@ void DbDataSet::next()
 void DbDataSet::prior()
 {
     requireActive();
+    requireScrollable();
     checkBrowseMode();
     followStore();
     if (m_current <= 0) {
@@ -588,6 +610,7 @@ void DbDataSet::prior()
 void DbDataSet::last()
 {
     requireActive();
+    requireScrollable();
     checkBrowseMode();
     followStore();
     moveTo(visibleCount() - 1);
@@ -597,6 +620,7 @@ void DbDataSet::last()
 void DbDataSet::moveBy(int distance)
 {
     requireActive();
+    requireScrollable();
     checkBrowseMode();
     followStore();
     const int target = m_current + distance;
@@ -615,6 +639,7 @@ bool DbDataSet::isEmpty() const
 
 int DbDataSet::recordCount() const
 {
+    requireScrollable();
     followStore();
     return isActive() ? visibleCount() : 0;
 }
@@ -623,6 +648,7 @@ int DbDataSet::totalRecordCount() const
 {
     if (!isActive())
         return 0;
+    requireScrollable();
     followStore();
     int count = 0;
     for (const auto &r : m_rows)
@@ -642,6 +668,7 @@ int DbDataSet::recNo() const
 void DbDataSet::setRecNo(int recNo)
 {
     requireActive();
+    requireScrollable();
     checkBrowseMode();
     followStore();
     moveTo(recNo - 1);
@@ -960,6 +987,7 @@ int DbDataSet::keyedMatch(const QStringList &fields, const QVariantList &values,
 bool DbDataSet::locate(const QString &keyFields, const QVariantList &values, DbLocateOptions options)
 {
     requireActive();
+    requireScrollable();
     checkBrowseMode();
     followStore();
     const int found = findMatch(keyFields.split(QLatin1Char(';')), values, options);
@@ -979,6 +1007,7 @@ bool DbDataSet::locate(const QString &keyFields, const QVariant &value, DbLocate
 QVariant DbDataSet::lookup(const QString &keyFields, const QVariantList &values, const QString &resultFields)
 {
     requireActive();
+    requireScrollable();
     followStore();
     // A screen looks up key after key with the same field lists: they are
     // split and found once, and again when the columns are listed anew.
@@ -1504,6 +1533,8 @@ void DbDataSet::restoreAfterRollback()
 
 void DbDataSet::setFilter(const QString &expression)
 {
+    if (m_filtered)
+        requireScrollable();
     std::shared_ptr<DbFilter> parsed;
     if (!expression.trimmed().isEmpty())
         parsed = DbFilter::parse(expression);
@@ -1522,6 +1553,8 @@ void DbDataSet::setFiltered(bool on)
 {
     if (m_filtered == on)
         return;
+    if (on)
+        requireScrollable();
     if (isActive())
         checkBrowseMode();
     m_filtered = on;

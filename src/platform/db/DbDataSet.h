@@ -209,6 +209,11 @@ protected:
     virtual bool canModify() const { return !baseTable().isEmpty(); }
     // Reads a row's values by its record id (tables and live queries).
     virtual bool readRow(qint64 rowid, QVector<QVariant> &values) const;
+    // A result read as the caller moves on (forward-only queries): m_rows
+    // holds the current row alone, and streamNext() reads the next one into
+    // it; false at the end of the result.
+    bool m_streaming = false;
+    virtual bool streamNext() { return false; }
     // Reads several rows at once (tables); rows not found stay unread.
     virtual void readRows(const QList<Row *> &) const { }
     static constexpr int prefetchRows = 64;
@@ -359,6 +364,7 @@ private:
     void restoreAfterRollback();
     void requireActive() const;
     void requireEditing() const;
+    void requireScrollable() const; // refused while streaming
 
     struct LookupDef
     {
@@ -407,6 +413,7 @@ private:
     int m_current = -1; // index into the visible rows
     bool m_eof = true;
     bool m_bof = true;
+    bool m_streamedPast = false; // a streaming result moved past its first row
     QVector<QVariant> m_buffer; // edit/insert buffer, stored form
     std::shared_ptr<Row> m_editRow; // row being edited
     bool m_editBeganInTransaction = false;

@@ -6,11 +6,19 @@
 #include "platform/db/DbDialect.h"
 #include "platform/db/DbPgConnection.h"
 #include "platform/db/DbField.h"
+#include "platform/Codec.h"
 
 #include <QHash>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
+
+#include <QScopeGuard>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
 
 struct DbQuery::Prepared
 {
@@ -43,6 +51,19 @@ struct DbQuery::Prepared
     std::vector<Slot> singleSlots;
     bool singleSlotsKnown = false;
     DbWriteTargets singleTargets; // what the single statement may write
+    // The single statement's texts, when they can be put right before it
+    // runs (see textsPutRightBeforeStep): the parameters that give the text
+    // columns it writes, with the columns' sizes. Worked out once for the
+    // tables as they are (their epoch).
+    struct TextSlot
+    {
+        int parameter = 0; // 1-based
+        int size = 0; // CP932 bytes; 0: no size
+    };
+    std::vector<TextSlot> textSlots;
+    bool textPlanKnown = false;
+    bool textPlanUsable = false;
+    quint64 textPlanEpoch = 0;
     DbTextCells singleTexts; // the texts the single statement's rows repeat
 };
 
@@ -395,6 +416,7 @@ void DbQuery::prepare()
     }
     if (isActive())
         close();
+    endStream();
     // Parameters in order of first appearance; "?" ones are positional.
     QList<DbParam> params;
     int i = 0;
@@ -462,6 +484,7 @@ void DbQuery::unprepare()
 {
     if (isActive())
         close();
+    endStream();
     m_prepared.reset();
     m_preparedText.clear();
     m_preparedLines.clear();
@@ -572,6 +595,7 @@ void DbQuery::openSource()
         m_rows = std::move(m_ranRows);
         m_ranColumns.clear();
         m_ranRows.clear();
+        m_streaming = m_streamOpen;
         return;
     }
     if (m_database->isRemote() && readsMemoryTablesOnly(sqlText())) {
@@ -597,6 +621,7 @@ void DbQuery::closeSource()
         givenDatabases().erase(given);
     }
     m_liveTable.clear();
+    endStream();
     // A few rows are kept for the next run of the query.
     m_spareRows.clear();
     for (size_t i = 0; i < m_rows.size() && i < spareRowLimit; ++i)
@@ -674,7 +699,441 @@ bool runEngineStatement(DbDatabase &db, const QString &statement)
     return true;
 }
 
+// The tokens of one SQL statement, as far as the text rules need them:
+// names (bare or quoted), literals, parameters and single punctuation
+// characters. False for a text this reader does not follow.
+struct SqlToken
+{
+    enum Kind { Word, Quoted, Literal, Parameter, Punct } kind;
+    QByteArray text; // quoted names unquoted; parameters with their mark
+};
+
+bool sqlTokens(const QByteArray &sql, std::vector<SqlToken> &out)
+{
+    const int n = int(sql.size());
+    auto at = [&](int i) { return i < n ? uchar(sql.at(i)) : uchar(0); };
+    auto wordStart = [](uchar c) { return std::isalpha(c) || c == '_' || c >= 0x80; };
+    auto wordChar = [](uchar c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; };
+    int i = 0;
+    while (i < n) {
+        const uchar c = at(i);
+        if (std::isspace(c)) {
+            ++i;
+        } else if (c == '-' && at(i + 1) == '-') {
+            while (i < n && at(i) != '\n')
+                ++i;
+        } else if (c == '/' && at(i + 1) == '*') {
+            const int end = int(sql.indexOf("*/", i + 2));
+            if (end < 0)
+                return false;
+            i = end + 2;
+        } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            const uchar close = c == '[' ? ']' : c;
+            QByteArray text;
+            int j = i + 1;
+            for (;; ++j) {
+                if (j >= n)
+                    return false;
+                if (at(j) == close) {
+                    if (close != ']' && at(j + 1) == close) {
+                        text += char(close);
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
+                text += sql.at(j);
+            }
+            out.push_back({c == '\'' ? SqlToken::Literal : SqlToken::Quoted, text});
+            i = j + 1;
+        } else if ((c == 'x' || c == 'X') && at(i + 1) == '\'') {
+            ++i; // a blob literal: the literal that follows
+        } else if (wordStart(c)) {
+            int j = i;
+            while (j < n && wordChar(at(j)))
+                ++j;
+            out.push_back({SqlToken::Word, sql.mid(i, j - i)});
+            i = j;
+        } else if (std::isdigit(c) || (c == '.' && std::isdigit(at(i + 1)))) {
+            int j = i;
+            while (j < n
+                && (std::isalnum(at(j)) || at(j) == '.'
+                    || ((at(j) == '+' || at(j) == '-') && (at(j - 1) == 'e' || at(j - 1) == 'E'))))
+                ++j;
+            out.push_back({SqlToken::Literal, sql.mid(i, j - i)});
+            i = j;
+        } else if (c == '?') {
+            int j = i + 1;
+            while (j < n && std::isdigit(at(j)))
+                ++j;
+            out.push_back({SqlToken::Parameter, sql.mid(i, j - i)});
+            i = j;
+        } else if (c == ':' || c == '@' || c == '$') {
+            int j = i + 1;
+            while (j < n && wordChar(at(j)))
+                ++j;
+            if (j == i + 1 || at(j) == ':' || at(j) == '(')
+                return false;
+            out.push_back({SqlToken::Parameter, sql.mid(i, j - i)});
+            i = j;
+        } else {
+            out.push_back({SqlToken::Punct, QByteArray(1, char(c))});
+            ++i;
+        }
+    }
+    return true;
+}
+
+// What a one-table INSERT ... (columns) VALUES (...) or UPDATE ... SET
+// writes: its table and, per column it writes, the token of its value when
+// that is one parameter or NULL (-1 for any other expression).
+struct SqlWrite
+{
+    bool insert = false;
+    QByteArray schema; // empty when not named
+    QByteArray table;
+    QList<QByteArray> columns;
+    QList<int> valueTokens;
+};
+
+bool readSqlWrite(const std::vector<SqlToken> &t, SqlWrite &w)
+{
+    const int n = int(t.size());
+    int p = 0;
+    auto isWord = [&](int i, const char *word) {
+        return i < n && t[size_t(i)].kind == SqlToken::Word && qstricmp(t[size_t(i)].text.constData(), word) == 0;
+    };
+    auto isPunct = [&](int i, char c) {
+        return i < n && t[size_t(i)].kind == SqlToken::Punct && t[size_t(i)].text.at(0) == c;
+    };
+    auto isName = [&](int i) {
+        return i < n && (t[size_t(i)].kind == SqlToken::Word || t[size_t(i)].kind == SqlToken::Quoted);
+    };
+    // One parameter or NULL standing alone as a value.
+    auto single = [&](int i, const std::function<bool(int)> &ends) {
+        return i < n && (t[size_t(i)].kind == SqlToken::Parameter || isWord(i, "NULL")) && ends(i + 1);
+    };
+    // Past an expression: to the first of its top-level tokens that ends it.
+    auto skipExpression = [&](int i, const std::function<bool(int)> &ends) {
+        int depth = 0;
+        for (; i < n; ++i) {
+            if (depth == 0 && ends(i))
+                break;
+            if (isPunct(i, '('))
+                ++depth;
+            else if (isPunct(i, ')') && --depth < 0)
+                return -1;
+        }
+        return depth == 0 ? i : -1;
+    };
+    auto tableName = [&]() {
+        if (!isName(p))
+            return false;
+        w.table = t[size_t(p++)].text;
+        if (isPunct(p, '.')) {
+            if (!isName(p + 1))
+                return false;
+            w.schema = w.table;
+            w.table = t[size_t(p + 1)].text;
+            p += 2;
+        }
+        return true;
+    };
+    auto atEnd = [&](int i) { return i >= n || (isPunct(i, ';') && i + 1 == n); };
+    if (isWord(p, "INSERT")) {
+        w.insert = true;
+        ++p;
+        if (!isWord(p++, "INTO") || !tableName() || !isPunct(p++, '('))
+            return false;
+        for (;;) {
+            if (!isName(p))
+                return false;
+            w.columns << t[size_t(p++)].text;
+            if (isPunct(p, ')'))
+                break;
+            if (!isPunct(p++, ','))
+                return false;
+        }
+        ++p;
+        if (!isWord(p++, "VALUES") || !isPunct(p++, '('))
+            return false;
+        const auto ends = [&](int i) { return isPunct(i, ',') || isPunct(i, ')'); };
+        for (int k = 0; k < w.columns.size(); ++k) {
+            if (single(p, ends)) {
+                w.valueTokens << p++;
+            } else {
+                w.valueTokens << -1;
+                p = skipExpression(p, ends);
+                if (p < 0)
+                    return false;
+            }
+            if (!isPunct(p++, k + 1 < w.columns.size() ? ',' : ')'))
+                return false;
+        }
+        return atEnd(p);
+    }
+    if (!isWord(p++, "UPDATE") || !tableName() || !isWord(p++, "SET"))
+        return false;
+    const auto ends = [&](int i) {
+        return isPunct(i, ',') || isPunct(i, ';') || (i < n && t[size_t(i)].kind == SqlToken::Word
+            && (isWord(i, "WHERE") || isWord(i, "FROM") || isWord(i, "RETURNING") || isWord(i, "ORDER")
+                || isWord(i, "LIMIT")));
+    };
+    for (;;) {
+        if (!isName(p) || !isPunct(p + 1, '='))
+            return false;
+        if (w.columns.contains(t[size_t(p)].text))
+            return false;
+        w.columns << t[size_t(p)].text;
+        p += 2;
+        if (single(p, [&](int i) { return i >= n || ends(i); })) {
+            w.valueTokens << p++;
+        } else {
+            w.valueTokens << -1;
+            p = skipExpression(p, ends);
+            if (p < 0)
+                return false;
+        }
+        if (!isPunct(p, ','))
+            break;
+        ++p;
+    }
+    if (isWord(p, "WHERE")) {
+        p = skipExpression(p + 1, [&](int i) { return isPunct(i, ';') || isWord(i, "RETURNING"); });
+        if (p < 0)
+            return false;
+    }
+    return atEnd(p);
+}
+
 } // namespace
+
+// Reads what decides whether a table's texts can be put right before a
+// statement writes them: false when a trigger other than the engine's
+// numbering one may write the table, a column is generated or hidden, or
+// the columns are not those of the rule; the text columns whose default is
+// not NULL into rule.textDefaults.
+bool DbQuery::readTableShape(DbTextRule &rule) const
+{
+    sqlite3 *db = m_database->connection()->handle();
+    const QByteArray schema = DbDialect::quoteIdentifier(QString::fromUtf8(rule.schema)).toUtf8();
+    auto rowsOf = [&](const QByteArray &sql, const std::function<bool(sqlite3_stmt *)> &row) {
+        sqlite3_stmt *q = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &q, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(q);
+            return false;
+        }
+        sqlite3_bind_text(q, 1, rule.table.constData(), int(rule.table.size()), SQLITE_TRANSIENT);
+        if (sqlite3_bind_parameter_count(q) > 1)
+            sqlite3_bind_text(q, 2, rule.schema.constData(), int(rule.schema.size()), SQLITE_TRANSIENT);
+        bool ok = true;
+        int rc = SQLITE_DONE;
+        while (ok && (rc = sqlite3_step(q)) == SQLITE_ROW)
+            ok = row(q);
+        ok = ok && rc == SQLITE_DONE;
+        sqlite3_finalize(q);
+        return ok;
+    };
+    const QByteArray numbering = rule.table + "__autoinc";
+    if (!rowsOf("SELECT name FROM " + schema + ".sqlite_master WHERE type='trigger' AND tbl_name=?1 COLLATE NOCASE",
+            [&](sqlite3_stmt *q) {
+                return qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)), numbering.constData()) == 0;
+            }))
+        return false;
+    int columns = 0;
+    rule.textDefaults.clear();
+    return rowsOf("SELECT name, dflt_value, hidden FROM pragma_table_xinfo(?1, ?2)",
+               [&](sqlite3_stmt *q) {
+                   ++columns;
+                   if (sqlite3_column_int(q, 2) != 0)
+                       return false;
+                   const QByteArray name(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
+                   const bool noDefault = sqlite3_column_type(q, 1) == SQLITE_NULL
+                       || qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(q, 1)), "NULL") == 0;
+                   for (const QByteArray &text : std::as_const(rule.names))
+                       if (!noDefault && qstricmp(text.constData(), name.constData()) == 0)
+                           rule.textDefaults << name;
+                   return true;
+               })
+        && columns == rule.columnCount;
+}
+
+// Whether the texts the single statement writes can be put right before it
+// runs, as DbTextRuleGuard would put them right after: it is an INSERT ...
+// VALUES or UPDATE ... SET of one table of the program, each text column it
+// writes takes a parameter used nowhere else or NULL, the text columns an
+// INSERT leaves out take NULL, and no trigger of the table but the
+// engine's own numbering (which writes no text) writes the table. Fills the
+// statement's textSlots.
+bool DbQuery::planTexts(sqlite3_stmt *stmt)
+{
+    Prepared &p = *m_prepared;
+    p.textSlots.clear();
+    // The one table the statement writes texts of.
+    const DbWriteTargets::Target *target = nullptr;
+    std::shared_ptr<DbTextRule> rule;
+    for (const DbWriteTargets::Target &t : p.singleTargets.targets) {
+        std::shared_ptr<DbTextRule> r = m_database->textRuleOf(t.schema, t.table);
+        bool writesText = r && t.inserts;
+        for (const QByteArray &column : t.updatedColumns)
+            for (int k = 0; r && !writesText && k < r->names.size(); ++k)
+                writesText = qstricmp(column.constData(), r->names.at(k).constData()) == 0;
+        if (!writesText)
+            continue;
+        if (target)
+            return false;
+        target = &t;
+        rule = r;
+    }
+    if (!target)
+        return false;
+    std::vector<SqlToken> tokens;
+    SqlWrite w;
+    if (!sqlTokens(p.script, tokens) || !readSqlWrite(tokens, w))
+        return false;
+    if (qstricmp(w.table.constData(), target->table.constData()) != 0
+        || (!w.schema.isEmpty() && qstricmp(w.schema.constData(), target->schema.constData()) != 0)
+        || w.insert != target->inserts)
+        return false;
+    auto indexIn = [](const QList<QByteArray> &names, const QByteArray &name) {
+        for (int k = 0; k < names.size(); ++k)
+            if (qstricmp(names.at(k).constData(), name.constData()) == 0)
+                return k;
+        return -1;
+    };
+    auto columnOf = [&](const QByteArray &name) { return indexIn(w.columns, name); };
+    auto isText = [&](const QByteArray &name) { return indexIn(rule->names, name) >= 0; };
+    // Text columns written otherwise (by a trigger) are left to the guard.
+    for (const QByteArray &column : target->updatedColumns)
+        if (isText(column) && (w.insert || columnOf(column) < 0))
+            return false;
+
+    // The table's shape, read again only when the schema changed (here or
+    // on another connection: a trigger made elsewhere).
+    int schemaVersion = -1;
+    {
+        const QByteArray sql = "PRAGMA " + DbDialect::quoteIdentifier(QString::fromUtf8(target->schema)).toUtf8()
+            + ".schema_version";
+        sqlite3_stmt *q = nullptr;
+        if (sqlite3_prepare_v2(m_database->connection()->handle(), sql.constData(), int(sql.size()), &q, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(q) == SQLITE_ROW)
+            schemaVersion = sqlite3_column_int(q, 0);
+        sqlite3_finalize(q);
+    }
+    if (schemaVersion < 0)
+        return false;
+    if (rule->shape == DbTextRule::ShapeUnread || rule->schemaVersion != schemaVersion) {
+        rule->shape = readTableShape(*rule) ? DbTextRule::Plain : DbTextRule::Other;
+        rule->schemaVersion = schemaVersion;
+    }
+    if (rule->shape != DbTextRule::Plain)
+        return false;
+    if (w.insert)
+        for (const QByteArray &name : std::as_const(rule->textDefaults))
+            if (columnOf(name) < 0)
+                return false; // left out, it would take a text default
+
+    // The statement's parameters numbered as SQLite numbers them.
+    std::vector<int> numberOf(tokens.size(), 0);
+    QHash<QByteArray, int> named;
+    int count = 0;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind != SqlToken::Parameter)
+            continue;
+        const QByteArray &text = tokens[i].text;
+        int number;
+        if (text == "?") {
+            number = ++count;
+        } else if (text.startsWith('?')) {
+            number = text.mid(1).toInt();
+            count = std::max(count, number);
+        } else {
+            number = named.value(text, 0);
+            if (number == 0) {
+                number = ++count;
+                named.insert(text, number);
+            }
+            if (sqlite3_bind_parameter_index(stmt, text.constData()) != number)
+                return false;
+        }
+        numberOf[i] = number;
+    }
+    if (count != sqlite3_bind_parameter_count(stmt))
+        return false;
+    for (int k = 0; k < rule->names.size(); ++k) {
+        const int column = columnOf(rule->names.at(k));
+        if (column < 0)
+            continue;
+        const int token = w.valueTokens.at(column);
+        if (token < 0)
+            return false;
+        if (tokens[size_t(token)].kind != SqlToken::Parameter)
+            continue; // NULL
+        const int number = numberOf[size_t(token)];
+        if (std::count(numberOf.begin(), numberOf.end(), number) != 1 || p.singleDates.contains(number))
+            return false;
+        p.textSlots.push_back({number, rule->sizes.at(k)});
+    }
+    return true;
+}
+
+// The texts the single statement is about to write, put right in its bound
+// parameters: an empty text is NULL already, a long one is cut to its size.
+// False (nothing changed) when the statement is not one whose texts can be
+// seen before it runs, or a value would become a text only in SQLite (a
+// number bound for a text column): the guard then looks at what it writes.
+bool DbQuery::textsPutRightBeforeStep(sqlite3_stmt *stmt)
+{
+    Prepared &p = *m_prepared;
+    if (!p.textPlanKnown || p.textPlanEpoch != m_database->changeEpoch()) {
+        p.textPlanUsable = planTexts(stmt);
+        p.textPlanKnown = true;
+        p.textPlanEpoch = m_database->changeEpoch();
+    }
+    if (!p.textPlanUsable)
+        return false;
+    static const QVariant none;
+    // First every value is looked at, then the long ones are bound again.
+    QVarLengthArray<std::pair<int, QString>, 4> cut;
+    for (const Prepared::TextSlot &slot : p.textSlots) {
+        const int param = p.singleSlots[size_t(slot.parameter - 1)].param;
+        const QVariant &raw = param >= 0 ? m_params.at(param).m_value : none;
+        QString text;
+        switch (DbVariant::typeOf(raw)) {
+        case QMetaType::UnknownType:
+        case QMetaType::QByteArray:
+            continue;
+        case QMetaType::QString:
+            text = *static_cast<const QString *>(raw.constData());
+            break;
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+            return false;
+        default: {
+            const QVariant stored = dbStorageOf(raw);
+            if (stored.typeId() == QMetaType::QString)
+                text = stored.toString();
+            else if (stored.isValid() && stored.typeId() != QMetaType::QByteArray)
+                return false;
+            break;
+        }
+        }
+        // UTF-8 takes at most three bytes for each UTF-16 unit.
+        if (text.isEmpty() || slot.size <= 0 || text.size() * 3 <= slot.size)
+            continue;
+        const QByteArray utf8 = text.toUtf8();
+        if (dbTextBreaksRule(utf8.constData(), int(utf8.size()), slot.size))
+            cut.push_back({slot.parameter, Codec::cutCp932(text, slot.size)});
+    }
+    if (!cut.isEmpty()) {
+        DbStatement binder(*m_database->connection(), stmt);
+        auto release = qScopeGuard([&] { binder.release(); });
+        for (const auto &[parameter, text] : cut)
+            binder.bind(parameter, QVariant(text));
+    }
+    return true;
+}
 
 void DbQuery::run(bool needRows)
 {
@@ -688,6 +1147,7 @@ void DbQuery::run(bool needRows)
     }
     DbConnection &connection = *m_database->connection();
     sqlite3 *db = connection.handle();
+    endStream();
     m_executing = true;
     m_rowsAffected = 0;
     m_columns.clear();
@@ -884,6 +1344,10 @@ void DbQuery::run(bool needRows)
         }
         DbTextCells scriptTexts;
         DbTextCells &texts = reusable ? m_prepared->singleTexts : scriptTexts;
+        // A forward-only result stops at its first row; the others are read
+        // as the caller moves on (streamNext).
+        const bool stream = m_forwardOnly && reusable && !live && !(filtered() && !filter().trimmed().isEmpty())
+            && m_prepared->singleTargets.targets.isEmpty() && sqlite3_stmt_readonly(stmt);
         int rows = 0;
         try {
             while ((m_maxRowCount < 0 || rows < m_maxRowCount) && reader.step()) {
@@ -910,6 +1374,12 @@ void DbQuery::run(bool needRows)
                 reader.readColumns(first, count - first, row->values.data(), &texts);
                 m_rows.push_back(std::move(row));
                 ++rows;
+                if (stream) {
+                    m_streamOpen = true;
+                    m_streamRows = rows;
+                    m_streaming = true;
+                    break;
+                }
             }
         } catch (...) {
             reader.release();
@@ -925,11 +1395,17 @@ void DbQuery::run(bool needRows)
             // bindParams binds every parameter of the statement, so the
             // last run's values need no clearing first.
             bindSingle(stmt);
-            DbTextRuleGuard rules(*m_database, m_prepared->singleTargets);
+            // Texts put right before the statement runs need no guard: no
+            // savepoint, no look at every row written.
+            std::optional<DbTextRuleGuard> rules;
+            if (m_prepared->singleTargets.targets.isEmpty() || sqlite3_column_count(stmt) > 0
+                || !textsPutRightBeforeStep(stmt))
+                rules.emplace(*m_database, m_prepared->singleTargets);
             if (sqlite3_column_count(stmt) > 0) {
                 try {
                     readRows(stmt, false);
                 } catch (...) {
+                    m_streamOpen = false;
                     sqlite3_reset(stmt);
                     throw;
                 }
@@ -944,8 +1420,10 @@ void DbQuery::run(bool needRows)
                 m_rowsAffected = sqlite3_changes(db);
                 noteWrites(stmt, writesBefore);
             }
-            sqlite3_reset(stmt);
-            rules.finish();
+            if (!m_streamOpen)
+                sqlite3_reset(stmt);
+            if (rules)
+                rules->finish();
         } else {
             const QByteArray &script = m_prepared->script;
             int pos = 0;
@@ -1096,6 +1574,42 @@ void DbQuery::run(bool needRows)
     if (!m_liveTable.isEmpty()) {
         m_lazy = false;
     }
+}
+
+void DbQuery::endStream()
+{
+    if (!m_streamOpen)
+        return;
+    m_streamOpen = false;
+    if (m_prepared && m_prepared->single)
+        sqlite3_reset(m_prepared->single->handle());
+}
+
+bool DbQuery::streamNext()
+{
+    if (!m_streamOpen || m_rows.size() != 1)
+        return false;
+    if (m_maxRowCount >= 0 && m_streamRows >= m_maxRowCount) {
+        endStream();
+        return false;
+    }
+    DbStatement &statement = *m_prepared->single;
+    bool more = false;
+    try {
+        more = statement.step();
+    } catch (...) {
+        m_streamOpen = false; // (step() reset it)
+        throw;
+    }
+    if (!more) {
+        endStream();
+        return false;
+    }
+    // Read into the row held, in place: no row is made per row read.
+    QVector<QVariant> &values = m_rows.front()->values;
+    statement.readColumns(0, int(values.size()), values.data(), &m_prepared->singleTexts);
+    ++m_streamRows;
+    return true;
 }
 
 bool DbQuery::readRow(qint64 rowid, QVector<QVariant> &values) const

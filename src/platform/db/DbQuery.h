@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+struct sqlite3_stmt;
+
 // A parameter of a query. Named parameters (":aDate") are one parameter per
 // name however often the name occurs; "?" parameters are positional.
 // Binding follows the storage rules: QDate as 'yyyy-MM-dd', QDateTime as
@@ -90,6 +92,15 @@ public:
     bool requestLive() const { return m_requestLive; }
     void setRequestLive(bool on) { m_requestLive = on; }
 
+    // A result read once from its first row to its end (next() after
+    // next()): its rows are read from the store as the caller moves on
+    // instead of all at opening, so a long result is never held whole.
+    // first() runs the query again; moving back, locate, lookup,
+    // recordCount() and filters are refused. For read-only results of one
+    // statement (not with requestLive); others are read whole as usual.
+    bool forwardOnly() const { return m_forwardOnly; }
+    void setForwardOnly(bool on) { m_forwardOnly = on; }
+
     // Return false to abort the running statement.
     using ProgressHandler = std::function<bool(int percentDone)>;
     void setProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
@@ -99,6 +110,7 @@ protected:
     void closeSource() override;
     QString baseTable() const override { return m_liveTable; }
     bool readRow(qint64 rowid, QVector<QVariant> &values) const override;
+    bool streamNext() override;
 
 private:
     struct Prepared;
@@ -113,6 +125,15 @@ private:
     int m_rowsAffected = 0;
     int m_maxRowCount = -1;
     bool m_requestLive = false;
+    bool m_forwardOnly = false;
+    // A forward-only result being read: the single statement stands on the
+    // row the dataset holds, the next ones still to come.
+    bool m_streamOpen = false;
+    int m_streamRows = 0; // rows read of it so far
+    void endStream();
+    bool planTexts(sqlite3_stmt *stmt);
+    bool readTableShape(DbTextRule &rule) const;
+    bool textsPutRightBeforeStep(sqlite3_stmt *stmt);
     bool m_executing = false;
     QString m_liveTable;
     // Rows of an execSql() run, handed to the opening that follows it.

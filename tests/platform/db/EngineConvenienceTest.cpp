@@ -159,6 +159,72 @@ TEST_F(EngineConvenienceTest, MaximumRowCountZeroGivesColumnsOnly)
     }
 }
 
+// A forward-only result gives every row once, in order, as a buffered one
+// does (reopened with new parameters, run through execSql(), cut by the
+// maximum row count, started again by first()); going back is refused.
+TEST_F(EngineConvenienceTest, ForwardOnlyResultWalksEveryRowOnce)
+{
+    DbQuery q(m_db.get());
+    q.setSqlText(QStringLiteral("SELECT Code, Date, Total FROM scheCard WHERE Total>=:Min ORDER BY Total"));
+    q.setForwardOnly(true);
+    auto walk = [&] {
+        QList<double> totals;
+        for (; !q.eof(); q.next())
+            totals << q.fieldByName(QStringLiteral("Total"))->asFloat();
+        return totals;
+    };
+    auto totalsFrom = [](double min, int count) {
+        QList<double> totals;
+        for (int i = 0; i < count; ++i)
+            totals << min + i * 0.5;
+        return totals;
+    };
+    struct Case
+    {
+        const char *what;
+        double min;
+        int max;
+        bool viaExecSql;
+        QList<double> expected;
+    } cases[] = {
+        {"the last rows", 4990, -1, false, totalsFrom(4990, 20)},
+        {"reopened with another parameter", 4995, -1, false, totalsFrom(4995, 10)},
+        {"run by execSql", 4998, -1, true, totalsFrom(4998, 4)},
+        {"cut by the maximum row count", 4990, 3, false, totalsFrom(4990, 3)},
+        {"no row", 6000, -1, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        q.close();
+        q.setMaxRowCount(c.max);
+        q.paramByName(QStringLiteral("Min")).setAsFloat(c.min);
+        c.viaExecSql ? q.execSql() : q.open();
+        EXPECT_EQ(q.isEmpty(), c.expected.isEmpty());
+        EXPECT_EQ(walk(), c.expected);
+        EXPECT_TRUE(q.eof());
+    }
+    q.close();
+    q.setMaxRowCount(-1);
+    q.paramByName(QStringLiteral("Min")).setAsFloat(4997);
+    q.open();
+    q.next();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("Total"))->asFloat(), 4997.5);
+    q.first();
+    EXPECT_EQ(walk(), totalsFrom(4997, 6));
+    if (!ServerDb::active()) { // (a server's result is read whole)
+        q.first();
+        q.next();
+        EXPECT_THROW(q.prior(), EDatabaseError);
+        EXPECT_THROW(q.recordCount(), EDatabaseError);
+        EXPECT_THROW(q.locate(QStringLiteral("Code"), QStringLiteral("00001")), EDatabaseError);
+        EXPECT_EQ(q.fieldByName(QStringLiteral("Total"))->asFloat(), 4997.5); // still where it was
+    }
+    // Writing while a result is half read leaves the rest readable.
+    q.first();
+    runSql(*m_db, QStringLiteral("UPDATE scheCard SET Shift='x' WHERE Total<1"));
+    EXPECT_EQ(walk(), totalsFrom(4997, 6));
+}
+
 // Closing every dataset of a database: pending edits are cancelled and
 // their row locks given back.
 TEST_F(EngineConvenienceTest, CloseDataSetsClosesEveryOpenDatasetOfTheDatabase)

@@ -264,6 +264,99 @@ TEST_F(EngineTest, SqlWhoseCutTextsRepeatAKeyLeavesNothing)
         QStringLiteral("ABCDEFGHIJKLx"));
 }
 
+// Statements whose values are all bound keep the rules as every other
+// write does: texts of parameters are put right whatever their kind of
+// parameter, table or neighbours in the statement, and a text that, once
+// cut, would give a key twice refuses the statement alone.
+TEST_F(EngineTest, StorageRulesHoldForBoundTexts)
+{
+    runSql(*m_db, QStringLiteral("DROP TABLE IF EXISTS \"\\MEMORY\\BoundTags\"; "
+                                 "CREATE TABLE \"\\MEMORY\\BoundTags\"(\"Name\" VARCHAR(4),\"Num\" INTEGER)"));
+    struct Case
+    {
+        const char *what;
+        QString write;
+        QVariantList values;
+        QString read;
+        QString expected;
+    } cases[] = {
+        {"texts inserted", QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime) VALUES (?, ?, ?, ?+1)"),
+            {QDate(2024, 4, 1), QStringLiteral("1"), QStringLiteral("ABCDEFGHIJ"), 7},
+            QStringLiteral("SELECT Shift||'/'||ifnull(Note,'NULL')||'/'||CAST(TotalTime AS INTEGER) FROM scheSpec "
+                           "WHERE Code='1'"),
+            QStringLiteral("ABCDEFGH/NULL/8")},
+        {"an empty text and a cut one by name",
+            QStringLiteral("UPDATE scheSpec SET Shift=:S, TotalTime=TotalTime*2, Note=:N WHERE Code=:C"),
+            {QString(), QStringLiteral("あいうえおか"), QStringLiteral("1")},
+            QStringLiteral("SELECT ifnull(Shift,'NULL')||'/'||Note||'/'||CAST(TotalTime AS INTEGER) FROM scheSpec "
+                           "WHERE Code='1'"),
+            QStringLiteral("NULL/あいうえ/16")},
+        {"numbered parameters", QStringLiteral("UPDATE scheSpec SET Note=?2 WHERE Code=?1"),
+            {QStringLiteral("1"), QStringLiteral("abcdefgあ")},
+            QStringLiteral("SELECT Note FROM scheSpec WHERE Code='1'"), QStringLiteral("abcdefg")},
+        {"a number for a text", QStringLiteral("UPDATE scheSpec SET Shift=? WHERE Code=?"),
+            {qint64(1234567890), QStringLiteral("1")}, QStringLiteral("SELECT Shift FROM scheSpec WHERE Code='1'"),
+            QStringLiteral("12345678")},
+        {"a parameter also compared",
+            QStringLiteral("UPDATE scheSpec SET Note=:N WHERE Code='1' AND Note<>:N"), {QStringLiteral("abcdefghij")},
+            QStringLiteral("SELECT Note FROM scheSpec WHERE Code='1'"), QStringLiteral("abcdefgh")},
+        {"a memory table", QStringLiteral("INSERT INTO \"\\MEMORY\\BoundTags\" (Num, Name) VALUES (?, ?)"),
+            {1, QStringLiteral("ABCDEFG")},
+            QStringLiteral("SELECT Name FROM \"\\MEMORY\\BoundTags\" WHERE Num=1"), QStringLiteral("ABCD")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DbQuery q(m_db.get());
+        q.setSqlText(c.write);
+        for (int i = 0; i < c.values.size(); ++i)
+            q.params(i).setValue(c.values.at(i));
+        q.execSql();
+        EXPECT_EQ(firstValue(*m_db, c.read), c.expected);
+    }
+
+    // The same statement again and again, a key cut twice among the rows.
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM scheSpec");
+    DbQuery ins(m_db.get());
+    ins.setSqlText(QStringLiteral("INSERT INTO scheSpec (Date, Code, Note) VALUES (?, ?, ?)"));
+    auto insert = [&](const QString &code) {
+        return errorCodeOf([&] {
+            ins.params(0).setAsDate(QDate(2024, 4, 2));
+            ins.params(1).setAsString(code);
+            ins.params(2).setAsString(QString());
+            ins.execSql();
+        });
+    };
+    EXPECT_EQ(insert(QStringLiteral("ABCDEFGHIJKL")), 0);
+    EXPECT_EQ(insert(QStringLiteral("ABCDEFGHIJKLMN")), EngineErrors::KeyViol);
+    EXPECT_EQ(firstValue(*m_db, count), QStringLiteral("2"));
+    EXPECT_FALSE(m_db->inTransaction());
+    m_db->startTransaction();
+    EXPECT_EQ(insert(QStringLiteral("kept")), 0);
+    EXPECT_EQ(insert(QStringLiteral("ABCDEFGHIJKLMNOP")), EngineErrors::KeyViol);
+    EXPECT_TRUE(m_db->inTransaction());
+    m_db->commit();
+    EXPECT_EQ(firstValue(*m_db, count), QStringLiteral("3"));
+    EXPECT_EQ(firstValue(*m_db, QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Note IS NULL")),
+        QStringLiteral("2"));
+    if (ServerDb::active())
+        return; // (triggers of the SQLite file)
+
+    // A trigger that writes texts of the table is looked after too.
+    {
+        RawConnection raw(m_folder + QStringLiteral("/zavurad.db"));
+        ASSERT_TRUE(raw.exec("CREATE TRIGGER \"scheSpec_note\" AFTER INSERT ON \"scheSpec\" BEGIN UPDATE "
+                             "\"scheSpec\" SET \"Note\"='' WHERE _rowid_=NEW._rowid_; END"));
+    }
+    DbQuery afterTrigger(m_db.get());
+    afterTrigger.setSqlText(QStringLiteral("INSERT INTO scheSpec (Date, Code, Note) VALUES (?, ?, ?)"));
+    afterTrigger.params(0).setAsDate(QDate(2024, 4, 3));
+    afterTrigger.params(1).setAsString(QStringLiteral("T"));
+    afterTrigger.params(2).setAsString(QStringLiteral("note"));
+    afterTrigger.execSql();
+    EXPECT_EQ(firstValue(*m_db, QStringLiteral("SELECT ifnull(Note,'NULL') FROM scheSpec WHERE Code='T'")),
+        QStringLiteral("NULL"));
+}
+
 // Files of earlier versions kept the rules with a trigger on every table,
 // which cost every row a dataset wrote: those go at the next opening (other
 // triggers stay), and the rules still hold.
