@@ -2,6 +2,7 @@
 
 #include "maintenance/MaintenanceSupport.h"
 
+#include "controls/DateEntry.h"
 #include "controls/DisPanel.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
@@ -86,7 +87,7 @@ TfmdbClear::TfmdbClear(QWidget *parent) : QDialog(parent)
 
     GroupBox2 = new QGroupBox(QStringLiteral("指定日までの上記データを削除します"), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    DateTimePicker1 = new QDateEdit(GroupBox2);
+    DateTimePicker1 = new TDateEntry(GroupBox2);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     DateTimePicker1->setCalendarPopup(true);
@@ -142,6 +143,9 @@ void TfmdbClear::ShowDataRanges()
 
 void TfmdbClear::Button2Click()
 {
+    // The date deleted up to is the one the box shows, a typed one included.
+    if (!DateTimePicker1->commitTyped())
+        return;
     if (!CheckBox1->isChecked() && !CheckBox2->isChecked() && !CheckBox3->isChecked() && !CheckBox4->isChecked()
         && !CheckBox5->isChecked()) {
         Dialogs::messageDlg(

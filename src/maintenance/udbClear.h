@@ -1,10 +1,11 @@
 #pragma once
 
+#include "controls/DateEntry.h"
+
 #include <QDate>
 #include <QDialog>
 
 class QCheckBox;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -30,7 +31,7 @@ public:
     QCheckBox *CheckBox1; // "勤務パターンの予定ラインのみ削除": clsPattern
     QLabel *Panel3, *Panel4, *Panel5, *Panel6, *Panel7, *Panel8, *Panel9, *Panel10;
     QGroupBox *GroupBox2;
-    QDateEdit *DateTimePicker1;
+    TDateEntry *DateTimePicker1;
     QPushButton *Button2; // "実行"
     QPushButton *Button4; // "キャンセル"
 

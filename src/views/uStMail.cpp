@@ -2,6 +2,7 @@
 
 #include "controls/DBCtrls.h"
 #include "controls/DBGridEx.h"
+#include "controls/DateEntry.h"
 #include "controls/GradLabel.h"
 #include "controls/funciones.h"
 #include "core/ColorUtils.h"
@@ -242,8 +243,8 @@ void TfmStMail::buildLayout()
     footer = named(new QLineEdit(Panel3), "footer");
     for (QLineEdit *e : {Subject, header, footer})
         e->setMinimumWidth(320);
-    tpSDate = named(new QDateEdit(Panel3), "tpSDate");
-    tpEDate = named(new QDateEdit(Panel3), "tpEDate");
+    tpSDate = named(new TDateEntry(Panel3), "tpSDate");
+    tpEDate = named(new TDateEntry(Panel3), "tpEDate");
     for (QDateEdit *picker : {tpSDate, tpEDate}) {
         picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd (ddd)"));
         picker->setCalendarPopup(true);
@@ -478,6 +479,11 @@ void TfmStMail::eMailmakingExecute()
 {
     if (BusyFlag)
         return;
+    // A date typed into a box and not yet left counts; one that names no
+    // date has had its message.
+    for (TDateEntry *picker : {tpSDate, tpEDate})
+        if (!picker->commitTyped())
+            return;
     // A reversed range would empty the list and build nothing; the mails
     // built before stay as they are.
     if (tpEDate->date() < tpSDate->date()) {

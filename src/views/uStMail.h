@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/DateEntry.h"
 #include "shell/HostedScreens.h"
 #include "shell/SmtpSettings.h"
 
@@ -9,7 +10,6 @@
 class DbQuery;
 class QAction;
 class QCheckBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -47,7 +47,7 @@ public:
     QTabWidget *PageControl1; // 0 "送信メール", 1 "レポート"
     QWidget *Panel5, *Panel3;
     QLineEdit *Subject, *header, *footer;
-    QDateEdit *tpSDate, *tpEDate;
+    TDateEntry *tpSDate, *tpEDate;
     QCheckBox *CheckBox2; // "勤務区分"
     QCheckBox *CheckBox3; // "出社-退社"
     TDBMemo *DBMemo1;

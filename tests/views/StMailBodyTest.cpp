@@ -3,6 +3,8 @@
 #include "core/Globals.h"
 #include "views/MailBodies.h"
 
+#include <QTest>
+
 namespace {
 
 const QDate Mon(2024, 5, 20);
@@ -150,6 +152,31 @@ TEST_F(StMailBodyTest, AReversedRangeIsRefusedAndKeepsTheBuiltMails)
     // One day is a range.
     build(Thu, Thu);
     EXPECT_EQ(rows().size(), 2);
+}
+
+TEST_F(StMailBodyTest, AWholeDateTypedAndNotLeftIsTheOneBuiltFor)
+{
+    screen->tpSDate->setDate(Thu);
+    screen->tpEDate->setDate(Thu);
+    fmAMain->activateWindow();
+    screen->tpSDate->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(screen->tpSDate, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(screen->tpSDate, QStringLiteral("20240520"));
+    ASSERT_TRUE(screen->tpSDate->isTyping());
+    screen->eMailmaking->trigger();
+    EXPECT_EQ(screen->tpSDate->date(), Mon);
+    // Monday to Thursday: the four who have a planned day in it.
+    EXPECT_EQ(rows().size(), 4);
+
+    // A text that names no date builds nothing and keeps the mails.
+    screen->tpSDate->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(screen->tpSDate, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(screen->tpSDate, QStringLiteral("2024/13/45"));
+    m_responder->answer(Dialogs::mrOk);
+    screen->eMailmaking->trigger();
+    EXPECT_EQ(screen->tpSDate->date(), Mon);
+    EXPECT_EQ(rows().size(), 4);
+    EXPECT_EQ(m_responder->shown().size(), 1);
 }
 
 TEST_F(StMailBodyTest, LongNamesAndAddressesAreKeptWhole)
