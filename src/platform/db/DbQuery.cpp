@@ -826,6 +826,17 @@ bool readSqlWrite(const std::vector<SqlToken> &t, SqlWrite &w)
         }
         return depth == 0 ? i : -1;
     };
+    // A value at p: its token when it is a parameter or NULL alone, else -1;
+    // p goes past it. False when its brackets do not match.
+    auto takeValue = [&](const std::function<bool(int)> &ends) {
+        if (single(p, ends)) {
+            w.valueTokens << p++;
+            return true;
+        }
+        w.valueTokens << -1;
+        p = skipExpression(p, ends);
+        return p >= 0;
+    };
     auto tableName = [&]() {
         if (!isName(p))
             return false;
@@ -859,14 +870,8 @@ bool readSqlWrite(const std::vector<SqlToken> &t, SqlWrite &w)
             return false;
         const auto ends = [&](int i) { return isPunct(i, ',') || isPunct(i, ')'); };
         for (int k = 0; k < w.columns.size(); ++k) {
-            if (single(p, ends)) {
-                w.valueTokens << p++;
-            } else {
-                w.valueTokens << -1;
-                p = skipExpression(p, ends);
-                if (p < 0)
-                    return false;
-            }
+            if (!takeValue(ends))
+                return false;
             if (!isPunct(p++, k + 1 < w.columns.size() ? ',' : ')'))
                 return false;
         }
@@ -886,14 +891,8 @@ bool readSqlWrite(const std::vector<SqlToken> &t, SqlWrite &w)
             return false;
         w.columns << t[size_t(p)].text;
         p += 2;
-        if (single(p, [&](int i) { return i >= n || ends(i); })) {
-            w.valueTokens << p++;
-        } else {
-            w.valueTokens << -1;
-            p = skipExpression(p, ends);
-            if (p < 0)
-                return false;
-        }
+        if (!takeValue([&](int i) { return i >= n || ends(i); }))
+            return false;
         if (!isPunct(p, ','))
             break;
         ++p;
