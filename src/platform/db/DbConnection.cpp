@@ -167,6 +167,19 @@ QByteArray DbConnection::memoryUri()
     return QByteArrayLiteral("file:/berotrim-memory?vfs=memdb");
 }
 
+bool DbWriteTargets::Target::writesTextsOf(const DbTextRule *textRule) const
+{
+    if (!textRule)
+        return false;
+    if (inserts)
+        return true;
+    for (const QByteArray &column : updatedColumns)
+        for (const QByteArray &name : textRule->names)
+            if (qstricmp(column.constData(), name.constData()) == 0)
+                return true;
+    return false;
+}
+
 DbConnection::DbConnection(const QString &path, int busyTimeout)
 {
     // The shared in-memory database is reached as schema "memory"; its keeper

@@ -55,6 +55,11 @@ struct DbWriteTargets
         mutable const void *resolvedBy = nullptr;
         mutable quint64 resolvedAt = 0;
         mutable std::shared_ptr<DbTextRule> rule;
+
+        // Whether it writes texts the rule governs: any insert, or an
+        // update assigning one of them (one that assigns none cannot break
+        // the rules).
+        bool writesTextsOf(const DbTextRule *textRule) const;
     };
     QList<Target> targets;
 };

@@ -1453,12 +1453,7 @@ DbTextRuleGuard::DbTextRuleGuard(DbDatabase &database, const DbWriteTargets &tar
     for (const DbWriteTargets::Target &t : targets.targets) {
         if (t.resolvedBy != &database || t.resolvedAt != database.m_changeEpoch) {
             std::shared_ptr<DbTextRule> rule = database.textRuleOf(t.schema, t.table);
-            // Updates that assign no text column cannot break the rules.
-            bool writesText = rule && t.inserts;
-            for (const QByteArray &column : t.updatedColumns)
-                for (int k = 0; rule && !writesText && k < rule->names.size(); ++k)
-                    writesText = qstricmp(column.constData(), rule->names.at(k).constData()) == 0;
-            t.rule = writesText ? rule : nullptr;
+            t.rule = t.writesTextsOf(rule.get()) ? rule : nullptr;
             t.resolvedBy = &database;
             t.resolvedAt = database.m_changeEpoch;
         }

@@ -973,11 +973,7 @@ bool DbQuery::planTexts(sqlite3_stmt *stmt)
     std::shared_ptr<DbTextRule> rule;
     for (const DbWriteTargets::Target &t : p.singleTargets.targets) {
         std::shared_ptr<DbTextRule> r = m_database->textRuleOf(t.schema, t.table);
-        bool writesText = r && t.inserts;
-        for (const QByteArray &column : t.updatedColumns)
-            for (int k = 0; r && !writesText && k < r->names.size(); ++k)
-                writesText = qstricmp(column.constData(), r->names.at(k).constData()) == 0;
-        if (!writesText)
+        if (!t.writesTextsOf(r.get()))
             continue;
         if (target)
             return false;
