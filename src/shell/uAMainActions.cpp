@@ -15,6 +15,7 @@
 #include "platform/DialogService.h"
 #include "platform/IniFile.h"
 #include "platform/ModalDialogs.h"
+#include "platform/Version.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbReadScope.h"
@@ -35,6 +36,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -42,8 +44,18 @@
 
 namespace {
 
-const QString HomePageUrl = QStringLiteral("https://www.example.com/berotrim/");
-const QString OnlineHelpUrl = QStringLiteral("https://www.example.com/berotrim/help/");
+// The guide installed with the program: beside the program's own folder
+// (bin/../share/berotrim4/guide, which the build tree repeats), else in the
+// desktop's shared data folders.
+QString guideIndexPath()
+{
+    const QString relative = QStringLiteral(BEROTRIM_PROGRAM_FILE "/guide/index.html");
+    const QString besideProgram
+        = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/") + relative);
+    if (QFileInfo::exists(besideProgram))
+        return besideProgram;
+    return QStandardPaths::locate(QStandardPaths::GenericDataLocation, relative);
+}
 
 // Restores the normal cursor on every way out.
 class WaitCursor
@@ -886,11 +898,21 @@ void TfmAMain::eHomePageExecute(QAction *action)
 {
     if (BusyFlag)
         return;
-    const QString url = action == Action22 ? HomePageUrl : OnlineHelpUrl;
+    const QString guide = guideIndexPath();
+    if (guide.isEmpty()) {
+        Dialogs::messageDlg(QStringLiteral("ガイドが見つかりません。プログラムをインストールし直してください。"),
+                            Dialogs::MsgType::Warning, Dialogs::mbOK);
+        return;
+    }
+    // The shop has no web site of its own: the home page is the guide's
+    // front page, the help its table of contents.
+    QUrl url = QUrl::fromLocalFile(guide);
+    if (action != Action22)
+        url.setFragment(QStringLiteral("contents"));
     // Without a browser nothing would happen at all; say so instead.
-    if (!QDesktopServices::openUrl(QUrl(url)))
-        Dialogs::messageDlg(QStringLiteral("ブラウザで %1 を開けませんでした。").arg(url), Dialogs::MsgType::Warning,
-                            Dialogs::mbOK);
+    if (!QDesktopServices::openUrl(url))
+        Dialogs::messageDlg(QStringLiteral("ブラウザで %1 を開けませんでした。").arg(url.toDisplayString()),
+                            Dialogs::MsgType::Warning, Dialogs::mbOK);
 }
 
 void TfmAMain::eAboutExecute()

@@ -17,6 +17,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -27,6 +28,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QUrl>
 
 namespace {
 
@@ -725,14 +727,78 @@ TEST_F(MainWindowTest, QtOwnDialogsSpeakJapanese)
     EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
 
-TEST_F(MainWindowTest, HomePageWithoutABrowserSaysSo)
+namespace {
+
+// Stands in for the desktop's browser: keeps the addresses it was asked to open.
+class UrlCatcher : public QObject
 {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// Points the desktop's shared data folders at one folder for a test.
+class DataDirs
+{
+public:
+    explicit DataDirs(const QString &folder) : m_old(qgetenv("XDG_DATA_DIRS"))
+    {
+        qputenv("XDG_DATA_DIRS", folder.toUtf8());
+    }
+    ~DataDirs() { qputenv("XDG_DATA_DIRS", m_old); }
+
+private:
+    QByteArray m_old;
+};
+
+} // namespace
+
+// The help menu opens the guide that comes with the program: the home page
+// its front page, the help its table of contents; both are real files.
+TEST_F(MainWindowTest, HelpMenuOpensTheGuideThatComesWithTheProgram)
+{
+    DataDirs dirs(QStringLiteral(TEST_BINARY_DIR "/../../share"));
+    UrlCatcher browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
+    auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
     start();
     m_responder->clear();
     fmAMain->findChild<QAction *>(QStringLiteral("Action22"))->trigger();
+    fmAMain->findChild<QAction *>(QStringLiteral("eOnlineHelp"))->trigger();
+    EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
+    ASSERT_EQ(browser.opened.size(), 2);
+    for (const QUrl &url : browser.opened) {
+        EXPECT_TRUE(url.isLocalFile()) << url.toString().toStdString();
+        EXPECT_TRUE(url.toLocalFile().endsWith(QStringLiteral("/berotrim4/guide/index.html")));
+        EXPECT_TRUE(QFileInfo::exists(url.toLocalFile())) << url.toLocalFile().toStdString();
+    }
+    EXPECT_TRUE(browser.opened[0].fragment().isEmpty());
+    EXPECT_EQ(browser.opened[1].fragment(), QStringLiteral("contents"));
+    QFile guide(browser.opened[1].toLocalFile());
+    ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(guide.readAll().contains("id=\"contents\""));
+}
+
+TEST_F(MainWindowTest, HelpSaysSoWithoutTheGuideOrABrowser)
+{
+    QTemporaryDir empty;
+    {
+        DataDirs dirs(empty.path());
+        start();
+        m_responder->clear();
+        fmAMain->findChild<QAction *>(QStringLiteral("eOnlineHelp"))->trigger();
+        ASSERT_EQ(m_responder->shown().size(), 1);
+        EXPECT_TRUE(m_responder->lastText().startsWith(QStringLiteral("ガイドが見つかりません。")));
+        EXPECT_EQ(m_responder->shown().first().type, Dialogs::MsgType::Warning);
+    }
+    // With the guide but no browser on an offscreen desktop.
+    DataDirs dirs(QStringLiteral(TEST_BINARY_DIR "/../../share"));
+    m_responder->clear();
+    fmAMain->findChild<QAction *>(QStringLiteral("Action22"))->trigger();
     ASSERT_EQ(m_responder->shown().size(), 1);
-    EXPECT_TRUE(m_responder->lastText().startsWith(QStringLiteral("ブラウザで ")));
-    EXPECT_EQ(m_responder->shown().first().type, Dialogs::MsgType::Warning);
+    EXPECT_TRUE(m_responder->lastText().startsWith(QStringLiteral("ブラウザで "))) << m_responder->lastText().toStdString();
 }
 
 // Ctrl+Alt and a click anywhere on the status bar flips the timing display
@@ -966,3 +1032,5 @@ TEST_F(MainWindowTest, MonthGridKeysRunTheirCommandOnce)
     s->MonthGrid->clearFocus();
     EXPECT_TRUE(fmAMain->findChild<QAction *>(QStringLiteral("eSpecRowCopy"), Qt::FindDirectChildrenOnly)->isEnabled());
 }
+
+#include "MainWindowTest.moc"
