@@ -126,7 +126,7 @@ int main(int argc, char **argv)
         settle();
         save(dialog->grab().toImage());
         dialogTaken = true;
-        dialog->hide();
+        dialog->reject(); // as the user's キャンセル
         return int(QDialog::Rejected);
     };
     fmAMain->setModalRunner(takeDialog);
