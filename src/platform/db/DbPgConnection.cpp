@@ -254,7 +254,7 @@ constexpr const char *installLockKey = "7451820913";
 // DbPgDialect::engineObjectsSql() makes. A program that changes them counts
 // it up: opening a database whose objects are of an earlier version makes
 // them again (each statement replaces its object).
-constexpr int engineObjectsVersion = 1;
+constexpr int engineObjectsVersion = 2;
 
 // The version of the objects a database has (databases made before it was
 // kept have no row: version 0).

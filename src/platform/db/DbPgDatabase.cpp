@@ -316,7 +316,7 @@ void DbDatabase::remoteRenameTable(const QString &from, const QString &to)
             // the base table in its body and is made anew.
             c.exec(QStringLiteral("ALTER VIEW public.%1 RENAME TO %2").arg(ident(from), ident(to)));
             c.exec(QStringLiteral("ALTER TABLE engine.%1 RENAME TO %2").arg(ident(from), ident(to)));
-            QStringList indexes;
+            QStringList indexes {QStringLiteral("engine_id")};
             if (!def.primaryKey.isEmpty())
                 indexes << QStringLiteral("engine_key");
             for (const DbIndexDef &index : def.indexes)

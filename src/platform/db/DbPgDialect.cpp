@@ -484,6 +484,9 @@ QStringList DbPgDialect::createTableStatements(const DbTableDef &def) const
                                      "EXECUTE FUNCTION %2()")
                           .arg(base, function);
     }
+    // IF NOT EXISTS: a key made anew for an altered table runs this too.
+    statements << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2(engine_id)")
+                      .arg(name(bare + QStringLiteral("__engine_id")), base);
     if (!def.primaryKey.isEmpty()) {
         QStringList key;
         for (const QString &k : def.primaryKey)
@@ -610,5 +613,16 @@ CREATE OR REPLACE FUNCTION public.engine_today() RETURNS date LANGUAGE sql STABL
     SELECT coalesce(nullif(current_setting('engine.today', true), '')::date, current_date) $$;
 CREATE OR REPLACE FUNCTION public.engine_now() RETURNS timestamp(3) LANGUAGE sql STABLE AS $$
     SELECT coalesce(nullif(current_setting('engine.now', true), '')::timestamp(3), localtimestamp(3)) $$;
+-- Rows are read back by their record id (a block of ids, or a range): without
+-- an index each read is a scan of the whole table. Tables made before the
+-- index came with the table get it here.
+DO $engine$ DECLARE t record; BEGIN
+    FOR t IN SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+             JOIN pg_attribute a ON a.attrelid = c.oid AND a.attname = 'engine_id' AND NOT a.attisdropped
+             WHERE n.nspname = 'engine' AND c.relkind = 'r' LOOP
+        EXECUTE format('CREATE UNIQUE INDEX IF NOT EXISTS %I ON engine.%I(engine_id)',
+                       t.relname || '__engine_id', t.relname);
+    END LOOP;
+END $engine$;
 )SQL";
 }

@@ -222,12 +222,23 @@ TEST_F(RemoteUpkeepTest, EngineObjectsOfAnOlderDatabaseAreMadeAgainWhenItIsOpene
     runSql(*m_db, QString::fromUtf8(staffText));
     m_db->close();
     // As a program before the objects had a version left them, with one of
-    // them since changed.
+    // them since changed, and its tables without the index on their record
+    // ids (each read of a block of rows was a scan of the table).
     ServerDb::detail::adminValue(QStringLiteral("DROP TABLE engine.version;"
                                                 "CREATE OR REPLACE FUNCTION public.cp932len(t text) RETURNS integer "
-                                                "LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT 0 $$"),
+                                                "LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT 0 $$;"
+                                                "DROP INDEX engine.staff__engine_id"),
         m_database);
+    const auto recordIdIndexes = [this](const QString &table) {
+        return ServerDb::detail::adminValue(
+            QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = 'engine' AND tablename = '%1' "
+                           "AND indexdef LIKE '%%UNIQUE%%(engine_id)'")
+                .arg(table),
+            m_database);
+    };
+    EXPECT_EQ(recordIdIndexes(QStringLiteral("staff")), QStringLiteral("0"));
     m_db->open();
+    EXPECT_EQ(recordIdIndexes(QStringLiteral("staff")), QStringLiteral("1"));
     DbQuery q(m_db.get());
     q.setSqlText(QStringLiteral("SELECT cp932len('あa') AS n, (SELECT max(objects) FROM engine.version) AS v"));
     q.open();
@@ -239,6 +250,14 @@ TEST_F(RemoteUpkeepTest, EngineObjectsOfAnOlderDatabaseAreMadeAgainWhenItIsOpene
     q.setSqlText(QStringLiteral("SELECT Name FROM Staff"));
     q.open();
     EXPECT_EQ(q.field(0)->asString(), QStringLiteral("あいうえ"));
+    q.close();
+
+    // A renamed table takes its record-id index along, so a new table of the
+    // old name gets its own.
+    m_db->renameTable(QStringLiteral("Staff"), QStringLiteral("Crew"));
+    runSql(*m_db, QString::fromUtf8(staffText));
+    EXPECT_EQ(recordIdIndexes(QStringLiteral("crew")), QStringLiteral("1"));
+    EXPECT_EQ(recordIdIndexes(QStringLiteral("staff")), QStringLiteral("1"));
 }
 
 } // namespace
