@@ -891,11 +891,15 @@ void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
     const QString schema = def.inMemory ? DbDialect::memorySchema() : schemaOf(def.name, &bare);
     bare = DbDialect::stripMemoryPrefix(def.name);
     const QString table = schema + QLatin1Char('.') + DbDialect::quoteIdentifier(bare);
-    if (tableExists(schema == DbDialect::memorySchema() && !isMemory() ? QStringLiteral("\\MEMORY\\") + bare : bare)) {
+    const QString existing
+        = schema == DbDialect::memorySchema() && !isMemory() ? QStringLiteral("\\MEMORY\\") + bare : bare;
+    const auto refuseExisting = [&] {
         if (ifNotExists)
-            return;
+            return true;
         throw EEngineError(EngineErrors::KeyViol, QStringLiteral("テーブル %1 は既に存在します").arg(bare));
-    }
+    };
+    if (tableExists(existing) && refuseExisting())
+        return;
     QStringList columns;
     QString autoInc;
     QStringList columnNames;
@@ -918,6 +922,13 @@ void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
     if (ownTransaction)
         m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
+        // Another process may have made it since the look above: looked at
+        // again under the write lock, so that of two processes making one
+        // table at once one makes it and the other finds it there.
+        if (ownTransaction && tableExists(existing) && refuseExisting()) {
+            m_connection->exec(QStringLiteral("COMMIT"));
+            return;
+        }
         m_connection->exec(QStringLiteral("CREATE TABLE %1(%2)").arg(table, columns.join(QLatin1Char(','))));
         createKeyIndexes(schema, bare, def.primaryKey);
         if (!autoInc.isEmpty())
