@@ -433,6 +433,48 @@ void checkImage(DbConnection &c, const QString &schema, const QStringList &table
     }
 }
 
+// Only what the engine itself makes comes back from a backup: the listed
+// tables, their indexes (named after their table) and their AutoInc
+// triggers. Anything else a file carries (a trigger that deletes rows, say)
+// refuses the whole file before anything changes.
+void refuseForeignObjects(DbConnection &c, const QString &schema, const QStringList &tables, const QString &fileName)
+{
+    for (const QString &wanted : tables) {
+        const QString table = storedTableName(c, schema, wanted);
+        QStringList columns, autoInc;
+        {
+            DbStatement info(c, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, quoted(table)));
+            while (info.step()) {
+                columns << info.column(1).toString();
+                if (info.column(2).toString().compare(QLatin1String("AUTOINC INTEGER"), Qt::CaseInsensitive) == 0)
+                    autoInc << info.column(1).toString();
+            }
+        }
+        QStringList ownTriggers;
+        for (const QString &column : std::as_const(autoInc))
+            ownTriggers << engineAutoIncTriggerSql(
+                quoted(table + QStringLiteral("__autoinc")), table, column, DbDialect::recordIdName(columns));
+        const auto refuse = [&](const QString &kind) {
+            throw EEngineError(EngineErrors::InvalidFile,
+                QStringLiteral("バックアップファイル %1 には、このプログラムが作らない%2がテーブル %3 にあるため、"
+                               "復元できません。データは変更されていません。")
+                    .arg(fileName, kind, table));
+        };
+        for (const QString &sql : companionSqlOf(c, schema, table, "trigger"))
+            if (!ownTriggers.contains(sql))
+                refuse(QStringLiteral("トリガー"));
+        // (SQLite's own indexes of a table's constraints have no text.)
+        DbStatement indexes(c,
+            QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='index' AND tbl_name=? COLLATE NOCASE "
+                           "AND sql IS NOT NULL")
+                .arg(schema));
+        indexes.bind(1, table);
+        while (indexes.step())
+            if (!indexes.column(0).toString().startsWith(table + QStringLiteral("__"), Qt::CaseInsensitive))
+                refuse(QStringLiteral("インデックス"));
+    }
+}
+
 // A private local database in a folder of its own, gone with it: the image
 // a backup of a server database is written into, and the image a restore
 // onto a server reads from.
@@ -723,6 +765,7 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
             failDamaged(fileName, e.message());
         }
         checkImage(*source.connection(), QStringLiteral("main"), wanted, fileName);
+        refuseForeignObjects(*source.connection(), QStringLiteral("main"), wanted, fileName);
         feed.report(40);
         remoteRestoreFrom(source, wanted, [&feed](int percent) { feed.report(40 + percent * 59 / 100); });
         feed.report(100);
@@ -752,6 +795,7 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
     c.exec(QStringLiteral("PRAGMA engine_restore.cache_size=%1")
                .arg(-std::max<qint64>(2000, qint64(header.imageLength / 1024) + 1024)));
     checkImage(c, schema, wanted, fileName);
+    refuseForeignObjects(c, schema, wanted, fileName);
     feed.report(40);
 
     // 2. The tables, all in one transaction. Which rows changed is not

@@ -211,6 +211,12 @@ private:
 // Stored form of a bound value.
 QVariant dbStorageOf(const QVariant &value);
 
+// The creation text of a table's AutoInc trigger, the only trigger the
+// engine makes; triggerName as written (qualified or not: SQLite keeps the
+// text without the schema).
+QString engineAutoIncTriggerSql(
+    const QString &triggerName, const QString &bare, const QString &column, const QString &recordId);
+
 // Engine-internal bracketing of running statements (see DbEngine in
 // DbDatabase.h) and the guard against SQL run from a progress callback.
 namespace DbEngine {

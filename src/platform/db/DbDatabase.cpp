@@ -869,15 +869,21 @@ void DbDatabase::createKeyIndexes(const QString &schema, const QString &bare, co
                 quotedBare, folded.join(QLatin1Char(',')), isNull.join(QStringLiteral(" OR "))));
 }
 
+QString engineAutoIncTriggerSql(
+    const QString &triggerName, const QString &bare, const QString &column, const QString &recordId)
+{
+    return QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN NEW.%3 IS NULL BEGIN "
+                          "UPDATE %2 SET %3=(SELECT IFNULL(MAX(%3),0)+1 FROM %2) WHERE "
+                          "%4=NEW.%4; END")
+        .arg(triggerName, DbDialect::quoteIdentifier(bare), DbDialect::quoteIdentifier(column), recordId);
+}
+
 void DbDatabase::createAutoIncTrigger(
     const QString &schema, const QString &bare, const QString &column, const QString &recordId)
 {
-    const QString col = DbDialect::quoteIdentifier(column);
-    m_connection->exec(QStringLiteral("CREATE TRIGGER %1.%2 AFTER INSERT ON %3 WHEN NEW.%4 IS NULL BEGIN "
-                                      "UPDATE %3 SET %4=(SELECT IFNULL(MAX(%4),0)+1 FROM %3) WHERE "
-                                      "%5=NEW.%5; END")
-                           .arg(schema, DbDialect::quoteIdentifier(bare + QStringLiteral("__autoinc")),
-                               DbDialect::quoteIdentifier(bare), col, recordId));
+    m_connection->exec(engineAutoIncTriggerSql(
+        schema + QLatin1Char('.') + DbDialect::quoteIdentifier(bare + QStringLiteral("__autoinc")), bare, column,
+        recordId));
 }
 
 void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
