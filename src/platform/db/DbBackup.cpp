@@ -303,9 +303,12 @@ public:
                 failIo(errno, QStringLiteral("一時ファイルを作成できません"), QFile::decodeName(path));
             m_fd.reset(fd);
             // A run clearing left-overs may have taken it for a dead run's
-            // between its making and the lock: another one is made then.
+            // between its making and the lock: another one is made then. (A
+            // folder whose file system has no locks keeps its files unheld;
+            // no run can take them for a dead one's there either.)
             struct stat st = {};
-            if (holdFirstByte(fd) && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
+            const bool held = holdFirstByte(fd) || (errno != EAGAIN && errno != EACCES);
+            if (held && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
                 m_path = path;
             else if (attempt == 10)
                 failIo(EBUSY, QStringLiteral("一時ファイルを作成できません"), QFile::decodeName(path));
