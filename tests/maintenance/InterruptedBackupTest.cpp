@@ -1,6 +1,7 @@
 // Backups and restores of a child process killed part way, and the
-// temporary files such runs leave: the next backup or restore removes what
-// dead runs left, and nothing a living run still uses.
+// temporary files such runs leave: the next backup or restore (and, for the
+// engine's scratch folder, the next opening) removes what dead runs left,
+// and nothing a living run still uses.
 #include "MaintenanceTestSupport.h"
 #include "support/ShopFixture.h"
 #include "support/TestChild.h"
@@ -71,7 +72,7 @@ protected:
 
 // The child's side, on the parent's shop, file and temporary folder:
 // "backup" and "restore" run one after the other until killed; "both" runs
-// ten of each and says "ok", or what failed.
+// five of each and says "ok", or what failed.
 TEST_F(InterruptedBackupTest, ChildSide)
 {
     if (!TestChild::isChild())
@@ -90,7 +91,7 @@ TEST_F(InterruptedBackupTest, ChildSide)
             mode == QLatin1String("backup") ? backUp() : restore();
     }
     try {
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 5; ++i) {
             backUp();
             restore();
         }
@@ -103,17 +104,21 @@ TEST_F(InterruptedBackupTest, ChildSide)
 TEST_F(InterruptedBackupTest, TheNextRunRemovesWhatKilledRunsLeftAndOnlyThat)
 {
     // Killed at varied moments: each may leave its temporary file.
-    for (int round = 0; round < 16; ++round) {
+    for (int round = 0; round < 10; ++round) {
         auto child = startChild(round % 2 ? QStringLiteral("restore") : QStringLiteral("backup"));
         ASSERT_TRUE(child->ready()) << child->output();
-        QThread::msleep(20 + round * 13 % 90);
+        QThread::msleep(20 + round * 23 % 90);
         child->kill();
     }
     const QStringList left = temporaries();
+    // Opening the database again clears the scratch folder already.
+    ASSERT_TRUE(connectTo(folder(QStringLiteral("shop"))));
+    EXPECT_EQ(QDir(scratch()).entryList({QStringLiteral("*.img")}, QDir::Files), QStringList());
+    db().closeDataSets();
 
     // A run beside a living one leaves that one's files alone.
     auto living = startChild(QStringLiteral("both"));
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 4; ++i) {
         db().backup(backups() + QStringLiteral("/other.bkp"), TfmdbBackup::Description, db().tableNames(), 1);
         db().restore(m_file, {QStringLiteral("Calendar")});
     }

@@ -364,8 +364,7 @@ bool isContainerBeingWritten(int fd)
 // beside the backup files of a folder.
 void removeDeadRunsLeftOvers(const QString &scratchFolder, const QString &backupFolder)
 {
-    removeDeadTemporaries(scratchFolder, QStringLiteral("backup-??????.img"));
-    removeDeadTemporaries(scratchFolder, QStringLiteral("restore-??????.img"));
+    removeDeadScratchFiles(scratchFolder);
     removeDeadTemporaries(backupFolder, QStringLiteral(".*.bkp.??????"), isContainerBeingWritten);
 }
 
@@ -596,6 +595,12 @@ private:
 };
 
 } // namespace
+
+void removeDeadScratchFiles(const QString &scratchFolder)
+{
+    removeDeadTemporaries(scratchFolder, QStringLiteral("backup-??????.img"));
+    removeDeadTemporaries(scratchFolder, QStringLiteral("restore-??????.img"));
+}
 
 QString DbDatabase::scratchFolder() const
 {

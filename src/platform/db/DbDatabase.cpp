@@ -375,6 +375,8 @@ void DbDatabase::initializeFile()
     m_connection = std::move(connection);
     installUpdateHook();
     removeDeadOwnerFiles();
+    // What backups and restores that died left: gone at the next opening.
+    removeDeadScratchFiles(scratchFolder());
     if (!create)
         dropLegacyTextTriggers();
 }
