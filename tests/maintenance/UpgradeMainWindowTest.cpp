@@ -16,17 +16,24 @@ namespace {
 
 class UpgradeMainWindowTest : public ShellFixture
 {
+protected:
+    // A "400" shop: the current tables at 4.0.
+    QString buildFourHundredShop()
+    {
+        const QString shop = folder(QStringLiteral("shop"));
+        buildDatabase(shop, [](DbDatabase &db) {
+            QStringList list;
+            ListTables(list);
+            for (const QString &line : list)
+                db.setUserVersion(splitTableListLine(line).tableName, 4, 0);
+        });
+        return shop;
+    }
 };
 
 TEST_F(UpgradeMainWindowTest, TheMainWindowRunsTheUpgradeAndConnectsAgain)
 {
-    const QString shop = folder(QStringLiteral("shop"));
-    buildDatabase(shop, [](DbDatabase &db) {
-        QStringList list;
-        ListTables(list);
-        for (const QString &line : list)
-            db.setUserVersion(splitTableListLine(line).tableName, 4, 0);
-    });
+    const QString shop = buildFourHundredShop();
     writeSettings([&](TMemIniFile &ini) {
         ini.writeString(QStringLiteral("Session Info"), QStringLiteral("LocalDatabase"), shop);
     });
@@ -54,13 +61,7 @@ TEST_F(UpgradeMainWindowTest, TheMainWindowRunsTheUpgradeAndConnectsAgain)
 TEST_F(UpgradeMainWindowTest, AnUpgradeKilledPartWayIsReportedAtTheNextStart)
 {
     SKIP_ON_SERVER("the child stands for the program on this folder");
-    const QString shop = folder(QStringLiteral("shop"));
-    buildDatabase(shop, [](DbDatabase &db) {
-        QStringList list;
-        ListTables(list);
-        for (const QString &line : list)
-            db.setUserVersion(splitTableListLine(line).tableName, 4, 0);
-    });
+    const QString shop = buildFourHundredShop();
     {
         // A run that has made its safety backup and its record, and dies.
         TestChild child(QStringLiteral("UpgradeInterruptionTest.ChildSide"),
