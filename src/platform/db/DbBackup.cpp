@@ -700,7 +700,7 @@ void DbDatabase::backup(const QString &fileName, const QString &description, con
     // written through a descriptor of its own, closed (and so checked)
     // before the rename, while the temporary's lock stays held.
     HeldTemporary container(folder, QStringLiteral(".%1.").arg(target.fileName()), QString());
-    Fd out(::dup(container.fd()));
+    Fd out(::fcntl(container.fd(), F_DUPFD_CLOEXEC, 0));
     if (out.get() < 0)
         failIo(errno, QStringLiteral("バックアップファイルを作成できません"), fileName);
     Fd in(::open(QFile::encodeName(imagePath).constData(), O_RDONLY | O_CLOEXEC));
