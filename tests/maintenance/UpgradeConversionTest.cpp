@@ -501,7 +501,7 @@ protected:
     std::unique_ptr<TestChild> startChild(const QString &mode, const QString &name)
     {
         return std::make_unique<TestChild>(QStringLiteral("UpgradeInterruptionTest.ChildSide"),
-            QHash<QString, QString>{{QStringLiteral("MODE"), mode}, {QStringLiteral("FOLDER"), folder(name)},
+            QHash<QString, QString> {{QStringLiteral("MODE"), mode}, {QStringLiteral("FOLDER"), folder(name)},
                 {QStringLiteral("HOME"), m_home.filePath(QStringLiteral("share"))}});
     }
     // What the look for runs that did not end tells the operator (at most
@@ -590,10 +590,10 @@ TEST_F(UpgradeInterruptionTest, AnUpgradeKilledAtAnyStepLeavesTheOldDatabaseOrTh
         const QStringList after = DumpDatabaseFile(dbFile(name));
         if (after == before) {
             ++rolledBack;
-            EXPECT_TRUE(shown.isEmpty() || shown == QStringList{unchangedText}) << shown.join(u'/').toStdString();
+            EXPECT_TRUE(shown.isEmpty() || shown == QStringList {unchangedText}) << shown.join(u'/').toStdString();
         } else {
             EXPECT_EQ(DumpDifference(after, converted), "");
-            EXPECT_TRUE(shown.isEmpty() || shown == QStringList{finishedText}) << shown.join(u'/').toStdString();
+            EXPECT_TRUE(shown.isEmpty() || shown == QStringList {finishedText}) << shown.join(u'/').toStdString();
         }
         EXPECT_FALSE(QFileInfo::exists(recordFile()));
         db().close();
@@ -604,7 +604,8 @@ TEST_F(UpgradeInterruptionTest, AnUpgradeKilledAtAnyStepLeavesTheOldDatabaseOrTh
 
 TEST_F(UpgradeInterruptionTest, ARunThatDiedIsFoundAndItsDatabaseReportedOrPutBack)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         std::function<void(DbDatabase &)> leave; // what the dead run left
         QString text;
@@ -647,7 +648,7 @@ TEST_F(UpgradeInterruptionTest, ARunThatDiedIsFoundAndItsDatabaseReportedOrPutBa
         EXPECT_TRUE(QFileInfo::exists(recordFile()));
 
         ASSERT_TRUE(connectTo(folder(name)));
-        EXPECT_EQ(recover(), QStringList{c.text});
+        EXPECT_EQ(recover(), QStringList {c.text});
         EXPECT_FALSE(QFileInfo::exists(recordFile()));
         EXPECT_EQ(QFileInfo::exists(backupFile()), c.backupStays);
         db().closeDataSets();

@@ -78,7 +78,8 @@ TEST_F(UpgradeMainWindowTest, AnUpgradeKilledPartWayIsReportedAtTheNextStart)
     m_responder->answer(Dialogs::mrOk);
     start();
     EXPECT_EQ(m_responder->shownTexts(),
-        QStringList{QStringLiteral("前回の更新処理は途中で中断されたため、取り消されました。\nデータは更新前のままです。")});
+        QStringList {
+            QStringLiteral("前回の更新処理は途中で中断されたため、取り消されました。\nデータは更新前のままです。")});
     EXPECT_TRUE(DatabaseVerified);
     EXPECT_FALSE(QFileInfo::exists(record));
 }
