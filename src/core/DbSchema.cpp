@@ -12,6 +12,7 @@
 #include <QHash>
 
 #include <array>
+#include <optional>
 
 const char *const TablePassword1 = "kmpr@jiXoz";
 const char *const TablePassword2 = "yhwoka3rlu";
@@ -529,22 +530,29 @@ Seed seedFor(const QString &tableName)
 // once; it is written again, like the rows of a new Tablelist.
 void restoreMissingLockRows(DbDatabase &db)
 {
-    DbQuery present(&db);
-    present.setSqlText(QStringLiteral("SELECT TableName FROM Tablelist"));
-    present.open();
-    QStringList have;
-    for (; !present.eof(); present.next())
-        have << present.field(0)->asString().toLower();
-    present.close();
-
     const Seed seed = seedFor(QStringLiteral("Tablelist"));
-    QList<QVariantList> missing;
-    for (const QVariantList &row : seed.rows)
-        if (!have.contains(row.at(1).toString().toLower()))
-            missing << row;
-    if (missing.isEmpty())
+    const auto missingRows = [&db, &seed] {
+        DbQuery present(&db);
+        present.setSqlText(QStringLiteral("SELECT TableName FROM Tablelist"));
+        present.open();
+        QStringList have;
+        for (; !present.eof(); present.next())
+            have << present.field(0)->asString().toLower();
+        present.close();
+        QList<QVariantList> missing;
+        for (const QVariantList &row : seed.rows)
+            if (!have.contains(row.at(1).toString().toLower()))
+                missing << row;
+        return missing;
+    };
+    if (missingRows().isEmpty())
         return;
-    DbTransaction transaction(db);
+    // Looked at again under the write lock: another process may have
+    // written them meanwhile.
+    std::optional<DbTransaction> transaction;
+    if (!db.inTransaction())
+        transaction.emplace(db);
+    const QList<QVariantList> missing = missingRows();
     DbQuery insert(&db);
     insert.sql() = seed.sql;
     insert.prepare();
@@ -554,7 +562,8 @@ void restoreMissingLockRows(DbDatabase &db)
         insert.execSql();
     }
     insert.unprepare();
-    transaction.commit();
+    if (transaction)
+        transaction->commit();
 }
 
 void showProgress(const std::function<void()> &step)
@@ -589,35 +598,45 @@ bool CreateMissingTables()
                 // The table and its default rows come together or not at all,
                 // so that a failed seed is retried on the next run instead of
                 // leaving BasicInf without its row or Tablelist without locks.
-                DbTransaction transaction(db);
-                QString script;
-                GetCreateTableSql(e.id, script);
-                query.close();
-                query.unprepare();
-                query.setSqlText(script);
-                query.execSql();
-                query.close();
-                table.open();
-                table.close();
+                // (Inside a caller's transaction, as the upgrade's, that one
+                // decides.)
+                std::optional<DbTransaction> transaction;
+                if (!db.inTransaction())
+                    transaction.emplace(db);
+                // Another process opening the new folder at the same moment
+                // may have made it meanwhile: it is looked at again under the
+                // write lock, and its rows are not seeded twice.
+                if (!table.exists()) {
+                    QString script;
+                    GetCreateTableSql(e.id, script);
+                    query.close();
+                    query.unprepare();
+                    query.setSqlText(script);
+                    query.execSql();
+                    query.close();
+                    table.open();
+                    table.close();
 
-                const Seed seed = seedFor(e.tableName);
-                if (!seed.rows.isEmpty()) {
-                    query.unprepare();
-                    query.sql() = seed.sql;
-                    query.prepare();
-                    try {
-                        for (const QVariantList &row : seed.rows) {
-                            for (int p = 0; p < row.size(); ++p)
-                                query.params(p).setValue(row.at(p));
-                            query.execSql();
-                        }
-                    } catch (...) {
+                    const Seed seed = seedFor(e.tableName);
+                    if (!seed.rows.isEmpty()) {
                         query.unprepare();
-                        throw;
+                        query.sql() = seed.sql;
+                        query.prepare();
+                        try {
+                            for (const QVariantList &row : seed.rows) {
+                                for (int p = 0; p < row.size(); ++p)
+                                    query.params(p).setValue(row.at(p));
+                                query.execSql();
+                            }
+                        } catch (...) {
+                            query.unprepare();
+                            throw;
+                        }
+                        query.unprepare();
                     }
-                    query.unprepare();
                 }
-                transaction.commit();
+                if (transaction)
+                    transaction->commit();
             }
             showProgress([&] { if (pw.setPosition) pw.setPosition(i + 1); });
         }

@@ -8,6 +8,7 @@
 #include "maintenance/udbRepair.h"
 #include "maintenance/udbRestore.h"
 #include "maintenance/udbUpdate.h"
+#include "maintenance/UpgradeJournal.h"
 #include "maintenance/uExpFldsDlg.h"
 #include "shell/ShellStartup.h"
 
@@ -33,6 +34,7 @@ void registerMaintenanceScreens()
     };
     registerRestoreDialog();
     d.createImport = [](QWidget *owner) -> TfmdbImportService * { return new TfmdbImport(owner); };
+    d.recoverInterruptedWork = [] { RecoverInterruptedUpgrade(); };
     startupDialogs().createExpFldsDlg = [](QWidget *owner) {
         fmExpFldsDlg = new TfmExpFldsDlg(owner);
         QObject::connect(fmExpFldsDlg, &QObject::destroyed, [] { fmExpFldsDlg = nullptr; });

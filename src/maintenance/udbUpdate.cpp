@@ -1,6 +1,7 @@
 #include "maintenance/udbUpdate.h"
 
 #include "maintenance/MaintenanceSupport.h"
+#include "maintenance/UpgradeJournal.h"
 
 #include "controls/DisPanel.h"
 #include "core/DatabaseChecks.h"
@@ -23,6 +24,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+
+#include <optional>
 
 namespace {
 
@@ -146,6 +149,8 @@ void TfmdbUpdate::OKBtnClick()
     // Whatever happens the dialog closes with OK: the main window connects
     // again and looks at what the database now holds.
     auto closeWithOk = qScopeGuard([this] { done(QDialog::Accepted); });
+    // A run of this database that did not end is put right first.
+    RecoverInterruptedUpgrade();
     if (!CheckUpgradeSource())
         return;
     TBackupPaths paths;
@@ -154,8 +159,14 @@ void TfmdbUpdate::OKBtnClick()
 
     SkippedScheduleRows.clear();
     QStringList tables;
+    UpgradeJournal journal;
     bool backedUp = false;
     bool ok = false;
+    // The conversion is one transaction: a failure, or a crash, leaves the
+    // database as it was. Only when SQLite ended the transaction itself part
+    // way (a full disk, an I/O error) may the tables be mixed; the safety
+    // backup puts them back then.
+    bool whole = true;
     try {
         {
             TaskProgressWindow progress(QStringLiteral("バックアップファイル作成中"));
@@ -166,14 +177,37 @@ void TfmdbUpdate::OKBtnClick()
                 MakeOwnerOnlyPath(GetProgramDataFolder());
                 db.backup(paths.FullPath, paths.Description, tables, 0,
                     [&progress](int percent) { progress.setGauge1(percent); });
+                journal.begin(paths.FullPath, db);
                 backedUp = true;
             } catch (const std::exception &e) {
                 ShowDatabaseError(e);
             }
-            if (backedUp && CreateMissingTables())
-                ok = ConvertOldTables();
+            if (backedUp) {
+                db.startTransaction();
+                auto endTransaction = qScopeGuard([&db] {
+                    try {
+                        if (db.inTransaction())
+                            db.rollback();
+                    } catch (...) {
+                    }
+                });
+                ok = CreateMissingTables() && ConvertOldTables();
+                whole = db.inTransaction();
+                if (tbUpdateTable->isActive())
+                    tbUpdateTable->close();
+                if (ok && whole) {
+                    try {
+                        db.commit();
+                    } catch (const std::exception &e) {
+                        ShowDatabaseError(e);
+                        ok = false;
+                    }
+                }
+                ok = ok && whole;
+            }
         }
         if (ok) {
+            journal.finish();
             QString text = QStringLiteral("バージョン４のデータに更新完了しました。");
             Dialogs::messageDlg(text, Dialogs::MsgType::Information, Dialogs::mbOK);
             if (!SkippedScheduleRows.isEmpty())
@@ -182,16 +216,13 @@ void TfmdbUpdate::OKBtnClick()
                     Dialogs::MsgType::Warning, Dialogs::mbOK);
             return;
         }
-        // Nothing was changed before the backup was written: there is
-        // nothing to put back, and the file of that name may be another's.
-        if (backedUp) {
+        if (!whole) {
             TaskProgressWindow progress(QStringLiteral("復元中"));
             DbDatabase &db = database();
-            if (tbUpdateTable->isActive())
-                tbUpdateTable->close();
             db.closeDataSets();
             db.restore(paths.FullPath, tables, [&progress](int percent) { progress.setGauge1(percent); });
         }
+        journal.finish();
         Dialogs::messageDlg(QStringLiteral("更新処理に失敗しました。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
@@ -371,7 +402,10 @@ bool TfmdbUpdate::AlterToCurrentVersion()
             DbTableDef def = currentDefinition(*table);
             def.userMajorVersion = 4;
             def.userMinorVersion = 1;
-            DbTransaction transaction(db);
+            // Part of the run's own transaction when it has one.
+            std::optional<DbTransaction> transaction;
+            if (!db.inTransaction())
+                transaction.emplace(db);
             db.alterTable(def);
             for (const DbIndexDef &index : def.indexes) {
                 db.dropIndex(entry.tableName, index.name, true);
@@ -384,7 +418,8 @@ bool TfmdbUpdate::AlterToCurrentVersion()
                 stamp.paramByName(QStringLiteral("UpDate")).setValue(Clock::today());
                 stamp.execSql();
             }
-            transaction.commit();
+            if (transaction)
+                transaction->commit();
         }
         return true;
     } catch (const std::exception &e) {

@@ -14,9 +14,10 @@ class TaskProgressWindow;
 
 // The upgrade "更新": turns a database of an earlier version into the
 // current format. It backs every table up into the program's folder first,
-// creates the current tables, converts the old tables one by one and brings
-// every version-4 table to its current definition; when anything fails it
-// puts every table it backed up back as it was. Closes with OK whatever the
+// then, in one transaction, creates the current tables, converts the old
+// tables one by one and brings every version-4 table to its current
+// definition: a failure or a crash leaves the database as it was (see
+// UpgradeJournal for a run that did not end). Closes with OK whatever the
 // outcome, so that the main window connects again.
 class TfmdbUpdate : public QDialog
 {

@@ -668,6 +668,9 @@ bool TfmdbUpdate::ConvertShiftSch()
                     putSame(to, from, {"KBreak1", "KBreak2", "KBreak3", "G3", "G4"});
                 to.post();
             } catch (const std::exception &) {
+                // The conversion's transaction is gone: nothing more may be written.
+                if (!db.inTransaction())
+                    throw;
                 // The row stays out; the operator is told which after the run.
                 if (to.state() == DbState::Insert)
                     to.cancel();

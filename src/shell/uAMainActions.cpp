@@ -1034,6 +1034,8 @@ bool TfmAMain::ConnectDatabase()
         SetActionStates(0);
         return false;
     }
+    if (maintenanceScreens().recoverInterruptedWork)
+        maintenanceScreens().recoverInterruptedWork();
     setPanelText(0, SessionInfo.SessionType == 1 ? QStringLiteral("\\\\Remote\\") + SessionInfo.RemoteDatabase
                                                  : dm1->dbDatabase1->directory());
     auto refuse = [this](const QString &text) {

@@ -211,4 +211,57 @@ TEST_F(RestoreDialogTest, ADamagedOrForeignFileOrAFailureMidCopyChangesNothing)
     EXPECT_EQ(scalar(QStringLiteral("SELECT Shift FROM scheSpec")).toString(), QStringLiteral("A"));
 }
 
+TEST_F(RestoreDialogTest, AFileCarryingObjectsTheProgramDoesNotMakeIsRefusedAndChangesNothing)
+{
+    SKIP_ON_SERVER("objects written into the SQLite file past the engine");
+    // Files made as a backup would be, each with one object more.
+    const struct
+    {
+        const char *name;
+        const char *add;
+        const char *drop;
+        const char *kind;
+    } cases[] = {
+        {"trigger.bkp", "CREATE TRIGGER wipe AFTER INSERT ON scheSpec BEGIN DELETE FROM Calendar; END",
+            "DROP TRIGGER wipe", "トリガー"},
+        {"autoinc.bkp",
+            "DROP TRIGGER Employee1__autoinc; CREATE TRIGGER Employee1__autoinc AFTER INSERT ON Employee1 BEGIN "
+            "DELETE FROM Calendar; END",
+            "DROP TRIGGER Employee1__autoinc", "トリガー"},
+        {"index.bkp", "CREATE INDEX stray ON scheSpec(Note)", "DROP INDEX stray", "インデックス"},
+    };
+    QString ownAutoInc;
+    ASSERT_EQ(RunFileSql(dbFile(), QStringLiteral("SELECT sql FROM sqlite_master WHERE name='Employee1__autoinc'"),
+                  &ownAutoInc),
+        "");
+    db().closeDataSets();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(RunFileSql(dbFile(), QString::fromLatin1(c.add)), "");
+        const QString file = backUp(QString::fromLatin1(c.name));
+        ASSERT_EQ(RunFileSql(dbFile(), QString::fromLatin1(c.drop)), "");
+        if (QLatin1String(c.name) == QLatin1String("autoinc.bkp")) {
+            ASSERT_EQ(RunFileSql(dbFile(), ownAutoInc), "");
+        }
+        changeEverything();
+        db().closeDataSets();
+        const QStringList before = DumpFolderDatabase(shop());
+
+        m_responder->clear();
+        EXPECT_EQ(runRestore(file, 2), QStringLiteral("リストアに失敗しました。"));
+        const QString reason = m_responder->shownTexts().value(0);
+        EXPECT_TRUE(reason.contains(QString::fromUtf8(c.kind)) && reason.contains(QStringLiteral("復元できません")))
+            << reason.toStdString();
+        EXPECT_EQ(DumpDifference(DumpFolderDatabase(shop()), before), "");
+        // A new row leaves the other tables as they are.
+        execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift) VALUES (?, ?, ?)"),
+            {QDate(2024, 5, 2), QStringLiteral("001"), QStringLiteral("C")});
+        addEmployee(QStringLiteral("002"), QStringLiteral("鈴木 花子"), QStringLiteral("本社"), QString(), QString());
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Calendar")).toInt(), 1);
+        exec(QStringLiteral("DELETE FROM scheSpec WHERE Shift='C'"));
+        exec(QStringLiteral("DELETE FROM Employee1 WHERE Code='002'"));
+        db().closeDataSets();
+    }
+}
+
 } // namespace

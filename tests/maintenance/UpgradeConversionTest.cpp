@@ -4,17 +4,22 @@
 
 #include "core/DatabaseChecks.h"
 #include "core/DbSchema.h"
+#include "maintenance/UpgradeJournal.h"
 #include "maintenance/udbUpdate.h"
 #include "platform/Clock.h"
 #include "platform/xwinapi.h"
 #include "platform/db/DbField.h"
 #include "shell/uProgBar.h"
+#include "support/TestChild.h"
 
 #include <QLabel>
 #include <QProgressBar>
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QThread>
+
+#include <functional>
 
 namespace {
 
@@ -348,7 +353,6 @@ TEST_F(UpgradeConversionTest, AVersion2DatabaseConvertsByItsColumnMap)
 TEST_F(UpgradeConversionTest, AFailingConverterPutsEveryOldTableBack)
 {
     buildVersion3(0);
-    watchProgress();
     // Patterns without their bars fail half way through the walk.
     db().dropTable(QStringLiteral("Pattern"));
     OldDatabaseBuilder(db()).table(QStringLiteral("Pattern"), 3, 0, QStringLiteral("ID INTEGER, Name VARCHAR(8)"));
@@ -361,11 +365,8 @@ TEST_F(UpgradeConversionTest, AFailingConverterPutsEveryOldTableBack)
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown.at(1), QStringLiteral("更新処理に失敗しました。"));
     EXPECT_EQ(DumpDifference(DumpDatabaseFile(file, oldTables), before), "");
-    for (const QString &t : oldTables)
-        EXPECT_TRUE(db().tableExists(t)) << t.toStdString();
-    EXPECT_TRUE(m_steps.contains(QStringLiteral("復元中|"))) << m_steps.join(u',').toStdString();
-    // The tables the run made stay; a later run fills them afresh.
-    EXPECT_TRUE(db().tableExists(QStringLiteral("scheSpec")));
+    // All or nothing: the tables the run made went with the rest of its work.
+    EXPECT_EQ(db().tableNames(), oldTables);
 }
 
 TEST_F(UpgradeConversionTest, ATableOfAnUnknownVersionIsRefusedBeforeAnyChange)
@@ -479,5 +480,185 @@ TEST_P(UpgradeVersion3Test, EveryOldTableConvertsByItsColumnMap)
 }
 
 INSTANTIATE_TEST_SUITE_P(Minor, UpgradeVersion3Test, ::testing::Values(0, 2));
+
+// Upgrades run by a child process that is killed part way, and the records
+// such runs leave behind.
+class UpgradeInterruptionTest : public UpgradeConversionTest
+{
+protected:
+    QString backupFile() const { return GetProgramDataFolder() + QStringLiteral("/shift320.bkp"); }
+    QString recordFile() const { return backupFile() + QStringLiteral(".running"); }
+    QString dbFile(const QString &name) const { return folder(name) + QStringLiteral("/zavurad.db"); }
+
+    // A "320" database in a folder of its own, closed; its dump.
+    QStringList buildIn(const QString &name)
+    {
+        EXPECT_TRUE(connectTo(folder(name)));
+        buildVersion3(2);
+        db().close();
+        return DumpDatabaseFile(dbFile(name));
+    }
+    std::unique_ptr<TestChild> startChild(const QString &mode, const QString &name)
+    {
+        return std::make_unique<TestChild>(QStringLiteral("UpgradeInterruptionTest.ChildSide"),
+            QHash<QString, QString> {{QStringLiteral("MODE"), mode}, {QStringLiteral("FOLDER"), folder(name)},
+                {QStringLiteral("HOME"), m_home.filePath(QStringLiteral("share"))}});
+    }
+    // What the look for runs that did not end tells the operator (at most
+    // one box).
+    QStringList recover()
+    {
+        m_responder->clear();
+        m_responder->answer(Dialogs::mrOk);
+        RecoverInterruptedUpgrade();
+        const QStringList shown = m_responder->shownTexts();
+        EXPECT_EQ(m_responder->pendingAnswers(), 1 - shown.size());
+        m_responder->clear();
+        return shown;
+    }
+};
+
+const QString unchangedText = QStringLiteral("前回の更新処理は途中で中断されたため、取り消されました。\n"
+                                             "データは更新前のままです。");
+const QString finishedText = QStringLiteral("前回の更新処理は中断されましたが、データの更新は完了しています。");
+const QString putBackText
+    = QStringLiteral("前回の更新処理は途中で中断されたため、更新前のバックアップからデータを元に戻しました。");
+
+// The child's side: "upgrade" runs the upgrade of the folder and names each
+// step it reaches ("step 1", ...); "journal" makes the safety backup and the
+// record of a run, as the upgrade does before its first change, and waits
+// to be killed.
+TEST_F(UpgradeInterruptionTest, ChildSide)
+{
+    if (!TestChild::isChild())
+        GTEST_SKIP() << "the child's side of the other tests";
+    qputenv("XDG_DATA_HOME", TestChild::value("HOME").toUtf8());
+    ASSERT_TRUE(connectTo(TestChild::value("FOLDER")));
+    if (TestChild::value("MODE") == QLatin1String("upgrade")) {
+        watchProgress();
+        int said = 0;
+        QObject::connect(fmProgBar->Gauge1, &QProgressBar::valueChanged, [&] {
+            while (said < m_steps.size())
+                TestChild::say(QStringLiteral("step %1").arg(++said).toLatin1().constData());
+        });
+        TestChild::say("ready");
+        for (int i = 0; i < 3; ++i)
+            m_responder->answer(Dialogs::mrOk);
+        TfmdbUpdate dialog;
+        dialog.OKBtnClick();
+        TestChild::say("done");
+        return;
+    }
+    db().closeDataSets();
+    db().backup(backupFile(), QStringLiteral("Zavurad320"), db().tableNames(), 0);
+    UpgradeJournal journal;
+    journal.begin(backupFile(), db());
+    TestChild::readyToBeKilled();
+}
+
+TEST_F(UpgradeInterruptionTest, AnUpgradeKilledAtAnyStepLeavesTheOldDatabaseOrTheConvertedOne)
+{
+    // Once to its end: what the converted database holds, in how many steps.
+    const QStringList before = buildIn(QStringLiteral("whole"));
+    int steps = 0;
+    {
+        auto child = startChild(QStringLiteral("upgrade"), QStringLiteral("whole"));
+        ASSERT_TRUE(child->waitFor("done\n")) << child->output();
+        for (; child->waitFor(QStringLiteral("step %1\n").arg(steps + 1).toLatin1(), 0); ++steps) { }
+        ASSERT_TRUE(child->finished()) << child->output();
+    }
+    ASSERT_GT(steps, 30);
+    const QStringList converted = DumpDatabaseFile(dbFile(QStringLiteral("whole")));
+    ASSERT_NE(converted, before);
+    EXPECT_FALSE(QFileInfo::exists(recordFile()));
+
+    // Killed from the safety backup to the last table, at varied moments.
+    constexpr int rounds = 12;
+    int rolledBack = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const QString name = QStringLiteral("round%1").arg(round);
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_EQ(buildIn(name), before);
+        auto child = startChild(QStringLiteral("upgrade"), name);
+        ASSERT_TRUE(child->waitFor(QStringLiteral("step %1\n").arg(1 + round * steps / rounds).toLatin1()))
+            << child->output();
+        QThread::usleep(round % 4 * 700);
+        child->kill();
+
+        ASSERT_TRUE(connectTo(folder(name)));
+        const QStringList shown = recover();
+        const QStringList after = DumpDatabaseFile(dbFile(name));
+        if (after == before) {
+            ++rolledBack;
+            EXPECT_TRUE(shown.isEmpty() || shown == QStringList {unchangedText}) << shown.join(u'/').toStdString();
+        } else {
+            EXPECT_EQ(DumpDifference(after, converted), "");
+            EXPECT_TRUE(shown.isEmpty() || shown == QStringList {finishedText}) << shown.join(u'/').toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(recordFile()));
+        db().close();
+    }
+    // (Most kills land inside the conversion.)
+    EXPECT_GT(rolledBack, 0);
+}
+
+TEST_F(UpgradeInterruptionTest, ARunThatDiedIsFoundAndItsDatabaseReportedOrPutBack)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(DbDatabase &)> leave; // what the dead run left
+        QString text;
+        bool asBefore;
+        bool backupStays;
+    } cases[] = {
+        {"unchanged", [](DbDatabase &) {}, unchangedText, true, false},
+        {"finished",
+            [](DbDatabase &db) {
+                ASSERT_TRUE(CreateMissingTables());
+                for (const QString &t : db.tableNames())
+                    if (!CurrentTableNames.contains(t))
+                        db.dropTable(t);
+                for (const QString &t : CurrentTableNames)
+                    db.setUserVersion(t, 4, 1);
+            },
+            finishedText, false, true},
+        {"mixed",
+            [](DbDatabase &db) {
+                db.dropTable(QStringLiteral("Pattern"));
+                db.setUserVersion(QStringLiteral("BasicInf"), 4, 1);
+                OldDatabaseBuilder(db).current(QStringLiteral("scheSpec"), 4, 1);
+            },
+            putBackText, true, true},
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        SCOPED_TRACE(c.name);
+        const QStringList before = buildIn(name);
+        auto child = startChild(QStringLiteral("journal"), name);
+        ASSERT_TRUE(child->ready()) << child->output();
+        ASSERT_TRUE(QFileInfo::exists(recordFile()));
+        // A living run's record is left alone, and so is another database's.
+        ASSERT_TRUE(connectTo(folder(name)));
+        EXPECT_EQ(recover(), QStringList());
+        c.leave(db());
+        child->kill();
+        ASSERT_TRUE(connectTo(folder(QStringLiteral("other"))));
+        EXPECT_EQ(recover(), QStringList());
+        EXPECT_TRUE(QFileInfo::exists(recordFile()));
+
+        ASSERT_TRUE(connectTo(folder(name)));
+        EXPECT_EQ(recover(), QStringList {c.text});
+        EXPECT_FALSE(QFileInfo::exists(recordFile()));
+        EXPECT_EQ(QFileInfo::exists(backupFile()), c.backupStays);
+        db().closeDataSets();
+        if (c.asBefore)
+            EXPECT_EQ(DumpDifference(DumpDatabaseFile(dbFile(name)), before), "");
+        else
+            EXPECT_TRUE(AllTablesCurrent());
+        EXPECT_EQ(recover(), QStringList()); // once
+        db().close();
+    }
+}
 
 } // namespace

@@ -4,8 +4,11 @@
 #include "core/DbSchema.h"
 #include "core/udm1.h"
 #include "platform/db/DbTable.h"
+#include "support/ServerDb.h"
+#include "support/TestChild.h"
 
 #include <QDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -13,17 +16,24 @@ namespace {
 
 class UpgradeMainWindowTest : public ShellFixture
 {
+protected:
+    // A "400" shop: the current tables at 4.0.
+    QString buildFourHundredShop()
+    {
+        const QString shop = folder(QStringLiteral("shop"));
+        buildDatabase(shop, [](DbDatabase &db) {
+            QStringList list;
+            ListTables(list);
+            for (const QString &line : list)
+                db.setUserVersion(splitTableListLine(line).tableName, 4, 0);
+        });
+        return shop;
+    }
 };
 
 TEST_F(UpgradeMainWindowTest, TheMainWindowRunsTheUpgradeAndConnectsAgain)
 {
-    const QString shop = folder(QStringLiteral("shop"));
-    buildDatabase(shop, [](DbDatabase &db) {
-        QStringList list;
-        ListTables(list);
-        for (const QString &line : list)
-            db.setUserVersion(splitTableListLine(line).tableName, 4, 0);
-    });
+    const QString shop = buildFourHundredShop();
     writeSettings([&](TMemIniFile &ini) {
         ini.writeString(QStringLiteral("Session Info"), QStringLiteral("LocalDatabase"), shop);
     });
@@ -46,6 +56,32 @@ TEST_F(UpgradeMainWindowTest, TheMainWindowRunsTheUpgradeAndConnectsAgain)
     EXPECT_TRUE(dm1->tbBasicInf->isActive());
     EXPECT_TRUE(AllTablesCurrent());
     EXPECT_EQ(dm1->dbDatabase1->userMinorVersion(QStringLiteral("scheSpec")), 1);
+}
+
+TEST_F(UpgradeMainWindowTest, AnUpgradeKilledPartWayIsReportedAtTheNextStart)
+{
+    SKIP_ON_SERVER("the child stands for the program on this folder");
+    const QString shop = buildFourHundredShop();
+    {
+        // A run that has made its safety backup and its record, and dies.
+        TestChild child(QStringLiteral("UpgradeInterruptionTest.ChildSide"),
+            {{QStringLiteral("MODE"), QStringLiteral("journal")}, {QStringLiteral("FOLDER"), shop},
+                {QStringLiteral("HOME"), m_home.filePath(QStringLiteral("share"))}});
+        ASSERT_TRUE(child.ready()) << child.output();
+        child.kill();
+    }
+    const QString record = GetProgramDataFolder() + QStringLiteral("/shift320.bkp.running");
+    ASSERT_TRUE(QFileInfo::exists(record));
+    writeSettings([&](TMemIniFile &ini) {
+        ini.writeString(QStringLiteral("Session Info"), QStringLiteral("LocalDatabase"), shop);
+    });
+    m_responder->answer(Dialogs::mrOk);
+    start();
+    EXPECT_EQ(m_responder->shownTexts(),
+        QStringList {
+            QStringLiteral("前回の更新処理は途中で中断されたため、取り消されました。\nデータは更新前のままです。")});
+    EXPECT_TRUE(DatabaseVerified);
+    EXPECT_FALSE(QFileInfo::exists(record));
 }
 
 } // namespace

@@ -67,5 +67,8 @@ struct MaintenanceScreenFactories {
     std::function<QDialog *(MaintenanceTask task, QWidget *parent)> createTask;
     std::function<TfmdbRestoreService *(QWidget *parent)> createRestore;
     std::function<TfmdbImportService *(QWidget *owner)> createImport;
+    // Right after connecting: puts right what work of the database that did
+    // not end (a program killed part way) left behind; tells the operator.
+    std::function<void()> recoverInterruptedWork;
 };
 MaintenanceScreenFactories &maintenanceScreens();

@@ -36,13 +36,13 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -274,6 +274,100 @@ ContainerHeader readHeader(int fd, const QString &path)
     return h;
 }
 
+// A temporary file of a backup or a restore. Its first byte is locked while
+// it is in use, through an open file description of its own, which the
+// system gives back when the process dies (to another PC sharing the folder
+// too): a file of its pattern that nobody holds is what a run that died
+// left behind, and the next backup or restore removes it. SQLite never locks
+// that byte of a file it opens.
+bool holdFirstByte(int fd)
+{
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 1;
+    return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+class HeldTemporary
+{
+public:
+    // A new file (0600) in folder named prefix + six characters + suffix.
+    HeldTemporary(const QString &folder, const QString &prefix, const QString &suffix)
+    {
+        for (int attempt = 0; m_path.isEmpty(); ++attempt) {
+            QByteArray path = QFile::encodeName(QDir(folder).filePath(prefix + QStringLiteral("XXXXXX") + suffix));
+            const int fd = ::mkostemps(path.data(), int(QFile::encodeName(suffix).size()), O_CLOEXEC);
+            if (fd < 0)
+                failIo(errno, QStringLiteral("一時ファイルを作成できません"), QFile::decodeName(path));
+            m_fd.reset(fd);
+            // A run clearing left-overs may have taken it for a dead run's
+            // between its making and the lock: another one is made then. (A
+            // folder whose file system has no locks keeps its files unheld;
+            // no run can take them for a dead one's there either.)
+            struct stat st = {};
+            const bool held = holdFirstByte(fd) || (errno != EAGAIN && errno != EACCES);
+            if (held && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
+                m_path = path;
+            else if (attempt == 10)
+                failIo(EBUSY, QStringLiteral("一時ファイルを作成できません"), QFile::decodeName(path));
+        }
+    }
+    ~HeldTemporary()
+    {
+        if (!m_kept)
+            ::unlink(m_path.constData());
+    }
+    HeldTemporary(const HeldTemporary &) = delete;
+    HeldTemporary &operator=(const HeldTemporary &) = delete;
+    int fd() const { return m_fd.get(); }
+    QString path() const { return QFile::decodeName(m_path); }
+    const QByteArray &nativePath() const { return m_path; }
+    // It has its final name now: nothing to remove. (The lock goes with it.)
+    void keep() { m_kept = true; }
+
+private:
+    Fd m_fd;
+    QByteArray m_path;
+    bool m_kept = false;
+};
+
+// Removes the files of a folder that match the wildcard pattern and that no
+// living run holds; `ours`, when given, says from the open file whether it
+// really is one of them.
+void removeDeadTemporaries(const QString &folder, const QString &pattern, bool (*ours)(int fd) = nullptr)
+{
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        Fd fd(::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        struct stat held = {}, named = {};
+        // Still under that name (not renamed to its target meanwhile).
+        if (fd.get() >= 0 && holdFirstByte(fd.get()) && ::fstat(fd.get(), &held) == 0
+            && ::stat(path.constData(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev
+            && (!ours || ours(fd.get())))
+            ::unlink(path.constData());
+    }
+}
+
+// A backup container being written: it begins with the magic, or is still
+// empty.
+bool isContainerBeingWritten(int fd)
+{
+    char start[sizeof backupMagic];
+    const ssize_t n = ::pread(fd, start, sizeof start, 0);
+    return n == 0 || (n == ssize_t(sizeof start) && std::memcmp(start, backupMagic, sizeof start) == 0);
+}
+
+// What dead backups and restores left in the engine's scratch folder and
+// beside the backup files of a folder.
+void removeDeadRunsLeftOvers(const QString &scratchFolder, const QString &backupFolder)
+{
+    removeDeadScratchFiles(scratchFolder);
+    removeDeadTemporaries(backupFolder, QStringLiteral(".*.bkp.??????"), isContainerBeingWritten);
+}
+
 // Calls the caller's progress only when the percentage moves.
 class ProgressFeed
 {
@@ -433,6 +527,48 @@ void checkImage(DbConnection &c, const QString &schema, const QStringList &table
     }
 }
 
+// Only what the engine itself makes comes back from a backup: the listed
+// tables, their indexes (named after their table) and their AutoInc
+// triggers. Anything else a file carries (a trigger that deletes rows, say)
+// refuses the whole file before anything changes.
+void refuseForeignObjects(DbConnection &c, const QString &schema, const QStringList &tables, const QString &fileName)
+{
+    for (const QString &wanted : tables) {
+        const QString table = storedTableName(c, schema, wanted);
+        QStringList columns, autoInc;
+        {
+            DbStatement info(c, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, quoted(table)));
+            while (info.step()) {
+                columns << info.column(1).toString();
+                if (info.column(2).toString().compare(QLatin1String("AUTOINC INTEGER"), Qt::CaseInsensitive) == 0)
+                    autoInc << info.column(1).toString();
+            }
+        }
+        QStringList ownTriggers;
+        for (const QString &column : std::as_const(autoInc))
+            ownTriggers << engineAutoIncTriggerSql(
+                quoted(table + QStringLiteral("__autoinc")), table, column, DbDialect::recordIdName(columns));
+        const auto refuse = [&](const QString &kind) {
+            throw EEngineError(EngineErrors::InvalidFile,
+                QStringLiteral("バックアップファイル %1 には、このプログラムが作らない%2がテーブル %3 にあるため、"
+                               "復元できません。データは変更されていません。")
+                    .arg(fileName, kind, table));
+        };
+        for (const QString &sql : companionSqlOf(c, schema, table, "trigger"))
+            if (!ownTriggers.contains(sql))
+                refuse(QStringLiteral("トリガー"));
+        // (SQLite's own indexes of a table's constraints have no text.)
+        DbStatement indexes(c,
+            QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='index' AND tbl_name=? COLLATE NOCASE "
+                           "AND sql IS NOT NULL")
+                .arg(schema));
+        indexes.bind(1, table);
+        while (indexes.step())
+            if (!indexes.column(0).toString().startsWith(table + QStringLiteral("__"), Qt::CaseInsensitive))
+                refuse(QStringLiteral("インデックス"));
+    }
+}
+
 // A private local database in a folder of its own, gone with it: the image
 // a backup of a server database is written into, and the image a restore
 // onto a server reads from.
@@ -459,6 +595,12 @@ private:
 };
 
 } // namespace
+
+void removeDeadScratchFiles(const QString &scratchFolder)
+{
+    removeDeadTemporaries(scratchFolder, QStringLiteral("backup-??????.img"));
+    removeDeadTemporaries(scratchFolder, QStringLiteral("restore-??????.img"));
+}
 
 QString DbDatabase::scratchFolder() const
 {
@@ -495,8 +637,12 @@ void DbDatabase::backup(const QString &fileName, const QString &description, con
     ProgressFeed feed(progress);
     feed.report(0);
 
+    const QFileInfo target(fileName);
+    const QString folder = target.absolutePath();
+    removeDeadRunsLeftOvers(scratchFolder(), folder);
+
     // 1. The image, copied inside one read transaction.
-    QTemporaryFile image(QDir(scratchFolder()).filePath(QStringLiteral("backup-XXXXXX.img")));
+    std::optional<HeldTemporary> image;
     std::unique_ptr<ScratchDatabase> serverImage;
     QString imagePath;
     if (m_remote) {
@@ -507,10 +653,8 @@ void DbDatabase::backup(const QString &fileName, const QString &description, con
         remoteBackupInto(serverImage->db(), header.info.tables, [&feed](int percent) { feed.report(percent / 2); });
         imagePath = serverImage->imagePath();
     } else {
-        if (!image.open())
-            failIo(EACCES, QStringLiteral("一時ファイルを作成できません"), image.fileTemplate());
-        image.close();
-        imagePath = image.fileName();
+        image.emplace(scratchFolder(), QStringLiteral("backup-"), QStringLiteral(".img"));
+        imagePath = image->path();
         sqlite3 *dest = nullptr;
         auto closeDest = qScopeGuard([&dest] { sqlite3_close_v2(dest); });
         const QByteArray localPath = QFile::encodeName(imagePath);
@@ -552,19 +696,13 @@ void DbDatabase::backup(const QString &fileName, const QString &description, con
     }
     // The read transaction is over here: the other sessions write again.
 
-    // 2. The container, beside the target, renamed when complete.
-    const QFileInfo target(fileName);
-    const QString folder = target.absolutePath();
-    QByteArray tempPath = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    Fd out(::mkostemp(tempPath.data(), O_CLOEXEC));
+    // 2. The container, beside the target, renamed when complete. It is
+    // written through a descriptor of its own, closed (and so checked)
+    // before the rename, while the temporary's lock stays held.
+    HeldTemporary container(folder, QStringLiteral(".%1.").arg(target.fileName()), QString());
+    Fd out(::fcntl(container.fd(), F_DUPFD_CLOEXEC, 0));
     if (out.get() < 0)
         failIo(errno, QStringLiteral("バックアップファイルを作成できません"), fileName);
-    bool renamed = false;
-    auto removeTemp = qScopeGuard([&] {
-        if (!renamed)
-            ::unlink(tempPath.constData());
-    });
-    ::fchmod(out.get(), 0600);
     Fd in(::open(QFile::encodeName(imagePath).constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         failIo(errno, QStringLiteral("一時ファイルを読めません"), imagePath);
@@ -612,9 +750,9 @@ void DbDatabase::backup(const QString &fileName, const QString &description, con
         failIo(errno ? errno : EIO, QStringLiteral("バックアップファイルに書き込めません"), fileName);
     if (::fsync(out.get()) != 0 || out.close() != 0)
         failIo(errno, QStringLiteral("バックアップファイルを書き出せません"), fileName);
-    if (::rename(tempPath.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+    if (::rename(container.nativePath().constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         failIo(errno, QStringLiteral("バックアップファイルを置き換えられません"), fileName);
-    renamed = true;
+    container.keep();
     syncFolder(folder);
     feed.report(100);
 }
@@ -658,19 +796,24 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
     if (quint64(fileStat.st_size - payloadStart) != header.payloadLength)
         failDamaged(fileName, QStringLiteral("ファイルの長さが違います"));
 
+    removeDeadRunsLeftOvers(scratchFolder(), QFileInfo(fileName).absolutePath());
     // Onto a server the image is opened as a local database of its own.
-    QTemporaryFile localImage(QDir(scratchFolder()).filePath(QStringLiteral("restore-XXXXXX.img")));
+    std::optional<HeldTemporary> localImage;
     std::unique_ptr<ScratchDatabase> serverImage;
-    QFile serverImageFile;
+    QFile image;
+    QString imagePath;
     if (m_remote) {
         serverImage = std::make_unique<ScratchDatabase>(scratchFolder());
-        serverImageFile.setFileName(serverImage->imagePath());
-        if (!serverImageFile.open(QIODevice::WriteOnly))
-            failIo(EACCES, QStringLiteral("一時ファイルを作成できません"), serverImageFile.fileName());
-    } else if (!localImage.open()) {
-        failIo(EACCES, QStringLiteral("一時ファイルを作成できません"), localImage.fileTemplate());
+        imagePath = serverImage->imagePath();
+        image.setFileName(imagePath);
+        if (!image.open(QIODevice::WriteOnly))
+            failIo(EACCES, QStringLiteral("一時ファイルを作成できません"), imagePath);
+    } else {
+        localImage.emplace(scratchFolder(), QStringLiteral("restore-"), QStringLiteral(".img"));
+        imagePath = localImage->path();
+        if (!image.open(localImage->fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+            failIo(EACCES, QStringLiteral("一時ファイルを作成できません"), imagePath);
     }
-    QFileDevice &image = m_remote ? static_cast<QFileDevice &>(serverImageFile) : localImage;
     {
         z_stream z = {};
         if (inflateInit(&z) != Z_OK)
@@ -700,7 +843,7 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
                 if (produced > header.imageLength)
                     failDamaged(fileName, QStringLiteral("データの長さが違います"));
                 if (image.write(outBuf.constData(), got) != got)
-                    failIo(ENOSPC, QStringLiteral("一時ファイルに書き込めません"), image.fileName());
+                    failIo(ENOSPC, QStringLiteral("一時ファイルに書き込めません"), imagePath);
                 if (zrc == Z_BUF_ERROR && z.avail_in > 0 && z.avail_out > 0)
                     failDamaged(fileName, QStringLiteral("展開できません"));
             }
@@ -711,7 +854,7 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
             || quint32(crc) != header.imageCrc)
             failDamaged(fileName, QStringLiteral("CRC または長さが一致しません"));
         if (!image.flush())
-            failIo(ENOSPC, QStringLiteral("一時ファイルに書き込めません"), image.fileName());
+            failIo(ENOSPC, QStringLiteral("一時ファイルに書き込めません"), imagePath);
         image.close();
     }
 
@@ -723,6 +866,7 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
             failDamaged(fileName, e.message());
         }
         checkImage(*source.connection(), QStringLiteral("main"), wanted, fileName);
+        refuseForeignObjects(*source.connection(), QStringLiteral("main"), wanted, fileName);
         feed.report(40);
         remoteRestoreFrom(source, wanted, [&feed](int percent) { feed.report(40 + percent * 59 / 100); });
         feed.report(100);
@@ -733,7 +877,7 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
     const QString schema = QStringLiteral("engine_restore");
     {
         DbStatement attach(c, QStringLiteral("ATTACH DATABASE ? AS engine_restore"));
-        attach.bind(1, image.fileName());
+        attach.bind(1, imagePath);
         try {
             attach.step();
         } catch (const EEngineError &) {
@@ -752,6 +896,7 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
     c.exec(QStringLiteral("PRAGMA engine_restore.cache_size=%1")
                .arg(-std::max<qint64>(2000, qint64(header.imageLength / 1024) + 1024)));
     checkImage(c, schema, wanted, fileName);
+    refuseForeignObjects(c, schema, wanted, fileName);
     feed.report(40);
 
     // 2. The tables, all in one transaction. Which rows changed is not

@@ -211,6 +211,17 @@ private:
 // Stored form of a bound value.
 QVariant dbStorageOf(const QVariant &value);
 
+// The creation text of a table's AutoInc trigger, the only trigger the
+// engine makes; triggerName as written (qualified or not: SQLite keeps the
+// text without the schema).
+QString engineAutoIncTriggerSql(
+    const QString &triggerName, const QString &bare, const QString &column, const QString &recordId);
+
+// Removes the temporary files that backups and restores which died part way
+// left in the engine's scratch folder (DbBackup.cpp); files of living runs
+// stay.
+void removeDeadScratchFiles(const QString &scratchFolder);
+
 // Engine-internal bracketing of running statements (see DbEngine in
 // DbDatabase.h) and the guard against SQL run from a progress callback.
 namespace DbEngine {

@@ -375,6 +375,8 @@ void DbDatabase::initializeFile()
     m_connection = std::move(connection);
     installUpdateHook();
     removeDeadOwnerFiles();
+    // What backups and restores that died left: gone at the next opening.
+    removeDeadScratchFiles(scratchFolder());
     if (!create)
         dropLegacyTextTriggers();
 }
@@ -869,15 +871,21 @@ void DbDatabase::createKeyIndexes(const QString &schema, const QString &bare, co
                 quotedBare, folded.join(QLatin1Char(',')), isNull.join(QStringLiteral(" OR "))));
 }
 
+QString engineAutoIncTriggerSql(
+    const QString &triggerName, const QString &bare, const QString &column, const QString &recordId)
+{
+    return QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN NEW.%3 IS NULL BEGIN "
+                          "UPDATE %2 SET %3=(SELECT IFNULL(MAX(%3),0)+1 FROM %2) WHERE "
+                          "%4=NEW.%4; END")
+        .arg(triggerName, DbDialect::quoteIdentifier(bare), DbDialect::quoteIdentifier(column), recordId);
+}
+
 void DbDatabase::createAutoIncTrigger(
     const QString &schema, const QString &bare, const QString &column, const QString &recordId)
 {
-    const QString col = DbDialect::quoteIdentifier(column);
-    m_connection->exec(QStringLiteral("CREATE TRIGGER %1.%2 AFTER INSERT ON %3 WHEN NEW.%4 IS NULL BEGIN "
-                                      "UPDATE %3 SET %4=(SELECT IFNULL(MAX(%4),0)+1 FROM %3) WHERE "
-                                      "%5=NEW.%5; END")
-                           .arg(schema, DbDialect::quoteIdentifier(bare + QStringLiteral("__autoinc")),
-                               DbDialect::quoteIdentifier(bare), col, recordId));
+    m_connection->exec(engineAutoIncTriggerSql(
+        schema + QLatin1Char('.') + DbDialect::quoteIdentifier(bare + QStringLiteral("__autoinc")), bare, column,
+        recordId));
 }
 
 void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
@@ -891,11 +899,15 @@ void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
     const QString schema = def.inMemory ? DbDialect::memorySchema() : schemaOf(def.name, &bare);
     bare = DbDialect::stripMemoryPrefix(def.name);
     const QString table = schema + QLatin1Char('.') + DbDialect::quoteIdentifier(bare);
-    if (tableExists(schema == DbDialect::memorySchema() && !isMemory() ? QStringLiteral("\\MEMORY\\") + bare : bare)) {
+    const QString existing
+        = schema == DbDialect::memorySchema() && !isMemory() ? QStringLiteral("\\MEMORY\\") + bare : bare;
+    const auto refuseExisting = [&] {
         if (ifNotExists)
-            return;
+            return true;
         throw EEngineError(EngineErrors::KeyViol, QStringLiteral("テーブル %1 は既に存在します").arg(bare));
-    }
+    };
+    if (tableExists(existing) && refuseExisting())
+        return;
     QStringList columns;
     QString autoInc;
     QStringList columnNames;
@@ -918,6 +930,13 @@ void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
     if (ownTransaction)
         m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
+        // Another process may have made it since the look above: looked at
+        // again under the write lock, so that of two processes making one
+        // table at once one makes it and the other finds it there.
+        if (ownTransaction && tableExists(existing) && refuseExisting()) {
+            m_connection->exec(QStringLiteral("COMMIT"));
+            return;
+        }
         m_connection->exec(QStringLiteral("CREATE TABLE %1(%2)").arg(table, columns.join(QLatin1Char(','))));
         createKeyIndexes(schema, bare, def.primaryKey);
         if (!autoInc.isEmpty())

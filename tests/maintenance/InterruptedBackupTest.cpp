@@ -1,0 +1,136 @@
+// Backups and restores of a child process killed part way, and the
+// temporary files such runs leave: the next backup or restore (and, for the
+// engine's scratch folder, the next opening) removes what dead runs left,
+// and nothing a living run still uses.
+#include "MaintenanceTestSupport.h"
+#include "support/ShopFixture.h"
+#include "support/TestChild.h"
+
+#include "maintenance/udbBackup.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+class InterruptedBackupTest : public ShopFixture
+{
+protected:
+    void SetUp() override
+    {
+        // The engine's scratch folder lies in the temporary folder: one of
+        // the test's own, which its children share.
+        m_oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", m_tmp.path().toUtf8());
+        ShopFixture::SetUp();
+        QDir().mkpath(backups());
+        if (TestChild::isChild())
+            return;
+        // Rows enough for a backup or a restore to take a moment.
+        ASSERT_EQ(RunFileSql(folder(QStringLiteral("shop/zavurad.db")),
+                      QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<20000) "
+                                     "INSERT INTO scheSpec (Date, Code, Shift, Note) SELECT date('2020-01-01', '+' || "
+                                     "(i/60) || ' days'), printf('%04d', i%60), 'A', hex(randomblob(15)) FROM n")),
+            "");
+        m_file = backups() + QStringLiteral("/cur.bkp");
+        db().closeDataSets();
+        db().backup(m_file, TfmdbBackup::Description, db().tableNames(), 1);
+    }
+    void TearDown() override
+    {
+        ShopFixture::TearDown();
+        if (m_oldTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_oldTmp);
+    }
+
+    QString backups() const { return folder(QStringLiteral("backups")); }
+    QString scratch() const { return m_tmp.filePath(QStringLiteral("Velotrim")); }
+
+    // The temporary files of backups and restores there are now.
+    QStringList temporaries() const
+    {
+        QStringList out = QDir(scratch()).entryList({QStringLiteral("*.img")}, QDir::Files);
+        out += QDir(backups()).entryList({QStringLiteral(".*.bkp.*")}, QDir::Files | QDir::Hidden);
+        return out;
+    }
+
+    std::unique_ptr<TestChild> startChild(const QString &mode)
+    {
+        return std::make_unique<TestChild>(QStringLiteral("InterruptedBackupTest.ChildSide"),
+            QHash<QString, QString> {{QStringLiteral("MODE"), mode},
+                {QStringLiteral("FOLDER"), folder(QStringLiteral("shop"))}, {QStringLiteral("FILE"), m_file},
+                {QStringLiteral("TMP"), m_tmp.path()}});
+    }
+
+    QTemporaryDir m_tmp;
+    QByteArray m_oldTmp;
+    QString m_file;
+};
+
+// The child's side, on the parent's shop, file and temporary folder:
+// "backup" and "restore" run one after the other until killed; "both" runs
+// five of each and says "ok", or what failed.
+TEST_F(InterruptedBackupTest, ChildSide)
+{
+    if (!TestChild::isChild())
+        GTEST_SKIP() << "the child's side of the other tests";
+    qputenv("TMPDIR", TestChild::value("TMP").toUtf8());
+    ASSERT_TRUE(connectTo(TestChild::value("FOLDER")));
+    const QString file = TestChild::value("FILE");
+    const QString mode = TestChild::value("MODE");
+    db().closeDataSets();
+    const QStringList tables = db().tableNames();
+    auto backUp = [&] { db().backup(file, TfmdbBackup::Description, tables, 1); };
+    auto restore = [&] { db().restore(file, tables); };
+    if (mode != QLatin1String("both")) {
+        TestChild::say("ready");
+        for (;;)
+            mode == QLatin1String("backup") ? backUp() : restore();
+    }
+    try {
+        for (int i = 0; i < 5; ++i) {
+            backUp();
+            restore();
+        }
+        TestChild::say("ok");
+    } catch (const std::exception &e) {
+        TestChild::say(QByteArray("failed: ").append(e.what()).constData());
+    }
+}
+
+TEST_F(InterruptedBackupTest, TheNextRunRemovesWhatKilledRunsLeftAndOnlyThat)
+{
+    // Killed at varied moments: each may leave its temporary file.
+    for (int round = 0; round < 10; ++round) {
+        auto child = startChild(round % 2 ? QStringLiteral("restore") : QStringLiteral("backup"));
+        ASSERT_TRUE(child->ready()) << child->output();
+        QThread::msleep(20 + round * 23 % 90);
+        child->kill();
+    }
+    const QStringList left = temporaries();
+    // Opening the database again clears the scratch folder already.
+    ASSERT_TRUE(connectTo(folder(QStringLiteral("shop"))));
+    EXPECT_EQ(QDir(scratch()).entryList({QStringLiteral("*.img")}, QDir::Files), QStringList());
+    db().closeDataSets();
+
+    // A run beside a living one leaves that one's files alone.
+    auto living = startChild(QStringLiteral("both"));
+    for (int i = 0; i < 4; ++i) {
+        db().backup(backups() + QStringLiteral("/other.bkp"), TfmdbBackup::Description, db().tableNames(), 1);
+        db().restore(m_file, {QStringLiteral("Calendar")});
+    }
+    EXPECT_TRUE(living->waitFor("ok\n", 60000)) << living->output();
+    EXPECT_TRUE(living->finished()) << living->output();
+
+    // What the dead runs left is gone; the backup file is whole.
+    for (const QString &name : left)
+        EXPECT_FALSE(temporaries().contains(name)) << name.toStdString();
+    EXPECT_EQ(temporaries(), QStringList());
+    EXPECT_EQ(DbDatabase::backupInfo(m_file).description, TfmdbBackup::Description);
+    db().restore(m_file, db().tableNames());
+}
+
+} // namespace
