@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <functional>
+
 namespace {
 
 class RemoteConnectionTest : public ShellFixture
@@ -231,24 +233,54 @@ TEST_F(RemoteConnectionTest, MissingOrRefusedLoginAsksAndCancelIs11287)
     open->LocalRadioButton->click();
 }
 
-TEST_F(RemoteConnectionTest, UnreachableServerAndUnknownDatabaseHaveTheirMessages)
+// Each way the server refuses is told as itself, naming the server or the
+// database, and nothing is chosen in the refused database's stead.
+TEST_F(RemoteConnectionTest, EachRefusalIsToldAsItselfAndNothingTakesItsPlace)
 {
-    // Nothing listens on port 1: the message names the server.
-    writeServerSettings(m_server.user, m_server.password, 1, QStringLiteral("localhost"));
+    const QString shop = ServerDb::createDatabase(QStringLiteral("shop"));
+    writeServerSettings(m_server.user, m_server.password);
     start();
     auto *open = static_cast<TfmdbOpen *>(fmdbOpen->dialog());
-    fmdbOpen->ResetConnectionChoice();
-    m_responder->answer(Dialogs::mrOk);
-    open->RemoteRadioButton->click();
-    EXPECT_EQ(m_responder->lastText(),
-              QStringLiteral("データベースサーバーとの接続を確立できません。(db server 'localhost')"));
-    open->LocalRadioButton->click();
+    QComboBox *list = open->AvailableDatabasesComboBox;
+    const TSessionInfo settings = fmAMain->SessionInfo;
+    const struct
+    {
+        const char *what;
+        std::function<void(TSessionInfo &)> change;
+        QString text;
+        bool listed;
+    } cases[] = {
+        {"nothing listens on port 1",
+            [](TSessionInfo &i) {
+                i.RemoteHost = QStringLiteral("localhost");
+                i.RemotePort = 1;
+            },
+            QStringLiteral("データベースサーバーとの接続を確立できません。(db server 'localhost')"), false},
+        {"a database the server lacks", [](TSessionInfo &i) { i.RemoteDatabase = QStringLiteral("no_such_shop"); },
+            QStringLiteral("データベース 'no_such_shop' はデータベースサーバー '%1' にありません。").arg(m_server.host),
+            true},
+        {"encryption the server lacks", [](TSessionInfo &i) { i.RemoteEncryption = true; },
+            QStringLiteral("データベースサーバー '%1' が暗号化された接続を拒否しました。").arg(m_server.host), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fmAMain->SessionInfo = settings;
+        c.change(fmAMain->SessionInfo);
+        fmdbOpen->ResetConnectionChoice();
+        m_responder->answer(Dialogs::mrOk);
+        open->RemoteRadioButton->click();
+        EXPECT_EQ(m_responder->lastText(), c.text);
+        EXPECT_EQ(items(list).contains(shop), c.listed);
+        EXPECT_EQ(list->currentIndex(), -1);
+        EXPECT_FALSE(open->btn_Connect->isEnabled());
+        open->LocalRadioButton->click();
+    }
+    EXPECT_EQ(m_responder->shownTexts().size(), 3);
 
-    // The right server, a database it does not have: said so by name, and
-    // the status bar no longer names the folder that was open before.
+    // Connecting to a database the server lacks: said so by name, and the
+    // status bar no longer names the folder that was open before.
     TSessionInfo &info = fmAMain->SessionInfo;
-    info.RemoteHost = m_server.host;
-    info.RemotePort = quint16(m_server.port);
+    info = settings;
     info.RemoteDatabase = QStringLiteral("no_such_database");
     info.SessionType = 1;
     ConfigureSession(info);
@@ -259,47 +291,6 @@ TEST_F(RemoteConnectionTest, UnreachableServerAndUnknownDatabaseHaveTheirMessage
             .arg(m_server.host));
     EXPECT_FALSE(action("eShiftSpec")->isEnabled());
     EXPECT_EQ(fmAMain->panelText(0), QStringLiteral("（未接続）"));
-}
-
-TEST_F(RemoteConnectionTest, ADatabaseTheServerLacksIsNamedAndNeverReplaced)
-{
-    const QString shop = ServerDb::createDatabase(QStringLiteral("shop"));
-    writeServerSettings(m_server.user, m_server.password, 0, QString(), QStringLiteral("no_such_shop"));
-    start();
-    auto *open = static_cast<TfmdbOpen *>(fmdbOpen->dialog());
-    fmdbOpen->ResetConnectionChoice();
-    m_responder->answer(Dialogs::mrOk);
-    open->RemoteRadioButton->click();
-    EXPECT_EQ(m_responder->shownTexts(),
-        QStringList {QStringLiteral("データベース 'no_such_shop' はデータベースサーバー '%1' にありません。")
-                         .arg(m_server.host)});
-    // Listed through the server's own database, and nothing is chosen for
-    // the user.
-    EXPECT_TRUE(items(open->AvailableDatabasesComboBox).contains(shop));
-    EXPECT_EQ(open->AvailableDatabasesComboBox->currentIndex(), -1);
-    EXPECT_FALSE(open->btn_Connect->isEnabled());
-    open->LocalRadioButton->click();
-}
-
-TEST_F(RemoteConnectionTest, EncryptionTheServerRefusesIsSaidSo)
-{
-    writeSettings([&](TMemIniFile &ini) {
-        const QString s = QStringLiteral("Session Info");
-        ini.writeString(s, QStringLiteral("RemoteHost"), m_server.host);
-        ini.writeInteger(s, QStringLiteral("RemotePort"), m_server.port);
-        ini.writeString(s, QStringLiteral("RemoteUser"), m_server.user);
-        ini.writeString(s, QStringLiteral("RemoteUserPassword"), m_server.password);
-        ini.writeInteger(s, QStringLiteral("RemoteEncrypt"), 1);
-    });
-    start();
-    auto *open = static_cast<TfmdbOpen *>(fmdbOpen->dialog());
-    fmdbOpen->ResetConnectionChoice();
-    m_responder->answer(Dialogs::mrOk);
-    open->RemoteRadioButton->click();
-    EXPECT_EQ(m_responder->shownTexts(),
-        QStringList {
-            QStringLiteral("データベースサーバー '%1' が暗号化された接続を拒否しました。").arg(m_server.host)});
-    open->LocalRadioButton->click();
 }
 
 TEST_F(RemoteConnectionTest, LoginDialogNamesTheDatabaseItLogsInto)
