@@ -20,6 +20,7 @@
 #include "support/RawSql.h"
 #include "support/ScriptedResponder.h"
 #include "support/ServerSession.h"
+#include "support/TestChild.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -690,8 +691,50 @@ protected:
     QString m_database;
 };
 
+// The other PC of the test below: the settings dialog of this program run
+// once more, open on the row of the server database the parent names, until
+// the parent says "save"; then it changes the shop's name and saves.
+class ServerRestartChild : public BasicInfTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!TestChild::isChild())
+            GTEST_SKIP() << "only run as a child process";
+        // The parent's database, whatever this process's folder is called.
+        ServerDb::detail::made().byFolder.insert(m_home.filePath(QStringLiteral("shop")), TestChild::value("DATABASE"));
+        BasicInfTest::SetUp();
+        openSettled();
+    }
+
+    void TearDown() override
+    {
+        if (TestChild::isChild())
+            BasicInfTest::TearDown();
+    }
+};
+
+TEST_F(ServerRestartChild, ShowsTheSettingsAndSavesWhenTold)
+{
+    TestChild::say("ready");
+    ASSERT_EQ(TestChild::listen(), QByteArray("save"));
+    // The first change finds the row the parent saved meanwhile: shown
+    // anew; the next one edits.
+    m_responder->answer(Dialogs::mrYes);
+    click(m_dialog->CheckBox2);
+    EXPECT_EQ(m_dialog->StoreName->text(), QStringLiteral("支店"));
+    typeInto(m_dialog->StoreName, QStringLiteral("本店"));
+    QTest::mouseClick(okButton(), Qt::LeftButton);
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {ChangedText});
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+}
+
 TEST_F(ServerRestartTest, BothPcsSaveAfterTheServerRestarted)
 {
+    // The other PC: this program run again with the row on screen.
+    TestChild other(QStringLiteral("ServerRestartChild.ShowsTheSettingsAndSavesWhenTold"),
+        {{QStringLiteral("MODE"), QStringLiteral("settings")}, {QStringLiteral("DATABASE"), m_database}});
+    ASSERT_TRUE(other.ready()) << other.output();
     typeInto(m_dialog->StoreName, QStringLiteral("支店"));
     ASSERT_TRUE(m_dialog->OkButton->isEnabled());
     ASSERT_TRUE(m_server->restart());
@@ -703,12 +746,9 @@ TEST_F(ServerRestartTest, BothPcsSaveAfterTheServerRestarted)
     EXPECT_EQ(storedName(), QStringLiteral("支店"));
     EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Browse);
 
-    // The PC that was idle meanwhile reads, edits and saves too.
-    m_otherBasic->refresh();
-    EXPECT_EQ(m_otherBasic->fieldByName(QStringLiteral("StoreName"))->asString(), QStringLiteral("支店"));
-    m_otherBasic->edit();
-    m_otherBasic->fieldByName(QStringLiteral("StoreName"))->setAsString(QStringLiteral("本店"));
-    EXPECT_NO_THROW(m_otherBasic->post());
+    // The PC that was idle meanwhile saves too.
+    other.tell("save");
+    EXPECT_TRUE(other.finished()) << other.output();
     EXPECT_EQ(storedName(), QStringLiteral("本店"));
 }
 
