@@ -6,6 +6,7 @@
 #include "platform/DialogService.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbDatabase.h"
+#include "platform/db/DbSession.h"
 #include "shell/uAMain.h"
 #include "shell/uProgBar.h"
 
@@ -26,6 +27,29 @@ QString ConnectedDatabaseFolder()
     if (fmAMain)
         return resolveLocalDatabase(fmAMain->SessionInfo.LocalDatabase);
     return dm1 && dm1->dbDatabase1 ? dm1->dbDatabase1->directory() : QString();
+}
+
+namespace {
+
+bool connectedToServer()
+{
+    return dm1 && dm1->dbDatabase1 && dm1->dbDatabase1->isRemote();
+}
+
+} // namespace
+
+QString ConnectedDatabaseText()
+{
+    if (!connectedToServer())
+        return ConnectedDatabaseFolder();
+    const DbRemoteSettings &server = dm1->dbSession1->remoteSettings();
+    return QStringLiteral("\\\\%1\\%2")
+        .arg(server.host.isEmpty() ? server.address : server.host, dm1->dbDatabase1->remoteDatabase());
+}
+
+QString BackupFolder()
+{
+    return connectedToServer() ? GetProgramDataFolder() : ConnectedDatabaseFolder();
 }
 
 TColor MaintenanceHeadingColor()

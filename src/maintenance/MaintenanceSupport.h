@@ -16,6 +16,12 @@ class TDispanel;
 // The folder of the connected database: the main window's session record
 // (the sample folder for "<サンプルデータ>"), else the data module's folder.
 QString ConnectedDatabaseFolder();
+// The connected database as the dialogs show it: its folder, or on a
+// database server "\\host\database".
+QString ConnectedDatabaseText();
+// Where a backup of the connected database goes by default: its folder, or
+// for a server database (no folder on this PC) the program's data folder.
+QString BackupFolder();
 
 // The heading panels' colour ([Display] "BorderColor").
 TColor MaintenanceHeadingColor();

@@ -114,13 +114,15 @@ void TfmdbBackup::FormShow()
     index(QStringLiteral("NameIndex"), ComboBox1);
     index(QStringLiteral("Compression"), Compression);
     BackupFileName->setText(ProposeBackupName());
-    dbDirectory->setText(ConnectedDatabaseFolder());
+    dbDirectory->setText(ConnectedDatabaseText());
 }
 
 QString TfmdbBackup::ProposeBackupName() const
 {
-    const QString folder = withDelimiter(ConnectedDatabaseFolder());
-    const QString name = QFileInfo(QDir::cleanPath(folder)).fileName();
+    const QString folder = withDelimiter(BackupFolder());
+    // Named after the database: the folder's name, or the server database's.
+    const QString name = dm1 && dm1->dbDatabase1->isRemote() ? dm1->dbDatabase1->remoteDatabase()
+                                                             : QFileInfo(QDir::cleanPath(folder)).fileName();
     const QDate today = Clock::today();
     switch (ComboBox1->currentIndex()) {
     case 0:
@@ -152,7 +154,7 @@ void TfmdbBackup::BackupFileNameChange()
 void TfmdbBackup::FileSaveButtonClick()
 {
     const QString chosen = Dialogs::getSaveFileName(
-        QStringLiteral("バックアップ"), ConnectedDatabaseFolder(), QStringLiteral("Backup files (*.bkp)"));
+        QStringLiteral("バックアップ"), BackupFolder(), QStringLiteral("Backup files (*.bkp)"));
     if (chosen.isEmpty())
         return;
     const QString name = ForcedBackupName(chosen);

@@ -167,17 +167,21 @@ void TdbConnectDialog::RemoteRadioButtonClick()
             // The databases the user may connect to; asks for the login when
             // the settings give none.
             names = dm1->dbSession1->remoteDatabaseNames();
-            // The session works on one database: it is activated here only
-            // for one that exists, else by the connection after OK.
-            if (names.contains(m_session->RemoteDatabase))
-                dm1->dbSession1->open();
         }
-        const QSignalBlocker block(combo);
-        combo->addItems(names);
-        int index = names.indexOf(m_session->RemoteDatabase);
-        if (index < 0 && !names.isEmpty())
-            index = 0;
-        combo->setCurrentIndex(index);
+        {
+            const QSignalBlocker block(combo);
+            combo->addItems(names);
+            int index = names.indexOf(m_session->RemoteDatabase);
+            if (index < 0 && m_session->RemoteDatabase.isEmpty() && !names.isEmpty())
+                index = 0;
+            combo->setCurrentIndex(index);
+        }
+        // The session works on one database: it is activated here for the
+        // one the settings name, else by the connection after OK. One the
+        // server does not have (or does not admit) is said so, and never
+        // replaced by another behind the user's back.
+        if (dm1 && !m_session->RemoteDatabase.isEmpty())
+            dm1->dbSession1->open();
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
     }

@@ -1032,6 +1032,8 @@ bool TfmAMain::ConnectDatabase()
     BusyGuard busy;
     if (!EstablishConnection(SessionInfo)) {
         SetActionStates(0);
+        // The database open before was closed for the attempt: none is open.
+        setPanelText(0, dm1 && dm1->dbDatabase1->isConnected() ? panelText(0) : QStringLiteral("（未接続）"));
         return false;
     }
     if (maintenanceScreens().recoverInterruptedWork)

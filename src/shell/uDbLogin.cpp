@@ -4,6 +4,7 @@
 #include "core/udm1.h"
 #include "platform/ModalDialogs.h"
 #include "platform/db/DbDatabase.h"
+#include "platform/db/DbSession.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -80,7 +81,9 @@ void installRemoteLoginDialog(bool install)
         return;
     }
     ShellHooks::askRemoteLogin = [](QString &user, QString &password) {
-        const QString database = dm1 ? dm1->dbDatabase1->remoteDatabase() : QString();
+        // The database the session is logging into (the dialog lists the
+        // server's databases through one before any is chosen).
+        const QString database = dm1 ? dm1->dbSession1->loginDatabase() : QString();
         return RemoteLoginDialog(database, user, password);
     };
 }

@@ -19,6 +19,7 @@
 #include "platform/DelphiFormat.h"
 #include "platform/IniFile.h"
 #include "platform/Locale.h"
+#include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
@@ -73,7 +74,7 @@ TColor weekdayColor(int weekday)
 
 } // namespace
 
-TfmStWeek::TfmStWeek(QWidget *owner) : QWidget(owner), tbWeeks(nullptr)
+TfmStWeek::TfmStWeek(QWidget *owner) : QWidget(owner), tbWeeks(nullptr), mtbWeeks(nullptr)
 {
     setObjectName(QStringLiteral("fmStWeek"));
     setWindowTitle(QStringLiteral("週間シフト"));
@@ -94,6 +95,8 @@ void TfmStWeek::buildForm()
     SetUpScreenForm(this);
     tbWeeks = new DbQuery(nullptr, this);
     tbWeeks->setObjectName(QStringLiteral("tbWeeks"));
+    mtbWeeks = new DbQuery(nullptr, this);
+    mtbWeeks->setObjectName(QStringLiteral("mtbWeeks"));
 
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -377,7 +380,41 @@ bool TfmStWeek::RefreshView()
 
 int TfmStWeek::OpenWeekShifts(const QString &section, const QDate &weekEnd, const QDate &weekStart)
 {
-    return OpenPeriodShifts(*tbWeeks, section, weekStart, weekEnd, QString());
+    const int count = OpenPeriodShifts(*tbWeeks, section, weekStart, weekEnd, QString());
+    mtbWeeks->close();
+    if (!tbWeeks->isActive() || !dm1->dbDatabase1->isRemote())
+        return count;
+    // Every day of every employee is looked up: in a copy of the rows in
+    // this PC's memory rather than in the server's result.
+    try {
+        DbDatabase *memory = DbDatabase::memoryDatabase();
+        DbQuery create(memory);
+        create.add(QStringLiteral("DROP TABLE IF EXISTS \"\\MEMORY\\mmWeeks\";"));
+        create.add(QStringLiteral("CREATE TABLE IF NOT EXISTS \"\\MEMORY\\mmWeeks\" (Date DATE, Code VARCHAR(12), "
+                                  "Shift VARCHAR(8), StartTime FLOAT, EndTime FLOAT, TotalTime FLOAT, StTime1 FLOAT, "
+                                  "EdTime1 FLOAT, StTime2 FLOAT, EdTime2 FLOAT, Color1 INTEGER, Color2 INTEGER, "
+                                  "PRIMARY KEY (\"Date\",\"Code\"));"));
+        create.execSql();
+        static const char *const columns[] = {"Date", "Code", "Shift", "StartTime", "EndTime", "TotalTime", "StTime1",
+            "EdTime1", "StTime2", "EdTime2", "Color1", "Color2"};
+        DbQuery insert(memory);
+        insert.setSqlText(QStringLiteral("INSERT INTO \"\\MEMORY\\mmWeeks\" VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
+        insert.prepare();
+        DbTransaction transaction(*memory);
+        for (tbWeeks->first(); !tbWeeks->eof(); tbWeeks->next()) {
+            for (int i = 0; i < 12; ++i)
+                insert.params(i).setValue(tbWeeks->fieldByName(QString::fromLatin1(columns[i]))->value());
+            insert.execSql();
+        }
+        transaction.commit();
+        mtbWeeks->setDatabase(memory);
+        mtbWeeks->setSqlText(QStringLiteral("SELECT * FROM \"\\MEMORY\\mmWeeks\""));
+        mtbWeeks->open();
+        return count;
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return 0;
+    }
 }
 
 bool TfmStWeek::BuildWeekView()
@@ -436,24 +473,24 @@ bool TfmStWeek::BuildWeekView()
             long double hoursPerDay[7] = {};
             const char *const values[]
                 = {"Shift", "StartTime", "EndTime", "StTime1", "EdTime1", "StTime2", "EdTime2", "TotalTime"};
-            const bool rows = tbWeeks->isActive();
+            DbQuery &days = mtbWeeks->isActive() ? *mtbWeeks : *tbWeeks;
+            const bool rows = days.isActive();
             for (r = FirstStaffRow; r < g->RowCount(); ++r) {
                 GaugeScope::setPosition(r);
                 const QString code = g->Cells(HidCode, r);
                 long double hours = 0;
                 for (int c = FirstDayCol; c < 9; ++c) {
                     const QDate d = textDate(g->Cells(c, 0));
-                    if (!rows || !d.isValid()
-                        || !tbWeeks->locate(QStringLiteral("Date;Code"), QVariantList {d, code})) {
+                    if (!rows || !d.isValid() || !days.locate(QStringLiteral("Date;Code"), QVariantList {d, code})) {
                         g->setCells(c, r, QString());
                         continue;
                     }
                     QStringList items;
                     for (const char *v : values)
-                        items << quoted(fieldText(*tbWeeks, v));
-                    items << quoted(fieldText(*tbWeeks, "Color1")) << quoted(fieldText(*tbWeeks, "Color2"));
+                        items << quoted(fieldText(days, v));
+                    items << quoted(fieldText(days, "Color1")) << quoted(fieldText(days, "Color2"));
                     g->setCells(c, r, items.join(QLatin1Char(',')));
-                    const double total = tbWeeks->fieldByName(QStringLiteral("TotalTime"))->asFloat();
+                    const double total = days.fieldByName(QStringLiteral("TotalTime"))->asFloat();
                     if (total > 0) {
                         hours += total;
                         ++staffPerDay[c - FirstDayCol];

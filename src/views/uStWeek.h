@@ -118,6 +118,9 @@ public:
 
     // The week's planned rows; kept open after a build.
     DbQuery *tbWeeks;
+    // On a database server, their copy in this PC's memory database
+    // ("mmWeeks"), which the build looks the days up in.
+    DbQuery *mtbWeeks;
 
 protected:
     void showEvent(QShowEvent *event) override;

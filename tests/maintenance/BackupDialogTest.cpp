@@ -1,6 +1,7 @@
 #include "MaintenanceTestSupport.h"
 #include "support/ShopFixture.h"
 
+#include "core/SessionSettings.h"
 #include "maintenance/udbBackup.h"
 #include "platform/Exceptions.h"
 #include "platform/db/DbDatabase.h"
@@ -53,21 +54,28 @@ protected:
     }
 };
 
-TEST_F(BackupDialogTest, ProposedNamesFollowTheModeTheDayAndTheFolder)
+TEST_F(BackupDialogTest, ProposedNamesFollowTheModeTheDayAndTheDatabase)
 {
+    // A database on a server is no folder of this PC: it is shown by its
+    // server and name, and its backups are proposed in the program's data
+    // folder under its name.
+    const bool server = db().isRemote();
+    const QString name = server ? db().remoteDatabase() : QStringLiteral("shop");
+    const QString base = server ? GetProgramDataFolder() : shop();
     TfmdbBackup dialog;
     dialog.FormShow();
-    EXPECT_EQ(dialog.dbDirectory->text(), shop());
+    EXPECT_EQ(dialog.dbDirectory->text(),
+        server ? QStringLiteral("\\\\%1\\%2").arg(ServerDb::connInfo().host, name) : shop());
     struct Case
     {
         QDate today;
         int mode;
         QString expected;
     } cases[] = {
-        {QDate(2024, 4, 1), 0, shop() + QStringLiteral("/backup/DailyBackup(shop)20240401.bkp")},
-        {QDate(2024, 4, 3), 1, shop() + QStringLiteral("/backup/WeeklyBackup(shop)Wednesday.bkp")},
-        {QDate(2024, 4, 7), 1, shop() + QStringLiteral("/backup/WeeklyBackup(shop)Sunday.bkp")},
-        {QDate(2024, 4, 1), 2, shop() + QStringLiteral("/LastlyBackup(shop).bkp")},
+        {QDate(2024, 4, 1), 0, base + QStringLiteral("/backup/DailyBackup(%1)20240401.bkp").arg(name)},
+        {QDate(2024, 4, 3), 1, base + QStringLiteral("/backup/WeeklyBackup(%1)Wednesday.bkp").arg(name)},
+        {QDate(2024, 4, 7), 1, base + QStringLiteral("/backup/WeeklyBackup(%1)Sunday.bkp").arg(name)},
+        {QDate(2024, 4, 1), 2, base + QStringLiteral("/LastlyBackup(%1).bkp").arg(name)},
         {QDate(2024, 4, 1), 3, QString()},
     };
     for (const Case &c : cases) {
@@ -83,20 +91,22 @@ TEST_F(BackupDialogTest, ProposedNamesFollowTheModeTheDayAndTheFolder)
     dialog.ComboBox1Select();
     EXPECT_EQ(dialog.BackupFileName->text(), QStringLiteral("/elsewhere/a.bkp"));
 
-    // A folder given with a trailing delimiter makes no doubled "/".
-    db().close();
-    db().setDirectory(shop() + QStringLiteral("/"));
-    db().open();
-    dialog.ComboBox1->setCurrentIndex(0);
-    dialog.ComboBox1Select();
-    EXPECT_EQ(dialog.BackupFileName->text(), shop() + QStringLiteral("/backup/DailyBackup(shop)20240401.bkp"));
+    if (!server) {
+        // A folder given with a trailing delimiter makes no doubled "/".
+        db().close();
+        db().setDirectory(shop() + QStringLiteral("/"));
+        db().open();
+        dialog.ComboBox1->setCurrentIndex(0);
+        dialog.ComboBox1Select();
+        EXPECT_EQ(dialog.BackupFileName->text(), shop() + QStringLiteral("/backup/DailyBackup(shop)20240401.bkp"));
+    }
 
-    // A file picked in the save dialog, which starts in the database's
-    // folder, gets ".bkp" too.
+    // A file picked in the save dialog, which starts where the proposed
+    // names lie, gets ".bkp" too.
     m_responder->answerFile(QStringLiteral("/elsewhere/picked.zip"));
     dialog.FileSaveButtonClick();
     ASSERT_EQ(m_responder->fileRequests.size(), 1);
-    EXPECT_EQ(m_responder->fileRequests.at(0).directory, shop() + QStringLiteral("/"));
+    EXPECT_EQ(QDir::cleanPath(m_responder->fileRequests.at(0).directory), base);
     EXPECT_EQ(dialog.BackupFileName->text(), QStringLiteral("/elsewhere/picked.bkp"));
 
     // The levels pass 0, 1, 6 and 9.
@@ -118,10 +128,14 @@ TEST_F(BackupDialogTest, FirstRunMakesTheFolderAndRemembersTheChoices)
     }
     m_responder->answer(Dialogs::mrOk);
     runDialog(0, QString(), 3);
-    const QString file = shop() + QStringLiteral("/backup/DailyBackup(shop)20240520.bkp");
+    // Beside the database, or in the program's data folder for one on a server.
+    const QString base = db().isRemote() ? GetProgramDataFolder() : shop();
+    const QString file = base
+        + QStringLiteral("/backup/DailyBackup(%1)20240520.bkp")
+              .arg(db().isRemote() ? db().remoteDatabase() : QStringLiteral("shop"));
     EXPECT_EQ(m_responder->lastText(), QStringLiteral("バックアップに成功しました。"));
     ASSERT_TRUE(QFileInfo(file).isFile());
-    EXPECT_EQ(modeOf(shop() + QStringLiteral("/backup")), 0700);
+    EXPECT_EQ(modeOf(base + QStringLiteral("/backup")), 0700);
     EXPECT_EQ(modeOf(file), 0600);
     EXPECT_EQ(iniText("NameIndex"), QStringLiteral("0"));
     EXPECT_EQ(iniText("Compression"), QStringLiteral("3"));
@@ -132,7 +146,7 @@ TEST_F(BackupDialogTest, FirstRunMakesTheFolderAndRemembersTheChoices)
     EXPECT_EQ(info.time, QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
     EXPECT_EQ(info.tables, db().tableNames());
     // No temporary file is left beside it.
-    EXPECT_EQ(QDir(shop() + QStringLiteral("/backup")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(QDir(base + QStringLiteral("/backup")).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
     // A typed name gets ".bkp" in place of its extension, or added.
     for (const QString &typed : {QStringLiteral("/mine.zip"), QStringLiteral("/plain"), QStringLiteral("/a.b/c")}) {

@@ -4,10 +4,11 @@
 // needs one, and the connection errors reach the user as their messages.
 #include "shell/ShellFixture.h"
 
+#include "core/DatabaseChecks.h"
 #include "maintenance/udbNew.h"
 #include "maintenance/udbOpen.h"
-#include "core/DatabaseChecks.h"
 #include "shell/uDbLogin.h"
+#include "support/PrivateServer.h"
 #include "support/ServerDb.h"
 
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <functional>
 
 namespace {
 
@@ -47,10 +50,12 @@ public:
     // [Session Info] naming the test server; `user` empty leaves the login
     // to the dialog.
     void writeServerSettings(const QString &user, const QString &password, int port = 0,
-                             const QString &host = QString())
+        const QString &host = QString(), const QString &database = QString())
     {
         writeSettings([&](TMemIniFile &ini) {
             const QString s = QStringLiteral("Session Info");
+            if (!database.isEmpty())
+                ini.writeString(s, QStringLiteral("RemoteDatabase"), database);
             ini.writeString(s, QStringLiteral("RemoteHost"), host.isEmpty() ? m_server.host : host);
             ini.writeInteger(s, QStringLiteral("RemotePort"), port ? port : m_server.port);
             ini.writeInteger(s, QStringLiteral("RemoteTimeout"), 10);
@@ -119,8 +124,10 @@ TEST_F(RemoteConnectionTest, RemoteChoiceListsTheServersDatabasesAndCancelGoesBa
     fmAMain->edbOpenExecute();
     EXPECT_TRUE(listed.contains(first));
     EXPECT_TRUE(listed.contains(second));
+    // The server's own databases are no shops.
     EXPECT_FALSE(listed.contains(QStringLiteral("template0")));
     EXPECT_FALSE(listed.contains(QStringLiteral("template1")));
+    EXPECT_FALSE(listed.contains(QStringLiteral("postgres")));
 
     // Cancelled: the local database in force before is connected again.
     EXPECT_EQ(fmAMain->SessionInfo.SessionType, 0);
@@ -226,30 +233,131 @@ TEST_F(RemoteConnectionTest, MissingOrRefusedLoginAsksAndCancelIs11287)
     open->LocalRadioButton->click();
 }
 
-TEST_F(RemoteConnectionTest, UnreachableServerAndUnknownDatabaseHaveTheirMessages)
+// Each way the server refuses is told as itself, naming the server or the
+// database, and nothing is chosen in the refused database's stead.
+TEST_F(RemoteConnectionTest, EachRefusalIsToldAsItselfAndNothingTakesItsPlace)
 {
-    // Nothing listens on port 1: the message names the server.
-    writeServerSettings(m_server.user, m_server.password, 1, QStringLiteral("localhost"));
+    const QString shop = ServerDb::createDatabase(QStringLiteral("shop"));
+    writeServerSettings(m_server.user, m_server.password);
     start();
     auto *open = static_cast<TfmdbOpen *>(fmdbOpen->dialog());
-    fmdbOpen->ResetConnectionChoice();
-    m_responder->answer(Dialogs::mrOk);
-    open->RemoteRadioButton->click();
-    EXPECT_EQ(m_responder->lastText(),
-              QStringLiteral("データベースサーバーとの接続を確立できません。(db server 'localhost')"));
-    open->LocalRadioButton->click();
+    QComboBox *list = open->AvailableDatabasesComboBox;
+    const TSessionInfo settings = fmAMain->SessionInfo;
+    const struct
+    {
+        const char *what;
+        std::function<void(TSessionInfo &)> change;
+        QString text;
+        bool listed;
+    } cases[] = {
+        {"nothing listens on port 1",
+            [](TSessionInfo &i) {
+                i.RemoteHost = QStringLiteral("localhost");
+                i.RemotePort = 1;
+            },
+            QStringLiteral("データベースサーバーとの接続を確立できません。(db server 'localhost')"), false},
+        {"a database the server lacks", [](TSessionInfo &i) { i.RemoteDatabase = QStringLiteral("no_such_shop"); },
+            QStringLiteral("データベース 'no_such_shop' はデータベースサーバー '%1' にありません。").arg(m_server.host),
+            true},
+        {"encryption the server lacks", [](TSessionInfo &i) { i.RemoteEncryption = true; },
+            QStringLiteral("データベースサーバー '%1' が暗号化された接続を拒否しました。").arg(m_server.host), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fmAMain->SessionInfo = settings;
+        c.change(fmAMain->SessionInfo);
+        fmdbOpen->ResetConnectionChoice();
+        m_responder->answer(Dialogs::mrOk);
+        open->RemoteRadioButton->click();
+        EXPECT_EQ(m_responder->lastText(), c.text);
+        EXPECT_EQ(items(list).contains(shop), c.listed);
+        EXPECT_EQ(list->currentIndex(), -1);
+        EXPECT_FALSE(open->btn_Connect->isEnabled());
+        open->LocalRadioButton->click();
+    }
+    EXPECT_EQ(m_responder->shownTexts().size(), 3);
 
-    // The right server, a database it does not have.
+    // Connecting to a database the server lacks: said so by name, and the
+    // status bar no longer names the folder that was open before.
     TSessionInfo &info = fmAMain->SessionInfo;
-    info.RemoteHost = m_server.host;
-    info.RemotePort = quint16(m_server.port);
+    info = settings;
     info.RemoteDatabase = QStringLiteral("no_such_database");
     info.SessionType = 1;
     ConfigureSession(info);
     m_responder->answer(Dialogs::mrOk);
     EXPECT_FALSE(fmAMain->ConnectDatabase());
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("DB認証できませんでした。"));
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("データベース 'no_such_database' はデータベースサーバー '%1' にありません。")
+            .arg(m_server.host));
     EXPECT_FALSE(action("eShiftSpec")->isEnabled());
+    EXPECT_EQ(fmAMain->panelText(0), QStringLiteral("（未接続）"));
+}
+
+TEST_F(RemoteConnectionTest, LoginDialogNamesTheDatabaseItLogsInto)
+{
+    const QString shop = ServerDb::createDatabase(QStringLiteral("shop"));
+    writeServerSettings(QString(), QString(), 0, QString(), shop);
+    start();
+    auto *open = static_cast<TfmdbOpen *>(fmdbOpen->dialog());
+    fmdbOpen->ResetConnectionChoice();
+    QString shown;
+    m_responder->answerDialog([&](QDialog *d) {
+        auto *login = qobject_cast<TfmDbLogin *>(d);
+        EXPECT_TRUE(login);
+        if (!login)
+            return int(QDialog::Rejected);
+        shown = login->DatabaseName->text();
+        login->UserName->setText(m_server.user);
+        login->Password->setText(m_server.password);
+        return int(QDialog::Accepted);
+    });
+    open->RemoteRadioButton->click();
+    EXPECT_EQ(shown, shop);
+    EXPECT_EQ(open->AvailableDatabasesComboBox->currentText(), shop);
+    EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
+    open->LocalRadioButton->click();
+}
+
+// The server's access rules admit the shop's database only, as the
+// administrator's guide sets them up: the databases are listed through it,
+// with the settings' login, and the server's own database stays out.
+TEST_F(RemoteConnectionTest, AServerAdmittingOnlyTheShopsDatabaseStillListsIt)
+{
+    PrivateServer server;
+    ASSERT_TRUE(server.started());
+    m_server = ServerDb::connInfo();
+    const QString shop = ServerDb::createDatabase(QStringLiteral("shop"));
+    ASSERT_TRUE(server.allowOnly({QStringLiteral("local all all trust"),
+        QStringLiteral("host %1 %2 127.0.0.1/32 scram-sha-256").arg(shop, m_server.user)}));
+    writeServerSettings(m_server.user, m_server.password, 0, QString(), shop);
+    start();
+
+    for (const char *dialogName : {"接続先", "新規作成"}) {
+        SCOPED_TRACE(dialogName);
+        std::unique_ptr<TConnectionDialogService> owned;
+        TConnectionDialogService *service = fmdbOpen;
+        if (QLatin1String(dialogName) == QLatin1String("新規作成")) {
+            owned.reset(maintenanceScreens().createNewDialog(fmAMain, &fmAMain->SessionInfo, &fmAMain->DBHistory));
+            service = owned.get();
+        }
+        auto *dialog = static_cast<TdbConnectDialog *>(service->dialog());
+        service->ResetConnectionChoice();
+        dialog->RemoteRadioButton->click();
+        EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
+        EXPECT_EQ(items(dialog->AvailableDatabasesComboBox), QStringList {shop});
+        EXPECT_EQ(dialog->AvailableDatabasesComboBox->currentText(), shop);
+        dialog->LocalRadioButton->click();
+    }
+
+    // A database the rules do not admit is refused as such, never as a
+    // wrong login.
+    TSessionInfo &info = fmAMain->SessionInfo;
+    info.RemoteDatabase = QStringLiteral("postgres");
+    info.SessionType = 1;
+    ConfigureSession(info);
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(fmAMain->ConnectDatabase());
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {QStringLiteral("DB認証できませんでした。")});
 }
 
 } // namespace

@@ -16,9 +16,11 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
+#include "support/PrivateServer.h"
 #include "support/RawSql.h"
-#include "support/ServerSession.h"
 #include "support/ScriptedResponder.h"
+#include "support/ServerSession.h"
+#include "support/TestChild.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -650,6 +652,142 @@ TEST_F(BasicInfTest, SavedPasswordAndLockFlagsBecomeTheGates)
     EXPECT_TRUE(AskOperatorPassword(b.Password, b.Lock_02));
     EXPECT_EQ(prompts, 2);
     fmPwdDlg = nullptr;
+}
+
+// Two PCs on a database server that restarts under them: the settings
+// dialog of one holds typed values, the other holds the same row read; each
+// saves afterwards as if nothing had happened, and a server still away is
+// reported by name with nothing saved.
+class ServerRestartTest : public BasicInfTest
+{
+protected:
+    void SetUp() override
+    {
+        if (const QString why = ServerDb::unavailableReason(); !why.isEmpty())
+            GTEST_SKIP() << "runs against a database server only: " << why.toStdString();
+        // A server of the test's own: the suite's serves other tests meanwhile.
+        m_server = std::make_unique<PrivateServer>();
+        ASSERT_TRUE(m_server->started());
+        BasicInfTest::SetUp();
+        m_database = ServerDb::databaseFor(m_home.filePath(QStringLiteral("shop")));
+        openSettled();
+    }
+
+    void TearDown() override
+    {
+        if (!m_server)
+            return;
+        BasicInfTest::TearDown();
+        m_server.reset();
+    }
+
+    // The shop name as stored, read past the program.
+    QString storedName()
+    {
+        return ServerDb::detail::adminValue(QStringLiteral("SELECT storename FROM basicinf"), m_database);
+    }
+
+    std::unique_ptr<PrivateServer> m_server;
+    QString m_database;
+};
+
+// The other PC of the test below: the settings dialog of this program run
+// once more, open on the row of the server database the parent names, until
+// the parent says "save"; then it changes the shop's name and saves.
+class ServerRestartChild : public BasicInfTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!TestChild::isChild())
+            GTEST_SKIP() << "only run as a child process";
+        // The parent's database, whatever this process's folder is called.
+        ServerDb::detail::made().byFolder.insert(m_home.filePath(QStringLiteral("shop")), TestChild::value("DATABASE"));
+        BasicInfTest::SetUp();
+        openSettled();
+    }
+
+    void TearDown() override
+    {
+        if (TestChild::isChild())
+            BasicInfTest::TearDown();
+    }
+};
+
+TEST_F(ServerRestartChild, ShowsTheSettingsAndSavesWhenTold)
+{
+    TestChild::say("ready");
+    ASSERT_EQ(TestChild::listen(), QByteArray("save"));
+    // The first change finds the row the parent saved meanwhile: shown
+    // anew; the next one edits.
+    m_responder->answer(Dialogs::mrYes);
+    click(m_dialog->CheckBox2);
+    EXPECT_EQ(m_dialog->StoreName->text(), QStringLiteral("支店"));
+    typeInto(m_dialog->StoreName, QStringLiteral("本店"));
+    QTest::mouseClick(okButton(), Qt::LeftButton);
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {ChangedText});
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+}
+
+TEST_F(ServerRestartTest, BothPcsSaveAfterTheServerRestarted)
+{
+    // The other PC: this program run again with the row on screen.
+    TestChild other(QStringLiteral("ServerRestartChild.ShowsTheSettingsAndSavesWhenTold"),
+        {{QStringLiteral("MODE"), QStringLiteral("settings")}, {QStringLiteral("DATABASE"), m_database}});
+    ASSERT_TRUE(other.ready()) << other.output();
+    typeInto(m_dialog->StoreName, QStringLiteral("支店"));
+    ASSERT_TRUE(m_dialog->OkButton->isEnabled());
+    ASSERT_TRUE(m_server->restart());
+
+    // This PC's typed values are saved, its lock held throughout.
+    QTest::mouseClick(m_dialog->OkButton, Qt::LeftButton);
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty()) << m_responder->lastText().toStdString();
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(storedName(), QStringLiteral("支店"));
+    EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Browse);
+
+    // The PC that was idle meanwhile saves too.
+    other.tell("save");
+    EXPECT_TRUE(other.finished()) << other.output();
+    EXPECT_EQ(storedName(), QStringLiteral("本店"));
+}
+
+TEST_F(ServerRestartTest, AServerStillAwayIsNamedAndTheTypedValuesWaitForIt)
+{
+    typeInto(m_dialog->StoreName, QStringLiteral("支店"));
+    m_otherBasic->refresh();
+    ASSERT_TRUE(m_server->down());
+
+    m_responder->answer(Dialogs::mrOk);
+    QTest::mouseClick(m_dialog->OkButton, Qt::LeftButton);
+    ASSERT_EQ(m_responder->shownTexts().size(), 1);
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("データベースサーバーとの接続を確立できません。(db server '%1')")
+            .arg(ServerDb::connInfo().host));
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Edit);
+    EXPECT_EQ(m_dialog->StoreName->text(), QStringLiteral("支店"));
+
+    // Back again: the other PC was first to take the row, so this one is
+    // told so and keeps its values until the other lets go.
+    ASSERT_TRUE(m_server->up());
+    m_otherBasic->refresh();
+    m_otherBasic->edit();
+    m_responder->answer(Dialogs::mrOk);
+    QTest::mouseClick(m_dialog->OkButton, Qt::LeftButton);
+    ASSERT_EQ(m_responder->shownTexts().size(), 2);
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("ロック"))) << m_responder->lastText().toStdString();
+    EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Edit);
+    EXPECT_EQ(storedName(), QString());
+    m_otherBasic->cancel();
+    QTest::mouseClick(m_dialog->OkButton, Qt::LeftButton);
+    EXPECT_EQ(m_responder->shownTexts().size(), 2);
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(storedName(), QStringLiteral("支店"));
+    // Its lock went with the save.
+    m_otherBasic->refresh();
+    EXPECT_NO_THROW(m_otherBasic->edit());
+    m_otherBasic->cancel();
 }
 
 } // namespace

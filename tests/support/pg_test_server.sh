@@ -7,6 +7,11 @@
 #                                   <dir>/conninfo (host, port, user and
 #                                   password, one "key=value" a line)
 #   pg_test_server.sh stop <dir>    stops it and removes <dir>
+#   pg_test_server.sh down <dir>    stops the running server, keeping <dir>
+#   pg_test_server.sh up <dir>      starts it again as it was (same port)
+#   pg_test_server.sh restart <dir> restarts it (connections are cut)
+#   pg_test_server.sh reload <dir>  makes it read its configuration files
+#                                   again (<dir>/datadir, else <dir>/data)
 #
 # The server binaries are found through `pg_config --bindir` (Debian keeps
 # them off PATH). Without them start writes <dir>/unavailable with the reason
@@ -20,7 +25,7 @@ set -euo pipefail
 action=${1:-}
 dir=${2:-}
 if [[ -z "$action" || -z "$dir" ]]; then
-  echo "usage: $0 start|stop <dir>" >&2
+  echo "usage: $0 start|stop|down|up|restart|reload <dir>" >&2
   exit 2
 fi
 mkdir -p "$dir"
@@ -69,9 +74,22 @@ stop)
   stop_server
   exit 0
   ;;
+down)
+  "${as_owner[@]}" "$bindir/pg_ctl" -D "$(datadir_of)" -m fast -w stop >/dev/null
+  exit 0
+  ;;
+reload)
+  "${as_owner[@]}" "$bindir/pg_ctl" -D "$(datadir_of)" reload >/dev/null
+  exit 0
+  ;;
+up | restart)
+  "${as_owner[@]}" "$bindir/pg_ctl" -D "$(datadir_of)" -l "$(datadir_of)/server.log" -m fast -w -t 60 \
+    -o "$(cat "$dir/options")" "$( [[ $action == up ]] && echo start || echo restart)" >/dev/null
+  exit 0
+  ;;
 start) ;;
 *)
-  echo "usage: $0 start|stop <dir>" >&2
+  echo "usage: $0 start|stop|down|up|restart|reload <dir>" >&2
   exit 2
   ;;
 esac
@@ -132,10 +150,11 @@ for attempt in 1 2 3 4 5 6 7 8; do
   if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
     continue # somebody listens there
   fi
-  if "${as_owner[@]}" "$bindir/pg_ctl" -D "$data" -l "$data/server.log" -w -t 60 \
-    -o "-p $port -k $sockdir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+  options="-p $port -k $sockdir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300"
+  if "${as_owner[@]}" "$bindir/pg_ctl" -D "$data" -l "$data/server.log" -w -t 60 -o "$options" \
     start >/dev/null 2>&1; then
     started=$port
+    echo "$options" >"$dir/options"
     break
   fi
 done

@@ -44,6 +44,14 @@ TEST_F(StWeekViewTest, BuildsTheWeekOfTodayWithCellsTotalsAndEvents)
     EXPECT_EQ(g->Cells(TfmStWeek::HidCID, e1), QStringLiteral("1"));
     EXPECT_EQ(g->Cells(TfmStWeek::HidDID, e1), QStringLiteral("3"));
     EXPECT_EQ(s->ComboBox1->count(), 3);
+    // On a database server the cells above came from a copy of the week's
+    // rows in this PC's memory database.
+    EXPECT_EQ(s->mtbWeeks->isActive(), dm1->dbDatabase1->isRemote());
+    if (s->mtbWeeks->isActive()) {
+        EXPECT_TRUE(s->mtbWeeks->database()->isMemory());
+        EXPECT_EQ(s->mtbWeeks->recordCount(), s->tbWeeks->recordCount());
+        EXPECT_GT(s->mtbWeeks->recordCount(), 0);
+    }
 
     choose(s->SectionItem, QStringLiteral("支店"));
     EXPECT_EQ(g->RowCount(), 7);

@@ -1307,9 +1307,16 @@ void DbDataSet::post()
             }
             row->values = m_buffer;
         } else {
+            // A lock the server gave back when its connection was lost, and
+            // that another PC took meanwhile (DbDatabase::openRemote), is
+            // taken again; that PC may have written the row meanwhile.
+            const bool lost = m_heldLocks.contains(row->rowid)
+                && !m_database->m_rowLocks.contains(DbDatabase::rowLockKey(baseTable(), row->rowid));
+            if (lost)
+                m_database->acquireRowLock(baseTable(), row->rowid, this);
             // Another dataset of this session may have written the row
             // while both held its lock: compare, as another user's change.
-            if (m_database->session()->lockProtocol() == DbSession::LockProtocol::Optimistic
+            if (lost || m_database->session()->lockProtocol() == DbSession::LockProtocol::Optimistic
                 || m_database->rowLockShared(baseTable(), row->rowid))
                 checkRowUnchanged(*row);
             writeUpdate(row->rowid, before, m_buffer);

@@ -486,6 +486,9 @@ void DbDatabase::close()
 {
     if (!m_connection)
         return;
+    // Closing needs no server: a connection lost stays lost.
+    if (m_remote)
+        m_connection->server()->reconnect = nullptr;
     for (DbDataSet *ds : m_dataSets)
         if (ds->isActive())
             ds->close();

@@ -76,30 +76,53 @@ PGconn *tryConnect(const DbRemoteSettings &s, const QString &database, const DbP
     return PQconnectdbParams(p.keys(), p.values(), 0);
 }
 
-enum class Refusal { Unreachable, Login, Database };
+enum class Refusal { Unreachable, Unencrypted, Login, NotAdmitted, Missing };
 
-// Why a connection failed. libpq reports a failed start-up as a text in the
-// client's language only, so the cause is asked from the server instead:
-// whether it answers at all, then whether the same login gets into its
-// maintenance database.
-Refusal refusalOf(PGconn *failed, const DbRemoteSettings &s, const QString &database,
-    const DbPgConnection::Login &login)
+bool answers(const DbRemoteSettings &s, const QString &database, const DbPgConnection::Login &login)
 {
     ConnParams p = paramsFor(s, database, login);
     const PGPing ping = PQpingParams(p.keys(), p.values(), 0);
-    if (ping == PQPING_NO_RESPONSE || ping == PQPING_NO_ATTEMPT || ping == PQPING_REJECT)
-        return Refusal::Unreachable;
+    return ping == PQPING_OK;
+}
+
+// Why a connection failed. libpq reports a failed start-up as a text in the
+// server's language only, so the cause is asked from the server instead:
+// whether it answers at all (and without encryption when it was asked for),
+// then whether the same login gets into another database, which tells a
+// wrong login from a database that is missing or not open to it.
+Refusal refusalOf(PGconn *failed, const DbRemoteSettings &s, const QString &database,
+    const DbPgConnection::Login &login)
+{
+    if (!answers(s, database, login)) {
+        DbRemoteSettings plain = s;
+        plain.encryption = false;
+        return s.encryption && answers(plain, database, login) ? Refusal::Unencrypted : Refusal::Unreachable;
+    }
     if (PQconnectionNeedsPassword(failed))
         return Refusal::Login;
-    for (const QString &other : {QStringLiteral("postgres"), QStringLiteral("template1")}) {
-        if (other == database)
-            continue;
+    QStringList others {s.database, QStringLiteral("postgres"), QStringLiteral("template1")};
+    others.removeAll(QString());
+    others.removeAll(database);
+    others.removeDuplicates();
+    for (const QString &other : std::as_const(others)) {
         PGconn *probe = tryConnect(s, other, login);
-        const bool in = PQstatus(probe) == CONNECTION_OK;
+        if (PQstatus(probe) != CONNECTION_OK) {
+            PQfinish(probe);
+            continue;
+        }
+        const QByteArray name = database.toUtf8();
+        const char *values[] = {name.constData()};
+        PGresult *res = PQexecParams(
+            probe, "SELECT 1 FROM pg_database WHERE datname = $1", 1, nullptr, values, nullptr, nullptr, 0);
+        const bool exists = PQresultStatus(res) != PGRES_TUPLES_OK || PQntuples(res) > 0;
+        PQclear(res);
         PQfinish(probe);
-        if (in)
-            return Refusal::Database;
+        return exists ? Refusal::NotAdmitted : Refusal::Missing;
     }
+    // Refused before any password was asked: the server's access rules do
+    // not admit this database (for this user), whatever the password.
+    if (!PQconnectionUsedPassword(failed))
+        return Refusal::NotAdmitted;
     return Refusal::Login;
 }
 
@@ -135,7 +158,9 @@ std::unique_ptr<DbPgConnection> DbPgConnection::connect(const DbRemoteSettings &
             PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
             // The server's notices are for its administrator, not the user.
             PQsetNoticeProcessor(conn, [](void *, const char *) { }, nullptr);
-            return std::unique_ptr<DbPgConnection>(new DbPgConnection(conn));
+            std::unique_ptr<DbPgConnection> made(new DbPgConnection(conn));
+            made->m_serverName = serverName(settings);
+            return made;
         }
         const Refusal why = refusalOf(conn, settings, database, login);
         const QString detail = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
@@ -146,7 +171,14 @@ std::unique_ptr<DbPgConnection> DbPgConnection::connect(const DbRemoteSettings &
             throw EEngineError(EngineErrors::ConnectFailed,
                 QStringLiteral("データベースサーバーとの接続を確立できません。(db server '%1')\n%2").arg(server, detail),
                 server);
-        case Refusal::Database:
+        case Refusal::Unencrypted:
+            throw EEngineError(EngineErrors::EncryptionRefused,
+                QStringLiteral("データベースサーバー '%1' が暗号化された接続を拒否しました。").arg(server), server);
+        case Refusal::Missing:
+            throw EEngineError(EngineErrors::DatabaseNotFound,
+                QStringLiteral("データベース '%1' はデータベースサーバー '%2' にありません。").arg(database, server),
+                server);
+        case Refusal::NotAdmitted:
             throw EEngineError(
                 EngineErrors::AuthFailed, QStringLiteral("DB認証できませんでした。(%1)").arg(database), server);
         case Refusal::Login:
@@ -193,7 +225,68 @@ void DbPgConnection::fail(PGresult *result, const QString &context) const
         message = context + QLatin1Char('\n') + message;
     // A connection that broke is the server gone.
     const int code = PQstatus(m_conn) == CONNECTION_BAD ? EngineErrors::ConnectFailed : errorCodeOf(state);
-    throw EEngineError(code, message);
+    throw EEngineError(code, message, code == EngineErrors::ConnectFailed ? m_serverName : QString());
+}
+
+void DbPgConnection::takeOver(DbPgConnection &fresh)
+{
+    std::swap(m_conn, fresh.m_conn);
+    m_serverName = fresh.m_serverName;
+    ++m_generation;
+    m_transactionOpen = false;
+    // What the old connection knew of the server's side went with it.
+    m_declarationsRead = false;
+    m_sentToday = QDate();
+}
+
+void DbPgConnection::ensureLive()
+{
+    if (PQstatus(m_conn) == CONNECTION_OK) {
+        m_transactionOpen = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+        return;
+    }
+    if (m_transactionOpen || !reconnect)
+        throw EEngineError(EngineErrors::ConnectFailed,
+            QStringLiteral("データベースサーバーとの接続が切れました。(db server '%1')").arg(m_serverName),
+            m_serverName);
+    reconnect(*this);
+    m_transactionOpen = false;
+}
+
+bool DbPgConnection::lostOutsideTransaction() const
+{
+    return PQstatus(m_conn) != CONNECTION_OK && !m_transactionOpen;
+}
+
+namespace {
+
+// A statement that may run again on a fresh connection when the old one
+// was found lost as it was sent: it reads, sets or begins, and writes nothing.
+bool safeToRunAgain(const QString &sql)
+{
+    const QString start = sql.trimmed().left(6).toUpper();
+    return start.startsWith(QLatin1String("SELECT")) || start.startsWith(QLatin1String("BEGIN"))
+        || start.startsWith(QLatin1String("SET "));
+}
+
+bool succeeded(PGresult *res)
+{
+    const ExecStatusType status = PQresultStatus(res);
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+} // namespace
+
+PGresult *DbPgConnection::runLive(const QString &sql, const QStringList &params)
+{
+    ensureLive();
+    PGresult *res = run(sql, params);
+    if (!succeeded(res) && lostOutsideTransaction() && safeToRunAgain(sql)) {
+        PQclear(res);
+        ensureLive();
+        res = run(sql, params);
+    }
+    return res;
 }
 
 PGresult *DbPgConnection::run(const QString &sql, const QStringList &params)
@@ -213,16 +306,21 @@ PGresult *DbPgConnection::run(const QString &sql, const QStringList &params)
 
 void DbPgConnection::exec(const QString &sql, const QStringList &params)
 {
-    PGresult *res = run(sql, params);
-    const ExecStatusType status = PQresultStatus(res);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+    if (PQstatus(m_conn) != CONNECTION_OK && m_transactionOpen
+        && sql.trimmed().compare(QLatin1String("ROLLBACK"), Qt::CaseInsensitive) == 0) {
+        // The server rolled the transaction back when the connection went.
+        m_transactionOpen = false;
+        return;
+    }
+    PGresult *res = runLive(sql, params);
+    if (!succeeded(res))
         fail(res, sql);
     PQclear(res);
 }
 
 QList<QStringList> DbPgConnection::rows(const QString &sql, const QStringList &params)
 {
-    PGresult *res = run(sql, params);
+    PGresult *res = runLive(sql, params);
     if (PQresultStatus(res) != PGRES_TUPLES_OK)
         fail(res, sql);
     QList<QStringList> out;
@@ -308,6 +406,10 @@ void DbPgConnection::installEngineObjects()
 
 bool DbPgConnection::inTransaction() const
 {
+    // A transaction whose connection was lost stays open until it is
+    // rolled back (see exec()).
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        return m_transactionOpen;
     return PQtransactionStatus(m_conn) != PQTRANS_IDLE;
 }
 
@@ -473,19 +575,39 @@ DbPgStatement::DbPgStatement(DbPgConnection &connection, const QString &sql)
     m_isNull.assign(size_t(m_sql.parameterCount), 1);
     m_formats.assign(size_t(m_sql.parameterCount), 0);
     m_name = connection.nextStatementName();
-    // A text the server refuses leaves an open transaction usable too.
-    const bool guarded = connection.inTransaction();
-    if (guarded)
-        PQclear(PQexec(connection.handle(), "SAVEPOINT engine_statement"));
-    PGresult *res = PQprepare(connection.handle(), m_name.constData(), m_sql.text.constData(), 0, nullptr);
-    if (PQresultStatus(res) != PGRES_COMMAND_OK) {
-        if (guarded)
-            PQclear(PQexec(connection.handle(), "ROLLBACK TO SAVEPOINT engine_statement; RELEASE SAVEPOINT engine_statement"));
-        connection.fail(res, sql.left(300));
+    prepare();
+}
+
+void DbPgStatement::prepare()
+{
+    m_prepared = false;
+    if (m_description) {
+        PQclear(m_description);
+        m_description = nullptr;
     }
-    PQclear(res);
-    if (guarded)
-        PQclear(PQexec(connection.handle(), "RELEASE SAVEPOINT engine_statement"));
+    for (int attempt = 0;; ++attempt) {
+        m_connection.ensureLive();
+        pg_conn *conn = m_connection.handle();
+        // A text the server refuses leaves an open transaction usable too.
+        const bool guarded = m_connection.inTransaction();
+        if (guarded)
+            PQclear(PQexec(conn, "SAVEPOINT engine_statement"));
+        PGresult *res = PQprepare(conn, m_name.constData(), m_sql.text.constData(), 0, nullptr);
+        if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+            if (attempt == 0 && m_connection.lostOutsideTransaction()) {
+                PQclear(res);
+                continue; // on a fresh connection
+            }
+            if (guarded)
+                PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT engine_statement; RELEASE SAVEPOINT engine_statement"));
+            m_connection.fail(res, QString::fromUtf8(m_sql.text).left(300));
+        }
+        PQclear(res);
+        if (guarded)
+            PQclear(PQexec(conn, "RELEASE SAVEPOINT engine_statement"));
+        break;
+    }
+    m_generation = m_connection.generation();
     m_prepared = true;
 }
 
@@ -495,7 +617,7 @@ DbPgStatement::~DbPgStatement()
         PQclear(m_result);
     if (m_description)
         PQclear(m_description);
-    if (m_prepared && PQstatus(m_connection.handle()) == CONNECTION_OK
+    if (m_prepared && m_generation == m_connection.generation() && PQstatus(m_connection.handle()) == CONNECTION_OK
         && PQtransactionStatus(m_connection.handle()) != PQTRANS_INERROR) {
         const QByteArray sql = "DEALLOCATE " + m_name;
         PQclear(PQexec(m_connection.handle(), sql.constData()));
@@ -543,7 +665,21 @@ void DbPgStatement::run()
     if (m_result)
         PQclear(m_result);
     m_result = nullptr;
-    m_result = m_connection.runGuarded(m_name, m_sql, int(values.size()), values.data(), lengths.data(), m_formats.data());
+    for (int attempt = 0;; ++attempt) {
+        m_connection.ensureLive();
+        if (m_generation != m_connection.generation())
+            prepare();
+        try {
+            m_result = m_connection.runGuarded(
+                m_name, m_sql, int(values.size()), values.data(), lengths.data(), m_formats.data());
+            break;
+        } catch (const EEngineError &) {
+            // A read found the connection lost runs again on a fresh one; a
+            // write may have reached the server and is reported.
+            if (attempt > 0 || m_sql.write != DbPgSql::Write::None || !m_connection.lostOutsideTransaction())
+                throw;
+        }
+    }
     m_ran = true;
     m_row = -1;
     m_rows = PQntuples(m_result);
@@ -588,8 +724,10 @@ void DbPgStatement::reset(bool keepBindings)
 
 void DbPgStatement::describe()
 {
-    if (m_description)
+    if (m_description && m_generation == m_connection.generation())
         return;
+    if (m_generation != m_connection.generation())
+        prepare();
     m_description = PQdescribePrepared(m_connection.handle(), m_name.constData());
     if (PQresultStatus(m_description) != PGRES_COMMAND_OK) {
         PGresult *res = m_description;

@@ -18,6 +18,12 @@
 struct pg_conn;
 struct pg_result;
 
+namespace EngineErrors {
+// Further codes of a database server.
+constexpr int EncryptionRefused = 11281; // the server refused an encrypted connection
+constexpr int DatabaseNotFound = 12037; // the server has no database of that name
+} // namespace EngineErrors
+
 // The server form of one SQL text of the engine (DbPgDialect::translate).
 using DbPgSql = DbSqlText;
 
@@ -41,8 +47,10 @@ public:
     // Connects to a database of the server the settings name. The login is
     // asked from the handler only when no user is given or the server
     // refused the one given; a cancelled or refused login fails with 11287,
-    // an unreachable server with 11280 (naming it), an unknown database or
-    // one the user may not connect to with 12036. login: in, the user and
+    // an unreachable server with 11280 (naming it), one that refuses the
+    // encryption asked for with EncryptionRefused, a database it does not
+    // have with DatabaseNotFound, one the user may not connect to with
+    // 12036 (never as a wrong login). login: in, the user and
     // password to try; out, the ones that worked.
     static std::unique_ptr<DbPgConnection> connect(const DbRemoteSettings &settings, const QString &database,
         Login &login, const DbSession::RemoteLoginHandler &askLogin);
@@ -51,6 +59,24 @@ public:
     static QString serverName(const DbRemoteSettings &settings);
 
     pg_conn *handle() const { return m_conn; }
+
+    // A connection lost (the server restarted, the network dropped) is made
+    // anew before the next statement, by its owner: it connects with the
+    // settings in force, hands the fresh connection to takeOver() and sets
+    // it up as at opening. A connection lost inside a transaction is not:
+    // that transaction is gone on the server, and its statements fail
+    // (11280) until the caller rolls it back.
+    std::function<void(DbPgConnection &lost)> reconnect;
+    void takeOver(DbPgConnection &fresh);
+    // Counts the connections made: a statement prepared on an earlier one
+    // is prepared again.
+    quint64 generation() const { return m_generation; }
+    // Before a statement: makes a lost connection anew (see reconnect).
+    void ensureLive();
+    // Whether the last failure was the connection lost outside a
+    // transaction, so that running the statement again on a fresh one
+    // cannot do its work twice.
+    bool lostOutsideTransaction() const;
 
     // Runs one statement (texts only as parameters, $1...); throws the
     // engine error for a failure.
@@ -100,6 +126,7 @@ public:
 private:
     explicit DbPgConnection(pg_conn *conn) : m_conn(conn) { }
     pg_result *run(const QString &sql, const QStringList &params);
+    pg_result *runLive(const QString &sql, const QStringList &params);
     void readDeclarations();
     pg_result *runPipelined(const QByteArray &name, const DbPgSql &sql, int count, const char *const *values,
         const int *lengths, const int *formats);
@@ -107,6 +134,9 @@ private:
         const QByteArray &name, int count, const char *const *values, const int *lengths, const int *formats);
     void sendClock(bool now);
     pg_conn *m_conn = nullptr;
+    QString m_serverName; // for the errors of a lost connection
+    quint64 m_generation = 0;
+    bool m_transactionOpen = false; // as the last statement began
     int m_lastChanges = 0;
     qint64 m_lastInsertedId = 0;
     quint64 m_statements = 0;
@@ -146,12 +176,14 @@ public:
     qint64 insertedId() const { return m_insertedId; }
 
 private:
+    void prepare();
     void run();
     void describe();
     DbPgConnection &m_connection;
     DbPgSql m_sql;
     QByteArray m_name;
     bool m_prepared = false;
+    quint64 m_generation = 0; // of the connection it was prepared on
     std::vector<QByteArray> m_values;
     std::vector<char> m_isNull;
     std::vector<int> m_formats;

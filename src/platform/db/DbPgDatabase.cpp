@@ -96,22 +96,44 @@ void DbDatabase::refuseOnServer(const QString &what) const
         QStringLiteral("%1 はデータベースサーバー上のデータベースではまだ使えません").arg(what));
 }
 
+namespace {
+
+// What every connection of a database needs before its first statement.
+void setUpServerConnection(DbPgConnection &server)
+{
+    // A row lock wait is short, a waiting lock of the server no longer
+    // (11013); times are this PC's.
+    server.exec(QStringLiteral("SET lock_timeout = '5s'"));
+    // The temporary copies of memory tables never shadow a table of the
+    // database that has the same name: a name without a schema is the
+    // database's first.
+    server.exec(QStringLiteral("SET search_path = public, pg_temp"));
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    if (!zone.isEmpty())
+        server.exec(QStringLiteral("SET TimeZone = '%1'").arg(QString::fromLatin1(zone)));
+}
+
+} // namespace
+
 void DbDatabase::openRemote()
 {
     const QString database = m_remoteDatabase.isEmpty() ? m_session->remoteSettings().database : m_remoteDatabase;
     std::unique_ptr<DbPgConnection> server = m_session->connectRemote(database);
-    // A row lock wait is short, a waiting lock of the server no longer
-    // (11013); times are this PC's.
-    server->exec(QStringLiteral("SET lock_timeout = '5s'"));
-    // The temporary copies of memory tables never shadow a table of the
-    // database that has the same name: a name without a schema is the
-    // database's first.
-    server->exec(QStringLiteral("SET search_path = public, pg_temp"));
-    const QByteArray zone = QTimeZone::systemTimeZoneId();
-    if (!zone.isEmpty())
-        server->exec(QStringLiteral("SET TimeZone = '%1'").arg(QString::fromLatin1(zone)));
+    setUpServerConnection(*server);
     server->installEngineObjects();
     server->exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(QLatin1String(inUseKey)));
+    server->reconnect = [this, database](DbPgConnection &lost) {
+        std::unique_ptr<DbPgConnection> fresh = m_session->connectRemote(database);
+        lost.takeOver(*fresh);
+        setUpServerConnection(lost);
+        lost.exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(QLatin1String(inUseKey)));
+        noteUnknownChanges();
+        // The server gave the row locks back when the connection went; the
+        // datasets still hold their rows. A row another PC took meanwhile
+        // is that PC's now: its dataset asks for it again when it posts.
+        for (auto it = m_rowLocks.begin(); it != m_rowLocks.end();)
+            it = takeRowLock(it->offset) ? std::next(it) : m_rowLocks.erase(it);
+    };
     server->onWrite = [this](DbPgSql::Write write, const QByteArray &table, int rows) {
         // The same bookkeeping as the local update hook, once per statement.
         ++m_changeStamp;

@@ -124,8 +124,13 @@ void DbSession::open()
 {
     if (m_active)
         return;
-    if (m_type == SessionType::Remote)
+    if (m_type == SessionType::Remote) {
         m_server = connectRemote(m_remote.database);
+        m_server->reconnect = [this](DbPgConnection &lost) {
+            std::unique_ptr<DbPgConnection> fresh = connectRemote(m_remote.database);
+            lost.takeOver(*fresh);
+        };
+    }
     m_active = true;
 }
 
@@ -134,6 +139,7 @@ std::unique_ptr<DbPgConnection> DbSession::connectRemote(const QString &database
     DbPgConnection::Login login;
     login.user = m_loginKnown ? m_loginUser : m_remote.user;
     login.password = m_loginKnown ? m_loginPassword : m_remote.password;
+    m_loginDatabase = database;
     auto conn = DbPgConnection::connect(m_remote, database, login, m_remoteLogin);
     m_loginUser = login.user;
     m_loginPassword = login.password;
@@ -145,19 +151,27 @@ QStringList DbSession::remoteDatabaseNames()
 {
     if (m_type != SessionType::Remote)
         return {};
-    // The maintenance database every server has; the list comes from the
-    // catalogue, whichever database the settings name.
+    // Through the database the settings name when it admits the login (a
+    // server's access rules may admit the shop's databases only), else
+    // through the maintenance databases every server has; the list comes
+    // from the catalogue either way.
+    QStringList through {m_remote.database, QStringLiteral("postgres"), QStringLiteral("template1")};
+    through.removeAll(QString());
+    through.removeDuplicates();
     std::unique_ptr<DbPgConnection> conn;
-    try {
-        conn = connectRemote(QStringLiteral("postgres"));
-    } catch (const EEngineError &e) {
-        if (e.errorCode() != EngineErrors::AuthFailed || m_remote.database.isEmpty())
-            throw;
-        conn = connectRemote(m_remote.database);
+    for (int i = 0; !conn; ++i) {
+        try {
+            conn = connectRemote(through.at(i));
+        } catch (const EEngineError &e) {
+            const bool refusedDatabase
+                = e.errorCode() == EngineErrors::AuthFailed || e.errorCode() == EngineErrors::DatabaseNotFound;
+            if (!refusedDatabase || i + 1 == through.size())
+                throw;
+        }
     }
     QStringList names;
     const auto rows = conn->rows(QStringLiteral(
-        "SELECT datname FROM pg_database WHERE NOT datistemplate AND datallowconn"
+        "SELECT datname FROM pg_database WHERE NOT datistemplate AND datallowconn AND datname <> 'postgres'"
         " AND has_database_privilege(datname, 'CONNECT') ORDER BY datname"));
     for (const QStringList &row : rows)
         names.append(row.value(0));

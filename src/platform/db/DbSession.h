@@ -94,6 +94,9 @@ public:
     // Asked when a remote session logs in; return false to stop the login.
     using RemoteLoginHandler = std::function<bool(QString &user, QString &password)>;
     void setRemoteLoginHandler(RemoteLoginHandler handler) { m_remoteLogin = std::move(handler); }
+    // The server database a login is being asked for (while the handler
+    // runs: the one the session is connecting to).
+    QString loginDatabase() const { return m_loginDatabase; }
 
     // Activation. A remote session connects to its server's database here:
     // EEngineError 11280 when the server does not answer, 11287 when the
@@ -115,7 +118,8 @@ public:
     QDateTime currentDateTime() const;
 
     // The databases of the remote session's server that its user may
-    // connect to (no templates), sorted. Connects as open() does and fails
+    // connect to (not the server's own: no templates, no "postgres"),
+    // sorted. Connects as open() does and fails
     // the same way; the session need not be active.
     QStringList remoteDatabaseNames();
 
@@ -143,6 +147,7 @@ private:
     int m_progressSteps = 20;
     DbRemoteSettings m_remote;
     RemoteLoginHandler m_remoteLogin;
+    QString m_loginDatabase;
     // The user and password the server accepted last (for the connections
     // of the session's databases), and the session's own connection.
     QString m_loginUser;

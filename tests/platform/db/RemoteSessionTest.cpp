@@ -2,6 +2,7 @@
 // errors the program tells apart, the login asked only when needed, and the
 // list of databases the connection dialog offers.
 #include "platform/Exceptions.h"
+#include "platform/db/DbPgConnection.h"
 #include "platform/db/DbSession.h"
 #include "support/EngineTestSupport.h"
 #include "support/ServerDb.h"
@@ -64,10 +65,10 @@ TEST_F(RemoteSessionTest, ServerThatDoesNotAnswerIs11280NamingIt)
     EXPECT_FALSE(m_session.isActive());
 }
 
-TEST_F(RemoteSessionTest, UnknownDatabaseOrOneWithoutConnectRightIs12036)
+TEST_F(RemoteSessionTest, UnknownDatabaseIsNamedAndOneWithoutConnectRightIs12036)
 {
     changeSettings([](DbRemoteSettings &r) { r.database = QStringLiteral("no_such_database"); });
-    EXPECT_EQ(errorCodeOf([&] { m_session.open(); }), EngineErrors::AuthFailed);
+    EXPECT_EQ(errorCodeOf([&] { m_session.open(); }), EngineErrors::DatabaseNotFound);
 
     // A user of the server who may not connect to one database.
     const QString closed = ServerDb::createDatabase(QStringLiteral("closed"));
@@ -148,11 +149,11 @@ TEST_F(RemoteSessionTest, RefusedLoginWithoutAHandlerIs11287)
     EXPECT_EQ(errorCodeOf([&] { m_session.remoteDatabaseNames(); }), EngineErrors::LoginFailed);
 }
 
-TEST_F(RemoteSessionTest, ListsTheDatabasesSortedWithoutTemplates)
+TEST_F(RemoteSessionTest, ListsTheDatabasesSortedWithoutTheServersOwn)
 {
     const QStringList names = m_session.remoteDatabaseNames();
     EXPECT_TRUE(names.contains(m_database));
-    EXPECT_TRUE(names.contains(QStringLiteral("postgres")));
+    EXPECT_FALSE(names.contains(QStringLiteral("postgres")));
     EXPECT_FALSE(names.contains(QStringLiteral("template0")));
     EXPECT_FALSE(names.contains(QStringLiteral("template1")));
     QStringList sorted = names;

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "support/ServerDb.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A throw-away database server of one test's own, for a test that stops or
+// restarts it (the suite's shared server serves other tests meanwhile).
+// While it lives, the ServerDb helpers reach it instead of the shared one.
+class PrivateServer
+{
+public:
+    PrivateServer()
+    {
+        m_saved = qgetenv("BEROTRIM_TEST_SERVER");
+        if (!m_dir.isValid() || !control("start"))
+            return;
+        qputenv("BEROTRIM_TEST_SERVER", m_dir.path().toUtf8());
+        m_started = ServerDb::unavailableReason().isEmpty();
+    }
+    ~PrivateServer()
+    {
+        // Its databases are given up with it.
+        ServerDb::detail::made() = {};
+        control("stop");
+        qputenv("BEROTRIM_TEST_SERVER", m_saved);
+    }
+    PrivateServer(const PrivateServer &) = delete;
+    PrivateServer &operator=(const PrivateServer &) = delete;
+
+    bool started() const { return m_started; }
+    // Its folder, as pg_test_server.sh keeps it.
+    QString dir() const { return m_dir.path(); }
+    // Every connection is cut; the server answers again at once.
+    bool restart() { return control("restart"); }
+    // Away until up().
+    bool down() { return control("down"); }
+    bool up() { return control("up"); }
+    // Its access rules (pg_hba.conf) replaced by these lines, in force at once.
+    bool allowOnly(const QStringList &hbaLines)
+    {
+        QFile hba(dataDir() + QStringLiteral("/pg_hba.conf"));
+        if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        hba.write((hbaLines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        hba.close();
+        return control("reload");
+    }
+    QString dataDir() const
+    {
+        QFile moved(m_dir.filePath(QStringLiteral("datadir")));
+        if (moved.open(QIODevice::ReadOnly))
+            return QString::fromUtf8(moved.readAll()).trimmed();
+        return m_dir.filePath(QStringLiteral("data"));
+    }
+
+private:
+    bool control(const char *action)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The suite's own script, beside this header (TEST_DATA_DIR: tests/<folder>/data).
+        p.start(QDir::cleanPath(QStringLiteral(TEST_DATA_DIR "/../../support/pg_test_server.sh")),
+            {QString::fromLatin1(action), m_dir.path()});
+        return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_saved;
+    bool m_started = false;
+};
