@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -197,6 +198,25 @@ QByteArray messageId(const QDateTime &now, const QString &fromAddress)
         + QByteArray::number(QRandomGenerator::global()->generate(), 16) + "@" + domain.toLatin1() + ">";
 }
 
+const char LoginRefused[] = "サーバーにログインできませんでした。ユーザー名とパスワードを確かめてください。";
+
+// Why a step failed, by libcurl's code, where the server refused nothing.
+const std::pair<CURLcode, const char *> FailureTexts[] = {
+    {CURLE_COULDNT_RESOLVE_HOST, "サーバーが見つかりません。サーバー名を確かめてください。"},
+    {CURLE_COULDNT_CONNECT, "サーバーに接続できません。"},
+    {CURLE_OPERATION_TIMEDOUT, "サーバーの応答が時間内にありませんでした。"},
+    {CURLE_LOGIN_DENIED, LoginRefused},
+    {CURLE_USE_SSL_FAILED, "サーバーが暗号化通信（STARTTLS）に対応していません。"},
+    {CURLE_PEER_FAILED_VERIFICATION, "サーバーの証明書を確かめられません。"},
+    {CURLE_SSL_CACERT_BADFILE, "サーバーの証明書を確かめられません。"},
+    {CURLE_SSL_CERTPROBLEM, "サーバーの証明書を確かめられません。"},
+    {CURLE_SSL_ISSUER_ERROR, "サーバーの証明書を確かめられません。"},
+    {CURLE_SSL_CONNECT_ERROR, "暗号化通信を始められません。"},
+    {CURLE_SEND_ERROR, "サーバーとの接続が切れました。"},
+    {CURLE_RECV_ERROR, "サーバーとの接続が切れました。"},
+    {CURLE_GOT_NOTHING, "サーバーとの接続が切れました。"},
+};
+
 } // namespace
 
 SmtpEndpoint &smtpEndpoint()
@@ -283,37 +303,15 @@ struct SmtpConnection::Handle
             else if (refusedVerb == "DATA")
                 reason = QStringLiteral("サーバーがメールを受け付けませんでした。");
             else if (refusedVerb == "AUTH" || rc == CURLE_LOGIN_DENIED)
-                reason
-                    = QStringLiteral("サーバーにログインできませんでした。ユーザー名とパスワードを確かめてください。");
+                reason = QString::fromUtf8(LoginRefused);
             else
                 reason = QStringLiteral("サーバーが要求を受け付けませんでした。");
             return reason + QStringLiteral("（") + refusalLine + QStringLiteral("）");
         }
-        switch (rc) {
-        case CURLE_COULDNT_RESOLVE_HOST:
-            return QStringLiteral("サーバーが見つかりません。サーバー名を確かめてください。");
-        case CURLE_COULDNT_CONNECT:
-            return QStringLiteral("サーバーに接続できません。");
-        case CURLE_OPERATION_TIMEDOUT:
-            return QStringLiteral("サーバーの応答が時間内にありませんでした。");
-        case CURLE_LOGIN_DENIED:
-            return QStringLiteral("サーバーにログインできませんでした。ユーザー名とパスワードを確かめてください。");
-        case CURLE_USE_SSL_FAILED:
-            return QStringLiteral("サーバーが暗号化通信（STARTTLS）に対応していません。");
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_CERTPROBLEM:
-        case CURLE_SSL_ISSUER_ERROR:
-            return QStringLiteral("サーバーの証明書を確かめられません。");
-        case CURLE_SSL_CONNECT_ERROR:
-            return QStringLiteral("暗号化通信を始められません。");
-        case CURLE_SEND_ERROR:
-        case CURLE_RECV_ERROR:
-        case CURLE_GOT_NOTHING:
-            return QStringLiteral("サーバーとの接続が切れました。");
-        default:
-            return QStringLiteral("送信できませんでした。（") + curlText + QStringLiteral("）");
-        }
+        for (const auto &[code, text] : FailureTexts)
+            if (code == rc)
+                return QString::fromUtf8(text);
+        return QStringLiteral("送信できませんでした。（") + curlText + QStringLiteral("）");
     }
 };
 
