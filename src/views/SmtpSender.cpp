@@ -241,7 +241,8 @@ struct SmtpConnection::Handle
     long replyCode = 0;
     // What the last step's conversation leaves to explain a failure: the
     // verb of the last command sent (never more of it: a login carries the
-    // password), and the server's first refusal with the verb it answered.
+    // password), and the server's refusal that stands with the verb it
+    // answered (a later acceptance clears it, a farewell does not).
     QByteArray commandVerb;
     QString refusalLine;
     QByteArray refusedVerb;
@@ -253,12 +254,16 @@ struct SmtpConnection::Handle
         if (type == CURLINFO_HEADER_OUT && !line.isEmpty()) {
             const qsizetype blank = line.indexOf(' ');
             handle->commandVerb = line.left(blank < 0 ? line.size() : blank).toUpper();
-        } else if (type == CURLINFO_HEADER_IN && handle->refusalLine.isEmpty()) {
+        } else if (type == CURLINFO_HEADER_IN) {
             // The last line of a reply has a blank (or nothing) after its code.
-            const bool last = line.size() == 3 || (line.size() > 3 && line.at(3) == ' ');
-            if (last && line.left(3).toInt() >= 400) {
+            if (line.size() != 3 && (line.size() < 4 || line.at(3) != ' '))
+                return 0;
+            if (line.left(3).toInt() >= 400) {
                 handle->refusalLine = QString::fromLatin1(line);
                 handle->refusedVerb = handle->commandVerb;
+            } else if (handle->commandVerb != "QUIT") {
+                handle->refusalLine.clear();
+                handle->refusedVerb.clear();
             }
         }
         return 0;
