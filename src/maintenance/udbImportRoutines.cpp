@@ -376,20 +376,46 @@ bool TfmdbImport::ImportPostalCodes()
         insert.add(QStringLiteral("(ZipCode,Address0,Address1,Address2)"));
         insert.add(QStringLiteral("VALUES (:ZipCode,:Address0,:Address1,:Address2)"));
         insert.prepare();
+        // The dictionary's columns, the file's field each is read from and
+        // its name in the file, and the bytes the column holds.
+        struct PostalColumn
+        {
+            QString column;
+            int field;
+            QString caption;
+            int size;
+        };
+        const DbTableDef dictionary = db->tableDef(QStringLiteral("clsZipDic"));
+        QList<PostalColumn> columns = {{QStringLiteral("ZipCode"), 3, QStringLiteral("郵便番号"), 0},
+            {QStringLiteral("Address0"), 7, QStringLiteral("都道府県名"), 0},
+            {QStringLiteral("Address1"), 8, QStringLiteral("市区町村名"), 0},
+            {QStringLiteral("Address2"), 9, QStringLiteral("町域名"), 0}};
+        for (PostalColumn &c : columns)
+            if (const DbFieldDef *field = dictionary.field(c.column))
+                c.size = field->size;
         for (int i = 0; i < lines.size(); ++i) {
             if (fmProgBar)
                 fmProgBar->Gauge1->setValue(i + 1);
             const QStringList fields = commaTextItems(lines.at(i));
             if (fields.size() < 9)
                 throw Exception(QStringLiteral("%1行目の項目数が足りません。").arg(i + 1));
-            const QString town = fields.at(8) == QStringLiteral("以下に掲載がない場合") ? QString() : fields.at(8);
-            insert.paramByName(QStringLiteral("ZipCode")).setValue(textOrNull(fields.at(2)));
-            insert.paramByName(QStringLiteral("Address0")).setValue(textOrNull(fields.at(6)));
-            insert.paramByName(QStringLiteral("Address1")).setValue(textOrNull(fields.at(7)));
-            insert.paramByName(QStringLiteral("Address2")).setValue(textOrNull(town));
+            // Texts longer than their column are stored cut; the report
+            // names the line and what was cut.
+            QStringList cut;
+            for (const PostalColumn &c : columns) {
+                QString text = fields.at(c.field - 1);
+                if (c.column == QLatin1String("Address2") && text == QStringLiteral("以下に掲載がない場合"))
+                    text.clear();
+                if (c.size > 0 && Codec::cp932Length(text) > c.size)
+                    cut << QStringLiteral("%1（%2バイトまで）").arg(c.caption).arg(c.size);
+                insert.paramByName(c.column).setValue(textOrNull(text));
+            }
             try {
                 insert.execSql();
                 ++report.imported;
+                if (!cut.isEmpty())
+                    report.rejected.append(
+                        {i + 1, QStringLiteral("行目　切り詰め　") + cut.join(QStringLiteral("、")), true});
             } catch (const EEngineError &e) {
                 if (e.errorCode() == EngineErrors::KeyViol)
                     report.rejected.append({i + 1, QStringLiteral("行目　重複"), false});

@@ -11,8 +11,10 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -73,11 +75,92 @@ QString crlfLines(const QString &text)
     return out;
 }
 
-QByteArray mailbox(const QString &name, const QString &address)
+// Header lines are folded to this width where their words allow it.
+const int FoldWidth = 76;
+
+// The header field "name: item item ...", CR LF ended. Items are joined by
+// one blank; where a line would pass the fold width, the blank before the
+// next item starts a continuation line instead (a reader joins them back).
+// Only a line that holds some text is ended, so no line is blank.
+QByteArray headerField(const QByteArray &name, const QList<QByteArray> &items)
 {
-    const QByteArray encoded = EncodeMailHeader(Codec::toCp932(withoutControls(name)).trimmed());
+    QByteArray field = name + ":";
+    qsizetype lineLength = field.size();
+    bool lineHasText = false;
+    for (const QByteArray &item : items) {
+        if (lineHasText && !item.isEmpty() && lineLength + 1 + item.size() > FoldWidth) {
+            field += "\r\n";
+            lineLength = 0;
+            lineHasText = false;
+        }
+        field += ' ' + item;
+        lineLength += 1 + item.size();
+        lineHasText = lineHasText || !item.isEmpty();
+    }
+    return field + "\r\n";
+}
+
+// Room for the first encoded word after "name: ".
+int firstWordLimit(const QByteArray &name)
+{
+    return int(std::min<qsizetype>(EncodedWordLimit, FoldWidth - name.size() - 2));
+}
+
+bool isPlainAscii(const QByteArray &text)
+{
+    for (char c : text)
+        if (c < 0x20 || c > 0x7E)
+            return false;
+    // A reader would take "=?" for the start of an encoded word.
+    return !text.contains("=?");
+}
+
+// An unstructured text (the subject): as it is when it is plain ASCII whose
+// words fit on a line, else wholly as encoded words.
+QByteArray textField(const QByteArray &name, const QByteArray &text)
+{
+    if (isPlainAscii(text)) {
+        const QList<QByteArray> words = text.split(' ');
+        const bool fits = std::all_of(words.begin(), words.end(),
+            [&](const QByteArray &w) { return w.size() + name.size() + 2 <= MailLineLimit; });
+        if (fits)
+            return headerField(name, words);
+    }
+    return headerField(name, EncodeHeaderWords(text, firstWordLimit(name)));
+}
+
+// The characters an atom of a display name may hold besides letters and
+// digits; every other one (",", "(", "\"", ...) has a meaning in an address.
+bool isAtomText(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+        || std::strchr("!#$%&'*+-/=?^_`{|}~", c) != nullptr;
+}
+
+// "name: display name <address>". A display name is written as one phrase
+// that reads back whole: plain ASCII atoms as they are, plain ASCII with
+// other signs as a quoted string, anything else (Japanese, or too long for
+// one line) as encoded words.
+QByteArray mailboxField(const QByteArray &name, const QString &displayName, const QString &address)
+{
+    const QByteArray text = Codec::toCp932(withoutControls(displayName)).trimmed();
     const QByteArray addr = address.toLatin1();
-    return encoded.isEmpty() ? addr : encoded + " <" + addr + ">";
+    if (text.isEmpty())
+        return headerField(name, {addr});
+    QList<QByteArray> items;
+    if (isPlainAscii(text) && text.size() <= EncodedWordLimit - 2) {
+        if (std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || isAtomText(c); })) {
+            items = text.split(' ');
+        } else {
+            QByteArray quoted = text;
+            quoted.replace('\\', "\\\\").replace('"', "\\\"");
+            items.append('"' + quoted + '"');
+        }
+    } else {
+        items = EncodeHeaderWords(text, firstWordLimit(name));
+    }
+    items.append('<' + addr + '>');
+    return headerField(name, items);
 }
 
 QByteArray rfc2822Date(const QDateTime &now)
@@ -115,6 +198,25 @@ QByteArray messageId(const QDateTime &now, const QString &fromAddress)
         + QByteArray::number(QRandomGenerator::global()->generate(), 16) + "@" + domain.toLatin1() + ">";
 }
 
+const char LoginRefused[] = "サーバーにログインできませんでした。ユーザー名とパスワードを確かめてください。";
+
+// Why a step failed, by libcurl's code, where the server refused nothing.
+const std::pair<CURLcode, const char *> FailureTexts[] = {
+    {CURLE_COULDNT_RESOLVE_HOST, "サーバーが見つかりません。サーバー名を確かめてください。"},
+    {CURLE_COULDNT_CONNECT, "サーバーに接続できません。"},
+    {CURLE_OPERATION_TIMEDOUT, "サーバーの応答が時間内にありませんでした。"},
+    {CURLE_LOGIN_DENIED, LoginRefused},
+    {CURLE_USE_SSL_FAILED, "サーバーが暗号化通信（STARTTLS）に対応していません。"},
+    {CURLE_PEER_FAILED_VERIFICATION, "サーバーの証明書を確かめられません。"},
+    {CURLE_SSL_CACERT_BADFILE, "サーバーの証明書を確かめられません。"},
+    {CURLE_SSL_CERTPROBLEM, "サーバーの証明書を確かめられません。"},
+    {CURLE_SSL_ISSUER_ERROR, "サーバーの証明書を確かめられません。"},
+    {CURLE_SSL_CONNECT_ERROR, "暗号化通信を始められません。"},
+    {CURLE_SEND_ERROR, "サーバーとの接続が切れました。"},
+    {CURLE_RECV_ERROR, "サーバーとの接続が切れました。"},
+    {CURLE_GOT_NOTHING, "サーバーとの接続が切れました。"},
+};
+
 } // namespace
 
 SmtpEndpoint &smtpEndpoint()
@@ -137,6 +239,35 @@ struct SmtpConnection::Handle
     char error[CURL_ERROR_SIZE] = {};
     QString errorText;
     long replyCode = 0;
+    // What the last step's conversation leaves to explain a failure: the
+    // verb of the last command sent (never more of it: a login carries the
+    // password), and the server's refusal that stands with the verb it
+    // answered (a later acceptance clears it, a farewell does not).
+    QByteArray commandVerb;
+    QString refusalLine;
+    QByteArray refusedVerb;
+
+    static int watchConversation(CURL *, curl_infotype type, char *data, size_t size, void *self)
+    {
+        auto *handle = static_cast<Handle *>(self);
+        const QByteArray line = QByteArray(data, qsizetype(size)).trimmed();
+        if (type == CURLINFO_HEADER_OUT && !line.isEmpty()) {
+            const qsizetype blank = line.indexOf(' ');
+            handle->commandVerb = line.left(blank < 0 ? line.size() : blank).toUpper();
+        } else if (type == CURLINFO_HEADER_IN) {
+            // The last line of a reply has a blank (or nothing) after its code.
+            if (line.size() != 3 && (line.size() < 4 || line.at(3) != ' '))
+                return 0;
+            if (line.left(3).toInt() >= 400) {
+                handle->refusalLine = QString::fromLatin1(line);
+                handle->refusedVerb = handle->commandVerb;
+            } else if (handle->commandVerb != "QUIT") {
+                handle->refusalLine.clear();
+                handle->refusedVerb.clear();
+            }
+        }
+        return 0;
+    }
 
     // Sockets are made freely while connecting; once the batch's connection
     // stands, no other may be opened, so mails never go out over a second
@@ -151,14 +282,41 @@ struct SmtpConnection::Handle
     bool perform()
     {
         error[0] = '\0';
+        commandVerb.clear();
+        refusalLine.clear();
+        refusedVerb.clear();
         const CURLcode rc = curl_easy_perform(curl);
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &replyCode);
         if (rc == CURLE_OK) {
             errorText.clear();
             return true;
         }
-        errorText = QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)).trimmed();
+        errorText = failureText(rc, QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)).trimmed());
         return false;
+    }
+
+    // Why the step failed, in the user's words; the server's own reply
+    // follows a refusal.
+    QString failureText(CURLcode rc, const QString &curlText) const
+    {
+        if (!refusalLine.isEmpty()) {
+            QString reason;
+            if (refusedVerb == "RCPT")
+                reason = QStringLiteral("宛先のアドレスをサーバーが受け付けませんでした。");
+            else if (refusedVerb == "MAIL")
+                reason = QStringLiteral("送信者のアドレスをサーバーが受け付けませんでした。");
+            else if (refusedVerb == "DATA")
+                reason = QStringLiteral("サーバーがメールを受け付けませんでした。");
+            else if (refusedVerb == "AUTH" || rc == CURLE_LOGIN_DENIED)
+                reason = QString::fromUtf8(LoginRefused);
+            else
+                reason = QStringLiteral("サーバーが要求を受け付けませんでした。");
+            return reason + QStringLiteral("（") + refusalLine + QStringLiteral("）");
+        }
+        for (const auto &[code, text] : FailureTexts)
+            if (code == rc)
+                return QString::fromUtf8(text);
+        return QStringLiteral("送信できませんでした。（") + curlText + QStringLiteral("）");
     }
 };
 
@@ -189,6 +347,9 @@ SmtpConnection::SmtpConnection(const SmtpAccount &account) : d(std::make_unique<
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, discardOutput);
     curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, &Handle::openSocket);
     curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, d.get());
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &Handle::watchConversation);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, d.get());
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
 }
 
 SmtpConnection::~SmtpConnection()
@@ -200,7 +361,8 @@ SmtpConnection::~SmtpConnection()
 bool SmtpConnection::open()
 {
     if (!d->curl) {
-        d->errorText = QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT));
+        d->errorText = QStringLiteral("送信の準備ができません。（%1）")
+                           .arg(QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT)));
         return false;
     }
     // A command of no consequence makes libcurl connect, switch to TLS and
@@ -229,8 +391,7 @@ bool SmtpConnection::send(const QByteArray &fromAddress, const QByteArray &toAdd
         }
     }
     if (!d->curl || !d->open) {
-        d->errorText
-            = !d->lostError.isEmpty() ? d->lostError : QString::fromUtf8(curl_easy_strerror(CURLE_COULDNT_CONNECT));
+        d->errorText = !d->lostError.isEmpty() ? d->lostError : QStringLiteral("サーバーに接続できません。");
         return false;
     }
     Upload upload {message};
@@ -278,7 +439,8 @@ bool SmtpConnection::tlsAvailable()
 
 bool IsSendableAddress(const QString &address)
 {
-    if (address.isEmpty())
+    // A path holds at most 256 characters with its angle brackets.
+    if (address.isEmpty() || address.size() > 254)
         return false;
     for (const QChar c : address) {
         const ushort u = c.unicode();
@@ -293,14 +455,14 @@ QByteArray ComposeMail(const QString &fromName, const QString &fromAddress, cons
 {
     QByteArray m;
     m += "Date: " + rfc2822Date(now) + "\r\n";
-    m += "From: " + mailbox(fromName, fromAddress) + "\r\n";
-    m += "To: " + mailbox(toName, toAddress) + "\r\n";
-    m += "Subject: " + SjisToIso2022Jp(Codec::toCp932(withoutControls(subject))) + "\r\n";
+    m += mailboxField("From", fromName, fromAddress);
+    m += mailboxField("To", toName, toAddress);
+    m += textField("Subject", Codec::toCp932(withoutControls(subject)));
     m += "Message-ID: " + messageId(now, fromAddress) + "\r\n";
     m += "MIME-Version: 1.0\r\n";
     m += "Content-Type: text/plain; charset=ISO-2022-JP\r\n";
     m += "Content-Transfer-Encoding: 7bit\r\n";
     m += "\r\n";
-    m += SjisToIso2022Jp(Codec::toCp932(crlfLines(body)));
+    m += SjisToIso2022Jp(Codec::toCp932(crlfLines(body)), MailLineLimit);
     return m;
 }

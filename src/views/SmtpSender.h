@@ -53,7 +53,8 @@ public:
 
     // The last reply code of the server (0 when none came).
     long replyCode() const;
-    // What went wrong in the last step, in libcurl's words.
+    // What went wrong in the last step, in Japanese; a refusal ends with
+    // the server's reply in brackets.
     QString errorText() const;
 
     // Whether this libcurl can speak TLS at all.
@@ -65,11 +66,13 @@ private:
 };
 
 // An address that can be given to the server as it is: 7-bit, no blanks,
-// control characters or angle brackets, not empty.
+// control characters or angle brackets, not empty, at most 254 characters.
 bool IsSendableAddress(const QString &address);
 
-// The message text of one mail (headers and body, CR LF line ends), 7-bit:
-// names as encoded words, the subject and the body in ISO-2022-JP. Control
-// characters in names and the subject become blanks.
+// The message text of one mail (headers and body, CR LF line ends), 7-bit,
+// no line longer than MailLineLimit: a display name or subject that is not
+// plain ASCII as encoded words, header lines folded, the body in
+// ISO-2022-JP with overlong lines broken. Control characters in names and
+// the subject become blanks.
 QByteArray ComposeMail(const QString &fromName, const QString &fromAddress, const QString &toName,
     const QString &toAddress, const QString &subject, const QString &body, const QDateTime &now);

@@ -3,7 +3,7 @@
 namespace {
 
 const char EscKanji[] = "\x1b$B";
-const char EscRoman[] = "\x1b(J";
+const char EscAscii[] = "\x1b(B";
 const char WordOpen[] = "=?ISO-2022-JP?B?";
 const char WordClose[] = "?=";
 
@@ -106,20 +106,91 @@ QByteArray doubleByteToJis(const QByteArray &text, int &pos)
     return SjisToJisPair(static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code & 0xFF));
 }
 
-void closeKanji(QByteArray &out, bool &kanji)
+// One character of the text, converted: the JIS X 0208 pair of a
+// double-byte character, a widened half-width katakana or a byte that is no
+// character, or else the ASCII byte itself.
+struct JisChar
 {
-    if (kanji) {
-        out += EscRoman;
-        kanji = false;
+    QByteArray bytes;
+    bool twoByte = false;
+    bool isLineEnd() const { return !twoByte && (bytes.at(0) == '\r' || bytes.at(0) == '\n'); }
+};
+
+// The character at pos; pos moves past the bytes it took.
+JisChar nextJisChar(const QByteArray &text, int &pos)
+{
+    const unsigned char b = byteAt(text, pos);
+    if (b < 0x80) {
+        ++pos;
+        return {QByteArray(1, char(b)), false};
     }
+    if (isHankana(b))
+        return {HankanaToJis(text, pos), true};
+    if (isLeadByte(b))
+        return {doubleByteToJis(text, pos), true};
+    ++pos;
+    return {QByteArray() + char(GetaJ1) + char(GetaJ2), true};
 }
 
-void encodeWord(QByteArray &out, QByteArray &run)
+// ISO-2022-JP output that switches between ASCII and two-byte mode as the
+// characters put into it need.
+class JisWriter
 {
-    out += WordOpen;
-    out += Base64Encode(SjisToIso2022Jp(run));
-    out += WordClose;
-    run.clear();
+public:
+    // The output's size once c is put and two-byte mode is left again.
+    qsizetype sizeWith(const JisChar &c) const
+    {
+        if (c.twoByte)
+            return m_out.size() + (m_kanji ? 0 : 3) + c.bytes.size() + 3;
+        return m_out.size() + (m_kanji ? 3 : 0) + c.bytes.size();
+    }
+
+    void put(const JisChar &c)
+    {
+        if (c.twoByte != m_kanji) {
+            m_out += c.twoByte ? EscKanji : EscAscii;
+            m_kanji = c.twoByte;
+        }
+        m_out += c.bytes;
+    }
+
+    // Ends in ASCII.
+    void close()
+    {
+        if (m_kanji) {
+            m_out += EscAscii;
+            m_kanji = false;
+        }
+    }
+
+    // A new line (ending in ASCII first).
+    void breakLine()
+    {
+        close();
+        m_out += "\r\n";
+    }
+
+    qsizetype size() const { return m_out.size(); }
+    bool isEmpty() const { return m_out.isEmpty(); }
+
+    // The output ending in ASCII; the writer starts afresh.
+    QByteArray take()
+    {
+        close();
+        QByteArray out;
+        out.swap(m_out);
+        return out;
+    }
+
+private:
+    QByteArray m_out;
+    bool m_kanji = false;
+};
+
+// Characters of an encoded word whose text is that many bytes long.
+qsizetype encodedWordLength(qsizetype bytes)
+{
+    return qsizetype(sizeof(WordOpen) - 1 + sizeof(WordClose) - 1) + (bytes + 2) / 3 * 4;
 }
 
 } // namespace
@@ -161,36 +232,24 @@ QByteArray HankanaToJis(const QByteArray &text, int &pos)
     return QByteArray() + char(row1 ? 0x21 : 0x25) + char(t);
 }
 
-QByteArray SjisToIso2022Jp(const QByteArray &text)
+QByteArray SjisToIso2022Jp(const QByteArray &text, int lineLimit)
 {
-    QByteArray out;
-    out.reserve(text.size() * 2);
-    bool kanji = false;
+    JisWriter out;
+    qsizetype lineStart = 0;
     int pos = 0;
     while (pos < text.size()) {
-        const unsigned char b = byteAt(text, pos);
-        if (b < 0x80) {
-            closeKanji(out, kanji);
-            out += char(b);
-            ++pos;
-            continue;
+        const JisChar c = nextJisChar(text, pos);
+        // A line end never needs a break; any other character that would
+        // take its line past the limit starts a new one.
+        if (lineLimit > 0 && !c.isLineEnd() && out.size() > lineStart && out.sizeWith(c) - lineStart > lineLimit) {
+            out.breakLine();
+            lineStart = out.size();
         }
-        if (!kanji) {
-            out += EscKanji;
-            kanji = true;
-        }
-        if (isHankana(b)) {
-            out += HankanaToJis(text, pos);
-        } else if (isLeadByte(b)) {
-            out += doubleByteToJis(text, pos);
-        } else {
-            out += char(GetaJ1);
-            out += char(GetaJ2);
-            ++pos;
-        }
+        out.put(c);
+        if (c.bytes.at(0) == '\n' && !c.twoByte)
+            lineStart = out.size();
     }
-    closeKanji(out, kanji);
-    return out;
+    return out.take();
 }
 
 QByteArray Base64Encode(const QByteArray &bytes)
@@ -222,55 +281,23 @@ QByteArray Base64Encode(const QByteArray &bytes)
     return out;
 }
 
-QByteArray EncodeHeaderWords(const QByteArray &text)
+QList<QByteArray> EncodeHeaderWords(const QByteArray &text, int firstLimit)
 {
-    QByteArray out, single, run;
-    bool inRun = false;
+    QList<QByteArray> words;
+    JisWriter word;
+    qsizetype limit = firstLimit;
+    auto endWord = [&] {
+        words.append(WordOpen + Base64Encode(word.take()) + WordClose);
+        limit = EncodedWordLimit;
+    };
     int pos = 0;
     while (pos < text.size()) {
-        const unsigned char b = byteAt(text, pos);
-        if (b >= 0x80) {
-            if (!inRun && !single.isEmpty()) {
-                out += single;
-                single.clear();
-            }
-            // A lead byte takes its trail byte into the run; a lone 8-bit
-            // byte goes in by itself and the conversion marks it.
-            const bool pair = isLeadByte(b) && pos + 1 < text.size() && isTrailByte(byteAt(text, pos + 1));
-            run += text.mid(pos, pair ? 2 : 1);
-            pos += pair ? 2 : 1;
-            inRun = true;
-        } else {
-            // Readers drop the blanks between two encoded words, so blanks
-            // between two runs stay inside one word.
-            if (inRun && b == ' ') {
-                int next = pos;
-                while (next < text.size() && text.at(next) == ' ')
-                    ++next;
-                if (next < text.size() && byteAt(text, next) >= 0x80) {
-                    run += text.mid(pos, next - pos);
-                    pos = next;
-                    continue;
-                }
-            }
-            if (inRun && !run.isEmpty())
-                encodeWord(out, run);
-            single += char(b);
-            inRun = false;
-            ++pos;
-        }
+        const JisChar c = nextJisChar(text, pos);
+        if (!word.isEmpty() && encodedWordLength(word.sizeWith(c)) > limit)
+            endWord();
+        word.put(c);
     }
-    if (inRun)
-        encodeWord(out, run);
-    else
-        out += single;
-    return out;
-}
-
-QByteArray EncodeMailHeader(const QByteArray &text)
-{
-    QByteArray out = EncodeHeaderWords(text);
-    if (out.contains(WordOpen) && !out.contains(WordClose))
-        out += WordClose;
-    return out;
+    if (!word.isEmpty())
+        endWord();
+    return words;
 }

@@ -265,6 +265,39 @@ TEST_F(ImportTest, PostalCodesReplaceTheDictionaryOrLeaveItWhole)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsZipDic")).toInt(), 2);
 }
 
+// Texts longer than the dictionary holds are stored cut, and the report
+// says so for each such line whether or not rejected lines are listed.
+TEST_F(ImportTest, PostalTextsLongerThanTheDictionaryHoldsAreReported)
+{
+    auto line = [](const QString &zip, const QString &city, const QString &town) {
+        return QStringLiteral("1,\"0\",\"%1\",\"ｱ\",\"ｲ\",\"ｳ\",\"岩手県\",\"%2\",\"%3\",0,0,0,0,0,0")
+            .arg(zip, city, town);
+    };
+    // 35 characters: 70 bytes; the dictionary keeps 64 of them.
+    const QString longTown = QStringLiteral("山田（第１地割～第２地割、第４地割、第８地割～第１０地割、第４５地割）");
+    ASSERT_EQ(Codec::cp932Length(longTown), 70);
+    const QString longCity = QStringLiteral("下閉伊郡山田町大字山田"); // 22 bytes
+    const QString path = writeFile(QStringLiteral("zip.csv"),
+        {line(QStringLiteral("0280001"), QStringLiteral("宮古市"), QStringLiteral("山口")),
+            line(QStringLiteral("0281301"), QStringLiteral("下閉伊郡山田町"), longTown),
+            line(QStringLiteral("0281302"), longCity, longTown), line(QStringLiteral("0281302"), longCity, longTown)});
+    choose(TfmdbImport::PostalCodes, path);
+    m_responder->answer(Dialogs::mrOk);
+    m_screen->Btn_ImportClick();
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("郵便番号辞書の取り込みが完了しました。"));
+    // The duplicate line stores nothing, so nothing of it was cut.
+    EXPECT_EQ(report(),
+        QStringList({QStringLiteral("4 件中 3件のデータを取り込みました。"),
+            QStringLiteral("2行目　切り詰め　町域名（64バイトまで）"),
+            QStringLiteral("3行目　切り詰め　市区町村名（20バイトまで）、町域名（64バイトまで）")}));
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT Address2 FROM clsZipDic WHERE ZipCode='0281301'")).toString(), longTown.left(32));
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT Address1 FROM clsZipDic WHERE ZipCode='0281302'")).toString(), longCity.left(10));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Address2 FROM clsZipDic WHERE ZipCode='0280001'")).toString(),
+        QStringLiteral("山口"));
+}
+
 TEST_F(ImportTest, ScreenPreviewKindsAndStartChecks)
 {
     m_screen->show();

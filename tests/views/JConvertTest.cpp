@@ -18,9 +18,9 @@ QByteArray sjis(const char *utf8)
 }
 
 const QByteArray In = QByteArray("\x1b$B");
-const QByteArray Out = QByteArray("\x1b(J");
+const QByteArray Out = QByteArray("\x1b(B");
 
-// ESC $ B + JIS bytes (hex) + ESC ( J.
+// ESC $ B + JIS bytes (hex) + ESC ( B.
 QByteArray kanjiRun(const char *jisHex)
 {
     return In + hex(jisHex) + Out;
@@ -147,20 +147,84 @@ TEST(JConvertTest, IbmExtensionsKeepTheirCharacter)
     }
 }
 
+// The ISO-2022-JP text of an encoded word.
+QByteArray wordText(const QByteArray &word)
+{
+    if (!word.startsWith("=?ISO-2022-JP?B?") || !word.endsWith("?="))
+        return "not a word: " + word;
+    return QByteArray::fromBase64(word.mid(16, word.size() - 18), QByteArray::AbortOnBase64DecodingErrors);
+}
+
+// Checks what every header text must meet: each word at most its limit and
+// complete by itself, and the words together the text's own conversion (a
+// switch back to ASCII directly followed by a switch to two-byte mode is
+// only where one word ends and the next begins).
+void expectWholeWords(const QByteArray &input, int firstLimit)
+{
+    const QList<QByteArray> words = EncodeHeaderWords(input, firstLimit);
+    EXPECT_EQ(words.isEmpty(), input.isEmpty());
+    QByteArray joined;
+    for (int i = 0; i < words.size(); ++i) {
+        EXPECT_LE(words[i].size(), i == 0 ? firstLimit : 75) << input.toHex().constData();
+        const QByteArray text = wordText(words[i]);
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_TRUE(sevenBit(text) && modesBalanced(text)) << input.toHex().constData();
+        joined += text;
+    }
+    EXPECT_EQ(joined.replace(Out + In, ""), SjisToIso2022Jp(input)) << input.toHex().constData();
+}
+
+// A body conversion with a line limit: no line longer, and without the
+// breaks it made the conversion without a limit (inputs without CR or LF).
+void expectBrokenLines(const QByteArray &input, int limit)
+{
+    const QByteArray out = SjisToIso2022Jp(input, limit);
+    for (const QByteArray &line : out.split('\n'))
+        EXPECT_LE(line.size() - (line.endsWith('\r') ? 1 : 0), limit) << input.toHex().constData();
+    EXPECT_TRUE(modesBalanced(out));
+    QByteArray joined = out;
+    joined.replace(Out + "\r\n" + In, "").replace("\r\n", "");
+    EXPECT_EQ(joined, SjisToIso2022Jp(input)) << input.toHex().constData();
+}
+
 TEST(JConvertTest, RandomBytesGiveSevenBitTextWithBalancedModes)
 {
     std::mt19937 engine(20240520);
     for (int round = 0; round < 2000; ++round) {
         QByteArray input;
-        const int length = std::uniform_int_distribution<int>(0, 24)(engine);
-        for (int i = 0; i < length; ++i)
-            input += char(std::uniform_int_distribution<int>(0, 255)(engine));
+        const int length = std::uniform_int_distribution<int>(0, 120)(engine);
+        for (int i = 0; i < length; ++i) {
+            // Sound marks often, so that some fall where a word ends.
+            const int pick = std::uniform_int_distribution<int>(0, 9)(engine);
+            input += pick == 0 ? char(0xDE) : char(std::uniform_int_distribution<int>(0, 255)(engine));
+        }
         const QByteArray body = SjisToIso2022Jp(input);
         ASSERT_TRUE(sevenBit(body)) << input.toHex().constData();
         ASSERT_TRUE(modesBalanced(body)) << input.toHex().constData();
-        const QByteArray header = EncodeMailHeader(input);
-        ASSERT_TRUE(sevenBit(header)) << input.toHex().constData();
+        expectWholeWords(input, std::uniform_int_distribution<int>(30, 75)(engine));
+        if (!input.contains('\r') && !input.contains('\n'))
+            expectBrokenLines(input, std::uniform_int_distribution<int>(8, 40)(engine));
     }
+}
+
+TEST(JConvertTest, LongTextsKeepWithinTheirLimits)
+{
+    // 600 kanji, 499 kanji, and a mix of ASCII, kanji and half-width kana.
+    const QByteArray kanji600 = sjis("来").repeated(600);
+    const QByteArray kanji499 = sjis("勤").repeated(499);
+    const QByteArray mixed = (sjis("シフト C:\\temp ~user ") + hex("B6DECADF") + "abc").repeated(60);
+    for (const QByteArray &input : {kanji600, kanji499, mixed}) {
+        expectWholeWords(input, 67);
+        expectBrokenLines(input, MailLineLimit);
+    }
+    // Eighteen kanji fill a word: 3 + 36 + 3 bytes of text, 56 characters
+    // of Base64.
+    EXPECT_EQ(EncodeHeaderWords(kanji600).size(), 34);
+    EXPECT_EQ(EncodeHeaderWords(kanji600).first(),
+        "=?ISO-2022-JP?B?" + Base64Encode(In + hex("4D68").repeated(18) + Out) + "?=");
+    // 499 kanji need 1,004 octets: the line is broken after 496.
+    EXPECT_EQ(SjisToIso2022Jp(kanji499, MailLineLimit),
+        In + hex("3650").repeated(496) + Out + "\r\n" + In + hex("3650").repeated(3) + Out);
 }
 
 TEST(JConvertTest, Base64)
@@ -179,30 +243,30 @@ TEST(JConvertTest, Base64)
 
 TEST(JConvertTest, HeaderWords)
 {
+    auto word = [](const QByteArray &jis) { return "=?ISO-2022-JP?B?" + Base64Encode(jis) + "?="; };
     struct Case
     {
         const char *what;
-        QByteArray input, expected;
+        QByteArray input;
+        QList<QByteArray> expected;
     } cases[] = {
-        {"empty", QByteArray(), QByteArray()},
-        {"ASCII", QByteArray("Taro <x>"), QByteArray("Taro <x>")},
-        {"ab漢字cd", hex("61628ABF8E9A6364"), QByteArray("ab=?ISO-2022-JP?B?GyRCNEE7ehsoSg==?=cd")},
-        {"ends in kanji", sjis("a漢字"), QByteArray("a=?ISO-2022-JP?B?GyRCNEE7ehsoSg==?=")},
-        // Blanks between two runs stay inside one word.
-        {"two runs", sjis("漢  字"),
-            "=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("3441") + "  " + kanjiRun("3B7A")) + "?="},
-        {"blank before ASCII", sjis("漢 a字"),
-            "=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("3441")) + "?= a=?ISO-2022-JP?B?"
-                + Base64Encode(kanjiRun("3B7A")) + "?="},
-        {"trailing blank", sjis("漢 "), "=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("3441")) + "?= "},
-        // Half-width katakana join the run; nothing 8-bit is left outside.
-        {"ﾔﾏﾀﾞ 太郎", hex("D4CFC0DE") + " " + sjis("太郎") + " <t@x>",
-            "=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("2564255E2540") + " " + kanjiRun("42404F3A")) + "?= <t@x>"},
-        {"lone 8-bit byte", QByteArray("a") + hex("80") + "b",
-            "a=?ISO-2022-JP?B?" + Base64Encode(kanjiRun("222E")) + "?=b"},
+        {"empty", QByteArray(), {}},
+        {"ASCII", QByteArray("Taro <x>"), {word("Taro <x>")}},
+        // The whole text is one word, ending switched back to ASCII.
+        {"ab漢字cd", hex("61628ABF8E9A6364"), {word("ab" + kanjiRun("34413B7A") + "cd")}},
+        {"ends in kanji", sjis("a漢字"), {word("a" + kanjiRun("34413B7A"))}},
+        {"blanks stay inside", sjis("漢  字"), {word(kanjiRun("3441") + "  " + kanjiRun("3B7A"))}},
+        {"trailing blank", sjis("漢 "), {word(kanjiRun("3441") + " ")}},
+        {"specials of an address", sjis("山田, 太郎 (店長)"),
+            {word(kanjiRun("3B334544") + ", " + kanjiRun("42404F3A") + " (" + kanjiRun("45394439") + ")")}},
+        // Half-width katakana are widened.
+        {"ﾔﾏﾀﾞ 太郎", hex("D4CFC0DE") + " " + sjis("太郎"),
+            {word(kanjiRun("2564255E2540") + " " + kanjiRun("42404F3A"))}},
+        {"lone 8-bit byte", QByteArray("a") + hex("80") + "b", {word("a" + kanjiRun("222E") + "b")}},
+        // Nineteen kanji fill one word of 75 characters and start the next.
+        {"nineteen kanji", sjis("来").repeated(19),
+            {word(kanjiRun(QByteArray("4D68").repeated(18).constData())), word(kanjiRun("4D68"))}},
     };
-    for (const Case &c : cases) {
+    for (const Case &c : cases)
         EXPECT_EQ(EncodeHeaderWords(c.input), c.expected) << c.what;
-        EXPECT_EQ(EncodeMailHeader(c.input), c.expected) << c.what;
-    }
 }

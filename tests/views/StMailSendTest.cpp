@@ -4,13 +4,16 @@
 #include "views/SmtpSender.h"
 #include "views/jconvert.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QJsonArray>
-#include <QTemporaryDir>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -138,9 +141,152 @@ protected:
         return n;
     }
 
+    // Types a text into one of the screen's boxes as a user does: the old
+    // text selected and deleted, the new one committed by the input method.
+    static void typeInto(QLineEdit *box, const QString &text)
+    {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+        QInputMethodEvent typed;
+        typed.setCommitString(text);
+        QApplication::sendEvent(box, &typed);
+        ASSERT_EQ(box->text(), text);
+    }
+
+    // The mails of the last sending, as the standard reader read them.
+    QList<QJsonObject> lastMails(int count) const
+    {
+        const auto all = m_server.events(QStringLiteral("message"));
+        return all.mid(std::max<qsizetype>(0, all.size() - count));
+    }
+
+    // What every mail must meet to be read whole by any reader: read
+    // without a defect, no line longer than 998 octets, and every header
+    // line within 78 characters.
+    static void expectWellFormed(const QJsonObject &mail)
+    {
+        ASSERT_FALSE(mail.contains(QStringLiteral("decode_error")))
+            << mail.value(QStringLiteral("decode_error")).toString().toStdString();
+        EXPECT_TRUE(mail.value(QStringLiteral("defects")).toArray().isEmpty())
+            << QJsonDocument(mail.value(QStringLiteral("defects")).toArray()).toJson().toStdString();
+        EXPECT_LE(mail.value(QStringLiteral("longest_line")).toInt(), 998);
+        const QByteArray raw = QByteArray::fromHex(mail.value(QStringLiteral("data")).toString().toLatin1());
+        for (const QByteArray &line : raw.left(raw.indexOf("\r\n\r\n")).split('\n'))
+            EXPECT_LE(line.size(), 79) << line.constData();
+        for (char c : raw)
+            ASSERT_LT(static_cast<unsigned char>(c), 0x80);
+    }
+
+    static QString mailboxName(const QJsonObject &mail, const QString &header)
+    {
+        const QJsonArray list = mail.value(header).toArray();
+        return list.size() == 1 ? list.first().toObject().value(QStringLiteral("name")).toString()
+                                : QStringLiteral("<%1 mailboxes>").arg(list.size());
+    }
+
     SmtpTestServer m_server;
     SmtpEndpoint m_endpoint;
 };
+
+// Subjects and display names of every kind reach a standard reader whole:
+// Japanese as encoded words, names with the signs of an address as one
+// phrase, long texts folded within the line limits.
+TEST_F(StMailSendTest, SubjectsAndNamesReadBackWholeInAStandardReader)
+{
+    serve();
+    // Employee names hold at most 14 bytes; the sender's name is free.
+    const struct
+    {
+        QString stored, read;
+    } names[] = {
+        {QStringLiteral("山田,太郎(長)"), QStringLiteral("山田,太郎(長)")},
+        {QStringLiteral("\"店長\" 山田"), QStringLiteral("\"店長\" 山田")},
+        {QStringLiteral("Yamada, T (x)"), QStringLiteral("Yamada, T (x)")},
+        {QStringLiteral("鈴木 \\ <花子>"), QStringLiteral("鈴木 \\ <花子>")},
+        {QStringLiteral("ﾔﾏﾀﾞ ﾀﾛｳ"), QStringLiteral("ヤマダ タロウ")},
+    };
+    const QString sender = QStringLiteral("山田, 太郎 (店長)");
+    IniSettings->writeString(QStringLiteral("SMTP"), QStringLiteral("FromName"), sender);
+    screen->LoadMailSettings();
+    const int count = int(std::size(names));
+    for (int i = 0; i < count; ++i) {
+        const QString code = QStringLiteral("00%1").arg(i + 1);
+        addRecipient(code, names[i].stored, QStringLiteral("e%1@example.com").arg(i + 1));
+        addPlanned(code, Mon, QStringLiteral("早番"), 9, 18, 8);
+    }
+    build(Mon, Mon);
+    ASSERT_EQ(rows().size(), count);
+
+    const QString subjects[] = {
+        QStringLiteral("来月のシフト"),
+        QStringLiteral("C:\\temp ~user 来月の\\シフト~"),
+        QStringLiteral("来月のシフト表です。").repeated(60), // 600 kanji and kana
+        QStringLiteral("５月の勤務シフト 5/20"),
+        QStringLiteral("Shift plan for June, please check it. ").repeated(12).trimmed(),
+        QString(1100, QLatin1Char('x')),
+        QStringLiteral("=?ISO-2022-JP?B?GyRCNEEbKEI=?= is no word here"),
+    };
+    for (const QString &subject : subjects) {
+        SCOPED_TRACE(subject.left(40).toStdString());
+        typeInto(screen->Subject, subject);
+        send();
+        EXPECT_EQ(summary(QStringLiteral("成功数　：　")), QString::number(count))
+            << reportLines().join(QLatin1Char('\n')).toStdString();
+        const auto mails = lastMails(count);
+        ASSERT_EQ(mails.size(), count);
+        for (int i = 0; i < count; ++i) {
+            const QJsonObject &m = mails[i];
+            expectWellFormed(m);
+            EXPECT_EQ(m.value(QStringLiteral("subject_text")).toString(), subject);
+            EXPECT_EQ(mailboxName(m, QStringLiteral("to")), names[i].read);
+            EXPECT_EQ(
+                m.value(QStringLiteral("to")).toArray().first().toObject().value(QStringLiteral("address")).toString(),
+                QStringLiteral("e%1@example.com").arg(i + 1));
+            EXPECT_EQ(mailboxName(m, QStringLiteral("from")), sender);
+        }
+    }
+}
+
+// The body arrives as stored: a backslash and a tilde after Japanese stay
+// themselves, and lines too long for mail are broken without losing text.
+TEST_F(StMailSendTest, BodiesReadBackAsStoredWithOverlongLinesBroken)
+{
+    serve();
+    addRecipient(QStringLiteral("001"), QStringLiteral("山田"), QStringLiteral("e1@example.com"));
+    addPlanned(QStringLiteral("001"), Mon, QStringLiteral("早番"), 9, 18, 8);
+    const struct
+    {
+        QString header, footer;
+        int breaks; // lines the sending had to break
+    } cases[] = {
+        {QStringLiteral("来月のシフト C:\\temp ~user"), QStringLiteral("店長 ~ \\"), 0},
+        // 499 kanji need 1,004 octets; 1,200 ASCII characters after
+        // Japanese need 1,230.
+        {QStringLiteral("勤").repeated(499), QStringLiteral("来月 ") + QString(1200, QLatin1Char('~')), 2},
+        {QStringLiteral("勤務").repeated(1000), QString(), 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.header.left(20).toStdString());
+        typeInto(screen->header, c.header);
+        typeInto(screen->footer, c.footer);
+        build(Mon, Mon);
+        const auto stored = rows();
+        ASSERT_EQ(stored.size(), 1);
+        send();
+        EXPECT_EQ(rowLines(), QStringList {QStringLiteral("山田 : 成功 ")});
+        const auto mails = lastMails(1);
+        ASSERT_EQ(mails.size(), 1);
+        expectWellFormed(mails[0]);
+        const QString read = mails[0].value(QStringLiteral("body_text")).toString();
+        const QString expected = QString(stored[0].body).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        EXPECT_EQ(read.count(QLatin1Char('\n')), expected.count(QLatin1Char('\n')) + c.breaks);
+        EXPECT_EQ(QString(read).remove(QLatin1Char('\n')), QString(expected).remove(QLatin1Char('\n')));
+        if (c.breaks == 0) {
+            EXPECT_EQ(read, expected);
+        }
+    }
+}
 
 TEST_F(StMailSendTest, BatchesGoOverOneConnectionEachWithACountedWaitBetween)
 {
@@ -231,8 +377,8 @@ TEST_F(StMailSendTest, MessagesAreSevenBitAndReadBackAsStored)
         EXPECT_EQ(m.value(QStringLiteral("mail_from")).toString(), QStringLiteral("boss@shop.example"));
         EXPECT_EQ(m.value(QStringLiteral("to_text")).toString(), expectedTo[i]);
         EXPECT_EQ(m.value(QStringLiteral("subject_text")).toString(), QStringLiteral("５月の勤務シフト 5/20"));
-        EXPECT_EQ(
-            m.value(QStringLiteral("content_type")).toString(), QStringLiteral("text/plain; charset=ISO-2022-JP"));
+        EXPECT_EQ(m.value(QStringLiteral("content_type")).toString(), QStringLiteral("text/plain"));
+        EXPECT_EQ(m.value(QStringLiteral("charset")).toString(), QStringLiteral("ISO-2022-JP"));
         EXPECT_EQ(m.value(QStringLiteral("encoding")).toString(), QStringLiteral("7bit"));
         EXPECT_TRUE(raw.contains("\r\nDate: ") || raw.startsWith("Date: "));
         EXPECT_TRUE(raw.contains("\r\nMessage-ID: <"));
@@ -302,12 +448,13 @@ TEST_F(StMailSendTest, RefusedMailsFailAndTheOthersStillGoInPlainText)
             QStringLiteral("bad address@example.com"), QStringLiteral("e5@example.com")});
     send();
 
-    const QStringList lines = rowLines();
-    ASSERT_EQ(lines.size(), 5);
-    EXPECT_EQ(lines[0], QStringLiteral("社員1 : 成功 "));
-    for (int i = 1; i <= 3; ++i)
-        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("社員%1 : 失敗 ").arg(i + 1))) << lines[i].toStdString();
-    EXPECT_EQ(lines[4], QStringLiteral("社員5 : 成功 "));
+    // Each refusal says why in Japanese, followed by the server's reply.
+    EXPECT_EQ(rowLines(),
+        (QStringList {QStringLiteral("社員1 : 成功 "),
+            QStringLiteral("社員2 : 失敗 宛先のアドレスをサーバーが受け付けませんでした。（550 5.1.1 No such user）"),
+            QStringLiteral("社員3 : 失敗 サーバーがメールを受け付けませんでした。（554 5.6.0 Message refused）"),
+            QStringLiteral("社員4 : 失敗 宛先のアドレスが正しくありません。"), QStringLiteral("社員5 : 成功 ")}))
+        << rowLines().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(kekka(),
         (QStringList {QStringLiteral("成功"), QStringLiteral("失敗"), QStringLiteral("失敗"), QStringLiteral("失敗"),
             QStringLiteral("成功")}));
@@ -352,12 +499,18 @@ TEST_F(StMailSendTest, FailedConnectionsWarnWithTheCodeAndSendNothing)
         bool offerTls;
         bool listen;
         QString password;
+        QString reason; // of each row's report line
     } cases[] = {
-        {"refused connection", {}, {}, true, false, Password},
-        {"wrong password", {}, {}, true, true, QStringLiteral("wrong")},
-        {"unknown certificate", certs.file("stranger.pem"), certs.file("stranger.key"), true, true, Password},
-        {"certificate of another host", certs.file("other.pem"), certs.file("other.key"), true, true, Password},
-        {"no STARTTLS offered", {}, {}, false, true, Password},
+        {"refused connection", {}, {}, true, false, Password, QStringLiteral("サーバーに接続できません。")},
+        {"wrong password", {}, {}, true, true, QStringLiteral("wrong"),
+            QStringLiteral("サーバーにログインできませんでした。ユーザー名とパスワードを確かめてください。（535 5.7.8 "
+                           "Authentication credentials invalid）")},
+        {"unknown certificate", certs.file("stranger.pem"), certs.file("stranger.key"), true, true, Password,
+            QStringLiteral("サーバーの証明書を確かめられません。")},
+        {"certificate of another host", certs.file("other.pem"), certs.file("other.key"), true, true, Password,
+            QStringLiteral("サーバーの証明書を確かめられません。")},
+        {"no STARTTLS offered", {}, {}, false, true, Password,
+            QStringLiteral("サーバーが暗号化通信（STARTTLS）に対応していません。")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -386,10 +539,9 @@ TEST_F(StMailSendTest, FailedConnectionsWarnWithTheCodeAndSendNothing)
         }
         const QStringList lines = rowLines();
         ASSERT_EQ(lines.size(), 3);
-        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("社員1 : 失敗 "))) << lines[0].toStdString();
-        EXPECT_GT(lines[0].size(), QStringLiteral("社員1 : 失敗 ").size());
+        EXPECT_EQ(lines[0], QStringLiteral("社員1 : 失敗 ") + c.reason);
         EXPECT_EQ(lines[1], QStringLiteral("社員2 : アドレス無し"));
-        EXPECT_TRUE(lines[2].startsWith(QStringLiteral("社員3 : 失敗 "))) << lines[2].toStdString();
+        EXPECT_EQ(lines[2], QStringLiteral("社員3 : 失敗 ") + c.reason);
         EXPECT_EQ(summary(QStringLiteral("対象数　：　")), QStringLiteral("3"));
         EXPECT_EQ(summary(QStringLiteral("成功数　：　")), QStringLiteral("0"));
         EXPECT_EQ(summary(QStringLiteral("失敗数　：　")), QStringLiteral("3"));

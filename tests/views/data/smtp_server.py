@@ -8,7 +8,7 @@ Stops by itself when its standard input closes or its lifetime ends.
 import argparse
 import asyncio
 import email
-import email.header
+import email.policy
 import json
 import os
 import ssl
@@ -42,20 +42,29 @@ def log(event, **fields):
 
 
 def decoded(data):
-    """The headers and the body as a mail reader shows them."""
+    """The message as Python's standard mail reader shows it."""
     try:
-        msg = email.message_from_bytes(data)
+        msg = email.message_from_bytes(data, policy=email.policy.default)
 
-        def header(name):
-            return str(email.header.make_header(email.header.decode_header(msg[name])))
+        def mailboxes(name):
+            header = msg[name]
+            return [{"name": a.display_name, "address": a.addr_spec} for a in header.addresses]
 
+        defects = [type(d).__name__ for d in msg.defects]
+        for name in ("From", "To", "Subject"):
+            defects += [name + ": " + type(d).__name__ for d in msg[name].defects]
         return {
-            "from_text": header("From"),
-            "to_text": header("To"),
-            "subject_text": msg["Subject"].encode("ascii").decode("iso2022_jp"),
-            "body_text": msg.get_payload(decode=True).decode("iso2022_jp").replace("\r\n", "\n"),
-            "content_type": msg["Content-Type"],
+            "from_text": str(msg["From"]),
+            "to_text": str(msg["To"]),
+            "from": mailboxes("From"),
+            "to": mailboxes("To"),
+            "subject_text": str(msg["Subject"]),
+            "body_text": msg.get_content().replace("\r\n", "\n"),
+            "content_type": msg.get_content_type(),
+            "charset": msg.get_param("charset"),
             "encoding": msg["Content-Transfer-Encoding"],
+            "defects": defects,
+            "longest_line": max(len(line) for line in data.split(b"\r\n")),
         }
     except Exception as error:  # the test sees what could not be read
         return {"decode_error": repr(error)}
