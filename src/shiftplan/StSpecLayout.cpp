@@ -205,6 +205,25 @@ void TfmStSpec::ChangeCellWidth(int mode)
         ArrangePanels();
 }
 
+void TfmStSpec::FitSlotWidthToRoom()
+{
+    // The hour grids take the room they are given: when every hour fits at
+    // the stored slot width with room to spare, the slots widen, up to the
+    // widest step, until the hours fill it. Only a step is ever stored.
+    int w = CellWidth::read();
+    const int line = totalGrid2->GridLineWidth();
+    const int hours = totalGrid2->ColCount();
+    const int room = CPanel->width();
+    while (w < CellWidth::Maximum && hours * (CellWidth::hourColumnWidth(w + 1) + line) <= room)
+        ++w;
+    if (EditGrid2->DefaultColWidth() == w)
+        return;
+    for (TStrGridEx *g : {EditGrid2, TimebarGrid2, StrGridEx1})
+        g->setDefaultColWidth(w);
+    for (TStrGridEx *g : {CaptionGrid2, NinjiGrid2, workGrid2, totalGrid2})
+        g->setDefaultColWidth(CellWidth::hourColumnWidth(w));
+}
+
 void TfmStSpec::ApplyColumnSetWidths()
 {
     const bool wide = iniBool("ColMode");
@@ -250,6 +269,7 @@ void TfmStSpec::ArrangePanels()
     if (layout())
         layout()->activate();
     const bool wide = iniBool("ColMode");
+    FitSlotWidthToRoom();
 
     // The hour grids end with the last whole hour that fits: an hour cut at
     // their right edge could not be read or clicked. Scrolling brings the

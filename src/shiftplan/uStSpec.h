@@ -148,6 +148,7 @@ public:
     void SetupDayGrids();
     void ApplyColumnSetWidths();
     void ArrangePanels();
+    void FitSlotWidthToRoom();
     void ApplyBorderColor();
     void ApplyTabSetColors();
     void SetupMonthView();

@@ -1,6 +1,7 @@
 #include "StSpecFixture.h"
 
 #include "controls/DisPanel.h"
+#include "core/CellWidth.h"
 #include "core/ColorUtils.h"
 #include "core/EditLocks.h"
 #include "core/Globals.h"
@@ -743,6 +744,38 @@ TEST_F(StSpecFrameTest, NameColumnsNeverScrollSideways)
         // Keys move the current cell along the row without scrolling too.
         QTest::keyClick(g, Qt::Key_End);
         EXPECT_EQ(g->LeftCol(), 0);
+    }
+}
+
+// The hour grids take the room beside the figures: on a wide window the
+// slots widen until one more step would not fit, in the plan and the actual
+// column sets alike; at 1280x800 they keep the stored width. Nothing is
+// stored by widening.
+TEST_F(StSpecFrameTest, HourGridsFillTheRoomBesideTheFigures)
+{
+    buildShop();
+    for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        TfmStSpec *s = openFromMenu(size.width(), size.height());
+        ASSERT_NE(s, nullptr);
+        fmAMain->show();
+        for (QToolButton *set : {s->Btn_Shift, s->Btn_Kin}) {
+            set->click();
+            QApplication::processEvents();
+            const int w = s->EditGrid2->DefaultColWidth();
+            EXPECT_EQ(s->totalGrid2->DefaultColWidth(), CellWidth::hourColumnWidth(w));
+            if (size.width() == 1280)
+                EXPECT_EQ(w, 6);
+            else
+                EXPECT_GT(w, 6);
+            // One more step would not fit the room the grids have.
+            EXPECT_GT(30 * (CellWidth::hourColumnWidth(w + 1) + 1), s->CPanel->width());
+            const int gridRight = s->EditGrid2->mapTo(s, QPoint(s->EditGrid2->width(), 0)).x();
+            const int figuresLeft = s->RPanel->mapTo(s, QPoint(0, 0)).x();
+            EXPECT_LT(figuresLeft - gridRight, 30 * 4 + s->EditGrid3->width() / 2);
+        }
+        EXPECT_FALSE(IniSettings->valueExists(QStringLiteral("Display"), QStringLiteral("Cellwidth")));
+        destroyStartupForms();
     }
 }
 
