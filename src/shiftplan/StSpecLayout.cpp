@@ -207,15 +207,8 @@ void TfmStSpec::ChangeCellWidth(int mode)
 
 void TfmStSpec::FitSlotWidthToRoom()
 {
-    // The hour grids take the room they are given: when every hour fits at
-    // the stored slot width with room to spare, the slots widen, up to the
-    // widest step, until the hours fill it. Only a step is ever stored.
-    int w = CellWidth::read();
-    const int line = totalGrid2->GridLineWidth();
-    const int hours = totalGrid2->ColCount();
-    const int room = CPanel->width();
-    while (w < CellWidth::Maximum && hours * (CellWidth::hourColumnWidth(w + 1) + line) <= room)
-        ++w;
+    // The hour grids take the room they are given; only a step is stored.
+    const int w = CellWidth::fillWidth(CellWidth::read(), totalGrid2->ColCount(), CPanel->width());
     if (EditGrid2->DefaultColWidth() == w)
         return;
     for (TStrGridEx *g : {EditGrid2, TimebarGrid2, StrGridEx1})

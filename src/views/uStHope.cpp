@@ -691,6 +691,15 @@ void TfmStHope::ArrangeLayout()
     const int footer = RowHeight + totalGrid2->horizontalScrollBar()->sizeHint().height();
     for (QWidget *panel : {Panel8, BPanel, Panel7})
         panel->setFixedHeight(footer);
+    // The time bars take the room they are given; only a step is stored.
+    const int w = CellWidth::fillWidth(
+        CellWidth::read(), totalGrid2->ColCount(), EditGrid2->width() - 2 * EditGrid2->frameWidth());
+    if (EditGrid2->DefaultColWidth() != w) {
+        TimebarGrid2->setDefaultColWidth(w);
+        EditGrid2->setDefaultColWidth(w);
+        totalGrid2->setDefaultColWidth(CellWidth::hourColumnWidth(w));
+        TitleGrid2->setDefaultColWidth(CellWidth::hourColumnWidth(w));
+    }
 }
 
 void TfmStHope::ChangeCellWidth(int step)

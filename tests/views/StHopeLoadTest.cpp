@@ -357,6 +357,32 @@ TEST_F(StHopeLoadTest, FootersCaptionAndSeparatorsFollowTheBorderColour)
     }
 }
 
+// The time bars fill the room the editor gives them on a wide window, and
+// keep the stored width on a narrower one; the stored width stays.
+TEST_F(StHopeLoadTest, TimeBarsFillTheRoomTheyAreGiven)
+{
+    buildShop();
+    TfmStHope *s = open();
+    ASSERT_NE(s, nullptr);
+    fmAMain->show();
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 900)}) {
+        SCOPED_TRACE(size.width());
+        fmAMain->resize(size);
+        QApplication::processEvents();
+        const int w = s->EditGrid2->DefaultColWidth();
+        if (size.width() == 1280) {
+            EXPECT_EQ(w, 6);
+        } else {
+            EXPECT_GT(w, 6);
+            EXPECT_GT(30 * (CellWidth::hourColumnWidth(w + 1) + 1), s->EditGrid2->viewport()->width());
+        }
+        EXPECT_EQ(s->TimebarGrid2->DefaultColWidth(), w);
+        EXPECT_EQ(s->totalGrid2->DefaultColWidth(), CellWidth::hourColumnWidth(w));
+        EXPECT_EQ(s->TitleGrid2->DefaultColWidth(), CellWidth::hourColumnWidth(w));
+        EXPECT_EQ(CellWidth::read(), 6);
+    }
+}
+
 TEST_F(StHopeLoadTest, CellWidthStaysWithinFourToEighteen)
 {
     buildShop();
