@@ -764,10 +764,11 @@ TEST_F(StSpecFrameTest, HourGridsFillTheRoomBesideTheFigures)
             QApplication::processEvents();
             const int w = s->EditGrid2->DefaultColWidth();
             EXPECT_EQ(s->totalGrid2->DefaultColWidth(), CellWidth::hourColumnWidth(w));
-            if (size.width() == 1280)
+            if (size.width() == 1280) {
                 EXPECT_EQ(w, 6);
-            else
+            } else {
                 EXPECT_GT(w, 6);
+            }
             // One more step would not fit the room the grids have.
             EXPECT_GT(30 * (CellWidth::hourColumnWidth(w + 1) + 1), s->CPanel->width());
             const int gridRight = s->EditGrid2->mapTo(s, QPoint(s->EditGrid2->width(), 0)).x();
@@ -813,6 +814,47 @@ TEST_F(StSpecFrameTest, MonthCountsShowWholeBesideTheDays)
         // A whole month's hours show whole in their column.
         const QFontMetrics hours(s->StrGridEx5->GridColumns()->GetItem(0)->Font().font);
         EXPECT_LE(hours.horizontalAdvance(QStringLiteral("744.00")) + 4, s->StrGridEx5->ColWidths(0));
+        s->WorktotalCheck->click();
+        destroyStartupForms();
+    }
+}
+
+// The month's days share the room beside the names, with the counts shown or
+// not; the summary grids under them keep each day's column under its day.
+TEST_F(StSpecFrameTest, MonthDaysFillTheRoomBesideTheNames)
+{
+    buildShop();
+    for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        TfmStSpec *s = openFromMenu(size.width(), size.height());
+        ASSERT_NE(s, nullptr);
+        fmAMain->show();
+        s->RadioButton3->click();
+        QApplication::processEvents();
+        for (bool counts : {false, true}) {
+            SCOPED_TRACE(counts);
+            if (s->WorktotalCheck->isChecked() != counts)
+                s->WorktotalCheck->click();
+            QApplication::processEvents();
+            TStrGridEx *g = s->MonthGrid;
+            const int days = g->ColCount() - 1;
+            ASSERT_GE(days, 28);
+            int used = 0;
+            for (int c = 0; c <= days; ++c)
+                used += g->ColWidths(c) + g->GridLineWidth();
+            const int day = g->ColWidths(1);
+            EXPECT_GE(day, 21);
+            if (day > 21) {
+                EXPECT_LE(used, g->viewport()->width());
+                EXPECT_LT(g->viewport()->width() - used, days + 1);
+            }
+            if (size.width() == 1920) {
+                EXPECT_GT(day, 21);
+            }
+            for (int c = 1; c <= days; ++c)
+                for (TStrGridEx *under : {s->StrGridEx2, s->StrGridEx4, s->StrGridEx6})
+                    ASSERT_EQ(under->ColWidths(c), g->ColWidths(c)) << under->objectName().toStdString() << c;
+        }
         s->WorktotalCheck->click();
         destroyStartupForms();
     }
