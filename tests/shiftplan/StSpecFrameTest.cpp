@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+
 #include <unistd.h>
 
 namespace {
@@ -69,6 +71,20 @@ protected:
         fmAMain->resize(width, height);
         action("eShiftSpec")->trigger();
         return screen();
+    }
+
+    // Runs check on the screen opened from the menu in a shown window of
+    // 1280x800, then of 1920x1080.
+    void atBothSizes(const std::function<void(TfmStSpec *, const QSize &)> &check)
+    {
+        for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+            SCOPED_TRACE(size.width());
+            TfmStSpec *s = openFromMenu(size.width(), size.height());
+            ASSERT_NE(s, nullptr);
+            fmAMain->show();
+            check(s, size);
+            destroyStartupForms();
+        }
     }
 
 private:
@@ -754,11 +770,7 @@ TEST_F(StSpecFrameTest, NameColumnsNeverScrollSideways)
 TEST_F(StSpecFrameTest, HourGridsFillTheRoomBesideTheFigures)
 {
     buildShop();
-    for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
-        SCOPED_TRACE(size.width());
-        TfmStSpec *s = openFromMenu(size.width(), size.height());
-        ASSERT_NE(s, nullptr);
-        fmAMain->show();
+    atBothSizes([](TfmStSpec *s, const QSize &size) {
         for (QToolButton *set : {s->Btn_Shift, s->Btn_Kin}) {
             set->click();
             QApplication::processEvents();
@@ -776,8 +788,7 @@ TEST_F(StSpecFrameTest, HourGridsFillTheRoomBesideTheFigures)
             EXPECT_LT(figuresLeft - gridRight, 30 * 4 + s->EditGrid3->width() / 2);
         }
         EXPECT_FALSE(IniSettings->valueExists(QStringLiteral("Display"), QStringLiteral("Cellwidth")));
-        destroyStartupForms();
-    }
+    });
 }
 
 // With the month's counts shown, their panel takes the room the days leave
@@ -824,11 +835,7 @@ TEST_F(StSpecFrameTest, MonthCountsShowWholeBesideTheDays)
 TEST_F(StSpecFrameTest, MonthDaysFillTheRoomBesideTheNames)
 {
     buildShop();
-    for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
-        SCOPED_TRACE(size.width());
-        TfmStSpec *s = openFromMenu(size.width(), size.height());
-        ASSERT_NE(s, nullptr);
-        fmAMain->show();
+    atBothSizes([](TfmStSpec *s, const QSize &size) {
         s->RadioButton3->click();
         QApplication::processEvents();
         for (bool counts : {false, true}) {
@@ -856,8 +863,7 @@ TEST_F(StSpecFrameTest, MonthDaysFillTheRoomBesideTheNames)
                     ASSERT_EQ(under->ColWidths(c), g->ColWidths(c)) << under->objectName().toStdString() << c;
         }
         s->WorktotalCheck->click();
-        destroyStartupForms();
-    }
+    });
 }
 
 // A whole date typed over the date picker's text loads that day (a month in
