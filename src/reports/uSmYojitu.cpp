@@ -483,8 +483,9 @@ void TfmSmYojitu::setUpDaysGrid(TStrGridEx *grid)
             column->setDisplayMask(QStringLiteral("##0.00"));
         } else if (c >= ColWages) {
             column->setColor(16248294);
-            // A zero shows as the hours' 0.00 does, not as a blank.
-            column->setDisplayMask(QStringLiteral("#,##0"));
+            // A zero running sum shows as the hours' 0.00 does, not as a
+            // blank; the day's figures stay blank for zero like the hours'.
+            column->setDisplayMask(c >= ColC ? QStringLiteral("#,##0") : QStringLiteral("#,###"));
         }
         if (c >= ColTTime)
             grid->setColWidths(c, 64);

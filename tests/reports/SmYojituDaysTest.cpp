@@ -60,7 +60,7 @@ TEST_F(SmYojituDaysTest, EmployeeTableShowsPlanActualDifferencesAndRunningSums)
             row({"2024/05/03", "休", "4", "", "-4", "12", "7.5", "4000", "", "-4000", "12000", "7500"}),
             row({"2024/05/05", "", "", "6", "6", "12", "13.5", "", "6000", "6000", "12000", "13500"})}));
     EXPECT_EQ(g->GridColumns()->GetItem(3)->DisplayMask(), QStringLiteral("##0.00"));
-    EXPECT_EQ(g->GridColumns()->GetItem(8)->DisplayMask(), QStringLiteral("#,##0"));
+    EXPECT_EQ(g->GridColumns()->GetItem(8)->DisplayMask(), QStringLiteral("#,###"));
     EXPECT_EQ(g->GridColumns()->GetItem(1)->Color(), TColor(14674431));
     EXPECT_EQ(g->ColWidths(11), 64);
 

@@ -85,7 +85,8 @@ TEST_F(SmYojituPaintTest, DifferencesInTheSettingsColours)
 
 // 時間 and 賃金 head their five columns as one cell each, 月日 and 定休 both
 // header rows; 定休 is wide enough for its caption; a zero running sum of
-// wages shows as the hours' one does. Both daily tabs.
+// wages shows as the hours' one does, a zero day figure is blank in both.
+// Both daily tabs.
 TEST_F(SmYojituPaintTest, HeaderGroupsSpanTheirColumnsAndZeroSumsShow)
 {
     // 新人 has a plan on 05-06 and actual figures of zero.
@@ -126,6 +127,10 @@ TEST_F(SmYojituPaintTest, HeaderGroupsSpanTheirColumnsAndZeroSumsShow)
     const QImage image = shot(g);
     EXPECT_GT(inked(image, g, 6, 2), 0);
     EXPECT_GT(inked(image, g, 11, 2), 0);
+    // The day's zero figures stay blank, the wages' as the hours'.
+    EXPECT_EQ(g->Cells(8, 2), QStringLiteral("0"));
+    EXPECT_EQ(inked(image, g, 3, 2), 0);
+    EXPECT_EQ(inked(image, g, 8, 2), 0);
 }
 
 // What a chart shows, one list per series: the two bar sets, then the two
