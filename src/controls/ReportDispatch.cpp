@@ -1,56 +1,16 @@
 #include "controls/ReportDispatch.h"
 
-#include "controls/PrevX.h"
-#include "controls/ReportProtocol.h"
-
 #include <QHash>
 
 namespace ReportDispatch {
 
 namespace {
 
-struct Entry
+// The routines the screens installed; a name without one records nothing.
+QHash<QString, TReportRoutine> &registry()
 {
-    TReportRoutine routine;
-    bool standIn = true;
-};
-
-// A placeholder page for a report whose screen has not installed its
-// routine: the report's paper, a frame inside the margins and the name.
-bool recordStandIn(const QString &name)
-{
-    const int paper = name.contains(QStringLiteral("A3")) ? Printers::DMPAPER_A3 : Printers::DMPAPER_A4;
-    int orientation = Printers::DMORIENT_PORTRAIT;
-    if (name.contains(QStringLiteral("横")) || name == QStringLiteral("カレンダー"))
-        orientation = Printers::DMORIENT_LANDSCAPE;
-    TReportDocument doc(name, paper, orientation);
-    doc.begin();
-    TPrevX &prev = doc.prev();
-    TPrevCanvas &canvas = doc.canvas();
-    const bool landscape = orientation == Printers::DMORIENT_LANDSCAPE;
-    const int width = (paper == Printers::DMPAPER_A3 ? 2970 : 2100);
-    const int height = (paper == Printers::DMPAPER_A3 ? 4200 : 2970);
-    const int right = (landscape ? height : width) - 2 * doc.settings().marginLeft * 10;
-    const int bottom = (landscape ? width : height) - 2 * doc.settings().marginTop * 10;
-    canvas.Pen = QPen(doc.frameColor(), doc.settings().penRate * 3);
-    canvas.Brush = Qt::NoBrush;
-    prev.Rectangle(0, 0, right, bottom);
-    canvas.Font = QFont(QStringLiteral("ＭＳ ゴシック"), 16);
-    canvas.FontColor = doc.frameColor();
-    prev.TextOut(50, 50, name);
-    doc.end();
-    return true;
-}
-
-QHash<QString, Entry> &registry()
-{
-    static QHash<QString, Entry> entries = [] {
-        QHash<QString, Entry> map;
-        for (const QString &name : reportNames())
-            map.insert(name, Entry {[name] { return recordStandIn(name); }, true});
-        return map;
-    }();
-    return entries;
+    static QHash<QString, TReportRoutine> routines;
+    return routines;
 }
 
 } // namespace
@@ -114,33 +74,25 @@ const QStringList &reportNames()
 
 bool registerReport(const QString &name, TReportRoutine routine)
 {
-    auto it = registry().find(name);
-    if (it == registry().end() || !routine)
+    if (!routine || !reportNames().contains(name))
         return false;
-    it->routine = std::move(routine);
-    it->standIn = false;
+    registry().insert(name, std::move(routine));
     return true;
 }
 
 void unregisterReport(const QString &name)
 {
-    auto it = registry().find(name);
-    if (it == registry().end())
-        return;
-    it->routine = [name] { return recordStandIn(name); };
-    it->standIn = true;
+    registry().remove(name);
 }
 
-void restoreStandIns()
+void unregisterAll()
 {
-    for (const QString &name : reportNames())
-        unregisterReport(name);
+    registry().clear();
 }
 
-bool isStandIn(const QString &name)
+bool hasRoutine(const QString &name)
 {
-    auto it = registry().constFind(name);
-    return it != registry().constEnd() && it->standIn;
+    return registry().contains(name);
 }
 
 bool runReport(const QString &name)
@@ -148,7 +100,7 @@ bool runReport(const QString &name)
     auto it = registry().constFind(name);
     if (it == registry().constEnd())
         return false;
-    const TReportRoutine routine = it->routine; // the routine may re-register itself
+    const TReportRoutine routine = *it; // the routine may re-register itself
     return routine();
 }
 

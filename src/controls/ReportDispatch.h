@@ -7,8 +7,8 @@
 
 // The print routines of the screens, found by report name. The print dialog
 // sits below the screens, so each screen registers its routines here when it
-// is created; until it does, a stand-in records a one-page placeholder so that
-// every report name can be chosen and previewed.
+// is created. A name no screen has installed records nothing, so the print
+// dialog says that there is nothing to print.
 namespace ReportDispatch {
 
 // A print routine: records its report on the preview's page recorder and
@@ -22,10 +22,10 @@ const QStringList &reportNames();
 // Installs the routine of a report name, replacing what was there. A name
 // the dialog does not know is refused (false).
 bool registerReport(const QString &name, TReportRoutine routine);
-// Puts the stand-in back for one name, or for every name.
+// Removes the routine of one name, or of every name.
 void unregisterReport(const QString &name);
-void restoreStandIns();
-bool isStandIn(const QString &name);
+void unregisterAll();
+bool hasRoutine(const QString &name);
 
 // Runs the routine of the name and returns its result; false when the name
 // has no routine. Exceptions of the routine pass to the caller.

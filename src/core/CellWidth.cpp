@@ -30,4 +30,11 @@ void write(int width)
         IniSettings->writeInteger(Section, Key, width);
 }
 
+int fillWidth(int width, int hours, int room)
+{
+    while (width < Maximum && hours * (hourColumnWidth(width + 1) + 1) <= room)
+        ++width;
+    return width;
+}
+
 } // namespace CellWidth

@@ -24,4 +24,9 @@ void write(int width);
 // An hour column holds four slot columns and the three grid lines between them.
 constexpr int hourColumnWidth(int width) { return 4 * width + 3; }
 
+// The slot width a screen shows: the stored width, widened (up to the widest
+// step) while the given hours with their grid lines still fit the room, so
+// that the time bars fill the room a screen is given. Never stored.
+int fillWidth(int width, int hours, int room);
+
 } // namespace CellWidth

@@ -329,6 +329,14 @@ void TfmMtPattern::SetUpPatternGrids()
 
 void TfmMtPattern::LayoutPatternGrids()
 {
+    // The time bars take the room they are given; only a step is stored.
+    const int w = CellWidth::fillWidth(
+        CellWidth::read(), TitleGrid2->ColCount(), EditGrid2->width() - 2 * EditGrid2->frameWidth());
+    if (EditGrid2->DefaultColWidth() != w) {
+        TitleGrid2->setDefaultColWidth(CellWidth::hourColumnWidth(w));
+        ScrollGrid->setDefaultColWidth(CellWidth::hourColumnWidth(w));
+        EditGrid2->setDefaultColWidth(w);
+    }
     const int note = std::max(40, EditGrid3->viewport()->width() - m_detailWidth);
     EditGrid3->setColWidths(NoteCol, note);
     TitleGrid3->setColWidths(
@@ -343,8 +351,8 @@ void TfmMtPattern::ChangeCellWidth(int step)
     TitleGrid2->setDefaultColWidth(CellWidth::hourColumnWidth(w));
     ScrollGrid->setDefaultColWidth(CellWidth::hourColumnWidth(w));
     EditGrid2->setDefaultColWidth(w);
-    LayoutPatternGrids();
     CellWidth::write(w);
+    LayoutPatternGrids();
 }
 
 void TfmMtPattern::BuildPatternPalette()

@@ -33,6 +33,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
@@ -44,6 +45,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValueAxis>
+
+#include <algorithm>
 
 namespace {
 
@@ -465,7 +468,9 @@ void TfmSmYojitu::setUpDaysGrid(TStrGridEx *grid)
     const GridFont headerFont {pixelFont("Tahoma", 11), clBlack};
     grid->setColCount(DaysColCount);
     grid->setColWidths(ColDate, 68);
-    grid->setColWidths(ColHoliday, 24);
+    // Wide enough for its caption, which the default width would cut.
+    grid->setColWidths(
+        ColHoliday, std::max(24, QFontMetrics(headerFont.font).horizontalAdvance(QStringLiteral("定休")) + 8));
     for (int c = 0; c < DaysColCount; ++c) {
         TGridColumn *column = grid->GridColumns()->GetItem(c);
         column->setFont(cellFont);
@@ -478,7 +483,9 @@ void TfmSmYojitu::setUpDaysGrid(TStrGridEx *grid)
             column->setDisplayMask(QStringLiteral("##0.00"));
         } else if (c >= ColWages) {
             column->setColor(16248294);
-            column->setDisplayMask(QStringLiteral("#,###"));
+            // A zero running sum shows as the hours' 0.00 does, not as a
+            // blank; the day's figures stay blank for zero like the hours'.
+            column->setDisplayMask(c >= ColC ? QStringLiteral("#,##0") : QStringLiteral("#,###"));
         }
         if (c >= ColTTime)
             grid->setColWidths(c, 64);
@@ -827,7 +834,15 @@ void TfmSmYojitu::drawDaysCell(int tab, TStrGridEx *grid, QPainter &p, int col, 
             span = spanRect(grid, rect, col, row, ColWages, ColD, 0, 0);
             caption = grid->Cells(ColWages, 0);
         }
-        p.setClipRect(rect);
+        // The grid's line right of (or, for 月日 and 定休, below) a cell
+        // inside the span is painted over, so the span reads as one cell.
+        const int line = grid->GridLineWidth();
+        QRect clip = rect;
+        if (span.right() > rect.right())
+            clip.setRight(rect.right() + line);
+        if (span.bottom() > rect.bottom())
+            clip.setBottom(rect.bottom() + line);
+        p.setClipRect(clip);
         DrawGradientCell(p, span, fix);
         p.setPen(Qt::black);
         p.drawText(span, Qt::AlignCenter, caption);

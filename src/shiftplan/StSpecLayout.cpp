@@ -205,6 +205,18 @@ void TfmStSpec::ChangeCellWidth(int mode)
         ArrangePanels();
 }
 
+void TfmStSpec::FitSlotWidthToRoom()
+{
+    // The hour grids take the room they are given; only a step is stored.
+    const int w = CellWidth::fillWidth(CellWidth::read(), totalGrid2->ColCount(), CPanel->width());
+    if (EditGrid2->DefaultColWidth() == w)
+        return;
+    for (TStrGridEx *g : {EditGrid2, TimebarGrid2, StrGridEx1})
+        g->setDefaultColWidth(w);
+    for (TStrGridEx *g : {CaptionGrid2, NinjiGrid2, workGrid2, totalGrid2})
+        g->setDefaultColWidth(CellWidth::hourColumnWidth(w));
+}
+
 void TfmStSpec::ApplyColumnSetWidths()
 {
     const bool wide = iniBool("ColMode");
@@ -250,6 +262,7 @@ void TfmStSpec::ArrangePanels()
     if (layout())
         layout()->activate();
     const bool wide = iniBool("ColMode");
+    FitSlotWidthToRoom();
 
     // The hour grids end with the last whole hour that fits: an hour cut at
     // their right edge could not be read or clicked. Scrolling brings the

@@ -319,7 +319,7 @@ bool TfmStSpec::LoadMonthGrid()
     }
     for (int c = 1; c <= days; ++c) {
         const QDate day = period.Start.addDays(c - 1);
-        MonthGrid->setColWidths(c, 21);
+        MonthGrid->setColWidths(c, MonthDayWidth);
         MonthGrid->setCells(c, 0, Delphi::formatDateTime(QStringLiteral("yyyy/mm/dd"), day));
         bool holiday = false;
         QDate from, to;
@@ -329,6 +329,7 @@ bool TfmStSpec::LoadMonthGrid()
         for (TStrGridEx *g : {StrGridEx2, StrGridEx4, StrGridEx6})
             g->GridColumns()->GetItem(c)->setColor(clWhite);
     }
+    FitMonthDayColumns();
 
     const int n = OpenActiveEmployeesBy(
         CurrentBasicInf.StaffSort, SectionItem->currentText(), BelongItem->currentText(), *tbStaff);

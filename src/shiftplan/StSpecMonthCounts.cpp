@@ -433,6 +433,27 @@ void TfmStSpec::UpdateMonthWorkTotalsAt(int col, int row)
         g->viewport()->update();
 }
 
+int TfmStSpec::MonthGridNaturalWidth() const
+{
+    const int line = MonthGrid->GridLineWidth();
+    const int days = std::max(0, MonthGrid->ColCount() - 1);
+    return 2 * MonthGrid->frameWidth() + MonthGrid->ColWidths(0) + line + days * (MonthDayWidth + line);
+}
+
+void TfmStSpec::FitMonthDayColumns()
+{
+    const int days = MonthGrid->ColCount() - 1;
+    if (days < 1)
+        return;
+    const int line = MonthGrid->GridLineWidth();
+    const int room = MonthGrid->viewport()->width() - MonthGrid->ColWidths(0) - line;
+    const int width = std::max(MonthDayWidth, room / days - line);
+    for (TStrGridEx *g : {MonthGrid, StrGridEx2, StrGridEx4, StrGridEx6})
+        for (int c = 1; c <= days && c < g->ColCount(); ++c)
+            if (g->ColWidths(c) != width)
+                g->setColWidths(c, width);
+}
+
 void TfmStSpec::ArrangeMonthTotalsPanels()
 {
     if (WorktotalCheck->isChecked()) {
@@ -458,7 +479,7 @@ void TfmStSpec::ArrangeMonthTotalsPanels()
         LastPaneSize::request(Splitter2, right, [this, right](int total) {
             const int bar = StrGridEx3->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, StrGridEx3);
             const int counts = std::max(StrGridEx3->FullWidth(), StrGridEx5->FullWidth()) + bar;
-            const int spare = total - Splitter2->handleWidth() - MonthGrid->FullWidth();
+            const int spare = total - Splitter2->handleWidth() - MonthGridNaturalWidth();
             return std::max(right, std::min(counts, spare));
         });
         MonthGrid->setScrollBars(ssNone);

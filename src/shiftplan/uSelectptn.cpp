@@ -8,14 +8,25 @@
 #include "platform/DelphiFormat.h"
 #include "platform/db/DbTable.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+namespace {
+
+// A title bar's icon, buttons and margins beside its text.
+constexpr int TitleBarAllowance = 120;
+
+} // namespace
 
 TfmSelectptn::TfmSelectptn(QWidget *parent) : QDialog(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("fmSelectptn"));
     setWindowTitle(QStringLiteral("勤務パターン"));
+    // Wide enough that a window manager's title bar, with its icon and
+    // buttons, still shows the whole title.
+    setMinimumWidth(QFontMetrics(font()).horizontalAdvance(windowTitle()) + TitleBarAllowance);
     resize(131, 296);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

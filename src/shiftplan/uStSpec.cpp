@@ -592,6 +592,7 @@ QWidget *TfmStSpec::createMonthArea()
     upperLayout->addWidget(Splitter2);
     Panel14 = named(new QWidget(Splitter2), "Panel14");
     MonthGrid = grid(Panel14, "MonthGrid", 2, 2);
+    MonthGrid->installEventFilter(this);
     column(Panel14)->addWidget(MonthGrid);
     Panel9 = named(new QWidget(Splitter2), "Panel9");
     auto *right = column(Panel9);
@@ -634,6 +635,8 @@ QWidget *TfmStSpec::createMonthArea()
 
 bool TfmStSpec::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == MonthGrid && event->type() == QEvent::Resize)
+        FitMonthDayColumns();
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == Label2)
             Label2Click();

@@ -148,6 +148,12 @@ public:
     void SetupDayGrids();
     void ApplyColumnSetWidths();
     void ArrangePanels();
+    void FitSlotWidthToRoom();
+    // The day columns of the month grid and its summary grids share the
+    // room beside the names, at least MonthDayWidth each.
+    void FitMonthDayColumns();
+    int MonthGridNaturalWidth() const;
+    static constexpr int MonthDayWidth = 21;
     void ApplyBorderColor();
     void ApplyTabSetColors();
     void SetupMonthView();

@@ -29,10 +29,14 @@
 #include <QDialog>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
 constexpr TColor White = 16777215;
+constexpr int MinChooserHeight = 160;
 
 TColor colorCell(const QString &text, TColor empty)
 {
@@ -286,9 +290,24 @@ void TfmStHope::ChoosePatternForRow()
         QDialog *dialog = chooser ? chooser->dialog() : nullptr;
         if (!dialog)
             return;
-        // Over the day columns, level with the first day.
-        const QPoint origin = EditGrid1->mapToGlobal(QPoint(0, 0));
-        dialog->setGeometry(origin.x() + 1, origin.y() + 1, 160, EditGrid2->height());
+        // Beside the row, right of its date, holiday and shift cells, so the
+        // day being chosen for stays in sight; kept on the screen.
+        const int row = EditGrid1->Row();
+        const QRect cell = EditGrid1->CellRect(ShiftCol, row);
+        const QPoint rowTop = EditGrid1->viewport()->mapToGlobal(QPoint(0, cell.top()));
+        const int left = EditGrid1->mapToGlobal(QPoint(EditGrid1->width(), 0)).x() + 1;
+        QRect bounds(left, rowTop.y(), std::max(160, dialog->minimumWidth()), EditGrid2->height());
+        if (const QScreen *screen = EditGrid1->screen()) {
+            // Level with the row down to the screen's foot; a row near the
+            // foot gets a chooser of at least a few patterns, moved up.
+            const QRect area = screen->availableGeometry();
+            bounds.setBottom(std::min(bounds.bottom(), area.bottom()));
+            if (bounds.height() < MinChooserHeight) {
+                bounds.setHeight(MinChooserHeight);
+                bounds.moveBottom(area.bottom());
+            }
+        }
+        dialog->setGeometry(bounds);
         if (RunScreenModal(dialog) != QDialog::Accepted || SelectedPatternName.isEmpty())
             return;
         ApplyPatternToRow(EditGrid1->Row(), SelectedPatternName);

@@ -8,6 +8,7 @@
 #include "controls/PeriodPicker.h"
 #include "controls/PrevX.h"
 #include "controls/Printers.h"
+#include "controls/ReportParts.h"
 #include "controls/ReportProtocol.h"
 #include "controls/ShiftPaper.h"
 #include "controls/StrGridEx.h"
@@ -16,9 +17,7 @@
 #include "core/Globals.h"
 #include "core/MarkerLines.h"
 #include "core/TimeCalc.h"
-#include "platform/Clock.h"
 #include "platform/DelphiFormat.h"
-#include "platform/IniFile.h"
 #include "platform/Locale.h"
 
 #include <array>
@@ -40,12 +39,6 @@ constexpr int FrameRows = 31;
 int dayTop(int r)
 {
     return DaysTop + DayHeight * r;
-}
-
-QString printSetting(const char *key, const QString &fallback)
-{
-    return IniSettings ? IniSettings->readString(QStringLiteral("Print"), QString::fromLatin1(key), fallback)
-                       : fallback;
 }
 
 TColor colorText(const QString &text, TColor empty)
@@ -157,12 +150,9 @@ bool TfmStHope::PrintHopeTable(bool filled)
     useFont(prev, 20, frame);
     prev.TextOut(0, 0,
         Delphi::formatDateTime(
-            printSetting("HopeTitle", QStringLiteral("yyyy年m月度 希望シフト表")), DspHopeMonth->date()));
+            ReportParts::printSetting("HopeTitle", QStringLiteral("yyyy年m月度 希望シフト表")), DspHopeMonth->date()));
     useFont(prev, 9, frame);
-    prev.TextOut(1380, 40,
-        Delphi::format(QStringLiteral("%30.30s"),
-            {Delphi::formatDateTime(
-                printSetting("Creationday", QStringLiteral("作成日：yyyy年m月d日")), Clock::today())}));
+    prev.TextOut(1380, 40, Delphi::format(QStringLiteral("%30.30s"), {ReportParts::creationDayText()}));
     useFont(prev, 12, frame);
     prev.TextOut(20, 100, m_code + m_name);
     useFont(prev, 10, frame);

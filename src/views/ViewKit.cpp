@@ -224,7 +224,6 @@ void paintNameCell(QPainter &p, const TStrGridEx *grid, int row, const QRect &re
 #include "controls/ShiftPaper.h"
 #include "core/DatabaseChecks.h"
 #include "core/Globals.h"
-#include "platform/Clock.h"
 #include "platform/DelphiFormat.h"
 
 namespace ViewPrint {
@@ -234,12 +233,6 @@ QString setting(const char *section, const char *key, const QString &fallback)
     if (!IniSettings)
         return fallback;
     return IniSettings->readString(QString::fromLatin1(section), QString::fromLatin1(key), fallback);
-}
-
-QString creationDayText()
-{
-    return Delphi::formatDateTime(
-        setting("Print", "Creationday", QStringLiteral("作成日：yyyy年m月d日")), Clock::now());
 }
 
 TStoredBasics storedBasics()

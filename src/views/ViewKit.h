@@ -127,8 +127,6 @@ namespace ViewPrint {
 
 // An INI text with its default.
 QString setting(const char *section, const char *key, const QString &fallback);
-// Today as [Print] "Creationday" gives it.
-QString creationDayText();
 // The settings row as stored now (the current one when it cannot be read).
 struct TStoredBasics
 {

@@ -242,6 +242,18 @@ TStrGridEx *TfmStHope::dayGrid(QWidget *parent, const char *name, int cols)
     return g;
 }
 
+QWidget *TfmStHope::footerPanel(QWidget *parent, const char *name, TStrGridEx *totals)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    totals->setParent(panel);
+    layout->addWidget(totals);
+    return panel;
+}
+
 void TfmStHope::buildForm()
 {
     SetUpScreenForm(this);
@@ -282,6 +294,13 @@ void TfmStHope::buildForm()
     top->addWidget(Label1);
     top->addStretch(1);
     outer->addWidget(BaseTPanel);
+    for (size_t i = 0; i < Shapes.size(); ++i) {
+        Shapes[i] = new QWidget(this);
+        Shapes[i]->setObjectName(QStringLiteral("Shape%1").arg(i + 1));
+    }
+    // Under the top bar, and between the left column and the grids.
+    Shapes[0]->setFixedHeight(1);
+    outer->addWidget(Shapes[0]);
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -305,6 +324,10 @@ void TfmStHope::buildForm()
     EmpItem->setItemDelegate(new ViewKit::ListSizeDelegate(EmpItem));
     connect(EmpItem, &QListWidget::currentRowChanged, this, [this] { EmpItemClick(); });
     left->addWidget(EmpItem, 1);
+    Dispanel1 = new TDispanel(BaseLPanel);
+    Dispanel1->setObjectName(QStringLiteral("Dispanel1"));
+    Dispanel1->setFixedHeight(8);
+    left->addWidget(Dispanel1);
     WorkBtnGrid = new TStrGridEx(BaseLPanel);
     WorkBtnGrid->setObjectName(QStringLiteral("WorkBtnGrid"));
     WorkBtnGrid->setColCount(2);
@@ -324,6 +347,8 @@ void TfmStHope::buildForm()
     WorkBtnGrid->OnClick = [](TStrGridEx *g) { g->viewport()->update(); };
     left->addWidget(WorkBtnGrid);
     body->addWidget(BaseLPanel);
+    Shapes[1]->setFixedWidth(1);
+    body->addWidget(Shapes[1]);
 
     CPanel = new QWidget(this);
     CPanel->setObjectName(QStringLiteral("CPanel"));
@@ -383,17 +408,34 @@ void TfmStHope::buildForm()
         g->setFixedWidth(timeWidth + 18);
     EditGrid3->setFixedWidth(timeWidth + 18);
 
+    // Layout columns 0, 2 and 4 hold the day, slot and time grids, 1 and 3
+    // the lines between them; row 3 the line over the footers.
     grid->addWidget(TitleGrid1, 0, 0, 2, 1);
-    grid->addWidget(TitleGrid2, 0, 1);
-    grid->addWidget(TimebarGrid2, 1, 1);
-    grid->addWidget(TitleGrid3, 0, 2, 2, 1);
+    grid->addWidget(TitleGrid2, 0, 2);
+    grid->addWidget(TimebarGrid2, 1, 2);
+    grid->addWidget(TitleGrid3, 0, 4, 2, 1);
     grid->addWidget(EditGrid1, 2, 0);
-    grid->addWidget(EditGrid2, 2, 1);
-    grid->addWidget(EditGrid3, 2, 2);
-    grid->addWidget(totalGrid1, 3, 0);
-    grid->addWidget(totalGrid2, 3, 1);
-    grid->addWidget(totalGrid3, 3, 2);
-    grid->setColumnStretch(1, 1);
+    grid->addWidget(EditGrid2, 2, 2);
+    grid->addWidget(EditGrid3, 2, 4);
+    Panel8 = footerPanel(CPanel, "Panel8", totalGrid1);
+    BPanel = footerPanel(CPanel, "BPanel", totalGrid2);
+    Panel7 = footerPanel(CPanel, "Panel7", totalGrid3);
+    grid->addWidget(Panel8, 4, 0);
+    grid->addWidget(BPanel, 4, 2);
+    grid->addWidget(Panel7, 4, 4);
+    const struct
+    {
+        int row, rowSpan;
+    } bands[] = {{0, 2}, {2, 1}, {4, 1}};
+    size_t shape = 2;
+    for (const auto &band : bands)
+        for (int column : {1, 3}) {
+            Shapes[shape]->setFixedWidth(1);
+            grid->addWidget(Shapes[shape++], band.row, column, band.rowSpan, 1);
+        }
+    Shapes[8]->setFixedHeight(1);
+    grid->addWidget(Shapes[8], 3, 0, 1, 5);
+    grid->setColumnStretch(2, 1);
     grid->setRowStretch(2, 1);
     body->addWidget(CPanel, 1);
     outer->addLayout(body, 1);
@@ -629,8 +671,14 @@ void TfmStHope::ApplyColorTheme()
         EditGrid3->GridColumns()->GetItem(c)->setColor(BlendColor(80, clWhite, b));
     for (TStrGridEx *g : {totalGrid1, totalGrid2, totalGrid3})
         g->setFixBorderColor(BlendColor(150, clWhite, b));
-    Dispanel2->setColor(b);
-    Dispanel2->setGradColor(BlendColor(80, clWhite, b));
+    for (QWidget *footer : {Panel7, Panel8})
+        setPanelColor(footer, BlendColor(100, clWhite, b));
+    for (TDispanel *caption : {Dispanel1, Dispanel2}) {
+        caption->setColor(b);
+        caption->setGradColor(BlendColor(80, clWhite, b));
+    }
+    for (QWidget *line : Shapes)
+        setPanelColor(line, BlendColor(100, b, clBlack));
 }
 
 void TfmStHope::ArrangeLayout()
@@ -641,8 +689,17 @@ void TfmStHope::ArrangeLayout()
     for (TStrGridEx *g : {EditGrid3, TitleGrid3, totalGrid3})
         g->setColWidths(HoursCol, dayTotal);
     const int footer = RowHeight + totalGrid2->horizontalScrollBar()->sizeHint().height();
-    for (TStrGridEx *g : {totalGrid1, totalGrid2, totalGrid3})
-        g->setFixedHeight(footer);
+    for (QWidget *panel : {Panel8, BPanel, Panel7})
+        panel->setFixedHeight(footer);
+    // The time bars take the room they are given; only a step is stored.
+    const int w = CellWidth::fillWidth(
+        CellWidth::read(), totalGrid2->ColCount(), EditGrid2->width() - 2 * EditGrid2->frameWidth());
+    if (EditGrid2->DefaultColWidth() != w) {
+        TimebarGrid2->setDefaultColWidth(w);
+        EditGrid2->setDefaultColWidth(w);
+        totalGrid2->setDefaultColWidth(CellWidth::hourColumnWidth(w));
+        TitleGrid2->setDefaultColWidth(CellWidth::hourColumnWidth(w));
+    }
 }
 
 void TfmStHope::ChangeCellWidth(int step)

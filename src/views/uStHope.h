@@ -51,6 +51,12 @@ public:
     QWidget *BaseTPanel;
     QWidget *BaseLPanel;
     QWidget *CPanel;
+    // The footers under the day, slot and time columns, holding the totals.
+    QWidget *Panel8, *BPanel, *Panel7;
+    // The caption over the wish codes.
+    TDispanel *Dispanel1;
+    // The separator lines between the screen's parts, Shape1..Shape9.
+    std::array<QWidget *, 9> Shapes {};
     TPeriodPicker *DspHopeMonth; // " 日付" (Label2), the date box, UpDown10 and "今日"
     QLabel *Label1; // the loaded employee's name
     TDispanel *Dispanel2; // "社員": opens the employee search
@@ -107,6 +113,7 @@ protected:
 private:
     void buildForm();
     TStrGridEx *dayGrid(QWidget *parent, const char *name, int cols);
+    QWidget *footerPanel(QWidget *parent, const char *name, TStrGridEx *totals);
     void showStatusTexts();
     bool confirmNavigation();
     void showLoadedSelection();

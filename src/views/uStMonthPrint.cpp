@@ -7,6 +7,7 @@
 #include "controls/PeriodPicker.h"
 #include "controls/PrevX.h"
 #include "controls/Printers.h"
+#include "controls/ReportParts.h"
 #include "controls/ReportProtocol.h"
 #include "controls/ShiftPaper.h"
 #include "controls/StrGridEx.h"
@@ -269,7 +270,7 @@ void MonthPrinter::drawA3Page(int page, int pages, int kind, int N, int H)
             lastCol));
     useFont(prev, 10, f);
     prev.TextOut(0, 125, fmt("%-30.30s", basics.storeName));
-    prev.TextOut(3390, 125, fmt("%32.32s", creationDayText()));
+    prev.TextOut(3390, 125, fmt("%32.32s", ReportParts::creationDayText()));
     useFont(prev, 10, f, true);
     prev.TextOut(3775, 80, pageText(page, pages));
     useFont(prev, 10, f);
@@ -401,7 +402,7 @@ void MonthPrinter::drawHalfPage(int page, int pages, int half, int firstCol, int
     useFont(prev, 10, f);
     prev.TextOut(0, 80, half == 0 ? QStringLiteral("【前月】") : QStringLiteral("【後月】"));
     prev.TextOut(0, 125, fmt("%-30.30s", basics.storeName));
-    prev.TextOut(1225, 125, fmt("%36.36s", creationDayText()));
+    prev.TextOut(1225, 125, fmt("%36.36s", ReportParts::creationDayText()));
     useFont(prev, 10, f, true);
     prev.TextOut(1680, 80, pageText(page, pages));
     useFont(prev, 10, f);
@@ -495,7 +496,7 @@ void MonthPrinter::drawA4Page(int page, int pages, int N)
             lastCol));
     useFont(prev, 10, f);
     prev.TextOut(0, 125, fmt("%-30.30s", basics.storeName));
-    prev.TextOut(2160, 125, fmt("%32.32s", creationDayText()));
+    prev.TextOut(2160, 125, fmt("%32.32s", ReportParts::creationDayText()));
     useFont(prev, 10, f, true);
     prev.TextOut(2545, 80, pageText(page, pages));
     useFont(prev, 10, f);

@@ -5,6 +5,7 @@
 
 #include "controls/PrevX.h"
 #include "controls/Printers.h"
+#include "controls/ReportParts.h"
 #include "controls/ReportProtocol.h"
 #include "controls/ShiftPaper.h"
 #include "controls/StrGridEx.h"
@@ -116,7 +117,7 @@ void TfmStWeek::DrawWeekPageFrame(TReportDocument &doc, int page, int pages, int
     if (SectionItem->currentText() != AllSections)
         store += QStringLiteral("　【") + SectionItem->currentText() + QStringLiteral("】");
     prev.TextOut(0, 125, fmt("%-30.30s", store));
-    prev.TextOut(1225, 125, fmt("%36.36s", creationDayText()));
+    prev.TextOut(1225, 125, fmt("%36.36s", ReportParts::creationDayText()));
     useFont(prev, 10, f, true);
     prev.TextOut(1680, 80, Delphi::format(QStringLiteral("Page:%2d/%2d"), {page, pages}));
     useFont(prev, 10, f);
@@ -339,7 +340,7 @@ void PersonalWeeks::draw(int weeks, const QDate &firstDay)
     prev.TextOutEx(600, 10, 0, 120, QLatin1Char('<') + name + QLatin1Char('>'));
     useFont(prev, 10, f);
     prev.TextRight(0, 2730, 0, 0, basics.storeName);
-    prev.TextRight(0, 2730, 40, 0, creationDayText());
+    prev.TextRight(0, 2730, 40, 0, ReportParts::creationDayText());
     usePen(prev, f, 3 * p);
     line(prev, 0, 80, 2730, 80);
 

@@ -42,7 +42,7 @@ protected:
         delete fmPrintDlg;
         delete fmPrevBox;
         IniSettings = m_previousIni;
-        ReportDispatch::restoreStandIns();
+        ReportDispatch::unregisterAll();
     }
     void open(const QStringList &reports = {})
     {
@@ -50,6 +50,16 @@ protected:
         fmPrintDlg->ComboBox2->addItems(reports);
         fmPrintDlg->show();
         QApplication::processEvents();
+    }
+    // A routine for the name that records one empty page on the paper.
+    static void registerOnePage(const QString &name, int paper, int orientation)
+    {
+        ReportDispatch::registerReport(name, [name, paper, orientation] {
+            TReportDocument doc(name, paper, orientation);
+            doc.begin();
+            doc.end();
+            return true;
+        });
     }
     QString key(const char *name) const
     {
@@ -172,26 +182,10 @@ TEST_F(PrintDlgTest, EveryReportNameIsDispatchedToItsRoutine)
     EXPECT_TRUE(called.isEmpty());
 }
 
-// Until a screen installs its routine, each name records a one-page stand-in
-// on its report's paper.
-TEST_F(PrintDlgTest, StandInsRecordOnePageOnTheReportsPaper)
-{
-    for (const QString &name : ReportDispatch::reportNames()) {
-        ASSERT_TRUE(ReportDispatch::isStandIn(name));
-        ASSERT_TRUE(ReportDispatch::runReport(name)) << name.toStdString();
-        TPrevX &prev = *fmPrevBox->PrevX1;
-        EXPECT_EQ(prev.pageCount(), 1);
-        EXPECT_EQ(prev.Title(), name);
-        EXPECT_EQ(prev.MarginLeft(), 120);
-        EXPECT_EQ(prev.MarginTop(), 150);
-        const bool landscape = name.contains(QStringLiteral("横")) || name == QStringLiteral("カレンダー");
-        EXPECT_EQ(Printers::orientation(), landscape ? 2 : 1) << name.toStdString();
-        EXPECT_EQ(Printers::paperSize(), name.contains(QStringLiteral("A3")) ? 8 : 9) << name.toStdString();
-    }
-}
-
 TEST_F(PrintDlgTest, SavedZoomOfThePaperIsUsed)
 {
+    registerOnePage(QStringLiteral("日別シフト表　A4横"), Printers::DMPAPER_A4, Printers::DMORIENT_LANDSCAPE);
+    registerOnePage(QStringLiteral("月集計表【予定】A3縦"), Printers::DMPAPER_A3, Printers::DMORIENT_PORTRAIT);
     IniSettings->writeInteger(QStringLiteral("A4LANDSCAPE"), QStringLiteral("ZoomScale"), 45);
     ASSERT_TRUE(ReportDispatch::runReport(QStringLiteral("日別シフト表　A4横")));
     EXPECT_EQ(fmPrevBox->PrevX1->ZoomScale(), 45);
@@ -200,9 +194,12 @@ TEST_F(PrintDlgTest, SavedZoomOfThePaperIsUsed)
     EXPECT_EQ(zoomSection(8, 2), QString());
 }
 
+// An empty list, a routine that records nothing and a name that no screen
+// has given a routine all end the same way.
 TEST_F(PrintDlgTest, NothingRecordedEndsWithTheNoDataWarning)
 {
     ReportDispatch::registerReport(QStringLiteral("出勤表【予定】A4横（全員）"), [] { return false; });
+    ASSERT_FALSE(ReportDispatch::hasRoutine(QStringLiteral("日別シフト表　A4横")));
     struct Case
     {
         QStringList list;
@@ -212,13 +209,17 @@ TEST_F(PrintDlgTest, NothingRecordedEndsWithTheNoDataWarning)
         {{}, false},
         {{QStringLiteral("出勤表【予定】A4横（全員）")}, true},
         {{QStringLiteral("出勤表【予定】A4横（全員）")}, false},
+        {{QStringLiteral("日別シフト表　A4横")}, true},
+        {{QStringLiteral("日別シフト表　A4横")}, false},
     };
     bool previewShown = false;
     fmPrintDlg->setPreviewShower([&] { previewShown = true; });
     for (const Case &c : cases) {
         open(c.list);
         m_responder.answer(Dialogs::mrOk);
+        const qsizetype shown = m_responder.shownTexts().size();
         QTest::mouseClick(c.preview ? fmPrintDlg->BitBtn2 : fmPrintDlg->BitBtn1, Qt::LeftButton);
+        EXPECT_EQ(m_responder.shownTexts().size(), shown + 1);
         EXPECT_EQ(m_responder.lastText(), QStringLiteral("印刷範囲のデータはありません。"));
         EXPECT_FALSE(fmPrintDlg->isVisible());
     }
@@ -260,6 +261,7 @@ TEST_F(PrintDlgTest, PreviewThenPrintSendsTheShownPagesNamedAfterTheReport)
 
 TEST_F(PrintDlgTest, PrintGoesStraightToThePrinter)
 {
+    registerOnePage(QStringLiteral("カレンダー"), Printers::DMPAPER_A4, Printers::DMORIENT_LANDSCAPE);
     const QString file = m_dir.filePath(QStringLiteral("calendar.pdf"));
     bool previewShown = false;
     fmPrintDlg->setPreviewShower([&] { previewShown = true; });
@@ -272,6 +274,7 @@ TEST_F(PrintDlgTest, PrintGoesStraightToThePrinter)
 
 TEST_F(PrintDlgTest, ARoutineFailingWithoutPrinterShowsTheRecordersMessage)
 {
+    registerOnePage(QStringLiteral("カレンダー"), Printers::DMPAPER_A4, Printers::DMORIENT_LANDSCAPE);
     open({QStringLiteral("カレンダー")});
     PdfPrinterScope none(false);
     m_responder.answer(Dialogs::mrOk);

@@ -60,7 +60,7 @@ TEST_F(CalendarStartupTest, BeginScreenEditsRegistersAndPrintsThroughTheMainWind
     EXPECT_FALSE(calendar->WeekSetupPanel()->isVisible());
 
     EXPECT_TRUE(fmAMain->printReportNames().contains(QStringLiteral("カレンダー")));
-    EXPECT_FALSE(ReportDispatch::isStandIn(QStringLiteral("カレンダー")));
+    EXPECT_TRUE(ReportDispatch::hasRoutine(QStringLiteral("カレンダー")));
     EXPECT_TRUE(ReportDispatch::runReport(QStringLiteral("カレンダー")));
     EXPECT_EQ(fmPrevBox->PrevX1->pageCount(), 1);
     EXPECT_EQ(fmPrevBox->PrevX1->Title(), QStringLiteral("行事・予定"));

@@ -50,7 +50,7 @@ protected:
         delete fmAMain;
         IniSettings = m_dataIni;
         masterScreens() = m_factories;
-        ReportDispatch::restoreStandIns();
+        ReportDispatch::unregisterAll();
         ShopFixture::TearDown();
     }
 

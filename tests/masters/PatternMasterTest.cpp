@@ -344,6 +344,30 @@ TEST_F(PatternMasterTest, CellWidthStopsAtFourAndEighteenAndIsShared)
     EXPECT_EQ(CellWidth::read(), 4);
 }
 
+// The time bars fill the room the screen gives them, leaving no band beside
+// the last hour, and narrow again with the window; the stored width stays.
+TEST_F(PatternMasterTest, TimeBarsFillTheRoomTheyAreGiven)
+{
+    auto s = openScreen();
+    for (int width : {1900, 1200, 1900}) {
+        SCOPED_TRACE(width);
+        s->resize(width, 900);
+        QApplication::processEvents();
+        const int w = s->EditGrid2->DefaultColWidth();
+        const int room = s->EditGrid2->viewport()->width();
+        if (width == 1200) {
+            EXPECT_EQ(w, 6);
+        } else {
+            EXPECT_GT(w, 6);
+            EXPECT_GT(30 * (CellWidth::hourColumnWidth(w + 1) + 1), room);
+        }
+        EXPECT_LE(30 * (CellWidth::hourColumnWidth(w) + 1), std::max(room, 30 * 28));
+        EXPECT_EQ(s->TitleGrid2->DefaultColWidth(), CellWidth::hourColumnWidth(w));
+        EXPECT_EQ(s->ScrollGrid->DefaultColWidth(), CellWidth::hourColumnWidth(w));
+        EXPECT_EQ(CellWidth::read(), 6);
+    }
+}
+
 TEST_F(PatternMasterTest, ScrollingTheHourBarMovesTheSlotsByFourColumns)
 {
     auto s = openScreen();

@@ -9,6 +9,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLineSeries>
 #include <QTabWidget>
 
@@ -80,6 +81,56 @@ TEST_F(SmYojituPaintTest, DifferencesInDefaultColoursAndZeroBlankOnlyPerEmployee
 TEST_F(SmYojituPaintTest, DifferencesInTheSettingsColours)
 {
     checkColours(true);
+}
+
+// 時間 and 賃金 head their five columns as one cell each, 月日 and 定休 both
+// header rows; 定休 is wide enough for its caption; a zero running sum of
+// wages shows as the hours' one does, a zero day figure is blank in both.
+// Both daily tabs.
+TEST_F(SmYojituPaintTest, HeaderGroupsSpanTheirColumnsAndZeroSumsShow)
+{
+    // 新人 has a plan on 05-06 and actual figures of zero.
+    buildShop([](DbDatabase &db) { addFigures(db, QDate(2024, 5, 6), "E005", 3, 3000, 0, 0); });
+    TfmSmYojitu *s = openScreen(0);
+    ASSERT_TRUE(s);
+    choose(s->ComboBox1, QStringLiteral("新人"));
+    for (int tab : {0, 1}) {
+        s->PageControl1->setCurrentIndex(tab);
+        TStrGridEx *g = tab == 0 ? s->StrGridEx1 : s->StrGridEx2;
+        const QImage image = shot(g);
+        const auto lineRight = [&](int col, int row) {
+            const QRect r = g->CellRect(col, row);
+            return QColor(image.pixel(r.right() + 1, r.center().y())) == QColor(Qt::black);
+        };
+        const auto lineBelow = [&](int col, int row) {
+            const QRect r = g->CellRect(col, row);
+            return QColor(image.pixel(r.center().x(), r.bottom() + 1)) == QColor(Qt::black);
+        };
+        for (int col = 2; col <= 10; ++col) {
+            EXPECT_EQ(lineRight(col, 0), col == 6) << tab << " " << col;
+            EXPECT_TRUE(lineRight(col, 1)) << tab << " " << col;
+            EXPECT_TRUE(lineBelow(col, 0)) << tab << " " << col;
+        }
+        EXPECT_TRUE(lineRight(0, 0));
+        EXPECT_TRUE(lineRight(1, 0));
+        EXPECT_FALSE(lineBelow(0, 0));
+        EXPECT_FALSE(lineBelow(1, 0));
+
+        const QFont font = g->GridColumns()->GetItem(1)->FixCellFont().font;
+        EXPECT_GE(g->ColWidths(1), QFontMetrics(font).horizontalAdvance(QStringLiteral("定休")) + 4) << tab;
+    }
+    TStrGridEx *g = s->StrGridEx1;
+    s->PageControl1->setCurrentIndex(0);
+    ASSERT_EQ(g->Cells(0, 2), QStringLiteral("2024/05/06"));
+    EXPECT_EQ(g->Cells(6, 2), QStringLiteral("0"));
+    EXPECT_EQ(g->Cells(11, 2), QStringLiteral("0"));
+    const QImage image = shot(g);
+    EXPECT_GT(inked(image, g, 6, 2), 0);
+    EXPECT_GT(inked(image, g, 11, 2), 0);
+    // The day's zero figures stay blank, the wages' as the hours'.
+    EXPECT_EQ(g->Cells(8, 2), QStringLiteral("0"));
+    EXPECT_EQ(inked(image, g, 3, 2), 0);
+    EXPECT_EQ(inked(image, g, 8, 2), 0);
 }
 
 // What a chart shows, one list per series: the two bar sets, then the two

@@ -61,7 +61,7 @@ TEST_F(SummaryReportAttendanceTest, AttendanceReportOfOneEmployee)
     TfmSmtable *s = openDaily("青木");
     ASSERT_NE(s, nullptr);
     for (const char *name : {"勤怠報告書　A4縦", "勤怠報告書　A4縦（全員）", "出勤簿　A4縦", "出勤簿　A4縦（全員）"})
-        EXPECT_FALSE(ReportDispatch::isStandIn(QString::fromUtf8(name))) << name;
+        EXPECT_TRUE(ReportDispatch::hasRoutine(QString::fromUtf8(name))) << name;
     ASSERT_TRUE(ReportDispatch::runReport(QStringLiteral("勤怠報告書　A4縦")));
     ASSERT_EQ(prev().pageCount(), 1);
     EXPECT_EQ(prev().ZoomScale(), 50);

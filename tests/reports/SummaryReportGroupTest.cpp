@@ -44,7 +44,7 @@ TEST_F(SummaryReportGroupTest, EveryNameRecordsItsReport)
     ASSERT_EQ(last - first + 1, 28);
     for (qsizetype i = first; i <= last; ++i) {
         SCOPED_TRACE(names.at(i).toStdString());
-        EXPECT_FALSE(ReportDispatch::isStandIn(names.at(i)));
+        EXPECT_TRUE(ReportDispatch::hasRoutine(names.at(i)));
         EXPECT_TRUE(ReportDispatch::runReport(names.at(i)));
         EXPECT_GE(prev().pageCount(), 1);
     }

@@ -49,7 +49,7 @@ TEST_F(SummaryReportSheetTest, ActualSheetOfOneEmployee)
     TfmSmtable *s = openDaily("青木", QDate(2024, 5, 20));
     ASSERT_NE(s, nullptr);
     for (const char *name : {"出勤表【予定】A4横", "出勤表【実績】A4横", "出勤表【予定】A4横（全員）", "出勤表【実績】A4横（全員）"})
-        EXPECT_FALSE(ReportDispatch::isStandIn(QString::fromUtf8(name))) << name;
+        EXPECT_TRUE(ReportDispatch::hasRoutine(QString::fromUtf8(name))) << name;
     IniSettings->writeString(QStringLiteral("Print"), QStringLiteral("TimeName3"), QStringLiteral("yyyy年m月d日"));
     IniSettings->writeString(QStringLiteral("Print"), QStringLiteral("TimeName4"), QStringLiteral("～m/d"));
     ASSERT_TRUE(ReportDispatch::runReport(QStringLiteral("出勤表【実績】A4横")));

@@ -37,7 +37,7 @@ protected:
     {
         SpecFixture::TearDown();
         masterScreens() = m_masters;
-        ReportDispatch::restoreStandIns();
+        ReportDispatch::unregisterAll();
     }
 
     static QVariant stored(const QString &sql)

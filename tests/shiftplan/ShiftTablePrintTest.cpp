@@ -277,7 +277,7 @@ TEST_F(ShiftTablePrintTest, TheScreenInstallsItsTablesWhenItIsCreated)
     for (const char *name :
         {"日別シフト表　A4横", "日別シフト表　A3縦", "日別シフト表　A4縦", "日別シフト表　A3縦（複数日）",
             "個人別シフト表　A4縦", "個人別シフト表　A4縦（全員）", "月シフト表　A4横"})
-        EXPECT_FALSE(ReportDispatch::isStandIn(QString::fromUtf8(name))) << name;
+        EXPECT_TRUE(ReportDispatch::hasRoutine(QString::fromUtf8(name))) << name;
 }
 
 } // namespace

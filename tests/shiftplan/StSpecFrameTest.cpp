@@ -1,6 +1,7 @@
 #include "StSpecFixture.h"
 
 #include "controls/DisPanel.h"
+#include "core/CellWidth.h"
 #include "core/ColorUtils.h"
 #include "core/EditLocks.h"
 #include "core/Globals.h"
@@ -22,6 +23,8 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -68,6 +71,20 @@ protected:
         fmAMain->resize(width, height);
         action("eShiftSpec")->trigger();
         return screen();
+    }
+
+    // Runs check on the screen opened from the menu in a shown window of
+    // 1280x800, then of 1920x1080.
+    void atBothSizes(const std::function<void(TfmStSpec *, const QSize &)> &check)
+    {
+        for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+            SCOPED_TRACE(size.width());
+            TfmStSpec *s = openFromMenu(size.width(), size.height());
+            ASSERT_NE(s, nullptr);
+            fmAMain->show();
+            check(s, size);
+            destroyStartupForms();
+        }
     }
 
 private:
@@ -746,6 +763,34 @@ TEST_F(StSpecFrameTest, NameColumnsNeverScrollSideways)
     }
 }
 
+// The hour grids take the room beside the figures: on a wide window the
+// slots widen until one more step would not fit, in the plan and the actual
+// column sets alike; at 1280x800 they keep the stored width. Nothing is
+// stored by widening.
+TEST_F(StSpecFrameTest, HourGridsFillTheRoomBesideTheFigures)
+{
+    buildShop();
+    atBothSizes([](TfmStSpec *s, const QSize &size) {
+        for (QToolButton *set : {s->Btn_Shift, s->Btn_Kin}) {
+            set->click();
+            QApplication::processEvents();
+            const int w = s->EditGrid2->DefaultColWidth();
+            EXPECT_EQ(s->totalGrid2->DefaultColWidth(), CellWidth::hourColumnWidth(w));
+            if (size.width() == 1280) {
+                EXPECT_EQ(w, 6);
+            } else {
+                EXPECT_GT(w, 6);
+            }
+            // One more step would not fit the room the grids have.
+            EXPECT_GT(30 * (CellWidth::hourColumnWidth(w + 1) + 1), s->CPanel->width());
+            const int gridRight = s->EditGrid2->mapTo(s, QPoint(s->EditGrid2->width(), 0)).x();
+            const int figuresLeft = s->RPanel->mapTo(s, QPoint(0, 0)).x();
+            EXPECT_LT(figuresLeft - gridRight, 30 * 4 + s->EditGrid3->width() / 2);
+        }
+        EXPECT_FALSE(IniSettings->valueExists(QStringLiteral("Display"), QStringLiteral("Cellwidth")));
+    });
+}
+
 // With the month's counts shown, their panel takes the room the days leave
 // beside it and shows every pattern's column and the days' totals whole.
 TEST_F(StSpecFrameTest, MonthCountsShowWholeBesideTheDays)
@@ -783,6 +828,42 @@ TEST_F(StSpecFrameTest, MonthCountsShowWholeBesideTheDays)
         s->WorktotalCheck->click();
         destroyStartupForms();
     }
+}
+
+// The month's days share the room beside the names, with the counts shown or
+// not; the summary grids under them keep each day's column under its day.
+TEST_F(StSpecFrameTest, MonthDaysFillTheRoomBesideTheNames)
+{
+    buildShop();
+    atBothSizes([](TfmStSpec *s, const QSize &size) {
+        s->RadioButton3->click();
+        QApplication::processEvents();
+        for (bool counts : {false, true}) {
+            SCOPED_TRACE(counts);
+            if (s->WorktotalCheck->isChecked() != counts)
+                s->WorktotalCheck->click();
+            QApplication::processEvents();
+            TStrGridEx *g = s->MonthGrid;
+            const int days = g->ColCount() - 1;
+            ASSERT_GE(days, 28);
+            int used = 0;
+            for (int c = 0; c <= days; ++c)
+                used += g->ColWidths(c) + g->GridLineWidth();
+            const int day = g->ColWidths(1);
+            EXPECT_GE(day, 21);
+            if (day > 21) {
+                EXPECT_LE(used, g->viewport()->width());
+                EXPECT_LT(g->viewport()->width() - used, days + 1);
+            }
+            if (size.width() == 1920) {
+                EXPECT_GT(day, 21);
+            }
+            for (int c = 1; c <= days; ++c)
+                for (TStrGridEx *under : {s->StrGridEx2, s->StrGridEx4, s->StrGridEx6})
+                    ASSERT_EQ(under->ColWidths(c), g->ColWidths(c)) << under->objectName().toStdString() << c;
+        }
+        s->WorktotalCheck->click();
+    });
 }
 
 // A whole date typed over the date picker's text loads that day (a month in

@@ -9,6 +9,7 @@
 #include "support/RawSql.h"
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QImage>
 
 namespace {
@@ -185,6 +186,35 @@ TEST_F(StHopeEditTest, TheChooserAppliesAPatternFoundOrNot)
     m_responder->answerDialog(QDialog::Rejected);
     s->ChoosePatternForRow();
     EXPECT_EQ(s->EditGrid1->Cells(2, r), QStringLiteral("消えた"));
+}
+
+// The chooser opens right of the day's date, holiday and shift cells, level
+// with the row, and wide enough for its whole title beside a title bar's
+// icon and buttons.
+TEST_F(StHopeEditTest, TheChooserOpensBesideTheRowWithItsTitleWhole)
+{
+    buildShop();
+    TfmStHope *s = open();
+    ASSERT_NE(s, nullptr);
+    for (const QDate &day : {QDate(2024, 5, 3), QDate(2024, 5, 8)}) {
+        const int r = dayRow(day);
+        QRect bounds;
+        QString title;
+        m_responder->answerDialog([&](QDialog *d) {
+            bounds = d->geometry();
+            title = d->windowTitle();
+            return int(QDialog::Rejected);
+        });
+        click(s->EditGrid1, 2, r);
+        click(s->EditGrid1, 2, r, Qt::LeftButton, Qt::ControlModifier);
+        ASSERT_EQ(m_responder->pendingDialogAnswers(), 0);
+        const QRect cell = s->EditGrid1->CellRect(2, r);
+        const QPoint cellTop = s->EditGrid1->viewport()->mapToGlobal(cell.topRight());
+        EXPECT_GT(bounds.left(), cellTop.x()) << day.day();
+        EXPECT_EQ(bounds.top(), cellTop.y()) << day.day();
+        EXPECT_EQ(title, QStringLiteral("勤務パターン"));
+        EXPECT_GE(bounds.width(), QFontMetrics(s->font()).horizontalAdvance(title) + 100);
+    }
 }
 
 TEST_F(StHopeEditTest, CopyAndPasteUseTheirOwnClipboardRows)

@@ -2,6 +2,7 @@
 
 #include "controls/DisPanel.h"
 #include "core/CellWidth.h"
+#include "core/ColorUtils.h"
 #include "core/DatabaseChecks.h"
 #include "core/Globals.h"
 #include "platform/DelphiFormat.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QTreeWidget>
 
@@ -319,6 +321,66 @@ TEST_F(StHopeLoadTest, AFailedSetUpLeavesTheScreenDisabled)
     EXPECT_FALSE(m_responder->shownTexts().isEmpty());
     EXPECT_TRUE(s->shownCode().isEmpty());
     EXPECT_TRUE(ViewFresh[ViewIndex::HopeShift]);
+}
+
+// The footers under the three column blocks, the caption over the wish codes
+// and the nine separator lines are there, in the border colour's shades.
+TEST_F(StHopeLoadTest, FootersCaptionAndSeparatorsFollowTheBorderColour)
+{
+    const TColor b = 0x336699;
+    m_display = {{QStringLiteral("BorderColor"), QString::number(b)}};
+    buildShop();
+    TfmStHope *s = open();
+    ASSERT_NE(s, nullptr);
+    const auto fill = [](QWidget *w) { return w->palette().color(QPalette::Window); };
+    const int footer = 20 + s->totalGrid2->horizontalScrollBar()->sizeHint().height();
+    for (const char *name : {"Panel7", "Panel8", "BPanel"}) {
+        auto *panel = s->findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_NE(panel, nullptr) << name;
+        EXPECT_TRUE(panel->isVisible()) << name;
+        EXPECT_EQ(panel->height(), footer) << name;
+        if (QByteArray(name) != "BPanel") {
+            EXPECT_EQ(fill(panel), toQColor(BlendColor(100, clWhite, b))) << name;
+        }
+    }
+    auto *caption = s->findChild<TDispanel *>(QStringLiteral("Dispanel1"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_TRUE(caption->isVisible());
+    EXPECT_EQ(caption->Color(), b);
+    EXPECT_EQ(caption->GradColor(), BlendColor(80, clWhite, b));
+    for (int i = 1; i <= 9; ++i) {
+        auto *line = s->findChild<QWidget *>(QStringLiteral("Shape%1").arg(i));
+        ASSERT_NE(line, nullptr) << i;
+        EXPECT_TRUE(line->isVisible()) << i;
+        EXPECT_EQ(std::min(line->width(), line->height()), 1) << i;
+        EXPECT_EQ(fill(line), toQColor(BlendColor(100, b, clBlack))) << i;
+    }
+}
+
+// The time bars fill the room the editor gives them on a wide window, and
+// keep the stored width on a narrower one; the stored width stays.
+TEST_F(StHopeLoadTest, TimeBarsFillTheRoomTheyAreGiven)
+{
+    buildShop();
+    TfmStHope *s = open();
+    ASSERT_NE(s, nullptr);
+    fmAMain->show();
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 900)}) {
+        SCOPED_TRACE(size.width());
+        fmAMain->resize(size);
+        QApplication::processEvents();
+        const int w = s->EditGrid2->DefaultColWidth();
+        if (size.width() == 1280) {
+            EXPECT_EQ(w, 6);
+        } else {
+            EXPECT_GT(w, 6);
+            EXPECT_GT(30 * (CellWidth::hourColumnWidth(w + 1) + 1), s->EditGrid2->viewport()->width());
+        }
+        EXPECT_EQ(s->TimebarGrid2->DefaultColWidth(), w);
+        EXPECT_EQ(s->totalGrid2->DefaultColWidth(), CellWidth::hourColumnWidth(w));
+        EXPECT_EQ(s->TitleGrid2->DefaultColWidth(), CellWidth::hourColumnWidth(w));
+        EXPECT_EQ(CellWidth::read(), 6);
+    }
 }
 
 TEST_F(StHopeLoadTest, CellWidthStaysWithinFourToEighteen)

@@ -1,5 +1,6 @@
 #include "ScheduleViewFixture.h"
 
+#include "controls/ReportParts.h"
 #include "core/Globals.h"
 #include "core/Lookups.h"
 #include "shell/uProgBar.h"
@@ -88,6 +89,25 @@ TEST_F(StWeekReportTest, TheWeekTablePlacesDaysStaffAndShifts)
     choose(s->SectionItem, QStringLiteral("支店"));
     ASSERT_TRUE(s->PrintWeekTable());
     EXPECT_EQ(joinedAt(drawnPage(prev(), 1), 0, 1000, 125), QStringLiteral("テスト店　【支店】"));
+}
+
+// The creation date is today's date in the shared pattern, as on every other
+// report: a pattern with a time shows midnight, not the moment of printing.
+TEST_F(StWeekReportTest, TheCreationDateIsTodayInTheSharedPattern)
+{
+    buildShop();
+    TfmStWeek *s = openWeek();
+    ASSERT_NE(s, nullptr);
+    IniSettings->writeString(
+        QStringLiteral("Print"), QStringLiteral("Creationday"), QStringLiteral("作成日：yyyy/m/d hh:nn"));
+    const QString expected = QStringLiteral("作成日：2024/5/20 00:00");
+    ASSERT_EQ(ReportParts::creationDayText(), expected);
+
+    ASSERT_TRUE(s->PrintWeekTable());
+    EXPECT_EQ(joinedAt(drawnPage(prev(), 1), 1225, 1860, 125), expected);
+    chooseEmployee(s, QStringLiteral("E001"));
+    ASSERT_TRUE(s->PrintPersonalWeekTables(0, 0));
+    EXPECT_EQ(joinedAt(drawnPage(prev(), 1), 2000, 2730, 40), expected);
 }
 
 TEST_F(StWeekReportTest, PagesHoldTwentyThreeLinesAndGroupGapsCount)
