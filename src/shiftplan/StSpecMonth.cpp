@@ -330,8 +330,8 @@ bool TfmStSpec::LoadMonthGrid()
             g->GridColumns()->GetItem(c)->setColor(clWhite);
     }
 
-    const int n = OpenActiveEmployeesBy(
-        CurrentBasicInf.StaffSort, SectionItem->currentText(), BelongItem->currentText(), *tbStaff);
+    const int n = OpenActiveEmployeesBy(CurrentBasicInf.StaffSort, SectionItem->currentText(),
+        BelongItem->currentText(), *tbStaff, period.Start, period.End);
     setStatusPanel(2, QString::number(n));
     if (tbCalc && tbCalc->isActive()) {
         DbQuery empty(tbCalc->database());
