@@ -312,23 +312,18 @@ TEST_F(StSpecLoadTest, ARetiredEmployeesSavedDaysUpToTheLeavingDayStayShownAndCo
     });
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);
-    struct Case
-    {
-        QDate day;
-        bool shown;
-        const char *hours;
-    };
     // On the leaving day the row and its hours count (8 + 1 of the others);
     // the next day has nothing saved, the day after lies past the leaving day.
-    for (const Case &c : {Case {QDate(2024, 5, 20), true, "11"}, Case {QDate(2024, 5, 21), false, "4"},
-             Case {QDate(2024, 5, 22), false, ""}}) {
-        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString());
-        s->SpecDaysPicker->setDate(c.day);
+    const std::tuple<QDate, bool, const char *> days[] = {{QDate(2024, 5, 20), true, "11"},
+        {QDate(2024, 5, 21), false, "4"}, {QDate(2024, 5, 22), false, ""}};
+    for (const auto &[day, shown, hours] : days) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        s->SpecDaysPicker->setDate(day);
         s->SpecDaysPickerCloseUp();
         const int r = rowOf(s, QStringLiteral("E004"));
-        EXPECT_EQ(r >= 0, c.shown);
-        EXPECT_EQ(fmAMain->panelText(2), QString::number(c.shown ? 5 : 4));
-        EXPECT_EQ(s->totalGrid3->Cells(3, 0), QString::fromLatin1(c.hours));
+        EXPECT_EQ(r >= 0, shown);
+        EXPECT_EQ(fmAMain->panelText(2), QString::number(shown ? 5 : 4));
+        EXPECT_EQ(s->totalGrid3->Cells(3, 0), QString::fromLatin1(hours));
         if (r >= 0) {
             EXPECT_EQ(s->EditGrid1->Cells(0, r), QStringLiteral("退職 太郎"));
             EXPECT_EQ(s->EditGrid3->Cells(3, r), QStringLiteral("2"));
