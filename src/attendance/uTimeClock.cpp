@@ -19,12 +19,14 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -490,9 +492,23 @@ void TfmTimeClock::ArrangeLayout()
     QFont vf = m_timeRecorderView->font();
     vf.setPointSize(std::max(6, int(std::lround(s * 10))));
     m_timeRecorderView->setFont(vf);
+    // The design widths scaled with the window, but never narrower than the
+    // texts the columns hold in the font they are drawn with: the font's
+    // size is set in points and its own widths differ, so a scaled width
+    // alone cut the date.
+    const QFontMetrics metrics(vf);
+    int digit = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        digit = std::max(digit, metrics.horizontalAdvance(QLatin1Char(c)));
+    const int margins
+        = 2 * (m_timeRecorderView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_timeRecorderView) + 1)
+        + 2;
+    const int texts[4] = {0, 8 * digit + 2 * metrics.horizontalAdvance(QLatin1Char('/')),
+        4 * digit + metrics.horizontalAdvance(QLatin1Char(':')), metrics.horizontalAdvance(QStringLiteral("出勤"))};
     const int widths[4] = {110, 86, 50, 50};
     for (int i = 0; i < 4; ++i)
-        m_timeRecorderView->setColumnWidth(i, int(std::lround(s * widths[i])));
+        m_timeRecorderView->setColumnWidth(
+            i, std::max(int(std::lround(s * widths[i])), texts[i] > 0 ? texts[i] + margins : 0));
     SchBtnPanel->setFixedHeight(std::max(40, DakokuBtn[3]->height()));
 }
 

@@ -32,6 +32,10 @@ public:
     // Takes the typed text now. False, after the message, when it names no
     // date; true when nothing was typed.
     bool commitTyped();
+    // Drops a typed text not yet taken: the box shows its date again. For a
+    // date the program sets (a record shown again, an edit cancelled), which
+    // a text typed before must not overwrite when the box is left.
+    void cancelTyping();
 
 signals:
     // A typed date was taken (the box shows it now).
@@ -51,7 +55,6 @@ protected:
 
 private:
     void showTyped();
-    void cancelTyping();
 
     bool m_typing = false;
     QString m_typed;

@@ -56,7 +56,32 @@ QString staffOrder(int sortType, const QString &section, const QString &belong, 
     return QStringLiteral("ORDER BY ") + keys.join(QStringLiteral(", "));
 }
 
-void addStaffSelect(DbQuery &q, bool withTag)
+// The staff a list of the days first..last shows: employees in service, and
+// one who has retired but has a saved plan or time card on a day of the
+// period on or before the retirement date, so that what was worked or planned
+// before leaving stays on the screen and in its totals. Without a period only
+// employees in service. `alias` is the Employee1 table's.
+QString staffShownCondition(const QString &alias, const QDate &first, const QDate &last)
+{
+    const QString inService = QStringLiteral("%1.RetiCls='在職'").arg(alias);
+    if (!first.isValid() || !last.isValid())
+        return inService;
+    const QString saved = QStringLiteral("SELECT 1 FROM %1 R WHERE R.Code=%2.Code"
+                                         " AND R.Date BETWEEN :ShownFrom AND :ShownTo AND R.Date<=%2.LeavingDay");
+    return QStringLiteral("(%1 OR (%2.RetiCls='退職' AND (EXISTS (%3) OR EXISTS (%4))))")
+        .arg(inService, alias, saved.arg(QStringLiteral("scheSpec"), alias),
+            saved.arg(QStringLiteral("scheCard"), alias));
+}
+
+void bindShownPeriod(DbQuery &query, const QDate &first, const QDate &last)
+{
+    if (!first.isValid() || !last.isValid())
+        return;
+    bind(query, "ShownFrom", first);
+    bind(query, "ShownTo", last);
+}
+
+void addStaffSelect(DbQuery &q, bool withTag, const QDate &first, const QDate &last)
 {
     q.add(QStringLiteral("SELECT A.Code, A.Name,"));
     q.add(QStringLiteral(" A.Employ, A.AffName, A.SecName, A.WorkName, A.Sex,"));
@@ -73,7 +98,7 @@ void addStaffSelect(DbQuery &q, bool withTag)
     q.add(QStringLiteral("  ON (A.WorkName=D.Name AND D.Name IS NOT NULL)"));
     q.add(QStringLiteral("LEFT OUTER JOIN clsWorker E"));
     q.add(QStringLiteral("  ON (A.Employ=E.Name)"));
-    q.add(QStringLiteral("WHERE A.RetiCls='在職'"));
+    q.add(QStringLiteral("WHERE ") + staffShownCondition(QStringLiteral("A"), first, last));
 }
 
 int countShifts(const QString &section, DbQuery &query, const QDate &first, const QDate &last, bool perDay)
@@ -151,11 +176,11 @@ int countWithout(const QString &missingField, const QString &section, const QStr
 
 } // namespace
 
-int OpenActiveEmployees(int sortType, const QString &section, DbQuery &query)
+int OpenActiveEmployees(int sortType, const QString &section, DbQuery &query, const QDate &first, const QDate &last)
 {
     try {
         resetQuery(query, shopDatabase());
-        addStaffSelect(query, false);
+        addStaffSelect(query, false, first, last);
         if (section != AllSections)
             query.add(QStringLiteral("  AND A.SecName=:SecName"));
         query.add(staffOrder(sortType, QStringLiteral("B.ID"), QStringLiteral("C.ID"), QStringLiteral("D.ID"),
@@ -163,6 +188,7 @@ int OpenActiveEmployees(int sortType, const QString &section, DbQuery &query)
         query.prepare();
         if (section != AllSections)
             bind(query, "SecName", section);
+        bindShownPeriod(query, first, last);
         query.open();
         return query.recordCount();
     } catch (const std::exception &e) {
@@ -171,11 +197,12 @@ int OpenActiveEmployees(int sortType, const QString &section, DbQuery &query)
     }
 }
 
-int OpenActiveEmployeesBy(int sortType, const QString &section, const QString &belong, DbQuery &query)
+int OpenActiveEmployeesBy(
+    int sortType, const QString &section, const QString &belong, DbQuery &query, const QDate &first, const QDate &last)
 {
     try {
         resetQuery(query, shopDatabase());
-        addStaffSelect(query, true);
+        addStaffSelect(query, true, first, last);
         if (section != AllSections)
             query.add(QStringLiteral("  AND A.SecName=:SecName"));
         if (belong != AllBelongs)
@@ -187,6 +214,7 @@ int OpenActiveEmployeesBy(int sortType, const QString &section, const QString &b
             bind(query, "SecName", section);
         if (belong != AllBelongs)
             bind(query, "AffName", belong);
+        bindShownPeriod(query, first, last);
         query.open();
         return query.recordCount();
     } catch (const std::exception &e) {
@@ -234,7 +262,7 @@ int OpenStaffForDay(int sortType, const QString &section, const QString &belong,
         query.add(QStringLiteral("  ON (A.WorkName=F.Name AND F.Name IS NOT NULL)"));
         query.add(QStringLiteral("LEFT OUTER JOIN scheHope G"));
         query.add(QStringLiteral("  ON A.Code=G.Code AND G.Date=:aDate"));
-        query.add(QStringLiteral("WHERE A.RetiCls=:RetiCls"));
+        query.add(QStringLiteral("WHERE ") + staffShownCondition(QStringLiteral("A"), date, date));
         if (section != AllSections)
             query.add(QStringLiteral("  AND A.SecName=:SecName"));
         if (belong != AllBelongs)
@@ -243,7 +271,7 @@ int OpenStaffForDay(int sortType, const QString &section, const QString &belong,
                              QStringLiteral("C.ID")));
         query.prepare();
         bind(query, "aDate", date);
-        bind(query, "RetiCls", QStringLiteral("在職"));
+        bindShownPeriod(query, date, date);
         if (section != AllSections)
             bind(query, "SecName", section);
         if (belong != AllBelongs)
@@ -285,9 +313,9 @@ bool OpenDayShifts(const QString &section, DbQuery &query, const QDate &date)
         query.add(QStringLiteral(" LEFT OUTER JOIN clsPattern P ON (S.Shift=P.Name)"));
         query.add(QStringLiteral("WHERE S.Date =:mDate"));
         query.add(QStringLiteral("AND S.TotalTime >0"));
-        // Only the staff the daily view lists: a plan left behind by someone
-        // who has since retired is not printed.
-        query.add(QStringLiteral("AND E.RetiCls='在職'"));
+        // The staff the daily view lists: a plan of someone who has since
+        // retired is printed for the days up to the retirement date.
+        query.add(QStringLiteral("AND (E.RetiCls='在職' OR (E.RetiCls='退職' AND S.Date<=E.LeavingDay))"));
         if (section != AllSections)
             query.add(QStringLiteral("  AND E.SecName=:SecName"));
         query.add(QStringLiteral("ORDER BY A.ID, S.StartTime, S.EndTime, S.Code"));

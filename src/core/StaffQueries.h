@@ -12,7 +12,9 @@ class DbQuery;
 // always bound as parameters.
 //
 // A section "<全部門>", a belong "<全所属>" and a work post "<全作業>" mean all.
-// Staff lists keep employees "在職" only.
+// Staff lists keep employees "在職"; given a period (or a day), also a retired
+// employee with a saved plan or time card on a day of it on or before the
+// retirement date, so what was saved stays shown and counted.
 //
 // Sort types (BasicInf.StaffSort): 0 section, 1 belong, 2 work post,
 // 3 employment class, 4 code; each orders by the classification ids from its
@@ -27,9 +29,11 @@ inline const QString AllWorkPosts = QStringLiteral("<全作業>");
 
 // Active employees of a section with their section, belong and work-post
 // ids and colours. Returns the record count.
-int OpenActiveEmployees(int sortType, const QString &section, DbQuery &query);
+int OpenActiveEmployees(
+    int sortType, const QString &section, DbQuery &query, const QDate &first = {}, const QDate &last = {});
 // The same filtered also by belong, with the work post's slot code DTagNo.
-int OpenActiveEmployeesBy(int sortType, const QString &section, const QString &belong, DbQuery &query);
+int OpenActiveEmployeesBy(int sortType, const QString &section, const QString &belong, DbQuery &query,
+    const QDate &first = {}, const QDate &last = {});
 // Active employees of a section and belong with the pay rates valid on the
 // date (latest wage row not after it) and that day's wished shift.
 int OpenStaffForDay(int sortType, const QString &section, const QString &belong, DbQuery &query,

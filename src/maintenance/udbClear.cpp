@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/Lookups.h"
 #include "core/udm1.h"
+#include "platform/Clock.h"
 #include "platform/DialogService.h"
 #include "platform/Exceptions.h"
 #include "platform/db/DbDatabase.h"
@@ -138,7 +139,28 @@ void TfmdbClear::ShowDataRanges()
     showRange(Panel5, Panel6, hopeFirst, hopeLast);
     showRange(Panel7, Panel8, specFirst, specLast);
     showRange(Panel9, Panel10, cardFirst, cardLast);
-    DateTimePicker1->setDate(start);
+    // The latest day of the data, but never a day to come: a plan already
+    // made for next month is not past data.
+    DateTimePicker1->setDate(qMin(start, Clock::today()));
+}
+
+QString TfmdbClear::ConfirmationText(const QDate &date) const
+{
+    const QString day = date.toString(QStringLiteral("yyyy/MM/dd"));
+    QStringList lines;
+    const QDate today = Clock::today();
+    if (date > today)
+        lines << QStringLiteral("削除指定日 %1 は今日（%2）より後の日付です。今日より後の日のデータも消去されます。")
+                     .arg(day, today.toString(QStringLiteral("yyyy/MM/dd")))
+              << QString();
+    lines << QStringLiteral("次のデータを消去します。");
+    for (const QCheckBox *box : {CheckBox2, CheckBox3, CheckBox4, CheckBox5})
+        if (box->isChecked())
+            lines << QStringLiteral("・%1（%2以前）").arg(box->text(), day);
+    if (CheckBox1->isChecked())
+        lines << QStringLiteral("・勤務パターンの予定ライン（全パターン）");
+    lines << QString() << QStringLiteral("二度と復活することはできません。よろしいですか？");
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TfmdbClear::Button2Click()
@@ -152,9 +174,8 @@ void TfmdbClear::Button2Click()
             QStringLiteral("削除対象項目が選択されていません。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
         return;
     }
-    if (Dialogs::messageDlg(QStringLiteral("指定日までの過去データを消去します。二度と復活することはできません。"
-                                           "よろしいですか？"),
-            Dialogs::MsgType::Warning, Dialogs::mbYes | Dialogs::mbNo)
+    if (Dialogs::messageDlg(
+            ConfirmationText(DateTimePicker1->date()), Dialogs::MsgType::Warning, Dialogs::mbYes | Dialogs::mbNo)
         != Dialogs::mrYes)
         return;
     if (DeletePastData(DateTimePicker1->date())) {

@@ -46,5 +46,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The question before deleting: the day, each checked group, and a plain
+    // word when the day lies after today.
+    QString ConfirmationText(const QDate &date) const;
+
     bool m_shownOnce = false;
 };

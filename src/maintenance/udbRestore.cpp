@@ -93,6 +93,9 @@ void TfmdbRestore::BackupFilesNameChange()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString name = BackupFilesName->text();
     ExeButton->setEnabled(!name.isEmpty() && QFileInfo(name).isFile());
+    // A typed name shows its own file's date and description, never those
+    // of the file named before.
+    ShowBackupInfo(name);
     QApplication::restoreOverrideCursor();
 }
 
@@ -120,8 +123,10 @@ void TfmdbRestore::ShowBackupInfo(const QString &fileName)
 
 bool TfmdbRestore::RunRestore(const QString &fileName)
 {
-    TaskProgressWindow progress(QStringLiteral("リストア中"));
     try {
+        // The progress window lives in this block only: it is gone before a
+        // failure's message shows, so nothing stays on top of it.
+        TaskProgressWindow progress(QStringLiteral("リストア中"));
         if (!dm1 || !dm1->dbDatabase1)
             throw EDatabaseError(QStringLiteral("データベースに接続されていません。"));
         DbDatabase *database = dm1->dbDatabase1;

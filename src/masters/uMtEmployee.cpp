@@ -895,6 +895,10 @@ void TfmMtEmployee::ShowDatesAndPhoto()
 void TfmMtEmployee::setPickerDate(QDateEdit *picker, const QDate &date)
 {
     m_loadingPickers = true;
+    // The record's date replaces a date typed and not yet taken: leaving the
+    // box later must not put the record back into edit, nor refuse it.
+    if (auto *entry = qobject_cast<TDateEntry *>(picker))
+        entry->cancelTyping();
     picker->setDate(date.isValid() ? date : Clock::today());
     m_loadingPickers = false;
 }

@@ -321,17 +321,11 @@ void TfmMtList::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     const bool loaded = ReloadItems();
+    // The colour codes show the allowance names of the settings, and the
+    // next 登録 stores them; opening alone takes no lock, so looking and
+    // closing asks nothing.
     if (m_traits.kind != ListMasterKind::EtcColor)
         m_grid->setEnabled(loaded);
-    if (loaded && m_traits.kind == ListMasterKind::EtcColor) {
-        // New allowance names in the settings open the dialog locked, so
-        // that 登録 stores them.
-        for (int row = 7; row <= 10; ++row)
-            if (m_grid->Cells(NameCol, row) != m_grid->Cells(StoredNameCol, row)) {
-                LockMasterTable();
-                break;
-            }
-    }
 }
 
 void TfmMtList::resizeEvent(QResizeEvent *event)

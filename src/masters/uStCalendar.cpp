@@ -602,6 +602,7 @@ void TfmStCalendar::EditCalendarDay()
     DbTable *calendar = calendarTable();
     if (!calendar || !calendar->isActive())
         return;
+    const bool lockedBefore = dm1->tbTables && HoldsEditLock(*dm1->tbTables);
     if (!LockCalendarTable())
         return;
 
@@ -625,8 +626,15 @@ void TfmStCalendar::EditCalendarDay()
         std::initializer_list<QWidget *> {dialog.DateTimePicker2, dialog.ComboBox1, dialog.ColorBox1, dialog.ColorBox2})
         w->setEnabled(firstDay);
 
-    if (RunScreenModal(&dialog) != QDialog::Accepted)
+    if (RunScreenModal(&dialog) != QDialog::Accepted) {
+        // Nothing changed: a lock taken for this dialog alone is given back,
+        // so the screen is not left editing with nothing to save.
+        if (!lockedBefore) {
+            dropCachedChanges();
+            CancelEditLock();
+        }
         return;
+    }
 
     const QString text = dialog.eventText();
     dialog.ComboBox1->setEditText(text);

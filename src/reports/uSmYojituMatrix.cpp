@@ -307,7 +307,7 @@ void TfmSmYojitu::LoadStaffMatrix()
         FillMatrixHolidays();
 
         const QString section = ComboBox4->currentText();
-        const int staff = OpenActiveEmployees(m_staffSort, section, *tbStaff);
+        const int staff = OpenActiveEmployees(m_staffSort, section, *tbStaff, period.Start, period.End);
         setPanel(2, QString::number(staff));
         if (staff < 1) {
             showMatrixEmpty();

@@ -122,10 +122,7 @@ TfmAMain::TfmAMain(QWidget *parent) : QMainWindow(parent)
     const int width = IniSettings->readInteger(LayoutSection, QStringLiteral("Window Width"), 800);
     const int height = IniSettings->readInteger(LayoutSection, QStringLiteral("Window Height"), 600);
     resize(qMax(width, 960), qMax(height, 600));
-    // The window is centred when first shown, so the saved position is read
-    // and not used, as before.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QRect(QPoint(), size()).center());
+    PlaceWindow();
 
     // 4. The view toggles.
     eLeftToolBar->setChecked(IniSettings->readBool(DisplaySection, QStringLiteral("LeftToolBar"), false));
@@ -583,10 +580,39 @@ void TfmAMain::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void TfmAMain::PlaceWindow()
+{
+    // The saved place is the frame's top left corner, as SaveLayout writes
+    // it, and move() takes a window's frame position, shown or not (the
+    // window manager adds the frame below and right of it); the size is the
+    // client's on both sides. Mixing the two moved the window down by its
+    // title bar at every start.
+    const bool saved = IniSettings->valueExists(LayoutSection, QStringLiteral("Window Left"))
+        && IniSettings->valueExists(LayoutSection, QStringLiteral("Window Top"));
+    const QPoint corner(IniSettings->readInteger(LayoutSection, QStringLiteral("Window Left"), 0),
+        IniSettings->readInteger(LayoutSection, QStringLiteral("Window Top"), 0));
+    // Its title bar must be on a screen still there; otherwise, and on the
+    // first start, the window is centred.
+    if (saved && QGuiApplication::screenAt(corner + QPoint(qMin(40, width() / 2), 10))) {
+        move(corner);
+        return;
+    }
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        // A window larger than the screen keeps its title bar on it.
+        const QRect available = screen->availableGeometry();
+        const QPoint centred = available.center() - QRect(QPoint(), size()).center();
+        move(qMax(centred.x(), available.left()), qMax(centred.y(), available.top()));
+    }
+}
+
 void TfmAMain::SaveLayout()
 {
     if (!IniSettings)
         return;
+    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        IniSettings->writeInteger(LayoutSection, QStringLiteral("Window Left"), frameGeometry().left());
+        IniSettings->writeInteger(LayoutSection, QStringLiteral("Window Top"), frameGeometry().top());
+    }
     IniSettings->writeInteger(LayoutSection, QStringLiteral("Window Width"), width());
     IniSettings->writeInteger(LayoutSection, QStringLiteral("Window Height"), height());
     IniSettings->writeBool(DisplaySection, QStringLiteral("WeekSetup"), eWeekSetup->isChecked());

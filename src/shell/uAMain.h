@@ -110,6 +110,9 @@ public:
     // --- Start-up, look and closing.
     void OpenStartDatabase();
     void OpenBeginForm(int kind);
+    // Moves the window to its saved place, or centres it when there is none
+    // on a screen.
+    void PlaceWindow();
     void SaveLayout();
     void ApplyBorderColor();
     // The progress handler screens give their long queries; false asks the

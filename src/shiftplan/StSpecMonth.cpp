@@ -331,8 +331,8 @@ bool TfmStSpec::LoadMonthGrid()
     }
     FitMonthDayColumns();
 
-    const int n = OpenActiveEmployeesBy(
-        CurrentBasicInf.StaffSort, SectionItem->currentText(), BelongItem->currentText(), *tbStaff);
+    const int n = OpenActiveEmployeesBy(CurrentBasicInf.StaffSort, SectionItem->currentText(),
+        BelongItem->currentText(), *tbStaff, period.Start, period.End);
     setStatusPanel(2, QString::number(n));
     if (tbCalc && tbCalc->isActive()) {
         DbQuery empty(tbCalc->database());

@@ -493,7 +493,7 @@ bool TfmStMonth::BuildMonthView()
         FillCalendarRows();
 
         DbQuery tbStaff(dm1->dbDatabase1);
-        StaffCount = OpenActiveEmployees(StaffSort, SectionItem->currentText(), tbStaff);
+        StaffCount = OpenActiveEmployees(StaffSort, SectionItem->currentText(), tbStaff, PeriodStart, PeriodEnd);
         setPanel(2, QString::number(StaffCount));
 
         std::vector<int> staffPerDay(size_t(SummedDays), 0);

@@ -453,7 +453,7 @@ bool TfmStWeek::BuildWeekView()
         TBasicInf stored;
         m_staffSort = LoadBasicInf(stored) ? stored.StaffSort : CurrentBasicInf.StaffSort;
         DbQuery staff(dm1->dbDatabase1);
-        const int count = OpenActiveEmployees(m_staffSort, SectionItem->currentText(), staff);
+        const int count = OpenActiveEmployees(m_staffSort, SectionItem->currentText(), staff, start, end);
         setPanel(2, QString::number(count));
         if (count < 1) {
             g->setRowCount(HeaderRows + 1);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QStyle>
 #include <QTest>
 #include <QTextEdit>
 
@@ -634,4 +635,30 @@ TEST_F(TimeClockFixture, Over24StaysAcrossCardPunchesAndGoesWithTheKeypadEntry)
     edit("Edit2")->setText(QStringLiteral("1111"));
     m_clock->KeyBtn12Click();
     EXPECT_FALSE(m_clock->Over24());
+}
+
+// The punch list shows its date, time and kind whole at the sizes of the
+// shop's screens, also in a font wider than the one the columns were
+// designed for.
+TEST_F(TimeClockFixture, PunchListColumnsShowTheirTextsWhole)
+{
+    openClock();
+    ASSERT_TRUE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
+    QTreeWidget *view = m_clock->TimeRecorderView();
+    for (const int stretch : {100, 130})
+        for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+            QFont font = view->font();
+            font.setStretch(stretch);
+            view->setFont(font);
+            m_clock->resize(size - QSize(1, 1));
+            m_clock->resize(size);
+            QCoreApplication::processEvents();
+            // What the item view needs not to elide a text: the text and the
+            // style's margins on both sides.
+            const QFontMetrics metrics(view->font());
+            const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+            for (int c = 1; c <= 3; ++c)
+                EXPECT_GE(view->columnWidth(c), metrics.horizontalAdvance(view->topLevelItem(0)->text(c)) + margins)
+                    << size.width() << "x" << size.height() << " stretch " << stretch << " column " << c;
+        }
 }

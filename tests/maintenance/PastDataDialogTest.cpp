@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -128,8 +130,7 @@ TEST_F(PastDataDialogTest, NothingChosenNoAnswerOrAFailureLeavesEveryRow)
         TfmdbClear dialog;
         EXPECT_NE(
             run(QStringLiteral("calendar hope planned card pattern"), QDate(2024, 5, 31), dialog), QDialog::Accepted);
-        EXPECT_EQ(m_responder->lastText(),
-            QStringLiteral("指定日までの過去データを消去します。二度と復活することはできません。よろしいですか？"));
+        EXPECT_TRUE(m_responder->lastText().endsWith(QStringLiteral("よろしいですか？")));
     }
     EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), before), "");
 
@@ -167,6 +168,56 @@ TEST_F(PastDataDialogTest, NothingChosenNoAnswerOrAFailureLeavesEveryRow)
     sqlite3_close(reader);
     EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), withoutNinji), "");
     EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("使用中"))) << m_responder->lastText().toStdString();
+}
+
+TEST_F(PastDataDialogTest, TheDayNeverStartsAfterTodayAndTheQuestionNamesTheDayAndTheGroups)
+{
+    fill();
+    // A plan made for a month to come.
+    execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift) VALUES (?, ?, ?)"),
+        {QDate(2024, 6, 30), QStringLiteral("001"), QStringLiteral("A")});
+    const QStringList before = DumpFolderDatabase(folder(QStringLiteral("shop")));
+    const QString warning = QStringLiteral(
+        "削除指定日 2024/06/30 は今日（2024/05/20）より後の日付です。今日より後の日のデータも消去されます。\n\n");
+    const QString ending = QStringLiteral("\n\n二度と復活することはできません。よろしいですか？");
+    const struct
+    {
+        QList<int> boxes; // clicked, by the order of the rows: calendar, hope, planned, card, pattern
+        QString typed; // empty: the day the dialog starts with
+        QString question;
+    } cases[] = {
+        {{2, 3}, QString(),
+            QStringLiteral("次のデータを消去します。\n・予定シフト（2024/05/20以前）\n・タイムカード（2024/05/20以前）")
+                + ending},
+        {{0, 1, 4}, QStringLiteral("2024/05/10"),
+            QStringLiteral("次のデータを消去します。\n・行事・予定（2024/05/10以前）\n・希望シフト（2024/05/10以前）\n"
+                           "・勤務パターンの予定ライン（全パターン）")
+                + ending},
+        {{2}, QStringLiteral("2024/06/30"),
+            warning + QStringLiteral("次のデータを消去します。\n・予定シフト（2024/06/30以前）") + ending},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.question.toStdString());
+        TfmdbClear dialog;
+        dialog.show();
+        dialog.FormShow();
+        EXPECT_EQ(dialog.DateTimePicker1->date(), QDate(2024, 5, 20)); // not 6/30
+        QCheckBox *rows[] = {dialog.CheckBox2, dialog.CheckBox3, dialog.CheckBox4, dialog.CheckBox5, dialog.CheckBox1};
+        for (int i : c.boxes)
+            QTest::mouseClick(rows[i], Qt::LeftButton, {}, QPoint(5, rows[i]->height() / 2));
+        if (!c.typed.isEmpty()) {
+            dialog.DateTimePicker1->setFocus();
+            QTest::keyClick(dialog.DateTimePicker1, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(dialog.DateTimePicker1, c.typed);
+        }
+        m_responder->answer(Dialogs::mrNo);
+        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+        ASSERT_FALSE(m_responder->shown().isEmpty());
+        EXPECT_EQ(m_responder->shown().last().text, c.question);
+        EXPECT_EQ(m_responder->shown().last().buttons, Dialogs::mbYes | Dialogs::mbNo);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), before), "");
 }
 
 } // namespace

@@ -7,12 +7,26 @@
 #include "platform/Exceptions.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbField.h"
+#include "shell/uProgBar.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
+
+// Notes, at each message, whether the progress window was still on screen.
+class ProgressWatchingResponder : public ScriptedResponder
+{
+public:
+    int message(const Dialogs::Message &message) override
+    {
+        progressShown << (fmProgBar && fmProgBar->isVisible());
+        return ScriptedResponder::message(message);
+    }
+    QList<bool> progressShown;
+};
 
 class RestoreDialogTest : public ShopFixture
 {
@@ -262,6 +276,58 @@ TEST_F(RestoreDialogTest, AFileCarryingObjectsTheProgramDoesNotMakeIsRefusedAndC
         exec(QStringLiteral("DELETE FROM Employee1 WHERE Code='002'"));
         db().closeDataSets();
     }
+}
+
+TEST_F(RestoreDialogTest, ATypedNameShowsItsOwnFilesDateAndDescription)
+{
+    const QString first = backUp(QStringLiteral("first.bkp"));
+    Clock::setFixed(QDateTime(QDate(2024, 6, 1), QTime(11, 45)));
+    const QString second = backUp(QStringLiteral("second.bkp"));
+    QFile foreign(shop() + QStringLiteral("/foreign.bkp"));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("not a backup at all, just some text\n");
+    foreign.close();
+
+    m_ini->writeString(QStringLiteral("Backup"), QStringLiteral("BackupName"), first);
+    TfmdbRestore dialog;
+    dialog.PrepareRestore();
+    ASSERT_EQ(dialog.BackupDates->text(), QStringLiteral("2024/05/20 10:30:00"));
+    const struct
+    {
+        QString typed;
+        QString date;
+        QString description;
+    } cases[] = {
+        {second, QStringLiteral("2024/06/01 11:45:00"), QStringLiteral("Zavurad400-fullbackup")},
+        {foreign.fileName(), QStringLiteral("1899/12/30"), QString()},
+        {first, QStringLiteral("2024/05/20 10:30:00"), QStringLiteral("Zavurad400-fullbackup")},
+        {shop() + QStringLiteral("/none.bkp"), QStringLiteral("1899/12/30"), QString()},
+    };
+    for (const auto &c : cases) {
+        dialog.BackupFilesName->selectAll();
+        QTest::keyClick(dialog.BackupFilesName, Qt::Key_Delete);
+        QTest::keyClicks(dialog.BackupFilesName, c.typed);
+        EXPECT_EQ(dialog.BackupDates->text(), c.date) << c.typed.toStdString();
+        EXPECT_EQ(dialog.VersionInfo->text(), c.description) << c.typed.toStdString();
+    }
+}
+
+TEST_F(RestoreDialogTest, AFilesRefusalShowsAfterTheProgressWindowHasGone)
+{
+    TfmProgBar progressWindow;
+    fmProgBar = &progressWindow;
+    auto forget = qScopeGuard([] { fmProgBar = nullptr; });
+    m_responder.reset();
+    auto *watching = new ProgressWatchingResponder;
+    m_responder.reset(watching);
+
+    QFile foreign(shop() + QStringLiteral("/foreign.bkp"));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write(QByteArray("PK\3\4 some archive").repeated(50));
+    foreign.close();
+    EXPECT_EQ(runRestore(foreign.fileName(), 2), QStringLiteral("リストアに失敗しました。"));
+    ASSERT_EQ(m_responder->shownTexts().size(), 2);
+    EXPECT_EQ(watching->progressShown, QList<bool>({false, false}));
 }
 
 } // namespace

@@ -189,4 +189,28 @@ TEST_F(CalendarDayDialogTest, UsedTextsLeadTheHistoryOfTenAndLongTextsAreCut)
     EXPECT_TRUE(objectOf(D12).Memo1.isEmpty());
 }
 
+TEST_F(CalendarDayDialogTest, CancelGivesBackTheLockItTookAndKeepsEarlierChanges)
+{
+    // Nothing changed before: キャンセル leaves the screen browsing.
+    editDay(D15, [](TfmCellInfo &d) {
+        d.CheckBox2->setChecked(true);
+        d.Button2->click();
+    });
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_EQ(m_editState.panel5, QString());
+    EXPECT_FALSE(objectOf(D15).Holiday);
+
+    // A day changed first: キャンセル on another keeps that change to save.
+    editDay(D10, [](TfmCellInfo &d) {
+        d.CheckBox2->setChecked(true);
+        d.Button1->click();
+    });
+    editDay(D11, [](TfmCellInfo &d) { d.Button2->click(); });
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_EQ(m_editState.panel5, QStringLiteral("編集"));
+    EXPECT_TRUE(objectOf(D10).Holiday);
+    ASSERT_TRUE(cal().SaveCalendar());
+    EXPECT_TRUE(storedRow(D10).value(QStringLiteral("Holiday")).toBool());
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolBar>
 
 namespace {
 
@@ -125,5 +126,38 @@ TEST_F(EmployeeFormEntryTest, EveryCaptionFitsItsWidget)
         for (const QRect &other : radios)
             EXPECT_FALSE(at.intersects(other)) << i;
         radios << at;
+    }
+}
+
+// A date typed and not yet taken when キャンセル drops the edit goes with it:
+// leaving the box afterwards neither takes it (the form editing again) nor
+// refuses it.
+TEST_F(EmployeeFormEntryTest, CancelDropsADateTypedAndNotYetTaken)
+{
+    showPage(0);
+    QDateEdit *entrance = screen->DateTimePicker3;
+    const QString stored = field("EntranceDay");
+    QWidget *cancel = fmAMain->ToolBar1->widgetForAction(fmAMain->eCancel);
+    ASSERT_NE(cancel, nullptr);
+    for (const char *typed : {"2024/02/28", "2024/02/30"}) {
+        SCOPED_TRACE(typed);
+        // An edit under way, then a date typed over the box.
+        screen->DBEdit21->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(screen->DBEdit21, Qt::Key_End);
+        QTest::keyClicks(screen->DBEdit21, QStringLiteral("x"));
+        ASSERT_EQ(fmAMain->panelText(5), QStringLiteral("編集"));
+        entrance->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(entrance, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(entrance, QString::fromLatin1(typed));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        EXPECT_EQ(fmAMain->panelText(5), QString());
+        EXPECT_EQ(entrance->text(), stored);
+
+        screen->DBEdit21->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        EXPECT_EQ(fmAMain->panelText(5), QString());
+        EXPECT_FALSE(fmAMain->eCancel->isEnabled());
+        EXPECT_EQ(field("EntranceDay"), stored);
+        EXPECT_TRUE(m_responder->shown().isEmpty());
     }
 }

@@ -249,35 +249,44 @@ TEST_F(ListMasterTest, RenamingOrRemovingSectionsAndAffiliationsDropsTheirStaffi
     EXPECT_EQ(rowsOf(pairs).size(), 4);
 }
 
-TEST_F(ListMasterTest, ColourCodesShowTheAllowanceNamesAndOpenLockedWhenTheyChanged)
+TEST_F(ListMasterTest, ColourCodesShowTheAllowanceNamesAndStoreThemWithTheNextSave)
 {
-    // Stored names equal the settings: the dialog opens unlocked.
-    exec(QStringLiteral("UPDATE clsEtcColor SET Name = '時間１' WHERE TagNo = 81"));
-    exec(QStringLiteral("UPDATE clsEtcColor SET Name = '時間２' WHERE TagNo = 82"));
-    exec(QStringLiteral("UPDATE clsEtcColor SET Name = '時間３' WHERE TagNo = 83"));
-    exec(QStringLiteral("UPDATE clsEtcColor SET Name = '時間４' WHERE TagNo = 84"));
+    // The settings' names differ from the stored ones (a new shop's "<時間１>"
+    // and a renamed class): the dialog still opens unlocked, and Escape
+    // closes it without a question.
+    exec(QStringLiteral("UPDATE BasicInf SET Allo1 = '深夜'"));
     dm1->tbBasicInf->refresh();
     {
         auto d = open(ListMasterKind::EtcColor);
         EXPECT_EQ(d->grid()->Cells(0, 7), QStringLiteral("時間１"));
-        EXPECT_EQ(d->grid()->Cells(1, 7), QStringLiteral("時間１"));
+        EXPECT_EQ(d->grid()->Cells(1, 7), QStringLiteral("深夜"));
+        EXPECT_EQ(d->grid()->Cells(1, 8), QStringLiteral("時間２"));
         EXPECT_FALSE(lockHeld());
+        EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("Panel2"))->text(), QString());
+        EXPECT_FALSE(d->BitBtn1()->isEnabled());
+        QTest::keyClick(d.get(), Qt::Key_Escape);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_TRUE(m_responder->shown().isEmpty());
     }
-    exec(QStringLiteral("UPDATE BasicInf SET Allo1 = '深夜'"));
-    dm1->tbBasicInf->refresh();
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT Name FROM clsEtcColor WHERE ID = 7")).toString(), QStringLiteral("<時間１>"));
+
+    // A colour picked takes the lock; 登録 stores the ten rows, names too,
+    // and closes.
     auto d = open(ListMasterKind::EtcColor);
-    EXPECT_EQ(d->grid()->Cells(1, 7), QStringLiteral("深夜"));
+    m_responder->answerColor(QColor(0x10, 0x20, 0x30));
+    d->pickColor(3, 1);
     EXPECT_TRUE(lockHeld());
     EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("Panel2"))->text(), QStringLiteral("変更"));
-    // 登録 stores the ten rows and closes.
     QTest::mouseClick(d->BitBtn1(), Qt::LeftButton);
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_FALSE(lockHeld());
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsEtcColor")).toInt(), 10);
-    EXPECT_EQ(rowsOf(QStringLiteral("SELECT ID, Name, Color1, Color2, TagNo FROM clsEtcColor WHERE ID IN (1, 7)"
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT ID, Name, Color1, Color2, TagNo FROM clsEtcColor WHERE ID IN (1, 7, 8)"
                                     " ORDER BY ID")),
-        (QStringList {QStringLiteral("1|希望ライン|16777215|16711680|90"), QStringLiteral("7|深夜|16777215|0|81")}));
+        (QStringList {QStringLiteral("1|希望ライン|16777215|%1|90").arg(0x302010),
+            QStringLiteral("7|深夜|16777215|0|81"), QStringLiteral("8|時間２|16777215|0|82")}));
 }
 
 TEST_F(ListMasterTest, ColourCodesStayOpenWhenTheSaveFails)
@@ -286,6 +295,8 @@ TEST_F(ListMasterTest, ColourCodesStayOpenWhenTheSaveFails)
     dm1->tbBasicInf->refresh();
     rawSql(injectedFailure(QStringLiteral("refuse"), QStringLiteral("INSERT"), QStringLiteral("clsEtcColor")).create);
     auto d = open(ListMasterKind::EtcColor);
+    m_responder->answerColor(QColor(0x10, 0x20, 0x30));
+    d->pickColor(3, 1);
     ASSERT_TRUE(lockHeld());
     m_responder->answer(Dialogs::mrOk);
     QTest::mouseClick(d->BitBtn1(), Qt::LeftButton);

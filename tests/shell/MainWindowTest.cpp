@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -210,6 +211,49 @@ TEST_F(MainWindowTest, HistoryAndSavedLayoutSurviveARun)
               folder(QStringLiteral("b")));
     EXPECT_EQ(ini.readString(QStringLiteral("DBHistory"), QStringLiteral("History2"), QString()),
               SampleDatabaseMarker);
+}
+
+// The window comes back where it was left: the place saved is the frame's
+// corner and is given back as the frame's; a place on no screen centres it.
+TEST_F(MainWindowTest, TheWindowComesBackWhereItWasLeft)
+{
+    writeSettings([](TMemIniFile &ini) {
+        ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Left"), 30);
+        ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Top"), 20);
+        ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Width"), 1000);
+        ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Height"), 650);
+    });
+    for (int run = 0; run < 3; ++run) {
+        start();
+        QApplication::processEvents();
+        EXPECT_EQ(fmAMain->frameGeometry().topLeft(), QPoint(30 + run * 5, 20 + run * 5)) << run;
+        EXPECT_EQ(fmAMain->size(), QSize(1000, 650)) << run;
+        fmAMain->move(fmAMain->frameGeometry().topLeft() + QPoint(5, 5));
+        ASSERT_TRUE(fmAMain->close());
+        destroyStartupForms();
+        TMemIniFile ini(settingsPath());
+        EXPECT_EQ(ini.readInteger(QStringLiteral("Layout"), QStringLiteral("Window Left"), 0), 35 + run * 5);
+        EXPECT_EQ(ini.readInteger(QStringLiteral("Layout"), QStringLiteral("Window Top"), 0), 25 + run * 5);
+        EXPECT_EQ(ini.readInteger(QStringLiteral("Layout"), QStringLiteral("Window Height"), 0), 650);
+    }
+
+    // A screen that is gone: centred on the one there is, the title bar on
+    // it even when the window is larger.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QSize size : {QSize(960, 600), available.size() + QSize(200, 100)}) {
+        writeSettings([size](TMemIniFile &ini) {
+            ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Left"), -5000);
+            ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Top"), 3000);
+            ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Width"), size.width());
+            ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Height"), size.height());
+        });
+        start();
+        const QPoint centred = available.center() - QRect(QPoint(), size).center();
+        EXPECT_EQ(fmAMain->frameGeometry().topLeft(),
+            QPoint(qMax(centred.x(), available.left()), qMax(centred.y(), available.top())));
+        fmAMain->hide();
+        destroyStartupForms();
+    }
 }
 
 // Each way a start-up database can be refused: the message, the calendar,

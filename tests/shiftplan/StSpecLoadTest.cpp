@@ -298,3 +298,39 @@ TEST_F(StSpecLoadTest, StaffChartStacksFromTheBottom)
         }
     }
 }
+
+TEST_F(StSpecLoadTest, ARetiredEmployeesSavedDaysUpToTheLeavingDayStayShownAndCounted)
+{
+    // E004 left on 5/20; a plan on that day (2 h, 2000) and one after it.
+    buildShop([](DbDatabase &db) {
+        run(db, QStringLiteral("UPDATE Employee1 SET LeavingDay=? WHERE Code='E004'"), {QDate(2024, 5, 20)});
+        const QString plan
+            = QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, BreakTime, "
+                             "TotalTime, Wages, worksch) VALUES (?, 'E004', '早番', 9, 11, 0, 2, 2000, ?)");
+        run(db, plan, {QDate(2024, 5, 20), slotBytes(4, 11, 3)});
+        run(db, plan, {QDate(2024, 5, 22), slotBytes(4, 11, 3)});
+    });
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    // On the leaving day the row and its hours count (8 + 1 of the others);
+    // the next day has nothing saved, the day after lies past the leaving day.
+    const std::tuple<QDate, bool, const char *> days[] = {{QDate(2024, 5, 20), true, "11"},
+        {QDate(2024, 5, 21), false, "4"}, {QDate(2024, 5, 22), false, ""}};
+    for (const auto &[day, shown, hours] : days) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        s->SpecDaysPicker->setDate(day);
+        s->SpecDaysPickerCloseUp();
+        const int r = rowOf(s, QStringLiteral("E004"));
+        EXPECT_EQ(r >= 0, shown);
+        EXPECT_EQ(fmAMain->panelText(2), QString::number(shown ? 5 : 4));
+        EXPECT_EQ(s->totalGrid3->Cells(3, 0), QString::fromLatin1(hours));
+        if (r >= 0) {
+            EXPECT_EQ(s->EditGrid1->Cells(0, r), QStringLiteral("退職 太郎"));
+            EXPECT_EQ(s->EditGrid3->Cells(3, r), QStringLiteral("2"));
+            EXPECT_EQ(s->EditGrid3->Cells(4, r), QStringLiteral("2000"));
+        }
+    }
+    // The month view lists the employee for the period holding the day.
+    s->RadioButton3->click();
+    EXPECT_EQ(fmAMain->panelText(2), QStringLiteral("5"));
+}

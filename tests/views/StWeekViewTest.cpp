@@ -205,3 +205,24 @@ TEST_F(StWeekViewTest, TheSearchSelectsTheFoundEmployeeByCode)
 }
 
 } // namespace
+
+TEST_F(StWeekViewTest, ARetiredEmployeesPlanUpToTheLeavingDayKeepsHimInTheMonthAndWeekViews)
+{
+    // E004 left on the day of his saved plan, 5/20.
+    buildShop([](DbDatabase &db) {
+        run(db, QStringLiteral("UPDATE Employee1 SET LeavingDay=? WHERE Code='E004'"), {QDate(2024, 5, 20)});
+    });
+    TfmStMonth *month = openMonth();
+    ASSERT_NE(month, nullptr);
+    const int m = rowOf(month->StrGridEx1, TfmStMonth::HidCode, QStringLiteral("E004"));
+    ASSERT_GE(m, 6);
+    EXPECT_EQ(month->StrGridEx1->Cells(2, m), QStringLiteral("8"));
+    EXPECT_EQ(month->cell(22, m)->Shift, QStringLiteral("早番"));
+    EXPECT_EQ(fmAMain->panelText(2), QStringLiteral("4"));
+
+    action("eStWeek")->trigger();
+    auto *week = dynamic_cast<TfmStWeek *>(fmStWeek);
+    ASSERT_NE(week, nullptr);
+    EXPECT_GE(rowOf(week->StrGridEx1, TfmStWeek::HidCode, QStringLiteral("E004")), 6);
+    EXPECT_EQ(fmAMain->panelText(2), QStringLiteral("4"));
+}
