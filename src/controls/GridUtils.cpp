@@ -143,6 +143,14 @@ void FillYearCombo(QComboBox *Combo)
         Combo->addItem(QString::number(y));
 }
 
+void PaintDraggedSlots(int &LastCol, int Col, const std::function<void(int Col)> &Paint)
+{
+    const int step = Col >= LastCol ? 1 : -1;
+    for (int c = LastCol < 0 ? Col : LastCol + step; c != Col + step; c += step)
+        Paint(c);
+    LastCol = Col;
+}
+
 void PushComboHistory(QComboBox *Combo)
 {
     const QString text = Combo->currentText();

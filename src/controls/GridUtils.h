@@ -2,6 +2,8 @@
 
 #include "controls/StrGridEx.h"
 
+#include <functional>
+
 class QComboBox;
 class DbDataSet;
 
@@ -36,6 +38,12 @@ void DrawPaletteCell(
 void SetHourCaptions(TStrGridEx *Grid, int FirstColumn);
 // Header font "Tahoma" 9 on every column and the hour captions from column 0.
 void InitHourHeaderGrid(TStrGridEx *Grid);
+
+// One mouse move of a drag over a time bar: moves come several pixels
+// apart (more than a slot's width on a quick drag), so every column from the
+// one after LastCol to Col is painted, in the order the pointer passed them
+// (Col alone when LastCol < 0); LastCol becomes Col.
+void PaintDraggedSlots(int &LastCol, int Col, const std::function<void(int Col)> &Paint);
 
 void MoveGridRow(TStrGridEx *Grid, int FromRow, int ToRow);
 // Empties the shown cells of the rows FirstRow to RowCount - 1.

@@ -553,10 +553,16 @@ void TfmdbExport::Button1Click()
         fmProgBar->Gauge1->setMaximum(100);
         fmProgBar->Gauge1->setValue(0);
         fmProgBar->Label2->setText(label);
+        // While the dialog is off the screen the progress window holds the
+        // other windows, as the dialog did.
+        fmProgBar->setWindowModality(Qt::ApplicationModal);
         fmProgBar->show();
     }
     QApplication::processEvents();
-    hide();
+    // Off the screen with its modal run going on. QDialog::hide() would end
+    // that run: the dialog, shown again below, would go with the completion
+    // message and leave the main window blocked by a window no longer there.
+    QWidget::setVisible(false);
 
     bool ok = false;
     bool fileFailed = false;
@@ -572,10 +578,14 @@ void TfmdbExport::Button1Click()
         ShowDatabaseError(e);
     }
     tbExport->close();
-    if (fmProgBar)
+    // Shown before the progress window goes, so that the other windows stay
+    // held throughout.
+    QWidget::setVisible(true);
+    if (fmProgBar) {
         fmProgBar->hide();
+        fmProgBar->setWindowModality(Qt::NonModal);
+    }
     QApplication::restoreOverrideCursor();
-    show();
     if (!fileFailed) {
         if (ok)
             Dialogs::messageDlg(QStringLiteral("ＣＳＶ出力を完了しました。"), Dialogs::MsgType::Information,

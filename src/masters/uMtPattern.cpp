@@ -660,6 +660,7 @@ void TfmMtPattern::slotMouseDown(Qt::MouseButton button, int x, int y)
         return;
     m_dragging = true;
     m_dragRow = r;
+    m_dragCol = c;
     m_dragButton = button;
     EditGrid2->setCells(c, r, button == Qt::LeftButton ? paletteCode() : QStringLiteral("0"));
     if (button == Qt::RightButton)
@@ -680,9 +681,12 @@ void TfmMtPattern::slotMouseMove(int x, int y)
     const int first = EditGrid2->LeftCol();
     const int lastVisible = first + EditGrid2->VisibleColCount() - 1;
     c = std::clamp(c, first, std::max(first, lastVisible));
-    EditGrid2->setCells(c, m_dragRow, m_dragButton == Qt::LeftButton ? paletteCode() : QStringLiteral("0"));
+    const QString code = m_dragButton == Qt::LeftButton ? paletteCode() : QStringLiteral("0");
+    PaintDraggedSlots(m_dragCol, c, [&](int col) {
+        EditGrid2->setCells(col, m_dragRow, code);
+        EditGrid2->InvalidateCell(col, m_dragRow);
+    });
     EditGrid2->FocusCell(c, m_dragRow);
-    EditGrid2->InvalidateCell(c, m_dragRow);
 }
 
 void TfmMtPattern::slotMouseUp()

@@ -83,6 +83,7 @@ private:
 
     bool m_dragging = false;
     int m_dragRow = -1;
+    int m_dragCol = -1; // the column the drag painted last
     Qt::MouseButton m_dragButton = Qt::NoButton;
     bool m_syncing = false;
     int m_detailWidth = 186; // the detail columns before the note

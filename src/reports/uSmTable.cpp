@@ -770,9 +770,6 @@ void TfmSmtable::exportCsv(int tab)
     Dialogs::SaveOptions options;
     options.defaultSuffix = QStringLiteral("csv");
     options.replaceSuffix = true;
-    // The summaries are written again and again under the proposed names:
-    // the chosen file is replaced without a question.
-    options.confirmOverwrite = false;
     const QString file = Dialogs::getSaveFileName(
         QStringLiteral("名前を付けて保存"), csvFileName(tab), QStringLiteral("CSVファイル (*.csv)"), options);
     if (file.isEmpty())

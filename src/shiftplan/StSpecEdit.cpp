@@ -241,6 +241,7 @@ void TfmStSpec::EditGrid2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers
     PaintPaletteRow = WorkBtnPanel->Row();
     Painting = true;
     PaintRow = r;
+    PaintCol = c;
     if (button == Qt::LeftButton) {
         const QString cell = EditGrid2->Cells(c, r);
         if (shift.testFlag(Qt::ControlModifier) && !cell.isEmpty() && SelectWorkButton(cell))
@@ -264,11 +265,13 @@ void TfmStSpec::EditGrid2MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifie
         return;
     // The drag stays on the row on which it began.
     if (buttons & Qt::LeftButton) {
-        paintSlot(c, PaintRow);
+        PaintDraggedSlots(PaintCol, c, [this](int col) { paintSlot(col, PaintRow); });
         EditGrid2->FocusCell(c, PaintRow);
     } else if (buttons & Qt::RightButton) {
-        EditGrid2->setCells(c, PaintRow, QStringLiteral("0"));
-        EditGrid2->InvalidateCell(c, PaintRow);
+        PaintDraggedSlots(PaintCol, c, [this](int col) {
+            EditGrid2->setCells(col, PaintRow, QStringLiteral("0"));
+            EditGrid2->InvalidateCell(col, PaintRow);
+        });
         EditGrid2->FocusCell(c, PaintRow);
     } else if (EditGrid2->Row() != PaintRow) {
         EditGrid2->FocusCell(EditGrid2->Col(), PaintRow);

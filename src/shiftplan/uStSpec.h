@@ -234,6 +234,7 @@ public:
     // --- Editing (the edit unit).
     bool Painting = false;
     int PaintRow = -1;
+    int PaintCol = -1; // the column the drag painted last
     int PaintPaletteRow = 0;
     QString OldCellText;
     QString OldManHourText;

@@ -201,6 +201,7 @@ void TfmStHope::slotMouseDown(Qt::MouseButton button, int x, int y)
         return;
     Dragging = true;
     DragRow = r;
+    DragCol = c;
     if (button == Qt::LeftButton) {
         EditGrid2->setCells(c, r, wishCode());
     } else {
@@ -222,14 +223,18 @@ void TfmStHope::slotMouseMove(Qt::MouseButtons buttons, int x, int y)
     // only in the columns in view.
     const int first = EditGrid2->LeftCol();
     c = std::clamp(c, first, std::max(first, first + EditGrid2->VisibleColCount() - 1));
+    QString code;
     if (buttons & Qt::LeftButton)
-        EditGrid2->setCells(c, DragRow, wishCode());
+        code = wishCode();
     else if (buttons & Qt::RightButton)
-        EditGrid2->setCells(c, DragRow, QStringLiteral("0"));
+        code = QStringLiteral("0");
     else
         return;
+    PaintDraggedSlots(DragCol, c, [&](int col) {
+        EditGrid2->setCells(col, DragRow, code);
+        EditGrid2->InvalidateCell(col, DragRow);
+    });
     EditGrid2->FocusCell(c, DragRow);
-    EditGrid2->InvalidateCell(c, DragRow);
 }
 
 void TfmStHope::slotMouseUp()

@@ -150,6 +150,7 @@ private:
 
     bool Dragging = false;
     int DragRow = -1;
+    int DragCol = -1; // the column the drag painted last
     // (code, colour) pairs: the work posts, then the fixed colour codes.
     struct SlotColorEntry
     {

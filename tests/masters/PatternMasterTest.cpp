@@ -1,5 +1,6 @@
 #include "MasterFixture.h"
 #include "support/InjectedFailure.h"
+#include "support/QuickDrag.h"
 #include "core/CellWidth.h"
 #include "core/EditLocks.h"
 #include "core/Lookups.h"
@@ -105,6 +106,27 @@ TEST_F(PatternMasterTest, DragsPaintOnlyTheRowWhereTheyBegan)
     EXPECT_EQ(s->EditGrid2->Cells(8, 2), QStringLiteral("1"));
     EXPECT_TRUE(s->EditGrid2->Cells(6, 0).isEmpty());
     EXPECT_EQ(s->EditGrid3->Cells(TfmMtPattern::HoursCol, 2), QStringLiteral("1"));
+}
+
+// A quick drag, its moves further apart than a slot is wide, paints every
+// slot it passes, either way and with either button.
+TEST_F(PatternMasterTest, AQuickDragPaintsEverySlotItPasses)
+{
+    auto s = openScreen();
+    choose(*s, 1);
+    TStrGridEx *g = s->EditGrid2;
+    const int step = g->ColWidths(8) + 2;
+    // 10:00 to 15:00 with the day starting at 8.
+    QuickDragAlongRow(g, 1, 8, 27, step);
+    for (int c = 8; c <= 27; ++c)
+        EXPECT_EQ(g->Cells(c, 1), QStringLiteral("1")) << c;
+    EXPECT_EQ(s->EditGrid3->Cells(TfmMtPattern::HoursCol, 1), QStringLiteral("5"));
+
+    // 12:00 to 13:00 cleared from right to left.
+    QuickDragAlongRow(g, 1, 19, 16, step, Qt::RightButton);
+    for (int c = 15; c <= 20; ++c)
+        EXPECT_EQ(g->Cells(c, 1), c == 15 || c == 20 ? QStringLiteral("1") : QStringLiteral("0")) << c;
+    EXPECT_EQ(s->EditGrid3->Cells(TfmMtPattern::HoursCol, 1), QStringLiteral("4"));
 }
 
 TEST_F(PatternMasterTest, TimesOfWorkBreaksWishMarksAndPastMidnight)

@@ -83,7 +83,7 @@ TEST_F(SmTableCsvTest, EmptyTabWritesTheHeadingAndOneEmptyLine)
     EXPECT_EQ(readAll(out(QStringLiteral("empty.csv"))), Codec::toCp932(expected));
 }
 
-TEST_F(SmTableCsvTest, AnExistingFileIsReplacedWithoutAQuestion)
+TEST_F(SmTableCsvTest, AnExistingFileIsReplacedOnlyAfterTheUserAgreed)
 {
     TfmSmtable *s = openTab(5);
     const QString target = out(QStringLiteral("x.csv"));
@@ -92,11 +92,22 @@ TEST_F(SmTableCsvTest, AnExistingFileIsReplacedWithoutAQuestion)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("old");
     }
-    // "x.txt" names x.csv, which is written over at once.
+    // "x.txt" names x.csv: the question names it; No asks for a name again,
+    // proposing it, and Cancel there writes nothing.
     m_responder->answerFile(out(QStringLiteral("x.txt")));
+    m_responder->answer(Dialogs::mrNo);
+    m_responder->answerFile(QString());
     s->BitBtn2->click();
-    EXPECT_TRUE(m_responder->shown().isEmpty());
-    EXPECT_EQ(m_responder->fileRequests.size(), 1);
+    ASSERT_EQ(m_responder->shown().size(), 1);
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("x.csv は既に存在します。\n上書きしますか？"));
+    ASSERT_EQ(m_responder->fileRequests.size(), 2);
+    EXPECT_EQ(m_responder->fileRequests.at(1).directory, target);
+    EXPECT_EQ(readAll(target), QByteArray("old"));
+
+    // Yes writes it.
+    m_responder->answerFile(out(QStringLiteral("x.txt")));
+    m_responder->answer(Dialogs::mrYes);
+    s->BitBtn2->click();
     EXPECT_TRUE(readAll(target).startsWith(Codec::toCp932(QStringLiteral("\"部門\""))));
 
     // A file that cannot be written is reported, never taken for success.

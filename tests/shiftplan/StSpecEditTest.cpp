@@ -10,6 +10,7 @@
 #include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
 #include "support/OtherPc.h"
+#include "support/QuickDrag.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -295,6 +296,36 @@ TEST_F(StSpecEditTest, ChartScaleAndStepLines)
 
 // ---------------------------------------------------------------------------
 // Mouse painting
+
+// A quick drag, its moves further apart than a slot is wide, paints every
+// slot it passes: no gap becomes a break, and the day's hours are those of
+// the whole span. Either way and with either button.
+TEST_F(StSpecEditTest, AQuickDragPaintsEverySlotItPasses)
+{
+    buildShop();
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    const int b = rowOf(s, QStringLiteral("E005")); // no plan
+    ASSERT_GE(b, 0);
+    s->WorkBtnPanel->FocusCell(1, paletteRow(s, QStringLiteral("3")));
+    TStrGridEx *g = s->EditGrid2;
+    const int step = g->ColWidths(8) + 2;
+    // 10:00 to 15:00 with the day from 8:00.
+    QuickDragAlongRow(g, b, 8, 27, step);
+    for (int c = 8; c <= 27; ++c)
+        EXPECT_EQ(g->Cells(c, b), QStringLiteral("3")) << c;
+    // Start, end, break and the day's total.
+    const QStringList day = {QStringLiteral("10"), QStringLiteral("15"), QStringLiteral("0"), QStringLiteral("5")};
+    for (int c = 0; c < day.size(); ++c)
+        EXPECT_EQ(s->EditGrid3->Cells(c, b), day.at(c)) << c;
+
+    // 12:00 to 13:00 taken out from right to left: the right press empties
+    // its slot, the moves write "0".
+    QuickDragAlongRow(g, b, 19, 16, step, Qt::RightButton);
+    for (int c = 15; c <= 20; ++c)
+        EXPECT_EQ(g->Cells(c, b), QStringList({"3", "0", "0", "0", "", "3"}).at(c - 15)) << c;
+    EXPECT_EQ(s->EditGrid3->Cells(3, b), QStringLiteral("4"));
+}
 
 TEST_F(StSpecEditTest, LeftDragPaintsOnlyItsRowAndMouseUpRecomputes)
 {

@@ -6,6 +6,7 @@
 #include "platform/db/DbQuery.h"
 #include "support/OtherPc.h"
 #include "support/InjectedFailure.h"
+#include "support/QuickDrag.h"
 #include "support/RawSql.h"
 
 #include <QDialog>
@@ -58,7 +59,7 @@ protected:
     }
 };
 
-TEST_F(StHopeEditTest, TheMousePaintsWishesIntoTheRowWhereTheDragBegan)
+TEST_F(StHopeEditTest, TheMousePaintsWishesIntoTheRowWhereTheDragBeganAndEverySlotItPasses)
 {
     buildShop();
     TfmStHope *s = open();
@@ -74,19 +75,19 @@ TEST_F(StHopeEditTest, TheMousePaintsWishesIntoTheRowWhereTheDragBegan)
     EXPECT_EQ(s->EditGrid3->Cells(3, r), QStringLiteral("4")); // recalculated on release
     EXPECT_EQ(s->EditGrid3->Cells(2, r), QString());
 
-    // The wish line counts as work.
+    // The wish line counts as work; the slots between two moves are painted.
     chooseWish(s, 90);
     drag(s, Qt::LeftButton, {{8, r}, {11, r}});
-    EXPECT_EQ(slotText(s, r, 8, 11), QStringLiteral("90 . . 90"));
-    EXPECT_EQ(s->EditGrid3->Cells(2, r), QStringLiteral("0.5"));
+    EXPECT_EQ(slotText(s, r, 8, 11), QStringLiteral("90 90 90 90"));
+    EXPECT_EQ(s->EditGrid3->Cells(2, r), QStringLiteral("1"));
     // A right press empties its cell, a right drag writes "0"; both count as empty.
     click(s->EditGrid2, 4, r, Qt::RightButton);
     EXPECT_EQ(s->EditGrid2->Cells(4, r), QString());
     EXPECT_EQ(s->EditGrid2->Col(), 4);
-    drag(s, Qt::RightButton, {{5, r}, {6, r + 3}, {11, r + 1}});
-    EXPECT_EQ(slotText(s, r, 4, 11), QStringLiteral(". . 0 91 90 . . 0"));
-    EXPECT_EQ(s->EditGrid3->Cells(3, r), QStringLiteral("2"));
-    EXPECT_EQ(s->EditGrid3->Cells(2, r), QStringLiteral("0.25"));
+    drag(s, Qt::RightButton, {{5, r}, {6, r + 3}});
+    EXPECT_EQ(slotText(s, r, 4, 11), QStringLiteral(". . 0 91 90 90 90 90"));
+    EXPECT_EQ(s->EditGrid3->Cells(3, r), QStringLiteral("5"));
+    EXPECT_EQ(s->EditGrid3->Cells(2, r), QStringLiteral("1"));
     EXPECT_EQ(slotText(s, r + 3, 5, 7), QStringLiteral(". . ."));
 
     // Only columns in view become current: a drag past the right edge stays
@@ -98,6 +99,20 @@ TEST_F(StHopeEditTest, TheMousePaintsWishesIntoTheRowWhereTheDragBegan)
     EXPECT_FALSE(canSelect);
     s->EditGrid2->OnSelectCell(s->EditGrid2, lastVisible, r, canSelect);
     EXPECT_TRUE(canSelect);
+
+    // A quick drag, its moves further apart than a slot is wide, paints
+    // every slot it passes, either way and with either button: 10:00 to
+    // 15:00 on the next day, then 12:00 to 13:00 taken out (the right press
+    // empties its slot, the moves write "0").
+    const int q = r + 1;
+    TStrGridEx *g = s->EditGrid2;
+    const int step = g->ColWidths(8) + 2;
+    QuickDragAlongRow(g, q, 8, 27, step);
+    EXPECT_EQ(slotText(s, q, 7, 28), QStringLiteral(". ") + QStringLiteral("90 ").repeated(20) + QStringLiteral("."));
+    EXPECT_EQ(s->EditGrid3->Cells(2, q), QStringLiteral("5"));
+    QuickDragAlongRow(g, q, 19, 16, step, Qt::RightButton);
+    EXPECT_EQ(slotText(s, q, 15, 20), QStringLiteral("90 0 0 0 . 90"));
+    EXPECT_EQ(s->EditGrid3->Cells(2, q), QStringLiteral("4"));
 }
 
 TEST_F(StHopeEditTest, WithoutEmployeesAClickOnlyWarns)
@@ -443,14 +458,14 @@ TEST_F(StHopeEditTest, TheEditedEmployeeKeepsTheMonthWhenTheQuestionIsRefused)
     emit s->DspHopeMonth->dateEdit()->editingFinished();
     EXPECT_EQ(s->EditGrid1->Cells(0, 0), QStringLiteral("2024/05/01"));
     EXPECT_EQ(s->DspHopeMonth->date().month(), 5);
-    EXPECT_EQ(slotText(s, r, 0, 3), QStringLiteral("92 . . 92"));
+    EXPECT_EQ(slotText(s, r, 0, 3), QStringLiteral("92 92 92 92"));
     // Yes saves the first employee's month, then the second one loads.
     m_responder->answer(Dialogs::mrYes);
     s->EmpItem->setCurrentRow(1);
     EXPECT_EQ(s->shownCode(), QStringLiteral("E002"));
     EXPECT_FALSE(holdsLock());
     EXPECT_EQ(
-        value(QStringLiteral("SELECT BreakTime FROM scheHope WHERE Code='E001' AND Date='2024-05-12'")).toInt(), 2);
+        value(QStringLiteral("SELECT BreakTime FROM scheHope WHERE Code='E001' AND Date='2024-05-12'")).toInt(), 4);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM scheHope WHERE Code='E002'")).toInt(), 1);
 }
 

@@ -34,10 +34,18 @@ void DbDataSet::setDatabase(DbDatabase *database)
         throw EDatabaseError(QStringLiteral("開いているデータセットのデータベースは変更できません"));
     if (m_database)
         m_database->unregisterDataSet(this);
+    if (database != m_database)
+        releaseStatements();
     m_fieldCache.reset();
     m_database = database;
     if (m_database)
         m_database->registerDataSet(this);
+}
+
+void DbDataSet::releaseStatements()
+{
+    m_statements.clear();
+    m_insertStatement.reset();
 }
 
 void DbDataSet::requireActive() const

@@ -205,6 +205,10 @@ protected:
     // Provided by tables and queries.
     virtual void openSource() = 0; // fills m_columns and m_rows (values may stay unread)
     virtual void closeSource() { }
+    // Drops every compiled statement: the connection they were compiled on
+    // is going (the database closes, or the dataset moves to another one).
+    // A statement kept past it would run on a freed connection.
+    virtual void releaseStatements();
     virtual QString baseTable() const = 0; // table written by edits; empty: read-only
     virtual bool canModify() const { return !baseTable().isEmpty(); }
     // Reads a row's values by its record id (tables and live queries).

@@ -492,6 +492,10 @@ void DbDatabase::close()
     for (DbDataSet *ds : m_dataSets)
         if (ds->isActive())
             ds->close();
+    // Prepared queries keep their statements while closed; none may outlive
+    // the connection (the next opening makes a new one).
+    for (DbDataSet *ds : m_dataSets)
+        ds->releaseStatements();
     if (m_connection->inTransaction()) {
         try {
             m_connection->exec(QStringLiteral("ROLLBACK"));

@@ -490,6 +490,12 @@ void DbQuery::unprepare()
     m_preparedLines.clear();
 }
 
+void DbQuery::releaseStatements()
+{
+    DbDataSet::releaseStatements();
+    unprepare();
+}
+
 bool DbQuery::isPrepared() const
 {
     // Asked before every parameter access: lines shared with the prepared

@@ -108,6 +108,7 @@ public:
 protected:
     void openSource() override;
     void closeSource() override;
+    void releaseStatements() override;
     QString baseTable() const override { return m_liveTable; }
     bool readRow(qint64 rowid, QVector<QVariant> &values) const override;
     bool streamNext() override;

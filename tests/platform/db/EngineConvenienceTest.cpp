@@ -256,6 +256,37 @@ TEST_F(EngineConvenienceTest, CloseDataSetsClosesEveryOpenDatasetOfTheDatabase)
     theirs.cancel();
 }
 
+// A screen prepares its queries once and keeps them while the database is
+// closed and opened again (a maintenance task reconnects) or while it moves
+// to another database: each opening runs on the connection of its time.
+TEST_F(EngineConvenienceTest, PreparedQueriesRunOnTheConnectionOfTheirOpening)
+{
+    DbQuery q(m_db.get());
+    q.setSqlText(QStringLiteral("SELECT COUNT(*), SUM(Total) FROM scheCard WHERE Date=:Day AND Code<:Code"));
+    q.prepare();
+    auto read = [&q](const QDate &day) {
+        q.close();
+        q.paramByName(QStringLiteral("Day")).setAsDate(day);
+        q.paramByName(QStringLiteral("Code")).setAsString(QStringLiteral("00002"));
+        q.open();
+        return q.field(0)->asString() + QLatin1Char('|') + q.field(1)->asString();
+    };
+    EXPECT_EQ(read(QDate(2024, 4, 1)), QStringLiteral("2|0.5"));
+    m_db->close();
+    m_db->open();
+    EXPECT_EQ(read(QDate(2024, 4, 2)), QStringLiteral("2|250.5"));
+    q.close();
+
+    QTemporaryDir otherDir;
+    DbDatabase other(m_session.get(), QStringLiteral("other"));
+    ServerDb::setDirectory(other, otherDir.filePath(QStringLiteral("db")));
+    other.open();
+    runSql(other, QStringLiteral("CREATE TABLE \"scheCard\"(\"Date\" DATE,\"Code\" VARCHAR(12),\"Total\" FLOAT)"));
+    runSql(other, QStringLiteral("INSERT INTO scheCard(Date,Code,Total) VALUES ('2024-04-02', '00000', 7)"));
+    q.setDatabase(&other);
+    EXPECT_EQ(read(QDate(2024, 4, 2)), QStringLiteral("1|7"));
+}
+
 // The record id is SQLite's own rowid, which VACUUM (the optimisation of
 // the maintenance screens) keeps: an open dataset still writes its own rows.
 TEST_F(EngineConvenienceTest, VacuumKeepsRecordIds)

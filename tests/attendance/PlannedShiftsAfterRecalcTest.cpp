@@ -1,0 +1,52 @@
+#include "shiftplan/StSpecFixture.h"
+
+#include "attendance/AttendanceScreens.h"
+#include "shiftplan/StSpecDaysPicker.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class PlannedShiftsAfterRecalcTest : public SpecFixture
+{
+};
+
+} // namespace
+
+// The recalculation reconnects the database at its end; the planned-shift
+// screen's queries, prepared before it, read the days of the new connection
+// (with the day analysis, whose query is prepared once and kept).
+TEST_F(PlannedShiftsAfterRecalcTest, EveryDayLoadsAfterARecalculation)
+{
+    m_display = {{QStringLiteral("Analysis"), QStringLiteral("1")}};
+    buildShop();
+    registerAttendanceScreens();
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    // The recalculation over its proposed period, today.
+    m_modal = [](QDialog *d) {
+        d->show();
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Btn_Jikou")), Qt::LeftButton);
+        return d->result();
+    };
+    m_responder->answer(Dialogs::mrOk);
+    action("edbSalary")->trigger();
+    ASSERT_EQ(m_responder->lastText(), QStringLiteral("再計算が完了しました。"));
+    action("eShiftSpec")->trigger();
+    s = screen();
+    QTest::mouseClick(s->UpDown11->upButton(), Qt::LeftButton);
+    EXPECT_EQ(m_responder->shownTexts().size(), 1) << m_responder->lastText().toStdString();
+    // The rows of 5/21: E001's four hours, nothing for E003 (planned on 5/20).
+    const int a = rowOf(s, QStringLiteral("E001"));
+    const int c = rowOf(s, QStringLiteral("E003"));
+    ASSERT_GE(a, 0);
+    ASSERT_GE(c, 0);
+    EXPECT_EQ(s->EditGrid1->RowCount(), 4);
+    EXPECT_EQ(s->EditGrid1->Cells(0, a), QString::fromUtf8(QuotedName));
+    EXPECT_EQ(s->EditGrid3->Cells(3, a), QStringLiteral("4"));
+    EXPECT_EQ(s->EditGrid1->Cells(2, c), QString());
+    EXPECT_EQ(s->EditGrid3->Cells(3, c), QString());
+}
