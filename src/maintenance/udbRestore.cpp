@@ -85,7 +85,7 @@ void TfmdbRestore::PrepareRestore()
     BackupFilesName->setText(lastBackupName());
     BackupFilesNameChange();
     ShowBackupInfo(BackupFilesName->text());
-    dbDirectory->setText(ConnectedDatabaseFolder());
+    dbDirectory->setText(ConnectedDatabaseText());
 }
 
 void TfmdbRestore::BackupFilesNameChange()
@@ -98,9 +98,11 @@ void TfmdbRestore::BackupFilesNameChange()
 
 void TfmdbRestore::FileOpenButtonClick()
 {
+    // Where the last backup went; before any, where the backup dialog puts
+    // them for this database (on a server, no folder of its own).
     const QString last = lastBackupName();
     const QString chosen = Dialogs::getOpenFileName(QStringLiteral("リストアファイル"),
-        last.isEmpty() ? QString() : QFileInfo(last).path(), QStringLiteral("Restore files (*.bkp)"));
+        last.isEmpty() ? DatedBackupFolder() : QFileInfo(last).path(), QStringLiteral("Restore files (*.bkp)"));
     if (chosen.isEmpty())
         return;
     BackupFilesName->setText(chosen);
