@@ -99,10 +99,15 @@ void TfmdbRestore::BackupFilesNameChange()
 void TfmdbRestore::FileOpenButtonClick()
 {
     // Where the last backup went; before any, where the backup dialog puts
-    // them for this database (on a server, no folder of its own).
+    // them for this database (on a server, no folder of its own). A folder
+    // not made yet would stand in the file dialog as a typed file name: its
+    // nearest existing parent is shown instead.
     const QString last = lastBackupName();
-    const QString chosen = Dialogs::getOpenFileName(QStringLiteral("リストアファイル"),
-        last.isEmpty() ? DatedBackupFolder() : QFileInfo(last).path(), QStringLiteral("Restore files (*.bkp)"));
+    QString folder = last.isEmpty() ? DatedBackupFolder() : QFileInfo(last).path();
+    while (!folder.isEmpty() && !QFileInfo(folder).isDir() && QFileInfo(folder).path() != folder)
+        folder = QFileInfo(folder).path();
+    const QString chosen
+        = Dialogs::getOpenFileName(QStringLiteral("リストアファイル"), folder, QStringLiteral("Restore files (*.bkp)"));
     if (chosen.isEmpty())
         return;
     BackupFilesName->setText(chosen);

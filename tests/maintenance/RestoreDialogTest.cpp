@@ -10,6 +10,7 @@
 #include "platform/db/DbField.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,16 +79,24 @@ TEST_F(RestoreDialogTest, ShowsTheLastBackupAndRunsOnlyForAnExistingFile)
     EXPECT_EQ(dialog.dbDirectory->text(), backupDialog.dbDirectory->text());
 
     // Before any backup, the open dialog starts where the backup dialog
-    // proposes to put one.
+    // proposes to put one; while that folder is not made, in the one it
+    // would be made in.
     backupDialog.ComboBox1->setCurrentIndex(0);
     backupDialog.ComboBox1Select();
-    m_responder->answerFile(QString());
-    dialog.FileOpenButtonClick();
-    ASSERT_EQ(m_responder->fileRequests.size(), 1);
-    EXPECT_EQ(m_responder->fileRequests.at(0).directory, QFileInfo(backupDialog.BackupFileName->text()).path());
-    EXPECT_EQ(m_responder->fileRequests.at(0).directory,
-        (db().isRemote() ? GetProgramDataFolder() : shop()) + QStringLiteral("/backup"));
-    EXPECT_EQ(dialog.BackupFilesName->text(), QString());
+    const QString proposed = QFileInfo(backupDialog.BackupFileName->text()).path();
+    const QString base = db().isRemote() ? GetProgramDataFolder() : shop();
+    ASSERT_EQ(proposed, base + QStringLiteral("/backup"));
+    ASSERT_FALSE(QFileInfo::exists(proposed));
+    for (const QString &expected : {base, proposed}) {
+        m_responder->fileRequests.clear();
+        m_responder->answerFile(QString());
+        dialog.FileOpenButtonClick();
+        ASSERT_EQ(m_responder->fileRequests.size(), 1);
+        EXPECT_EQ(m_responder->fileRequests.at(0).directory, expected);
+        EXPECT_EQ(dialog.BackupFilesName->text(), QString());
+        QDir().mkpath(proposed);
+    }
+    QDir(proposed).removeRecursively();
     m_responder->fileRequests.clear();
 
     const QString file = backUp(QStringLiteral("last.bkp"));
