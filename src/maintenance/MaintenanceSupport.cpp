@@ -52,6 +52,11 @@ QString BackupFolder()
     return connectedToServer() ? GetProgramDataFolder() : ConnectedDatabaseFolder();
 }
 
+QString DatedBackupFolder()
+{
+    return QDir::cleanPath(BackupFolder() + QStringLiteral("/backup"));
+}
+
 TColor MaintenanceHeadingColor()
 {
     return TColor(IniSettings

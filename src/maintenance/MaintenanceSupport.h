@@ -22,6 +22,8 @@ QString ConnectedDatabaseText();
 // Where a backup of the connected database goes by default: its folder, or
 // for a server database (no folder on this PC) the program's data folder.
 QString BackupFolder();
+// The folder "backup" there, which the daily and weekly backups go to.
+QString DatedBackupFolder();
 
 // The heading panels' colour ([Display] "BorderColor").
 TColor MaintenanceHeadingColor();

@@ -126,11 +126,11 @@ QString TfmdbBackup::ProposeBackupName() const
     const QDate today = Clock::today();
     switch (ComboBox1->currentIndex()) {
     case 0:
-        return folder + QStringLiteral("backup/DailyBackup(") + name + QLatin1Char(')')
+        return DatedBackupFolder() + QStringLiteral("/DailyBackup(") + name + QLatin1Char(')')
             + today.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".bkp");
     case 1:
-        return folder + QStringLiteral("backup/WeeklyBackup(") + name + QLatin1Char(')') + GetEnglishDayName(today)
-            + QStringLiteral(".bkp");
+        return DatedBackupFolder() + QStringLiteral("/WeeklyBackup(") + name + QLatin1Char(')')
+            + GetEnglishDayName(today) + QStringLiteral(".bkp");
     case 2: {
         const QString last
             = IniSettings ? IniSettings->readString(BackupSection, QStringLiteral("BackupName"), QString()) : QString();

@@ -85,7 +85,7 @@ void TfmdbRestore::PrepareRestore()
     BackupFilesName->setText(lastBackupName());
     BackupFilesNameChange();
     ShowBackupInfo(BackupFilesName->text());
-    dbDirectory->setText(ConnectedDatabaseFolder());
+    dbDirectory->setText(ConnectedDatabaseText());
 }
 
 void TfmdbRestore::BackupFilesNameChange()
@@ -101,9 +101,16 @@ void TfmdbRestore::BackupFilesNameChange()
 
 void TfmdbRestore::FileOpenButtonClick()
 {
+    // Where the last backup went; before any, where the backup dialog puts
+    // them for this database (on a server, no folder of its own). A folder
+    // not made yet would stand in the file dialog as a typed file name: its
+    // nearest existing parent is shown instead.
     const QString last = lastBackupName();
-    const QString chosen = Dialogs::getOpenFileName(QStringLiteral("リストアファイル"),
-        last.isEmpty() ? QString() : QFileInfo(last).path(), QStringLiteral("Restore files (*.bkp)"));
+    QString folder = last.isEmpty() ? DatedBackupFolder() : QFileInfo(last).path();
+    while (!folder.isEmpty() && !QFileInfo(folder).isDir() && QFileInfo(folder).path() != folder)
+        folder = QFileInfo(folder).path();
+    const QString chosen
+        = Dialogs::getOpenFileName(QStringLiteral("リストアファイル"), folder, QStringLiteral("Restore files (*.bkp)"));
     if (chosen.isEmpty())
         return;
     BackupFilesName->setText(chosen);

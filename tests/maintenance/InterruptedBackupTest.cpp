@@ -1,7 +1,8 @@
 // Backups and restores of a child process killed part way, and the
 // temporary files such runs leave: the next backup or restore (and, for the
 // engine's scratch folder, the next opening) removes what dead runs left,
-// and nothing a living run still uses.
+// and nothing a living run still uses. On a server the image is a scratch
+// folder of its own.
 #include "MaintenanceTestSupport.h"
 #include "support/ShopFixture.h"
 #include "support/TestChild.h"
@@ -27,12 +28,16 @@ protected:
         QDir().mkpath(backups());
         if (TestChild::isChild())
             return;
-        // Rows enough for a backup or a restore to take a moment.
-        ASSERT_EQ(RunFileSql(folder(QStringLiteral("shop/zavurad.db")),
-                      QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<20000) "
-                                     "INSERT INTO scheSpec (Date, Code, Shift, Note) SELECT date('2020-01-01', '+' || "
-                                     "(i/60) || ' days'), printf('%04d', i%60), 'A', hex(randomblob(15)) FROM n")),
-            "");
+        // Rows enough for a backup or a restore to take a moment (on a server
+        // the shop's tables alone are).
+        if (!ServerDb::active()) {
+            ASSERT_EQ(
+                RunFileSql(folder(QStringLiteral("shop/zavurad.db")),
+                    QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<20000) "
+                                   "INSERT INTO scheSpec (Date, Code, Shift, Note) SELECT date('2020-01-01', '+' || "
+                                   "(i/60) || ' days'), printf('%04d', i%60), 'A', hex(randomblob(15)) FROM n")),
+                "");
+        }
         m_file = backups() + QStringLiteral("/cur.bkp");
         db().closeDataSets();
         db().backup(m_file, TfmdbBackup::Description, db().tableNames(), 1);
@@ -49,12 +54,16 @@ protected:
     QString backups() const { return folder(QStringLiteral("backups")); }
     QString scratch() const { return m_tmp.filePath(QStringLiteral("Velotrim")); }
 
-    // The temporary files of backups and restores there are now.
+    // The scratch files and folders of backups and restores there are now.
+    QStringList scratchFiles() const
+    {
+        return QDir(scratch()).entryList({QStringLiteral("*.img"), QStringLiteral("image-*")},
+            QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    // Those and the temporary files beside the backups.
     QStringList temporaries() const
     {
-        QStringList out = QDir(scratch()).entryList({QStringLiteral("*.img")}, QDir::Files);
-        out += QDir(backups()).entryList({QStringLiteral(".*.bkp.*")}, QDir::Files | QDir::Hidden);
-        return out;
+        return scratchFiles() + QDir(backups()).entryList({QStringLiteral(".*.bkp.*")}, QDir::Files | QDir::Hidden);
     }
 
     std::unique_ptr<TestChild> startChild(const QString &mode)
@@ -103,17 +112,21 @@ TEST_F(InterruptedBackupTest, ChildSide)
 
 TEST_F(InterruptedBackupTest, TheNextRunRemovesWhatKilledRunsLeftAndOnlyThat)
 {
-    // Killed at varied moments: each may leave its temporary file.
-    for (int round = 0; round < 10; ++round) {
+    // Killed at varied moments: each may leave its temporary file, or on a
+    // server its image folder (a run there takes longer: fewer rounds).
+    const int rounds = ServerDb::active() ? 4 : 10;
+    for (int round = 0; round < rounds; ++round) {
         auto child = startChild(round % 2 ? QStringLiteral("restore") : QStringLiteral("backup"));
         ASSERT_TRUE(child->ready()) << child->output();
         QThread::msleep(20 + round * 23 % 90);
         child->kill();
     }
     const QStringList left = temporaries();
+    if (ServerDb::active())
+        EXPECT_FALSE(left.filter(QStringLiteral("image-")).isEmpty()) << "no run was killed with its image";
     // Opening the database again clears the scratch folder already.
     ASSERT_TRUE(connectTo(folder(QStringLiteral("shop"))));
-    EXPECT_EQ(QDir(scratch()).entryList({QStringLiteral("*.img")}, QDir::Files), QStringList());
+    EXPECT_EQ(scratchFiles(), QStringList());
     db().closeDataSets();
 
     // A run beside a living one leaves that one's files alone.

@@ -2,6 +2,7 @@
 #include "support/ShopFixture.h"
 
 #include "core/Lookups.h"
+#include "core/SessionSettings.h"
 #include "maintenance/udbBackup.h"
 #include "maintenance/udbRestore.h"
 #include "platform/Exceptions.h"
@@ -9,6 +10,8 @@
 #include "platform/db/DbField.h"
 #include "shell/uProgBar.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,7 +84,34 @@ TEST_F(RestoreDialogTest, ShowsTheLastBackupAndRunsOnlyForAnExistingFile)
     EXPECT_FALSE(dialog.ExeButton->isEnabled());
     EXPECT_EQ(dialog.BackupDates->text(), QStringLiteral("1899/12/30"));
     EXPECT_EQ(dialog.VersionInfo->text(), QString());
-    EXPECT_EQ(dialog.dbDirectory->text(), shop());
+    // The database restored into, named as the backup dialog names it: on
+    // a server by the server and the database, not by a folder of this PC.
+    EXPECT_EQ(dialog.dbDirectory->text(),
+        db().isRemote() ? QStringLiteral("\\\\%1\\%2").arg(ServerDb::connInfo().host, db().remoteDatabase()) : shop());
+    TfmdbBackup backupDialog;
+    backupDialog.FormShow();
+    EXPECT_EQ(dialog.dbDirectory->text(), backupDialog.dbDirectory->text());
+
+    // Before any backup, the open dialog starts where the backup dialog
+    // proposes to put one; while that folder is not made, in the one it
+    // would be made in.
+    backupDialog.ComboBox1->setCurrentIndex(0);
+    backupDialog.ComboBox1Select();
+    const QString proposed = QFileInfo(backupDialog.BackupFileName->text()).path();
+    const QString base = db().isRemote() ? GetProgramDataFolder() : shop();
+    ASSERT_EQ(proposed, base + QStringLiteral("/backup"));
+    ASSERT_FALSE(QFileInfo::exists(proposed));
+    for (const QString &expected : {base, proposed}) {
+        m_responder->fileRequests.clear();
+        m_responder->answerFile(QString());
+        dialog.FileOpenButtonClick();
+        ASSERT_EQ(m_responder->fileRequests.size(), 1);
+        EXPECT_EQ(m_responder->fileRequests.at(0).directory, expected);
+        EXPECT_EQ(dialog.BackupFilesName->text(), QString());
+        QDir().mkpath(proposed);
+    }
+    QDir(proposed).removeRecursively();
+    m_responder->fileRequests.clear();
 
     const QString file = backUp(QStringLiteral("last.bkp"));
     m_ini->writeString(QStringLiteral("Backup"), QStringLiteral("BackupName"), file);
@@ -205,7 +235,8 @@ TEST_F(RestoreDialogTest, ADamagedOrForeignFileOrAFailureMidCopyChangesNothing)
             EXPECT_EQ(c.code, 0) << c.file.toStdString();
         }
         EXPECT_EQ(runRestore(c.file, 2), QStringLiteral("リストアに失敗しました。")) << c.file.toStdString();
-        EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), before), "") << c.file.toStdString();
+        EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), before), "")
+            << c.file.toStdString();
     }
 
     // A failure after some tables were already copied undoes them all.

@@ -35,7 +35,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -335,8 +334,10 @@ private:
 
 // Removes the files of a folder that match the wildcard pattern and that no
 // living run holds; `ours`, when given, says from the open file whether it
-// really is one of them.
-void removeDeadTemporaries(const QString &folder, const QString &pattern, bool (*ours)(int fd) = nullptr)
+// really is one of them; `before`, when given, removes what goes with a file
+// while the file is still held.
+void removeDeadTemporaries(const QString &folder, const QString &pattern, bool (*ours)(int fd) = nullptr,
+    void (*before)(const QString &path) = nullptr)
 {
     const QDir dir(folder);
     for (const QString &name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
@@ -346,8 +347,11 @@ void removeDeadTemporaries(const QString &folder, const QString &pattern, bool (
         // Still under that name (not renamed to its target meanwhile).
         if (fd.get() >= 0 && holdFirstByte(fd.get()) && ::fstat(fd.get(), &held) == 0
             && ::stat(path.constData(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev
-            && (!ours || ours(fd.get())))
+            && (!ours || ours(fd.get()))) {
+            if (before)
+                before(QFile::decodeName(path));
             ::unlink(path.constData());
+        }
     }
 }
 
@@ -571,25 +575,58 @@ void refuseForeignObjects(DbConnection &c, const QString &schema, const QStringL
 
 // A private local database in a folder of its own, gone with it: the image
 // a backup of a server database is written into, and the image a restore
-// onto a server reads from.
+// onto a server reads from. The folder "image-XXXXXX" is held through the
+// temporary "image-XXXXXX.lock" beside it, made before the folder and
+// removed after it: a folder whose lock nobody holds, or that has none, is
+// what a run that died left behind.
 class ScratchDatabase
 {
 public:
     explicit ScratchDatabase(const QString &parent)
-        : m_dir(QDir(parent).filePath(QStringLiteral("image-XXXXXX"))),
-          m_session(QStringLiteral("engine_image_%1").arg(QRandomGenerator::global()->generate64(), 0, 16))
+        : m_session(QStringLiteral("engine_image_%1").arg(QRandomGenerator::global()->generate64(), 0, 16))
     {
-        if (!m_dir.isValid())
-            failIo(EACCES, QStringLiteral("一時フォルダーを作成できません"), parent);
+        // A dead run's folder of that name, not yet cleared, gives way to
+        // another name.
+        for (int attempt = 0; m_dir.isEmpty(); ++attempt) {
+            m_lock.emplace(parent, imagePrefix, lockSuffix);
+            const QString dir = m_lock->path().chopped(lockSuffix.size());
+            if (::mkdir(QFile::encodeName(dir).constData(), 0700) == 0)
+                m_dir = dir;
+            else if (errno != EEXIST || attempt == 10)
+                failIo(errno, QStringLiteral("一時フォルダーを作成できません"), dir);
+        }
         m_db = std::make_unique<DbDatabase>(&m_session, QStringLiteral("image"));
-        m_db->setDirectory(m_dir.path());
+        m_db->setDirectory(m_dir);
     }
+    ~ScratchDatabase()
+    {
+        m_db.reset();
+        QDir(m_dir).removeRecursively();
+    }
+    ScratchDatabase(const ScratchDatabase &) = delete;
+    ScratchDatabase &operator=(const ScratchDatabase &) = delete;
     DbDatabase &db() { return *m_db; }
     // The database file the engine keeps in the folder.
-    QString imagePath() const { return QDir(m_dir.path()).filePath(QStringLiteral("zavurad.db")); }
+    QString imagePath() const { return QDir(m_dir).filePath(QStringLiteral("zavurad.db")); }
+
+    static inline const QString imagePrefix = QStringLiteral("image-");
+    static inline const QString lockSuffix = QStringLiteral(".lock");
+
+    // Removes the folders of dead runs in the scratch folder.
+    static void removeDead(const QString &scratchFolder)
+    {
+        const QDir dir(scratchFolder);
+        const QString pattern = imagePrefix + QStringLiteral("??????");
+        for (const QString &name : dir.entryList({pattern}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+            if (!QFileInfo::exists(dir.filePath(name + lockSuffix)))
+                QDir(dir.filePath(name)).removeRecursively();
+        removeDeadTemporaries(scratchFolder, pattern + lockSuffix, nullptr,
+            [](const QString &lock) { QDir(lock.chopped(lockSuffix.size())).removeRecursively(); });
+    }
 
 private:
-    QTemporaryDir m_dir;
+    std::optional<HeldTemporary> m_lock;
+    QString m_dir;
     DbSession m_session;
     std::unique_ptr<DbDatabase> m_db;
 };
@@ -600,6 +637,7 @@ void removeDeadScratchFiles(const QString &scratchFolder)
 {
     removeDeadTemporaries(scratchFolder, QStringLiteral("backup-??????.img"));
     removeDeadTemporaries(scratchFolder, QStringLiteral("restore-??????.img"));
+    ScratchDatabase::removeDead(scratchFolder);
 }
 
 QString DbDatabase::scratchFolder() const

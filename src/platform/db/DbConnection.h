@@ -217,9 +217,9 @@ QVariant dbStorageOf(const QVariant &value);
 QString engineAutoIncTriggerSql(
     const QString &triggerName, const QString &bare, const QString &column, const QString &recordId);
 
-// Removes the temporary files that backups and restores which died part way
-// left in the engine's scratch folder (DbBackup.cpp); files of living runs
-// stay.
+// Removes the temporary files and folders that backups and restores which
+// died part way left in the engine's scratch folder (DbBackup.cpp); those of
+// living runs stay.
 void removeDeadScratchFiles(const QString &scratchFolder);
 
 // Engine-internal bracketing of running statements (see DbEngine in

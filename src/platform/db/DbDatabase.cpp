@@ -217,6 +217,8 @@ void DbDatabase::open()
     }
     if (m_session->sessionType() == DbSession::SessionType::Remote) {
         openRemote();
+        // Server backups and restores keep their images on this PC too.
+        removeDeadScratchFiles(scratchFolder());
         emit connectedChanged(true);
         return;
     }
