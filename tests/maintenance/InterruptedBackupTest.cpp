@@ -122,8 +122,9 @@ TEST_F(InterruptedBackupTest, TheNextRunRemovesWhatKilledRunsLeftAndOnlyThat)
         child->kill();
     }
     const QStringList left = temporaries();
-    if (ServerDb::active())
+    if (ServerDb::active()) {
         EXPECT_FALSE(left.filter(QStringLiteral("image-")).isEmpty()) << "no run was killed with its image";
+    }
     // Opening the database again clears the scratch folder already.
     ASSERT_TRUE(connectTo(folder(QStringLiteral("shop"))));
     EXPECT_EQ(scratchFiles(), QStringList());
