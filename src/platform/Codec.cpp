@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -171,6 +172,58 @@ QString padLeftCp932(const QString &text, int width)
 {
     const QString cut = cutCp932(text, width);
     return QString(qMax(0, width - cp932Length(cut)), QLatin1Char(' ')) + cut;
+}
+
+Cp932Decoder::Cp932Decoder() : m_cd(iconv_open("UTF-16LE", "CP932")) { }
+
+Cp932Decoder::~Cp932Decoder()
+{
+    if (m_cd != reinterpret_cast<void *>(-1))
+        iconv_close(static_cast<iconv_t>(m_cd));
+}
+
+qint64 Cp932Decoder::decode(const char *data, qsizetype size, bool last, QString &out)
+{
+    QByteArray joined;
+    if (!m_carry.isEmpty()) {
+        joined = m_carry + QByteArray::fromRawData(data, size);
+        data = joined.constData();
+        size = joined.size();
+    }
+    // The offset of data[0] in the whole stream.
+    const qint64 base = m_offset - m_carry.size();
+    m_carry.clear();
+    qint64 firstBad = -1;
+    // Every byte gives at most one UTF-16 unit, an invalid one U+FFFD.
+    const qsizetype start = out.size();
+    out.resize(start + size);
+    char *outPtr = reinterpret_cast<char *>(out.data() + start);
+    char *inPtr = const_cast<char *>(data);
+    size_t inLeft = size_t(size);
+    size_t outLeft = size_t(size) * 2;
+    const bool open = m_cd != reinterpret_cast<void *>(-1);
+    while (inLeft > 0) {
+        if (open && iconv(static_cast<iconv_t>(m_cd), &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1))
+            break;
+        if (open && errno == EINVAL && !last) {
+            m_carry = QByteArray(inPtr, qsizetype(inLeft));
+            inLeft = 0;
+            break;
+        }
+        if (firstBad < 0)
+            firstBad = base + (inPtr - data);
+        const char16_t replacement = 0xFFFD;
+        std::memcpy(outPtr, &replacement, 2);
+        outPtr += 2;
+        outLeft -= 2;
+        ++inPtr;
+        --inLeft;
+        if (open)
+            iconv(static_cast<iconv_t>(m_cd), nullptr, nullptr, nullptr, nullptr);
+    }
+    out.resize(start + (outPtr - reinterpret_cast<char *>(out.data() + start)) / 2);
+    m_offset = base + size;
+    return firstBad;
 }
 
 } // namespace Codec
