@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -75,14 +76,26 @@ int CsvImportFile::checkText()
     return int(std::min<qint64>(lines, INT_MAX));
 }
 
-bool CsvImportFile::fill()
+bool CsvImportFile::fill(bool pastLine)
 {
     while (!m_end) {
         qsizetype size = 0;
         m_end = readChunk(size);
         m_text.resize(0);
         m_pos = 0;
-        m_decoder->decode(m_bytes.constData(), size, m_end, m_text);
+        qsizetype from = 0;
+        if (pastLine) {
+            // The rest of a line that is cut is not decoded: its line break
+            // is found among the bytes, where a line feed is never part of a
+            // double-byte character. Decoding starts again there.
+            const void *lineBreak = std::memchr(m_bytes.constData(), '\n', size_t(size));
+            if (!lineBreak)
+                continue;
+            from = static_cast<const char *>(lineBreak) - m_bytes.constData();
+            m_decoder = std::make_unique<Codec::Cp932Decoder>();
+            pastLine = false;
+        }
+        m_decoder->decode(m_bytes.constData() + from, size - from, m_end, m_text);
         if (!m_text.isEmpty())
             return true;
     }
@@ -96,7 +109,7 @@ bool CsvImportFile::readLine(CsvImportLine &line)
     bool begun = false;
     for (;;) {
         if (m_pos >= m_text.size()) {
-            if (fill())
+            if (fill(cut))
                 continue;
             if (!begun)
                 return false;

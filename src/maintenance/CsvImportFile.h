@@ -48,7 +48,9 @@ public:
 
 private:
     bool readChunk(qsizetype &size);
-    bool fill();
+    // Decodes the next chunk into m_text; pastLine: from the next line
+    // break on. False at the end of the file.
+    bool fill(bool pastLine);
     void split(QStringView text, bool cut, CsvImportLine &line);
 
     QFile m_file;
