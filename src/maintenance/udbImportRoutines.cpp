@@ -295,6 +295,7 @@ bool TfmdbImport::ImportEmployees()
     try {
         tbEmployee->setCachedUpdates(true);
         const int codeSize = tbEmployee->fieldByName(QStringLiteral("Code"))->size();
+        QSet<QString> known = employeeCodes();
         CsvImportLine line;
         while (file.readLine(line)) {
             const int i = line.number - 1;
@@ -315,7 +316,10 @@ bool TfmdbImport::ImportEmployees()
                 report.rejected.append({i + 1, QStringLiteral("行目　従業員名（必須）"), false});
                 continue;
             }
-            const bool found = tbEmployee->locate(QStringLiteral("Code"), code);
+            // Only a code the table already holds is looked for: a search
+            // through every row per line would make a long file slow.
+            const bool found = known.contains(code) && tbEmployee->locate(QStringLiteral("Code"), code);
+            known.insert(code);
             if (found) {
                 tbEmployee->edit();
             } else {

@@ -450,13 +450,13 @@ TEST_F(ImportTest, EmployeeItemsCutToTheirColumnAreListedAndNewRowsAreAtWork)
     const QString path = writeFile(QStringLiteral("staff.csv"),
         {QStringLiteral("コード,名前,フリガナ"), QStringLiteral("E1,変更,ﾍﾝｺｳ"),
             QStringLiteral("N1,") + longName + QStringLiteral(",ﾔﾏﾔﾏﾔﾏﾔﾏﾔﾏﾔﾏﾔﾏﾔﾏ"), QStringLiteral("N2,新人,"),
-            QStringLiteral("ABCDEFGHIJKLM,長いコード,")});
+            QStringLiteral("ABCDEFGHIJKLM,長いコード,"), QStringLiteral("N2,新人二,")});
     open(TfmdbImport::Employees, path);
     m_responder->answer(Dialogs::mrOk);
     start();
     EXPECT_EQ(m_responder->lastText(), QStringLiteral("従業員台帳の取り込みが完了しました。"));
     EXPECT_EQ(report(),
-        QStringList({QStringLiteral("5 件中 3件のデータを取り込みました。"),
+        QStringList({QStringLiteral("6 件中 4件のデータを取り込みました。"),
             QStringLiteral("3行目　社員名（14バイトに切り詰め）"),
             QStringLiteral("3行目　フリガナ（14バイトに切り詰め）")}));
     auto employee = [&](const QString &code, const QString &column) {
@@ -468,6 +468,8 @@ TEST_F(ImportTest, EmployeeItemsCutToTheirColumnAreListedAndNewRowsAreAtWork)
     EXPECT_EQ(employee(QStringLiteral("N1"), QStringLiteral("RetiCls")), QStringLiteral("在職"));
     EXPECT_EQ(employee(QStringLiteral("N2"), QStringLiteral("RetiCls")), QStringLiteral("在職"));
     EXPECT_EQ(employee(QStringLiteral("E1"), QStringLiteral("RetiCls")), QStringLiteral("休職"));
+    // A code twice in the file: the later line wins.
+    EXPECT_EQ(employee(QStringLiteral("N2"), QStringLiteral("Name")), QStringLiteral("新人二"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Employee1")).toInt(), 4);
 }
 
