@@ -400,8 +400,7 @@ void TfmdbImport::LoadCsvPreview(const QString &fileName)
                     notice = QStringLiteral("1行目の項目数が多いため、先頭の%1項目だけを表示します。")
                                  .arg(CsvImportFile::MaxFields);
                 else if (line.fault == CsvImportLine::TooLong)
-                    notice = QStringLiteral("1行目が長いため、先頭の%1文字だけを表示します。")
-                                 .arg(CsvImportFile::MaxLineChars);
+                    notice = QStringLiteral("1行目が長いため、途中までを表示します。");
             }
             // A cell shows the start of a long field.
             for (int k = 1; k <= fields.size() && k < StrGridEx2->RowCount(); ++k)

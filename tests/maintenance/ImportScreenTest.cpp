@@ -499,6 +499,12 @@ TEST_F(ImportTest, LinesWithTooManyFieldsArePreviewedBoundedAndRefusedByNumber)
             QStringLiteral("3行目　1行が長すぎます（1048576文字まで）")}));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Employee1 WHERE Code IN ('N1', 'N3')")).toInt(), 2);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Employee1 WHERE Code='N2'")).toInt(), 0);
+
+    // A first line of one huge field: its start is shown.
+    open(TfmdbImport::Employees, writeBytes(QStringLiteral("long.csv"), "N4," + QByteArray(1200000, 'y') + "\r\n"));
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("1行目が長いため、途中までを表示します。"));
+    EXPECT_EQ(m_screen->StrGridEx2->Cells(1, 1), QStringLiteral("N4"));
+    EXPECT_EQ(m_screen->StrGridEx2->Cells(1, 2), QString(200, QLatin1Char('y')));
 }
 
 } // namespace
