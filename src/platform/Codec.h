@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 // Conversions between the program's UTF-8 text and code page 932, and the
 // byte arithmetic that fixed-width fields and report columns need. Every
 // length here counts CP932 bytes, and nothing ever cuts a double-byte
@@ -34,6 +36,7 @@ public:
 private:
     void *m_cd;
     QByteArray m_carry; // the start of a character the piece cut
+    std::vector<wchar_t> m_wide; // the piece's characters
     qint64 m_offset = 0; // bytes decoded or carried so far
 };
 
