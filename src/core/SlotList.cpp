@@ -159,8 +159,13 @@ bool fifteenDigitValue(long double value, long double &result)
 
 QStringList commaTextItems(QStringView text)
 {
+    return commaTextItems(text, INT_MAX);
+}
+
+QStringList commaTextItems(QStringView text, int maxItems)
+{
     QStringList items;
-    forEachCommaItem(text, INT_MAX, [&](QStringView item) { items.append(item.toString()); });
+    forEachCommaItem(text, maxItems, [&](QStringView item) { items.append(item.toString()); });
     return items;
 }
 

@@ -21,6 +21,8 @@ using TSlotHours = std::array<long double, SlotCount>;
 // it: items separated by commas or blanks, double-quoted items may hold both,
 // a trailing comma gives a last empty item.
 QStringList commaTextItems(QStringView text);
+// The first maxItems items of a comma text.
+QStringList commaTextItems(QStringView text, int maxItems);
 
 // Items 0 to 119 of a slot list; fewer when the list is short.
 QStringList readSlotList(QStringView list);

@@ -247,6 +247,27 @@ QString NormalizeTimeText(const QString &text)
     return t.nextDay ? QStringLiteral("*") + normal : normal;
 }
 
+QString TimeCardPunchText(const QString &typed)
+{
+    bool digits = false;
+    for (QChar c : typed)
+        digits = digits || c.isDigit();
+    if (!digits)
+        return QString();
+    const QString text = NormalizeTimeText(typed.trimmed());
+    if (text.isEmpty() || text.size() > 6)
+        return QString();
+    const QString bare = text.startsWith(u'*') ? text.mid(1) : text;
+    const int colon = bare.indexOf(u':');
+    if (colon <= 0)
+        return QString();
+    bool ok = false;
+    const int hour = bare.left(colon).toInt(&ok);
+    if (!ok || hour < 0 || hour > 47)
+        return QString();
+    return text;
+}
+
 long double ToDayHour(int startHour, long double hours)
 {
     return hours < startHour ? hours + 24 : hours;

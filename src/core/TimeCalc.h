@@ -51,6 +51,9 @@ inline long double TimeTextToDayHours(const QString &text, int startHour, int &w
 // text, one whose hour or minute characters are not digits, and one whose
 // hours come to 100 or more (the form could not be read back).
 QString NormalizeTimeText(const QString &text);
+// A punch text as the time card keeps it: typed digits normalised into
+// "[*]h:mm" with the hour 0-47; anything else gives the empty text.
+QString TimeCardPunchText(const QString &typed);
 long double ToDayHour(int startHour, long double hours);
 // "HH:MM" on the work-day scale: such texts sort in time order.
 QString PunchToDayClock(const QString &punch);

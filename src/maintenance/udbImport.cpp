@@ -8,6 +8,7 @@
 #include "core/SlotList.h"
 #include "core/WinColors.h"
 #include "core/udm1.h"
+#include "maintenance/CsvImportFile.h"
 #include "platform/Codec.h"
 #include "platform/DialogService.h"
 #include "platform/Exceptions.h"
@@ -34,6 +35,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The characters of a field that a preview cell shows.
+constexpr int PreviewFieldChars = 200;
 
 const QString PostalPageUrl = QStringLiteral("https://www.post.japanpost.jp/zipcode/download.html");
 
@@ -380,29 +384,34 @@ void TfmdbImport::LoadCsvPreview(const QString &fileName)
         for (int c = 0; c < StrGridEx2->ColCount(); ++c)
             StrGridEx2->setCells(c, r, QString());
     StrGridEx2->setRowCount(2);
+    QString notice;
     try {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Exception(QStringLiteral("ファイル %1 を開けません。").arg(fileName));
-        for (int record = 1; record <= 5 && !file.atEnd(); ++record) {
-            QByteArray line = file.readLine();
-            while (line.endsWith('\n') || line.endsWith('\r'))
-                line.chop(1);
-            const QStringList fields = commaTextItems(Codec::fromCp932(line));
+        CsvImportFile file(fileName);
+        CsvImportLine line;
+        for (int record = 1; record <= 5 && file.readLine(line); ++record) {
+            const QStringList &fields = line.fields;
             if (record == 1) {
                 if (fields.isEmpty())
                     break;
                 StrGridEx2->setRowCount(qMax(int(fields.size()) + 1, StrGridEx1->RowCount()));
                 for (int k = 1; k <= fields.size(); ++k)
                     StrGridEx2->setCells(0, k, QString::number(k));
+                if (line.fault == CsvImportLine::TooManyFields)
+                    notice = QStringLiteral("1行目の項目数が多いため、先頭の%1項目だけを表示します。")
+                                 .arg(CsvImportFile::MaxFields);
+                else if (line.fault == CsvImportLine::TooLong)
+                    notice = QStringLiteral("1行目が長いため、途中までを表示します。");
             }
+            // A cell shows the start of a long field.
             for (int k = 1; k <= fields.size() && k < StrGridEx2->RowCount(); ++k)
-                StrGridEx2->setCells(record, k, fields.at(k - 1));
+                StrGridEx2->setCells(record, k, fields.at(k - 1).left(PreviewFieldChars));
         }
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
     }
     QApplication::restoreOverrideCursor();
+    if (!notice.isEmpty())
+        Dialogs::messageDlg(notice, Dialogs::MsgType::Information, Dialogs::mbOK);
 }
 
 void TfmdbImport::N1Click()

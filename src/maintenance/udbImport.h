@@ -6,6 +6,7 @@
 #include <QVector>
 #include <QWidget>
 
+struct CsvImportLine;
 class DbTable;
 class QCheckBox;
 class QComboBox;
@@ -100,7 +101,9 @@ private:
     };
 
     bool importTimeCards(bool vendor);
-    QStringList readLines() const;
+    // False, listing the line as refused, when the reader could not take it
+    // whole.
+    static bool usableLine(const CsvImportLine &line, Report &report);
     static QString item(const QStringList &fields, const QVector<int> &map, int index);
     void beginRun(const QString &step, int maximum);
     void endRun();

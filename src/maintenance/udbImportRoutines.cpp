@@ -1,8 +1,10 @@
-// The four import routines of the import screen: each reads the whole file as
-// code page 932 lines, splits every line as comma text, writes its records in
-// one transaction and writes the report.
+// The four import routines of the import screen: each checks that the whole
+// file is code page 932 text, then reads it line by line, splits every line as
+// comma text, writes its records in one transaction and writes the report.
 
 #include "maintenance/udbImport.h"
+
+#include "maintenance/CsvImportFile.h"
 
 #include "core/EditLocks.h"
 #include "core/ErrorReporter.h"
@@ -10,6 +12,7 @@
 #include "core/PunchWages.h"
 #include "core/SlotList.h"
 #include "core/SmallRoutines.h"
+#include "core/TimeCalc.h"
 #include "core/udm1.h"
 #include "platform/Codec.h"
 #include "platform/Exceptions.h"
@@ -89,23 +92,15 @@ QString seconds(qint64 ms)
 
 } // namespace
 
-QStringList TfmdbImport::readLines() const
+bool TfmdbImport::usableLine(const CsvImportLine &line, Report &report)
 {
-    QFile file(Edit1->text());
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("ファイル %1 を開けません。").arg(Edit1->text()));
-    QList<QByteArray> raw = file.readAll().split('\n');
-    // A line break at the end closes the last line; it opens no new one.
-    if (!raw.isEmpty() && raw.last().isEmpty())
-        raw.removeLast();
-    QStringList lines;
-    lines.reserve(raw.size());
-    for (QByteArray &line : raw) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        lines.append(Codec::fromCp932(line));
-    }
-    return lines;
+    if (line.fault == CsvImportLine::TooManyFields)
+        report.rejected.append({line.number,
+            QStringLiteral("行目　項目数が多すぎます（%1項目まで）").arg(CsvImportFile::MaxFields), true});
+    else if (line.fault == CsvImportLine::TooLong)
+        report.rejected.append({line.number,
+            QStringLiteral("行目　1行が長すぎます（%1文字まで）").arg(CsvImportFile::MaxLineChars), true});
+    return line.fault == CsvImportLine::None;
 }
 
 QString TfmdbImport::item(const QStringList &fields, const QVector<int> &map, int index)
@@ -165,17 +160,20 @@ void TfmdbImport::writeReport(const Report &report, bool append)
 
 bool TfmdbImport::importTimeCards(bool vendor)
 {
-    QStringList lines;
+    std::unique_ptr<CsvImportFile> file;
+    int lineCount = 0;
     try {
-        lines = readLines();
+        file = std::make_unique<CsvImportFile>(Edit1->text());
+        lineCount = file->checkText();
     } catch (const std::exception &e) {
         // Nothing was written: the lock goes back as it came.
         CancelEditLock(*dm1->tbTables);
         ShowDatabaseError(e);
         return false;
     }
-    beginRun(QStringLiteral("タイムカード取込中"), int(lines.size()));
+    beginRun(QStringLiteral("タイムカード取込中"), lineCount);
     const QVector<int> map = ColumnMap();
+    const QStringList items = targetItems(vendor ? TimeCardVendor : TimeCardGeneric);
     // Items of the code, the date and KSTime, KETime, KTime0 .. KTime5
     // (-1: written empty).
     const int codeItem = 0;
@@ -187,14 +185,15 @@ bool TfmdbImport::importTimeCards(bool vendor)
                                              QStringLiteral("KTime2"), QStringLiteral("KTime3"),
                                              QStringLiteral("KTime4"), QStringLiteral("KTime5")};
     Report report;
-    report.lines = int(lines.size());
-    report.headingSkipped = firstDataLine() > 0 && !lines.isEmpty();
+    report.lines = lineCount;
+    report.headingSkipped = firstDataLine() > 0 && lineCount > 0;
 
     const bool saved = SaveUnderEditLock(
         *dm1->tbTables,
         [&] {
             report.imported = 0;
             report.rejected.clear();
+            file->rewind();
             const QSet<QString> codes = employeeCodes();
             QStringList sets;
             for (const QString &c : punchColumns)
@@ -208,29 +207,48 @@ bool TfmdbImport::importTimeCards(bool vendor)
                        + QStringLiteral(", flgSpec) VALUES (:Date, :Code, :")
                        + punchColumns.join(QStringLiteral(", :")) + QStringLiteral(", :flgSpec)"));
             insert.prepare();
-            for (int i = firstDataLine(); i < lines.size(); ++i) {
+            CsvImportLine line;
+            QStringList punches;
+            while (file->readLine(line)) {
                 if (fmProgBar)
-                    fmProgBar->Gauge1->setValue(i + 1);
-                const QStringList fields = commaTextItems(lines.at(i));
+                    fmProgBar->Gauge1->setValue(line.number);
+                if (line.number <= firstDataLine() || !usableLine(line, report))
+                    continue;
+                const QStringList &fields = line.fields;
                 const QString code = item(fields, map, codeItem);
                 if (code.isEmpty() || !codes.contains(code)) {
-                    report.rejected.append({i + 1, QStringLiteral("行目（従業員未登録）") + code, false});
+                    report.rejected.append({line.number, QStringLiteral("行目（従業員未登録）") + code, false});
                     continue;
                 }
                 const QDate date = importDate(item(fields, map, dateItem));
                 if (!date.isValid()) {
-                    report.rejected.append({i + 1, QStringLiteral("行目（日付不正）"), false});
+                    report.rejected.append({line.number, QStringLiteral("行目（日付不正）"), false});
+                    continue;
+                }
+                // Punches as the time card keeps them. A text the time card
+                // would not take is refused with its line; so are minutes of
+                // 60 and more, which the time card carries into the hour of a
+                // typed "9.75" but which in a file are a broken time.
+                punches.clear();
+                QString refused;
+                for (int p = 0; p < punchColumns.size() && refused.isEmpty(); ++p) {
+                    const int at = punchItems.at(p);
+                    const QString text = at < 0 ? QString() : item(fields, map, at).trimmed();
+                    const QString punch = TimeCardPunchText(text);
+                    if (!text.isEmpty() && (punch.isEmpty() || !text.endsWith(punch.right(2))))
+                        refused = items.at(at) + QLatin1Char(' ') + text.left(20);
+                    punches << punch;
+                }
+                if (!refused.isEmpty()) {
+                    report.rejected.append({line.number, QStringLiteral("行目（時刻不正）") + refused, true});
                     continue;
                 }
                 for (DbQuery *q : {&update, &insert}) {
                     q->paramByName(QStringLiteral("Date")).setAsDate(date);
                     q->paramByName(QStringLiteral("Code")).setAsString(code);
                     q->paramByName(QStringLiteral("flgSpec")).setAsBoolean(true);
-                    for (int p = 0; p < punchColumns.size(); ++p) {
-                        const int at = punchItems.at(p);
-                        q->paramByName(punchColumns.at(p))
-                            .setValue(textOrNull(at < 0 ? QString() : item(fields, map, at)));
-                    }
+                    for (int p = 0; p < punchColumns.size(); ++p)
+                        q->paramByName(punchColumns.at(p)).setValue(textOrNull(punches.at(p)));
                 }
                 update.execSql();
                 if (update.rowsAffected() == 0)
@@ -264,23 +282,32 @@ bool TfmdbImport::ImportTimeCardVendor()
 
 bool TfmdbImport::ImportEmployees()
 {
-    const QStringList lines = readLines();
-    beginRun(QStringLiteral("従業員台帳"), int(lines.size()) - 1);
+    CsvImportFile file(Edit1->text());
+    const int lineCount = file.checkText();
+    beginRun(QStringLiteral("従業員台帳"), lineCount - 1);
     const QVector<int> map = ColumnMap();
+    const QStringList items = targetItems(Employees);
     Report report;
-    report.lines = int(lines.size());
-    report.headingSkipped = firstDataLine() > 0 && !lines.isEmpty();
+    report.lines = lineCount;
+    report.headingSkipped = firstDataLine() > 0 && lineCount > 0;
     bool ok = true;
     qint64 applyStarted = 0;
     try {
         tbEmployee->setCachedUpdates(true);
-        for (int i = firstDataLine(); i < lines.size(); ++i) {
+        const int codeSize = tbEmployee->fieldByName(QStringLiteral("Code"))->size();
+        QSet<QString> known = employeeCodes();
+        CsvImportLine line;
+        while (file.readLine(line)) {
+            const int i = line.number - 1;
             if (fmProgBar)
                 fmProgBar->Gauge1->setValue(i);
-            const QStringList fields = commaTextItems(lines.at(i));
+            if (line.number <= firstDataLine() || !usableLine(line, report))
+                continue;
+            const QStringList &fields = line.fields;
             const QString code = item(fields, map, 0);
-            // An empty code would be a key nobody can type.
-            if (code.isEmpty() || !IsAlphaNumeric(code)) {
+            // An empty code would be a key nobody can type; a cut one
+            // another employee's.
+            if (code.isEmpty() || !IsAlphaNumeric(code) || code.size() > codeSize) {
                 report.rejected.append({i + 1, QStringLiteral("行目　コード（不正）"), false});
                 continue;
             }
@@ -289,10 +316,18 @@ bool TfmdbImport::ImportEmployees()
                 report.rejected.append({i + 1, QStringLiteral("行目　従業員名（必須）"), false});
                 continue;
             }
-            if (tbEmployee->locate(QStringLiteral("Code"), code))
+            // Only a code the table already holds is looked for: a search
+            // through every row per line would make a long file slow.
+            const bool found = known.contains(code) && tbEmployee->locate(QStringLiteral("Code"), code);
+            known.insert(code);
+            if (found) {
                 tbEmployee->edit();
-            else
+            } else {
                 tbEmployee->append();
+                // As a new employee of the employee master: at work, so the
+                // month view and the wished shifts list the row.
+                tbEmployee->fieldByName(QStringLiteral("RetiCls"))->setAsString(QStringLiteral("在職"));
+            }
             // Only the items lined up with a field are written: an unmapped
             // one keeps the employee's value, or the default of a new row.
             for (int c = 0; c < EmployeeColumns.size(); ++c) {
@@ -307,8 +342,13 @@ bool TfmdbImport::ImportEmployees()
                     else
                         field->clear();
                 } else if (value.isEmpty()) {
-                    field->clear();
+                    if (found || EmployeeColumns.at(c) != QLatin1String("RetiCls"))
+                        field->clear();
                 } else {
+                    if (field->dataType() == DbFieldType::VarChar && Codec::cp932Length(value) > field->size())
+                        report.rejected.append({i + 1,
+                            QStringLiteral("行目　%1（%2バイトに切り詰め）").arg(items.at(c)).arg(field->size()),
+                            true});
                     field->setAsString(value);
                 }
             }
@@ -356,12 +396,13 @@ bool TfmdbImport::ImportEmployees()
 
 bool TfmdbImport::ImportPostalCodes()
 {
-    const QStringList lines = readLines();
-    beginRun(QStringLiteral("郵便番号辞書"), int(lines.size()));
+    CsvImportFile file(Edit1->text());
+    const int lineCount = file.checkText();
+    beginRun(QStringLiteral("郵便番号辞書"), lineCount);
     if (fmProgBar)
         fmProgBar->Label3->clear();
     Report report;
-    report.lines = int(lines.size());
+    report.lines = lineCount;
     DbDatabase *db = dm1->dbDatabase1;
     bool ok = true;
     try {
@@ -393,10 +434,19 @@ bool TfmdbImport::ImportPostalCodes()
         for (PostalColumn &c : columns)
             if (const DbFieldDef *field = dictionary.field(c.column))
                 c.size = field->size;
-        for (int i = 0; i < lines.size(); ++i) {
+        CsvImportLine line;
+        while (file.readLine(line)) {
+            const int i = line.number - 1;
             if (fmProgBar)
                 fmProgBar->Gauge1->setValue(i + 1);
-            const QStringList fields = commaTextItems(lines.at(i));
+            const QStringList &fields = line.fields;
+            if (line.fault == CsvImportLine::TooManyFields)
+                throw Exception(QStringLiteral("%1行目の項目数が多すぎます（%2項目まで）。")
+                                    .arg(i + 1)
+                                    .arg(CsvImportFile::MaxFields));
+            if (line.fault == CsvImportLine::TooLong)
+                throw Exception(
+                    QStringLiteral("%1行目が長すぎます（%2文字まで）。").arg(i + 1).arg(CsvImportFile::MaxLineChars));
             if (fields.size() < 9)
                 throw Exception(QStringLiteral("%1行目の項目数が足りません。").arg(i + 1));
             // Texts longer than their column are stored cut; the report

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -171,6 +172,65 @@ QString padLeftCp932(const QString &text, int width)
 {
     const QString cut = cutCp932(text, width);
     return QString(qMax(0, width - cp932Length(cut)), QLatin1Char(' ')) + cut;
+}
+
+// Decoded into the C library's wide characters, which glibc converts in one
+// step (UTF-16 would take two); every CP932 character lies in the BMP, so
+// each one then narrows to one UTF-16 unit.
+Cp932Decoder::Cp932Decoder() : m_cd(iconv_open("WCHAR_T", "CP932")) { }
+
+Cp932Decoder::~Cp932Decoder()
+{
+    if (m_cd != reinterpret_cast<void *>(-1))
+        iconv_close(static_cast<iconv_t>(m_cd));
+}
+
+qint64 Cp932Decoder::decode(const char *data, qsizetype size, bool last, QString &out)
+{
+    QByteArray joined;
+    if (!m_carry.isEmpty()) {
+        joined = m_carry + QByteArray::fromRawData(data, size);
+        data = joined.constData();
+        size = joined.size();
+    }
+    // The offset of data[0] in the whole stream.
+    const qint64 base = m_offset - m_carry.size();
+    m_carry.clear();
+    qint64 firstBad = -1;
+    // Every byte gives at most one character, an invalid one U+FFFD.
+    m_wide.resize(size_t(size));
+    char *outPtr = reinterpret_cast<char *>(m_wide.data());
+    char *inPtr = const_cast<char *>(data);
+    size_t inLeft = size_t(size);
+    size_t outLeft = size_t(size) * sizeof(wchar_t);
+    const bool open = m_cd != reinterpret_cast<void *>(-1);
+    while (inLeft > 0) {
+        if (open && iconv(static_cast<iconv_t>(m_cd), &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1))
+            break;
+        if (open && errno == EINVAL && !last) {
+            m_carry = QByteArray(inPtr, qsizetype(inLeft));
+            inLeft = 0;
+            break;
+        }
+        if (firstBad < 0)
+            firstBad = base + (inPtr - data);
+        const wchar_t replacement = 0xFFFD;
+        std::memcpy(outPtr, &replacement, sizeof replacement);
+        outPtr += sizeof replacement;
+        outLeft -= sizeof replacement;
+        ++inPtr;
+        --inLeft;
+        if (open)
+            iconv(static_cast<iconv_t>(m_cd), nullptr, nullptr, nullptr, nullptr);
+    }
+    const size_t count = size_t(outPtr - reinterpret_cast<char *>(m_wide.data())) / sizeof(wchar_t);
+    const qsizetype start = out.size();
+    out.resize(start + qsizetype(count));
+    char16_t *to = reinterpret_cast<char16_t *>(out.data() + start);
+    for (size_t i = 0; i < count; ++i)
+        to[i] = char16_t(m_wide[i]);
+    m_offset = base + size;
+    return firstBad;
 }
 
 } // namespace Codec

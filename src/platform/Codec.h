@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 // Conversions between the program's UTF-8 text and code page 932, and the
 // byte arithmetic that fixed-width fields and report columns need. Every
 // length here counts CP932 bytes, and nothing ever cuts a double-byte
@@ -13,6 +15,30 @@ namespace Codec {
 QByteArray toCp932(const QString &text);
 // CP932 bytes to text. Invalid bytes become U+FFFD.
 QString fromCp932(const QByteArray &bytes);
+
+// Decodes CP932 bytes that arrive in pieces through one open converter; a
+// double-byte character split between two pieces is decoded whole. Invalid
+// bytes become U+FFFD.
+class Cp932Decoder
+{
+public:
+    Cp932Decoder();
+    ~Cp932Decoder();
+    Cp932Decoder(const Cp932Decoder &) = delete;
+    Cp932Decoder &operator=(const Cp932Decoder &) = delete;
+
+    // Appends the text of the next piece to out. last: no piece follows, so
+    // a lead byte left at the end is invalid. Returns the offset, counted
+    // from the first byte of the first piece, of the first invalid byte this
+    // piece completed; -1 when there was none.
+    qint64 decode(const char *data, qsizetype size, bool last, QString &out);
+
+private:
+    void *m_cd;
+    QByteArray m_carry; // the start of a character the piece cut
+    std::vector<wchar_t> m_wide; // the piece's characters
+    qint64 m_offset = 0; // bytes decoded or carried so far
+};
 
 // Length of the text in CP932 bytes (a character CP932 cannot hold counts 1).
 int cp932Length(const QString &text);

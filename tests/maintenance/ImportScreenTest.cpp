@@ -1,6 +1,7 @@
 #include "support/ShopFixture.h"
 
 #include "controls/StrGridEx.h"
+#include "maintenance/CsvImportFile.h"
 #include "maintenance/udbImport.h"
 #include "platform/Codec.h"
 #include "platform/db/DbField.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,27 @@ protected:
     }
 
     QStringList report() const { return m_screen->Memo1->toPlainText().split(QLatin1Char('\n')); }
+
+    // Chooses the kind and opens the file with the screen's own buttons.
+    void open(int kind, const QString &path)
+    {
+        m_screen->show();
+        m_screen->ComboBox1->setCurrentIndex(kind);
+        m_screen->ComboBox1Select();
+        m_responder->answerFile(path);
+        QTest::mouseClick(m_screen->SelectFileName, Qt::LeftButton);
+    }
+
+    void start() { QTest::mouseClick(m_screen->Btn_Import, Qt::LeftButton); }
+
+    QString writeBytes(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = folder(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
 
     std::unique_ptr<TfmdbImport> m_screen;
 };
@@ -388,6 +411,133 @@ TEST_F(ImportTest, RandomBytesNeverCrashOrLeaveHalfARecord)
     }
     // Every employee row that exists is whole.
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Employee1 WHERE Code IS NULL OR Name IS NULL")).toInt(), 0);
+}
+
+TEST_F(ImportTest, PunchesTheTimeCardWouldNotTakeRefuseTheirLine)
+{
+    execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, TotalTime) "
+                            "VALUES (?, 'E1', 'A', 10, 18, 8)"),
+        {QDate(2024, 5, 3)});
+    const QString path = writeFile(QStringLiteral("cards.csv"),
+        {QStringLiteral("E1,2024/5/2,0930,18:00"), QStringLiteral("E2,2024/5/2,abc,18:00"),
+            QStringLiteral("E1,2024/5/3,10:00,25:99"), QStringLiteral("E2,2024/5/3,9:00,xyz"),
+            QStringLiteral("E2,2024/5/4,9.3,18:00"), QStringLiteral("E2,2024/5/5,*1:00,")});
+    open(TfmdbImport::TimeCardGeneric, path);
+    m_screen->CheckBox1->setChecked(false);
+    m_responder->answer(Dialogs::mrOk);
+    start();
+
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("タイムカード【汎用】の取り込みが完了しました。"));
+    // Listed without the report box: the lines are named.
+    EXPECT_EQ(report(),
+        QStringList({QStringLiteral("6 件中 2件のデータを取り込みました。"),
+            QStringLiteral("2行目（時刻不正）出勤 abc"), QStringLiteral("3行目（時刻不正）退勤 25:99"),
+            QStringLiteral("4行目（時刻不正）退勤 xyz"), QStringLiteral("5行目（時刻不正）出勤 9.3")}));
+    // Kept as the time card keeps punches; the refused lines store nothing
+    // and nothing is left pending.
+    EXPECT_EQ(card(QDate(2024, 5, 2), QStringLiteral("E1"), QStringLiteral("KSTime")), QStringLiteral("9:30"));
+    EXPECT_EQ(card(QDate(2024, 5, 5), QStringLiteral("E2"), QStringLiteral("KSTime")), QStringLiteral("*1:00"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec")).toInt(), 0);
+    EXPECT_EQ(scalarWith(QStringLiteral("SELECT COALESCE(KEndTime, 0) FROM scheSpec WHERE Date=? AND Code='E1'"),
+                  {QDate(2024, 5, 3)})
+                  .toDouble(),
+        0.0);
+}
+
+TEST_F(ImportTest, FilesThatAreNotCp932TextAreRefusedBeforeAnythingIsWritten)
+{
+    exec(QStringLiteral("INSERT INTO clsZipDic (ZipCode, Address0) VALUES ('9999999', '旧')"));
+    const QByteArray good = Codec::toCp932(QStringLiteral("N1,新人,2024/5/2,9:00,18:00,,,,,,,,,,,,,,,,,,,,,\r\n"));
+    // A lead byte before a line break, a byte that is no character, a lead
+    // byte at the very end.
+    const QList<QByteArray> bad = {QByteArray("N2,\x82\r\n") + good, QByteArray("N2,\xFF\xFE\r\n") + good, "N2,\x81"};
+    for (int kind : {TfmdbImport::TimeCardGeneric, TfmdbImport::Employees, TfmdbImport::PostalCodes}) {
+        for (const QByteArray &line : bad) {
+            SCOPED_TRACE(
+                QStringLiteral("kind %1 line %2").arg(kind).arg(QString::fromLatin1(line.toHex())).toStdString());
+            open(kind, writeBytes(QStringLiteral("bad.csv"), good + good + line));
+            m_responder->clear();
+            m_responder->answer(Dialogs::mrOk);
+            m_responder->answer(Dialogs::mrOk);
+            start();
+            EXPECT_EQ(m_responder->shownTexts(),
+                QStringList({QStringLiteral("3行目にシフトJIS（CP932）として読めない文字があります。"),
+                    m_screen->ComboBox1->currentText() + QStringLiteral("の取り込みに失敗しました。")}));
+        }
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Employee1")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsZipDic")).toInt(), 1);
+    // The time cards' lock went back.
+    m_otherLocks->refresh();
+    ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), QStringLiteral("scheCard")));
+    EXPECT_NO_THROW(m_otherLocks->edit());
+    m_otherLocks->cancel();
+}
+
+TEST_F(ImportTest, EmployeeItemsCutToTheirColumnAreListedAndNewRowsAreAtWork)
+{
+    execWith(QStringLiteral("UPDATE Employee1 SET RetiCls='休職' WHERE Code='E1'"), {});
+    const QString longName = QString(60, QChar(u'山'));
+    const QString path = writeFile(QStringLiteral("staff.csv"),
+        {QStringLiteral("コード,名前,フリガナ"), QStringLiteral("E1,変更,ﾍﾝｺｳ"),
+            QStringLiteral("N1,") + longName + QStringLiteral(",ﾔﾏﾔﾏﾔﾏﾔﾏﾔﾏﾔﾏﾔﾏﾔﾏ"), QStringLiteral("N2,新人,"),
+            QStringLiteral("ABCDEFGHIJKLM,長いコード,"), QStringLiteral("N2,新人二,")});
+    open(TfmdbImport::Employees, path);
+    m_responder->answer(Dialogs::mrOk);
+    start();
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("従業員台帳の取り込みが完了しました。"));
+    EXPECT_EQ(report(),
+        QStringList({QStringLiteral("6 件中 4件のデータを取り込みました。"),
+            QStringLiteral("3行目　社員名（14バイトに切り詰め）"),
+            QStringLiteral("3行目　フリガナ（14バイトに切り詰め）")}));
+    auto employee = [&](const QString &code, const QString &column) {
+        return scalarWith(QStringLiteral("SELECT %1 FROM Employee1 WHERE Code=?").arg(column), {code}).toString();
+    };
+    EXPECT_EQ(employee(QStringLiteral("N1"), QStringLiteral("Name")), QString(7, QChar(u'山')));
+    // New rows are at work; an existing one keeps its status; a code too
+    // long for its column is no code.
+    EXPECT_EQ(employee(QStringLiteral("N1"), QStringLiteral("RetiCls")), QStringLiteral("在職"));
+    EXPECT_EQ(employee(QStringLiteral("N2"), QStringLiteral("RetiCls")), QStringLiteral("在職"));
+    EXPECT_EQ(employee(QStringLiteral("E1"), QStringLiteral("RetiCls")), QStringLiteral("休職"));
+    // A code twice in the file: the later line wins.
+    EXPECT_EQ(employee(QStringLiteral("N2"), QStringLiteral("Name")), QStringLiteral("新人二"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Employee1")).toInt(), 4);
+}
+
+TEST_F(ImportTest, LinesWithTooManyFieldsArePreviewedBoundedAndRefusedByNumber)
+{
+    // 400,000 fields of one double-byte character: a reading piece ends
+    // between the two bytes of one of them. Then a line of one huge field.
+    QByteArray first;
+    for (int i = 0; i < 400000; ++i)
+        first += "\x82\xA0,";
+    const QByteArray bytes = first + "\r\n"
+        + Codec::toCp932(QStringLiteral("N1,新人\r\nN2,")).append(QByteArray(1200000, 'x')) + "\r\nN3,次\r\n";
+    open(TfmdbImport::Employees, writeBytes(QStringLiteral("wide.csv"), bytes));
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("1行目の項目数が多いため、先頭の1000項目だけを表示します。"));
+    EXPECT_EQ(m_screen->StrGridEx2->RowCount(), CsvImportFile::MaxFields + 1);
+    EXPECT_EQ(m_screen->StrGridEx2->Cells(1, 1000), QStringLiteral("あ"));
+    EXPECT_EQ(m_screen->StrGridEx2->Cells(2, 2), QStringLiteral("新人"));
+    EXPECT_EQ(m_screen->StrGridEx2->Cells(3, 2).size(), 200);
+
+    m_screen->CheckBox1->setChecked(false);
+    m_responder->answer(Dialogs::mrOk);
+    start();
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("従業員台帳の取り込みが完了しました。"));
+    EXPECT_EQ(report(),
+        QStringList({QStringLiteral("4 件中 2件のデータを取り込みました。"),
+            QStringLiteral("1行目　項目数が多すぎます（1000項目まで）"),
+            QStringLiteral("3行目　1行が長すぎます（1048576文字まで）")}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Employee1 WHERE Code IN ('N1', 'N3')")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Employee1 WHERE Code='N2'")).toInt(), 0);
+
+    // A first line of one huge field: its start is shown.
+    open(TfmdbImport::Employees, writeBytes(QStringLiteral("long.csv"), "N4," + QByteArray(1200000, 'y') + "\r\n"));
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("1行目が長いため、途中までを表示します。"));
+    EXPECT_EQ(m_screen->StrGridEx2->Cells(1, 1), QStringLiteral("N4"));
+    EXPECT_EQ(m_screen->StrGridEx2->Cells(1, 2), QString(200, QLatin1Char('y')));
 }
 
 } // namespace
