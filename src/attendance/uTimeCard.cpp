@@ -181,7 +181,8 @@ void TfmTimeCard::buildForm()
     TimeCardGrid->setRowCount(2);
     TimeCardGrid->setDefaultRowHeight(20);
     TimeCardGrid->setScrollBars(ssVertical);
-    TimeCardGrid->setOptions(TimeCardGrid->Options() | goEditing | goFixedVertLine | goFixedHorzLine);
+    // Tab moves from punch to punch, as in a sheet: 出勤, then 退勤.
+    TimeCardGrid->setOptions(TimeCardGrid->Options() | goEditing | goTabs | goFixedVertLine | goFixedHorzLine);
     const struct
     {
         const char *caption;
@@ -210,6 +211,7 @@ void TfmTimeCard::buildForm()
         canSelect = true;
         finishEditedCell();
         rememberEditedCell(col, row);
+        followCellEditing(col);
     };
     connect(TimeCardGrid, &TStrGridEx::editorFocusIn, this, [this] {
         if (TimeCardGrid->InplaceEditor())
@@ -302,6 +304,18 @@ void TfmTimeCard::applyPunchMode()
         }
         column->setCanEdit(four);
     }
+    followCellEditing(TimeCardGrid->Col());
+}
+
+void TfmTimeCard::followCellEditing(int col)
+{
+    // The leave column is set through the menu alone, the break columns only
+    // in four-punch mode: there no editor opens, so a second click or a
+    // right-click meets the grid itself and its menu.
+    const bool editable
+        = col >= 0 && col < TimeCardGrid->ColCount() && TimeCardGrid->GridColumns()->GetItem(col)->CanEdit();
+    const TGridOptions options = TimeCardGrid->Options();
+    TimeCardGrid->setOptions(editable ? (options | goEditing) : (options & ~TGridOptions(goEditing)));
 }
 
 bool TfmTimeCard::SetUpScreen()
