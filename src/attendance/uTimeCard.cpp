@@ -220,6 +220,9 @@ void TfmTimeCard::buildForm()
     });
     connect(TimeCardGrid, &TStrGridEx::editorFocusOut, this, [this] { finishEditedCell(); });
     TimeCardGrid->installEventFilter(this);
+    // The scroll bar coming or going narrows or widens the cells' room
+    // without a resize of the screen: 事由 follows it.
+    TimeCardGrid->viewport()->installEventFilter(this);
     right->addWidget(TimeCardGrid, 1);
     body->addLayout(right, 1);
     outer->addLayout(body, 1);
@@ -543,6 +546,8 @@ bool TfmTimeCard::eventFilter(QObject *watched, QEvent *event)
         Dispanel1Click();
         return true;
     }
+    if (watched == TimeCardGrid->viewport() && event->type() == QEvent::Resize)
+        SizeReasonColumn();
     if (event->type() == QEvent::KeyPress && (watched == TimeCardGrid || watched == TimeCardGrid->InplaceEditor())) {
         auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();

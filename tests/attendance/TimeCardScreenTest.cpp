@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -643,6 +644,10 @@ void clickCell(TStrGridEx *g, int col, int row, Qt::MouseButton button = Qt::Lef
 TEST_F(TimeCardScreenTest, TabAndEnterKeepTypedPunchesInTheGrid)
 {
     TfmTimeCard *c = open();
+    // Too low for the month's days: the grid shows its scroll bar.
+    fmAMain->resize(1200, 600);
+    QApplication::processEvents();
+    ASSERT_TRUE(grid->verticalScrollBar()->isVisible());
     QApplication::setActiveWindow(fmAMain);
     bool monthEntered = false;
     QObject::connect(qApp, &QApplication::focusChanged, c,
@@ -659,6 +664,10 @@ TEST_F(TimeCardScreenTest, TabAndEnterKeepTypedPunchesInTheGrid)
     EXPECT_EQ(grid->Cells(5, r), QStringLiteral("17:30"));
     EXPECT_EQ(grid->Col(), 12);
     EXPECT_EQ(grid->Row(), r);
+    // 事由 fills the rest of the grid beside its scroll bar: reaching it
+    // scrolls nothing, so the columns stay where the next click expects them.
+    EXPECT_EQ(grid->LeftCol(), 3);
+    EXPECT_LT(grid->CellRect(12, r).right(), grid->viewport()->width());
     // Enter takes a punch; the next cell clicked takes the next one.
     clickCell(grid, 4, r + 1);
     keysToFocus(QStringLiteral("1000"));
