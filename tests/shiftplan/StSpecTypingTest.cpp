@@ -67,6 +67,19 @@ TEST_F(StSpecTypingTest, ManHourFiguresTypedThroughTabEnterAndClicks)
     EXPECT_EQ(g->Cells(2, 4), QStringLiteral("12"));
     // The day's actual visitors follow the typed figures.
     EXPECT_EQ(s->NinjiGrid0->Cells(3, 2), QStringLiteral("29"));
+    // At the last hour on view Tab goes on to the next typed row, past the
+    // computed planned visitors; Shift+Tab comes back.
+    const int last = g->LeftCol() + g->VisibleColCount() - 1;
+    click(g, last, 2);
+    keysToFocus(QStringLiteral("100"));
+    keyToFocus(Qt::Key_Tab);
+    keysToFocus(QStringLiteral("3"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(g->Cells(last, 2), QStringLiteral("100"));
+    EXPECT_EQ(g->Cells(g->LeftCol(), 4), QStringLiteral("3"));
+    EXPECT_EQ(g->Cells(g->LeftCol(), 3), QString());
+    EXPECT_EQ(g->Col(), last);
+    EXPECT_EQ(g->Row(), 2);
     EXPECT_FALSE(pickerEntered);
     EXPECT_TRUE(m_responder->shownTexts().isEmpty()) << m_responder->lastText().toStdString();
     EXPECT_EQ(s->LoadedDate(), QDate(2024, 5, 20));
