@@ -1601,7 +1601,7 @@ void TStrGridEx::focusInEvent(QFocusEvent *event)
     viewport()->update();
     if (OnEnter && !(m_editor && event->reason() == Qt::OtherFocusReason && m_editorMode))
         OnEnter(this);
-    if ((m_options & goEditing) && (m_options & goAlwaysShowEditor) && !m_editorMode)
+    if ((m_options & goEditing) && (m_options & goAlwaysShowEditor) && !m_editorMode && !m_editorClosing)
         ShowEditor();
 }
 
@@ -1650,9 +1650,16 @@ void TStrGridEx::hideEditorWidget()
     // The focus comes back to the grid before the editor goes: a focused
     // widget that hides hands the focus on along the window's chain, and the
     // control after it (a date box that asks about pending edits on entry)
-    // would take it, and the keys typed next.
-    if (m_editor->hasFocus())
-        setFocus(Qt::OtherFocusReason);
+    // would take it, and the keys typed next. Coming back this way does not
+    // reopen an editor that is always shown: the move that closed it opens
+    // it on the new cell.
+    if (!m_editor->hasFocus()) {
+        m_editor->hide();
+        return;
+    }
+    m_editorClosing = true;
+    setFocus(Qt::OtherFocusReason);
+    m_editorClosing = false;
     m_editor->hide();
 }
 

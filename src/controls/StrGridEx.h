@@ -530,4 +530,6 @@ private:
     QPainter *m_canvas = nullptr;
     TInplaceEdit3D *m_editor = nullptr;
     bool m_editorMode = false;
+    // The focus is coming back from an editor being closed.
+    bool m_editorClosing = false;
 };

@@ -534,3 +534,20 @@ TEST(EditorInplace, RightClickMenuActsOnThePointedRow)
     EXPECT_EQ(menuRows, (std::vector<int> {3, 2, 1}));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
+
+// An editor that is always shown follows the current cell with the focus.
+TEST(EditorInplace, AnAlwaysShownEditorMovesWithTheCell)
+{
+    EditorGrid s;
+    s.grid->setOptions(s.grid->Options() | goAlwaysShowEditor);
+    s.click(1, 1);
+    ASSERT_TRUE(s.grid->EditorMode());
+    keysToFocus(QStringLiteral("12"));
+    keyToFocus(Qt::Key_Down);
+    EXPECT_EQ(s.grid->Cells(1, 1), QStringLiteral("12"));
+    EXPECT_TRUE(s.grid->EditorMode());
+    EXPECT_EQ(QApplication::focusWidget(), s.editor());
+    EXPECT_EQ(s.editor()->geometry().topLeft(), s.grid->CellRect(1, 2).topLeft());
+    keysToFocus(QStringLiteral("34"));
+    EXPECT_EQ(s.grid->Cells(1, 2), QStringLiteral("34"));
+}
