@@ -181,7 +181,8 @@ void TfmTimeCard::buildForm()
     TimeCardGrid->setRowCount(2);
     TimeCardGrid->setDefaultRowHeight(20);
     TimeCardGrid->setScrollBars(ssVertical);
-    TimeCardGrid->setOptions(TimeCardGrid->Options() | goEditing | goFixedVertLine | goFixedHorzLine);
+    // Tab moves from punch to punch, as in a sheet: 出勤, then 退勤.
+    TimeCardGrid->setOptions(TimeCardGrid->Options() | goEditing | goTabs | goFixedVertLine | goFixedHorzLine);
     const struct
     {
         const char *caption;
@@ -210,6 +211,7 @@ void TfmTimeCard::buildForm()
         canSelect = true;
         finishEditedCell();
         rememberEditedCell(col, row);
+        followCellEditing(col);
     };
     connect(TimeCardGrid, &TStrGridEx::editorFocusIn, this, [this] {
         if (TimeCardGrid->InplaceEditor())
@@ -218,6 +220,9 @@ void TfmTimeCard::buildForm()
     });
     connect(TimeCardGrid, &TStrGridEx::editorFocusOut, this, [this] { finishEditedCell(); });
     TimeCardGrid->installEventFilter(this);
+    // The scroll bar coming or going narrows or widens the cells' room
+    // without a resize of the screen: 事由 follows it.
+    TimeCardGrid->viewport()->installEventFilter(this);
     right->addWidget(TimeCardGrid, 1);
     body->addLayout(right, 1);
     outer->addLayout(body, 1);
@@ -302,6 +307,18 @@ void TfmTimeCard::applyPunchMode()
         }
         column->setCanEdit(four);
     }
+    followCellEditing(TimeCardGrid->Col());
+}
+
+void TfmTimeCard::followCellEditing(int col)
+{
+    // The leave column is set through the menu alone, the break columns only
+    // in four-punch mode: there no editor opens, so a second click or a
+    // right-click meets the grid itself and its menu.
+    const bool editable
+        = col >= 0 && col < TimeCardGrid->ColCount() && TimeCardGrid->GridColumns()->GetItem(col)->CanEdit();
+    const TGridOptions options = TimeCardGrid->Options();
+    TimeCardGrid->setOptions(editable ? (options | goEditing) : (options & ~TGridOptions(goEditing)));
 }
 
 bool TfmTimeCard::SetUpScreen()
@@ -529,6 +546,8 @@ bool TfmTimeCard::eventFilter(QObject *watched, QEvent *event)
         Dispanel1Click();
         return true;
     }
+    if (watched == TimeCardGrid->viewport() && event->type() == QEvent::Resize)
+        SizeReasonColumn();
     if (event->type() == QEvent::KeyPress && (watched == TimeCardGrid || watched == TimeCardGrid->InplaceEditor())) {
         auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();

@@ -106,6 +106,8 @@ private:
     void buildForm();
     void applyColors();
     void applyPunchMode();
+    // In-place editing on exactly where the column may be changed.
+    void followCellEditing(int col);
     void drawCell(QPainter &p, int col, int row, const QRect &rect);
     void rememberEditedCell(int col, int row);
     void finishEditedCell();

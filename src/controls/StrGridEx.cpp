@@ -8,6 +8,7 @@
 #include "platform/Exceptions.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -1336,7 +1337,38 @@ bool TStrGridEx::event(QEvent *event)
 
 bool TStrGridEx::viewportEvent(QEvent *event)
 {
-    return dispatchGuarded(this, event, [&] { return QAbstractScrollArea::viewportEvent(event); });
+    return dispatchGuarded(this, event, [&] {
+        if (event->type() == QEvent::ContextMenu && !menuOnPointedRow(static_cast<QContextMenuEvent *>(event))) {
+            event->accept(); // taken here, so that no parent opens a menu either
+            return true;
+        }
+        return QAbstractScrollArea::viewportEvent(event);
+    });
+}
+
+bool TStrGridEx::menuOnPointedRow(const QContextMenuEvent *event)
+{
+    const Qt::ContextMenuPolicy policy = contextMenuPolicy();
+    if (event->reason() != QContextMenuEvent::Mouse
+        || (policy != Qt::CustomContextMenu && policy != Qt::ActionsContextMenu))
+        return true;
+    // The grid's menu acts on the current row: a right-click first makes the
+    // row under the pointer current (the pointed cell, or the current column
+    // on a fixed one). A row that may not become current gets no menu.
+    int c, r;
+    MouseToCell(event->pos().x(), event->pos().y(), c, r);
+    if (r < m_fixedRows)
+        return true;
+    if (c < m_fixedCols)
+        c = m_col;
+    const int fromCol = m_col;
+    const int fromRow = m_row;
+    if (!FocusCell(c, r))
+        return false;
+    // Screens follow the current row through OnClick, as after a click.
+    if ((m_col != fromCol || m_row != fromRow) && OnClick)
+        OnClick(this);
+    return true;
 }
 
 void TStrGridEx::mousePressEvent(QMouseEvent *event)
@@ -1504,14 +1536,32 @@ void TStrGridEx::handleKey(QKeyEvent *event)
     case Qt::Key_Backtab:
         if (m_options & goTabs) {
             const bool back = event->key() == Qt::Key_Backtab || shift;
-            int c = m_col + (back ? -1 : 1);
+            const auto advance = [&](int &c, int &r) {
+                c += back ? -1 : 1;
+                if (c >= m_colCount) {
+                    c = m_fixedCols;
+                    ++r;
+                } else if (c < m_fixedCols) {
+                    c = m_colCount - 1;
+                    --r;
+                }
+            };
+            const auto typed
+                = [this](int col) { return col >= m_columns->Count() || m_columns->GetItem(col)->CanEdit(); };
+            int c = m_col;
             int r = m_row;
-            if (c >= m_colCount) {
-                c = m_fixedCols;
-                ++r;
-            } else if (c < m_fixedCols) {
-                c = m_colCount - 1;
-                --r;
+            advance(c, r);
+            // Tab is for typing through the cells: an editing grid passes
+            // over the columns that take no typing, when any column does.
+            if (m_options & goEditing) {
+                int tc = c;
+                int tr = r;
+                for (int n = m_fixedCols; n < m_colCount && !typed(tc); ++n)
+                    advance(tc, tr);
+                if (typed(tc)) {
+                    c = tc;
+                    r = tr;
+                }
             }
             if (r >= m_fixedRows && r < m_rowCount)
                 keyMove(c, r, false);
@@ -1551,7 +1601,7 @@ void TStrGridEx::focusInEvent(QFocusEvent *event)
     viewport()->update();
     if (OnEnter && !(m_editor && event->reason() == Qt::OtherFocusReason && m_editorMode))
         OnEnter(this);
-    if ((m_options & goEditing) && (m_options & goAlwaysShowEditor) && !m_editorMode)
+    if ((m_options & goEditing) && (m_options & goAlwaysShowEditor) && !m_editorMode && !m_editorClosing)
         ShowEditor();
 }
 
@@ -1576,13 +1626,41 @@ void TStrGridEx::updateEditorGeometry()
 {
     if (!m_editor || !m_editorMode)
         return;
-    const QRect rect = CellRect(m_col, m_row);
+    QRect rect = CellRect(m_col, m_row);
     if (rect.isEmpty()) {
-        m_editor->hide();
+        hideEditorWidget();
         return;
+    }
+    // A text wider than its cell (a long figure in a narrow hour column)
+    // shows whole while it is typed: the editor reaches over the cells on
+    // its right, or on its left at the grid's edge.
+    const int room = viewport()->width();
+    const int wanted = std::min(m_editor->widthForText(), room);
+    if (wanted > rect.width()) {
+        rect.setWidth(wanted);
+        if (rect.right() >= room)
+            rect.moveRight(room - 1);
     }
     m_editor->setGeometry(rect);
     m_editor->show();
+}
+
+void TStrGridEx::hideEditorWidget()
+{
+    // The focus comes back to the grid before the editor goes: a focused
+    // widget that hides hands the focus on along the window's chain, and the
+    // control after it (a date box that asks about pending edits on entry)
+    // would take it, and the keys typed next. Coming back this way does not
+    // reopen an editor that is always shown: the move that closed it opens
+    // it on the new cell.
+    if (!m_editor->hasFocus()) {
+        m_editor->hide();
+        return;
+    }
+    m_editorClosing = true;
+    setFocus(Qt::OtherFocusReason);
+    m_editorClosing = false;
+    m_editor->hide();
 }
 
 void TStrGridEx::setEditorMode(bool value)
@@ -1615,13 +1693,10 @@ void TStrGridEx::HideEditor()
 {
     if (!m_editorMode || !m_editor)
         return;
-    const bool hadFocus = m_editor->hasFocus();
     m_editor->closePopups();
     m_editor->commitText();
     m_editorMode = false;
-    m_editor->hide();
-    if (hadFocus)
-        setFocus(Qt::OtherFocusReason);
+    hideEditorWidget();
     viewport()->update();
 }
 
@@ -1681,9 +1756,11 @@ void TStrGridEx::SetEditText(int ACol, int ARow, const QString &Value)
         bool ok = true;
         text = normalizeTypedText(column->DataType(), text, ok);
         if (!ok) {
-            // Undo the keystroke: the editor returns to its previous text.
+            // Undo the keystroke: the editor returns to its previous text and
+            // says what the cell takes.
             if (m_editor)
-                m_editor->refuseKeystroke();
+                m_editor->refuseKeystroke(column->DataType() == dtInteger ? QStringLiteral("整数を入力してください。")
+                                                                          : QStringLiteral("数値を入力してください。"));
             return;
         }
     }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class QContextMenuEvent;
 class QPainter;
 class TStrGridEx;
 class TInplaceEdit3D;
@@ -457,9 +458,13 @@ private:
     void moveCurrent(int col, int row, bool extend);
     void scrollInView(int col, int row);
     void updateEditorGeometry();
+    void hideEditorWidget();
     void changeSize(int colCount, int rowCount);
     void drawText(QPainter &painter, const QRect &rect, const QString &text, TAlignment align, TAlignmentV alignV);
     void handleKey(QKeyEvent *event);
+    // Before the grid's own menu opens on a right-click: false when the row
+    // under the pointer could not be made current.
+    bool menuOnPointedRow(const QContextMenuEvent *event);
     QString &cellRef(int col, int row);
     // Equal texts; a text shared with the one written before (a load writes
     // the same few texts again and again) is seen without comparing.
@@ -525,4 +530,6 @@ private:
     QPainter *m_canvas = nullptr;
     TInplaceEdit3D *m_editor = nullptr;
     bool m_editorMode = false;
+    // The focus is coming back from an editor being closed.
+    bool m_editorClosing = false;
 };

@@ -6,6 +6,7 @@
 #include "platform/DelphiFormat.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
+#include <QToolTip>
 
 namespace {
 
@@ -260,9 +262,10 @@ void TInplaceEdit3D::onTextChanged()
     m_notifying = false;
     if (!m_refused)
         m_prevText = editText();
+    m_grid->updateEditorGeometry();
 }
 
-void TInplaceEdit3D::refuseKeystroke()
+void TInplaceEdit3D::refuseKeystroke(const QString &reason)
 {
     m_refused = true;
     const int pos = cursorPosition();
@@ -270,6 +273,18 @@ void TInplaceEdit3D::refuseKeystroke()
     setText(m_prevText);
     setCursorPosition(std::max(0, pos - 1));
     m_updating = false;
+    // A tip, not a message box: typing goes on into the editor.
+    if (isVisible())
+        QToolTip::showText(mapToGlobal(QPoint(0, height())), reason, this);
+}
+
+int TInplaceEdit3D::widthForText() const
+{
+    const QMargins text = textMargins();
+    const QMargins contents = contentsMargins();
+    // QLineEdit keeps 2 pixels on either side of the text, and 1 for the caret.
+    return fontMetrics().horizontalAdvance(displayText()) + text.left() + text.right() + contents.left()
+        + contents.right() + 2 * 2 + 1;
 }
 
 void TInplaceEdit3D::commitText()
@@ -536,6 +551,20 @@ bool TInplaceEdit3D::eventFilter(QObject *watched, QEvent *event)
             runGuarded([this] { closePopups(); });
     }
     return QLineEdit::eventFilter(watched, event);
+}
+
+void TInplaceEdit3D::contextMenuEvent(QContextMenuEvent *event)
+{
+    // A cell that cannot be changed offers nothing to cut or paste: the
+    // grid's own menu opens, as it does beside the editor.
+    const Qt::ContextMenuPolicy policy = m_grid->contextMenuPolicy();
+    if (isReadOnly() && (policy == Qt::CustomContextMenu || policy == Qt::ActionsContextMenu)) {
+        QContextMenuEvent forwarded(
+            event->reason(), mapTo(m_grid->viewport(), event->pos()), event->globalPos(), event->modifiers());
+        QCoreApplication::sendEvent(m_grid->viewport(), &forwarded);
+        return;
+    }
+    QLineEdit::contextMenuEvent(event);
 }
 
 void TInplaceEdit3D::watchOutsideClicks()

@@ -113,7 +113,11 @@ public:
     // For the grid.
     void typeText(const QString &text);
     void commitText();
-    void refuseKeystroke();
+    // Puts the text back as it was before the keystroke and shows why
+    // beside the editor, without taking the keyboard.
+    void refuseKeystroke(const QString &reason);
+    // The width that shows the whole text, margins and button included.
+    int widthForText() const;
     bool isUpdatingGrid() const { return m_notifying; }
 
 protected:
@@ -128,6 +132,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void onTextChanged();

@@ -26,6 +26,8 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 bool rowLocked(const TMyData *d)
@@ -34,6 +36,36 @@ bool rowLocked(const TMyData *d)
         return false;
     const QString flag = (*d)[TMyData::RecogFlg];
     return flag == QStringLiteral("True") || textToInt(flag) != 0;
+}
+
+// The man-hour rows the user types: the actual sales and visitors, and the
+// required staff when it is entered by hand.
+bool typedManHourRow(int r)
+{
+    return r == 2 || r == 4 || (r == 6 && CurrentBasicInf.FreeInt1 == 2);
+}
+
+// Tab through the man-hour figures: along the hours on view, then on to the
+// next row that is typed (never into a computed row, whose digits would be
+// lost), round to the first again.
+void stepThroughTypedFigures(TStrGridEx *g, bool back)
+{
+    const int first = g->LeftCol();
+    const int last = std::min(g->ColCount() - 1, first + std::max(1, g->VisibleColCount()) - 1);
+    int c = g->Col();
+    int r = g->Row();
+    if (typedManHourRow(r) && c >= first && c <= last && (back ? c > first : c < last)) {
+        c += back ? -1 : 1;
+    } else {
+        const int rows = g->RowCount();
+        for (int n = 0; n < rows; ++n) {
+            r = (r + (back ? rows - 1 : 1)) % rows;
+            if (typedManHourRow(r))
+                break;
+        }
+        c = back ? last : first;
+    }
+    g->FocusCell(c, r);
 }
 
 } // namespace
@@ -117,8 +149,14 @@ void TfmStSpec::installGridHandlers()
     // Man-hour entry.
     NinjiGrid2->OnSelectCell = [this](TStrGridEx *g, int c, int r, bool &can) {
         can = c >= g->LeftCol() && c < g->LeftCol() + g->VisibleColCount();
-        const bool edit = can && (r == 2 || r == 4 || (r == 6 && CurrentBasicInf.FreeInt1 == 2));
+        const bool edit = can && typedManHourRow(r);
         g->setOptions(edit ? (g->Options() | goEditing) : (g->Options() & ~TGridOptions(goEditing)));
+    };
+    NinjiGrid2->OnKeyDown = [](TStrGridEx *g, int &key, Qt::KeyboardModifiers shift) {
+        if (key != Qt::Key_Tab && key != Qt::Key_Backtab)
+            return;
+        stepThroughTypedFigures(g, key == Qt::Key_Backtab || (shift & Qt::ShiftModifier));
+        key = 0;
     };
     NinjiGrid2->OnGetEditText = [this](TStrGridEx *, int, int, QString &value) { OldManHourText = value; };
     NinjiGrid2->OnSetEditText

@@ -127,6 +127,8 @@ void TfmStSpec::SetupDayGrids()
     NinjiGrid2->setRowCount(7);
     NinjiGrid2->setDefaultRowHeight(16);
     NinjiGrid2->setGridStyle(mgsStriped);
+    // Tab moves from hour to hour while the figures are typed.
+    NinjiGrid2->setOptions(NinjiGrid2->Options() | goTabs);
     for (int c = 0; c < 30; ++c) {
         TGridColumn *column = NinjiGrid2->GridColumns()->GetItem(c);
         tahoma(column, 9, false);

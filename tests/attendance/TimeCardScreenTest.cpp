@@ -15,14 +15,17 @@
 #include "shell/uSearch.h"
 #include "support/InjectedFailure.h"
 #include "support/ShopFixture.h"
+#include "support/UserInput.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -620,3 +623,91 @@ TEST_F(TimeCardScreenTest, DrawnCellsShowTodayWeekdaysAndWrongPairs)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Typing as a user types: clicks on the cells, keys to whatever has the focus.
+
+namespace {
+
+void clickCell(TStrGridEx *g, int col, int row, Qt::MouseButton button = Qt::LeftButton)
+{
+    const QPoint at = g->CellRect(col, row).center();
+    ASSERT_FALSE(g->CellRect(col, row).isEmpty());
+    if (button == Qt::RightButton)
+        rightClick(g->viewport(), at);
+    else
+        QTest::mouseClick(g->viewport(), button, Qt::NoModifier, at);
+}
+
+} // namespace
+
+TEST_F(TimeCardScreenTest, TabAndEnterKeepTypedPunchesInTheGrid)
+{
+    TfmTimeCard *c = open();
+    // Too low for the month's days: the grid shows its scroll bar.
+    fmAMain->resize(1200, 600);
+    QApplication::processEvents();
+    ASSERT_TRUE(grid->verticalScrollBar()->isVisible());
+    QApplication::setActiveWindow(fmAMain);
+    bool monthEntered = false;
+    QObject::connect(qApp, &QApplication::focusChanged, c,
+        [&](QWidget *, QWidget *now) { monthEntered = monthEntered || (now && c->TimeCardMonth->isAncestorOf(now)); });
+    const int r = rowOf(May6);
+    // 出勤, Tab, 退勤; in two-punch mode the next Tab passes the break
+    // columns for 事由.
+    clickCell(grid, 4, r);
+    keysToFocus(QStringLiteral("9:00"));
+    keyToFocus(Qt::Key_Tab);
+    keysToFocus(QStringLiteral("17:30"));
+    keyToFocus(Qt::Key_Tab);
+    EXPECT_EQ(grid->Cells(4, r), QStringLiteral("9:00"));
+    EXPECT_EQ(grid->Cells(5, r), QStringLiteral("17:30"));
+    EXPECT_EQ(grid->Col(), 12);
+    EXPECT_EQ(grid->Row(), r);
+    // 事由 fills the rest of the grid beside its scroll bar: reaching it
+    // scrolls nothing, so the columns stay where the next click expects them.
+    EXPECT_EQ(grid->LeftCol(), 3);
+    EXPECT_LT(grid->CellRect(12, r).right(), grid->viewport()->width());
+    // Enter takes a punch; the next cell clicked takes the next one.
+    clickCell(grid, 4, r + 1);
+    keysToFocus(QStringLiteral("1000"));
+    keyToFocus(Qt::Key_Return);
+    clickCell(grid, 5, r + 1);
+    keysToFocus(QStringLiteral("1900"));
+    keyToFocus(Qt::Key_Return);
+    EXPECT_EQ(grid->Cells(4, r + 1), QStringLiteral("10:00"));
+    EXPECT_EQ(grid->Cells(5, r + 1), QStringLiteral("19:00"));
+    EXPECT_FALSE(monthEntered);
+    EXPECT_EQ(c->TimeCardMonth->date(), c->shownPeriod().Label);
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty()) << m_responder->lastText().toStdString();
+    EXPECT_TRUE(grid->hasFocus() || grid->isAncestorOf(QApplication::focusWidget()));
+}
+
+TEST_F(TimeCardScreenTest, LeaveMenuActsOnTheRowRightClickedAndOpensNoEditor)
+{
+    TfmTimeCard *c = open();
+    QApplication::setActiveWindow(fmAMain);
+    const int r15 = rowOf(QDate(2024, 5, 15));
+    const int r16 = r15 + 1;
+    // A second click on 休暇 opens no editor of its own: the cell is set
+    // through the menu alone.
+    clickCell(grid, 3, r15);
+    clickCell(grid, 3, r15);
+    EXPECT_FALSE(grid->EditorMode());
+    // 5/16 selected, 5/15 right-clicked: the leave goes to 5/15.
+    clickCell(grid, 4, r16);
+    clickCell(grid, 3, r15, Qt::RightButton);
+    ASSERT_TRUE(c->PopupMenu2->isVisible());
+    QTest::mouseClick(c->PopupMenu2, Qt::LeftButton, Qt::NoModifier,
+        c->PopupMenu2->actionGeometry(c->LeaveActions[1]).center()); // "特休"
+    EXPECT_EQ(grid->Cells(3, r15), QStringLiteral("特休"));
+    EXPECT_EQ(grid->Cells(3, r16), QString());
+    EXPECT_EQ(grid->Row(), r15);
+    // On the date column too the menu is the row's.
+    clickCell(grid, 0, r16, Qt::RightButton);
+    ASSERT_TRUE(c->PopupMenu2->isVisible());
+    QTest::mouseClick(c->PopupMenu2, Qt::LeftButton, Qt::NoModifier,
+        c->PopupMenu2->actionGeometry(c->LeaveActions[2]).center()); // "欠勤"
+    EXPECT_EQ(grid->Cells(3, r16), QStringLiteral("欠勤"));
+    EXPECT_EQ(grid->Cells(3, r15), QStringLiteral("特休"));
+}

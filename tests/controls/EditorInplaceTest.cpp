@@ -5,10 +5,13 @@
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "support/ScriptedResponder.h"
+#include "support/UserInput.h"
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -409,4 +412,142 @@ TEST_F(EditorCalendar, ShortDateEditorMaskAndTyping)
     QTest::mouseClick(s.editor(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3)); // any release on the editor closes
     EXPECT_FALSE(s.editor()->CalendarVisible());
     EXPECT_EQ(s.grid->Cells(3, 2), QStringLiteral("2024/05/20"));
+}
+
+// ---------------------------------------------------------------------------
+// Typing that must not get lost: keys go to whatever has the focus.
+
+// When the editor closed while it had the focus, the focus went on to the
+// control after it in the window's chain (here a box made after the editor)
+// before the grid took it back: a date box there asked about pending edits,
+// and the keys typed next went astray.
+TEST(EditorInplace, TabEnterAndClicksKeepTheFocusInTheGrid)
+{
+    bool boxEntered = false;
+    EditorGrid s;
+    s.openEditorOn(1, 1);
+    s.grid->HideEditor();
+    auto *box = new QLineEdit(s.window.get());
+    box->setGeometry(0, 200, 80, 20);
+    box->show();
+    s.grid->setOptions(s.grid->Options() | goTabs);
+    QObject::connect(qApp, &QApplication::focusChanged, box,
+        [&](QWidget *, QWidget *now) { boxEntered = boxEntered || now == box; });
+    s.click(1, 1);
+    keysToFocus(QStringLiteral("12"));
+    keyToFocus(Qt::Key_Tab);
+    keysToFocus(QStringLiteral("34"));
+    keyToFocus(Qt::Key_Return);
+    s.click(1, 2);
+    keysToFocus(QStringLiteral("56"));
+    keyToFocus(Qt::Key_Return);
+    EXPECT_EQ(s.grid->Cells(1, 1), QStringLiteral("12"));
+    EXPECT_EQ(s.grid->Cells(2, 1), QStringLiteral("34"));
+    EXPECT_EQ(s.grid->Cells(1, 2), QStringLiteral("56"));
+    EXPECT_FALSE(boxEntered);
+    EXPECT_EQ(QApplication::focusWidget(), s.grid);
+}
+
+// Tab passes over the columns that take no typing; Shift+Tab too.
+TEST(EditorInplace, TabPassesOverColumnsThatTakeNoTyping)
+{
+    EditorGrid s;
+    s.grid->setColCount(6);
+    s.grid->setOptions(s.grid->Options() | goTabs);
+    s.grid->GridColumns()->GetItem(2)->setCanEdit(false);
+    s.grid->GridColumns()->GetItem(3)->setCanEdit(false);
+    s.click(1, 1);
+    keyToFocus(Qt::Key_Tab);
+    EXPECT_EQ(s.grid->Col(), 4);
+    keyToFocus(Qt::Key_Backtab);
+    EXPECT_EQ(s.grid->Col(), 1);
+}
+
+TEST(EditorInplace, RefusedKeystrokeSaysWhatTheCellTakes)
+{
+    const struct
+    {
+        TInputDataType type;
+        const char *typed;
+        const char *kept;
+        const char *said;
+    } cases[] = {{dtInteger, "12a", "12", "整数を入力してください。"},
+        {dtFloat, "1.5x", "1.5", "数値を入力してください。"}, {dtFloatStr, "/", "", "数値を入力してください。"}};
+    for (const auto &c : cases) {
+        EditorGrid s;
+        QToolTip::hideText();
+        s.grid->GridColumns()->GetItem(1)->setDataType(c.type);
+        typeInto(s.grid, QString::fromLatin1(c.typed));
+        EXPECT_EQ(s.grid->Cells(1, 1), QString::fromLatin1(c.kept)) << c.typed;
+        EXPECT_TRUE(QToolTip::isVisible()) << c.typed;
+        EXPECT_EQ(QToolTip::text(), QString::fromUtf8(c.said)) << c.typed;
+        // The editor keeps the keyboard: typing goes on.
+        EXPECT_EQ(QApplication::focusWidget(), s.editor()) << c.typed;
+    }
+    QToolTip::hideText();
+}
+
+// A text wider than a narrow cell shows whole while it is typed, also in
+// the last column at the grid's edge.
+TEST(EditorInplace, ALongTextShowsWholeInANarrowCell)
+{
+    EditorGrid s(QSize(200, 120));
+    s.grid->setColCount(5);
+    for (int c = 1; c < 5; ++c)
+        s.grid->setColWidths(c, 27);
+    for (int col : {1, 4}) {
+        s.grid->setCol(col);
+        typeInto(s.grid, QStringLiteral("123456"));
+        TInplaceEdit3D *editor = s.editor();
+        editor->grab(); // painted as on the screen, scrolled to its caret
+        EXPECT_EQ(editor->cursorPositionAt(QPoint(editor->textMargins().left() + 3, editor->height() / 2)), 0) << col;
+        EXPECT_LE(editor->geometry().right(), s.grid->viewport()->width()) << col;
+        EXPECT_EQ(editor->y(), s.grid->CellRect(col, 1).y()) << col;
+        keyToFocus(Qt::Key_Return);
+        EXPECT_EQ(s.grid->Cells(col, 1), QStringLiteral("123456")) << col;
+    }
+}
+
+// A grid's own menu acts on the current row: a right-click makes the row
+// under the pointer current first. A read-only editor's menu is the grid's
+// too, not one offering only copying.
+TEST(EditorInplace, RightClickMenuActsOnThePointedRow)
+{
+    EditorGrid s;
+    s.grid->setRowCount(6);
+    s.grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    std::vector<int> menuRows;
+    QObject::connect(s.grid, &QWidget::customContextMenuRequested, s.grid,
+        [&](const QPoint &) { menuRows.push_back(s.grid->Row()); });
+    s.grid->OnSelectCell = [](TStrGridEx *, int, int row, bool &can) { can = row != 4; };
+    s.click(2, 1);
+    rightClick(s.grid->viewport(), s.centreOf(2, 3));
+    rightClick(s.grid->viewport(), s.centreOf(0, 2)); // the fixed column: the row, the current column
+    EXPECT_EQ(s.grid->Col(), 2);
+    rightClick(s.grid->viewport(), s.centreOf(2, 4)); // refused: no menu for the wrong row
+    EXPECT_EQ(menuRows, (std::vector<int> {3, 2}));
+
+    s.grid->GridColumns()->GetItem(1)->setCanEdit(false);
+    s.openEditorOn(1, 1);
+    ASSERT_TRUE(s.editor()->isReadOnly());
+    rightClick(s.editor(), QPoint(5, 5));
+    EXPECT_EQ(menuRows, (std::vector<int> {3, 2, 1}));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// An editor that is always shown follows the current cell with the focus.
+TEST(EditorInplace, AnAlwaysShownEditorMovesWithTheCell)
+{
+    EditorGrid s;
+    s.grid->setOptions(s.grid->Options() | goAlwaysShowEditor);
+    s.click(1, 1);
+    ASSERT_TRUE(s.grid->EditorMode());
+    keysToFocus(QStringLiteral("12"));
+    keyToFocus(Qt::Key_Down);
+    EXPECT_EQ(s.grid->Cells(1, 1), QStringLiteral("12"));
+    EXPECT_TRUE(s.grid->EditorMode());
+    EXPECT_EQ(QApplication::focusWidget(), s.editor());
+    EXPECT_EQ(s.editor()->geometry().topLeft(), s.grid->CellRect(1, 2).topLeft());
+    keysToFocus(QStringLiteral("34"));
+    EXPECT_EQ(s.grid->Cells(1, 2), QStringLiteral("34"));
 }
