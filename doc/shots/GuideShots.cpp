@@ -5,19 +5,13 @@
 // scripts/guide-shots.sh, so that the pictures follow the screens.
 //
 //   guide_shots <folder>   writes <folder>/<name>.png for every shot
-#include "attendance/AttendanceScreens.h"
-#include "maintenance/MaintenanceScreens.h"
-#include "maintenance/udbConnect.h"
-#include "masters/MasterScreens.h"
+#include "ProgramScreens.h"
 #include "platform/DialogService.h"
 #include "platform/Locale.h"
 #include "platform/ModalDialogs.h"
-#include "reports/ReportScreens.h"
 #include "shell/GuardedApplication.h"
 #include "shell/ShellStartup.h"
 #include "shell/uAMain.h"
-#include "shiftplan/ShiftPlanRegistration.h"
-#include "views/ViewScreens.h"
 
 #include <QAction>
 #include <QDialog>
@@ -94,13 +88,7 @@ int main(int argc, char **argv)
     setApplicationIdentity();
     installLocaleConventions();
 
-    registerConnectionDialogs();
-    registerShiftPlanScreens();
-    registerMasterScreens();
-    registerAttendanceScreens();
-    registerViewScreens();
-    registerReportScreens();
-    registerMaintenanceScreens();
+    registerProgramScreens();
 
     LookingResponder responder;
     Dialogs::setResponder(&responder);
