@@ -256,6 +256,39 @@ TEST_F(MainWindowTest, TheWindowComesBackWhereItWasLeft)
     }
 }
 
+// A window closed maximised comes back at the place and size it had before
+// it was maximised: never at the maximised size from the normal place, which
+// would run over the screen's edge and hide the status bar.
+TEST_F(MainWindowTest, AWindowClosedMaximisedComesBackAtItsNormalPlaceAndSize)
+{
+    writeSettings([](TMemIniFile &ini) {
+        ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Left"), 30);
+        ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Top"), 20);
+        ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Width"), 1000);
+        ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Height"), 650);
+    });
+    start();
+    QApplication::processEvents();
+    fmAMain->showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(fmAMain->isMaximized());
+    ASSERT_NE(fmAMain->size(), QSize(1000, 650));
+    ASSERT_TRUE(fmAMain->close());
+    destroyStartupForms();
+    TMemIniFile ini(settingsPath());
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Layout"), QStringLiteral("Window Left"), 0), 30);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Layout"), QStringLiteral("Window Top"), 0), 20);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Layout"), QStringLiteral("Window Width"), 0), 1000);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Layout"), QStringLiteral("Window Height"), 0), 650);
+
+    start();
+    QApplication::processEvents();
+    EXPECT_EQ(fmAMain->frameGeometry().topLeft(), QPoint(30, 20));
+    EXPECT_EQ(fmAMain->size(), QSize(1000, 650));
+    fmAMain->hide();
+    destroyStartupForms();
+}
+
 // Each way a start-up database can be refused: the message, the calendar,
 // and only the connection, new-database, upgrade, options, about and exit
 // actions left.
