@@ -729,6 +729,41 @@ TEST_F(StSpecFrameTest, ThemeAndRightColumnFollowTheBorderColourAndTheRows)
     EXPECT_EQ(s->TRPanel->width(), s->RPanel->width());
 }
 
+// The man-hour panel takes room from the rows: once they no longer fit, the
+// figures beside them get their scroll bar beside the wage column, not over
+// it, at once and not only at the next day loaded.
+TEST_F(StSpecFrameTest, TheManHourPanelLeavesTheWageColumnWhole)
+{
+    buildShop([](DbDatabase &db) {
+        QStringList rows;
+        for (int i = 0; i < 16; ++i)
+            rows << QStringLiteral("('X%1', '社員%1', '支店', '在職')").arg(i, 3, 10, QLatin1Char('0'));
+        run(db, QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES ") + rows.join(u','));
+    });
+    TfmStSpec *s = openFromMenu(1200, 600);
+    ASSERT_NE(s, nullptr);
+    fmAMain->show();
+    choose(s->SectionItem, QStringLiteral("支店"));
+    // Just high enough for every row without the panel.
+    int height = 600;
+    while (s->EditGrid3->VisibleRowCount() < s->EditGrid3->RowCount() && height < 2000) {
+        height += 10;
+        fmAMain->resize(1200, height);
+        QApplication::processEvents();
+    }
+    ASSERT_GE(s->EditGrid3->VisibleRowCount(), s->EditGrid3->RowCount());
+    QTest::mouseClick(s->Visitor, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(s->Visitor->isChecked());
+    ASSERT_GT(s->EditGrid3->RowCount(), s->EditGrid3->VisibleRowCount());
+    int last = s->EditGrid3->ColCount() - 1;
+    while (last > 0 && s->EditGrid3->ColWidths(last) <= 0)
+        --last;
+    EXPECT_LE(s->EditGrid3->CellRect(last, 0).right(), s->EditGrid3->viewport()->width());
+    const int bar = s->EditGrid3->width() - s->EditGrid3->viewport()->width();
+    EXPECT_EQ(s->RPanel->width(), 221 + bar);
+}
+
 // A click on any cell of the name columns leaves them where they are: the
 // grid has no scroll bar to bring a scrolled name back. Its columns show
 // whole in the daily and the per-person view.
