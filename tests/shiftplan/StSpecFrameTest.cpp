@@ -73,6 +73,17 @@ protected:
         return screen();
     }
 
+    // A shop whose branch "支店" has `count` more employees.
+    void buildShopWithBranchStaff(int count)
+    {
+        buildShop([count](DbDatabase &db) {
+            QStringList rows;
+            for (int i = 0; i < count; ++i)
+                rows << QStringLiteral("('X%1', '社員%1', '支店', '在職')").arg(i, 3, 10, QLatin1Char('0'));
+            run(db, QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES ") + rows.join(u','));
+        });
+    }
+
     // Runs check on the screen opened from the menu in a shown window of
     // 1280x800, then of 1920x1080.
     void atBothSizes(const std::function<void(TfmStSpec *, const QSize &)> &check)
@@ -697,12 +708,7 @@ TEST_F(StSpecFrameTest, ThemeAndRightColumnFollowTheBorderColourAndTheRows)
 {
     const TColor border = 0x4080C0;
     m_display = {{QStringLiteral("BorderColor"), QString::number(border)}};
-    buildShop([](DbDatabase &db) {
-        QStringList rows;
-        for (int i = 0; i < 60; ++i)
-            rows << QStringLiteral("('X%1', '社員%1', '支店', '在職')").arg(i, 3, 10, QLatin1Char('0'));
-        run(db, QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES ") + rows.join(u','));
-    });
+    buildShopWithBranchStaff(60);
     TfmStSpec *s = openFromMenu(1200, 700);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->property("fillColor").toInt(), BlendColor(150, clWhite, border));
@@ -734,12 +740,7 @@ TEST_F(StSpecFrameTest, ThemeAndRightColumnFollowTheBorderColourAndTheRows)
 // it, at once and not only at the next day loaded.
 TEST_F(StSpecFrameTest, TheManHourPanelLeavesTheWageColumnWhole)
 {
-    buildShop([](DbDatabase &db) {
-        QStringList rows;
-        for (int i = 0; i < 16; ++i)
-            rows << QStringLiteral("('X%1', '社員%1', '支店', '在職')").arg(i, 3, 10, QLatin1Char('0'));
-        run(db, QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES ") + rows.join(u','));
-    });
+    buildShopWithBranchStaff(16);
     TfmStSpec *s = openFromMenu(1200, 600);
     ASSERT_NE(s, nullptr);
     fmAMain->show();
