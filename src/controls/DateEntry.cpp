@@ -120,7 +120,10 @@ void TDateEntry::keyPressEvent(QKeyEvent *event)
     if (!m_typing && printable && !isReadOnly()) {
         QLineEdit *edit = lineEdit();
         const bool wholeSelected = !edit->text().isEmpty() && edit->selectedText() == edit->text();
-        if (wholeSelected && text.at(0).isDigit()) {
+        // After a plain click the caret stands in the text with nothing
+        // selected; a digit typed section by section there would mostly be
+        // refused without a word, so it starts a whole date too.
+        if ((wholeSelected || !edit->hasSelectedText()) && text.at(0).isDigit()) {
             m_typing = true;
             m_typed.clear();
         }

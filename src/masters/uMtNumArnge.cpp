@@ -274,7 +274,9 @@ void TfmMtNumArnge::SetUpStaffingScreen()
     g2->setFixedCols(0);
     g2->setFixedRows(1);
     g2->setScrollBars(ssBoth);
-    g2->setOptions(g2->Options() & ~TGridOptions(goRangeSelect));
+    // Tab goes on to the next hour, so that a row of figures is typed
+    // without leaving the grid.
+    g2->setOptions((g2->Options() | goTabs) & ~TGridOptions(goRangeSelect));
     const int fontSize = int(std::lround(864.0 / std::max(1, logicalDpiY())));
     for (int c = 0; c < HourCols; ++c) {
         TGridColumn *column = g2->GridColumns()->GetItem(c);

@@ -609,12 +609,18 @@ void TfmAMain::SaveLayout()
 {
     if (!IniSettings)
         return;
+    // A maximised (or minimised) window keeps the place and the size it had
+    // before: its maximised size from that place would run over the screen's
+    // edge at the next start.
+    QSize saved = size();
     if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
         IniSettings->writeInteger(LayoutSection, QStringLiteral("Window Left"), frameGeometry().left());
         IniSettings->writeInteger(LayoutSection, QStringLiteral("Window Top"), frameGeometry().top());
+    } else if (normalGeometry().isValid()) {
+        saved = normalGeometry().size();
     }
-    IniSettings->writeInteger(LayoutSection, QStringLiteral("Window Width"), width());
-    IniSettings->writeInteger(LayoutSection, QStringLiteral("Window Height"), height());
+    IniSettings->writeInteger(LayoutSection, QStringLiteral("Window Width"), saved.width());
+    IniSettings->writeInteger(LayoutSection, QStringLiteral("Window Height"), saved.height());
     IniSettings->writeBool(DisplaySection, QStringLiteral("WeekSetup"), eWeekSetup->isChecked());
     IniSettings->writeBool(DisplaySection, QStringLiteral("LeftToolBar"), eLeftToolBar->isChecked());
     IniSettings->writeBool(DisplaySection, QStringLiteral("StatusBar"), eStatusBar->isChecked());

@@ -363,8 +363,13 @@ void TfmStSpec::EditGrid1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers
         }
         EditGrid1->viewport()->update();
     }
-    if (button == Qt::RightButton && m_editState == 3)
+    if (button == Qt::RightButton && m_editState == 3) {
+        // The row commands act on the current row: the row right-clicked
+        // becomes it first, as the menu opens over it.
+        if (r >= EditGrid1->FixedRows() && r < EditGrid1->RowCount() && r != EditGrid1->Row())
+            EditGrid1->FocusCell(qBound(EditGrid1->FixedCols(), EditGrid1->Col(), 2), r);
         PopupMenu1->popup(EditGrid1->viewport()->mapToGlobal(QPoint(x, y)));
+    }
 }
 
 void TfmStSpec::EditGrid1MouseMove(int x, int y)

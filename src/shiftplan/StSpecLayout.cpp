@@ -13,6 +13,7 @@
 #include "shell/uAMain.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLayout>
 #include <QScrollBar>
 #include <QSplitter>
@@ -261,6 +262,10 @@ void TfmStSpec::ArrangePanels()
         StrGridEx5->setFixedHeight(qMax(0, MonthGrid->height()));
         return;
     }
+    // A panel just shown or hidden (the man-hour figures, the staff chart)
+    // has only asked its parent for a new layout: the rows' room must be
+    // known before the figures' scroll bar is judged.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (layout())
         layout()->activate();
     const bool wide = iniBool("ColMode");

@@ -132,4 +132,29 @@ TEST_F(DateEntryTyping, BadTextIsRefusedWithAMessageAndTheDateStays)
     EXPECT_EQ(responder.shown().size(), 2);
 }
 
+// A click puts the caret in the text without selecting: the digits typed
+// then are a whole date as well, never refused key by key without a word.
+TEST_F(DateEntryTyping, DigitsTypedAfterAPlainClickAreAWholeDate)
+{
+    QLineEdit *text = box->findChild<QLineEdit *>();
+    ASSERT_TRUE(text);
+    const QPoint inText(text->width() / 3, text->height() / 2);
+    QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, inText);
+    ASSERT_FALSE(text->hasSelectedText());
+    QTest::keyClicks(box, QStringLiteral("1990/04/01"));
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_EQ(box->date(), QDate(1990, 4, 1));
+    EXPECT_TRUE(responder.shown().isEmpty());
+
+    // Only the day typed: said so, and the date stays.
+    QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, QPoint(text->width() - 4, text->height() / 2));
+    ASSERT_TRUE(box->hasFocus());
+    ASSERT_FALSE(text->hasSelectedText());
+    QTest::keyClicks(box, QStringLiteral("05"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(box->date(), QDate(1990, 4, 1));
+    ASSERT_EQ(responder.shown().size(), 1);
+    EXPECT_TRUE(responder.lastText().contains(QStringLiteral("'05' は有効な日付ではありません。")));
+}
+
 } // namespace

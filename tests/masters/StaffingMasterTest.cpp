@@ -1,6 +1,7 @@
 #include "MasterFixture.h"
-#include "support/InjectedFailure.h"
 #include "masters/uMtNumArnge.h"
+#include "support/InjectedFailure.h"
+#include "support/UserInput.h"
 
 #include <QComboBox>
 
@@ -325,6 +326,34 @@ TEST_F(StaffingMasterTest, AfterAnotherPcSavedTheUserChoosesToSeeItsDataOrKeepsT
     EXPECT_EQ(s->SectionItem->currentText(), QStringLiteral("<全部門>"));
     EXPECT_EQ(s->StrGridEx2->Cells(0, 1), QStringLiteral("13"));
     EXPECT_FALSE(lockHeld());
+}
+
+// Hours are typed one after the other as on a sheet: Tab goes on to the next
+// hour of the row and keeps the focus, and the typing with it, in the grid.
+TEST_F(StaffingMasterTest, TabTypesTheNextHourAndEnterKeepsTheTypingInTheGrid)
+{
+    shop(true, true);
+    auto s = openScreen();
+    select(s->SectionItem, QStringLiteral("A"));
+    select(s->BelongItem, QStringLiteral("X"));
+    TStrGridEx *g = s->StrGridEx2;
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->CellRect(1, 2).center());
+    keysToFocus(QStringLiteral("5"));
+    keyToFocus(Qt::Key_Tab);
+    keysToFocus(QStringLiteral("6"));
+    keyToFocus(Qt::Key_Tab);
+    keysToFocus(QStringLiteral("7"));
+    keyToFocus(Qt::Key_Return);
+    EXPECT_EQ(g->Cells(1, 2), QStringLiteral("5"));
+    EXPECT_EQ(g->Cells(2, 2), QStringLiteral("6"));
+    EXPECT_EQ(g->Cells(3, 2), QStringLiteral("7"));
+    EXPECT_TRUE(g->hasFocus() || g->isAncestorOf(QApplication::focusWidget()));
+    // Shift+Tab goes back along the row.
+    keyToFocus(Qt::Key_Backtab);
+    keysToFocus(QStringLiteral("2"));
+    keyToFocus(Qt::Key_Return);
+    EXPECT_EQ(g->Cells(2, 2), QStringLiteral("2"));
+    EXPECT_EQ(s->StrGridEx1->Cells(1, 2), QStringLiteral("14")); // 5 + 2 + 7
 }
 
 } // namespace

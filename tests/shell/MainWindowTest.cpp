@@ -144,6 +144,26 @@ protected:
     }
 
     bool isCurrent(auto *service) const { return service && fmAMain->CurrentForm() == service->form(); }
+
+    // The window's place (its frame's corner) and size in the settings.
+    void writeLayout(QPoint corner, QSize size)
+    {
+        writeSettings([&](TMemIniFile &ini) {
+            ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Left"), corner.x());
+            ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Top"), corner.y());
+            ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Width"), size.width());
+            ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Height"), size.height());
+        });
+    }
+
+    QRect savedLayout() const
+    {
+        TMemIniFile ini(settingsPath());
+        const auto value
+            = [&](const char *key) { return ini.readInteger(QStringLiteral("Layout"), QString::fromLatin1(key), 0); };
+        return QRect(
+            QPoint(value("Window Left"), value("Window Top")), QSize(value("Window Width"), value("Window Height")));
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -217,12 +237,7 @@ TEST_F(MainWindowTest, HistoryAndSavedLayoutSurviveARun)
 // corner and is given back as the frame's; a place on no screen centres it.
 TEST_F(MainWindowTest, TheWindowComesBackWhereItWasLeft)
 {
-    writeSettings([](TMemIniFile &ini) {
-        ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Left"), 30);
-        ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Top"), 20);
-        ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Width"), 1000);
-        ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Height"), 650);
-    });
+    writeLayout(QPoint(30, 20), QSize(1000, 650));
     for (int run = 0; run < 3; ++run) {
         start();
         QApplication::processEvents();
@@ -241,12 +256,7 @@ TEST_F(MainWindowTest, TheWindowComesBackWhereItWasLeft)
     // it even when the window is larger.
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     for (const QSize size : {QSize(960, 600), available.size() + QSize(200, 100)}) {
-        writeSettings([size](TMemIniFile &ini) {
-            ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Left"), -5000);
-            ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Top"), 3000);
-            ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Width"), size.width());
-            ini.writeInteger(QStringLiteral("Layout"), QStringLiteral("Window Height"), size.height());
-        });
+        writeLayout(QPoint(-5000, 3000), size);
         start();
         const QPoint centred = available.center() - QRect(QPoint(), size).center();
         EXPECT_EQ(fmAMain->frameGeometry().topLeft(),
@@ -254,6 +264,30 @@ TEST_F(MainWindowTest, TheWindowComesBackWhereItWasLeft)
         fmAMain->hide();
         destroyStartupForms();
     }
+}
+
+// A window closed maximised comes back at the place and size it had before
+// it was maximised: never at the maximised size from the normal place, which
+// would run over the screen's edge and hide the status bar.
+TEST_F(MainWindowTest, AWindowClosedMaximisedComesBackAtItsNormalPlaceAndSize)
+{
+    writeLayout(QPoint(30, 20), QSize(1000, 650));
+    start();
+    QApplication::processEvents();
+    fmAMain->showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(fmAMain->isMaximized());
+    ASSERT_NE(fmAMain->size(), QSize(1000, 650));
+    ASSERT_TRUE(fmAMain->close());
+    destroyStartupForms();
+    EXPECT_EQ(savedLayout(), QRect(QPoint(30, 20), QSize(1000, 650)));
+
+    start();
+    QApplication::processEvents();
+    EXPECT_EQ(fmAMain->frameGeometry().topLeft(), QPoint(30, 20));
+    EXPECT_EQ(fmAMain->size(), QSize(1000, 650));
+    fmAMain->hide();
+    destroyStartupForms();
 }
 
 // Each way a start-up database can be refused: the message, the calendar,

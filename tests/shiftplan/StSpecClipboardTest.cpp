@@ -3,9 +3,11 @@
 #include "core/Globals.h"
 #include "platform/IniFile.h"
 #include "shiftplan/uSelectptn.h"
+#include "support/UserInput.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 
 namespace {
 
@@ -209,6 +211,34 @@ TEST_F(StSpecClipboardTest, OneRowCopiedFromThePatternColumn)
     EXPECT_EQ(planOf(*s->rowData(e5)), slotBytes(4, 39, 3));
     EXPECT_EQ(s->EditGrid3->Cells(3, e5), QStringLiteral("9"));
     EXPECT_TRUE(marked(s, e5));
+}
+
+// The row menu opened by a right-click on a name acts on that row, not on
+// the row that was current before.
+TEST_F(StSpecClipboardTest, TheRowMenuActsOnTheRowRightClicked)
+{
+    buildRows();
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    QWidget *names = s->EditGrid1->viewport();
+    const int e1 = rowOf(s, QStringLiteral("E001"));
+    const int e6 = rowOf(s, QStringLiteral("E006"));
+    paint(s, e6, 4, 9, 7);
+    const QByteArray e6Plan = planOf(*s->rowData(e6));
+    QTest::mouseClick(names, Qt::LeftButton, Qt::NoModifier, s->EditGrid1->CellRect(1, e6).center());
+    ASSERT_EQ(s->EditGrid1->Row(), e6);
+    rightClick(names, s->EditGrid1->CellRect(0, e1).center());
+    ASSERT_TRUE(s->PopupMenu1->isVisible());
+    QAction *clear = nullptr;
+    for (QAction *a : s->PopupMenu1->actions())
+        if (a->text() == QStringLiteral("行クリア"))
+            clear = a;
+    ASSERT_NE(clear, nullptr);
+    QTest::mouseClick(s->PopupMenu1, Qt::LeftButton, Qt::NoModifier, s->PopupMenu1->actionGeometry(clear).center());
+    QApplication::processEvents();
+    EXPECT_EQ(planOf(*s->rowData(e1)), QByteArray(120, '\0'));
+    EXPECT_EQ(s->EditGrid1->Cells(2, e1), QString());
+    EXPECT_EQ(planOf(*s->rowData(e6)), e6Plan);
 }
 
 TEST_F(StSpecClipboardTest, UndoAndClearOfARow)

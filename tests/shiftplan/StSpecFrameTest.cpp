@@ -73,6 +73,17 @@ protected:
         return screen();
     }
 
+    // A shop whose branch "支店" has `count` more employees.
+    void buildShopWithBranchStaff(int count)
+    {
+        buildShop([count](DbDatabase &db) {
+            QStringList rows;
+            for (int i = 0; i < count; ++i)
+                rows << QStringLiteral("('X%1', '社員%1', '支店', '在職')").arg(i, 3, 10, QLatin1Char('0'));
+            run(db, QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES ") + rows.join(u','));
+        });
+    }
+
     // Runs check on the screen opened from the menu in a shown window of
     // 1280x800, then of 1920x1080.
     void atBothSizes(const std::function<void(TfmStSpec *, const QSize &)> &check)
@@ -697,12 +708,7 @@ TEST_F(StSpecFrameTest, ThemeAndRightColumnFollowTheBorderColourAndTheRows)
 {
     const TColor border = 0x4080C0;
     m_display = {{QStringLiteral("BorderColor"), QString::number(border)}};
-    buildShop([](DbDatabase &db) {
-        QStringList rows;
-        for (int i = 0; i < 60; ++i)
-            rows << QStringLiteral("('X%1', '社員%1', '支店', '在職')").arg(i, 3, 10, QLatin1Char('0'));
-        run(db, QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, RetiCls) VALUES ") + rows.join(u','));
-    });
+    buildShopWithBranchStaff(60);
     TfmStSpec *s = openFromMenu(1200, 700);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->property("fillColor").toInt(), BlendColor(150, clWhite, border));
@@ -727,6 +733,36 @@ TEST_F(StSpecFrameTest, ThemeAndRightColumnFollowTheBorderColourAndTheRows)
     EXPECT_GT(bar, 0);
     EXPECT_EQ(s->RPanel->width(), 221 + bar);
     EXPECT_EQ(s->TRPanel->width(), s->RPanel->width());
+}
+
+// The man-hour panel takes room from the rows: once they no longer fit, the
+// figures beside them get their scroll bar beside the wage column, not over
+// it, at once and not only at the next day loaded.
+TEST_F(StSpecFrameTest, TheManHourPanelLeavesTheWageColumnWhole)
+{
+    buildShopWithBranchStaff(16);
+    TfmStSpec *s = openFromMenu(1200, 600);
+    ASSERT_NE(s, nullptr);
+    fmAMain->show();
+    choose(s->SectionItem, QStringLiteral("支店"));
+    // Just high enough for every row without the panel.
+    int height = 600;
+    while (s->EditGrid3->VisibleRowCount() < s->EditGrid3->RowCount() && height < 2000) {
+        height += 10;
+        fmAMain->resize(1200, height);
+        QApplication::processEvents();
+    }
+    ASSERT_GE(s->EditGrid3->VisibleRowCount(), s->EditGrid3->RowCount());
+    QTest::mouseClick(s->Visitor, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(s->Visitor->isChecked());
+    ASSERT_GT(s->EditGrid3->RowCount(), s->EditGrid3->VisibleRowCount());
+    int last = s->EditGrid3->ColCount() - 1;
+    while (last > 0 && s->EditGrid3->ColWidths(last) <= 0)
+        --last;
+    EXPECT_LE(s->EditGrid3->CellRect(last, 0).right(), s->EditGrid3->viewport()->width());
+    const int bar = s->EditGrid3->width() - s->EditGrid3->viewport()->width();
+    EXPECT_EQ(s->RPanel->width(), 221 + bar);
 }
 
 // A click on any cell of the name columns leaves them where they are: the
