@@ -103,7 +103,7 @@ TEST_F(MemoryTablesTest, FilledFromTheShopJoinedWithItAndEditedAsATable)
 }
 
 // A memory table of more rows than go to a server in one statement is
-// joined with the shop's tables whole, its NULLs kept.
+// joined with the shop's tables whole, its NULLs kept, and emptied whole.
 TEST_F(MemoryTablesTest, ManyRowsJoinTheShopsTablesWhole)
 {
     runSql(*m_db,
@@ -127,6 +127,14 @@ TEST_F(MemoryTablesTest, ManyRowsJoinTheShopsTablesWhole)
     EXPECT_EQ(rows(QStringLiteral("SELECT M.N, M.T, P.Name ") + joined
                   + QStringLiteral(" WHERE M.N IN (0, 499, 500, 1000, 1202) ORDER BY M.N")),
         (QStringList {"0|-|早番", "499|t499|遅番", "500|t500|Late", "1000|t1000|遅番", "1202|t1202|Late"}));
+
+    // Emptied whole, as a screen does before filling it again.
+    DbQuery empty(m_db.get());
+    empty.setSqlText(QStringLiteral("DELETE FROM \"\\MEMORY\\Rates\""));
+    empty.execSql();
+    EXPECT_EQ(empty.rowsAffected(), 1203);
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) ") + joined), QStringList {"0"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM scheSpec")), QStringList {"4"});
 }
 
 // CREATE TABLE ... AS SELECT and SELECT ... INTO make memory tables from the
