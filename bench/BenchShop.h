@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/SessionSettings.h"
 #include "core/udm1.h"
+#include "platform/DialogService.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
@@ -26,13 +27,31 @@
 #include <string>
 #include <vector>
 
+// A benchmark runs unattended: a message box the program shows ends it,
+// saying what the box said.
+class BenchResponder : public Dialogs::Responder
+{
+public:
+    int message(const Dialogs::Message &message) override
+    {
+        std::fprintf(stderr, "the program showed: %s\n", qPrintable(message.text));
+        std::exit(1);
+    }
+    bool color(QColor &) override { return false; }
+    QString file(const Dialogs::FileRequest &) override { return QString(); }
+};
+
 // A new shop database in the folder "shop" of a temporary home, opened by the
 // data module with its own settings file, as the program opens its database.
 // settings, when given, writes to the settings file before the data module
-// reads it. False (after saying so) when it cannot be created.
+// reads it; session, when given, changes the connection settings (to open a
+// database on a server instead). False (after saying so) when it cannot be
+// created.
 inline bool openBenchShop(const QTemporaryDir &home, std::unique_ptr<TMemIniFile> &ini, std::unique_ptr<Tdm1> &module,
-    const std::function<void(TMemIniFile &)> &settings = {})
+    const std::function<void(TMemIniFile &)> &settings = {}, const std::function<void(TSessionInfo &)> &session = {})
 {
+    static BenchResponder responder;
+    Dialogs::setResponder(&responder);
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("share")).toUtf8());
     ini = std::make_unique<TMemIniFile>(home.filePath(QStringLiteral("bench.ini")));
     IniSettings = ini.get();
@@ -44,6 +63,8 @@ inline bool openBenchShop(const QTemporaryDir &home, std::unique_ptr<TMemIniFile
     TSessionInfo info;
     LoadSessionInfo(info);
     info.LocalDatabase = home.filePath(QStringLiteral("shop"));
+    if (session)
+        session(info);
     ConfigureSession(info);
     dm1->dbSession1->open();
     if (!EstablishConnection(info) || !CreateMissingTables()) {
@@ -64,12 +85,14 @@ inline void closeBenchShop(std::unique_ptr<Tdm1> &module)
 }
 
 // A benchmark's shop: its temporary home, settings file and data module,
-// opened by open() and closed when it goes.
+// opened by open() and closed when it goes. session, when set before open(),
+// changes the connection settings as openBenchShop's does.
 struct BenchShop
 {
     QTemporaryDir home;
     std::unique_ptr<TMemIniFile> ini;
     std::unique_ptr<Tdm1> module;
+    std::function<void(TSessionInfo &)> session;
 
     BenchShop() = default;
     BenchShop(const BenchShop &) = delete;
@@ -81,7 +104,7 @@ struct BenchShop
     }
     bool open(const std::function<void(TMemIniFile &)> &settings = {})
     {
-        return openBenchShop(home, ini, module, settings);
+        return openBenchShop(home, ini, module, settings, session);
     }
 };
 

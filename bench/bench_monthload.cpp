@@ -5,6 +5,7 @@
 // their pattern colours and the period's time cards, every column read) and
 // filling the same memory table of the month's counts.
 
+#include "BenchServerShop.h"
 #include "BenchShop.h"
 #include "GridHash.h"
 #include "controls/StrGridEx.h"
@@ -67,7 +68,7 @@ void fill(DbDatabase &db)
     emp.setSqlText(
         QStringLiteral("INSERT INTO Employee1 (Code, Name, Employ, RetiCls) VALUES (?, ?, 'パート', '在職')"));
     card.setSqlText(
-        QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, flgSpec) VALUES (?, ?, ?, ?, 0)"));
+        QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, flgSpec) VALUES (?, ?, ?, ?, FALSE)"));
     spec.setSqlText(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime, KTotalTime, worksch) "
                                    "VALUES (?, ?, ?, 8, 7.5, ?)"));
     for (int e = 0; e < Employees; ++e) {
@@ -268,14 +269,22 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // With "--server" the shop is a database on a server of its own, and
+    // the load is compared with the same reads through plain libpq.
+    const bool onServer = BenchServer::serverWanted(argc, argv);
+    BenchServer::ServerShop server("bench_monthload");
     BenchShop bench;
+    if (onServer && !server.prepare(bench, QStringLiteral("monthload")))
+        return 1;
     if (!bench.open([](TMemIniFile &settings) {
             settings.writeBool(QStringLiteral("Display"), QStringLiteral("Spec Worktotal"), true);
         }))
         return 1;
     fill(*dm1->dbDatabase1);
     // The baseline works on a copy taken before the runs.
-    const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
+    const QString copy
+        = onServer ? server.openTables(dm1->sharedTables()) : copyBenchShop(bench.home, dm1->sharedTables());
+    bool serverMet = false;
 
     double best = 1e9;
     int cells = 0;
@@ -289,10 +298,13 @@ int main(int argc, char **argv)
         }
         screen.RadioButton3->click();
         screen.SpecDaysPicker->setDate(First);
-        best = bestOf(5, [&] {
+        const auto load = [&] {
             screen.LoadMonthGrid();
             screen.CalcMonthWorkTotals();
-        });
+        };
+        best = bestOf(5, load);
+        if (onServer)
+            serverMet = server.compare("LoadMonthGrid + CalcMonthWorkTotals", best, load);
         for (int r = 2; r < screen.MonthGrid->RowCount(); ++r)
             for (int c = 1; c < screen.MonthGrid->ColCount(); ++c)
                 if (screen.monthCell(c, r) && screen.monthCell(c, r)->Stored)
@@ -302,6 +314,11 @@ int main(int argc, char **argv)
     if (cells != Employees * int(First.daysTo(Last) + 1)) {
         std::fprintf(stderr, "the month showed %d stored cells\n", cells);
         return 1;
+    }
+    if (onServer) {
+        std::printf("checksum of the grid texts, cells and totals: %016llx\n", (unsigned long long)checksum);
+        std::printf("target: within 2x of plain libpq on the server -> %s\n", serverMet ? "met" : "NOT met");
+        return 0;
     }
     int rows = 0, countedRows = 0;
     // Each baseline the quickest of five, as the screen's.

@@ -5,6 +5,7 @@
 // planned rows with their pattern colours and, with the counts, the two
 // groupings of the period's rows by pattern).
 
+#include "BenchServerShop.h"
 #include "BenchShop.h"
 #include "GridHash.h"
 
@@ -154,11 +155,20 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // With "--server" the shop is a database on a server of its own, and
+    // the builds are compared with the same reads through plain libpq.
+    const bool onServer = BenchServer::serverWanted(argc, argv);
+    BenchServer::ServerShop server("bench_monthview");
     BenchShop bench;
+    if (onServer && !server.prepare(bench, QStringLiteral("monthview")))
+        return 1;
     if (!bench.open())
         return 1;
     fill(*dm1->dbDatabase1);
-    const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
+    const QString copy
+        = onServer ? server.openTables(dm1->sharedTables()) : copyBenchShop(bench.home, dm1->sharedTables());
+    bool serverMet = true;
+    const auto build = [](TfmStMonth &screen) { return [&screen] { screen.BuildMonthView(); }; };
 
     double plainBest = 0;
     double countsBest = 0;
@@ -173,9 +183,13 @@ int main(int argc, char **argv)
         }
         screen.DspWeekMonth->setDate(First);
         plainBest = buildRuns(screen, cells);
+        if (onServer)
+            serverMet = server.compare("BuildMonthView", plainBest, build(screen));
         addMonth(hash, screen);
         screen.CheckBox1->setChecked(true);
         countsBest = buildRuns(screen, cells);
+        if (onServer)
+            serverMet = server.compare("BuildMonthView with 勤務集計", countsBest, build(screen)) && serverMet;
         addMonth(hash, screen);
         if (screen.StrGridEx2->Cells(TfmStMonth::FirstDayCol, 0).isEmpty()) {
             std::fprintf(stderr, "the pattern counts stayed empty\n");
@@ -185,6 +199,11 @@ int main(int argc, char **argv)
     if (cells != Employees * int(First.daysTo(Last) + 1)) {
         std::fprintf(stderr, "the month showed %d cells with shifts\n", cells);
         return 1;
+    }
+    if (onServer) {
+        std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
+        std::printf("target: within 2x of plain libpq on the server -> %s\n", serverMet ? "met" : "NOT met");
+        return 0;
     }
     // The quickest of five passes, as the screen's.
     int rows = 0, countedRows = 0;

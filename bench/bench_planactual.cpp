@@ -5,6 +5,7 @@
 // SQLite reading the same rows of the same period on a copy (for the matrix
 // through the same memory copy of the period's figures).
 
+#include "BenchServerShop.h"
 #include "BenchShop.h"
 #include "GridHash.h"
 
@@ -49,7 +50,7 @@ void fill(DbDatabase &db)
                                   "VALUES (?, ?, ?, ?, '在職')"));
     spec.setSqlText(QStringLiteral("INSERT INTO scheSpec (Date, Code, TotalTime, Wages, KTotalTime, KWages) "
                                    "VALUES (?, ?, ?, ?, ?, ?)"));
-    calendar.setSqlText(QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES (?, 1)"));
+    calendar.setSqlText(QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES (?, TRUE)"));
     for (QDate d = YearStart; d <= YearEnd; d = d.addDays(7)) {
         calendar.params(0).setValue(d);
         calendar.execSql();
@@ -99,11 +100,26 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // With "--server" the shop is a database on a server of its own, and
+    // each tab's load is compared with the same reads through plain libpq.
+    const bool onServer = BenchServer::serverWanted(argc, argv);
+    BenchServer::ServerShop server("bench_planactual");
     BenchShop bench;
+    if (onServer && !server.prepare(bench, QStringLiteral("planactual")))
+        return 1;
     if (!bench.open())
         return 1;
     fill(*dm1->dbDatabase1);
-    const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
+    const QString copy
+        = onServer ? server.openTables(dm1->sharedTables()) : copyBenchShop(bench.home, dm1->sharedTables());
+    bool serverMet = true;
+    // The best of five loads, compared on the server with plain libpq.
+    const auto timed = [&](const char *caption, const std::function<void()> &load) {
+        const double best = bestOf(5, load);
+        if (onServer)
+            serverMet = server.compare(caption, best, load) && serverMet;
+        return best;
+    };
 
     std::vector<Result> results;
     ResultHash hash;
@@ -123,14 +139,14 @@ int main(int argc, char **argv)
         QApplication::processEvents();
 
         screen.ComboBox1->setCurrentIndex(0);
-        results.push_back(
-            {"社員別日次表", bestOf(5, [&] { screen.LoadEmployeeDays(); }), 0, screen.StrGridEx1->RowCount() - 2, 0});
+        results.push_back({"社員別日次表", timed("社員別日次表", [&] { screen.LoadEmployeeDays(); }), 0,
+            screen.StrGridEx1->RowCount() - 2, 0});
         screen.ComboBox2->setCurrentIndex(screen.ComboBox2->findText(QStringLiteral("<全部門>")));
         screen.ComboBox3->setCurrentIndex(screen.ComboBox3->findText(QStringLiteral("<全所属>")));
-        results.push_back(
-            {"グループ別日次表", bestOf(5, [&] { screen.LoadGroupDays(); }), 0, screen.StrGridEx2->RowCount() - 2, 0});
+        results.push_back({"グループ別日次表", timed("グループ別日次表", [&] { screen.LoadGroupDays(); }), 0,
+            screen.StrGridEx2->RowCount() - 2, 0});
         screen.ComboBox4->setCurrentIndex(screen.ComboBox4->findText(QStringLiteral("<全部門>")));
-        results.push_back({"時間賃金月間表", bestOf(5, [&] { screen.LoadStaffMatrix(); }), 0,
+        results.push_back({"時間賃金月間表", timed("時間賃金月間表", [&] { screen.LoadStaffMatrix(); }), 0,
             (screen.StrGridEx3->RowCount() - 5) * (screen.StrGridEx3->ColCount() - 3), 0});
         int filled = 0;
         for (int r = 5; r < screen.StrGridEx3->RowCount(); ++r)
@@ -152,6 +168,11 @@ int main(int argc, char **argv)
         }
     }
 
+    if (onServer) {
+        std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
+        std::printf("target: within 2x of plain libpq on the server -> %s\n", serverMet ? "met" : "NOT met");
+        return 0;
+    }
     sqlite3 *db = openPlain(copy);
     // One employee's table shows the daily differences and running sums, so
     // plain SQLite computes them too; the bare read is kept for comparison.

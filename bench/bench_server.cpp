@@ -6,6 +6,7 @@
 // It starts a PostgreSQL server of its own (tests/support/pg_test_server.sh)
 // unless BEROTRIM_TEST_SERVER names the folder of one that runs.
 
+#include "BenchServer.h"
 #include "BenchYear.h"
 #include "platform/Exceptions.h"
 #include "platform/db/DbDatabase.h"
@@ -15,8 +16,6 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <libpq-fe.h>
 
@@ -27,60 +26,7 @@ namespace {
 
 using namespace BenchYear;
 
-struct Server
-{
-    QString host;
-    int port = 0;
-    QString user;
-    QString password;
-};
-
-Server readConnInfo(const QString &folder)
-{
-    Server s;
-    QFile file(folder + QStringLiteral("/conninfo"));
-    if (!file.open(QIODevice::ReadOnly))
-        return s;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const int eq = line.indexOf('=');
-        const QByteArray key = line.left(eq);
-        const QString value = QString::fromUtf8(line.mid(eq + 1).trimmed());
-        if (key == "host")
-            s.host = value;
-        else if (key == "port")
-            s.port = value.toInt();
-        else if (key == "user")
-            s.user = value;
-        else if (key == "password")
-            s.password = value;
-    }
-    return s;
-}
-
-PGconn *connectTo(const Server &s, const QString &database)
-{
-    const QByteArray info = QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5 sslmode=disable")
-                                .arg(s.host)
-                                .arg(s.port)
-                                .arg(s.user, s.password, database)
-                                .toUtf8();
-    PGconn *conn = PQconnectdb(info.constData());
-    if (PQstatus(conn) != CONNECTION_OK) {
-        std::fprintf(stderr, "bench_server: %s", PQerrorMessage(conn));
-        std::exit(1);
-    }
-    return conn;
-}
-
-void run(PGconn *conn, const char *sql)
-{
-    PGresult *res = PQexec(conn, sql);
-    if (PQresultStatus(res) != PGRES_COMMAND_OK && PQresultStatus(res) != PGRES_TUPLES_OK) {
-        std::fprintf(stderr, "bench_server: %s", PQerrorMessage(conn));
-        std::exit(1);
-    }
-    PQclear(res);
-}
+using namespace BenchServer;
 
 Timing throughLibpq(const Server &s, const QString &database)
 {
@@ -155,29 +101,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (!BenchYear::readEmployees(argc, argv, "bench_server"))
         return 2;
-    QTemporaryDir dir;
-    QString folder = qEnvironmentVariable("BEROTRIM_TEST_SERVER");
-    const QString script = QStringLiteral(BEROTRIM_SOURCE_DIR "/tests/support/pg_test_server.sh");
-    const bool own = folder.isEmpty();
-    if (own) {
-        folder = dir.filePath(QStringLiteral("server"));
-        if (QProcess::execute(script, {QStringLiteral("start"), folder}) != 0
-            || QFile::exists(folder + QStringLiteral("/unavailable"))) {
-            std::fprintf(stderr, "bench_server: the database server did not start\n");
-            return 1;
-        }
-    }
-    const Server server = readConnInfo(folder);
-    if (server.port == 0) {
-        std::fprintf(stderr, "bench_server: no server in %s\n", qPrintable(folder));
+    Instance instance("bench_server");
+    if (!instance.start())
         return 1;
-    }
-    const QString database = QStringLiteral("bench_%1").arg(QCoreApplication::applicationPid());
-    {
-        PGconn *admin = connectTo(server, QStringLiteral("postgres"));
-        run(admin, QStringLiteral("CREATE DATABASE %1").arg(database).toUtf8().constData());
-        PQfinish(admin);
-    }
+    const Server server = instance.server();
+    const QString database = instance.createDatabase(QStringLiteral("bench"));
 
     const Timing plain = throughLibpq(server, database);
     Timing engine;
@@ -200,14 +128,6 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    {
-        PGconn *admin = connectTo(server, QStringLiteral("postgres"));
-        run(admin, QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(database).toUtf8().constData());
-        PQfinish(admin);
-    }
-    if (own)
-        QProcess::execute(script, {QStringLiteral("stop"), folder});
-
     auto ratio = [](qint64 a, qint64 b) { return b > 0 ? double(a) / double(b) : 0.0; };
     std::printf("rows: %d (%d employees x %d days, 120-byte slots, %d numeric columns)\n", employees * days, employees,
         days, numbers);
@@ -221,5 +141,10 @@ int main(int argc, char **argv)
     std::printf("locate: %d keyed look-ups, query result %lld ms, table %lld ms\n", engine.lookups,
         static_cast<long long>(engine.locateQuery), static_cast<long long>(engine.locateTable));
     std::printf("checksums: engine %.0f, libpq %.0f\n", engine.checksum, plain.checksum);
-    return engine.checksum == plain.checksum ? 0 : 1;
+    const bool same = engine.checksum == plain.checksum;
+    const bool readMet = same && ratio(engine.read, plain.read) <= 2.0;
+    const bool totalMet = same && ratio(engine.write + engine.read, plain.write + plain.read) <= 1.5;
+    std::printf("target: read within 2x of libpq with the same checksum -> %s\n", readMet ? "met" : "NOT met");
+    std::printf("target: total within 1.5x of libpq with the same checksum -> %s\n", totalMet ? "met" : "NOT met");
+    return same ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 // grid fill, best of five), next to plain SQLite computing the same totals on
 // a copy of the database and reading every column of the result.
 
+#include "BenchServerShop.h"
 #include "BenchShop.h"
 #include "GridHash.h"
 
@@ -164,7 +165,13 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // With "--server" the shop is a database on a server of its own, and
+    // each tab's load is compared with the same reads through plain libpq.
+    const bool onServer = BenchServer::serverWanted(argc, argv);
+    BenchServer::ServerShop server("bench_summaries");
     BenchShop bench;
+    if (onServer && !server.prepare(bench, QStringLiteral("summaries")))
+        return 1;
     if (!bench.open())
         return 1;
     {
@@ -173,7 +180,8 @@ int main(int argc, char **argv)
         basic.execSql();
     }
     fill(*dm1->dbDatabase1);
-    const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
+    const QString copy
+        = onServer ? server.openTables(dm1->sharedTables()) : copyBenchShop(bench.home, dm1->sharedTables());
     for (DbTable *t : dm1->sharedTables())
         t->refresh();
 
@@ -188,7 +196,7 @@ int main(int argc, char **argv)
     for (int tab = 0; tab < TfmSmtable::TabCount; ++tab)
         screen.picker(tab)->setDate(tab == 2 || tab == 3 ? First : QDate(2024, 5, 1));
 
-    sqlite3 *plain = openPlain(copy);
+    sqlite3 *plain = onServer ? nullptr : openPlain(copy);
 
     static const char *const captions[]
         = {"日次集計表", "月集計表", "月次集計表", "年集計表", "パターン集計", "部門集計", "所属集計"};
@@ -196,9 +204,14 @@ int main(int argc, char **argv)
     ResultHash hash;
     for (int tab = 0; tab < TfmSmtable::TabCount; ++tab) {
         screen.PageControl1->setCurrentIndex(tab);
-        const double best = bestOf(5, [&] { screen.LoadTab(tab); });
+        const auto load = [&] { screen.LoadTab(tab); };
+        const double best = bestOf(5, load);
         const int gridRows = screen.grid(tab)->RowCount();
         addGrid(hash, *screen.grid(tab));
+        if (onServer) {
+            met = server.compare(captions[tab], best, load) && met;
+            continue;
+        }
         const TPeriod p = screen.picker(tab)->period();
         const QList<QByteArray> values
             = {p.Start.toString(Qt::ISODate).toUtf8(), p.End.toString(Qt::ISODate).toUtf8(), QByteArray("E0000")};
@@ -231,6 +244,10 @@ int main(int argc, char **argv)
             best, plainBest, ratio, gridRows, rows);
     }
     std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
+    if (onServer) {
+        std::printf("target: within 2x of plain libpq on the server on every tab -> %s\n", met ? "met" : "NOT met");
+        return 0;
+    }
     std::printf("target: ratio at most 3.00 and the screen under 0.3 s on every tab -> %s\n", met ? "met" : "NOT met");
     sqlite3_close(plain);
     return 0;

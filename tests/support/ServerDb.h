@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/DbSession.h"
+#include "support/ServerConnInfo.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -34,14 +35,6 @@ inline bool active()
     return !serverDir().isEmpty();
 }
 
-struct ConnInfo
-{
-    QString host;
-    int port = 0;
-    QString user;
-    QString password;
-};
-
 // Why the server cannot be used ("" when it can): its binaries were missing
 // when the suite started, or it is not running.
 inline QString unavailableReason()
@@ -59,25 +52,9 @@ inline QString unavailableReason()
 
 inline ConnInfo connInfo()
 {
-    ConnInfo info;
-    QFile file(serverDir() + QStringLiteral("/conninfo"));
-    if (!file.open(QIODevice::ReadOnly))
+    const ConnInfo info = readConnInfo(serverDir());
+    if (info.port == 0)
         throw std::runtime_error("no test server conninfo");
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const int eq = line.indexOf('=');
-        if (eq < 0)
-            continue;
-        const QByteArray key = line.left(eq).trimmed();
-        const QString value = QString::fromUtf8(line.mid(eq + 1).trimmed());
-        if (key == "host")
-            info.host = value;
-        else if (key == "port")
-            info.port = value.toInt();
-        else if (key == "user")
-            info.user = value;
-        else if (key == "password")
-            info.password = value;
-    }
     return info;
 }
 

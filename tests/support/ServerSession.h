@@ -11,15 +11,7 @@ namespace ServerDb {
 
 inline void pointAt(TSessionInfo &info, const QString &folder)
 {
-    const ConnInfo c = connInfo();
-    info.SessionType = 1;
-    info.RemoteHost = c.host;
-    info.RemoteAddress = c.host;
-    info.RemotePort = quint16(c.port);
-    info.RemoteUser = c.user;
-    info.RemoteUserPassword = c.password;
-    info.RemoteTimeout = 10;
-    info.RemoteDatabase = databaseFor(folder);
+    pointAt(info, connInfo(), databaseFor(folder));
 }
 
 } // namespace ServerDb

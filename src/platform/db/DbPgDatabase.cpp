@@ -13,6 +13,9 @@
 #include <QScopeGuard>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 // The shared advisory lock every connected client holds: the database is
@@ -522,14 +525,41 @@ void DbDatabase::remoteCopyMemoryIn(const QString &bare)
     m_connection->exec(QStringLiteral("CREATE TEMP TABLE %1(%2)").arg(ident(bare), columns.join(QLatin1Char(','))));
     DbStatement read(*memory->connection(), QStringLiteral("SELECT %1 FROM memory.%2")
                                                 .arg(names.join(QLatin1Char(',')), DbDialect::quoteIdentifier(def.name)));
-    DbStatement write(*m_connection, QStringLiteral("INSERT INTO pg_temp.%1(%2) VALUES(%3)")
-                                         .arg(ident(bare), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-    while (read.step()) {
+    // The rows go in blocks, many rows a statement: one round trip to the
+    // server a block rather than one a row.
+    const int width = int(def.fields.size());
+    if (width == 0)
+        return;
+    const int perBlock = std::clamp(30000 / width, 1, 500);
+    const QString row = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    auto insertOf = [&](int rows) {
+        return QStringLiteral("INSERT INTO pg_temp.%1(%2) VALUES%3")
+            .arg(ident(bare), names.join(QLatin1Char(',')), QStringList(rows, row).join(QLatin1Char(',')));
+    };
+    std::unique_ptr<DbStatement> fullBlock;
+    QVariantList values;
+    auto flush = [&] {
+        const int rows = int(values.size()) / width;
+        if (rows == 0)
+            return;
+        std::unique_ptr<DbStatement> last;
+        if (rows < perBlock)
+            last = std::make_unique<DbStatement>(*m_connection, insertOf(rows));
+        else if (!fullBlock)
+            fullBlock = std::make_unique<DbStatement>(*m_connection, insertOf(perBlock));
+        DbStatement &write = last ? *last : *fullBlock;
         write.reset();
-        for (int c = 0; c < def.fields.size(); ++c)
-            write.bind(c + 1, read.column(c));
+        write.bindAll(values);
         write.step();
+        values.clear();
+    };
+    while (read.step()) {
+        for (int c = 0; c < width; ++c)
+            values << read.column(c);
+        if (values.size() == qsizetype(perBlock) * width)
+            flush();
     }
+    flush();
 }
 
 void DbDatabase::remoteCopyMemoryOut(const QString &bare)

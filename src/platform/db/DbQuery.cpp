@@ -1699,6 +1699,21 @@ void DbQuery::runScriptOnServer()
         pos = end;
         if (statement.isEmpty() || runEngineStatement(*m_database, statement))
             continue;
+        // Emptying a memory table is the process's own business: no copy of
+        // it goes to the server and back.
+        static const QRegularExpression emptyMemory(
+            QStringLiteral("^DELETE\\s+FROM\\s+(memory\\.\"[^\"]+\")\\s*$"), QRegularExpression::CaseInsensitiveOption);
+        if (const auto m = emptyMemory.match(statement); m.hasMatch()) {
+            const QString table = tableRef(m.captured(1));
+            DbDatabase *memory = m_database->memoryFor(table);
+            if (memory && memory->tableExists(table)) {
+                DbConnection &local = *memory->connection();
+                local.exec(QStringLiteral("DELETE FROM ") + m.captured(1));
+                m_rowsAffected += local.changes();
+                memory->noteUnknownChanges();
+                continue;
+            }
+        }
         // The memory tables it names, copied to the server for it.
         QStringList memoryTables;
         static const QRegularExpression memoryName(

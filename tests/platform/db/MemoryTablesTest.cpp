@@ -102,6 +102,41 @@ TEST_F(MemoryTablesTest, FilledFromTheShopJoinedWithItAndEditedAsATable)
     counts.close();
 }
 
+// A memory table of more rows than go to a server in one statement is
+// joined with the shop's tables whole, its NULLs kept, and emptied whole.
+TEST_F(MemoryTablesTest, ManyRowsJoinTheShopsTablesWhole)
+{
+    runSql(*m_db,
+        QStringLiteral("DROP TABLE IF EXISTS \"\\MEMORY\\Rates\";"
+                       "CREATE TABLE \"\\MEMORY\\Rates\"(\"N\" INTEGER,\"P\" INTEGER,\"T\" VARCHAR(8),\"X\" FLOAT)"));
+    DbTable rates(m_db.get(), QStringLiteral("\\MEMORY\\Rates"));
+    rates.open();
+    for (int i = 0; i < 1203; ++i) {
+        rates.append();
+        rates.fieldByName(QStringLiteral("N"))->setValue(i);
+        rates.fieldByName(QStringLiteral("P"))->setValue(i % 3 + 1);
+        if (i % 7 != 0)
+            rates.fieldByName(QStringLiteral("T"))->setValue(QStringLiteral("t%1").arg(i));
+        rates.fieldByName(QStringLiteral("X"))->setValue(i * 0.5);
+        rates.post();
+    }
+    rates.close();
+    const QString joined = QStringLiteral("FROM \"\\MEMORY\\Rates\" M JOIN clsPattern P ON P.ID = M.P");
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*), SUM(M.N), COUNT(M.T), SUM(M.X) ") + joined),
+        QStringList {"1203|723003|1031|361501.5"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT M.N, M.T, P.Name ") + joined
+                  + QStringLiteral(" WHERE M.N IN (0, 499, 500, 1000, 1202) ORDER BY M.N")),
+        (QStringList {"0|-|早番", "499|t499|遅番", "500|t500|Late", "1000|t1000|遅番", "1202|t1202|Late"}));
+
+    // Emptied whole, as a screen does before filling it again.
+    DbQuery empty(m_db.get());
+    empty.setSqlText(QStringLiteral("DELETE FROM \"\\MEMORY\\Rates\""));
+    empty.execSql();
+    EXPECT_EQ(empty.rowsAffected(), 1203);
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) ") + joined), QStringList {"0"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM scheSpec")), QStringList {"4"});
+}
+
 // CREATE TABLE ... AS SELECT and SELECT ... INTO make memory tables from the
 // shop's rows, and a memory table of a shop table's name stands beside it.
 TEST_F(MemoryTablesTest, MadeFromAQueryAndNamedLikeAShopTable)
