@@ -203,6 +203,8 @@ inline double secondsOf(const QElapsedTimer &timer)
 // Runs the step the given number of times; the quickest run, in seconds.
 inline double bestOf(int runs, const std::function<void()> &step)
 {
+    // BEROTRIM_BENCH_RUNS asks for more runs (for a profiler).
+    runs = std::max(runs, qEnvironmentVariableIntValue("BEROTRIM_BENCH_RUNS"));
     std::vector<double> seconds;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;

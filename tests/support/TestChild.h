@@ -59,7 +59,10 @@ public:
     // Waits for the child to end; true when its test passed.
     bool finished(int ms = 30000)
     {
-        return m_process.waitForFinished(ms) && m_process.exitStatus() == QProcess::NormalExit
+        // (A wait for its output may have seen it end already: waiting for
+        // the end of a process that ended is an error.)
+        return (m_process.state() == QProcess::NotRunning || m_process.waitForFinished(ms))
+            && m_process.error() != QProcess::FailedToStart && m_process.exitStatus() == QProcess::NormalExit
             && m_process.exitCode() == 0;
     }
     // Kills it the hard way (SIGKILL: no clean-up of its own) and waits for the end.

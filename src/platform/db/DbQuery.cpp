@@ -560,27 +560,37 @@ void DbQuery::execSql()
 
 namespace {
 
-// Whether a query is one SELECT that reads memory tables ("\MEMORY\name")
-// and nothing else.
+// Whether a statement names memory tables and no other table: every table
+// after FROM, JOIN, INTO and UPDATE is one ("\MEMORY\name", or memory."name"
+// as a script has it), and none stands in a list of tables.
+bool namesMemoryTablesOnly(const QString &sql)
+{
+    static const QRegularExpression source(
+        QStringLiteral("\\b(FROM|JOIN|INTO|UPDATE)\\s+(\"\\\\MEMORY\\\\[^\"]+\"|memory\\.\"[^\"]+\"|\\S+)"
+                       "(\\s+(AS\\s+)?(?!(WHERE|ORDER|GROUP|LIMIT|HAVING|UNION|"
+                       "LEFT|RIGHT|INNER|OUTER|CROSS|JOIN|ON)\\b)\\w+)?\\s*(,?)"),
+        QRegularExpression::CaseInsensitiveOption);
+    bool any = false;
+    for (auto it = source.globalMatch(sql); it.hasNext();) {
+        const auto m = it.next();
+        const QString table = m.captured(2);
+        if ((!table.startsWith(QLatin1String("\"\\MEMORY\\"), Qt::CaseInsensitive)
+                && !table.startsWith(QLatin1String("memory.\""), Qt::CaseInsensitive))
+            || !m.captured(6).isEmpty())
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// Whether a query is one SELECT that reads memory tables and nothing else.
 bool readsMemoryTablesOnly(const QString &text)
 {
     QString sql = text.trimmed();
     while (sql.endsWith(QLatin1Char(';')))
         sql.chop(1);
-    if (!sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) || sql.contains(QLatin1Char(';')))
-        return false;
-    static const QRegularExpression source(QStringLiteral("\\b(FROM|JOIN)\\s+(\"\\\\MEMORY\\\\[^\"]+\"|\\S+)"
-                                                          "(\\s+(AS\\s+)?(?!(WHERE|ORDER|GROUP|LIMIT|HAVING|UNION|"
-                                                          "LEFT|RIGHT|INNER|OUTER|CROSS|JOIN|ON)\\b)\\w+)?\\s*(,?)"),
-        QRegularExpression::CaseInsensitiveOption);
-    bool any = false;
-    for (auto it = source.globalMatch(sql); it.hasNext();) {
-        const auto m = it.next();
-        if (!m.captured(2).startsWith(QLatin1String("\"\\MEMORY\\"), Qt::CaseInsensitive) || !m.captured(6).isEmpty())
-            return false;
-        any = true;
-    }
-    return any;
+    return sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) && !sql.contains(QLatin1Char(';'))
+        && namesMemoryTablesOnly(sql);
 }
 
 // The database each query open on memory tables beside a server database
@@ -1763,6 +1773,22 @@ void DbQuery::runScriptOnServer()
             intoTarget = target;
             statement = m.captured(3);
         }
+        if (intoTarget.isEmpty() && !memoryTables.isEmpty()) {
+            // A statement on memory tables alone runs where they are, in the
+            // process; rows a server query adds to a memory table are read
+            // from the server and written here. Neither copies a memory table
+            // to the server and back.
+            const bool last = skipBlank(script, end) >= script.size();
+            if (namesMemoryTablesOnly(statement) && !(last && m_requestLive)) {
+                memoryTables.clear();
+                runOnMemoryDatabase(statement, last, unnamed, positional);
+                continue;
+            }
+            if (insertServerRowsIntoMemory(statement, memoryTables, valuesFor)) {
+                memoryTables.clear();
+                continue;
+            }
+        }
         if (!intoTarget.isEmpty())
             memoryTables.removeAll(DbDialect::stripMemoryPrefix(intoTarget));
         for (const QString &name : std::as_const(memoryTables))
@@ -1845,3 +1871,111 @@ void DbQuery::runScriptOnServer()
         }
     }
 }
+
+void DbQuery::runOnMemoryDatabase(
+    const QString &statement, bool last, const QList<const DbParam *> &unnamed, int &positional)
+{
+    DbQuery local(DbDatabase::memoryDatabase(m_database->session()));
+    local.setSqlText(statement);
+    local.paramCount(); // parses its parameters
+    for (DbParam &p : local.m_params) {
+        const DbParam *given = nullptr;
+        if (p.m_name.isEmpty()) {
+            if (positional < unnamed.size())
+                given = unnamed.at(positional);
+            ++positional;
+        } else {
+            for (const DbParam &q : std::as_const(m_params))
+                if (q.m_name.compare(p.m_name, Qt::CaseInsensitive) == 0) {
+                    given = &q;
+                    break;
+                }
+        }
+        if (given)
+            p.m_value = given->m_value;
+    }
+    local.run(false);
+    m_rowsAffected += local.m_rowsAffected;
+    if (last && !local.m_columns.isEmpty()) {
+        m_columns = std::move(local.m_columns);
+        m_rows = std::move(local.m_rows);
+    }
+}
+
+bool DbQuery::insertServerRowsIntoMemory(const QString &statement, const QStringList &memoryTables,
+    const std::function<QVariantList(const DbSqlText &)> &valuesFor)
+{
+    static const QRegularExpression insertSelect(
+        QStringLiteral("^INSERT\\s+INTO\\s+memory\\.\"([^\"]+)\"\\s*(?:\\(([^()]*)\\))?\\s*((?:SELECT|WITH)\\s.*)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto m = insertSelect.match(statement);
+    // Only when the rows come from the server's tables alone.
+    if (!m.hasMatch() || memoryTables.size() != 1 || memoryTables.first().compare(m.captured(1), Qt::CaseInsensitive) != 0
+        || m.captured(3).contains(QLatin1String("memory.\""), Qt::CaseInsensitive))
+        return false;
+    // A parameter among the columns it selects takes its type from the
+    // column it goes into, which only the INSERT says.
+    static const QRegularExpression selected(QStringLiteral("^(?:SELECT|WITH)\\s(.*?)\\bFROM\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto columns = selected.match(m.captured(3));
+    static const QRegularExpression parameter(QStringLiteral("\\?|:[A-Za-z_]"));
+    if (!columns.hasMatch() || columns.captured(1).contains(parameter))
+        return false;
+    const QString target = QStringLiteral("\\MEMORY\\") + m.captured(1);
+    DbDatabase *memory = m_database->memoryFor(target);
+    if (!memory || !memory->tableExists(target))
+        return false;
+    const DbTableDef def = memory->tableDef(target);
+    QList<DbFieldDef> fields;
+    if (m.captured(2).trimmed().isEmpty()) {
+        fields = def.fields;
+    } else {
+        for (QString name : m.captured(2).split(QLatin1Char(','))) {
+            name = name.trimmed().remove(QLatin1Char('"'));
+            const auto field = std::find_if(def.fields.cbegin(), def.fields.cend(),
+                [&](const DbFieldDef &f) { return f.name.compare(name, Qt::CaseInsensitive) == 0; });
+            if (field == def.fields.cend())
+                return false; // the server's copy says what is wrong
+            fields << *field;
+        }
+    }
+    DbStatement read(*m_database->connection(), m.captured(3));
+    read.bindAll(valuesFor(read.server()->sql()));
+    if (read.columnCount() != fields.size())
+        throw EEngineError(EngineErrors::SqlParse,
+            QStringLiteral("SQL parsing error: %1 列に %2 個の値を挿入しようとしました\n%3")
+                .arg(fields.size())
+                .arg(read.columnCount())
+                .arg(statement.left(300)));
+    // Every row is read before any is written: a SELECT that fails leaves
+    // the table as it was.
+    QVariantList values;
+    int rows = 0;
+    while (read.step()) {
+        // Written past the storage rules on the server: they hold here.
+        for (int c = 0; c < fields.size(); ++c)
+            values << DbField::toStorage(fields.at(c), read.column(c));
+        ++rows;
+    }
+    QStringList names, marks;
+    for (const DbFieldDef &f : std::as_const(fields)) {
+        names << DbDialect::quoteIdentifier(f.name);
+        marks << QStringLiteral("?");
+    }
+    DbTransaction transaction(*memory);
+    DbStatement write(*memory->connection(), QStringLiteral("INSERT INTO memory.%1(%2) VALUES(%3)")
+                                                 .arg(DbDialect::quoteIdentifier(def.name),
+                                                     names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    const int width = int(fields.size());
+    for (int r = 0; r < rows; ++r) {
+        write.reset();
+        for (int c = 0; c < width; ++c)
+            write.bind(c + 1, values.at(qsizetype(r) * width + c));
+        write.step();
+    }
+    transaction.commit();
+    memory->noteUnknownChanges();
+    m_rowsAffected += rows;
+    return true;
+}
+

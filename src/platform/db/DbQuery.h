@@ -11,6 +11,7 @@
 #include <memory>
 
 struct sqlite3_stmt;
+struct DbSqlText;
 
 // A parameter of a query. Named parameters (":aDate") are one parameter per
 // name however often the name occurs; "?" parameters are positional.
@@ -118,6 +119,15 @@ private:
     void run(bool needRows);
     void runOnServer(bool needRows);
     void runScriptOnServer();
+    // A statement of a script on a server database that names memory tables
+    // and nothing else: run on the process's memory database, its "?"
+    // parameters taken from unnamed at positional on.
+    void runOnMemoryDatabase(
+        const QString &statement, bool last, const QList<const DbParam *> &unnamed, int &positional);
+    // INSERT INTO a memory table of rows a SELECT on the server's tables
+    // reads: false, having done nothing, for any other statement.
+    bool insertServerRowsIntoMemory(const QString &statement, const QStringList &memoryTables,
+        const std::function<QVariantList(const DbSqlText &)> &valuesFor);
     QStringList m_sql;
     QString m_preparedText;
     QStringList m_preparedLines; // m_sql as prepared

@@ -137,6 +137,46 @@ TEST_F(MemoryTablesTest, ManyRowsJoinTheShopsTablesWhole)
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM scheSpec")), QStringList {"4"});
 }
 
+// A summary's script: the shop's rows counted into a memory table, a totals
+// row made from the memory table alone, the memory table read in order; its
+// parameters named and positional across the statements. Texts keep the
+// column's size; a statement that fails leaves the table as it was.
+TEST_F(MemoryTablesTest, AScriptCountsTheShopIntoAMemoryTableAndTotalsIt)
+{
+    DbQuery summary(m_db.get());
+    summary.setSqlText(QStringLiteral(
+        "DROP TABLE IF EXISTS \"\\MEMORY\\Counts\";"
+        "CREATE TABLE \"\\MEMORY\\Counts\"(\"Shift\" VARCHAR(4),\"ACount\" INTEGER,\"Hours\" FLOAT);"
+        "INSERT INTO \"\\MEMORY\\Counts\" (Shift, ACount, Hours) SELECT Shift || 'です', COUNT(*), AVG(Total) "
+        "FROM scheSpec WHERE Date BETWEEN :From AND ? AND Shift IS NOT NULL GROUP BY Shift;"
+        "INSERT INTO \"\\MEMORY\\Counts\" (Shift, ACount, Hours) SELECT :Name, COUNT(*), NULL FROM scheSpec "
+        "WHERE Date = :From;"
+        "INSERT INTO \"\\MEMORY\\Counts\" SELECT '計', SUM(ACount), SUM(Hours) FROM \"\\MEMORY\\Counts\" "
+        "WHERE ACount >= ?;"
+        "SELECT Shift, ACount, Hours FROM \"\\MEMORY\\Counts\" ORDER BY ACount, Shift"));
+    summary.paramByName(QStringLiteral("From")).setValue(QDate(2024, 5, 20));
+    summary.paramByName(QStringLiteral("Name")).setValue(QStringLiteral("20日"));
+    summary.params(1).setValue(QDate(2024, 5, 21));
+    summary.params(3).setValue(1);
+    summary.open();
+    QStringList got;
+    for (summary.first(); !summary.eof(); summary.next())
+        got << QStringLiteral("%1|%2|%3")
+                   .arg(summary.field(0)->asString(), summary.field(1)->asString(), summary.field(2)->asString());
+    EXPECT_EQ(got, (QStringList {"早番|1|8", "20日|2|", "遅番|2|6.75", "計|5|14.75"}));
+    summary.close();
+
+    const QString before = rows(QStringLiteral("SELECT * FROM \"\\MEMORY\\Counts\" ORDER BY Shift")).join(u',');
+    EXPECT_NE(errorCodeOf([&] {
+        runSql(*m_db,
+            QStringLiteral("INSERT INTO \"\\MEMORY\\Counts\" (Shift, ACount) SELECT Shift, NoSuchColumn FROM "
+                           "scheSpec"));
+    }),
+        0);
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM \"\\MEMORY\\Counts\" ORDER BY Shift")).join(u','), before);
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM scheSpec")), QStringList {"4"});
+}
+
 // CREATE TABLE ... AS SELECT and SELECT ... INTO make memory tables from the
 // shop's rows, and a memory table of a shop table's name stands beside it.
 TEST_F(MemoryTablesTest, MadeFromAQueryAndNamedLikeAShopTable)
