@@ -595,7 +595,7 @@ QVariant DbStatement::column(int index) const
 QVariant DbStatement::column(int index, DbTextCells &texts) const
 {
     if (m_server) [[unlikely]]
-        return m_server->column(index);
+        return m_server->column(index, &texts);
     return storedValue(sqlite3_column_value(m_stmt, index), index, &texts);
 }
 

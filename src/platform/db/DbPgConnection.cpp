@@ -746,7 +746,7 @@ int DbPgStatement::columnCount()
     return PQnfields(m_description);
 }
 
-QVariant DbPgStatement::column(int index) const
+QVariant DbPgStatement::column(int index, DbTextCells *texts) const
 {
     if (!m_result || m_row < 0 || m_row >= m_rows || PQgetisnull(m_result, m_row, index))
         return QVariant();
@@ -770,7 +770,7 @@ QVariant DbPgStatement::column(int index) const
         return whole ? QVariant(v) : QVariant(number.toDouble());
     }
     case Types::oidDate:
-        return QVariant(QString::fromLatin1(text, length));
+        return QVariant(texts ? texts->text(index, text, length) : QString::fromLatin1(text, length));
     case Types::oidTimestamp:
     case Types::oidTimestampTz: {
         // 'yyyy-MM-dd HH:mm:ss[.ffffff]' as the engine's 'yyyy-MM-dd HH:mm:ss.zzz'.
@@ -782,6 +782,28 @@ QVariant DbPgStatement::column(int index) const
         return QVariant(t);
     }
     case Types::oidBytea: {
+        if (length >= 2 && text[0] == '\\' && text[1] == 'x') {
+            // The server's hex form ("\\x0a1f..."), read here rather than
+            // through a copy of libpq's making.
+            const int size = (length - 2) / 2;
+            auto decode = [&](char *out) {
+                auto nibble = [](char c) {
+                    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+                };
+                for (int i = 0; i < size; ++i)
+                    out[i] = char(nibble(text[2 + 2 * i]) << 4 | nibble(text[3 + 2 * i]));
+            };
+            if (size == 0)
+                return QVariant(QByteArray(""));
+            if (texts && size <= 256) {
+                char buffer[256];
+                decode(buffer);
+                return QVariant(texts->bytes(index, buffer, size));
+            }
+            QByteArray out(size, Qt::Uninitialized);
+            decode(out.data());
+            return QVariant(out);
+        }
         size_t size = 0;
         unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
         QByteArray out(reinterpret_cast<const char *>(bytes), qsizetype(size));
@@ -789,7 +811,7 @@ QVariant DbPgStatement::column(int index) const
         return QVariant(out.isNull() ? QByteArray("") : out);
     }
     default:
-        return QVariant(QString::fromUtf8(text, length));
+        return QVariant(texts ? texts->text(index, text, length) : QString::fromUtf8(text, length));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class DbTextCells;
 struct pg_conn;
 struct pg_result;
 
@@ -116,7 +117,15 @@ public:
     QString declaredName(const QString &lowerName) const;
     void noteDeclaredName(const QString &name) { m_extraNames.insert(name.toLower(), name); }
     QString declaredType(unsigned tableOid, int column);
-    void forgetDeclarations() { m_declarationsRead = false; }
+    void forgetDeclarations()
+    {
+        m_declarationsRead = false;
+        ++m_tablesEpoch;
+    }
+    // Counts the changes of tables this connection made or was told of (and
+    // its reconnections): a statement kept prepared is used again only
+    // while it stays the same, its result taking the shape it had.
+    quint64 tablesEpoch() const { return m_tablesEpoch + m_generation; }
 
     // Throws the engine error for a failed result (which it frees).
     [[noreturn]] void fail(pg_result *result, const QString &context = QString()) const;
@@ -136,6 +145,7 @@ private:
     pg_conn *m_conn = nullptr;
     QString m_serverName; // for the errors of a lost connection
     quint64 m_generation = 0;
+    quint64 m_tablesEpoch = 0;
     bool m_transactionOpen = false; // as the last statement began
     int m_lastChanges = 0;
     qint64 m_lastInsertedId = 0;
@@ -164,9 +174,17 @@ public:
     const DbPgSql &sql() const { return m_sql; }
     void bind(int index, const QVariant &value); // 1-based
     bool step();
+    // Runs it now, unless it ran: its columns are then told by its result,
+    // without asking the server for them first.
+    void execute()
+    {
+        if (!m_ran)
+            run();
+    }
     void reset(bool keepBindings);
     int columnCount();
-    QVariant column(int index) const;
+    // texts: repeated texts and bytes of a column shared (see DbTextCells).
+    QVariant column(int index, DbTextCells *texts = nullptr) const;
     QString columnName(int index);
     QString columnDeclType(int index);
     // The declared type of a column of a table made from the result.

@@ -24,6 +24,10 @@ struct DbQuery::Prepared
 {
     QByteArray script; // UTF-8 text after the memory-table rewrite
     std::unique_ptr<DbStatement> single; // the one statement of a one-statement script
+    // On a server: the one statement, kept prepared there, and its text.
+    std::unique_ptr<DbStatement> serverSingle;
+    QString serverSingleText;
+    quint64 serverSingleEpoch = 0; // the connection's tables epoch it was prepared in
     // The single statement's result columns as last described, with the
     // names and declared types they were made from.
     QVector<DbFieldDef> columns;
@@ -1705,6 +1709,7 @@ void DbQuery::runScriptOnServer()
         if (pos >= script.size())
             break;
         const int end = statementEnd(script, pos);
+        const bool onlyStatement = pos == skipBlank(script, 0) && skipBlank(script, end) >= script.size();
         QString statement = withoutLeadingComments(QString::fromUtf8(script.mid(pos, end - pos)));
         pos = end;
         if (statement.isEmpty() || runEngineStatement(*m_database, statement))
@@ -1793,7 +1798,24 @@ void DbQuery::runScriptOnServer()
             memoryTables.removeAll(DbDialect::stripMemoryPrefix(intoTarget));
         for (const QString &name : std::as_const(memoryTables))
             m_database->remoteCopyMemoryIn(name);
-        auto st = std::make_unique<DbStatement>(connection, statement);
+        // The one statement of a query run again and again (a month after
+        // another) stays prepared on the server from run to run.
+        const bool reusable = onlyStatement && memoryTables.isEmpty() && intoTarget.isEmpty() && !m_requestLive;
+        std::unique_ptr<DbStatement> st;
+        if (reusable && m_prepared->serverSingle && m_prepared->serverSingleText == statement
+            && m_prepared->serverSingleEpoch == connection.server()->tablesEpoch()) {
+            st = std::move(m_prepared->serverSingle);
+            st->reset();
+        } else {
+            st = std::make_unique<DbStatement>(connection, statement);
+        }
+        auto keep = qScopeGuard([&] {
+            if (reusable && st) {
+                m_prepared->serverSingle = std::move(st);
+                m_prepared->serverSingleText = statement;
+                m_prepared->serverSingleEpoch = connection.server()->tablesEpoch();
+            }
+        });
         QVariantList values = valuesFor(st->server()->sql());
         st->bindAll(values);
         if (!intoTarget.isEmpty()) {
@@ -1801,6 +1823,10 @@ void DbQuery::runScriptOnServer()
             continue;
         }
         const bool last = skipBlank(script, end) >= script.size();
+        // Run first, the rows it reads tell their columns: no round trip to
+        // the server to ask for them. (A live result is another statement.)
+        if (last && !m_requestLive)
+            st->server()->execute();
         if (last && st->columnCount() > 0) {
             bool live = false;
             if (m_requestLive) {
@@ -1844,13 +1870,16 @@ void DbQuery::runScriptOnServer()
                 m_columns << DbDialect::fieldFromDeclaredType(st->columnName(c), st->columnDeclType(c));
             }
             int rows = 0;
+            // Texts that repeat down a column (dates, codes, names) are one
+            // text shared, as the local engine reads them.
+            DbTextCells texts;
             while ((m_maxRowCount < 0 || rows < m_maxRowCount) && st->step()) {
-                auto row = std::make_shared<Row>();
+                auto row = newRow();
                 if (live)
                     row->rowid = st->column(0).toLongLong();
                 row->values.resize(shown.size());
                 for (int i = 0; i < shown.size(); ++i)
-                    row->values[i] = st->column(shown.at(i));
+                    row->values[i] = st->column(shown.at(i), texts);
                 m_rows.push_back(std::move(row));
                 ++rows;
             }

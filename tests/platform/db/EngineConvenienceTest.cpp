@@ -277,6 +277,32 @@ TEST_F(EngineConvenienceTest, PreparedQueriesRunOnTheConnectionOfTheirOpening)
     EXPECT_EQ(read(QDate(2024, 4, 2)), QStringLiteral("2|250.5"));
     q.close();
 
+    // A query opened again reads the rows as they are at each opening, and
+    // a table made anew in between in its new shape.
+    DbQuery all(m_db.get());
+    all.setSqlText(QStringLiteral("SELECT * FROM scheCard WHERE Date=:Day AND Code<'00001'"));
+    all.paramByName(QStringLiteral("Day")).setAsDate(QDate(2024, 4, 1));
+    all.open();
+    EXPECT_EQ(all.fieldCount(), 4);
+    all.close();
+    runSql(*m_db, QStringLiteral("UPDATE scheCard SET Shift='X' WHERE Date='2024-04-01' AND Code='00000'"));
+    all.open();
+    EXPECT_EQ(all.fieldByName(QStringLiteral("Shift"))->asString(), QStringLiteral("X"));
+    all.close();
+    // On a server the statement kept prepared there is prepared anew when
+    // its table is made anew.
+    if (ServerDb::active()) {
+        runSql(*m_db,
+            QStringLiteral("DROP TABLE scheCard;"
+                           "CREATE TABLE \"scheCard\"(\"Date\" DATE,\"Code\" VARCHAR(12),\"Shift\" VARCHAR(8),"
+                           "\"Total\" FLOAT,\"Note\" VARCHAR(20));"
+                           "INSERT INTO scheCard(Date,Code,Note) VALUES ('2024-04-01','00000','new')"));
+        all.open();
+        EXPECT_EQ(all.fieldCount(), 5);
+        EXPECT_EQ(all.fieldByName(QStringLiteral("Note"))->asString(), QStringLiteral("new"));
+        all.close();
+    }
+
     QTemporaryDir otherDir;
     DbDatabase other(m_session.get(), QStringLiteral("other"));
     ServerDb::setDirectory(other, otherDir.filePath(QStringLiteral("db")));
