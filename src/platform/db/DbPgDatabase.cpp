@@ -432,7 +432,9 @@ void DbDatabase::remoteSelectInto(
     DbPgStatement &st = *select.server();
     if (DbDatabase *memory = memoryFor(target)) {
         // Into a memory table: the rows are read first, so a SELECT that
-        // fails leaves the old table in place.
+        // fails leaves the old table in place (and their result tells the
+        // columns: no round trip of its own for them).
+        st.execute();
         DbTableDef def;
         def.name = DbDialect::stripMemoryPrefix(target);
         def.inMemory = true;

@@ -1970,6 +1970,7 @@ bool DbQuery::insertServerRowsIntoMemory(const QString &statement, const QString
     }
     DbStatement read(*m_database->connection(), m.captured(3));
     read.bindAll(valuesFor(read.server()->sql()));
+    read.server()->execute();
     if (read.columnCount() != fields.size())
         throw EEngineError(EngineErrors::SqlParse,
             QStringLiteral("SQL parsing error: %1 列に %2 個の値を挿入しようとしました\n%3")
