@@ -1709,7 +1709,8 @@ void DbQuery::runScriptOnServer()
         if (pos >= script.size())
             break;
         const int end = statementEnd(script, pos);
-        const bool onlyStatement = pos == skipBlank(script, 0) && skipBlank(script, end) >= script.size();
+        const bool last = skipBlank(script, end) >= script.size();
+        const bool onlyStatement = last && pos == skipBlank(script, 0);
         QString statement = withoutLeadingComments(QString::fromUtf8(script.mid(pos, end - pos)));
         pos = end;
         if (statement.isEmpty() || runEngineStatement(*m_database, statement))
@@ -1783,7 +1784,6 @@ void DbQuery::runScriptOnServer()
             // process; rows a server query adds to a memory table are read
             // from the server and written here. Neither copies a memory table
             // to the server and back.
-            const bool last = skipBlank(script, end) >= script.size();
             if (namesMemoryTablesOnly(statement) && !(last && m_requestLive)) {
                 memoryTables.clear();
                 runOnMemoryDatabase(statement, last, unnamed, positional);
@@ -1822,7 +1822,6 @@ void DbQuery::runScriptOnServer()
             m_database->remoteSelectInto(intoTarget, *st, statement, values);
             continue;
         }
-        const bool last = skipBlank(script, end) >= script.size();
         // Run first, the rows it reads tell their columns: no round trip to
         // the server to ask for them. (A live result is another statement.)
         if (last && !m_requestLive)
