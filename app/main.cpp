@@ -7,6 +7,8 @@
 
 int main(int argc, char **argv)
 {
+    if (answerTerminalOptions(argc, argv))
+        return 0;
     TGuardedApplication app(argc, argv);
     setApplicationIdentity();
     installLocaleConventions();

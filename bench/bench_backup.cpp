@@ -4,12 +4,14 @@
 // callbacks only count. Each figure is the median of five runs.
 //
 // Prints "backup level 0:", "backup level 9:" and "restore:" lines, each
-// ending "ratio X.XXx" (its time over the plain copy's). Goals: level 0
-// within 6x, restore within 25x.
+// ending "ratio X.XXx" (its time over the plain copy's). Targets: level 0
+// within 6x, restore within 25x; the exit code is 1 when one is missed.
 //
 // Usage: bench_backup [employees]   (default 300)
 
 #include "BenchShop.h"
+#include "BenchTarget.h"
+#include "platform/FolderSync.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -72,9 +75,7 @@ void plainCopy(const QString &from, const QString &to)
         ::close(out);
         ::close(in);
     }
-    const int dir = ::open(QFile::encodeName(to).constData(), O_RDONLY | O_DIRECTORY);
-    ::fsync(dir);
-    ::close(dir);
+    syncFolder(to);
 }
 
 } // namespace
@@ -107,9 +108,11 @@ int main(int argc, char **argv)
 
     long long callbacks = 0;
     const DbProgress count = [&callbacks](int) { ++callbacks; };
-    auto report = [copy](const char *what, qint64 ms, double goal) {
-        std::printf("%s %lld ms%s, ratio %.2fx\n", what, static_cast<long long>(ms),
-            goal > 0 && double(ms) / double(copy) > goal ? " (over the goal)" : "", double(ms) / double(copy));
+    // Each figure's name, ratio and goal (0: none).
+    QList<std::tuple<const char *, double, double>> ratios;
+    auto report = [copy, &ratios](const char *what, qint64 ms, double goal) {
+        std::printf("%s: %lld ms, ratio %.2fx\n", what, static_cast<long long>(ms), double(ms) / double(copy));
+        ratios.append({what, double(ms) / double(copy), goal});
     };
     bool failed = false;
     try {
@@ -123,7 +126,7 @@ int main(int argc, char **argv)
             }
             std::printf("  file %.1f MB\n",
                 QFileInfo(home.filePath(QStringLiteral("level%1.bkp").arg(level))).size() / 1048576.0);
-            report(level == 0 ? "backup level 0:" : "backup level 9:", median(times), level == 0 ? 6.0 : 0.0);
+            report(level == 0 ? "backup level 0" : "backup level 9", median(times), level == 0 ? 6.0 : 0.0);
         }
         QList<qint64> times;
         db.closeDataSets();
@@ -132,7 +135,7 @@ int main(int argc, char **argv)
             db.restore(home.filePath(QStringLiteral("level0.bkp")), tables, count);
             times << timer.elapsed();
         }
-        report("restore:", median(times), 25.0);
+        report("restore", median(times), 25.0);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         failed = true;
@@ -141,5 +144,11 @@ int main(int argc, char **argv)
     dm1->dbDatabase1->close();
     dm1 = nullptr;
     IniSettings = nullptr;
-    return failed ? 1 : 0;
+    if (failed)
+        return 1;
+    BenchTargets targets;
+    for (const auto &[what, ratio, goal] : std::as_const(ratios))
+        if (goal > 0)
+            targets.check(ratio <= goal, "%s within %.0fx of the plain copy", what, goal);
+    return targets.exitCode();
 }

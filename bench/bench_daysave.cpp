@@ -6,6 +6,7 @@
 // turn; the target is 50 ms per save.
 
 #include "BenchShop.h"
+#include "BenchTarget.h"
 #include "ResultHash.h"
 
 #include "core/DbSchema.h"
@@ -299,8 +300,10 @@ int main(int argc, char **argv)
     std::printf("plain SQLite, same deletes, inserts, man-hour rows and stamp: median %.1f ms, best %.1f ms\n",
         median(plain), best(plain));
     std::printf("checksum of the rows written (read back): %016llx\n", (unsigned long long)checksum);
-    std::printf("ratio %.1fx (medians); target %.0f ms per save and within 2x: %s\n", median(times) / median(plain),
-        TargetMs, median(times) <= TargetMs && median(times) <= 2 * median(plain) ? "met" : "missed");
+    std::printf("ratio %.1fx (medians)\n", median(times) / median(plain));
+    BenchTargets targets;
+    targets.check(
+        median(times) <= TargetMs && median(times) <= 2 * median(plain), "%.0f ms per save and within 2x", TargetMs);
     screen.reset();
-    return 0;
+    return targets.exitCode();
 }

@@ -6,6 +6,7 @@
 // column read).
 
 #include "BenchShop.h"
+#include "BenchTarget.h"
 #include "GridHash.h"
 
 #include "controls/PeriodPicker.h"
@@ -222,6 +223,7 @@ int main(int argc, char **argv)
     std::printf("(against the rows alone, without the calendar and the employee: plain SQLite %.3f s, ratio %.2fx)\n",
         plainRowsAlone, plainRowsAlone > 0 ? total / plainRowsAlone : 0.0);
     std::printf("ratio %.2fx\n", plain > 0 ? total / plain : 0.0);
-    std::printf("target: under 0.3 s -> %s\n", std::max(slowest, firstShow) < 0.3 ? "met" : "NOT met");
-    return 0;
+    BenchTargets targets;
+    targets.check(std::max(slowest, firstShow) < 0.3, "under 0.3 s");
+    return targets.exitCode();
 }

@@ -7,6 +7,7 @@
 // and within 3x.
 
 #include "BenchShop.h"
+#include "BenchTarget.h"
 #include "GridHash.h"
 
 #include "core/Globals.h"
@@ -137,7 +138,8 @@ int main(int argc, char **argv)
     std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
     std::printf("seconds %.3f\n", best);
     std::printf("ratio %.2fx\n", best / plain);
-    std::printf("targets: under 0.3 s -> %s, within 3x -> %s\n", best < 0.3 ? "met" : "NOT met",
-        best / plain <= 3 ? "met" : "NOT met");
-    return 0;
+    BenchTargets targets;
+    targets.check(best < 0.3, "under 0.3 s");
+    targets.check(best / plain <= 3, "within 3x");
+    return targets.exitCode();
 }

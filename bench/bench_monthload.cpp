@@ -7,6 +7,7 @@
 
 #include "BenchServerShop.h"
 #include "BenchShop.h"
+#include "BenchTarget.h"
 #include "GridHash.h"
 #include "controls/StrGridEx.h"
 
@@ -317,8 +318,9 @@ int main(int argc, char **argv)
     }
     if (onServer) {
         std::printf("checksum of the grid texts, cells and totals: %016llx\n", (unsigned long long)checksum);
-        std::printf("target: within 2x of plain libpq on the server -> %s\n", serverMet ? "met" : "NOT met");
-        return 0;
+        BenchTargets targets;
+        targets.check(serverMet, "within 2x of plain libpq on the server");
+        return targets.exitCode();
     }
     int rows = 0, countedRows = 0;
     // Each baseline the quickest of five, as the screen's.
@@ -335,7 +337,8 @@ int main(int argc, char **argv)
     std::printf("checksum of the grid texts, cells and totals: %016llx\n", (unsigned long long)checksum);
     // The screen is held to the baseline that does its work: the same reads
     // and the same counts' table. The reads alone are printed beside it.
-    std::printf("target: under 0.15 s and within 2x of plain SQLite doing the same reads and writes -> %s\n",
-        best < 0.15 && best <= 2 * plain ? "met" : "NOT met");
-    return 0;
+    BenchTargets targets;
+    targets.check(
+        best < 0.15 && best <= 2 * plain, "under 0.15 s and within 2x of plain SQLite doing the same reads and writes");
+    return targets.exitCode();
 }

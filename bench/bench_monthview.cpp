@@ -7,6 +7,7 @@
 
 #include "BenchServerShop.h"
 #include "BenchShop.h"
+#include "BenchTarget.h"
 #include "GridHash.h"
 
 #include "controls/PeriodPicker.h"
@@ -202,8 +203,9 @@ int main(int argc, char **argv)
     }
     if (onServer) {
         std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
-        std::printf("target: within 2x of plain libpq on the server -> %s\n", serverMet ? "met" : "NOT met");
-        return 0;
+        BenchTargets targets;
+        targets.check(serverMet, "within 2x of plain libpq on the server");
+        return targets.exitCode();
     }
     // The quickest of five passes, as the screen's.
     int rows = 0, countedRows = 0;
@@ -219,7 +221,7 @@ int main(int argc, char **argv)
     std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
     std::printf("seconds %.3f\n", countsBest);
     std::printf("ratio %.2fx\n", countsBest / counted);
-    std::printf(
-        "target: under 0.3 s and within 3x -> %s\n", countsBest < 0.3 && countsBest / counted <= 3 ? "met" : "NOT met");
-    return 0;
+    BenchTargets targets;
+    targets.check(countsBest < 0.3 && countsBest / counted <= 3, "under 0.3 s and within 3x");
+    return targets.exitCode();
 }

@@ -7,6 +7,7 @@
 
 #include "BenchServerShop.h"
 #include "BenchShop.h"
+#include "BenchTarget.h"
 #include "GridHash.h"
 
 #include "controls/PeriodPicker.h"
@@ -170,8 +171,9 @@ int main(int argc, char **argv)
 
     if (onServer) {
         std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
-        std::printf("target: within 2x of plain libpq on the server -> %s\n", serverMet ? "met" : "NOT met");
-        return 0;
+        BenchTargets targets;
+        targets.check(serverMet, "within 2x of plain libpq on the server");
+        return targets.exitCode();
     }
     sqlite3 *db = openPlain(copy);
     // One employee's table shows the daily differences and running sums, so
@@ -268,6 +270,7 @@ int main(int argc, char **argv)
     std::printf("(時間賃金月間表 against the same reads without the memory copy: sqlite %.4f s, ratio %.2fx)\n",
         matrixReads, results[2].screen / matrixReads);
     std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
-    std::printf("target: ratio at most 2.00 and screen under 0.3 s -> %s\n", met ? "met" : "NOT met");
-    return 0;
+    BenchTargets targets;
+    targets.check(met, "ratio at most 2.00 and screen under 0.3 s");
+    return targets.exitCode();
 }

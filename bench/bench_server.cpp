@@ -7,6 +7,7 @@
 // unless BEROTRIM_TEST_SERVER names the folder of one that runs.
 
 #include "BenchServer.h"
+#include "BenchTarget.h"
 #include "BenchYear.h"
 #include "platform/Exceptions.h"
 #include "platform/db/DbDatabase.h"
@@ -142,9 +143,9 @@ int main(int argc, char **argv)
         static_cast<long long>(engine.locateQuery), static_cast<long long>(engine.locateTable));
     std::printf("checksums: engine %.0f, libpq %.0f\n", engine.checksum, plain.checksum);
     const bool same = engine.checksum == plain.checksum;
-    const bool readMet = same && ratio(engine.read, plain.read) <= 2.0;
-    const bool totalMet = same && ratio(engine.write + engine.read, plain.write + plain.read) <= 1.5;
-    std::printf("target: read within 2x of libpq with the same checksum -> %s\n", readMet ? "met" : "NOT met");
-    std::printf("target: total within 1.5x of libpq with the same checksum -> %s\n", totalMet ? "met" : "NOT met");
-    return same ? 0 : 1;
+    BenchTargets targets;
+    targets.check(same && ratio(engine.read, plain.read) <= 2.0, "read within 2x of libpq with the same checksum");
+    targets.check(same && ratio(engine.write + engine.read, plain.write + plain.read) <= 1.5,
+        "total within 1.5x of libpq with the same checksum");
+    return targets.exitCode();
 }

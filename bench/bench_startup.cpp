@@ -10,6 +10,7 @@
 // so digests compare within one day; the shop's folder has a fixed path, which
 // the status bar shows).
 #include "BenchShop.h"
+#include "BenchTarget.h"
 
 #include "platform/xwinapi.h"
 
@@ -226,6 +227,7 @@ int main(int argc, char **argv)
     std::printf("start-up to first frame, shop of %d staff with %d planned rows: median %.1f ms, best %.1f ms, "
                 "worst %.1f ms (%zu runs), frame %s\n",
         Employees, planned, runs[runs.size() / 2], runs.front(), runs.back(), runs.size(), shopHash.constData());
-    std::printf("target: under 100 ms -> %s\n", runs[runs.size() / 2] < 100.0 ? "met" : "NOT met");
-    return 0;
+    BenchTargets targets;
+    targets.check(runs[runs.size() / 2] < 100.0, "under 100 ms");
+    return targets.exitCode();
 }

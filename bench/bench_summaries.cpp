@@ -5,6 +5,7 @@
 
 #include "BenchServerShop.h"
 #include "BenchShop.h"
+#include "BenchTarget.h"
 #include "GridHash.h"
 
 #include "controls/PeriodPicker.h"
@@ -244,11 +245,12 @@ int main(int argc, char **argv)
             best, plainBest, ratio, gridRows, rows);
     }
     std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
+    BenchTargets targets;
     if (onServer) {
-        std::printf("target: within 2x of plain libpq on the server on every tab -> %s\n", met ? "met" : "NOT met");
-        return 0;
+        targets.check(met, "within 2x of plain libpq on the server on every tab");
+        return targets.exitCode();
     }
-    std::printf("target: ratio at most 3.00 and the screen under 0.3 s on every tab -> %s\n", met ? "met" : "NOT met");
+    targets.check(met, "ratio at most 3.00 and the screen under 0.3 s on every tab");
     sqlite3_close(plain);
-    return 0;
+    return targets.exitCode();
 }

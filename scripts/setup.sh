@@ -16,7 +16,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core fontconfig
   poppler-utils xvfb xauth
   python3 python3-aiosmtpd openssl ca-certificates tzdata
-  dpkg-dev file desktop-file-utils appstream
+  dpkg-dev file desktop-file-utils appstream lintian xdg-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
 )
 

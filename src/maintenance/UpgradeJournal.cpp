@@ -6,6 +6,8 @@
 #include "core/udm1.h"
 #include "platform/DialogService.h"
 #include "platform/Exceptions.h"
+#include "platform/FileLock.h"
+#include "platform/FolderSync.h"
 #include "platform/db/DbDatabase.h"
 
 #include <QDir>
@@ -17,7 +19,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,24 +39,6 @@ QJsonObject tableVersions(DbDatabase &db)
     for (const QString &t : db.tableNames())
         tables.insert(t, QJsonArray {db.userMajorVersion(t), db.userMinorVersion(t)});
     return tables;
-}
-
-// The whole byte range of the record, taken without waiting.
-bool lockRecord(int fd)
-{
-    struct flock fl = {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    return fcntl(fd, F_OFD_SETLK, &fl) == 0;
-}
-
-void syncFolder(const QString &folder)
-{
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
 }
 
 // Every table the listed one-liners name exists at 4.1, and no other table
@@ -152,7 +135,8 @@ void UpgradeJournal::begin(const QString &backupPath, DbDatabase &db)
     m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_fd < 0)
         throw EInOutError(errno, QStringLiteral("更新処理の記録 %1 を作成できません").arg(m_path));
-    if (!lockRecord(m_fd)) {
+    // The whole record, taken without waiting.
+    if (!FileLock::tryLock(m_fd, F_WRLCK, 0, FileLock::ToEnd)) {
         ::close(m_fd);
         m_fd = -1;
         throw EDatabaseError(QStringLiteral("他の更新処理が実行中です。"));
@@ -189,15 +173,10 @@ void RecoverInterruptedUpgrade()
         = folder.entryList({QStringLiteral("*.bkp") + QLatin1String(recordSuffix)}, QDir::Files | QDir::Hidden);
     for (const QString &name : records) {
         const QByteArray path = QFile::encodeName(folder.filePath(name));
-        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        // A living run holds it; one that has just ended has removed it.
+        const int fd = FileLock::claimDeadRunsFile(folder.filePath(name), 0, FileLock::ToEnd);
         if (fd < 0)
             continue;
-        struct stat st = {};
-        // A living run holds it; one that has just ended has removed it.
-        if (!lockRecord(fd) || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
-            ::close(fd);
-            continue;
-        }
         QFile file;
         QJsonObject record;
         if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))

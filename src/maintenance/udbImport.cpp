@@ -9,6 +9,7 @@
 #include "core/WinColors.h"
 #include "core/udm1.h"
 #include "maintenance/CsvImportFile.h"
+#include "platform/Browser.h"
 #include "platform/Codec.h"
 #include "platform/DialogService.h"
 #include "platform/Exceptions.h"
@@ -19,7 +20,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -427,9 +427,7 @@ void TfmdbImport::N1Click()
 
 void TfmdbImport::BitBtn1Click()
 {
-    if (!QDesktopServices::openUrl(QUrl(PostalPageUrl)))
-        Dialogs::messageDlg(QStringLiteral("ブラウザで %1 を開けませんでした。").arg(PostalPageUrl),
-                            Dialogs::MsgType::Warning, Dialogs::mbOK);
+    openInBrowser(QUrl(PostalPageUrl));
 }
 
 QVector<int> TfmdbImport::ColumnMap() const

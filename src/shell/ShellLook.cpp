@@ -6,23 +6,20 @@
 #include <QPainterPath>
 #include <QWaitCondition>
 
+// Outside any namespace, as Qt's resource initialiser has to be.
+static void initProgramIconResource()
+{
+    Q_INIT_RESOURCE(programicon);
+}
+
 QIcon programIcon()
 {
     static const QIcon icon = [] {
-        QPixmap pm(64, 64);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(QColor(0x2e, 0x8b, 0x57));
-        p.setPen(Qt::NoPen);
-        p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
-        // A time bar: the program's picture of a day.
-        const QColor bars[] = {QColor(255, 210, 80), QColor(120, 200, 255), QColor(255, 140, 140)};
-        for (int i = 0; i < 3; ++i) {
-            p.setBrush(bars[i]);
-            p.drawRect(QRectF(10 + i * 4, 14 + i * 13, 30 + i * 6, 9));
-        }
-        return QIcon(pm);
+        initProgramIconResource();
+        QIcon sizes;
+        for (const int size : {16, 24, 32, 48, 64, 128, 256})
+            sizes.addFile(QStringLiteral(":/icon/%1.png").arg(size), QSize(size, size));
+        return sizes;
     }();
     return icon;
 }

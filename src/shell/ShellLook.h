@@ -8,10 +8,11 @@
 
 #include <utility>
 
-// The pictures of the shell, drawn at run time: the program's main icon, the
-// tool-bar images and the three status icons.
+// The pictures of the shell: the program's main icon, and, drawn at run
+// time, the tool-bar images and the three status icons.
 
-// The program's main icon ("MAINICON").
+// The program's main icon ("MAINICON"): the pictures of data/icons that the
+// menu entry shows too, built into the program.
 QIcon programIcon();
 
 // A tool-bar image: a rounded tile in the given colour with a glyph on it.

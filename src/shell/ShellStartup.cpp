@@ -19,11 +19,14 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QThread>
 #include <QTranslator>
+
+#include <cstdio>
 
 namespace {
 
@@ -109,6 +112,34 @@ StartupDialogFactories &startupDialogs()
 void setApplicationIdentity()
 {
     QCoreApplication::setApplicationName(QStringLiteral(BEROTRIM_PROGRAM_FILE));
+    QGuiApplication::setDesktopFileName(QStringLiteral(BEROTRIM_APP_ID));
+    QGuiApplication::setWindowIcon(programIcon());
+}
+
+bool answerTerminalOptions(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray option(argv[i]);
+        if (option == "-v" || option == "--version") {
+            std::printf("%s %s\n", BEROTRIM_PROGRAM_FILE, BEROTRIM_VERSION);
+            return true;
+        }
+        if (option == "-h" || option == "--help") {
+            std::printf("使い方: %s [オプション]\n"
+                        "%s %s: お店のスタッフの勤務シフトを作成し、勤怠を記録します。\n"
+                        "\n"
+                        "  -h, --help     この説明を表示して終了します\n"
+                        "  -v, --version  バージョンを表示して終了します\n"
+                        "\n"
+                        "Qt の標準オプション (-platform、-style など) も使えます。\n"
+                        "設定ファイル: ~/.local/share/Morvandelle/%s.ini\n"
+                        "詳しくは man %s と、メニューの「ヘルプ」→「オンラインヘルプ」をご覧ください。\n",
+                BEROTRIM_PROGRAM_FILE, BEROTRIM_PRODUCT_NAME, BEROTRIM_VERSION, BEROTRIM_PROGRAM_FILE,
+                BEROTRIM_PROGRAM_FILE);
+            return true;
+        }
+    }
+    return false;
 }
 
 namespace {

@@ -8,10 +8,19 @@
 // they did not register is stood in for.
 
 // Names the program to Qt: the application name the settings and data
-// folders are found by. No display name is set: the window system would
-// append it to every window title, and the titles are exactly the captions
-// the screens set ("ベロトリム 【...】").
+// folders are found by, the desktop file (so that the desktop matches the
+// windows to the menu entry, also on Wayland) and the icon of every window,
+// the one the menu entry shows. No display name is set: the window system
+// would append it to every window title, and the titles are exactly the
+// captions the screens set ("ベロトリム 【...】").
 void setApplicationIdentity();
+
+// The options that print on the terminal and end the program before any
+// window opens: -h/--help (the options and where to read more) and
+// -v/--version. Looked for before the application object is made, so that
+// they work without a desktop. True when one was given and answered; the
+// program then ends with exit code 0.
+bool answerTerminalOptions(int argc, char **argv);
 
 // The work that every start waits for otherwise, begun on worker threads
 // beside the rest of the start-up. The fonts: reading the font configuration

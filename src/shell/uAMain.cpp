@@ -6,16 +6,17 @@
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
 #include "core/ShellHooks.h"
+#include "core/services/AttendanceServices.h"
 #include "core/services/MaintenanceServices.h"
 #include "core/services/MasterServices.h"
-#include "core/services/AttendanceServices.h"
 #include "core/udm1.h"
 #include "platform/DialogService.h"
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
 #include "platform/Locale.h"
-#include "platform/xwinapi.h"
+#include "platform/Version.h"
 #include "platform/db/DbSession.h"
+#include "platform/xwinapi.h"
 #include "shell/GuardedApplication.h"
 #include "shell/HostedScreens.h"
 #include "shell/ShellLook.h"
@@ -90,7 +91,7 @@ TfmAMain::TfmAMain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("fmAMain"));
     fmAMain = this;
-    setWindowTitle(QStringLiteral("ベロトリム4"));
+    setWindowTitle(QStringLiteral(BEROTRIM_PRODUCT_NAME));
     setWindowIcon(programIcon());
     QFont windowFont(substituteFontFamily(QStringLiteral("Meiryo UI")));
     windowFont.setPixelSize(12);

@@ -12,6 +12,7 @@
 #include "core/services/MaintenanceServices.h"
 #include "core/services/MasterServices.h"
 #include "core/udm1.h"
+#include "platform/Browser.h"
 #include "platform/DialogService.h"
 #include "platform/IniFile.h"
 #include "platform/ModalDialogs.h"
@@ -30,7 +31,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLayout>
@@ -909,10 +909,7 @@ void TfmAMain::eHomePageExecute(QAction *action)
     QUrl url = QUrl::fromLocalFile(guide);
     if (action != Action22)
         url.setFragment(QStringLiteral("contents"));
-    // Without a browser nothing would happen at all; say so instead.
-    if (!QDesktopServices::openUrl(url))
-        Dialogs::messageDlg(QStringLiteral("ブラウザで %1 を開けませんでした。").arg(url.toDisplayString()),
-                            Dialogs::MsgType::Warning, Dialogs::mbOK);
+    openInBrowser(url);
 }
 
 void TfmAMain::eAboutExecute()

@@ -1,7 +1,8 @@
 #include "shell/uAbout.h"
 
-#include "shell/ShellLook.h"
+#include "platform/Version.h"
 #include "platform/xwinapi.h"
+#include "shell/ShellLook.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -25,7 +26,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
 
     ProgramIcon = new QLabel(panel);
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    ProductName = new QLabel(QStringLiteral("ベロトリム"), panel);
+    ProductName = new QLabel(QStringLiteral(BEROTRIM_PRODUCT_NAME), panel);
     ProductName->setObjectName(QStringLiteral("ProductName"));
     QFont f(QStringLiteral("HG創英角ﾎﾟｯﾌﾟ体"));
     f.setPixelSize(29);

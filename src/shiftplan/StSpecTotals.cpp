@@ -121,7 +121,7 @@ void TfmStSpec::CalcHourlyPlannedTotals()
     if (noRows) {
         for (int h = 0; h < Hours; ++h)
             totalGrid2->setCells(h, 0, QString());
-        // Part 1 too: no figure of an earlier day stays.
+        // The day-part and column sums too: no figure of an earlier day stays.
         for (int c = 0; c <= 9; ++c)
             totalGrid3->setCells(c, 0, QString());
         return;

@@ -1,7 +1,16 @@
 // The terminal against a real pcscd with the virtual reader vpcd and our
-// test card (testcard.py). The tests start pcscd themselves on a reader
+// test card (testcard.py). The tests start a pcscd of their own on a reader
 // configuration of their own; they skip, saying why, only where it cannot
 // start.
+//
+// That pcscd is the test's alone: it runs in a mount namespace of its own,
+// where its folder /run/pcscd is a folder of the test, so its socket is not
+// the machine's. The test's process reaches it through PCSCLITE_CSOCK_NAME,
+// which the PC/SC library and the terminal honour; a program on the machine
+// (a terminal open at the shop's own time clock) keeps talking to the
+// machine's pcscd, if any, and never sees the test's reader or card. The
+// virtual reader listens on a free port of its own too, beside a machine
+// whose pcscd has vpcd on its usual port.
 #include "TimeClockFixture.h"
 
 #include "attendance/ReaderObject.h"
@@ -18,15 +27,27 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int CardPort = 35963; // the first virtual reader, "Virtual PCD 00 00"
-const QString SocketPath = QStringLiteral("/run/pcscd/pcscd.comm");
 const QString Atr = QStringLiteral("3B8F8001804F0CA000000306030001000000006A");
+
+// The folder of the test's pcscd (its /run/pcscd), one for the whole
+// process: the PC/SC library reads the socket's name once.
+const QTemporaryDir &pcscdFolder()
+{
+    static const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/pcscd-XXXXXX"));
+    return folder;
+}
+
+QString socketPath()
+{
+    return pcscdFolder().filePath(QStringLiteral("pcscd.comm"));
+}
 
 bool pcscdAnswers()
 {
@@ -35,11 +56,29 @@ bool pcscdAnswers()
         return false;
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    const QByteArray path = SocketPath.toLocal8Bit();
-    memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const QByteArray path = QFile::encodeName(socketPath());
+    memcpy(address.sun_path, path.constData(), std::min(size_t(path.size()), sizeof(address.sun_path) - 1));
     const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
     ::close(fd);
     return ok;
+}
+
+// A TCP port nobody listens on now, for the virtual reader; 0 when none.
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t length = sizeof(address);
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
 }
 
 } // namespace
@@ -52,7 +91,11 @@ protected:
         TimeClockFixture::SetUp();
         if (HasFatalFailure())
             return;
+        ASSERT_TRUE(pcscdFolder().isValid());
+        qputenv("PCSCLITE_CSOCK_NAME", QFile::encodeName(socketPath()));
         TPCSCRaw::setLibraryName(QStringLiteral("libpcsclite.so.1"));
+        m_cardPort = freePort();
+        ASSERT_NE(m_cardPort, 0);
         QString why;
         if (!startPcscd(why))
             GTEST_SKIP() << why.toStdString();
@@ -86,25 +129,39 @@ protected:
             why = QStringLiteral("the virtual reader vpcd is not installed");
             return false;
         }
-        QFile conf(m_confDir.filePath(QStringLiteral("vpcd")));
-        conf.open(QIODevice::WriteOnly);
-        conf.write("FRIENDLYNAME \"Virtual PCD\"\nDEVICENAME /dev/null:0x8C7B\n"
-                   "LIBPATH /usr/lib/pcsc/drivers/serial/libifdvpcd.so\nCHANNELID 0x8C7B\n");
-        conf.close();
-        if (pcscdAnswers()) {
-            why = QStringLiteral("another pcscd already runs on this machine");
+        if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty()) {
+            why = QStringLiteral("unshare (util-linux) is not installed");
             return false;
         }
-        m_pcscd.setProgram(QStringLiteral("pcscd"));
-        m_pcscd.setArguments({QStringLiteral("-f"), QStringLiteral("-c"), m_confDir.path()});
+        QFile conf(m_confDir.filePath(QStringLiteral("vpcd")));
+        conf.open(QIODevice::WriteOnly);
+        conf.write(QStringLiteral("FRIENDLYNAME \"Virtual PCD\"\nDEVICENAME /dev/null:%1\n"
+                                  "LIBPATH /usr/lib/pcsc/drivers/serial/libifdvpcd.so\nCHANNELID %1\n")
+                       .arg(m_cardPort)
+                       .toLatin1());
+        conf.close();
+        // In its namespace the machine's /run is hidden under an empty one,
+        // and the test's folder stands at /run/pcscd; the shell becomes
+        // pcscd, so that the process the test holds is pcscd itself. Without
+        // root the namespace is one of a user namespace's own.
+        QStringList unshare {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private")};
+        if (::geteuid() != 0)
+            unshare << QStringLiteral("--map-root-user");
+        m_pcscd.setProgram(QStringLiteral("unshare"));
+        m_pcscd.setArguments(
+            unshare << QStringLiteral("--") << QStringLiteral("sh") << QStringLiteral("-c")
+                    << QStringLiteral("mount -t tmpfs tmpfs /run && mkdir /run/pcscd && mount --bind \"$1\" /run/pcscd "
+                                      "&& exec pcscd -f -c \"$2\"")
+                    << QStringLiteral("sh") << pcscdFolder().path() << m_confDir.path());
         m_pcscd.setProcessChannelMode(QProcess::MergedChannels);
         m_pcscd.start();
         if (!m_pcscd.waitForStarted(5000)) {
             why = QStringLiteral("pcscd does not start: ") + m_pcscd.errorString();
             return false;
         }
-        if (!waitUntil([] { return pcscdAnswers(); }, 5000)) {
-            why = QStringLiteral("pcscd started but does not answer (not allowed to create /run/pcscd?): ")
+        if (!waitUntil([this] { return pcscdAnswers() || m_pcscd.state() != QProcess::Running; }, 5000)
+            || !pcscdAnswers()) {
+            why = QStringLiteral("pcscd in a mount namespace of its own does not answer (not allowed to make one?): ")
                 + QString::fromLocal8Bit(m_pcscd.readAll());
             m_pcscd.kill();
             m_pcscd.waitForFinished();
@@ -145,7 +202,7 @@ protected:
 
     bool lay(const QString &mode, const QString &uid = QStringLiteral("04A1B2C3"), const QString &atr = Atr)
     {
-        return cardCommand(QStringLiteral("lay %1 %2 %3 %4").arg(CardPort).arg(mode, atr, uid));
+        return cardCommand(QStringLiteral("lay %1 %2 %3 %4").arg(m_cardPort).arg(mode, atr, uid));
     }
 
     int apduCount()
@@ -173,6 +230,7 @@ protected:
     }
 
     QTemporaryDir m_confDir;
+    int m_cardPort = 0; // where the virtual reader waits for the card
     QProcess m_pcscd;
     QProcess m_card;
     QByteArray m_cardOutput;

@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "support/InjectedFailure.h"
 #include "support/ShopFixture.h"
+#include "support/SlotRows.h"
 
 #include <unistd.h>
 
@@ -45,14 +46,6 @@ protected:
         addWage(QStringLiteral("B2"), QDate(2024, 1, 1), 1200, 0);
     }
 
-    static QByteArray slotsOf(int first, int last, char code = 1)
-    {
-        QByteArray bytes(120, '\0');
-        for (int i = first; i <= last; ++i)
-            bytes[i] = code;
-        return bytes;
-    }
-
     // A planned row whose stored results are nonsense, so that every field
     // the run writes shows.
     void addPlan(const QDate &date, const QString &code, const QVariant &slotBytes)
@@ -81,7 +74,7 @@ protected:
     void plannedDays(const QDate &from, const QDate &to)
     {
         for (QDate d = from; d <= to; d = d.addDays(1)) {
-            addPlan(d, QStringLiteral("A1"), slotsOf(4, 39));
+            addPlan(d, QStringLiteral("A1"), slotBytes(4, 39));
             addCard(d, QStringLiteral("A1"), QStringLiteral("9:00"), QStringLiteral("18:00"));
         }
     }
@@ -100,16 +93,16 @@ protected:
 TEST_F(ReCalcSalaryTest, EveryWrittenFieldIsRecomputedAndNothingElse)
 {
     // A1: planned and punched 9:00-18:00 at 1000 an hour plus 300 transport.
-    addPlan(May1, QStringLiteral("A1"), slotsOf(4, 39));
+    addPlan(May1, QStringLiteral("A1"), slotBytes(4, 39));
     addCard(May1, QStringLiteral("A1"), QStringLiteral("9:00"), QStringLiteral("18:00"));
     // B2: a row without slots, punched 10:00-15:00 at 1200.
     addPlan(May1, QStringLiteral("B2"), QVariant());
     addCard(May1, QStringLiteral("B2"), QStringLiteral("10:00"), QStringLiteral("15:00"));
     // C3: planned 13:00-17:00, no pay rate, no punches.
-    addPlan(May1, QStringLiteral("C3"), slotsOf(20, 35));
+    addPlan(May1, QStringLiteral("C3"), slotBytes(20, 35));
     // Days outside the period keep what they hold.
-    addPlan(QDate(2024, 4, 30), QStringLiteral("A1"), slotsOf(4, 39));
-    addPlan(May2, QStringLiteral("A1"), slotsOf(4, 39));
+    addPlan(QDate(2024, 4, 30), QStringLiteral("A1"), slotBytes(4, 39));
+    addPlan(May2, QStringLiteral("A1"), slotBytes(4, 39));
 
     auto d = dialog(May1, May1);
     m_responder->answer(Dialogs::mrOk);
@@ -170,11 +163,11 @@ TEST_F(ReCalcSalaryTest, TwoShiftModeGivesEachRowItsOwnPostRanges)
     basic.fieldByName(QStringLiteral("NikinFlg"))->setAsBoolean(true);
     basic.post();
     // A1: hall 9:00-12:00 and kitchen 12:00-15:00; B2 after it: hall only.
-    QByteArray both = slotsOf(4, 15, 3);
+    QByteArray both = slotBytes(4, 15, 3);
     for (int i = 16; i <= 27; ++i)
         both[i] = 5;
     addPlan(May1, QStringLiteral("A1"), both);
-    addPlan(May1, QStringLiteral("B2"), slotsOf(8, 11, 3));
+    addPlan(May1, QStringLiteral("B2"), slotBytes(8, 11, 3));
 
     auto d = dialog(May1, May1);
     m_responder->answer(Dialogs::mrOk);
@@ -350,7 +343,7 @@ TEST_F(ReCalcSalaryTest, KilledRunLeavesWholeDaysAndAFreeLock)
         DbTransaction transaction(db());
         for (QDate d(2024, 5, 1); d <= QDate(2024, 6, 30); d = d.addDays(1))
             for (int e = 0; e < 20; ++e) {
-                addPlan(d, QStringLiteral("E%1").arg(e), slotsOf(4, 39));
+                addPlan(d, QStringLiteral("E%1").arg(e), slotBytes(4, 39));
                 addCard(d, QStringLiteral("E%1").arg(e), QStringLiteral("9:00"), QStringLiteral("18:00"));
             }
         transaction.commit();

@@ -49,8 +49,8 @@ protected:
         exec(QStringLiteral("UPDATE Employee1 SET UsrPassword = '9999' WHERE Code = '009'"));
         dm1->tbEmployee->refresh();
         SoundOutput::setRecorder([this](const QByteArray &image) { m_tones.append(image); });
-        // Only the card tests, one at a time, talk to pcscd: a terminal of
-        // another test would read their cards too.
+        // Only the card tests talk to a pcscd, one of their own; the other
+        // terminals have no card service at all.
         TPCSCRaw::setLibraryName(QStringLiteral("libpcsclite-not-used.so.1"));
     }
 

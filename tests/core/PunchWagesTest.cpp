@@ -5,6 +5,7 @@
 #include "core/SlotList.h"
 #include "support/InjectedFailure.h"
 #include "support/ShopFixture.h"
+#include "support/SlotRows.h"
 
 #include <QByteArray>
 
@@ -30,14 +31,6 @@ protected:
         addWage(QStringLiteral("A1"), QDate(2024, 5, 16), 1200, 300);
     }
 
-    static QByteArray slotsFromTo(int first, int last)
-    {
-        QByteArray bytes(120, '\0');
-        for (int i = first; i <= last; ++i)
-            bytes[i] = 1;
-        return bytes;
-    }
-
     void addPlan(const QDate &date, const QString &code, const QVariant &shift, double start, double end, double total,
         const QVariant &note = QVariant())
     {
@@ -46,7 +39,7 @@ protected:
         execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, TotalTime, Note, "
                                 "worksch) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
             {date, code, shift, start, end, total, note,
-                last >= first ? QVariant(slotsFromTo(first, last)) : QVariant()});
+                last >= first ? QVariant(slotBytes(first, last)) : QVariant()});
     }
 
     void addCard(const QDate &date, const QString &code, const QString &in, const QString &out,

@@ -7,6 +7,7 @@
 #include "maintenance/udbNew.h"
 #include "maintenance/udbOpen.h"
 #include "support/PrivateServer.h"
+#include "support/UserInput.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -28,14 +29,6 @@ public:
         if (const QString why = ServerDb::unavailableReason(); !why.isEmpty())
             GTEST_SKIP() << "runs against a database server only: " << why.toStdString();
         registerConnectionDialogs();
-    }
-
-    static QStringList items(const QComboBox *combo)
-    {
-        QStringList list;
-        for (int i = 0; i < combo->count(); ++i)
-            list << combo->itemText(i);
-        return list;
     }
 };
 
@@ -62,7 +55,7 @@ TEST_F(ReadmeServerSetupTest, TheGuideAsWrittenLetsThePcsMakeAndOpenTheShopsData
     m_modal = [&](QDialog *d) {
         auto *dialog = static_cast<TfmdbNew *>(d);
         dialog->RemoteRadioButton->click();
-        EXPECT_EQ(items(dialog->AvailableDatabasesComboBox), QStringList {QStringLiteral("shop1")});
+        EXPECT_EQ(comboItems(dialog->AvailableDatabasesComboBox), QStringList {QStringLiteral("shop1")});
         dialog->Btn_New->click();
         return dialog->result();
     };

@@ -10,6 +10,7 @@
 #include "shell/uDbLogin.h"
 #include "support/PrivateServer.h"
 #include "support/ServerDb.h"
+#include "support/UserInput.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -27,24 +28,10 @@ public:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        forgetLogin();
         if (const QString why = ServerDb::unavailableReason(); !why.isEmpty())
             GTEST_SKIP() << "runs against a database server only: " << why.toStdString();
         m_server = ServerDb::connInfo();
         registerConnectionDialogs();
-    }
-
-    void TearDown() override
-    {
-        forgetLogin();
-        ShellFixture::TearDown();
-    }
-
-    static void forgetLogin()
-    {
-        RemoteLoginGiven = false;
-        RemoteLoginUser.clear();
-        RemoteLoginPassword.clear();
     }
 
     // [Session Info] naming the test server; `user` empty leaves the login
@@ -81,14 +68,6 @@ public:
         });
     }
 
-    static QStringList items(const QComboBox *combo)
-    {
-        QStringList list;
-        for (int i = 0; i < combo->count(); ++i)
-            list << combo->itemText(i);
-        return list;
-    }
-
     ServerDb::ConnInfo m_server;
 };
 
@@ -107,7 +86,7 @@ TEST_F(RemoteConnectionTest, RemoteChoiceListsTheServersDatabasesAndCancelGoesBa
         EXPECT_TRUE(open->SessionPanel->isVisibleTo(open));
         EXPECT_TRUE(open->LocalRadioButton->isChecked());
         open->RemoteRadioButton->click();
-        listed = items(open->AvailableDatabasesComboBox);
+        listed = comboItems(open->AvailableDatabasesComboBox);
         EXPECT_FALSE(open->AvailableDatabasesComboBox->isEditable());
         EXPECT_FALSE(open->SelectButton->isVisibleTo(open));
         EXPECT_EQ(open->Label1->text(), QStringLiteral("リモートデータベース"));
@@ -270,7 +249,7 @@ TEST_F(RemoteConnectionTest, EachRefusalIsToldAsItselfAndNothingTakesItsPlace)
         m_responder->answer(Dialogs::mrOk);
         open->RemoteRadioButton->click();
         EXPECT_EQ(m_responder->lastText(), c.text);
-        EXPECT_EQ(items(list).contains(shop), c.listed);
+        EXPECT_EQ(comboItems(list).contains(shop), c.listed);
         EXPECT_EQ(list->currentIndex(), -1);
         EXPECT_FALSE(open->btn_Connect->isEnabled());
         open->LocalRadioButton->click();
@@ -344,7 +323,7 @@ TEST_F(RemoteConnectionTest, AServerAdmittingOnlyTheShopsDatabaseStillListsIt)
         service->ResetConnectionChoice();
         dialog->RemoteRadioButton->click();
         EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
-        EXPECT_EQ(items(dialog->AvailableDatabasesComboBox), QStringList {shop});
+        EXPECT_EQ(comboItems(dialog->AvailableDatabasesComboBox), QStringList {shop});
         EXPECT_EQ(dialog->AvailableDatabasesComboBox->currentText(), shop);
         dialog->LocalRadioButton->click();
     }

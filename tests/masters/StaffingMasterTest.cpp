@@ -47,15 +47,6 @@ protected:
         return s;
     }
 
-    // Picks a combo item as the user does.
-    static void select(QComboBox *combo, const QString &text)
-    {
-        const int index = combo->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        combo->setCurrentIndex(index);
-        Q_EMIT combo->activated(index);
-    }
-
     QStringList storedRows(const QString &where)
     {
         return rowsOf(QStringLiteral("SELECT SecName, BelongName, WorkName, WeekID, Budget, people, n0, n1"
@@ -94,10 +85,10 @@ TEST_F(StaffingMasterTest, EachConfigurationReadsItsRowsWithTheRightEditability)
         exec(QStringLiteral("DELETE FROM clsBelong"));
         shop(c.sections, c.belongs);
         auto s = openScreen();
-        select(s->cbEditHowto, QString::fromUtf8(c.mode));
-        select(s->SectionItem, QString::fromUtf8(c.section));
+        chooseItem(s->cbEditHowto, QString::fromUtf8(c.mode));
+        chooseItem(s->SectionItem, QString::fromUtf8(c.section));
         if (c.belong)
-            select(s->BelongItem, QString::fromUtf8(c.belong));
+            chooseItem(s->BelongItem, QString::fromUtf8(c.belong));
         const std::string what = std::string(c.mode) + " " + c.section + " " + (c.belong ? c.belong : "") + " sections "
             + std::to_string(c.sections) + " belongs " + std::to_string(c.belongs);
         EXPECT_EQ(s->gridEditable(), c.editable) << what;
@@ -119,8 +110,8 @@ TEST_F(StaffingMasterTest, HourCellsRoundToQuarterHoursAndTotalsFollow)
 {
     shop(true, true);
     auto s = openScreen();
-    select(s->SectionItem, QStringLiteral("A"));
-    select(s->BelongItem, QStringLiteral("X"));
+    chooseItem(s->SectionItem, QStringLiteral("A"));
+    chooseItem(s->BelongItem, QStringLiteral("X"));
     const struct
     {
         const char *typed;
@@ -145,8 +136,8 @@ TEST_F(StaffingMasterTest, WeekdayModeSavesNineRowsOfItsPairOnly)
 {
     shop(true, true);
     auto s = openScreen();
-    select(s->SectionItem, QStringLiteral("A"));
-    select(s->BelongItem, QStringLiteral("X"));
+    chooseItem(s->SectionItem, QStringLiteral("A"));
+    chooseItem(s->BelongItem, QStringLiteral("X"));
     typeIntoCell(s->StrGridEx2, 1, 6, QStringLiteral("3"));
     typeIntoCell(s->StrGridEx1, 2, 6, QStringLiteral("1,500")); // refused as typed, not stored as 0
     EXPECT_EQ(s->StrGridEx1->Cells(2, 6), QString());
@@ -166,8 +157,8 @@ TEST_F(StaffingMasterTest, AFailedSaveWritesNothingAndKeepsTheGridAndTheLock)
 {
     shop(true, true);
     auto s = openScreen();
-    select(s->SectionItem, QStringLiteral("A"));
-    select(s->BelongItem, QStringLiteral("X"));
+    chooseItem(s->SectionItem, QStringLiteral("A"));
+    chooseItem(s->BelongItem, QStringLiteral("X"));
     typeIntoCell(s->StrGridEx1, 2, 6, QStringLiteral("1500"));
     const QStringList before = storedRows(QStringLiteral("1 = 1"));
     const InjectedFailure failure = injectedFailure(QStringLiteral("refuse"), QStringLiteral("INSERT"),
@@ -191,9 +182,9 @@ TEST_F(StaffingMasterTest, BelongModeSavesOneRowPerAffiliationForItsDayType)
 {
     shop(true, true);
     auto s = openScreen();
-    select(s->cbEditHowto, QStringLiteral("所属別"));
-    select(s->cbWeekDays, QStringLiteral("土曜日"));
-    select(s->SectionItem, QStringLiteral("A"));
+    chooseItem(s->cbEditHowto, QStringLiteral("所属別"));
+    chooseItem(s->cbWeekDays, QStringLiteral("土曜日"));
+    chooseItem(s->SectionItem, QStringLiteral("A"));
     ASSERT_EQ(s->StrGridEx1->Cells(0, 2), QStringLiteral("X"));
     typeIntoCell(s->StrGridEx2, 0, 2, QStringLiteral("2"));
     typeIntoCell(s->StrGridEx2, 0, 3, QStringLiteral("1.5"));
@@ -210,8 +201,8 @@ TEST_F(StaffingMasterTest, UndoRestoresHoursNotBudgetAndRowsCopyAndPaste)
 {
     shop(true, true);
     auto s = openScreen();
-    select(s->SectionItem, QStringLiteral("A"));
-    select(s->BelongItem, QStringLiteral("X"));
+    chooseItem(s->SectionItem, QStringLiteral("A"));
+    chooseItem(s->BelongItem, QStringLiteral("X"));
     typeIntoCell(s->StrGridEx2, 0, 1, QStringLiteral("5"));
     typeIntoCell(s->StrGridEx1, 2, 1, QStringLiteral("999"));
     ASSERT_TRUE(s->StrGridEx2->FocusCell(0, 1));
@@ -231,7 +222,7 @@ TEST_F(StaffingMasterTest, UndoRestoresHoursNotBudgetAndRowsCopyAndPaste)
 
     // Summing views take no row commands.
     s->CancelEdits();
-    select(s->BelongItem, QStringLiteral("<全所属>"));
+    chooseItem(s->BelongItem, QStringLiteral("<全所属>"));
     ASSERT_TRUE(s->StrGridEx2->FocusCell(0, 1));
     s->eRowCutClick();
     EXPECT_EQ(s->StrGridEx2->Cells(0, 1), QStringLiteral("3"));
@@ -242,14 +233,14 @@ TEST_F(StaffingMasterTest, AShopWithSectionsButNoAffiliationsStoresAndReloadsIts
 {
     shop(true, false);
     auto s = openScreen();
-    select(s->SectionItem, QStringLiteral("B"));
+    chooseItem(s->SectionItem, QStringLiteral("B"));
     ASSERT_TRUE(s->gridEditable());
     typeIntoCell(s->StrGridEx2, 1, 2, QStringLiteral("2"));
     ASSERT_TRUE(s->SaveStaffingTargets());
     EXPECT_EQ(storedRows(QStringLiteral("SecName = 'B' AND BelongName = '<全所属>'")).size(), 9);
 
-    select(s->cbEditHowto, QStringLiteral("所属別"));
-    select(s->cbWeekDays, QStringLiteral("火曜日"));
+    chooseItem(s->cbEditHowto, QStringLiteral("所属別"));
+    chooseItem(s->cbWeekDays, QStringLiteral("火曜日"));
     EXPECT_EQ(s->StrGridEx1->Cells(0, 1), QStringLiteral("<全所属>"));
     EXPECT_EQ(s->StrGridEx2->Cells(1, 1), QStringLiteral("2"));
     typeIntoCell(s->StrGridEx2, 1, 1, QStringLiteral("4"));
@@ -265,19 +256,19 @@ TEST_F(StaffingMasterTest, AComboChangeSettlesPendingEditsOrGoesBack)
 {
     shop(true, true);
     auto s = openScreen();
-    select(s->SectionItem, QStringLiteral("A"));
-    select(s->BelongItem, QStringLiteral("X"));
+    chooseItem(s->SectionItem, QStringLiteral("A"));
+    chooseItem(s->BelongItem, QStringLiteral("X"));
     typeIntoCell(s->StrGridEx2, 0, 2, QStringLiteral("6"));
     // Cancel: the selection goes back and the edit stays.
     m_responder->answer(Dialogs::mrCancel);
-    select(s->BelongItem, QStringLiteral("Y"));
+    chooseItem(s->BelongItem, QStringLiteral("Y"));
     EXPECT_EQ(m_responder->lastText(), QStringLiteral("編集中のデータを登録しますか？"));
     EXPECT_EQ(s->BelongItem->currentText(), QStringLiteral("X"));
     EXPECT_EQ(s->StrGridEx2->Cells(0, 2), QStringLiteral("6"));
     EXPECT_TRUE(lockHeld());
     // Yes: saved under the pair it was typed for, then the new pair shows.
     m_responder->answer(Dialogs::mrYes);
-    select(s->BelongItem, QStringLiteral("Y"));
+    chooseItem(s->BelongItem, QStringLiteral("Y"));
     EXPECT_FALSE(lockHeld());
     EXPECT_EQ(storedRows(QStringLiteral("SecName = 'A' AND BelongName = 'X' AND WeekID = 2")),
         QStringList {QStringLiteral("A|X|-|2|0|6|6|-")});
@@ -288,8 +279,8 @@ TEST_F(StaffingMasterTest, AnotherPcsLockRestoresTheHourAndBudgetCells)
 {
     shop(true, true);
     auto s = openScreen();
-    select(s->SectionItem, QStringLiteral("A"));
-    select(s->BelongItem, QStringLiteral("X"));
+    chooseItem(s->SectionItem, QStringLiteral("A"));
+    chooseItem(s->BelongItem, QStringLiteral("X"));
     otherTakesLock(QStringLiteral("clsNumArnge"));
     m_responder->answer(Dialogs::mrOk);
     typeIntoCell(s->StrGridEx2, 0, 1, QStringLiteral("9"));
@@ -305,8 +296,8 @@ TEST_F(StaffingMasterTest, AfterAnotherPcSavedTheUserChoosesToSeeItsDataOrKeepsT
 {
     shop(true, true);
     auto s = openScreen();
-    select(s->SectionItem, QStringLiteral("A"));
-    select(s->BelongItem, QStringLiteral("X"));
+    chooseItem(s->SectionItem, QStringLiteral("A"));
+    chooseItem(s->BelongItem, QStringLiteral("X"));
     exec(QStringLiteral("UPDATE clsNumArnge SET n0 = 7 WHERE SecName = 'A' AND BelongName = 'X'"));
     otherSaves(QStringLiteral("clsNumArnge"));
     const QString changed
@@ -334,8 +325,8 @@ TEST_F(StaffingMasterTest, TabTypesTheNextHourAndEnterKeepsTheTypingInTheGrid)
 {
     shop(true, true);
     auto s = openScreen();
-    select(s->SectionItem, QStringLiteral("A"));
-    select(s->BelongItem, QStringLiteral("X"));
+    chooseItem(s->SectionItem, QStringLiteral("A"));
+    chooseItem(s->BelongItem, QStringLiteral("X"));
     TStrGridEx *g = s->StrGridEx2;
     QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->CellRect(1, 2).center());
     keysToFocus(QStringLiteral("5"));

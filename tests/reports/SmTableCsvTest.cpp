@@ -62,7 +62,7 @@ TEST_F(SmTableCsvTest, ExportsProposeTheirNamesAndWriteTheGridAsShown)
     EXPECT_TRUE(readAll(out(QStringLiteral("section.csv"))).startsWith(Codec::toCp932(QStringLiteral("\"部門\""))));
 
     s = openTab(6);
-    choose(s->SectionBelong, QStringLiteral("本店"));
+    chooseItem(s->SectionBelong, QStringLiteral("本店"));
     m_responder->answerFile(QString()); // cancelled: nothing written
     s->BitBtn3->click();
     EXPECT_EQ(m_responder->fileRequests.at(2).directory, QStringLiteral("所属集計202405予定_本店.csv"));
@@ -124,7 +124,7 @@ TEST_F(SmTableCsvTest, ProposedNamesMakeNoFolderOfASectionName)
 {
     buildShop([](DbDatabase &db) { run(db, QStringLiteral("INSERT INTO clsSection (ID, Name) VALUES (9, '東/西')")); });
     TfmSmtable *s = openTab(4);
-    choose(s->SectionPattern, QStringLiteral("東/西"));
+    chooseItem(s->SectionPattern, QStringLiteral("東/西"));
     EXPECT_EQ(s->csvFileName(4), QStringLiteral("パターン集計202405予定_東_西.csv"));
 }
 
@@ -174,7 +174,7 @@ TEST_F(SmTableCsvTest, FirstColumnsArePaintedInTheirColours)
 
     // Days in their day colour: national holidays red, a Saturday blue.
     s = openTab(0);
-    choose(s->ComboBox4, QStringLiteral("青木"));
+    chooseItem(s->ComboBox4, QStringLiteral("青木"));
     QApplication::processEvents();
     g = s->NitijiGrid;
     const QImage days = g->viewport()->grab().toImage();

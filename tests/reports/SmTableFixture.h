@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/db/DbField.h"
 #include "reports/uSmTable.h"
+#include "support/UserInput.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -119,12 +120,6 @@ public:
     }
 
     TfmSmtable *screen() const { return dynamic_cast<TfmSmtable *>(fmSmtable); }
-
-    static void choose(QComboBox *box, const QString &text)
-    {
-        box->setCurrentIndex(box->findText(text));
-        emit box->activated(box->currentIndex());
-    }
 
     static void chooseActual(TfmSmtable *s, int tab, bool actual)
     {

@@ -75,7 +75,7 @@ TEST_F(SmTableScreenTest, DailyTabShowsTheDaysOfBothSides)
 {
     buildShop();
     TfmSmtable *s = openTab(0);
-    choose(s->ComboBox4, QStringLiteral("青木"));
+    chooseItem(s->ComboBox4, QStringLiteral("青木"));
     TStrGridEx *g = s->NitijiGrid;
     ASSERT_EQ(g->RowCount(), 7);
     EXPECT_EQ(row(g, 1, 22),
@@ -103,7 +103,7 @@ TEST_F(SmTableScreenTest, DailyTabShowsTheDaysOfBothSides)
     EXPECT_EQ(row(g, 1, 22).mid(12), texts({"31", "", "", "", "31", "31000", "1500", "0", "31000", ""}));
 
     // Actual times without a plan.
-    choose(s->ComboBox4, QStringLiteral("山田"));
+    chooseItem(s->ComboBox4, QStringLiteral("山田"));
     ASSERT_EQ(g->RowCount(), 5);
     EXPECT_EQ(row(g, 4, 9), texts({"2024/05/07", "", "", "", "", "", "", "13:00", "17:00"}));
     EXPECT_EQ(row(g, 3, 7).at(6), QStringLiteral("欠勤"));
@@ -113,7 +113,7 @@ TEST_F(SmTableScreenTest, NextDayHoursShowAsClockHoursWhenLaterIsSet)
 {
     buildShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET Later = TRUE")); });
     TfmSmtable *s = openTab(0);
-    choose(s->ComboBox4, QStringLiteral("青木"));
+    chooseItem(s->ComboBox4, QStringLiteral("青木"));
     EXPECT_EQ(row(s->NitijiGrid, 4, 9), texts({"2024/05/03", "休", "遅番", "17:00", "2:30", "1", "", "17:00", "2:30"}));
 }
 
@@ -140,9 +140,9 @@ TEST_F(SmTableScreenTest, MonthAndYearTabsListEmployeesWithTotalsFirst)
     EXPECT_EQ(g->GridColumns()->GetItem(8)->Caption(), QStringLiteral("早退"));
 
     // Order and section reload; a quote in the section name is a name.
-    choose(s->ComboBox1, QStringLiteral("フリガナ"));
+    chooseItem(s->ComboBox1, QStringLiteral("フリガナ"));
     EXPECT_EQ(g->Cols(0).mid(2), texts({"青木", "井上", "大野", "未登録", "山田"}));
-    choose(s->SectionMonth, QStringLiteral("A'店"));
+    chooseItem(s->SectionMonth, QStringLiteral("A'店"));
     ASSERT_EQ(g->RowCount(), 3);
     EXPECT_EQ(row(g, 2, 2), texts({"大野", "1"}));
 
@@ -157,7 +157,7 @@ TEST_F(SmTableScreenTest, MonthlyTabShowsThirteenLinesAndReloadsPerSide)
 {
     buildShop();
     TfmSmtable *s = openTab(2);
-    choose(s->ComboBox5, QStringLiteral("青木"));
+    chooseItem(s->ComboBox5, QStringLiteral("青木"));
     TStrGridEx *g = s->GetujiGrid;
     ASSERT_EQ(g->RowCount(), 14);
     EXPECT_EQ(g->Cols(0).mid(2), texts({"4", "5", "6", "7", "8", "9", "10", "11", "12", "1", "2", "3"}));
@@ -184,7 +184,7 @@ TEST_F(SmTableScreenTest, MonthlyLabelsNameTheClosingMonth)
     buildShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET SimeMode = 1, SimeDate = 4")); });
     TfmSmtable *s = openTab(2);
     EXPECT_EQ(fmAMain->panelText(1), QStringLiteral("2024/03/26～2025/03/25"));
-    choose(s->ComboBox5, QStringLiteral("青木"));
+    chooseItem(s->ComboBox5, QStringLiteral("青木"));
     EXPECT_EQ(s->GetujiGrid->Cols(0).mid(2), texts({"4", "5", "6", "7", "8", "9", "10", "11", "12", "1", "2", "3"}));
     // 4/30 and the May days up to the 25th lie in the period ending in May.
     EXPECT_EQ(s->GetujiGrid->Cells(1, 3), QStringLiteral("5"));
@@ -229,7 +229,7 @@ TEST_F(SmTableScreenTest, PatternSectionAndAffiliationTabs)
     EXPECT_EQ(row(g, 2, 12), texts({"キッチン", "2", "3", "10", "", "", "", "10", "11000", "1200", "", "11000"}));
     EXPECT_EQ(
         row(g, 3, 12), texts({"ホール", "5", "4", "40.5", "", "", "", "40.5", "41500", "1800", "0.3", "41500.3"}));
-    choose(s->SectionBelong, QStringLiteral("本店"));
+    chooseItem(s->SectionBelong, QStringLiteral("本店"));
     EXPECT_EQ(g->Cols(1).mid(1), texts({"5", "1", "4"}));
 }
 
@@ -275,7 +275,7 @@ TEST_F(SmTableScreenTest, EmptyPeriodsShowTheNoDataState)
         SCOPED_TRACE(tab);
         TfmSmtable *s = openTab(tab);
         if (tab == 0)
-            choose(s->ComboBox4, QStringLiteral("青木"));
+            chooseItem(s->ComboBox4, QStringLiteral("青木"));
         TStrGridEx *g = s->grid(tab);
         ASSERT_GT(g->RowCount(), 3);
         // Two months on: July has no rows.
@@ -377,8 +377,8 @@ TEST_F(SmTableScreenTest, EngineErrorsShowTheNoDataState)
 {
     buildShop();
     TfmSmtable *s = openTab(1);
-    choose(s->ComboBox4, QStringLiteral("青木"));
-    choose(s->ComboBox5, QStringLiteral("青木"));
+    chooseItem(s->ComboBox4, QStringLiteral("青木"));
+    chooseItem(s->ComboBox5, QStringLiteral("青木"));
     for (int tab = 0; tab < TfmSmtable::TabCount; ++tab) {
         s->setActivePage(tab);
         ASSERT_GT(s->grid(tab)->RowCount(), 3) << tab;

@@ -51,11 +51,11 @@ protected:
     static void reloadTab(TfmSmYojitu *s, int tab)
     {
         if (tab == 0)
-            choose(s->ComboBox1, s->ComboBox1->currentText());
+            chooseItem(s->ComboBox1, s->ComboBox1->currentText());
         else if (tab == 1)
-            choose(s->ComboBox3, s->ComboBox3->currentText());
+            chooseItem(s->ComboBox3, s->ComboBox3->currentText());
         else
-            choose(s->ComboBox4, s->ComboBox4->currentText());
+            chooseItem(s->ComboBox4, s->ComboBox4->currentText());
     }
 
     // The no-data state of each tab.
@@ -82,7 +82,7 @@ TEST_F(SmYojituBusyTest, WhileBusyNoControlLoadsAndTabsStay)
     ASSERT_TRUE(s);
     const QStringList shown = s->StrGridEx1->Rows(2);
     BusyFlag = true;
-    choose(s->ComboBox1, QStringLiteral("新人"));
+    chooseItem(s->ComboBox1, QStringLiteral("新人"));
     EXPECT_EQ(s->StrGridEx1->Rows(2), shown);
     s->SpeedButton9->click(); // no search: no dialog is answered
     EXPECT_TRUE(m_responder->shownDialogs().isEmpty());
@@ -96,7 +96,7 @@ TEST_F(SmYojituBusyTest, WhileBusyNoControlLoadsAndTabsStay)
     s->PageControl1->setCurrentIndex(2);
     EXPECT_EQ(s->activePage(), 0);
     EXPECT_FALSE(ViewFresh[ViewIndex::PlanActualFirstTab + 2]);
-    choose(s->ComboBox5, QStringLiteral("賃金"));
+    chooseItem(s->ComboBox5, QStringLiteral("賃金"));
     EXPECT_FALSE(s->matrixShowsWages());
     EXPECT_EQ(s->ComboBox5->currentText(), QStringLiteral("時間"));
     BusyFlag = false;

@@ -65,18 +65,18 @@ TEST_F(SmYojituDaysTest, EmployeeTableShowsPlanActualDifferencesAndRunningSums)
     EXPECT_EQ(g->ColWidths(11), 64);
 
     // The employee with quotes in the name; a reload shows its period text.
-    choose(s->ComboBox1, QString::fromUtf8(QuotedName));
+    chooseItem(s->ComboBox1, QString::fromUtf8(QuotedName));
     EXPECT_EQ(fmAMain->panelText(1), QStringLiteral("2024/05/01～2024/05/31"));
     EXPECT_EQ(
         dataRows(g), (Rows {row({"2024/05/02", "", "5", "5", "0", "5", "5", "5000", "5000", "0", "5000", "5000"})}));
 
     // Without data: three rows, row 2 empty.
-    choose(s->ComboBox1, QStringLiteral("新人"));
+    chooseItem(s->ComboBox1, QStringLiteral("新人"));
     EXPECT_EQ(g->RowCount(), 3);
     EXPECT_EQ(g->Rows(2), QStringList(12, QString()));
 
     // Another month through the stepper.
-    choose(s->ComboBox1, QStringLiteral("青木"));
+    chooseItem(s->ComboBox1, QStringLiteral("青木"));
     s->DateTimePicker1->backButton()->click();
     EXPECT_FALSE(UpDownForward);
     EXPECT_EQ(fmAMain->panelText(1), QStringLiteral("2024/04/01～2024/04/30"));
@@ -117,7 +117,7 @@ TEST_F(SmYojituDaysTest, GroupTableSumsTheChosenSectionAndBelong)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.section) + " / " + c.belong);
         s->ComboBox2->setCurrentIndex(s->ComboBox2->findText(QString::fromUtf8(c.section)));
-        choose(s->ComboBox3, QString::fromUtf8(c.belong));
+        chooseItem(s->ComboBox3, QString::fromUtf8(c.belong));
         EXPECT_EQ(fmAMain->panelText(1), QStringLiteral("2024/05/01～2024/05/31"));
         if (c.dates.isEmpty()) {
             EXPECT_EQ(g->RowCount(), 3);

@@ -6,6 +6,7 @@
 #include "controls/StrGridEx.h"
 #include "platform/Clock.h"
 #include "reports/uSmYojitu.h"
+#include "support/UserInput.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -109,14 +110,6 @@ public:
         q.setSqlText(sql);
         q.open();
         return q.isEmpty() ? QVariant() : q.field(0)->value();
-    }
-
-    static void choose(QComboBox *box, const QString &text)
-    {
-        const int index = box->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        box->setCurrentIndex(index);
-        emit box->activated(index);
     }
 
     static QImage shot(TStrGridEx *grid)

@@ -45,7 +45,7 @@ protected:
     Figures at(int col, int row) const { return figuresOf(screen()->matrixCell(col, row)); }
     Figures at(int col, const char *code) const { return at(col, rowOf(QString::fromLatin1(code))); }
 
-    void reload(const QString &section = QStringLiteral("<全部門>")) { choose(screen()->ComboBox4, section); }
+    void reload(const QString &section = QStringLiteral("<全部門>")) { chooseItem(screen()->ComboBox4, section); }
 
     bool m_dropMemoryTable = false;
 };
@@ -171,7 +171,7 @@ TEST_F(SmYojituMatrixTest, HoursOrWagesSwitchWithoutAQuery)
     const int e001 = rowOf(QStringLiteral("E001"));
     const QImage hours = shot(g);
     programSql(QStringLiteral("UPDATE scheSpec SET TotalTime=1 WHERE Code='E001'"));
-    choose(s->ComboBox5, QStringLiteral("賃金"));
+    chooseItem(s->ComboBox5, QStringLiteral("賃金"));
     EXPECT_TRUE(s->matrixShowsWages());
     EXPECT_EQ(g->Cells(2, 0), QStringLiteral("賃金"));
     EXPECT_EQ(g->Cells(0, 4), QStringLiteral("賃金"));
@@ -182,7 +182,7 @@ TEST_F(SmYojituMatrixTest, HoursOrWagesSwitchWithoutAQuery)
     EXPECT_NE(hours.copy(g->CellRect(2, e001)), wages.copy(g->CellRect(2, e001)));
     // Counts look the same either way.
     EXPECT_EQ(hours.copy(g->CellRect(1, e001)), wages.copy(g->CellRect(1, e001)));
-    choose(s->ComboBox5, QStringLiteral("時間"));
+    chooseItem(s->ComboBox5, QStringLiteral("時間"));
     EXPECT_EQ(shot(g), hours);
 }
 

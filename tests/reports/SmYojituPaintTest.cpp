@@ -52,7 +52,7 @@ protected:
         EXPECT_GT(pixelsIn(image, g, 1, 3, near(red)), 3); // 休
 
         // One employee's zero difference is blank.
-        choose(s->ComboBox1, QString::fromUtf8(QuotedName));
+        chooseItem(s->ComboBox1, QString::fromUtf8(QuotedName));
         image = shot(g);
         EXPECT_EQ(g->Cells(4, 2), QStringLiteral("0"));
         EXPECT_EQ(inked(image, g, 4, 2), 0);
@@ -93,7 +93,7 @@ TEST_F(SmYojituPaintTest, HeaderGroupsSpanTheirColumnsAndZeroSumsShow)
     buildShop([](DbDatabase &db) { addFigures(db, QDate(2024, 5, 6), "E005", 3, 3000, 0, 0); });
     TfmSmYojitu *s = openScreen(0);
     ASSERT_TRUE(s);
-    choose(s->ComboBox1, QStringLiteral("新人"));
+    chooseItem(s->ComboBox1, QStringLiteral("新人"));
     for (int tab : {0, 1}) {
         s->PageControl1->setCurrentIndex(tab);
         TStrGridEx *g = tab == 0 ? s->StrGridEx1 : s->StrGridEx2;
@@ -204,13 +204,13 @@ TEST_F(SmYojituChartTest, EachLoadReplacesTheSeriesWithTheGridsValues)
     EXPECT_EQ(bars->barSets().at(1)->color(), toQColor(8421631));
 
     // Other data: replaced, not appended.
-    choose(s->ComboBox1, QString::fromUtf8(SmYojituFixture::QuotedName));
+    chooseItem(s->ComboBox1, QString::fromUtf8(SmYojituFixture::QuotedName));
     check(s->DBChart1, s->DBChart2, s->StrGridEx1, 1);
     programSql(QStringLiteral("UPDATE scheSpec SET KTotalTime=3.25 WHERE Code='E002'"));
-    choose(s->ComboBox1, QString::fromUtf8(SmYojituFixture::QuotedName));
+    chooseItem(s->ComboBox1, QString::fromUtf8(SmYojituFixture::QuotedName));
     EXPECT_EQ(chartValues(s->DBChart1).at(1), (QList<double> {3.25}));
     // No rows: empty charts.
-    choose(s->ComboBox1, QStringLiteral("新人"));
+    chooseItem(s->ComboBox1, QStringLiteral("新人"));
     for (const QList<double> &values : chartValues(s->DBChart1) + chartValues(s->DBChart2))
         EXPECT_TRUE(values.isEmpty());
 

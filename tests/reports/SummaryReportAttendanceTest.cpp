@@ -29,7 +29,7 @@ protected:
         TfmSmtable *s = openTab(0);
         if (!s)
             return nullptr;
-        choose(s->ComboBox4, QString::fromUtf8(employee));
+        chooseItem(s->ComboBox4, QString::fromUtf8(employee));
         s->DateTimePicker5->setDate(QDate(2024, 5, 20));
         return s;
     }
@@ -97,7 +97,7 @@ TEST_F(SummaryReportAttendanceTest, AttendanceReportOfOneEmployee)
     EXPECT_EQ(line(page, 2581).mid(0, 2), QStringList({"休出", "休暇"}));
 
     // E002: the calendar's holiday without a row; notes on two lines.
-    choose(s->ComboBox4, QStringLiteral("山田"));
+    chooseItem(s->ComboBox4, QStringLiteral("山田"));
     ASSERT_TRUE(s->PrintAttendanceReport());
     const DrawnPage second = drawnPage(prev(), 1);
     EXPECT_EQ(line(second, 373 + 69 * 3), QStringList({"5/03", "金", "休"}));
@@ -149,7 +149,7 @@ TEST_F(SummaryReportAttendanceTest, AttendanceRegisterOfOneEmployee)
         << line(page, 2560).join(u'|').toStdString();
 
     // E002: no mark on the holiday without a row.
-    choose(s->ComboBox4, QStringLiteral("山田"));
+    chooseItem(s->ComboBox4, QStringLiteral("山田"));
     ASSERT_TRUE(s->PrintAttendanceRegister());
     EXPECT_EQ(line(drawnPage(prev(), 1), 345 + 64 * 3), QStringList({"5/03", "金"}));
 

@@ -142,7 +142,7 @@ TEST_F(SummaryReportListTest, MonthlySummaryOfOneAndOfEveryEmployee)
     buildReportShop();
     TfmSmtable *s = openTab(2);
     ASSERT_NE(s, nullptr);
-    choose(s->ComboBox5, QStringLiteral("青木"));
+    chooseItem(s->ComboBox5, QStringLiteral("青木"));
     chooseActual(s, 2, true);
     ASSERT_TRUE(ReportDispatch::runReport(QStringLiteral("月次集計表【実績】A4横")));
     ASSERT_EQ(prev().pageCount(), 1);
@@ -180,7 +180,7 @@ TEST_F(SummaryReportListTest, MonthlyLabelsOfPeriodsNamedByTheirEnd)
     buildReportShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET SimeMode = 1, SimeDate = 3")); });
     TfmSmtable *s = openTab(2);
     ASSERT_NE(s, nullptr);
-    choose(s->ComboBox5, QStringLiteral("青木"));
+    chooseItem(s->ComboBox5, QStringLiteral("青木"));
     ASSERT_TRUE(s->PrintEmployeeMonthlySummary(false));
     const DrawnPage page = drawnPage(prev(), 1);
     const DrawnItem *period = startingWith(page, QStringLiteral("期間：【予定】2024/3/"));

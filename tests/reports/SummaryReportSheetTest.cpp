@@ -37,7 +37,7 @@ protected:
         TfmSmtable *s = openTab(0);
         if (!s)
             return nullptr;
-        choose(s->ComboBox4, QString::fromUtf8(employee));
+        chooseItem(s->ComboBox4, QString::fromUtf8(employee));
         s->DateTimePicker5->setDate(month);
         return s;
     }
@@ -203,7 +203,7 @@ TEST_F(SummaryReportSheetTest, FailuresPrintNothing)
     s->ComboBox4->setCurrentIndex(-1);
     EXPECT_FALSE(s->PrintAttendanceSheet(true));
     EXPECT_EQ(prev().pageCount(), 0);
-    choose(s->ComboBox4, QStringLiteral("青木"));
+    chooseItem(s->ComboBox4, QStringLiteral("青木"));
 
     // No printer: the recorder's error passes on, the progress window hides.
     {

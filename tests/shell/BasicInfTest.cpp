@@ -21,6 +21,7 @@
 #include "support/ScriptedResponder.h"
 #include "support/ServerSession.h"
 #include "support/TestChild.h"
+#include "support/UserInput.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -160,20 +161,6 @@ protected:
             m_dialog->show();
         }
         ASSERT_FALSE(okButton()->isEnabled());
-    }
-
-    // Types text as key events, so the edit's own signals run.
-    static void typeInto(QLineEdit *edit, const QString &text, bool clear = true)
-    {
-        if (clear) {
-            edit->setFocus();
-            edit->selectAll();
-            QTest::keyClick(edit, Qt::Key_Delete);
-        }
-        for (const QChar ch : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(edit, &press);
-        }
     }
 
     QPoint slotPoint(int slot) { return m_dialog->TimeGrid->CellRect(slot, 0).center(); }

@@ -14,10 +14,10 @@
 #include "shell/uBasicInf.h"
 #include "shell/uOption.h"
 #include "shiftplan/uStSpec.h"
+#include "support/UserInput.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -25,7 +25,9 @@
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -660,9 +662,7 @@ TEST_F(MainWindowTest, PrintDialogOffersTheReportsOfTheCurrentScreen)
     int selected = -2;
     m_modal = [&](QDialog *d) {
         EXPECT_EQ(d, fmPrintDlg);
-        offered.clear();
-        for (int i = 0; i < fmPrintDlg->ComboBox2->count(); ++i)
-            offered << fmPrintDlg->ComboBox2->itemText(i);
+        offered = comboItems(fmPrintDlg->ComboBox2);
         selected = fmPrintDlg->ComboBox2->currentIndex();
         return 0;
     };
@@ -807,63 +807,111 @@ TEST_F(MainWindowTest, QtOwnDialogsSpeakJapanese)
 
 namespace {
 
-// Stands in for the desktop's browser: keeps the addresses it was asked to open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-
-// Points the desktop's shared data folders at one folder for a test.
-class DataDirs
+// Sets environment variables for a test and puts them back after it (an
+// empty value: unset).
+class Environment
 {
 public:
-    explicit DataDirs(const QString &folder) : m_old(qgetenv("XDG_DATA_DIRS"))
+    explicit Environment(const QList<std::pair<const char *, QString>> &values)
     {
-        qputenv("XDG_DATA_DIRS", folder.toUtf8());
+        for (const auto &[name, value] : values) {
+            m_old.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, QFile::encodeName(value));
+        }
     }
-    ~DataDirs() { qputenv("XDG_DATA_DIRS", m_old); }
+    ~Environment()
+    {
+        for (const Old &old : std::as_const(m_old)) {
+            if (old.set)
+                qputenv(old.name, old.value);
+            else
+                qunsetenv(old.name);
+        }
+    }
+
+    Environment(const Environment &) = delete;
+    Environment &operator=(const Environment &) = delete;
 
 private:
-    QByteArray m_old;
+    struct Old
+    {
+        const char *name;
+        bool set;
+        QByteArray value;
+    };
+    QList<Old> m_old;
 };
+
+// A PC without a desktop session of its own, on which the real xdg-open
+// hands a page to the program named by BROWSER; the desktop's shared data
+// folders are dataDirs.
+Environment genericDesktop(const QString &browser, const QString &dataDirs)
+{
+    return Environment({{"BROWSER", browser}, {"XDG_DATA_DIRS", dataDirs}, {"DISPLAY", QString()},
+        {"WAYLAND_DISPLAY", QString()}, {"XDG_CURRENT_DESKTOP", QString()}, {"DESKTOP_SESSION", QString()},
+        {"KDE_FULL_SESSION", QString()}, {"GNOME_DESKTOP_SESSION_ID", QString()}});
+}
+
+const QString builtShare = QStringLiteral(TEST_BINARY_DIR "/../../share");
 
 } // namespace
 
 // The help menu opens the guide that comes with the program: the home page
-// its front page, the help its table of contents; both are real files.
+// its front page, the help its table of contents; both are real files,
+// opened through xdg-open in the browser it finds.
 TEST_F(MainWindowTest, HelpMenuOpensTheGuideThatComesWithTheProgram)
 {
-    DataDirs dirs(QStringLiteral(TEST_BINARY_DIR "/../../share"));
-    UrlCatcher browser;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
-    auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        GTEST_SKIP() << "xdg-open (xdg-utils) is not installed";
+    QTemporaryDir folder;
+    const QString browser = folder.filePath(QStringLiteral("browser"));
+    const QString opened = folder.filePath(QStringLiteral("opened"));
+    QFile script(browser);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >>'%1'\n").arg(opened).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const Environment desktop = genericDesktop(browser, builtShare);
     start();
     m_responder->clear();
     fmAMain->findChild<QAction *>(QStringLiteral("Action22"))->trigger();
     fmAMain->findChild<QAction *>(QStringLiteral("eOnlineHelp"))->trigger();
+    QStringList urls;
+    auto read = [&] {
+        QFile file(opened);
+        urls = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+        return urls.size() == 2;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(read, 10000)) << urls.join(u' ').toStdString();
+    QTest::qWait(300); // xdg-open's end, which says nothing here
     EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
-    ASSERT_EQ(browser.opened.size(), 2);
-    for (const QUrl &url : browser.opened) {
-        EXPECT_TRUE(url.isLocalFile()) << url.toString().toStdString();
+    // Each xdg-open runs on its own: either may have been first.
+    urls.sort();
+    for (const QString &text : std::as_const(urls)) {
+        const QUrl url(text);
+        EXPECT_TRUE(url.isLocalFile()) << text.toStdString();
         EXPECT_TRUE(url.toLocalFile().endsWith(QStringLiteral("/berotrim4/guide/index.html")));
         EXPECT_TRUE(QFileInfo::exists(url.toLocalFile())) << url.toLocalFile().toStdString();
     }
-    EXPECT_TRUE(browser.opened[0].fragment().isEmpty());
-    EXPECT_EQ(browser.opened[1].fragment(), QStringLiteral("contents"));
-    QFile guide(browser.opened[1].toLocalFile());
+    EXPECT_TRUE(QUrl(urls[0]).fragment().isEmpty());
+    EXPECT_EQ(QUrl(urls[1]).fragment(), QStringLiteral("contents"));
+    QFile guide(QUrl(urls[1]).toLocalFile());
     ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
     EXPECT_TRUE(guide.readAll().contains("id=\"contents\""));
 }
 
+// Without the guide, or without a way to show it, the help says so: no
+// xdg-open at all, or an xdg-open that finds no browser that opens the
+// guide (it fails quietly then).
 TEST_F(MainWindowTest, HelpSaysSoWithoutTheGuideOrABrowser)
 {
     QTemporaryDir empty;
     {
-        DataDirs dirs(empty.path());
+        const Environment dirs({{"XDG_DATA_DIRS", empty.path()}});
         start();
         m_responder->clear();
         fmAMain->findChild<QAction *>(QStringLiteral("eOnlineHelp"))->trigger();
@@ -871,12 +919,31 @@ TEST_F(MainWindowTest, HelpSaysSoWithoutTheGuideOrABrowser)
         EXPECT_TRUE(m_responder->lastText().startsWith(QStringLiteral("ガイドが見つかりません。")));
         EXPECT_EQ(m_responder->shown().first().type, Dialogs::MsgType::Warning);
     }
-    // With the guide but no browser on an offscreen desktop.
-    DataDirs dirs(QStringLiteral(TEST_BINARY_DIR "/../../share"));
-    m_responder->clear();
-    fmAMain->findChild<QAction *>(QStringLiteral("Action22"))->trigger();
-    ASSERT_EQ(m_responder->shown().size(), 1);
-    EXPECT_TRUE(m_responder->lastText().startsWith(QStringLiteral("ブラウザで "))) << m_responder->lastText().toStdString();
+    struct Case
+    {
+        const char *what;
+        QString path;
+    };
+    const Case cases[] = {{"no xdg-open", empty.path()}, {"xdg-open without a browser", qEnvironmentVariable("PATH")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.path != empty.path() && QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
+            ADD_FAILURE() << "xdg-open (xdg-utils) is not installed";
+            continue;
+        }
+        // The browser xdg-open is pointed at fails; Qt without xdg-open
+        // looks for none.
+        const Environment desktop
+            = genericDesktop(c.path == empty.path() ? QString() : QStringLiteral("false"), builtShare);
+        const Environment path({{"PATH", c.path}});
+        m_responder->clear();
+        fmAMain->findChild<QAction *>(QStringLiteral("Action22"))->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_responder->shown().isEmpty(); }, 10000));
+        ASSERT_EQ(m_responder->shown().size(), 1);
+        EXPECT_TRUE(m_responder->lastText().startsWith(QStringLiteral("ブラウザで ")))
+            << m_responder->lastText().toStdString();
+        EXPECT_EQ(m_responder->shown().first().type, Dialogs::MsgType::Warning);
+    }
 }
 
 // Ctrl+Alt and a click anywhere on the status bar flips the timing display
@@ -1110,5 +1177,3 @@ TEST_F(MainWindowTest, MonthGridKeysRunTheirCommandOnce)
     s->MonthGrid->clearFocus();
     EXPECT_TRUE(fmAMain->findChild<QAction *>(QStringLiteral("eSpecRowCopy"), Qt::FindDirectChildrenOnly)->isEnabled());
 }
-
-#include "MainWindowTest.moc"

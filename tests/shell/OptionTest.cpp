@@ -7,6 +7,7 @@
 #include "core/SessionSettings.h"
 #include "platform/IniFile.h"
 #include "support/ScriptedResponder.h"
+#include "support/UserInput.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -76,17 +77,6 @@ protected:
     {
         m_ini->updateFile();
         return std::make_unique<TMemIniFile>(m_iniPath);
-    }
-
-    void typeInto(QLineEdit *edit, const QString &text)
-    {
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        // Key events carry the text, so characters beyond ASCII type too.
-        for (const QChar ch : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(edit, &press);
-        }
     }
 
     QTemporaryDir m_home;

@@ -13,25 +13,6 @@ namespace {
 class RemoteSessionTest : public ShellFixture
 {
 public:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        forgetLogin();
-    }
-
-    void TearDown() override
-    {
-        forgetLogin();
-        ShellFixture::TearDown();
-    }
-
-    static void forgetLogin()
-    {
-        RemoteLoginGiven = false;
-        RemoteLoginUser.clear();
-        RemoteLoginPassword.clear();
-    }
-
     // Answers the next login dialog: checks what it offers, then types the
     // user and password and presses OK (cancel when user is null).
     void answerLogin(const QString &user, const QString &password, QString *offeredUser = nullptr)

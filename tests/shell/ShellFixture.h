@@ -61,6 +61,7 @@ public:
         DatabaseVerified = false;
         ViewFresh.fill(false);
         CurrentBasicInf = TBasicInf{};
+        forgetRemoteLogin();
         m_responder = std::make_unique<ScriptedResponder>();
         // Under the server switch the program starts on the server database
         // standing for the folder its settings name (the sample stays local:
@@ -80,6 +81,7 @@ public:
         if (fmAMain)
             fmAMain->setModalRunner([](QDialog *) { return 0; });
         destroyStartupForms();
+        forgetRemoteLogin();
         ShellSeams::setPasswordPrompt(nullptr);
         ShellSeams::setStartSessionHook(nullptr);
         masterScreens() = m_masters;
@@ -93,9 +95,28 @@ public:
             qputenv("XDG_DATA_HOME", m_oldDataHome);
     }
 
+    // The login to the database server that the program keeps for its run,
+    // none given yet, as at a program's start.
+    static void forgetRemoteLogin()
+    {
+        RemoteLoginGiven = false;
+        RemoteLoginUser.clear();
+        RemoteLoginPassword.clear();
+    }
+
     QString settingsPath() const
     {
         return m_home.filePath(QStringLiteral("share/Morvandelle/")) + GetIniFileName();
+    }
+
+    // Runs SQL with positional values.
+    static void run(DbDatabase &db, const QString &sql, const QVariantList &values = {})
+    {
+        DbQuery q(&db);
+        q.setSqlText(sql);
+        for (int i = 0; i < values.size(); ++i)
+            q.params(i).setValue(values.at(i));
+        q.execSql();
     }
 
     // Writes settings before the program starts.

@@ -33,7 +33,7 @@ TEST_F(ShiftTablePrintTest, PerPersonPageCoversThePeriodWithTotalsOfWorkedSlotsO
     });
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);
-    choose(s->EmpItem, QString::fromUtf8(QuotedName));
+    chooseItem(s->EmpItem, QString::fromUtf8(QuotedName));
     const QString file = printReport(QStringLiteral("個人別シフト表　A4縦"));
     ASSERT_FALSE(file.isEmpty()) << m_responder->lastText().toStdString();
     const QString info = pdfInfo(file);

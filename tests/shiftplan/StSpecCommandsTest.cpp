@@ -126,7 +126,7 @@ TEST_F(StSpecCommandsTest, TheRegularScheduleIsRegisteredAndPasted)
     });
     TfmStSpec *s = open();
     ASSERT_NE(s, nullptr);
-    choose(s->SectionItem, QStringLiteral("本店"));
+    chooseItem(s->SectionItem, QStringLiteral("本店"));
     ASSERT_EQ(rowOf(s, QStringLiteral("E003")), -1);
     const QString regular
         = QStringLiteral("SELECT Code || ':' || COALESCE(Shift, '') || ':' || COALESCE(hex(worksch), '') FROM "

@@ -30,28 +30,18 @@ const QString ChangedText
 class StSpecEditTest : public SpecFixture
 {
 protected:
-    // Mouse events with explicit buttons and modifiers, on a cell's centre.
-    static void mouse(TStrGridEx *g, QEvent::Type type, int c, int r, Qt::MouseButton button, Qt::MouseButtons held,
-        Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        const QRect rect = g->CellRect(c, r);
-        ASSERT_FALSE(rect.isEmpty()) << c << "," << r;
-        const QPointF p = rect.center();
-        QMouseEvent ev(type, p, g->viewport()->mapToGlobal(p), button, held, mods);
-        QApplication::sendEvent(g->viewport(), &ev);
-    }
     static void press(
         TStrGridEx *g, int c, int r, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
-        mouse(g, QEvent::MouseButtonPress, c, r, b, b, mods);
+        mouseOnCell(g, QEvent::MouseButtonPress, c, r, b, b, mods);
     }
     static void move(TStrGridEx *g, int c, int r, Qt::MouseButtons held)
     {
-        mouse(g, QEvent::MouseMove, c, r, Qt::NoButton, held);
+        mouseOnCell(g, QEvent::MouseMove, c, r, Qt::NoButton, held);
     }
     static void release(TStrGridEx *g, int c, int r, Qt::MouseButton b = Qt::LeftButton)
     {
-        mouse(g, QEvent::MouseButtonRelease, c, r, b, Qt::NoButton);
+        mouseOnCell(g, QEvent::MouseButtonRelease, c, r, b, Qt::NoButton);
     }
     // A whole left drag along a row, from c1 to c2.
     static void drag(TStrGridEx *g, int r, int c1, int c2, int moveRow = -1)
@@ -96,7 +86,7 @@ TEST_F(StSpecEditTest, TimeBarBandsSitAtTheirPixelRows)
     // Work mode with all posts: the plan band is the post's colour (レジ,
     // TagNo 3, colour 2), the actual band the actual-line colour (255), the
     // wish band the wish-line colour (blue).
-    choose(s->WSchItem, QStringLiteral("作業"));
+    chooseItem(s->WSchItem, QStringLiteral("作業"));
     s->EditGrid2->setCells(12, a, QStringLiteral("80"));
     const QColor plan = colorOf(2);
     const QColor actual = colorOf(255);
@@ -137,15 +127,15 @@ TEST_F(StSpecEditTest, TimeBarBandsSitAtTheirPixelRows)
     s->JituLineWidth = 2;
     const QRect rect = s->EditGrid2->CellRect(10, a);
     const QPoint band(rect.left() + 2, rect.top() + 8);
-    choose(s->WSchItem, QStringLiteral("所属"));
+    chooseItem(s->WSchItem, QStringLiteral("所属"));
     EXPECT_EQ(image(s->EditGrid2).pixelColor(band), colorOf(255)); // ホール
-    choose(s->WSchItem, QStringLiteral("作業"));
-    choose(s->WorkItem, QStringLiteral("品出し"));
+    chooseItem(s->WSchItem, QStringLiteral("作業"));
+    chooseItem(s->WorkItem, QStringLiteral("品出し"));
     EXPECT_EQ(image(s->EditGrid2).pixelColor(band), colorOf(0xDDDDDD));
-    choose(s->WorkItem, QStringLiteral("レジ"));
+    chooseItem(s->WorkItem, QStringLiteral("レジ"));
     EXPECT_EQ(image(s->EditGrid2).pixelColor(band), plan);
     // Code 70 (no post) is drawn black with all posts.
-    choose(s->WorkItem, QStringLiteral("<全作業>"));
+    chooseItem(s->WorkItem, QStringLiteral("<全作業>"));
     s->EditGrid2->setCells(10, a, QStringLiteral("70"));
     EXPECT_EQ(image(s->EditGrid2).pixelColor(band), colorOf(0));
 }
@@ -224,7 +214,7 @@ TEST_F(StSpecEditTest, PerPersonTodayIsInvertedAndLockedRowsAreMarked)
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->ViewMode(), 1);
-    choose(s->EmpItem, QString::fromUtf8(QuotedName));
+    chooseItem(s->EmpItem, QString::fromUtf8(QuotedName));
     int today = -1;
     for (int r = 0; r < s->EditGrid1->RowCount(); ++r)
         if (s->RowDate(r) == QDate(2024, 5, 20))

@@ -10,6 +10,8 @@
 #include "shiftplan/uStSpec.h"
 #include "support/InjectedFailure.h"
 #include "support/RawSql.h"
+#include "support/SlotRows.h"
+#include "support/UserInput.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -39,23 +41,6 @@ public:
         startupDialogs() = m_startup;
         shiftPlanScreens() = m_shiftPlan;
         Clock::reset();
-    }
-
-    static QByteArray slotBytes(int first, int last, int code)
-    {
-        QByteArray bytes(120, '\0');
-        for (int i = first; i <= last; ++i)
-            bytes[i] = char(code);
-        return bytes;
-    }
-
-    static void run(DbDatabase &db, const QString &sql, const QVariantList &values = {})
-    {
-        DbQuery q(&db);
-        q.setSqlText(sql);
-        for (int i = 0; i < values.size(); ++i)
-            q.params(i).setValue(values.at(i));
-        q.execSql();
     }
 
     // The shop, then `more` for a test's own rows and settings.
@@ -174,20 +159,6 @@ public:
     }
 
     static int rowCount(TStrGridEx *g) { return g->RowCount(); }
-
-    static QStringList items(QComboBox *box)
-    {
-        QStringList out;
-        for (int i = 0; i < box->count(); ++i)
-            out << box->itemText(i);
-        return out;
-    }
-
-    static void choose(QComboBox *box, const QString &text)
-    {
-        box->setCurrentIndex(box->findText(text));
-        emit box->activated(box->currentIndex());
-    }
 
     std::vector<std::pair<QString, QString>> m_display;
     std::vector<std::pair<QString, QString>> m_layout;

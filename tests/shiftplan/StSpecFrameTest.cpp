@@ -170,10 +170,10 @@ TEST_F(StSpecFrameTest, FiltersAndPanelsComeBackAfterAnotherScreenAndARestart)
     buildShop();
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);
-    choose(s->SectionItem, QStringLiteral("本店"));
-    choose(s->BelongItem, QStringLiteral("ホール"));
-    choose(s->WSchItem, QStringLiteral("作業"));
-    choose(s->WorkItem, QStringLiteral("品出し"));
+    chooseItem(s->SectionItem, QStringLiteral("本店"));
+    chooseItem(s->BelongItem, QStringLiteral("ホール"));
+    chooseItem(s->WSchItem, QStringLiteral("作業"));
+    chooseItem(s->WorkItem, QStringLiteral("品出し"));
     s->TabSet1->setCurrentIndex(1);
     s->Btn_Memo->click();
     s->CheckBox1->setChecked(true);
@@ -291,7 +291,7 @@ TEST_F(StSpecFrameTest, PendingEditsAreNeverDroppedByNavigation)
     for (QComboBox *box : {s->SectionItem, s->BelongItem}) {
         const QString shown = box->currentText();
         m_responder->answer(Dialogs::mrCancel);
-        choose(box, box->itemText(box->count() - 1));
+        chooseItem(box, box->itemText(box->count() - 1));
         EXPECT_EQ(box->currentText(), shown);
         EXPECT_EQ(s->EditGrid1->RowCount(), rows);
         EXPECT_EQ(s->EditGrid1->Cells(2, e001), QStringLiteral("遅番"));
@@ -419,7 +419,7 @@ TEST_F(StSpecFrameTest, PalettesFollowTheShopsModes)
         }
         EXPECT_EQ(names, c.names);
         EXPECT_EQ(codes, c.codes);
-        EXPECT_EQ(items(s->WorkItem), c.workItems);
+        EXPECT_EQ(comboItems(s->WorkItem), c.workItems);
         EXPECT_EQ(s->WorkBtnPanel->Cells(3, 2),
             s->WorkBtnPanel->Cells(1, 2) == reji ? QStringLiteral("1") : s->WorkBtnPanel->Cells(3, 2));
         destroyStartupForms();
@@ -724,10 +724,10 @@ TEST_F(StSpecFrameTest, ThemeAndRightColumnFollowTheBorderColourAndTheRows)
     EXPECT_EQ(s->EditGrid1->FixBorderColor(), border);
 
     // Few rows: the narrow column; many: widened by the scroll bar.
-    choose(s->SectionItem, QStringLiteral("本店"));
+    chooseItem(s->SectionItem, QStringLiteral("本店"));
     EXPECT_GE(s->EditGrid3->VisibleRowCount(), s->EditGrid3->RowCount());
     EXPECT_EQ(s->RPanel->width(), 220);
-    choose(s->SectionItem, QStringLiteral("支店"));
+    chooseItem(s->SectionItem, QStringLiteral("支店"));
     ASSERT_GT(s->EditGrid3->RowCount(), s->EditGrid3->VisibleRowCount());
     const int bar = s->EditGrid3->width() - s->EditGrid3->viewport()->width();
     EXPECT_GT(bar, 0);
@@ -744,7 +744,7 @@ TEST_F(StSpecFrameTest, TheManHourPanelLeavesTheWageColumnWhole)
     TfmStSpec *s = openFromMenu(1200, 600);
     ASSERT_NE(s, nullptr);
     fmAMain->show();
-    choose(s->SectionItem, QStringLiteral("支店"));
+    chooseItem(s->SectionItem, QStringLiteral("支店"));
     // Just high enough for every row without the panel.
     int height = 600;
     while (s->EditGrid3->VisibleRowCount() < s->EditGrid3->RowCount() && height < 2000) {

@@ -115,19 +115,19 @@ TEST_F(StSpecLoadTest, SexInfoFiltersAndAnalysisOff)
     for (int c = 11; c <= 14; ++c)
         EXPECT_EQ(s->EditGrid3->Cells(c, a), QString()) << c;
 
-    choose(s->SectionItem, QStringLiteral("支店"));
+    chooseItem(s->SectionItem, QStringLiteral("支店"));
     ASSERT_EQ(s->EditGrid1->RowCount(), 1);
     EXPECT_EQ((*s->rowData(0))[TMyData::Code], QStringLiteral("E003"));
     EXPECT_EQ(s->EditGrid2->Cells(5, 0), QStringLiteral("70"));
     EXPECT_EQ(s->EditGrid1->Cells(0, 0), QStringLiteral("山田 花子"));
-    choose(s->SectionItem, QStringLiteral("本店"));
-    choose(s->BelongItem, QStringLiteral("キッチン"));
+    chooseItem(s->SectionItem, QStringLiteral("本店"));
+    chooseItem(s->BelongItem, QStringLiteral("キッチン"));
     ASSERT_EQ(s->EditGrid1->RowCount(), 1);
     EXPECT_EQ((*s->rowData(0))[TMyData::Code], QStringLiteral("E002"));
     EXPECT_TRUE(s->EditGrid1->isEnabled());
 
     // A belong without staff: one empty, disabled row.
-    choose(s->SectionItem, QStringLiteral("支店"));
+    chooseItem(s->SectionItem, QStringLiteral("支店"));
     EXPECT_EQ(s->EditGrid1->RowCount(), 1);
     EXPECT_EQ(s->rowData(0), nullptr);
     EXPECT_EQ(s->EditGrid1->Cells(0, 0), QString());
@@ -144,7 +144,7 @@ TEST_F(StSpecLoadTest, PerPersonViewCoversThePeriodAcrossTheMonthEnd)
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);
     // The first employee by code is E001; May's period runs 5/16-6/15.
-    choose(s->EmpItem, QString::fromUtf8(QuotedName));
+    chooseItem(s->EmpItem, QString::fromUtf8(QuotedName));
     ASSERT_EQ(s->EditGrid1->RowCount(), 31);
     EXPECT_EQ(s->EditGrid1->Cells(0, 0), QStringLiteral("2024/05/16"));
     EXPECT_EQ(s->EditGrid1->Cells(0, 30), QStringLiteral("2024/06/15"));
@@ -267,7 +267,7 @@ TEST_F(StSpecLoadTest, StaffChartStacksFromTheBottom)
 
     // Tab 1 with one work: only its code, and the chart's size follows it.
     s->TabSet1->setCurrentIndex(1);
-    choose(s->WorkItem, QStringLiteral("レジ"));
+    chooseItem(s->WorkItem, QStringLiteral("レジ"));
     EXPECT_EQ(s->Label1->text(), QStringLiteral("レジ"));
     EXPECT_EQ(s->StrGridEx1->Cells(4, 11), QStringLiteral("3"));
     EXPECT_EQ(s->StrGridEx1->Cells(4, 10), QString());
@@ -280,7 +280,7 @@ TEST_F(StSpecLoadTest, StaffChartStacksFromTheBottom)
         int height;
     };
     const Size sizes[] = {{10, 12, 60}, {11, 22, 110}, {20, 22, 110}, {21, 32, 160}, {31, 32, 160}, {32, 0, 20}};
-    choose(s->WorkItem, QStringLiteral("<全作業>"));
+    chooseItem(s->WorkItem, QStringLiteral("<全作業>"));
     for (const Size &size : sizes) {
         SCOPED_TRACE(size.people);
         s->EditGrid2->setRowCount(size.people);

@@ -109,25 +109,27 @@ protected:
         return s->monthCell(colOf(s, d), rowOfCode(s, code));
     }
 
+    // The month grid scrolled to the top and, where need be, sideways, so
+    // that the cell shows.
+    static void showCell(TStrGridEx *g, int c, int r)
+    {
+        g->setTopRow(2);
+        if (g->CellRect(c, r).isEmpty())
+            g->setLeftCol(qMax(1, c - 2));
+    }
+
     static void mouse(TStrGridEx *g, QEvent::Type type, int c, int r, Qt::MouseButton button, Qt::MouseButtons held,
         Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
-        g->setTopRow(2);
-        const QRect rect = g->CellRect(c, r);
-        if (rect.isEmpty())
-            g->setLeftCol(qMax(1, c - 2));
-        const QRect shown = g->CellRect(c, r);
-        ASSERT_FALSE(shown.isEmpty()) << c << "," << r;
-        const QPointF p = shown.center();
-        QMouseEvent ev(type, p, g->viewport()->mapToGlobal(p), button, held, mods);
-        QApplication::sendEvent(g->viewport(), &ev);
+        showCell(g, c, r);
+        mouseOnCell(g, type, c, r, button, held, mods);
     }
 
     static void click(
         TStrGridEx *g, int c, int r, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
-        mouse(g, QEvent::MouseButtonPress, c, r, b, b, mods);
-        mouse(g, QEvent::MouseButtonRelease, c, r, b, Qt::NoButton, mods);
+        showCell(g, c, r);
+        clickCell(g, c, r, b, mods);
     }
 
     static void choosePattern(TfmStSpec *s, const QString &name)
@@ -329,7 +331,7 @@ TEST_F(StSpecMonthTest, PeriodLengthsFollowTheClosingDayAndAnEmptySectionIsReadO
         EXPECT_EQ(s->MonthGrid->ColCount(), c.days + 1) << c.named.toString().toStdString();
         EXPECT_EQ(s->MonthColumnDate(c.days), period.End);
     }
-    choose(s->SectionItem, QStringLiteral("空き"));
+    chooseItem(s->SectionItem, QStringLiteral("空き"));
     EXPECT_EQ(s->MonthGrid->RowCount(), 3);
     EXPECT_TRUE(s->MonthGrid->Cells(0, 2).isEmpty());
     EXPECT_EQ(s->EditState(), 1);
@@ -347,7 +349,7 @@ TEST_F(StSpecMonthTest, ASectionOrPlaceShowsItsEmployeesWithTheirStoredCells)
 {
     TfmStSpec *s = openMonth();
     ASSERT_NE(s, nullptr);
-    choose(s->SectionItem, QStringLiteral("支店"));
+    chooseItem(s->SectionItem, QStringLiteral("支店"));
     ASSERT_EQ(s->MonthGrid->RowCount(), 3);
     EXPECT_EQ(s->MonthGrid->Cells(41, 2), QStringLiteral("E003"));
     const TObjSpecMonth *branch = cellOf(s, QStringLiteral("E003"), may20);
@@ -356,8 +358,8 @@ TEST_F(StSpecMonthTest, ASectionOrPlaceShowsItsEmployeesWithTheirStoredCells)
     EXPECT_EQ(branch->PatternName, QStringLiteral("早番"));
     EXPECT_EQ(branch->hours(), 1);
 
-    choose(s->SectionItem, QStringLiteral("本店"));
-    choose(s->BelongItem, QStringLiteral("キッチン"));
+    chooseItem(s->SectionItem, QStringLiteral("本店"));
+    chooseItem(s->BelongItem, QStringLiteral("キッチン"));
     ASSERT_EQ(s->MonthGrid->RowCount(), 3);
     EXPECT_EQ(s->MonthGrid->Cells(41, 2), QStringLiteral("E002"));
     const TObjSpecMonth *kitchen = cellOf(s, QStringLiteral("E002"), may20);

@@ -10,23 +10,14 @@ namespace {
 class StSpecRowDragTest : public SpecFixture
 {
 protected:
-    static void mouse(TStrGridEx *g, QEvent::Type type, int c, int r, Qt::MouseButton button, Qt::MouseButtons held)
-    {
-        const QRect rect = g->CellRect(c, r);
-        ASSERT_FALSE(rect.isEmpty()) << c << "," << r;
-        const QPointF p = rect.center();
-        QMouseEvent ev(type, p, g->viewport()->mapToGlobal(p), button, held, Qt::NoModifier);
-        QApplication::sendEvent(g->viewport(), &ev);
-    }
-
     // A left drag in column c from one row to another, passing every row between.
     static void dragRow(TStrGridEx *g, int c, int from, int to)
     {
-        mouse(g, QEvent::MouseButtonPress, c, from, Qt::LeftButton, Qt::LeftButton);
+        mouseOnCell(g, QEvent::MouseButtonPress, c, from, Qt::LeftButton, Qt::LeftButton);
         const int step = to >= from ? 1 : -1;
         for (int r = from; r != to; r += step)
-            mouse(g, QEvent::MouseMove, c, r + step, Qt::NoButton, Qt::LeftButton);
-        mouse(g, QEvent::MouseButtonRelease, c, to, Qt::LeftButton, Qt::NoButton);
+            mouseOnCell(g, QEvent::MouseMove, c, r + step, Qt::NoButton, Qt::LeftButton);
+        mouseOnCell(g, QEvent::MouseButtonRelease, c, to, Qt::LeftButton, Qt::NoButton);
     }
 
     // What each row shows in the three grids, keyed by its row object.

@@ -172,13 +172,13 @@ TEST_F(StSpecSaveTest, ASectionWithoutStaffShowsAndKeepsOnlyItsOwnManHours)
     TfmStSpec *s = open();
     ASSERT_NE(s, nullptr);
     s->Visitor->click();
-    choose(s->BelongItem, QStringLiteral("キッチン"));
+    chooseItem(s->BelongItem, QStringLiteral("キッチン"));
     ASSERT_NE(s->rowData(0), nullptr);
     EXPECT_EQ(s->NinjiGrid2->Cells(0, 2), QStringLiteral("120")); // stored for all sections
 
     // A section without staff of that belong: its own (no) figures, not
     // those of the section shown before.
-    choose(s->SectionItem, QStringLiteral("支店"));
+    chooseItem(s->SectionItem, QStringLiteral("支店"));
     ASSERT_EQ(s->rowData(0), nullptr);
     EXPECT_EQ(s->NinjiGrid2->Cells(0, 2), QString());
 
@@ -217,7 +217,7 @@ TEST_F(StSpecSaveTest, ManHoursSavedOnLeavingASectionStayWithIt)
     // Another section chosen: the question is answered Yes, and the day's
     // figures go where they were typed, before the section is loaded.
     m_responder->answer(Dialogs::mrYes);
-    choose(s->SectionItem, QStringLiteral("本店"));
+    chooseItem(s->SectionItem, QStringLiteral("本店"));
     EXPECT_FALSE(lockHeld());
     EXPECT_EQ(s->SectionItem->currentText(), QStringLiteral("本店"));
     EXPECT_EQ(value(QStringLiteral("SELECT A01 FROM scheNinji WHERE Dates=? AND Section=? AND AType=2"),
@@ -234,7 +234,7 @@ TEST_F(StSpecSaveTest, PerPersonRowsGoUnderTheirOwnDates)
     buildShop();
     TfmStSpec *s = open();
     ASSERT_NE(s, nullptr);
-    choose(s->EmpItem, QString::fromUtf8(QuotedName));
+    chooseItem(s->EmpItem, QString::fromUtf8(QuotedName));
     auto rowAt = [s](const QDate &d) {
         for (int r = 0; r < s->EditGrid1->RowCount(); ++r)
             if (s->RowDate(r) == d)

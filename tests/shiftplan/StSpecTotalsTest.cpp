@@ -128,7 +128,7 @@ TEST_F(StSpecTotalsTest, PlannedSideAgreesWithTheTimeAndWageRoutinesByDayKind)
 
     // Per person: "休" in the day's row decides.
     s->RadioButton2->click();
-    choose(s->EmpItem, QString::fromUtf8(QuotedName));
+    chooseItem(s->EmpItem, QString::fromUtf8(QuotedName));
     int holidayRow = -1;
     int weekdayRow = -1;
     for (int r = 0; r < s->EditGrid1->RowCount(); ++r) {
@@ -294,9 +294,9 @@ TEST_F(StSpecTotalsTest, BelongAndWorkRowsWithTheirStandardStaffing)
     EXPECT_EQ(s->totalGrid2->Cells(1, 1), QStringLiteral("3"));
     EXPECT_EQ(s->totalGrid3->Cells(3, 1), QStringLiteral("6"));
     // One section chosen.
-    choose(s->SectionItem, QStringLiteral("支店"));
+    chooseItem(s->SectionItem, QStringLiteral("支店"));
     EXPECT_EQ(s->totalGrid2->Cells(1, 1), QStringLiteral("1"));
-    choose(s->SectionItem, QStringLiteral("<全部門>"));
+    chooseItem(s->SectionItem, QStringLiteral("<全部門>"));
 
     // By work post: the named posts, then the employees without one.
     s->TabSet1->setCurrentIndex(1);
@@ -334,7 +334,7 @@ TEST_F(StSpecTotalsTest, OnlySectionAndQuotedBelongNamesAndLargeShopsStayInTheGr
     });
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);
-    ASSERT_EQ(items(s->SectionItem), QStringList({QStringLiteral("<全部門>")}));
+    ASSERT_EQ(comboItems(s->SectionItem), QStringList({QStringLiteral("<全部門>")}));
     s->PositionNum->click();
     s->TabSet1->setCurrentIndex(0);
     s->TabSet1MouseUp();
@@ -345,7 +345,7 @@ TEST_F(StSpecTotalsTest, OnlySectionAndQuotedBelongNamesAndLargeShopsStayInTheGr
             EXPECT_EQ(g->Cells(c, g->RowCount()), QString()) << g->objectName().toStdString();
     // Only the rows under "<全部門>" count when the list holds nothing else;
     // the quoted name is bound.
-    choose(s->BelongItem, QStringLiteral("O'Hara"));
+    chooseItem(s->BelongItem, QStringLiteral("O'Hara"));
     s->PositionNumClick();
     EXPECT_EQ(s->totalGrid2->Cells(1, 1), QStringLiteral("4"));
 

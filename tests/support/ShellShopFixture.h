@@ -27,16 +27,6 @@ public:
         Clock::reset();
     }
 
-    // Runs SQL with positional values.
-    static void run(DbDatabase &db, const QString &sql, const QVariantList &values = {})
-    {
-        DbQuery q(&db);
-        q.setSqlText(sql);
-        for (int i = 0; i < values.size(); ++i)
-            q.params(i).setValue(values.at(i));
-        q.execSql();
-    }
-
     // SQL on the shop's database file itself, past the engine (triggers);
     // on the server database standing for it under the server switch.
     void rawSql(const QString &sql)

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStringList>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,4 +36,63 @@ inline void rightClick(QWidget *widget, QPoint at)
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
     QApplication::sendEvent(widget, &menu);
     QTest::mouseRelease(widget, Qt::RightButton, Qt::NoModifier, at);
+}
+
+// Types text into a line edit as key events, one a character, so that the
+// edit's own signals and validator run (characters beyond ASCII too). With
+// clear, the edit takes the focus and its old text is selected and deleted
+// first.
+inline void typeInto(QLineEdit *edit, const QString &text, bool clear = true)
+{
+    if (clear) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+    }
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(edit, &press);
+    }
+}
+
+// The texts a combo box offers, in their order.
+inline QStringList comboItems(const QComboBox *combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+// Picks the item with that text as the user does: it becomes current, then
+// the box says it was activated.
+inline void chooseItem(QComboBox *combo, const QString &text)
+{
+    const int index = combo->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+// A mouse event on the centre of a grid's cell as the window system gives
+// it: a press, a move or a release, with the buttons held after it and the
+// modifiers. The cell has to be on the screen.
+template<typename Grid>
+void mouseOnCell(Grid *grid, QEvent::Type type, int col, int row, Qt::MouseButton button, Qt::MouseButtons held,
+    Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    const QRect rect = grid->CellRect(col, row);
+    ASSERT_FALSE(rect.isEmpty()) << col << "," << row;
+    const QPointF at = rect.center();
+    QMouseEvent event(type, at, grid->viewport()->mapToGlobal(at), button, held, mods);
+    QApplication::sendEvent(grid->viewport(), &event);
+}
+
+// A click on the centre of a grid's cell: the press, then the release.
+template<typename Grid>
+void clickCell(
+    Grid *grid, int col, int row, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    mouseOnCell(grid, QEvent::MouseButtonPress, col, row, button, button, mods);
+    mouseOnCell(grid, QEvent::MouseButtonRelease, col, row, button, Qt::NoButton, mods);
 }

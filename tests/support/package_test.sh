@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a finished build tree, unpacks it into a
-# staging root, checks its menu entry and AppStream file, that every package
-# it depends on is installed here, and that the staged program reaches its
-# first frame and finds its guide.
+# Builds the Debian package from a finished build tree, checks it with
+# lintian (no error, no warning), unpacks it into a staging root, checks its
+# menu entry and AppStream file, that every package it depends on is
+# installed here, that the staged program answers --version and --help on
+# the terminal without a desktop, and that it reaches its first frame and
+# finds its guide.
 #
 #   package_test.sh <build dir>
 set -euo pipefail
@@ -18,12 +20,22 @@ deb=$(ls "$work"/pkg/berotrim4_*.deb 2>/dev/null | head -n 1)
 [[ -n "$deb" ]] || fail "no berotrim4_*.deb"
 echo "package: $(basename "$deb")"
 
+# Debian's own checks: information tags may stay, errors and warnings not.
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup.sh installs it)"
+status=0
+lintian --display-info --no-tag-display-limit --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || status=$?
+cat "$work/lintian.log"
+if [[ $status -ne 0 ]] || grep -qE '^[EW]: ' "$work/lintian.log"; then
+  fail "lintian reports errors or warnings, or did not run (exit status $status)"
+fi
+
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 app_id=jp.morvandelle.berotrim4
 for f in usr/bin/berotrim4 "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml" \
          usr/share/icons/hicolor/scalable/apps/berotrim4.svg usr/share/icons/hicolor/48x48/apps/berotrim4.png \
-         usr/share/berotrim4/guide/index.html; do
+         usr/share/berotrim4/guide/index.html usr/share/man/man1/berotrim4.1.gz \
+         usr/share/doc/berotrim4/copyright usr/share/doc/berotrim4/changelog.gz; do
   [[ -e "$root/$f" ]] || fail "missing /$f"
 done
 # Every picture the guide shows is in the package.
@@ -50,6 +62,16 @@ for group in "${groups[@]}"; do
   done
   [[ $found == yes ]] || fail "dependency not installed: $group"
 done
+
+# --version and --help print on the terminal and end, with no desktop to
+# draw on.
+version=$(dpkg-deb -f "$deb" Version)
+output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 "$root/usr/bin/berotrim4" --version 2>&1) \
+  || { echo "$output"; fail "--version did not end cleanly"; }
+[[ "$output" == "berotrim4 $version" ]] || fail "--version printed: $output"
+output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 "$root/usr/bin/berotrim4" --help 2>&1) \
+  || { echo "$output"; fail "--help did not end cleanly"; }
+[[ "$output" == *--help* && "$output" == *--version* ]] || fail "--help printed: $output"
 
 # The staged program, started as from the menu, shows its first frame.
 home="$work/home"

@@ -12,6 +12,8 @@
 #include "support/PdfText.h"
 #include "support/PrintDialogPdf.h"
 #include "support/PrintTestSupport.h"
+#include "support/SlotRows.h"
+#include "support/UserInput.h"
 #include "views/uStMonth.h"
 #include "views/uStWeek.h"
 
@@ -39,14 +41,6 @@ public:
             QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, TotalTime, worksch, Note, "
                            "NoteRGB) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {date, QString::fromLatin1(code), shift, start, end, total, worksch, note, 255});
-    }
-
-    static QByteArray slotBytes(int first, int last, int code)
-    {
-        QByteArray bytes(120, '\0');
-        for (int i = first; i <= last; ++i)
-            bytes[i] = char(code);
-        return bytes;
     }
 
     // The shop, then `more` for a test's own rows.
@@ -119,12 +113,6 @@ public:
             if (g->Cells(codeCell, r) == code)
                 return r;
         return -1;
-    }
-
-    static void choose(QComboBox *box, const QString &text)
-    {
-        box->setCurrentIndex(box->findText(text));
-        emit box->activated(box->currentIndex());
     }
 
     // Chooses the report in the print dialog and prints it into a PDF file;

@@ -31,10 +31,11 @@ protected:
     // A drag with one button from a cell over others to the last one.
     static void drag(TfmStHope *s, Qt::MouseButton button, const QList<QPair<int, int>> &cells)
     {
-        mouse(s->EditGrid2, QEvent::MouseButtonPress, cells.first().first, cells.first().second, button, button);
+        mouseOnCell(s->EditGrid2, QEvent::MouseButtonPress, cells.first().first, cells.first().second, button, button);
         for (int i = 1; i < cells.size(); ++i)
-            mouse(s->EditGrid2, QEvent::MouseMove, cells.at(i).first, cells.at(i).second, Qt::NoButton, button);
-        mouse(s->EditGrid2, QEvent::MouseButtonRelease, cells.last().first, cells.last().second, button, Qt::NoButton);
+            mouseOnCell(s->EditGrid2, QEvent::MouseMove, cells.at(i).first, cells.at(i).second, Qt::NoButton, button);
+        mouseOnCell(
+            s->EditGrid2, QEvent::MouseButtonRelease, cells.last().first, cells.last().second, button, Qt::NoButton);
     }
 
     struct StoredDay
@@ -81,7 +82,7 @@ TEST_F(StHopeEditTest, TheMousePaintsWishesIntoTheRowWhereTheDragBeganAndEverySl
     EXPECT_EQ(slotText(s, r, 8, 11), QStringLiteral("90 90 90 90"));
     EXPECT_EQ(s->EditGrid3->Cells(2, r), QStringLiteral("1"));
     // A right press empties its cell, a right drag writes "0"; both count as empty.
-    click(s->EditGrid2, 4, r, Qt::RightButton);
+    clickCell(s->EditGrid2, 4, r, Qt::RightButton);
     EXPECT_EQ(s->EditGrid2->Cells(4, r), QString());
     EXPECT_EQ(s->EditGrid2->Col(), 4);
     drag(s, Qt::RightButton, {{5, r}, {6, r + 3}});
@@ -126,7 +127,7 @@ TEST_F(StHopeEditTest, WithoutEmployeesAClickOnlyWarns)
     s->setEnabled(true);
     for (TStrGridEx *g : {s->EditGrid2, s->EditGrid1}) {
         m_responder->clear();
-        click(g, 1, 3);
+        clickCell(g, 1, 3);
         EXPECT_EQ(m_responder->lastText(), QStringLiteral("社員を選択して下さい。")) << g->objectName().toStdString();
     }
     EXPECT_EQ(s->EditGrid2->Cells(1, 3), QString());
@@ -145,19 +146,19 @@ TEST_F(StHopeEditTest, ClicksOnTheHolidayColumnMarkDays)
                 out << r;
         return out;
     };
-    click(s->EditGrid1, 1, 2, Qt::LeftButton, Qt::ControlModifier);
-    click(s->EditGrid1, 1, 4, Qt::LeftButton, Qt::ControlModifier);
+    clickCell(s->EditGrid1, 1, 2, Qt::LeftButton, Qt::ControlModifier);
+    clickCell(s->EditGrid1, 1, 4, Qt::LeftButton, Qt::ControlModifier);
     EXPECT_EQ(marks(), (QList<int> {2, 4}));
-    click(s->EditGrid1, 1, 4, Qt::LeftButton, Qt::ControlModifier);
+    clickCell(s->EditGrid1, 1, 4, Qt::LeftButton, Qt::ControlModifier);
     EXPECT_EQ(marks(), (QList<int> {2}));
-    click(s->EditGrid1, 1, 6, Qt::LeftButton, Qt::ShiftModifier);
+    clickCell(s->EditGrid1, 1, 6, Qt::LeftButton, Qt::ShiftModifier);
     EXPECT_EQ(marks(), (QList<int> {2, 3, 4, 5, 6}));
-    click(s->EditGrid1, 1, 9);
+    clickCell(s->EditGrid1, 1, 9);
     EXPECT_EQ(marks(), QList<int>());
     // Shift marks from the first marked day, the first day when none is.
-    click(s->EditGrid1, 1, 2, Qt::LeftButton, Qt::ShiftModifier);
+    clickCell(s->EditGrid1, 1, 2, Qt::LeftButton, Qt::ShiftModifier);
     EXPECT_EQ(marks(), (QList<int> {2}));
-    click(s->EditGrid1, 1, 2, Qt::LeftButton, Qt::ShiftModifier);
+    clickCell(s->EditGrid1, 1, 2, Qt::LeftButton, Qt::ShiftModifier);
     EXPECT_EQ(marks(), (QList<int> {0, 1, 2}));
     EXPECT_FALSE(holdsLock()); // marks are no edit
 }
@@ -176,7 +177,7 @@ TEST_F(StHopeEditTest, TheChooserAppliesAPatternFoundOrNot)
     };
     pick(QStringLiteral("早番"));
     s->EditGrid1->FocusCell(2, r);
-    click(s->EditGrid1, 2, r, Qt::LeftButton, Qt::ControlModifier);
+    clickCell(s->EditGrid1, 2, r, Qt::LeftButton, Qt::ControlModifier);
     EXPECT_EQ(m_responder->pendingDialogAnswers(), 0);
     EXPECT_EQ(s->EditGrid1->Cells(2, r), QStringLiteral("早番"));
     EXPECT_EQ(s->EditGrid1->Cells(5, r), QStringLiteral("255"));
@@ -220,8 +221,8 @@ TEST_F(StHopeEditTest, TheChooserOpensBesideTheRowWithItsTitleWhole)
             title = d->windowTitle();
             return int(QDialog::Rejected);
         });
-        click(s->EditGrid1, 2, r);
-        click(s->EditGrid1, 2, r, Qt::LeftButton, Qt::ControlModifier);
+        clickCell(s->EditGrid1, 2, r);
+        clickCell(s->EditGrid1, 2, r, Qt::LeftButton, Qt::ControlModifier);
         ASSERT_EQ(m_responder->pendingDialogAnswers(), 0);
         const QRect cell = s->EditGrid1->CellRect(2, r);
         const QPoint cellTop = s->EditGrid1->viewport()->mapToGlobal(cell.topRight());
@@ -243,7 +244,7 @@ TEST_F(StHopeEditTest, CopyAndPasteUseTheirOwnClipboardRows)
     for (int day : {3, 5, 9}) {
         s->EditGrid1->setCells(2, day - 1, QStringLiteral("早番"));
         s->EditGrid2->setCells(day, day - 1, QStringLiteral("91"));
-        click(s->EditGrid1, 1, day - 1, Qt::LeftButton, Qt::ControlModifier);
+        clickCell(s->EditGrid1, 1, day - 1, Qt::LeftButton, Qt::ControlModifier);
     }
     s->EditGrid1->FocusCell(1, 0);
     s->eRowCopy->trigger();

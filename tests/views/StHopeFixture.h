@@ -1,6 +1,8 @@
 #pragma once
 
 #include "support/ShellShopFixture.h"
+#include "support/SlotRows.h"
+#include "support/UserInput.h"
 
 #include "controls/PeriodPicker.h"
 #include "controls/StrGridEx.h"
@@ -26,13 +28,6 @@ public:
     static inline const QString HeldText = QStringLiteral("他のユーザーが編集中です。");
     static inline const QString ChangedText
         = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
-
-    static QByteArray slotBytes(int first, int last, int code, QByteArray bytes = QByteArray(120, '\0'))
-    {
-        for (int i = first; i <= last; ++i)
-            bytes[i] = char(code);
-        return bytes;
-    }
 
     void buildShop(const std::function<void(DbDatabase &)> &more = {})
     {
@@ -104,24 +99,6 @@ public:
     }
 
     static bool holdsLock() { return dm1 && dm1->tbTables && HoldsEditLock(*dm1->tbTables); }
-
-    // A mouse event on the centre of a cell of a grid.
-    static void mouse(TStrGridEx *g, QEvent::Type type, int c, int r, Qt::MouseButton button, Qt::MouseButtons held,
-        Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        const QRect rect = g->CellRect(c, r);
-        ASSERT_FALSE(rect.isEmpty()) << c << "," << r;
-        const QPointF p = rect.center();
-        QMouseEvent ev(type, p, g->viewport()->mapToGlobal(p), button, held, mods);
-        QApplication::sendEvent(g->viewport(), &ev);
-    }
-
-    static void click(TStrGridEx *g, int c, int r, Qt::MouseButton button = Qt::LeftButton,
-        Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        mouse(g, QEvent::MouseButtonPress, c, r, button, button, mods);
-        mouse(g, QEvent::MouseButtonRelease, c, r, button, Qt::NoButton, mods);
-    }
 
     // The slot codes of a day as one text, "." for an empty cell.
     static QString slotText(TfmStHope *s, int row, int first = 0, int last = 119)

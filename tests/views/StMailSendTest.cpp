@@ -1,6 +1,7 @@
 #include "SmtpTestServer.h"
 #include "StMailFixture.h"
 
+#include "support/UserInput.h"
 #include "views/SmtpSender.h"
 #include "views/jconvert.h"
 
@@ -139,19 +140,6 @@ protected:
         for (const QString &text : m_responder->shownTexts())
             n += text.startsWith(QStringLiteral("接続を拒否されました。")) ? 1 : 0;
         return n;
-    }
-
-    // Types a text into one of the screen's boxes as a user does: the old
-    // text selected and deleted, the new one committed by the input method.
-    static void typeInto(QLineEdit *box, const QString &text)
-    {
-        box->setFocus();
-        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(box, Qt::Key_Delete);
-        QInputMethodEvent typed;
-        typed.setCommitString(text);
-        QApplication::sendEvent(box, &typed);
-        ASSERT_EQ(box->text(), text);
     }
 
     // The mails of the last sending, as the standard reader read them.

@@ -14,7 +14,7 @@ protected:
     {
         TfmStMonth *s = openMonth();
         if (s)
-            choose(s->SectionItem, QStringLiteral("支店"));
+            chooseItem(s->SectionItem, QStringLiteral("支店"));
         return s;
     }
 

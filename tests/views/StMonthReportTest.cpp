@@ -202,7 +202,7 @@ TEST_F(StMonthReportTest, ASectionWithoutStaffPrintsOnePageOfNoShiftMarks)
     });
     TfmStMonth *s = openMonth();
     ASSERT_NE(s, nullptr);
-    choose(s->SectionItem, QStringLiteral("空き"));
+    chooseItem(s->SectionItem, QStringLiteral("空き"));
     ASSERT_TRUE(s->PrintMonthTableA3(0));
     ASSERT_EQ(prev().pageCount(), 1);
     const DrawnPage page = drawnPage(prev(), 1);

@@ -166,12 +166,12 @@ TEST_F(StMonthViewTest, ASectionChangeRebuildsAndAnEmptySectionKeepsNothingOfThe
     TfmStMonth *s = openMonth();
     ASSERT_NE(s, nullptr);
     TStrGridEx *g = s->StrGridEx1;
-    choose(s->SectionItem, QStringLiteral("支店"));
+    chooseItem(s->SectionItem, QStringLiteral("支店"));
     EXPECT_EQ(codes(g), QStringList {QStringLiteral("E003")});
     EXPECT_EQ(g->Cells(22, 4), QStringLiteral("1"));
     // Planned rows of other sections are not fetched.
     EXPECT_EQ(g->Cells(23, 4), QStringLiteral("0"));
-    choose(s->SectionItem, QStringLiteral("空き"));
+    chooseItem(s->SectionItem, QStringLiteral("空き"));
     EXPECT_EQ(g->RowCount(), 7);
     EXPECT_TRUE(g->Cells(0, 6).isEmpty());
     EXPECT_TRUE(g->Cells(TfmStMonth::HidCode, 6).isEmpty());

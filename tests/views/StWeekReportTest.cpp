@@ -86,7 +86,7 @@ TEST_F(StWeekReportTest, TheWeekTablePlacesDaysStaffAndShifts)
                 && i.pos.y() < 560);
     EXPECT_TRUE(event);
 
-    choose(s->SectionItem, QStringLiteral("支店"));
+    chooseItem(s->SectionItem, QStringLiteral("支店"));
     ASSERT_TRUE(s->PrintWeekTable());
     EXPECT_EQ(joinedAt(drawnPage(prev(), 1), 0, 1000, 125), QStringLiteral("テスト店　【支店】"));
 }
@@ -214,7 +214,7 @@ TEST_F(StWeekReportTest, AllEmployeesGetAPageEachOnlyWithPlannedRows)
     chooseEmployee(s, QStringLiteral("Z999"));
     EXPECT_FALSE(s->PrintPersonalWeekTables(0, 0));
     // Nor do those outside the chosen section.
-    choose(s->SectionItem, QStringLiteral("支店"));
+    chooseItem(s->SectionItem, QStringLiteral("支店"));
     ASSERT_TRUE(s->PrintPersonalWeekTables(0, 1));
     EXPECT_EQ(prev().pageCount(), 1);
 }

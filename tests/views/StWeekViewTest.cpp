@@ -53,7 +53,7 @@ TEST_F(StWeekViewTest, BuildsTheWeekOfTodayWithCellsTotalsAndEvents)
         EXPECT_GT(s->mtbWeeks->recordCount(), 0);
     }
 
-    choose(s->SectionItem, QStringLiteral("支店"));
+    chooseItem(s->SectionItem, QStringLiteral("支店"));
     EXPECT_EQ(g->RowCount(), 7);
     EXPECT_EQ(g->Cells(TfmStWeek::HidCode, 6), QStringLiteral("E003"));
 }

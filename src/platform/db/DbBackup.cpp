@@ -26,6 +26,8 @@
 
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
+#include "platform/FileLock.h"
+#include "platform/FolderSync.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDialect.h"
 #include "platform/db/DbPgConnection.h"
@@ -279,16 +281,6 @@ ContainerHeader readHeader(int fd, const QString &path)
 // too): a file of its pattern that nobody holds is what a run that died
 // left behind, and the next backup or restore removes it. SQLite never locks
 // that byte of a file it opens.
-bool holdFirstByte(int fd)
-{
-    struct flock fl = {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 1;
-    return fcntl(fd, F_OFD_SETLK, &fl) == 0;
-}
-
 class HeldTemporary
 {
 public:
@@ -306,7 +298,7 @@ public:
             // folder whose file system has no locks keeps its files unheld;
             // no run can take them for a dead one's there either.)
             struct stat st = {};
-            const bool held = holdFirstByte(fd) || (errno != EAGAIN && errno != EACCES);
+            const bool held = FileLock::tryLock(fd, F_WRLCK, 0) || (errno != EAGAIN && errno != EACCES);
             if (held && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
                 m_path = path;
             else if (attempt == 10)
@@ -341,16 +333,13 @@ void removeDeadTemporaries(const QString &folder, const QString &pattern, bool (
 {
     const QDir dir(folder);
     for (const QString &name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
-        Fd fd(::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-        struct stat held = {}, named = {};
+        const QString path = dir.filePath(name);
         // Still under that name (not renamed to its target meanwhile).
-        if (fd.get() >= 0 && holdFirstByte(fd.get()) && ::fstat(fd.get(), &held) == 0
-            && ::stat(path.constData(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev
-            && (!ours || ours(fd.get()))) {
+        Fd fd(FileLock::claimDeadRunsFile(path, 0, 1));
+        if (fd.get() >= 0 && (!ours || ours(fd.get()))) {
             if (before)
-                before(QFile::decodeName(path));
-            ::unlink(path.constData());
+                before(path);
+            ::unlink(QFile::encodeName(path).constData());
         }
     }
 }
@@ -390,13 +379,6 @@ private:
     const DbProgress &m_progress;
     int m_last = -1;
 };
-
-void syncFolder(const QString &folder)
-{
-    Fd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0 || ::fsync(dir.get()) != 0)
-        failIo(errno, QStringLiteral("フォルダーを書き出せません"), folder);
-}
 
 // A short busy wait on a connection for the maintenance walk, given back after.
 class ShortWait
@@ -791,7 +773,8 @@ void DbDatabase::backup(const QString &fileName, const QString &description, con
     if (::rename(container.nativePath().constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         failIo(errno, QStringLiteral("バックアップファイルを置き換えられません"), fileName);
     container.keep();
-    syncFolder(folder);
+    if (!syncFolder(folder))
+        failIo(errno, QStringLiteral("フォルダーを書き出せません"), folder);
     feed.report(100);
 }
 

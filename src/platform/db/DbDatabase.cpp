@@ -1,6 +1,7 @@
 #include "platform/db/DbDatabase.h"
 
 #include "platform/Exceptions.h"
+#include "platform/FileLock.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbDialect.h"
@@ -54,18 +55,6 @@ QList<std::function<void()>> &idleQueue()
 {
     static QList<std::function<void()>> queue;
     return queue;
-}
-
-// One byte of a file locked (F_RDLCK, F_WRLCK) or unlocked (F_UNLCK) through
-// an open file description, without waiting; false when someone else holds it.
-bool ofdLock(int fd, short type, qint64 offset)
-{
-    struct flock fl = {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = off_t(offset);
-    fl.l_len = 1;
-    return fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
 // Bytes of the lock file: 1 serialises the creation of a new database file;
@@ -312,12 +301,7 @@ void DbDatabase::initializeFile()
     if (lockFd < 0)
         throw EEngineError(EngineErrors::EngineFailure,
             QStringLiteral("ロックファイル %1 を作成できません").arg(QFile::decodeName(lockPath)));
-    struct flock fl = {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 1;
-    fl.l_len = 1;
-    fcntl(lockFd, F_OFD_SETLKW, &fl);
+    FileLock::waitLock(lockFd, F_WRLCK, creationByte);
     auto unlock = qScopeGuard([lockFd] { ::close(lockFd); });
 
     const bool fresh = !QFileInfo::exists(path) || QFileInfo(path).size() == 0;
@@ -365,7 +349,7 @@ void DbDatabase::initializeFile()
     // This database's own open lock file: its row locks are held through it,
     // and its read lock on the presence byte tells others the folder is used.
     const int rowLockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (rowLockFd < 0 || !ofdLock(rowLockFd, F_RDLCK, presenceByte)) {
+    if (rowLockFd < 0 || !FileLock::tryLock(rowLockFd, F_RDLCK, presenceByte)) {
         if (rowLockFd >= 0)
             ::close(rowLockFd);
         throw EEngineError(EngineErrors::EngineFailure,
@@ -418,14 +402,14 @@ void DbDatabase::optimize()
             QStringLiteral("ロックファイル %1 を開けません").arg(QFile::decodeName(lockPath)));
     const bool ownPresence = m_lockFd >= 0;
     if (ownPresence)
-        ofdLock(m_lockFd, F_UNLCK, presenceByte);
+        FileLock::tryLock(m_lockFd, F_UNLCK, presenceByte);
     auto giveBack = qScopeGuard([&] {
-        ofdLock(lockFd, F_UNLCK, presenceByte);
+        FileLock::tryLock(lockFd, F_UNLCK, presenceByte);
         ::close(lockFd);
         if (ownPresence)
-            ofdLock(m_lockFd, F_RDLCK, presenceByte);
+            FileLock::tryLock(m_lockFd, F_RDLCK, presenceByte);
     });
-    if (!ofdLock(lockFd, F_WRLCK, presenceByte))
+    if (!FileLock::tryLock(lockFd, F_WRLCK, presenceByte))
         throw EEngineError(EngineErrors::TableInUse, QStringLiteral("データベースは他のユーザーが使用中です"));
     connection.exec(QStringLiteral("VACUUM main"));
     if (&connection == m_connection.get())
@@ -474,12 +458,10 @@ void DbDatabase::removeDeadOwnerFiles()
     const QDir dir(m_directory);
     const QStringList files = dir.entryList({QStringLiteral("zavurad-*.ses")}, QDir::Files | QDir::Hidden);
     for (const QString &name : files) {
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
-        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        const int fd = FileLock::claimDeadRunsFile(dir.filePath(name), 0, 1);
         if (fd < 0)
             continue;
-        if (ofdLock(fd, F_WRLCK, 0))
-            ::unlink(path.constData());
+        ::unlink(QFile::encodeName(dir.filePath(name)).constData());
         ::close(fd);
     }
 }
@@ -548,7 +530,7 @@ void DbDatabase::removeIfUnused()
     const int lockFd = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC);
     if (lockFd < 0)
         return;
-    if (!ofdLock(lockFd, F_WRLCK, creationByte) || !ofdLock(lockFd, F_WRLCK, presenceByte)) {
+    if (!FileLock::tryLock(lockFd, F_WRLCK, creationByte) || !FileLock::tryLock(lockFd, F_WRLCK, presenceByte)) {
         ::close(lockFd);
         return;
     }
@@ -1369,7 +1351,7 @@ bool DbDatabase::takeRowLock(qint64 key)
         errno = EAGAIN;
         return false;
     }
-    return ofdLock(m_lockFd, F_WRLCK, key);
+    return FileLock::tryLock(m_lockFd, F_WRLCK, key);
 }
 
 void DbDatabase::giveRowLock(qint64 key)
@@ -1382,7 +1364,7 @@ void DbDatabase::giveRowLock(qint64 key)
         return;
     }
     if (m_lockFd >= 0)
-        ofdLock(m_lockFd, F_UNLCK, key);
+        FileLock::tryLock(m_lockFd, F_UNLCK, key);
 }
 
 bool DbDatabase::rowLockShared(const QString &tableName, qint64 rowid) const

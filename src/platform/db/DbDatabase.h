@@ -298,7 +298,6 @@ private:
     bool remoteVerifyTable(const QString &tableName, bool repair);
     void remoteOptimize();
     void remoteSetCatalogue(const DbTableDef &def);
-    [[noreturn]] void refuseOnServer(const QString &what) const;
     // Row locks: the OS lock locally, an advisory lock on the server.
     bool takeRowLock(qint64 key);
     void giveRowLock(qint64 key);

@@ -93,12 +93,6 @@ void allOrNothing(DbConnection &c, Work &&work)
 
 } // namespace
 
-void DbDatabase::refuseOnServer(const QString &what) const
-{
-    throw EEngineError(EngineErrors::EngineFailure,
-        QStringLiteral("%1 はデータベースサーバー上のデータベースではまだ使えません").arg(what));
-}
-
 namespace {
 
 // What every connection of a database needs before its first statement.
@@ -230,8 +224,10 @@ void DbDatabase::remoteSetCatalogue(const DbTableDef &def)
 
 void DbDatabase::remoteCreateTable(const DbTableDef &def, bool ifNotExists)
 {
+    // A memory table of a server database is the program's own, as the
+    // memory tables of a local one are.
     if (def.inMemory)
-        refuseOnServer(QStringLiteral("メモリ上のテーブル"));
+        return memoryDatabase(m_session)->createTable(def, ifNotExists);
     const QString bare = DbDialect::stripMemoryPrefix(def.name);
     if (remoteTableExists(bare)) {
         if (ifNotExists)
