@@ -11,6 +11,7 @@
 #include "platform/db/DbField.h"
 #include "platform/db/DbTable.h"
 #include "shell/ShellStartup.h"
+#include "shell/uAbout.h"
 #include "shell/uBasicInf.h"
 #include "shell/uOption.h"
 #include "shiftplan/uStSpec.h"
@@ -24,6 +25,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -374,7 +376,7 @@ TEST_F(MainWindowTest, BeginScreenFollowsTheOptions)
                           {1, "ベロトリム 【タイムレコーダー】"},
                           {2, "ベロトリム 【希望シフト】"},
                           {3, "ベロトリム 【予定シフト】"},
-                          {4, "ベロトリム4"}};
+                          {4, "ベロトリム"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.beginForm);
         writeSettings([&](TMemIniFile &ini) {
@@ -489,6 +491,51 @@ TEST_F(MainWindowTest, WindowTitleIsTheScreensCaptionAlone)
     Dialogs::showMessage(QStringLiteral("完了しました。"));
     ASSERT_FALSE(m_responder->shown().isEmpty());
     EXPECT_EQ(m_responder->shown().last().caption, QStringLiteral("ベロトリム4"));
+}
+
+// The window, the task bar and the About box show the icon the menu entry
+// shows (the pictures the package installs), and the menu entry, the title
+// and the About box one name. The desktop file is named to Qt, so that the
+// desktop matches the windows to the menu entry.
+TEST_F(MainWindowTest, WindowAboutBoxAndMenuShareOneIconAndOneName)
+{
+    const QString testName = QCoreApplication::applicationName();
+    const auto restore = qScopeGuard([&] {
+        QCoreApplication::setApplicationName(testName);
+        QGuiApplication::setDesktopFileName(QString());
+        QGuiApplication::setWindowIcon(QIcon());
+    });
+    setApplicationIdentity();
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("jp.morvandelle.berotrim4"));
+    writeSettings([](TMemIniFile &ini) { ini.writeInteger(QStringLiteral("Display"), QStringLiteral("BeginForm"), 4); });
+    start();
+    AboutBox->show();
+    QApplication::processEvents();
+    const auto *shownIcon = AboutBox->findChild<QLabel *>(QStringLiteral("ProgramIcon"));
+    ASSERT_TRUE(shownIcon);
+    for (const int size : {16, 48, 256}) {
+        SCOPED_TRACE(size);
+        const QImage installed
+            = QImage(QStringLiteral(TEST_DATA_DIR "/../../../data/icons/berotrim4-%1.png").arg(size))
+                  .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(installed.isNull());
+        for (const QIcon &icon : {QGuiApplication::windowIcon(), fmAMain->windowIcon(), AboutBox->windowIcon()})
+            EXPECT_EQ(icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32), installed);
+        if (size == 48)
+            EXPECT_EQ(shownIcon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32), installed);
+    }
+    AboutBox->hide();
+
+    QFile entry(QStringLiteral(TEST_BINARY_DIR "/../../data/jp.morvandelle.berotrim4.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(entry.readAll()).split(u'\n');
+    const QStringList names = lines.filter(QRegularExpression(QStringLiteral("^Name=")));
+    ASSERT_EQ(names.size(), 1);
+    const QString name = names.first().mid(5);
+    EXPECT_EQ(name, AboutBox->findChild<QLabel *>(QStringLiteral("ProductName"))->text());
+    EXPECT_EQ(fmAMain->windowTitle(), name);
+    action("eCalendar")->trigger();
+    EXPECT_TRUE(fmAMain->windowTitle().startsWith(name + QStringLiteral(" 【")));
 }
 
 // ---------------------------------------------------------------------------
