@@ -44,6 +44,14 @@ QString withoutAccessKey(QString caption)
     return caption.trimmed();
 }
 
+// The caption of a control of ours that paints its own.
+template<typename... Control> QString captionOf(QWidget *w)
+{
+    QString caption;
+    (void)((dynamic_cast<Control *>(w) ? (caption = dynamic_cast<Control *>(w)->Caption(), true) : false) || ...);
+    return caption;
+}
+
 // What the widgets show as captions: buttons, labels, group titles, tabs,
 // actions, menus, window titles and grid cells.
 void addShownCaptions(const QWidgetList &widgets, QSet<QString> &shown)
@@ -54,6 +62,7 @@ void addShownCaptions(const QWidgetList &widgets, QSet<QString> &shown)
     };
     for (QWidget *w : widgets) {
         add(w->windowTitle());
+        add(captionOf<TCustomDisPanel, TCustomLabel, TPanelBtn>(w));
         for (QAction *a : w->actions())
             add(a->text());
         if (auto *b = qobject_cast<QAbstractButton *>(w))
@@ -67,12 +76,6 @@ void addShownCaptions(const QWidgetList &widgets, QSet<QString> &shown)
                 add(t->tabText(i));
         else if (auto *m = qobject_cast<QMenu *>(w))
             add(m->title());
-        else if (auto *d = dynamic_cast<TCustomDisPanel *>(w))
-            add(d->Caption());
-        else if (auto *c = dynamic_cast<TCustomLabel *>(w))
-            add(c->Caption());
-        else if (auto *p = dynamic_cast<TPanelBtn *>(w))
-            add(p->Caption());
         else if (auto *g = dynamic_cast<TStrGridEx *>(w)) {
             for (int c = 0; c < g->ColCount() && c < g->GridColumns()->Count(); ++c)
                 add(g->GridColumns()->GetItem(c)->Caption());

@@ -2,13 +2,14 @@
 
 #include "ProgramScreens.h"
 #include "shell/ShellFixture.h"
+#include "support/EngineTestSupport.h"
+#include "support/GridTyping.h"
 #include "support/QuickDrag.h"
 #include "support/RawSql.h"
 #include "support/UserInput.h"
 
 #include "controls/DBCtrls.h"
 #include "controls/StrGridEx.h"
-#include "controls/StrGridExEditor.h"
 #include "core/Globals.h"
 #include "core/udm1.h"
 #include "masters/uMtEmployee.h"
@@ -135,24 +136,11 @@ public:
         return 0;
     }
 
-    // Types into a grid cell through its editor: ASCII by keys, the rest as
-    // the input method hands it over; the editor then closes as on Enter.
+    // Types into a grid cell through its editor, then leaves it as on Enter.
     static void typeIntoCell(TStrGridEx *g, int col, int row, const QString &text)
     {
         g->setFocus();
-        ASSERT_TRUE(g->FocusCell(col, row));
-        g->ShowEditor();
-        TInplaceEdit3D *editor = g->InplaceEditor();
-        ASSERT_TRUE(editor);
-        editor->selectAll();
-        editor->del();
-        bool ascii = true;
-        for (QChar ch : text)
-            ascii = ascii && ch.unicode() < 0x80;
-        if (ascii)
-            QTest::keyClicks(editor, text);
-        else
-            editor->insert(text);
+        TypeIntoGridCell(g, col, row, text);
         g->HideEditor();
         settle();
     }
@@ -479,27 +467,9 @@ public:
         return q.isEmpty() ? QVariant() : q.field(0)->value();
     }
 
-    QStringList rows(const QString &sql) const
-    {
-        DbQuery q(dm1->dbDatabase1);
-        q.setSqlText(sql);
-        q.open();
-        QStringList out;
-        for (q.first(); !q.eof(); q.next()) {
-            QStringList values;
-            for (int i = 0; i < q.fieldCount(); ++i)
-                values << q.field(i)->asString();
-            out << values.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    QStringList rows(const QString &sql) const { return queryRows(*dm1->dbDatabase1, sql, QString()); }
 
-    void execute(const QString &sql)
-    {
-        DbQuery q(dm1->dbDatabase1);
-        q.setSqlText(sql);
-        q.execSql();
-    }
+    void execute(const QString &sql) { runSql(*dm1->dbDatabase1, sql); }
 
     std::deque<std::function<int(QDialog *)>> m_dialogSteps;
 };
