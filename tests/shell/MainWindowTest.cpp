@@ -516,13 +516,14 @@ TEST_F(MainWindowTest, WindowAboutBoxAndMenuShareOneIconAndOneName)
     for (const int size : {16, 48, 256}) {
         SCOPED_TRACE(size);
         const QImage installed
-            = QImage(QStringLiteral(TEST_DATA_DIR "/../../../data/icons/berotrim4-%1.png").arg(size))
-                  .convertToFormat(QImage::Format_ARGB32);
+            = QImage(QDir::cleanPath(QStringLiteral(TEST_DATA_DIR "/../../../data/icons/berotrim4-%1.png").arg(size)))
+                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         ASSERT_FALSE(installed.isNull());
         for (const QIcon &icon : {QGuiApplication::windowIcon(), fmAMain->windowIcon(), AboutBox->windowIcon()})
-            EXPECT_EQ(icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32), installed);
-        if (size == 48)
-            EXPECT_EQ(shownIcon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32), installed);
+            EXPECT_EQ(icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), installed);
+        if (size == 48) {
+            EXPECT_EQ(shownIcon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), installed);
+        }
     }
     AboutBox->hide();
 
