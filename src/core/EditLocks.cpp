@@ -161,6 +161,29 @@ void ShowLockHeldWarning()
     Dialogs::messageDlg(QStringLiteral("他のユーザーが編集中です。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
 }
 
+bool ShowSaveRefusedByLock(const std::exception &e, bool typedValuesKept)
+{
+    const auto *engineError = dynamic_cast<const EEngineError *>(&e);
+    if (!engineError)
+        return false;
+    QString text;
+    if (engineError->errorCode() == EngineErrors::RecordLocked) {
+        text = QStringLiteral("他のユーザーが編集中です。登録できませんでした。");
+        if (typedValuesKept)
+            text += QStringLiteral("\n入力した内容はそのまま残っています。他のユーザーの編集が終わってから、"
+                                   "もう一度登録してください。");
+    } else if (engineError->errorCode() == EngineErrors::RecordChanged) {
+        text = QStringLiteral("他のユーザーによって修正あるいは削除されました。登録できませんでした。");
+        if (typedValuesKept)
+            text += QStringLiteral("\n入力した内容は他のユーザーの修正の前のデータに基づくため、登録できません。"
+                                   "取消して表示データを更新してください。");
+    } else {
+        return false;
+    }
+    Dialogs::messageDlg(text, Dialogs::MsgType::Warning, Dialogs::mbOK);
+    return true;
+}
+
 bool TakeEditLock(DbTable &tablelist, const QString &tableName, const TEditLockReactions &reactions)
 {
     try {
@@ -336,7 +359,8 @@ bool SaveUnderEditLock(DbTable &tablelist, const std::function<void()> &writeDat
             } catch (const std::exception &reactionError) {
                 ShowDatabaseError(reactionError);
             }
-        } else if (!dynamic_cast<const ESaveReported *>(&e)) {
+        } else if (!dynamic_cast<const ESaveReported *>(&e)
+            && !ShowSaveRefusedByLock(e, options.onFailure == TLockOnFailure::Keep)) {
             ShowDatabaseError(e);
         }
     }

@@ -79,6 +79,12 @@ void RefreshLockTables(DbTable &tablelist, DbDataSet *screenTable = nullptr);
 void RefreshLockTables(DbDataSet *screenTable = nullptr);
 // "他のユーザーが編集中です。" (warning, OK).
 void ShowLockHeldWarning();
+// A save refused by the locks: another PC holds the row (10258: a lock lost
+// with the server connection and taken meanwhile), or wrote it since it was
+// read (8708). Shows the program's own warning (never the engine's text,
+// which names internal tables), saying that nothing was saved and whether
+// the typed values stay on screen; True when e was such a refusal.
+bool ShowSaveRefusedByLock(const std::exception &e, bool typedValuesKept);
 
 // True when the lock table (any table) of this database cannot be written:
 // the folder of a local database is not writable. Locks are then refused

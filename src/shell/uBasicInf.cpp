@@ -4,6 +4,7 @@
 #include "controls/StrGridEx.h"
 #include "controls/WinSpinEdit.h"
 #include "core/DatabaseChecks.h"
+#include "core/EditLocks.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
 #include "core/Lookups.h"
@@ -846,18 +847,7 @@ bool TfmBasicInf::BeginBasicInfEdit()
         return true;
     } catch (const EEngineError &e) {
         if (e.errorCode() == EngineErrors::RecordChanged) {
-            if (Dialogs::messageDlg(ChangedText, Dialogs::MsgType::Confirmation, Dialogs::mbYes | Dialogs::mbNo)
-                == Dialogs::mrYes) {
-                try {
-                    t->refresh();
-                    // What the controls are compared with is the row as it
-                    // now stands.
-                    LoadBasicInf(CurrentBasicInf);
-                    LoadControls();
-                } catch (const std::exception &refreshError) {
-                    ShowDatabaseError(refreshError);
-                }
-            }
+            AskReloadChangedRow();
         } else if (e.errorCode() == EngineErrors::RecordLocked) {
             Dialogs::messageDlg(LockedText, Dialogs::MsgType::Warning, Dialogs::mbOK);
         } else {
@@ -867,6 +857,24 @@ bool TfmBasicInf::BeginBasicInfEdit()
         ShowDatabaseError(e);
     }
     return false;
+}
+
+void TfmBasicInf::AskReloadChangedRow()
+{
+    if (Dialogs::messageDlg(ChangedText, Dialogs::MsgType::Confirmation, Dialogs::mbYes | Dialogs::mbNo)
+        != Dialogs::mrYes)
+        return;
+    try {
+        DbTable *t = table();
+        if (editing())
+            t->cancel();
+        t->refresh();
+        // What the controls are compared with is the row as it now stands.
+        LoadBasicInf(CurrentBasicInf);
+        LoadControls();
+    } catch (const std::exception &refreshError) {
+        ShowDatabaseError(refreshError);
+    }
 }
 
 // --- showing and loading -----------------------------------------------------
@@ -1176,7 +1184,13 @@ bool TfmBasicInf::SaveBasicInf()
         InvalidateViews();
         return true;
     } catch (const std::exception &e) {
-        ShowDatabaseError(e);
+        // Another PC wrote the row while this one's lock was away with a
+        // lost server connection: the typed values cannot go over it.
+        const auto *engineError = dynamic_cast<const EEngineError *>(&e);
+        if (engineError && engineError->errorCode() == EngineErrors::RecordChanged)
+            AskReloadChangedRow();
+        else if (!ShowSaveRefusedByLock(e, true))
+            ShowDatabaseError(e);
         return false;
     }
 }

@@ -67,6 +67,9 @@ public:
     // Puts the row into edit state (the row lock); false after telling the
     // user why it could not.
     bool BeginBasicInfEdit();
+    // The row changed since it was read (another PC saved): asks whether to
+    // show it as it now stands, which drops what was typed.
+    void AskReloadChangedRow();
     void ApplyWageMode();
     void ApplyPunchMode();
     void FillHourCaptions();

@@ -763,7 +763,7 @@ TEST_F(ServerRestartTest, AServerStillAwayIsNamedAndTheTypedValuesWaitForIt)
     m_responder->answer(Dialogs::mrOk);
     QTest::mouseClick(m_dialog->OkButton, Qt::LeftButton);
     ASSERT_EQ(m_responder->shownTexts().size(), 2);
-    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("ロック"))) << m_responder->lastText().toStdString();
+    EXPECT_TRUE(m_responder->lastText().startsWith(LockedText)) << m_responder->lastText().toStdString();
     EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Edit);
     EXPECT_EQ(storedName(), QString());
     m_otherBasic->cancel();
@@ -775,6 +775,55 @@ TEST_F(ServerRestartTest, AServerStillAwayIsNamedAndTheTypedValuesWaitForIt)
     m_otherBasic->refresh();
     EXPECT_NO_THROW(m_otherBasic->edit());
     m_otherBasic->cancel();
+}
+
+// The server restarts while this PC edits. Another PC that writes the row
+// meanwhile is met, not overwritten; one that holds it refuses the save with
+// the program's own words, the typed values kept.
+TEST_F(ServerRestartTest, AnotherPcsWriteOrLockWhileTheServerRestartedIsMetNotOverwritten)
+{
+    typeInto(m_dialog->StoreName, QStringLiteral("支店"));
+    ASSERT_TRUE(m_server->restart());
+    m_otherBasic->refresh();
+    m_otherBasic->edit();
+    m_otherBasic->fieldByName(QStringLiteral("StoreName"))->setAsString(QStringLiteral("本店"));
+    m_otherBasic->post();
+
+    // "No" keeps the typed values on screen, and the next OK asks again.
+    m_responder->answer(Dialogs::mrNo);
+    QTest::mouseClick(m_dialog->OkButton, Qt::LeftButton);
+    m_responder->answer(Dialogs::mrNo);
+    QTest::mouseClick(m_dialog->OkButton, Qt::LeftButton);
+    EXPECT_EQ(m_responder->shownTexts(), (QStringList {ChangedText, ChangedText}));
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_EQ(m_dialog->StoreName->text(), QStringLiteral("支店"));
+    EXPECT_EQ(storedName(), QStringLiteral("本店"));
+    // "Yes" shows the row as the other PC left it.
+    m_responder->answer(Dialogs::mrYes);
+    QTest::mouseClick(m_dialog->OkButton, Qt::LeftButton);
+    EXPECT_EQ(m_dialog->StoreName->text(), QStringLiteral("本店"));
+    EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Browse);
+    EXPECT_EQ(storedName(), QStringLiteral("本店"));
+
+    // Now the other PC holds the row when the server comes back.
+    m_responder->clear();
+    typeInto(m_dialog->StoreName, QStringLiteral("支店"));
+    ASSERT_EQ(dm1->tbBasicInf->state(), DbState::Edit);
+    ASSERT_TRUE(m_server->restart());
+    m_otherBasic->refresh();
+    m_otherBasic->edit();
+    m_responder->answer(Dialogs::mrOk);
+    QTest::mouseClick(m_dialog->OkButton, Qt::LeftButton);
+    ASSERT_EQ(m_responder->shownTexts().size(), 1);
+    EXPECT_TRUE(m_responder->lastText().startsWith(LockedText)) << m_responder->lastText().toStdString();
+    EXPECT_FALSE(m_responder->lastText().contains(QStringLiteral("BasicInf")));
+    EXPECT_EQ(m_dialog->StoreName->text(), QStringLiteral("支店"));
+    EXPECT_EQ(storedName(), QStringLiteral("本店"));
+    m_otherBasic->cancel();
+    QTest::mouseClick(m_dialog->OkButton, Qt::LeftButton);
+    EXPECT_EQ(m_responder->shownTexts().size(), 1);
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(storedName(), QStringLiteral("支店"));
 }
 
 } // namespace

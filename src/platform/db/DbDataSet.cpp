@@ -1315,16 +1315,26 @@ void DbDataSet::post()
             }
             row->values = m_buffer;
         } else {
-            // A lock the server gave back when its connection was lost, and
-            // that another PC took meanwhile (DbDatabase::openRemote), is
-            // taken again; that PC may have written the row meanwhile.
-            const bool lost = m_heldLocks.contains(row->rowid)
-                && !m_database->m_rowLocks.contains(DbDatabase::rowLockKey(baseTable(), row->rowid));
-            if (lost)
+            // Whether the lock survived is learned before anything is
+            // decided: a server connection that was lost is made anew
+            // first, which takes the locks back (DbDatabase::resumeOnServer).
+            // A lock lost to another PC is asked for again; one lost and
+            // taken again may have let another PC write the row in between.
+            const bool held = m_heldLocks.contains(row->rowid);
+            if (held)
+                m_database->bringConnectionUp();
+            const auto lock = m_database->m_rowLocks.constFind(DbDatabase::rowLockKey(baseTable(), row->rowid));
+            const bool lost = held && lock == m_database->m_rowLocks.constEnd();
+            const bool resumed = held && !lost && lock->resumed;
+            if (lost) {
                 m_database->acquireRowLock(baseTable(), row->rowid, this);
+                // Compared at every post until the edit ends: a post
+                // refused now must not pass the next time unchecked.
+                m_database->m_rowLocks[DbDatabase::rowLockKey(baseTable(), row->rowid)].resumed = true;
+            }
             // Another dataset of this session may have written the row
             // while both held its lock: compare, as another user's change.
-            if (lost || m_database->session()->lockProtocol() == DbSession::LockProtocol::Optimistic
+            if (lost || resumed || m_database->session()->lockProtocol() == DbSession::LockProtocol::Optimistic
                 || m_database->rowLockShared(baseTable(), row->rowid))
                 checkRowUnchanged(*row);
             writeUpdate(row->rowid, before, m_buffer);

@@ -18,6 +18,7 @@
 
 class DbSession;
 class DbConnection;
+class DbPgConnection;
 
 // What a backup file (".bkp") says about itself in its header.
 struct DbBackupInfo
@@ -301,6 +302,16 @@ private:
     // Row locks: the OS lock locally, an advisory lock on the server.
     bool takeRowLock(qint64 key);
     void giveRowLock(qint64 key);
+    // A server connection made anew: set up as at opening, its hold on the
+    // database and its row locks taken back.
+    void resumeOnServer(DbPgConnection &lost, const QString &database);
+    // Before a decision that rests on the locks this session holds: a lost
+    // server connection is made anew first, so that what the locks say is
+    // what the server holds.
+    void bringConnectionUp();
+    // The optimisation run holds the database alone: a reconnection takes
+    // that hold back, or the run fails.
+    bool m_holdsAlone = false;
     bool m_remote = false;
     // The connection, or while disconnected a maintenance connection of
     // the folder's file (refused when the file is not ours).
@@ -339,6 +350,10 @@ private:
         qint64 offset = 0;
         QList<DbDataSet *> holders; // one entry per hold; nullptr: a dataset gone meanwhile
         bool shared = false;
+        // Taken again after a lost server connection had given it back:
+        // another PC may have written the row in between, so it is not
+        // trusted as if held throughout (the row is compared at posting).
+        bool resumed = false;
     };
     QHash<QString, RowLock> m_rowLocks;
     struct PendingRelease

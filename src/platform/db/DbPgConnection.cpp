@@ -6,9 +6,18 @@
 #include "platform/db/DbDialect.h"
 #include "platform/db/DbPgDialect.h"
 
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QThread>
+
 #include <libpq-fe.h>
 #include <poll.h>
+#include <sys/socket.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -60,11 +69,15 @@ ConnParams paramsFor(const DbRemoteSettings &s, const QString &database, const D
     if (s.timeout > 0)
         p.add("connect_timeout", QString::number(qMax(2, s.timeout)));
     p.add("sslmode", s.encryption ? QStringLiteral("require") : QStringLiteral("disable"));
-    if (s.ping) {
-        p.add("keepalives", QStringLiteral("1"));
-        p.add("keepalives_idle", QString::number(qMax(1, s.pingInterval)));
-        p.add("keepalives_interval", QString::number(qMax(1, s.pingInterval)));
-    }
+    // Keepalives always: a network that drops without a word ends the
+    // connection (and frees this PC's locks on the server) instead of
+    // leaving it open for hours. The PC's own ping setting chooses how
+    // often they go; unanswered data counts as a lost connection too.
+    p.add("keepalives", QStringLiteral("1"));
+    p.add("keepalives_idle", QString::number(s.ping ? qMax(1, s.pingInterval) : 30));
+    p.add("keepalives_interval", QString::number(s.ping ? qMax(1, s.pingInterval) : 10));
+    p.add("keepalives_count", QStringLiteral("3"));
+    p.add("tcp_user_timeout", QStringLiteral("30000"));
     p.add("client_encoding", QStringLiteral("UTF8"));
     p.add("application_name", QStringLiteral("berotrim4"));
     return p;
@@ -128,6 +141,153 @@ Refusal refusalOf(PGconn *failed, const DbRemoteSettings &s, const QString &data
 
 } // namespace
 
+// Where the watch over a reply asks whether the server answers at all: the
+// connection's server, with a short connect timeout of its own.
+struct DbPgPingTarget
+{
+    ConnParams params;
+    int patience = 10; // seconds
+};
+
+namespace {
+
+// How long a reply is waited for before the watch asks whether the server
+// answers at all, and how long that question may take: the settings' time
+// to wait for the server, at most 10 and 5 seconds. A server busy with long
+// work answers it, and the wait goes on; one that answers nothing (its
+// processes stopped, its host hung) ends the wait: the connection is lost.
+// Keepalives alone never see such a server, for its host's kernel answers
+// them.
+int replyPatience(const DbRemoteSettings &s)
+{
+    return qBound(2, s.timeout > 0 ? s.timeout : 10, 10);
+}
+
+int silentServerTimeout(const DbRemoteSettings &s)
+{
+    return qBound(2, s.timeout > 0 ? s.timeout : 5, 5);
+}
+
+// The watch: one thread of the process beside the GUI thread, which does all
+// database work and waits for one reply at a time.
+class ReplyWatch
+{
+public:
+    static ReplyWatch &instance()
+    {
+        static ReplyWatch watch;
+        return watch;
+    }
+    ~ReplyWatch()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void arm(int socket, std::shared_ptr<const DbPgPingTarget> target)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { watch(); });
+        m_socket = socket;
+        m_target = std::move(target);
+        m_since = std::chrono::steady_clock::now();
+        m_armed = true;
+        m_cut = false;
+        ++m_round;
+        m_wake.notify_all();
+    }
+    // Whether the wait was cut short because the server answered nothing.
+    bool disarm()
+    {
+        std::lock_guard lock(m_mutex);
+        m_armed = false;
+        m_target.reset();
+        return m_cut;
+    }
+
+private:
+    ReplyWatch() = default;
+
+    void watch()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stop) {
+            if (!m_armed || m_cut) {
+                m_wake.wait(lock);
+                continue;
+            }
+            const quint64 round = m_round;
+            const auto deadline = m_since + std::chrono::seconds(m_target->patience);
+            m_wake.wait_until(lock, deadline, [&] { return m_stop || !m_armed || m_round != round; });
+            if (m_stop || !m_armed || m_round != round || std::chrono::steady_clock::now() < deadline)
+                continue;
+            std::shared_ptr<const DbPgPingTarget> target = m_target;
+            lock.unlock();
+            ConnParams params = target->params;
+            const bool answers = PQpingParams(params.keys(), params.values(), 0) != PQPING_NO_RESPONSE;
+            lock.lock();
+            if (!m_armed || m_round != round)
+                continue;
+            if (answers) {
+                m_since = std::chrono::steady_clock::now(); // at work: waited for again
+                continue;
+            }
+            // The waiting call wakes to a closed connection and reports it lost.
+            ::shutdown(m_socket, SHUT_RDWR);
+            m_cut = true;
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::thread m_thread;
+    bool m_stop = false;
+    bool m_armed = false;
+    bool m_cut = false;
+    quint64 m_round = 0;
+    int m_socket = -1;
+    std::chrono::steady_clock::time_point m_since;
+    std::shared_ptr<const DbPgPingTarget> m_target;
+};
+
+} // namespace
+
+// Watches one wait for the server's reply (the outermost of nested ones).
+class WaitForReply
+{
+public:
+    explicit WaitForReply(DbPgConnection &connection) : m_connection(connection)
+    {
+        if (depth()++ > 0 || !connection.m_pingTarget || PQstatus(connection.m_conn) != CONNECTION_OK)
+            return;
+        ReplyWatch::instance().arm(PQsocket(connection.m_conn), connection.m_pingTarget);
+        m_armed = true;
+    }
+    ~WaitForReply()
+    {
+        --depth();
+        if (m_armed && ReplyWatch::instance().disarm())
+            m_connection.m_silent = true;
+    }
+    WaitForReply(const WaitForReply &) = delete;
+    WaitForReply &operator=(const WaitForReply &) = delete;
+
+private:
+    static int &depth()
+    {
+        static int d = 0;
+        return d;
+    }
+    DbPgConnection &m_connection;
+    bool m_armed = false;
+};
+
 DbPgConnection::~DbPgConnection()
 {
     if (m_conn)
@@ -160,6 +320,12 @@ std::unique_ptr<DbPgConnection> DbPgConnection::connect(const DbRemoteSettings &
             PQsetNoticeProcessor(conn, [](void *, const char *) { }, nullptr);
             std::unique_ptr<DbPgConnection> made(new DbPgConnection(conn));
             made->m_serverName = serverName(settings);
+            DbRemoteSettings ping = settings;
+            ping.timeout = silentServerTimeout(settings);
+            auto target = std::make_shared<DbPgPingTarget>();
+            target->params = paramsFor(ping, database, login);
+            target->patience = replyPatience(settings);
+            made->m_pingTarget = std::move(target);
             return made;
         }
         const Refusal why = refusalOf(conn, settings, database, login);
@@ -232,23 +398,47 @@ void DbPgConnection::takeOver(DbPgConnection &fresh)
 {
     std::swap(m_conn, fresh.m_conn);
     m_serverName = fresh.m_serverName;
+    m_pingTarget = fresh.m_pingTarget;
+    m_silent = false;
     ++m_generation;
     m_transactionOpen = false;
+    m_transactionId.clear();
     // What the old connection knew of the server's side went with it.
     m_declarationsRead = false;
     m_sentToday = QDate();
 }
 
+void DbPgConnection::failLost() const
+{
+    throw EEngineError(EngineErrors::ConnectFailed,
+        QStringLiteral("データベースサーバーとの接続が切れました。(db server '%1')").arg(m_serverName), m_serverName);
+}
+
+bool DbPgConnection::connectionUp()
+{
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        return false;
+    m_transactionOpen = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+    // Between statements nothing is due from the server: something to read
+    // is its goodbye (it restarted, or ended this connection), read here so
+    // that the connection shows as lost before anything is sent on it.
+    pollfd fd {PQsocket(m_conn), POLLIN, 0};
+    if (!PQisBusy(m_conn) && ::poll(&fd, 1, 0) > 0) {
+        PQconsumeInput(m_conn);
+        while (PGnotify *notice = PQnotifies(m_conn))
+            PQfreemem(notice);
+    }
+    return PQstatus(m_conn) == CONNECTION_OK;
+}
+
 void DbPgConnection::ensureLive()
 {
-    if (PQstatus(m_conn) == CONNECTION_OK) {
-        m_transactionOpen = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+    if (connectionUp())
         return;
-    }
-    if (m_transactionOpen || !reconnect)
-        throw EEngineError(EngineErrors::ConnectFailed,
-            QStringLiteral("データベースサーバーとの接続が切れました。(db server '%1')").arg(m_serverName),
-            m_serverName);
+    if (m_transactionOpen || !reconnect || m_reconnecting)
+        failLost();
+    m_reconnecting = true;
+    auto done = qScopeGuard([this] { m_reconnecting = false; });
     reconnect(*this);
     m_transactionOpen = false;
 }
@@ -260,33 +450,78 @@ bool DbPgConnection::lostOutsideTransaction() const
 
 namespace {
 
-// A statement that may run again on a fresh connection when the old one
-// was found lost as it was sent: it reads, sets or begins, and writes nothing.
-bool safeToRunAgain(const QString &sql)
-{
-    const QString start = sql.trimmed().left(6).toUpper();
-    return start.startsWith(QLatin1String("SELECT")) || start.startsWith(QLatin1String("BEGIN"))
-        || start.startsWith(QLatin1String("SET "));
-}
-
 bool succeeded(PGresult *res)
 {
     const ExecStatusType status = PQresultStatus(res);
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
+bool isRollback(const QByteArray &sql)
+{
+    return sql.trimmed().compare("ROLLBACK", Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
+
+bool DbPgConnection::mayRunAgain(const QByteArray &serverSql)
+{
+    static const QRegularExpression comment(
+        QStringLiteral("--[^\n]*|/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression firstWord(QStringLiteral("^\\s*([A-Za-z]+)"));
+    // Words that make a SELECT or WITH do more than read (SELECT ... INTO
+    // makes a table). A quoted name or a text that holds one of them is
+    // taken as a write too: never run twice by mistake.
+    static const QRegularExpression doesMore(
+        QStringLiteral("\\b(INSERT|UPDATE|DELETE|MERGE|INTO|CREATE|ALTER|DROP|TRUNCATE|GRANT|REVOKE|COPY|CALL|DO)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString text = QString::fromUtf8(serverSql).remove(comment);
+    bool any = false;
+    for (const QString &statement : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (statement.trimmed().isEmpty())
+            continue;
+        any = true;
+        const QString word = firstWord.match(statement).captured(1).toUpper();
+        if (word == QLatin1String("BEGIN") || word == QLatin1String("SHOW"))
+            continue;
+        if ((word == QLatin1String("SELECT") || word == QLatin1String("WITH") || word == QLatin1String("VALUES"))
+            && !doesMore.match(statement).hasMatch())
+            continue;
+        return false;
+    }
+    return any;
+}
+
+template<typename Attempt> PGresult *DbPgConnection::underRetryRule(const QByteArray &serverSql, Attempt &&attempt)
+{
+    for (bool again = false;; again = true) {
+        if (!connectionUp() && m_transactionOpen && isRollback(serverSql)) {
+            // The server rolled the transaction back when the connection went.
+            m_transactionOpen = false;
+            return PQmakeEmptyPGresult(m_conn, PGRES_COMMAND_OK);
+        }
+        ensureLive();
+        bool reached = false;
+        try {
+            WaitForReply wait(*this);
+            return attempt(reached);
+        } catch (const EEngineError &) {
+            // A server that stopped answering is not waited for a second
+            // time within one statement: the next action connects anew.
+            if (again || m_silent || !lostOutsideTransaction() || (reached && !mayRunAgain(serverSql)))
+                throw;
+        }
+    }
+}
 
 PGresult *DbPgConnection::runLive(const QString &sql, const QStringList &params)
 {
-    ensureLive();
-    PGresult *res = run(sql, params);
-    if (!succeeded(res) && lostOutsideTransaction() && safeToRunAgain(sql)) {
-        PQclear(res);
-        ensureLive();
-        res = run(sql, params);
-    }
-    return res;
+    return underRetryRule(sql.toUtf8(), [&](bool &reached) {
+        reached = true;
+        PGresult *res = run(sql, params);
+        if (!succeeded(res))
+            fail(res, sql);
+        return res;
+    });
 }
 
 PGresult *DbPgConnection::run(const QString &sql, const QStringList &params)
@@ -306,16 +541,83 @@ PGresult *DbPgConnection::run(const QString &sql, const QStringList &params)
 
 void DbPgConnection::exec(const QString &sql, const QStringList &params)
 {
-    if (PQstatus(m_conn) != CONNECTION_OK && m_transactionOpen
-        && sql.trimmed().compare(QLatin1String("ROLLBACK"), Qt::CaseInsensitive) == 0) {
-        // The server rolled the transaction back when the connection went.
-        m_transactionOpen = false;
-        return;
+    const QString verb = sql.trimmed();
+    if (params.isEmpty() && verb.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0)
+        return begin(verb);
+    if (params.isEmpty() && verb.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0)
+        return commit();
+    PQclear(runLive(sql, params));
+}
+
+void DbPgConnection::begin(const QString &sql)
+{
+    if (!m_unresolvedTransaction.isEmpty()) {
+        // The last save's COMMIT lost its reply and its fate was not
+        // learned then: a save of the same edits must not write them twice.
+        ensureLive();
+        const QString outcome = transactionOutcome(m_unresolvedTransaction);
+        if (outcome == QLatin1String("committed")) {
+            m_unresolvedTransaction.clear();
+            throw EEngineError(EngineErrors::EngineFailure,
+                QStringLiteral("接続が切れる前の登録は、データベースに保存されていました。"
+                               "同じ内容を二重に登録しないよう、表示データを更新してください。"));
+        }
+        if (outcome != QLatin1String("aborted"))
+            throw EEngineError(EngineErrors::EngineFailure,
+                QStringLiteral("接続が切れる前の登録が済んだかどうか、まだ確かめられません。"));
+        m_unresolvedTransaction.clear();
     }
-    PGresult *res = runLive(sql, params);
-    if (!succeeded(res))
-        fail(res, sql);
-    PQclear(res);
+    m_transactionId = rows(sql + QStringLiteral("; SELECT txid_current()")).value(0).value(0);
+}
+
+void DbPgConnection::commit()
+{
+    try {
+        PQclear(runLive(QStringLiteral("COMMIT"), {}));
+        m_transactionId.clear();
+        return;
+    } catch (const EEngineError &) {
+        // A COMMIT the server refused, or one that never went (the
+        // connection was found lost before it): nothing was saved.
+        if (PQstatus(m_conn) == CONNECTION_OK || m_transactionId.isEmpty() || !m_transactionOpen) {
+            m_transactionId.clear();
+            throw;
+        }
+        // The reply is lost: the transaction committed or not, and the
+        // server knows which. It is asked on a fresh connection.
+        const QString id = m_transactionId;
+        m_transactionId.clear();
+        m_transactionOpen = false;
+        QString outcome;
+        try {
+            // (Not while the server answers nothing: asked at the next BEGIN.)
+            if (!m_silent) {
+                ensureLive();
+                outcome = transactionOutcome(id);
+            }
+        } catch (const EEngineError &) {
+        }
+        if (outcome == QLatin1String("committed"))
+            return;
+        if (outcome == QLatin1String("aborted"))
+            throw;
+        m_unresolvedTransaction = id;
+        throw EEngineError(EngineErrors::EngineFailure,
+            QStringLiteral("データベースサーバーとの接続が切れ、登録が済んだかどうか確かめられませんでした。"
+                           "接続が戻ってから、表示データを更新して確かめてください。"));
+    }
+}
+
+QString DbPgConnection::transactionOutcome(const QString &transactionId)
+{
+    // The server process of the lost connection may still be finishing it.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const QString status = rows(QStringLiteral("SELECT txid_status($1)"), {transactionId}).value(0).value(0);
+        if (status != QLatin1String("in progress"))
+            return status;
+        QThread::msleep(100);
+    }
+    return QString();
 }
 
 QList<QStringList> DbPgConnection::rows(const QString &sql, const QStringList &params)
@@ -580,33 +882,33 @@ DbPgStatement::DbPgStatement(DbPgConnection &connection, const QString &sql)
 
 void DbPgStatement::prepare()
 {
+    m_connection.underRetryRule(m_sql.text, [this](bool &) {
+        prepareNow();
+        return nullptr;
+    });
+}
+
+void DbPgStatement::prepareNow()
+{
     m_prepared = false;
     if (m_description) {
         PQclear(m_description);
         m_description = nullptr;
     }
-    for (int attempt = 0;; ++attempt) {
-        m_connection.ensureLive();
-        pg_conn *conn = m_connection.handle();
-        // A text the server refuses leaves an open transaction usable too.
-        const bool guarded = m_connection.inTransaction();
-        if (guarded)
-            PQclear(PQexec(conn, "SAVEPOINT engine_statement"));
-        PGresult *res = PQprepare(conn, m_name.constData(), m_sql.text.constData(), 0, nullptr);
-        if (PQresultStatus(res) != PGRES_COMMAND_OK) {
-            if (attempt == 0 && m_connection.lostOutsideTransaction()) {
-                PQclear(res);
-                continue; // on a fresh connection
-            }
-            if (guarded)
-                PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT engine_statement; RELEASE SAVEPOINT engine_statement"));
-            m_connection.fail(res, QString::fromUtf8(m_sql.text).left(300));
-        }
-        PQclear(res);
-        if (guarded)
-            PQclear(PQexec(conn, "RELEASE SAVEPOINT engine_statement"));
-        break;
+    pg_conn *conn = m_connection.handle();
+    // A text the server refuses leaves an open transaction usable too.
+    const bool guarded = m_connection.inTransaction();
+    if (guarded)
+        PQclear(PQexec(conn, "SAVEPOINT engine_statement"));
+    PGresult *res = PQprepare(conn, m_name.constData(), m_sql.text.constData(), 0, nullptr);
+    if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+        if (guarded && PQstatus(conn) == CONNECTION_OK)
+            PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT engine_statement; RELEASE SAVEPOINT engine_statement"));
+        m_connection.fail(res, QString::fromUtf8(m_sql.text).left(300));
     }
+    PQclear(res);
+    if (guarded)
+        PQclear(PQexec(conn, "RELEASE SAVEPOINT engine_statement"));
     m_generation = m_connection.generation();
     m_prepared = true;
 }
@@ -620,6 +922,7 @@ DbPgStatement::~DbPgStatement()
     if (m_prepared && m_generation == m_connection.generation() && PQstatus(m_connection.handle()) == CONNECTION_OK
         && PQtransactionStatus(m_connection.handle()) != PQTRANS_INERROR) {
         const QByteArray sql = "DEALLOCATE " + m_name;
+        WaitForReply wait(m_connection);
         PQclear(PQexec(m_connection.handle(), sql.constData()));
     }
 }
@@ -665,21 +968,13 @@ void DbPgStatement::run()
     if (m_result)
         PQclear(m_result);
     m_result = nullptr;
-    for (int attempt = 0;; ++attempt) {
-        m_connection.ensureLive();
-        if (m_generation != m_connection.generation())
-            prepare();
-        try {
-            m_result = m_connection.runGuarded(
-                m_name, m_sql, int(values.size()), values.data(), lengths.data(), m_formats.data());
-            break;
-        } catch (const EEngineError &) {
-            // A read found the connection lost runs again on a fresh one; a
-            // write may have reached the server and is reported.
-            if (attempt > 0 || m_sql.write != DbPgSql::Write::None || !m_connection.lostOutsideTransaction())
-                throw;
-        }
-    }
+    m_result = m_connection.underRetryRule(m_sql.text, [&](bool &reached) {
+        if (!m_prepared || m_generation != m_connection.generation())
+            prepareNow();
+        reached = true;
+        return m_connection.runGuarded(
+            m_name, m_sql, int(values.size()), values.data(), lengths.data(), m_formats.data());
+    });
     m_ran = true;
     m_row = -1;
     m_rows = PQntuples(m_result);
@@ -726,8 +1021,9 @@ void DbPgStatement::describe()
 {
     if (m_description && m_generation == m_connection.generation())
         return;
-    if (m_generation != m_connection.generation())
+    if (!m_prepared || m_generation != m_connection.generation())
         prepare();
+    WaitForReply wait(m_connection);
     m_description = PQdescribePrepared(m_connection.handle(), m_name.constData());
     if (PQresultStatus(m_description) != PGRES_COMMAND_OK) {
         PGresult *res = m_description;

@@ -16,6 +16,7 @@
 #include <vector>
 
 class DbTextCells;
+struct DbPgPingTarget;
 struct pg_conn;
 struct pg_result;
 
@@ -61,23 +62,36 @@ public:
 
     pg_conn *handle() const { return m_conn; }
 
-    // A connection lost (the server restarted, the network dropped) is made
-    // anew before the next statement, by its owner: it connects with the
-    // settings in force, hands the fresh connection to takeOver() and sets
-    // it up as at opening. A connection lost inside a transaction is not:
-    // that transaction is gone on the server, and its statements fail
-    // (11280) until the caller rolls it back.
+    // A connection lost (the server restarted, the network dropped, the
+    // server stopped answering) is made anew before the next statement, by
+    // its owner: it connects with the settings in force, hands the fresh
+    // connection to takeOver() and sets it up as at opening. A connection
+    // lost inside a transaction is not: that transaction is gone on the
+    // server, and its statements fail (11280) until the caller rolls it
+    // back. A connection lost again while the owner sets the fresh one up
+    // fails that statement (11280) instead of connecting once more.
     std::function<void(DbPgConnection &lost)> reconnect;
     void takeOver(DbPgConnection &fresh);
     // Counts the connections made: a statement prepared on an earlier one
     // is prepared again.
     quint64 generation() const { return m_generation; }
-    // Before a statement: makes a lost connection anew (see reconnect).
+    // Before a statement, or before a decision that rests on what the
+    // server keeps for this connection (its locks): a connection the server
+    // closed is found without a round trip and made anew (see reconnect).
     void ensureLive();
-    // Whether the last failure was the connection lost outside a
-    // transaction, so that running the statement again on a fresh one
-    // cannot do its work twice.
-    bool lostOutsideTransaction() const;
+
+    // The one rule for a statement that finds the connection lost on its
+    // way: it runs once more, on a fresh connection, only when it never
+    // reached the server or when running it twice cannot change anything:
+    // a read (SELECT, VALUES, SHOW, a WITH that writes nothing) or BEGIN. A
+    // write, CREATE, ALTER, DROP or any other statement is reported
+    // (11280) instead.
+    static bool mayRunAgain(const QByteArray &serverSql);
+    // Runs attempt on a live connection under that rule. attempt(reached)
+    // runs the statement, sets reached once it has gone to the server, and
+    // throws the engine error of a failure. A ROLLBACK on a connection lost
+    // inside its transaction succeeds at once: the server rolled it back.
+    template<typename Attempt> pg_result *underRetryRule(const QByteArray &serverSql, Attempt &&attempt);
 
     // Runs one statement (texts only as parameters, $1...); throws the
     // engine error for a failure.
@@ -142,8 +156,26 @@ private:
     pg_result *runWatched(
         const QByteArray &name, int count, const char *const *values, const int *lengths, const int *formats);
     void sendClock(bool now);
+    void begin(const QString &sql);
+    void commit();
+    QString transactionOutcome(const QString &transactionId);
+    [[noreturn]] void failLost() const;
+    bool connectionUp();
+    bool lostOutsideTransaction() const;
     pg_conn *m_conn = nullptr;
     QString m_serverName; // for the errors of a lost connection
+    // What the watch over a reply asks when the server stays silent.
+    std::shared_ptr<const DbPgPingTarget> m_pingTarget;
+    friend class WaitForReply;
+    bool m_reconnecting = false;
+    // The wait for a reply was ended because the server answered nothing.
+    bool m_silent = false;
+    // The server's id of the open transaction, taken at its BEGIN: what
+    // became of it is asked when the reply to its COMMIT is lost.
+    QString m_transactionId;
+    // A transaction whose COMMIT's fate could not be learned (the server
+    // stayed away): asked again before the next one begins.
+    QString m_unresolvedTransaction;
     quint64 m_generation = 0;
     quint64 m_tablesEpoch = 0;
     bool m_transactionOpen = false; // as the last statement began
@@ -195,6 +227,7 @@ public:
 
 private:
     void prepare();
+    void prepareNow();
     void run();
     void describe();
     DbPgConnection &m_connection;

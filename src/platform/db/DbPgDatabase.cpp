@@ -119,18 +119,7 @@ void DbDatabase::openRemote()
     setUpServerConnection(*server);
     server->installEngineObjects();
     server->exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(QLatin1String(inUseKey)));
-    server->reconnect = [this, database](DbPgConnection &lost) {
-        std::unique_ptr<DbPgConnection> fresh = m_session->connectRemote(database);
-        lost.takeOver(*fresh);
-        setUpServerConnection(lost);
-        lost.exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(QLatin1String(inUseKey)));
-        noteUnknownChanges();
-        // The server gave the row locks back when the connection went; the
-        // datasets still hold their rows. A row another PC took meanwhile
-        // is that PC's now: its dataset asks for it again when it posts.
-        for (auto it = m_rowLocks.begin(); it != m_rowLocks.end();)
-            it = takeRowLock(it->offset) ? std::next(it) : m_rowLocks.erase(it);
-    };
+    server->reconnect = [this, database](DbPgConnection &lost) { resumeOnServer(lost, database); };
     server->onWrite = [this](DbPgSql::Write write, const QByteArray &table, int rows) {
         // The same bookkeeping as the local update hook, once per statement.
         ++m_changeStamp;
@@ -146,6 +135,67 @@ void DbDatabase::openRemote()
     m_connection = std::make_unique<DbConnection>(std::move(server));
     m_remote = true;
     installUpdateHook();
+}
+
+void DbDatabase::resumeOnServer(DbPgConnection &lost, const QString &database)
+{
+    std::unique_ptr<DbPgConnection> fresh = m_session->connectRemote(database);
+    lost.takeOver(*fresh);
+    noteUnknownChanges();
+    // The server gave every lock back when the old connection went; the
+    // datasets still hold their rows. Each lock is taken again or known to
+    // be lost; a lost one that another PC took meanwhile is that PC's now,
+    // and its dataset asks for it again when it posts. A lock taken again is
+    // not trusted as if held throughout either: another PC may have taken
+    // it, written the row and let go in between, so the row is compared as
+    // after any lost lock. A connection lost again on the way loses them
+    // all (the ones taken again went with it), and the walk still ends.
+    bool broken = false;
+    try {
+        setUpServerConnection(lost);
+        if (m_holdsAlone) {
+            // The optimisation run holds the database alone, or not at all.
+            if (lost.rows(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(QLatin1String(inUseKey)))
+                    .value(0)
+                    .value(0)
+                != QLatin1String("t"))
+                throw EEngineError(EngineErrors::TableInUse, QStringLiteral("データベースは他のユーザーが使用中です"));
+        } else {
+            lost.exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(QLatin1String(inUseKey)));
+        }
+    } catch (const EEngineError &) {
+        m_rowLocks.clear();
+        throw;
+    }
+    for (auto it = m_rowLocks.begin(); it != m_rowLocks.end();) {
+        bool taken = false;
+        if (!broken) {
+            try {
+                taken = takeRowLock(it->offset);
+            } catch (const EEngineError &) {
+                broken = true;
+            }
+        }
+        if (taken) {
+            it->resumed = true;
+            ++it;
+        } else {
+            it = m_rowLocks.erase(it);
+        }
+    }
+    if (broken) {
+        m_rowLocks.clear();
+        throw EEngineError(EngineErrors::ConnectFailed,
+            QStringLiteral("データベースサーバーとの接続が切れました。(db server '%1')")
+                .arg(DbPgConnection::serverName(m_session->remoteSettings())),
+            DbPgConnection::serverName(m_session->remoteSettings()));
+    }
+}
+
+void DbDatabase::bringConnectionUp()
+{
+    if (m_remote && m_connection && !m_connection->inTransaction())
+        m_connection->server()->ensureLive();
 }
 
 bool DbDatabase::remoteTableExists(const QString &bare) const
@@ -642,9 +692,14 @@ void DbDatabase::remoteOptimize()
     // Only while nobody else uses the database: this client gives its own
     // shared hold up for an exclusive one for the time of the work.
     DbPgConnection &server = *c.server();
+    // A connection lost meanwhile is made anew holding the database alone
+    // again (resumeOnServer), or the run fails: it never goes on beside
+    // another PC.
     server.exec(QStringLiteral("SELECT pg_advisory_unlock_shared(%1)").arg(QLatin1String(inUseKey)));
     auto giveBack = qScopeGuard([&] {
+        m_holdsAlone = false;
         try {
+            server.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(QLatin1String(inUseKey)));
             server.exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(QLatin1String(inUseKey)));
         } catch (...) {
         }
@@ -652,12 +707,7 @@ void DbDatabase::remoteOptimize()
     if (server.rows(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(QLatin1String(inUseKey))).value(0).value(0)
         != QLatin1String("t"))
         throw EEngineError(EngineErrors::TableInUse, QStringLiteral("データベースは他のユーザーが使用中です"));
-    auto unlock = qScopeGuard([&] {
-        try {
-            server.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(QLatin1String(inUseKey)));
-        } catch (...) {
-        }
-    });
+    m_holdsAlone = true;
     server.exec(QStringLiteral("VACUUM ANALYZE"));
     noteUnknownChanges();
 }

@@ -682,6 +682,37 @@ QString tableRef(QString name)
     return name;
 }
 
+// SELECT ... INTO t: the table the rows go into and the SELECT without
+// "INTO t" (before + after). No target for any other statement.
+struct SelectInto
+{
+    QString target;
+    QString before;
+    QString after;
+};
+
+SelectInto splitSelectInto(const QString &statement)
+{
+    SelectInto out;
+    if (!statement.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+        return out;
+    const int into = topLevelInto(statement);
+    if (into < 0)
+        return out;
+    const QString rest = statement.mid(into + 4).trimmed();
+    int nameEnd = 0;
+    bool inQuote = false;
+    while (nameEnd < rest.size() && (inQuote || !rest.at(nameEnd).isSpace())) {
+        if (rest.at(nameEnd) == QLatin1Char('"'))
+            inQuote = !inQuote;
+        ++nameEnd;
+    }
+    out.target = tableRef(rest.left(nameEnd));
+    out.before = statement.left(into);
+    out.after = rest.mid(nameEnd);
+    return out;
+}
+
 // The engine's own statements of a script (table and index creation texts,
 // EMPTY TABLE, DROP TABLE), run by the database itself; false for any other.
 bool runEngineStatement(DbDatabase &db, const QString &statement)
@@ -1451,29 +1482,17 @@ void DbQuery::run(bool needRows)
                 if (!runEngineStatement(*m_database, statement)) {
                     QString sqlText = statement;
                     QString intoTarget, intoBuilt; // SELECT ... INTO: the table and its stand-in being built
-                    if (statement.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
-                        const int into = topLevelInto(statement);
-                        if (into >= 0) {
-                            // SELECT ... INTO t: the table is made anew from the rows.
-                            QString rest = statement.mid(into + 4).trimmed();
-                            int nameEnd = 0;
-                            bool inQuote = false;
-                            while (nameEnd < rest.size() && (inQuote || !rest.at(nameEnd).isSpace())) {
-                                if (rest.at(nameEnd) == QLatin1Char('"'))
-                                    inQuote = !inQuote;
-                                ++nameEnd;
-                            }
-                            // Built under another name first: a SELECT that
-                            // fails leaves the old table in place.
-                            intoTarget = tableRef(rest.left(nameEnd));
-                            QString bare;
-                            const QString schema = m_database->schemaOf(intoTarget, &bare);
-                            intoBuilt = schema + QLatin1Char('.')
-                                + DbDialect::quoteIdentifier(bare + QStringLiteral("__engine_into"));
-                            connection.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(intoBuilt));
-                            sqlText = QStringLiteral("CREATE TABLE %1 AS %2 %3")
-                                          .arg(intoBuilt, statement.left(into), rest.mid(nameEnd));
-                        }
+                    if (const SelectInto into = splitSelectInto(statement); !into.target.isEmpty()) {
+                        // SELECT ... INTO t: the table is made anew from the
+                        // rows, built under another name first: a SELECT that
+                        // fails leaves the old table in place.
+                        intoTarget = into.target;
+                        QString bare;
+                        const QString schema = m_database->schemaOf(intoTarget, &bare);
+                        intoBuilt = schema + QLatin1Char('.')
+                            + DbDialect::quoteIdentifier(bare + QStringLiteral("__engine_into"));
+                        connection.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(intoBuilt));
+                        sqlText = QStringLiteral("CREATE TABLE %1 AS %2 %3").arg(intoBuilt, into.before, into.after);
                     }
                     const QByteArray utf8 = sqlText.toUtf8();
                     sqlite3_stmt *stmt = nullptr;
@@ -1673,17 +1692,18 @@ void DbQuery::runOnServer(bool needRows)
         throw EDatabaseError(QStringLiteral("問い合わせは結果セットを返しませんでした"));
 }
 
-void DbQuery::runScriptOnServer()
+// The values of a script's parameters, statement after statement: named
+// ones by name, "?" ones in order across the statements.
+struct DbQuery::ScriptValues
 {
-    DbConnection &connection = *m_database->connection();
-    // The script's "?" parameters in order, across its statements.
-    QList<const DbParam *> unnamed;
-    for (const DbParam &p : std::as_const(m_params))
-        if (p.m_name.isEmpty())
-            unnamed << &p;
-    int positional = 0;
-    // The values of a statement's $1...$n.
-    auto valuesFor = [&](const DbPgSql &sql) {
+    explicit ScriptValues(const QList<DbParam> &params) : params(params)
+    {
+        for (const DbParam &p : params)
+            if (p.m_name.isEmpty())
+                unnamed << &p;
+    }
+    QVariantList of(const DbPgSql &sql)
+    {
         QVariantList values;
         for (int i = 0; i < sql.parameterCount; ++i) {
             const QString &name = sql.names.at(i);
@@ -1693,7 +1713,7 @@ void DbQuery::runScriptOnServer()
                     value = unnamed.at(positional)->m_value;
                 ++positional;
             } else {
-                for (const DbParam &p : std::as_const(m_params))
+                for (const DbParam &p : params)
                     if (p.m_name.compare(name, Qt::CaseInsensitive) == 0) {
                         value = p.m_value;
                         break;
@@ -1702,7 +1722,62 @@ void DbQuery::runScriptOnServer()
             values << value;
         }
         return values;
-    };
+    }
+    const QList<DbParam> &params;
+    QList<const DbParam *> unnamed;
+    int positional = 0;
+};
+
+namespace {
+
+// The memory tables a statement names ("memory."name""), each once.
+QStringList memoryTablesNamedIn(const QString &statement)
+{
+    static const QRegularExpression memoryName(
+        QStringLiteral("\\bmemory\\.\"([^\"]+)\""), QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    for (auto it = memoryName.globalMatch(statement); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (!names.contains(name, Qt::CaseInsensitive))
+            names << name;
+    }
+    return names;
+}
+
+// CREATE TABLE t AS SELECT: made from the rows as SELECT ... INTO t would
+// make it, so that a memory table is made in the process's memory database
+// (the server could make it only among its own tables). Returns t and leaves
+// the SELECT in statement; no target for any other statement, nor for
+// "IF NOT EXISTS" of a table there already (alreadyThere: nothing to do).
+QString createTableAsTarget(DbDatabase &db, QString &statement, bool &alreadyThere)
+{
+    static const QRegularExpression createAs(
+        QStringLiteral(
+            "^CREATE\\s+(?:TEMPORARY\\s+)?TABLE\\s+(IF\\s+NOT\\s+EXISTS\\s+)?((?:\\w+\\.)?(?:\"[^\"]+\"|\\w+))"
+            "\\s*AS\\s+(SELECT\\s.*)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    alreadyThere = false;
+    const auto m = createAs.match(statement);
+    if (!m.hasMatch())
+        return QString();
+    const QString target = tableRef(m.captured(2));
+    if (db.tableExists(target)) {
+        if (!m.captured(1).isEmpty()) {
+            alreadyThere = true;
+            return QString();
+        }
+        throw EEngineError(EngineErrors::SqlParse, // as SQLite refuses it locally
+            QStringLiteral("テーブル %1 は既に存在します").arg(DbDialect::stripMemoryPrefix(target)));
+    }
+    statement = m.captured(3);
+    return target;
+}
+
+} // namespace
+
+void DbQuery::runScriptOnServer()
+{
+    ScriptValues values(m_params);
     const QByteArray &script = m_prepared->script;
     for (int pos = 0;;) {
         pos = skipBlank(script, pos);
@@ -1711,192 +1786,183 @@ void DbQuery::runScriptOnServer()
         const int end = statementEnd(script, pos);
         const bool last = skipBlank(script, end) >= script.size();
         const bool onlyStatement = last && pos == skipBlank(script, 0);
-        QString statement = withoutLeadingComments(QString::fromUtf8(script.mid(pos, end - pos)));
+        const QString statement = withoutLeadingComments(QString::fromUtf8(script.mid(pos, end - pos)));
         pos = end;
-        if (statement.isEmpty() || runEngineStatement(*m_database, statement))
+        if (statement.isEmpty() || runEngineStatement(*m_database, statement) || emptyMemoryTableHere(statement))
             continue;
-        // Emptying a memory table is the process's own business: no copy of
-        // it goes to the server and back.
-        static const QRegularExpression emptyMemory(
-            QStringLiteral("^DELETE\\s+FROM\\s+(memory\\.\"[^\"]+\")\\s*$"), QRegularExpression::CaseInsensitiveOption);
-        if (const auto m = emptyMemory.match(statement); m.hasMatch()) {
-            const QString table = tableRef(m.captured(1));
-            DbDatabase *memory = m_database->memoryFor(table);
-            if (memory && memory->tableExists(table)) {
-                DbConnection &local = *memory->connection();
-                local.exec(QStringLiteral("DELETE FROM ") + m.captured(1));
-                m_rowsAffected += local.changes();
-                memory->noteUnknownChanges();
-                continue;
+        runStatementOnServer(statement, last, onlyStatement, values);
+    }
+}
+
+bool DbQuery::emptyMemoryTableHere(const QString &statement)
+{
+    // Emptying a memory table is the process's own business: no copy of it
+    // goes to the server and back.
+    static const QRegularExpression emptyMemory(
+        QStringLiteral("^DELETE\\s+FROM\\s+(memory\\.\"[^\"]+\")\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = emptyMemory.match(statement);
+    if (!m.hasMatch())
+        return false;
+    const QString table = tableRef(m.captured(1));
+    DbDatabase *memory = m_database->memoryFor(table);
+    if (!memory || !memory->tableExists(table))
+        return false;
+    DbConnection &local = *memory->connection();
+    local.exec(QStringLiteral("DELETE FROM ") + m.captured(1));
+    m_rowsAffected += local.changes();
+    memory->noteUnknownChanges();
+    return true;
+}
+
+void DbQuery::runStatementOnServer(QString statement, bool last, bool onlyStatement, ScriptValues &values)
+{
+    DbConnection &connection = *m_database->connection();
+    // The memory tables it names, copied to the server for it.
+    QStringList memoryTables = memoryTablesNamedIn(statement);
+    auto dropCopies = qScopeGuard([&] {
+        for (const QString &name : std::as_const(memoryTables)) {
+            try {
+                m_database->remoteDropMemoryCopy(name);
+            } catch (...) {
             }
         }
-        // The memory tables it names, copied to the server for it.
-        QStringList memoryTables;
-        static const QRegularExpression memoryName(
-            QStringLiteral("\\bmemory\\.\"([^\"]+)\""), QRegularExpression::CaseInsensitiveOption);
-        for (auto it = memoryName.globalMatch(statement); it.hasNext();) {
-            const QString name = it.next().captured(1);
-            if (!memoryTables.contains(name, Qt::CaseInsensitive))
-                memoryTables << name;
+    });
+    QString intoTarget;
+    if (const SelectInto into = splitSelectInto(statement); !into.target.isEmpty()) {
+        intoTarget = into.target;
+        statement = into.before + QLatin1Char(' ') + into.after;
+    } else {
+        bool alreadyThere = false;
+        intoTarget = createTableAsTarget(*m_database, statement, alreadyThere);
+        if (alreadyThere)
+            return;
+    }
+    if (intoTarget.isEmpty() && !memoryTables.isEmpty()) {
+        // A statement on memory tables alone runs where they are, in the
+        // process; rows a server query adds to a memory table are read from
+        // the server and written here. Neither copies a memory table to the
+        // server and back.
+        if (namesMemoryTablesOnly(statement) && !(last && m_requestLive)) {
+            memoryTables.clear();
+            runOnMemoryDatabase(statement, last, values.unnamed, values.positional);
+            return;
         }
-        auto dropCopies = qScopeGuard([&] {
-            for (const QString &name : std::as_const(memoryTables)) {
-                try {
-                    m_database->remoteDropMemoryCopy(name);
-                } catch (...) {
-                }
-            }
-        });
-        QString intoTarget;
-        if (statement.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
-            if (const int into = topLevelInto(statement); into >= 0) {
-                QString rest = statement.mid(into + 4).trimmed();
-                int nameEnd = 0;
-                bool inQuote = false;
-                while (nameEnd < rest.size() && (inQuote || !rest.at(nameEnd).isSpace())) {
-                    if (rest.at(nameEnd) == QLatin1Char('"'))
-                        inQuote = !inQuote;
-                    ++nameEnd;
-                }
-                intoTarget = tableRef(rest.left(nameEnd));
-                statement = statement.left(into) + QLatin1Char(' ') + rest.mid(nameEnd);
-            }
+        if (insertServerRowsIntoMemory(statement, memoryTables, [&](const DbSqlText &sql) { return values.of(sql); })) {
+            memoryTables.clear();
+            return;
         }
-        // CREATE TABLE t AS SELECT: made from the rows as SELECT ... INTO t,
-        // so that a memory table is made in the process's memory database.
-        static const QRegularExpression createAs(
-            QStringLiteral("^CREATE\\s+(?:TEMPORARY\\s+)?TABLE\\s+(IF\\s+NOT\\s+EXISTS\\s+)?((?:\\w+\\.)?(?:\"[^\"]+\"|\\w+))"
-                           "\\s*AS\\s+(SELECT\\s.*)$"),
-            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-        if (const auto m = createAs.match(statement); m.hasMatch() && intoTarget.isEmpty()) {
-            const QString target = tableRef(m.captured(2));
-            if (m_database->tableExists(target)) {
-                if (!m.captured(1).isEmpty())
-                    continue;
-                throw EEngineError(EngineErrors::SqlParse, // as SQLite refuses it locally
-                    QStringLiteral("テーブル %1 は既に存在します").arg(DbDialect::stripMemoryPrefix(target)));
-            }
-            intoTarget = target;
-            statement = m.captured(3);
+    }
+    if (!intoTarget.isEmpty())
+        memoryTables.removeAll(DbDialect::stripMemoryPrefix(intoTarget));
+    for (const QString &name : std::as_const(memoryTables))
+        m_database->remoteCopyMemoryIn(name);
+    // The one statement of a query run again and again (a month after
+    // another) stays prepared on the server from run to run.
+    const bool reusable = onlyStatement && memoryTables.isEmpty() && intoTarget.isEmpty() && !m_requestLive;
+    std::unique_ptr<DbStatement> st;
+    if (reusable && m_prepared->serverSingle && m_prepared->serverSingleText == statement
+        && m_prepared->serverSingleEpoch == connection.server()->tablesEpoch()) {
+        st = std::move(m_prepared->serverSingle);
+        st->reset();
+    } else {
+        st = std::make_unique<DbStatement>(connection, statement);
+    }
+    auto keep = qScopeGuard([&] {
+        if (reusable && st) {
+            m_prepared->serverSingle = std::move(st);
+            m_prepared->serverSingleText = statement;
+            m_prepared->serverSingleEpoch = connection.server()->tablesEpoch();
         }
-        if (intoTarget.isEmpty() && !memoryTables.isEmpty()) {
-            // A statement on memory tables alone runs where they are, in the
-            // process; rows a server query adds to a memory table are read
-            // from the server and written here. Neither copies a memory table
-            // to the server and back.
-            if (namesMemoryTablesOnly(statement) && !(last && m_requestLive)) {
-                memoryTables.clear();
-                runOnMemoryDatabase(statement, last, unnamed, positional);
-                continue;
-            }
-            if (insertServerRowsIntoMemory(statement, memoryTables, valuesFor)) {
-                memoryTables.clear();
-                continue;
-            }
-        }
-        if (!intoTarget.isEmpty())
-            memoryTables.removeAll(DbDialect::stripMemoryPrefix(intoTarget));
+    });
+    const QVariantList bound = values.of(st->server()->sql());
+    st->bindAll(bound);
+    if (!intoTarget.isEmpty()) {
+        m_database->remoteSelectInto(intoTarget, *st, statement, bound);
+        return;
+    }
+    // Run first, the rows it reads tell their columns: no round trip to the
+    // server to ask for them. (A live result is another statement.)
+    if (last && !m_requestLive)
+        st->server()->execute();
+    if (last && st->columnCount() > 0) {
+        const bool live = m_requestLive && openLiveResult(st, statement, bound);
+        readServerRows(*st, live);
+        return;
+    }
+    while (st->step()) { }
+    m_rowsAffected += st->server()->changes();
+    if (st->server()->sql().memoryTarget) {
         for (const QString &name : std::as_const(memoryTables))
-            m_database->remoteCopyMemoryIn(name);
-        // The one statement of a query run again and again (a month after
-        // another) stays prepared on the server from run to run.
-        const bool reusable = onlyStatement && memoryTables.isEmpty() && intoTarget.isEmpty() && !m_requestLive;
-        std::unique_ptr<DbStatement> st;
-        if (reusable && m_prepared->serverSingle && m_prepared->serverSingleText == statement
-            && m_prepared->serverSingleEpoch == connection.server()->tablesEpoch()) {
-            st = std::move(m_prepared->serverSingle);
-            st->reset();
-        } else {
-            st = std::make_unique<DbStatement>(connection, statement);
-        }
-        auto keep = qScopeGuard([&] {
-            if (reusable && st) {
-                m_prepared->serverSingle = std::move(st);
-                m_prepared->serverSingleText = statement;
-                m_prepared->serverSingleEpoch = connection.server()->tablesEpoch();
-            }
-        });
-        QVariantList values = valuesFor(st->server()->sql());
-        st->bindAll(values);
-        if (!intoTarget.isEmpty()) {
-            m_database->remoteSelectInto(intoTarget, *st, statement, values);
+            if (name.compare(QString::fromUtf8(st->server()->sql().target), Qt::CaseInsensitive) == 0)
+                m_database->remoteCopyMemoryOut(name);
+    }
+    static const QRegularExpression ddl(
+        QStringLiteral("^(ALTER|CREATE|DROP|TRUNCATE)\\s"), QRegularExpression::CaseInsensitiveOption);
+    if (ddl.match(statement).hasMatch()) {
+        connection.server()->forgetDeclarations();
+        m_database->noteUnknownChanges();
+    }
+}
+
+bool DbQuery::openLiveResult(std::unique_ptr<DbStatement> &st, const QString &statement, const QVariantList &bound)
+{
+    // A live result edits the rows where they are: a plain SELECT of one
+    // table of the program is read from its base table with the record ids
+    // (the table's view has none). Anything else is read as it is.
+    static const QRegularExpression plainSelect(
+        QStringLiteral("^SELECT\\s+(?!DISTINCT\\s)"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = plainSelect.match(statement);
+    const QString table = m.hasMatch() ? m_database->remoteLiveTable(*st) : QString();
+    static const QRegularExpression from(QStringLiteral("\\bFROM\\s+\"?(\\w+)\"?(\\s+(AS\\s+)?(?!(WHERE|ORDER|"
+                                                        "GROUP|LIMIT|HAVING|WINDOW|UNION|OFFSET)\\b)\\w+)?"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto f = from.match(statement, m.capturedEnd());
+    if (table.isEmpty() || !f.hasMatch() || f.captured(1).compare(table, Qt::CaseInsensitive) != 0)
+        return false;
+    QString liveText = statement;
+    liveText.replace(f.capturedStart(), f.capturedLength(),
+        QStringLiteral("FROM engine.%1 %2")
+            .arg(f.captured(1).toLower(),
+                f.captured(2).isEmpty() ? QStringLiteral("AS ") + f.captured(1).toLower() : f.captured(2)));
+    liveText = QStringLiteral("SELECT engine_id AS engine_rowid, ") + liveText.mid(m.capturedEnd());
+    try {
+        auto liveSt = std::make_unique<DbStatement>(*m_database->connection(), liveText);
+        liveSt->bindAll(bound);
+        st = std::move(liveSt);
+    } catch (const EEngineError &) { // read as it is
+        return false;
+    }
+    m_liveTable = table;
+    m_recordId = QStringLiteral("engine_id");
+    return true;
+}
+
+void DbQuery::readServerRows(DbStatement &st, bool live)
+{
+    const int first = live ? 1 : 0;
+    const int count = st.columnCount();
+    // Read from the base table, a "*" brings its hidden record id along: it
+    // is no column of the rows.
+    QList<int> shown;
+    for (int c = first; c < count; ++c) {
+        if (live && st.columnName(c).compare(QLatin1String("engine_id"), Qt::CaseInsensitive) == 0)
             continue;
-        }
-        // Run first, the rows it reads tell their columns: no round trip to
-        // the server to ask for them. (A live result is another statement.)
-        if (last && !m_requestLive)
-            st->server()->execute();
-        if (last && st->columnCount() > 0) {
-            bool live = false;
-            if (m_requestLive) {
-                static const QRegularExpression plainSelect(
-                    QStringLiteral("^SELECT\\s+(?!DISTINCT\\s)"), QRegularExpression::CaseInsensitiveOption);
-                const auto m = plainSelect.match(statement);
-                const QString table = m.hasMatch() ? m_database->remoteLiveTable(*st) : QString();
-                static const QRegularExpression from(QStringLiteral("\\bFROM\\s+\"?(\\w+)\"?(\\s+(AS\\s+)?(?!(WHERE|ORDER|"
-                                                                    "GROUP|LIMIT|HAVING|WINDOW|UNION|OFFSET)\\b)\\w+)?"),
-                    QRegularExpression::CaseInsensitiveOption);
-                const auto f = from.match(statement, m.capturedEnd());
-                if (!table.isEmpty() && f.hasMatch() && f.captured(1).compare(table, Qt::CaseInsensitive) == 0) {
-                    // The rows come from the base table with their record ids.
-                    QString liveText = statement;
-                    liveText.replace(f.capturedStart(), f.capturedLength(),
-                        QStringLiteral("FROM engine.%1 %2")
-                            .arg(f.captured(1).toLower(),
-                                f.captured(2).isEmpty() ? QStringLiteral("AS ") + f.captured(1).toLower()
-                                                        : f.captured(2)));
-                    liveText = QStringLiteral("SELECT engine_id AS engine_rowid, ") + liveText.mid(m.capturedEnd());
-                    try {
-                        auto liveSt = std::make_unique<DbStatement>(connection, liveText);
-                        liveSt->bindAll(values);
-                        st = std::move(liveSt);
-                        m_liveTable = table;
-                        m_recordId = QStringLiteral("engine_id");
-                        live = true;
-                    } catch (const EEngineError &) { // read as it is
-                    }
-                }
-            }
-            const int first = live ? 1 : 0;
-            const int count = st->columnCount();
-            // Read from the base table, a "*" brings its hidden record id
-            // along: it is no column of the rows.
-            QList<int> shown;
-            for (int c = first; c < count; ++c) {
-                if (live && st->columnName(c).compare(QLatin1String("engine_id"), Qt::CaseInsensitive) == 0)
-                    continue;
-                shown << c;
-                m_columns << DbDialect::fieldFromDeclaredType(st->columnName(c), st->columnDeclType(c));
-            }
-            int rows = 0;
-            // Texts that repeat down a column (dates, codes, names) are one
-            // text shared, as the local engine reads them.
-            DbTextCells texts;
-            while ((m_maxRowCount < 0 || rows < m_maxRowCount) && st->step()) {
-                auto row = newRow();
-                if (live)
-                    row->rowid = st->column(0).toLongLong();
-                row->values.resize(shown.size());
-                for (int i = 0; i < shown.size(); ++i)
-                    row->values[i] = st->column(shown.at(i), texts);
-                m_rows.push_back(std::move(row));
-                ++rows;
-            }
-        } else {
-            while (st->step()) { }
-            m_rowsAffected += st->server()->changes();
-            if (st->server()->sql().memoryTarget) {
-                for (const QString &name : std::as_const(memoryTables))
-                    if (name.compare(QString::fromUtf8(st->server()->sql().target), Qt::CaseInsensitive) == 0)
-                        m_database->remoteCopyMemoryOut(name);
-            }
-            static const QRegularExpression ddl(
-                QStringLiteral("^(ALTER|CREATE|DROP|TRUNCATE)\\s"), QRegularExpression::CaseInsensitiveOption);
-            if (ddl.match(statement).hasMatch()) {
-                connection.server()->forgetDeclarations();
-                m_database->noteUnknownChanges();
-            }
-        }
+        shown << c;
+        m_columns << DbDialect::fieldFromDeclaredType(st.columnName(c), st.columnDeclType(c));
+    }
+    int rows = 0;
+    // Texts that repeat down a column (dates, codes, names) are one text
+    // shared, as the local engine reads them.
+    DbTextCells texts;
+    while ((m_maxRowCount < 0 || rows < m_maxRowCount) && st.step()) {
+        auto row = newRow();
+        if (live)
+            row->rowid = st.column(0).toLongLong();
+        row->values.resize(shown.size());
+        for (int i = 0; i < shown.size(); ++i)
+            row->values[i] = st.column(shown.at(i), texts);
+        m_rows.push_back(std::move(row));
+        ++rows;
     }
 }
 

@@ -118,7 +118,21 @@ private:
     struct Prepared;
     void run(bool needRows);
     void runOnServer(bool needRows);
+    // A script on a server database: each statement in turn, the forms the
+    // server cannot run as they are each taken by a routine of its own.
     void runScriptOnServer();
+    struct ScriptValues;
+    void runStatementOnServer(QString statement, bool last, bool onlyStatement, ScriptValues &values);
+    // DELETE FROM a memory table: emptied in the process; false, having
+    // done nothing, for any other statement.
+    bool emptyMemoryTableHere(const QString &statement);
+    // The last SELECT of a script asked for a live result: opened on the
+    // rows' base table with their record ids when it reads one table of the
+    // program (st is then that statement); false to read it as it is.
+    bool openLiveResult(std::unique_ptr<DbStatement> &st, const QString &statement, const QVariantList &bound);
+    // The rows of the script's result (live: its first column is the
+    // record id).
+    void readServerRows(DbStatement &st, bool live);
     // A statement of a script on a server database that names memory tables
     // and nothing else: run on the process's memory database, its "?"
     // parameters taken from unnamed at positional on.

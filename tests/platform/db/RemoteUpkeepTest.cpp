@@ -7,6 +7,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "support/EngineTestSupport.h"
+#include "support/RawSql.h"
 #include "support/ServerDb.h"
 
 #include <QFile>
@@ -215,6 +216,36 @@ TEST_F(RemoteUpkeepTest, AFailedOrCancelledRestoreOrBackupChangesNothing)
     }),
         EngineErrors::TableNotFound);
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("c.bkp"))));
+}
+
+TEST_F(RemoteUpkeepTest, AFileCarryingAnObjectTheProgramDoesNotMakeIsRefusedByTheServerToo)
+{
+    runSql(*m_local, QString::fromUtf8(staffText));
+    runSql(*m_local, QString::fromUtf8(shiftText));
+    runSql(*m_local, QString::fromUtf8(rowsText));
+    // A trigger of the file's own that would wipe a table at the next insert.
+    RunRawSql(m_dir.filePath(QStringLiteral("local/zavurad.db")),
+        QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON Staff BEGIN DELETE FROM Shift; END"));
+    m_local->backup(
+        file(QStringLiteral("foreign.bkp")), QString(), {QStringLiteral("Staff"), QStringLiteral("Shift")}, 1);
+
+    runSql(*m_db, QString::fromUtf8(staffText));
+    runSql(*m_db, QString::fromUtf8(shiftText));
+    runSql(*m_db, QString::fromUtf8(rowsText));
+    const QStringList staff = dump(*m_db, QStringLiteral("Staff"));
+    const QStringList shift = dump(*m_db, QStringLiteral("Shift"));
+    try {
+        m_db->restore(file(QStringLiteral("foreign.bkp")), {QStringLiteral("Staff"), QStringLiteral("Shift")});
+        ADD_FAILURE() << "restored";
+    } catch (const EEngineError &e) {
+        EXPECT_EQ(e.errorCode(), EngineErrors::InvalidFile);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("トリガー"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(dump(*m_db, QStringLiteral("Staff")), staff);
+    EXPECT_EQ(dump(*m_db, QStringLiteral("Shift")), shift);
+    // No trigger came along: an insert leaves the other table as it is.
+    runSql(*m_db, QStringLiteral("INSERT INTO Staff (Code, Name) VALUES ('009', 'D')"));
+    EXPECT_EQ(dump(*m_db, QStringLiteral("Shift")), shift);
 }
 
 TEST_F(RemoteUpkeepTest, EngineObjectsOfAnOlderDatabaseAreMadeAgainWhenItIsOpened)
