@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
+#include "platform/xwinapi.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDialect.h"
 #include "platform/db/DbPgDialect.h"
@@ -66,7 +67,7 @@ ConnParams paramsFor(const DbRemoteSettings &s, const QString &database, const D
         p.add("keepalives_interval", QString::number(qMax(1, s.pingInterval)));
     }
     p.add("client_encoding", QStringLiteral("UTF8"));
-    p.add("application_name", QStringLiteral("berotrim4"));
+    p.add("application_name", DbPgConnection::applicationName + QLatin1Char(' ') + GetLocalComputerName());
     return p;
 }
 
