@@ -4,8 +4,8 @@
 
 #include <QDate>
 #include <QList>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 

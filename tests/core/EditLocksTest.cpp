@@ -153,7 +153,8 @@ TEST_F(EditLocksTest, PcsSavingInTurnEachMeetTheOthersSave)
                 DbQuery q(pc.db);
                 q.setSqlText(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift) VALUES (:D, :C, '早番')"));
                 q.paramByName(QStringLiteral("D")).setValue(QDate(2024, 5, 20));
-                q.paramByName(QStringLiteral("C")).setValue(QStringLiteral("%1%2").arg(QLatin1String(pc.name)).arg(round));
+                q.paramByName(QStringLiteral("C"))
+                    .setValue(QStringLiteral("%1%2").arg(QLatin1String(pc.name)).arg(round));
                 q.execSql();
             }));
         }

@@ -176,7 +176,9 @@ TEST_F(RestoreDialogTest, ReplacesExactlyTheListedTables)
     db().closeDataSets();
     EXPECT_EQ(runRestore(file, 1), QStringLiteral("リストアに成功しました。"));
     EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop")), listed), before), "");
-    EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop")), {QStringLiteral("Employee1")}), employees), "");
+    EXPECT_EQ(
+        DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop")), {QStringLiteral("Employee1")}), employees),
+        "");
     EXPECT_EQ(db().userMajorVersion(QStringLiteral("scheSpec")), 4);
     EXPECT_EQ(db().userMinorVersion(QStringLiteral("scheSpec")), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(Shift) FROM scheSpec")).toString(), QStringLiteral("A"));

@@ -405,7 +405,8 @@ TEST_F(EmployeeLedgerTest, DeleteFailingInsideRollsEverythingBack)
 // at its next lock of each, instead of saving rows for a code nobody holds.
 TEST_F(EmployeeLedgerTest, DeleteGoesUnderTheLocksOfHerRowsTables)
 {
-    const QString changed = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
+    const QString changed
+        = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
     execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code) VALUES ('2024-05-01', '003')"), {});
     emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
     m_otherLocks->refresh();

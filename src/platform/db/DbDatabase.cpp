@@ -1,12 +1,12 @@
 #include "platform/db/DbDatabase.h"
 
 #include "platform/Exceptions.h"
-#include "platform/xwinapi.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbDialect.h"
 #include "platform/db/DbPgConnection.h"
 #include "platform/db/DbSession.h"
+#include "platform/xwinapi.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -463,8 +463,7 @@ QStringList DbDatabase::otherUsers()
     // as free; through another one every held slot shows.
     int fd = m_lockFd;
     if (fd < 0) {
-        const QByteArray lockPath
-            = QFile::encodeName(QDir(m_directory).filePath(QString::fromLatin1(lockFileName)));
+        const QByteArray lockPath = QFile::encodeName(QDir(m_directory).filePath(QString::fromLatin1(lockFileName)));
         fd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return {};

@@ -2,10 +2,10 @@
 
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
-#include "platform/xwinapi.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDialect.h"
 #include "platform/db/DbPgDialect.h"
+#include "platform/xwinapi.h"
 
 #include <libpq-fe.h>
 #include <poll.h>

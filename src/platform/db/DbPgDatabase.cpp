@@ -678,8 +678,8 @@ QStringList DbDatabase::remoteOtherUsers()
     for (const QStringList &row : rows) {
         const QString app = row.value(0);
         pcs << (app.startsWith(DbPgConnection::applicationName + QLatin1Char(' '))
-                   ? app.mid(DbPgConnection::applicationName.size() + 1)
-                   : row.value(1));
+                ? app.mid(DbPgConnection::applicationName.size() + 1)
+                : row.value(1));
     }
     return pcs;
 }
