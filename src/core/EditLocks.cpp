@@ -376,6 +376,9 @@ void StampLockRow(DbTable &tablelist)
 
 void StampLockRows(DbTable &tablelist, const QStringList &tableNames)
 {
+    if (editing(tablelist))
+        throw EDatabaseError(QStringLiteral("%1 の編集が終わっていません。登録または取消してください。")
+                                 .arg(CurrentLockTableName(tablelist)));
     for (const QString &tableName : tableNames) {
         moveToLockRow(tablelist, tableName);
         tablelist.edit();

@@ -162,8 +162,8 @@ void StampLockRow(DbTable &tablelist);
 // For work that writes rows of several tables without a screen behind it
 // (deleting an employee with her rows): inside the caller's open
 // transaction, takes the lock row of each of tableNames through tablelist
-// (a lock table of the same database, kept open until the commit), stamps
-// it and posts it; the locks go with the commit. Every other PC then meets
+// (the lock table holding no lock of this PC), stamps it and posts it; the
+// locks go with the commit. Every other PC then meets
 // the change at its next lock of those tables. Throws EEngineError 10258
 // when another PC holds one of them (the caller rolls back).
 void StampLockRows(DbTable &tablelist, const QStringList &tableNames);

@@ -1606,16 +1606,15 @@ bool TfmMtEmployee::DeleteEmployeeCascade(const QString &code)
     DbDatabase *db = dm1->dbDatabase1;
     bool result = false;
     m_saving = true;
-    // Her wished, planned and punched rows go under the edit locks of their
-    // tables: refused while another PC edits one of them, and met by every
-    // other PC at its next lock (its screen may still list her).
-    DbTable locks(db, QStringLiteral("Tablelist"));
     try {
         DbQuery q(db);
         q.setProgressHandler(MainWindowQueryProgress());
-        locks.open();
         db->startTransaction();
-        StampLockRows(locks, {QStringLiteral("scheHope"), QStringLiteral("scheSpec"), QStringLiteral("scheCard")});
+        // Her wished, planned and punched rows go under the edit locks of
+        // their tables: refused while another PC edits one of them, and met
+        // by every other PC at its next lock (its screen may still list her).
+        StampLockRows(*dm1->tbTables,
+            {QStringLiteral("scheHope"), QStringLiteral("scheSpec"), QStringLiteral("scheCard")});
         static const char *tables[] = {"scheHope", "scheSpec", "Employee2", "scheCard"};
         for (const char *table : tables) {
             q.clearSql();

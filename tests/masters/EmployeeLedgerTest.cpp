@@ -422,13 +422,14 @@ TEST_F(EmployeeLedgerTest, DeleteGoesUnderTheLocksOfHerRowsTables)
     m_responder->answer(Dialogs::mrYes);
     ASSERT_TRUE(screen->DeleteEmployee());
     EXPECT_EQ(count(QStringLiteral("scheSpec"), QStringLiteral("003")), 0);
-    for (const char *table : {"scheHope", "scheSpec", "scheCard"}) {
-        SCOPED_TRACE(table);
-        m_responder->clear();
-        m_responder->answer(Dialogs::mrNo);
-        EXPECT_FALSE(TakeEditLock(*m_otherLocks, QString::fromLatin1(table)));
-        EXPECT_EQ(m_responder->shownTexts(), QStringList {changed});
-    }
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrNo);
+    EXPECT_FALSE(TakeEditLock(*m_otherLocks, QStringLiteral("scheSpec")));
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {changed});
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM Tablelist WHERE LockInt = 1 AND TableName IN "
+                                    "('scheHope', 'scheSpec', 'scheCard')"))
+                  .toInt(),
+        3);
 }
 
 TEST_F(EmployeeLedgerTest, CopyInsertTakesTheRecordWithoutItsCard)

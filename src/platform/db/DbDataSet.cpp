@@ -729,6 +729,12 @@ void DbDataSet::reload()
     buildFields();
     syncWithStore();
     rebuildVisible();
+    // The first rows are read now, as at opening: a row first read at a later
+    // use would take another PC's change made meanwhile for the state it was
+    // read in, and an edit of it would take no note of that change (the edit
+    // locks' rows are all among them).
+    if (m_lazy && !m_rows.empty())
+        loadedRow(0);
     if (currentRowid != 0) {
         for (int i = 0; i < int(m_rows.size()); ++i)
             if (m_rows.at(size_t(i))->rowid == currentRowid) {
