@@ -321,7 +321,7 @@ void TfmReCalcSalary::releaseLock()
     if (!dm1 || !HoldsEditLock(*dm1->tbTables))
         return;
     try {
-        dm1->tbTables->fieldByName(QStringLiteral("LockTime"))->setAsDateTime(Clock::now());
+        StampLockRow(*dm1->tbTables);
         dm1->tbTables->post();
     } catch (const std::exception &e) {
         ShowDatabaseError(e);

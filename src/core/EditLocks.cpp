@@ -342,7 +342,7 @@ bool SaveUnderEditLock(DbTable &tablelist, const std::function<void()> &writeDat
         DbTransaction transaction(*tablelist.database());
         if (writeData)
             writeData();
-        tablelist.fieldByName(QStringLiteral("LockTime"))->setAsDateTime(Clock::now());
+        StampLockRow(tablelist);
         tablelist.post();
         for (DbDataSet *ds : options.cachedTables)
             if (ds && ds->cachedUpdates())
@@ -387,6 +387,28 @@ bool SaveUnderEditLock(
     const std::function<void()> &writeData, const QList<DbDataSet *> &cachedTables, TLockOnFailure onFailure)
 {
     return SaveUnderEditLock(writeData, TSaveUnderLockOptions {cachedTables, onFailure, {}});
+}
+
+void StampLockRow(DbTable &tablelist)
+{
+    tablelist.fieldByName(QStringLiteral("LockTime"))->setAsDateTime(Clock::now());
+    // A count of saves changes the row even when two PCs' clocks give the
+    // same time.
+    DbField *saves = tablelist.fieldByName(QStringLiteral("LockInt"));
+    saves->setAsInteger(saves->asInteger() % 1000000000 + 1);
+}
+
+void StampLockRows(DbTable &tablelist, const QStringList &tableNames)
+{
+    if (editing(tablelist))
+        throw EDatabaseError(QStringLiteral("%1 の編集が終わっていません。登録または取消してください。")
+                                 .arg(CurrentLockTableName(tablelist)));
+    for (const QString &tableName : tableNames) {
+        moveToLockRow(tablelist, tableName);
+        tablelist.edit();
+        StampLockRow(tablelist);
+        tablelist.post();
+    }
 }
 
 bool CancelEditLock(DbTable &tablelist)

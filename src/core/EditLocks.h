@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -159,6 +160,19 @@ bool SaveUnderEditLock(DbTable &tablelist, const std::function<void()> &writeDat
     const QList<DbDataSet *> &cachedTables = {}, TLockOnFailure onFailure = TLockOnFailure::Keep);
 bool SaveUnderEditLock(const std::function<void()> &writeData, const QList<DbDataSet *> &cachedTables = {},
     TLockOnFailure onFailure = TLockOnFailure::Keep);
+
+// Marks a save on the held lock row (its time and count of saves), to be
+// posted by the caller; every other PC meets the changed row at its next lock.
+void StampLockRow(DbTable &tablelist);
+
+// For work that writes rows of several tables without a screen behind it
+// (deleting an employee with her rows): inside the caller's open
+// transaction, takes the lock row of each of tableNames through tablelist
+// (the lock table holding no lock of this PC), stamps it and posts it; the
+// locks go with the commit. Every other PC then meets
+// the change at its next lock of those tables. Throws EEngineError 10258
+// when another PC holds one of them (the caller rolls back).
+void StampLockRows(DbTable &tablelist, const QStringList &tableNames);
 
 // Drops a held lock without a stamp; True when one was held. The screen
 // reloads its data afterwards.

@@ -140,9 +140,13 @@ bool TfmdbRestore::RunRestore(const QString &fileName)
         // The file's own list; the engine checks the whole file before it
         // touches a table.
         const DbBackupInfo info = DbDatabase::backupInfo(fileName);
-        database->closeDataSets();
-        database->restore(
-            fileName, info.tables, [database](int percent) { dm1->dbDatabase1RestoreProgress(database, percent); });
+        // Never under another PC's feet: its screens would still show the
+        // rows the restore replaces, and its next save would land on them.
+        database->runAlone([&] {
+            database->closeDataSets();
+            database->restore(
+                fileName, info.tables, [database](int percent) { dm1->dbDatabase1RestoreProgress(database, percent); });
+        });
         return true;
     } catch (const std::exception &e) {
         ShowDatabaseError(e);

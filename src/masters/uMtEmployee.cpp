@@ -8,6 +8,7 @@
 #include "controls/StrGridEx.h"
 #include "core/ColorUtils.h"
 #include "core/DatabaseChecks.h"
+#include "core/EditLocks.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
 #include "core/Lookups.h"
@@ -1609,6 +1610,11 @@ bool TfmMtEmployee::DeleteEmployeeCascade(const QString &code)
         DbQuery q(db);
         q.setProgressHandler(MainWindowQueryProgress());
         db->startTransaction();
+        // Her wished, planned and punched rows go under the edit locks of
+        // their tables: refused while another PC edits one of them, and met
+        // by every other PC at its next lock (its screen may still list her).
+        StampLockRows(*dm1->tbTables,
+            {QStringLiteral("scheHope"), QStringLiteral("scheSpec"), QStringLiteral("scheCard")});
         static const char *tables[] = {"scheHope", "scheSpec", "Employee2", "scheCard"};
         for (const char *table : tables) {
             q.clearSql();
@@ -1650,6 +1656,8 @@ bool TfmMtEmployee::DeleteEmployeeCascade(const QString &code)
                     ShowDatabaseError(again);
                 }
             }
+        } else if (engine && engine->errorCode() == EngineErrors::RecordLocked) {
+            ShowLockHeldWarning();
         } else {
             ShowDatabaseError(e);
         }

@@ -19,7 +19,7 @@ const char *const ColumnOfStep[8] = {"KSTime", "KTime0", "KTime1", "KTime2", "KT
 // in a loop, a full day of eight punches per work day from CHILD_START on,
 // and reports each acknowledged punch ("ack date column text") or refusal
 // ("refused text") at once.
-class TimeClockChild : public DataFixture
+class TimeClockChild : public TimeClockChildFixture
 {
 };
 
@@ -32,20 +32,15 @@ TEST_F(TimeClockChild, PunchesInALoop)
     const QString password = qEnvironmentVariable("CHILD_PASSWORD");
     const QDate start = QDate::fromString(qEnvironmentVariable("CHILD_START"), Qt::ISODate);
     const int count = qEnvironmentVariableIntValue("CHILD_COUNT");
-    ASSERT_TRUE(connectTo(folderPath));
-    for (DbTable *t : dm1->sharedTables())
-        t->open();
-    LoadBasicInf(CurrentBasicInf);
-    TPCSCRaw::setLibraryName(QStringLiteral("libpcsclite-not-used.so.1"));
-    auto *clock = new TfmTimeClock;
-    clock->show();
+    TfmTimeClock *clock = openClockOn(folderPath);
+    ASSERT_TRUE(clock);
     std::printf("ready\n");
     std::fflush(stdout);
     for (int i = 0; count == 0 || i < count; ++i) {
         const int step = i % 8;
         Clock::setFixed(QDateTime(start.addDays(i / 8), QTime(9, 0).addSecs(61 * step)));
         const int mode = ModeCycle[step] - '0';
-        clock->DakokuBtn1Click(clock->findChild<TPanelBtn *>(QStringLiteral("DakokuBtn%1").arg(mode)));
+        chooseModeOn(clock, mode);
         if (clock->Punch(TfmTimeClock::KeypadSource, code, password))
             std::printf("ack %s %s %s\n", qPrintable(Clock::today().toString(Qt::ISODate)), ColumnOfStep[step],
                 qPrintable(QStringLiteral("9:%1").arg(61 * step / 60, 2, 10, QLatin1Char('0'))));

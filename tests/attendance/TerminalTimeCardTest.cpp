@@ -8,6 +8,7 @@
 #include "controls/StrGridExEditor.h"
 #include "core/EditLocks.h"
 #include "support/GridTyping.h"
+#include "support/TestChild.h"
 
 #include <QTest>
 
@@ -135,6 +136,55 @@ TEST_F(TerminalTimeCardTest, SavedRowHoldsOffAPunchForOneMinute)
     EXPECT_EQ(cardValue(QStringLiteral("KTime0"), Today, Yamada), QStringLiteral("10:31"));
     EXPECT_EQ(cardValue(QStringLiteral("ClockType"), Today, Yamada), QStringLiteral("2"));
     EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+}
+
+// Run as a child process by the test below: the terminal of another PC
+// punches 001 once, in mode MODE at TIME (hh:mm) of the test's day.
+class TerminalOnAnotherPc : public TimeClockChildFixture
+{
+};
+
+TEST_F(TerminalOnAnotherPc, PunchesOnce)
+{
+    if (!TestChild::isChild())
+        GTEST_SKIP() << "only run as a child process";
+    Clock::setFixed(QDateTime(Today, QTime::fromString(TestChild::value("TIME"), QStringLiteral("hh:mm"))));
+    TfmTimeClock *clock = openClockOn(TestChild::value("FOLDER"));
+    ASSERT_TRUE(clock);
+    chooseModeOn(clock, TestChild::value("MODE").toInt());
+    EXPECT_TRUE(clock->Punch(TfmTimeClock::KeypadSource, Yamada, QStringLiteral("1111")))
+        << clock->pendingMessageText().toStdString();
+    clock->close();
+    delete clock;
+}
+
+// The terminal of another PC punches 退勤 after the time card here saved
+// once: the time card's next change meets that punch (asked, and on Yes
+// shown), and its save keeps it.
+TEST_F(TerminalTimeCardTest, DISABLED_PunchOfAnotherPcsTerminalIsNeverWipedByASave)
+{
+    Clock::setFixed(QDateTime(Today, QTime(8, 50)));
+    openCard();
+    type(TfmTimeCard::ColIn, QStringLiteral("0850"));
+    ASSERT_TRUE(m_card->SaveTimeCards());
+    TestChild terminal(QStringLiteral("TerminalOnAnotherPc.PunchesOnce"),
+        {{QStringLiteral("MODE"), QStringLiteral("4")}, {QStringLiteral("TIME"), QStringLiteral("17:24")},
+            {QStringLiteral("FOLDER"), folder(QStringLiteral("shop"))}});
+    ASSERT_TRUE(terminal.finished()) << terminal.output();
+    ASSERT_EQ(cardValue(QStringLiteral("KETime"), Today, Yamada), QStringLiteral("17:24"));
+
+    Clock::setFixed(QDateTime(Today, QTime(17, 30)));
+    m_responder->answer(Dialogs::mrYes);
+    type(TfmTimeCard::ColIn, QStringLiteral("0855"));
+    EXPECT_EQ(m_responder->shownTexts(),
+        QStringList {QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？")});
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_EQ(m_card->TimeCardGrid->Cells(TfmTimeCard::ColOut, todaysRow()), QStringLiteral("17:24"));
+    type(TfmTimeCard::ColIn, QStringLiteral("0855"));
+    ASSERT_TRUE(HoldsEditLock(*dm1->tbTables));
+    ASSERT_TRUE(m_card->SaveTimeCards());
+    EXPECT_EQ(cardValue(QStringLiteral("KSTime"), Today, Yamada), QStringLiteral("8:55"));
+    EXPECT_EQ(cardValue(QStringLiteral("KETime"), Today, Yamada), QStringLiteral("17:24"));
 }
 
 } // namespace

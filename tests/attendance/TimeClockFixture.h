@@ -29,6 +29,36 @@ inline bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
     return true;
 }
 
+// Chooses the terminal's punch mode: 1-4 the punch buttons, 5 登録.
+inline void chooseModeOn(TfmTimeClock *clock, int mode)
+{
+    if (mode >= 1 && mode <= 4)
+        clock->DakokuBtn1Click(clock->findChild<TPanelBtn *>(QStringLiteral("DakokuBtn%1").arg(mode)));
+    else if (mode == 5)
+        clock->DakokuBtn1Click(clock->findChild<TPanelBtn *>(QStringLiteral("SelectBtn3")));
+}
+
+// The terminal of another PC: this test program run again as a child
+// process on the shop's folder (on the server, the database standing for it).
+class TimeClockChildFixture : public DataFixture
+{
+protected:
+    // Connects and opens the terminal (without the PC/SC library); null when
+    // the connection failed.
+    TfmTimeClock *openClockOn(const QString &folderPath)
+    {
+        if (!connectTo(folderPath))
+            return nullptr;
+        for (DbTable *t : dm1->sharedTables())
+            t->open();
+        LoadBasicInf(CurrentBasicInf);
+        TPCSCRaw::setLibraryName(QStringLiteral("libpcsclite-not-used.so.1"));
+        auto *clock = new TfmTimeClock;
+        clock->show();
+        return clock;
+    }
+};
+
 // A shop with three employees (one retired) and the terminal open on it
 // (without the PC/SC library unless a test asks for it),
 // four punches a day, the day starting at 8. Every tone image the terminal
@@ -89,13 +119,7 @@ protected:
     TPanelBtn *button(const char *name) { return m_clock->findChild<TPanelBtn *>(QString::fromLatin1(name)); }
     QLineEdit *edit(const char *name) { return m_clock->findChild<QLineEdit *>(QString::fromLatin1(name)); }
 
-    void chooseMode(int mode)
-    {
-        if (mode >= 1 && mode <= 4)
-            m_clock->DakokuBtn1Click(button(QStringLiteral("DakokuBtn%1").arg(mode).toLatin1().constData()));
-        else if (mode == 5)
-            m_clock->DakokuBtn1Click(button("SelectBtn3"));
-    }
+    void chooseMode(int mode) { chooseModeOn(m_clock, mode); }
 
     // A keypad punch of the mode; true when stored.
     bool keypadPunch(int mode, const QString &code, const QString &password)

@@ -119,6 +119,74 @@ TEST_F(EditLocksTest, TwoPcsTakeSaveAndRefreshOneLock)
     EXPECT_TRUE(m_views.last().printEnabled);
 }
 
+// Two PCs save the planned shifts in turn, each save writing rows before its
+// stamp as the screens do: every lock taken after the other PC's save meets
+// the question, however many saves this PC made before, and after Yes the
+// lock is free.
+TEST_F(EditLocksTest, PcsSavingInTurnEachMeetTheOthersSave)
+{
+    struct Pc
+    {
+        const char *name;
+        DbTable *locks;
+        DbDatabase *db;
+    };
+    const Pc pcs[] = {{"A", dm1->tbTables, &db()}, {"B", m_otherLocks.get(), m_otherDb.get()}};
+    const QString table = QStringLiteral("scheSpec");
+    int expectedQuestions = 0;
+    for (int round = 0; round < 4; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const Pc &pc = pcs[turn];
+            SCOPED_TRACE(QStringLiteral("round %1, PC %2").arg(round).arg(QLatin1String(pc.name)).toStdString());
+            Clock::setFixed(Clock::now().addSecs(60));
+            // Only the very first lock of all follows no save of the other PC.
+            if (round > 0 || turn > 0) {
+                m_responder->answer(Dialogs::mrYes);
+                EXPECT_FALSE(TakeEditLock(*pc.locks, table));
+                ++expectedQuestions;
+                ASSERT_EQ(m_responder->shown().size(), expectedQuestions);
+                EXPECT_EQ(m_responder->lastText(), ChangedText);
+            }
+            ASSERT_TRUE(TakeEditLock(*pc.locks, table));
+            EXPECT_EQ(m_responder->shown().size(), expectedQuestions);
+            ASSERT_TRUE(SaveUnderEditLock(*pc.locks, [&] {
+                DbQuery q(pc.db);
+                q.setSqlText(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift) VALUES (:D, :C, '早番')"));
+                q.paramByName(QStringLiteral("D")).setValue(QDate(2024, 5, 20));
+                q.paramByName(QStringLiteral("C"))
+                    .setValue(QStringLiteral("%1%2").arg(QLatin1String(pc.name)).arg(round));
+                q.execSql();
+            }));
+        }
+    }
+    EXPECT_EQ(plannedRows(), 8);
+}
+
+// On a server, a PC whose connection was cut after its save, and made anew
+// at its next statement, meets the other PC's later save all the same.
+TEST_F(EditLocksTest, AReconnectedPcMeetsTheOthersLaterSave)
+{
+    if (!ServerDb::active())
+        GTEST_SKIP() << "only a server connection is made anew";
+    const QString table = QStringLiteral("scheSpec");
+    ASSERT_TRUE(TakeEditLock(table));
+    ASSERT_TRUE(SaveUnderEditLock([&] { writePlannedRow(QStringLiteral("A1")); }));
+    const QString backend = scalar(QStringLiteral("SELECT pg_backend_pid()")).toString();
+    ServerDb::detail::adminExec(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(backend));
+    ASSERT_NE(scalar(QStringLiteral("SELECT pg_backend_pid()")).toString(), backend);
+
+    m_otherLocks->refresh();
+    Clock::setFixed(Clock::now().addSecs(60));
+    ASSERT_TRUE(TakeEditLock(*m_otherLocks, table));
+    ASSERT_TRUE(SaveUnderEditLock(*m_otherLocks, {}));
+
+    m_responder->answer(Dialogs::mrYes);
+    EXPECT_FALSE(TakeEditLock(table));
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {ChangedText});
+    EXPECT_TRUE(TakeEditLock(table));
+    CancelEditLock();
+}
+
 TEST_F(EditLocksTest, BulkLockRefreshesAChangedRowAndRetries)
 {
     m_otherLocks->refresh();

@@ -8,6 +8,7 @@
 #include "platform/Exceptions.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbField.h"
+#include "platform/xwinapi.h"
 #include "shell/uProgBar.h"
 
 #include <QComboBox>
@@ -42,6 +43,9 @@ protected:
             {QDate(2024, 5, 1), QStringLiteral("001"), QStringLiteral("A"), 9.0});
         execWith(QStringLiteral("INSERT INTO Calendar (Date, Memo1) VALUES (?, ?)"),
             {QDate(2024, 5, 3), QStringLiteral("憲法記念日")});
+        // A restore runs only while no other PC uses the database: the other
+        // PC of the fixture comes in where a test asks for it.
+        m_otherDb->close();
     }
 
     QString shop() const { return folder(QStringLiteral("shop")); }
@@ -166,11 +170,32 @@ TEST_F(RestoreDialogTest, ReplacesExactlyTheListedTables)
     const QStringList before = DumpFolderDatabase(folder(QStringLiteral("shop")), listed);
     changeEverything();
     const QStringList employees = DumpFolderDatabase(folder(QStringLiteral("shop")), {QStringLiteral("Employee1")});
-
-    // Another PC is editing a row written after the backup, which the
-    // restore takes away.
     execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift) VALUES (?, ?, ?)"),
         {QDate(2024, 5, 2), QStringLiteral("001"), QStringLiteral("X")});
+
+    db().closeDataSets();
+    EXPECT_EQ(runRestore(file, 1), QStringLiteral("リストアに成功しました。"));
+    EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop")), listed), before), "");
+    EXPECT_EQ(
+        DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop")), {QStringLiteral("Employee1")}), employees),
+        "");
+    EXPECT_EQ(db().userMajorVersion(QStringLiteral("scheSpec")), 4);
+    EXPECT_EQ(db().userMinorVersion(QStringLiteral("scheSpec")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(Shift) FROM scheSpec")).toString(), QStringLiteral("A"));
+}
+
+// While another PC uses the database (here it edits a row written after
+// the backup), the restore is refused, naming that PC, and changes nothing:
+// the other PC's save lands where its screen shows it. When it has gone,
+// the restore runs.
+TEST_F(RestoreDialogTest, IsRefusedWhileAnotherPcUsesTheDatabase)
+{
+    const QString file = backUp(QStringLiteral("all.bkp"));
+    changeEverything();
+    execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift) VALUES (?, ?, ?)"),
+        {QDate(2024, 5, 2), QStringLiteral("001"), QStringLiteral("X")});
+    const QStringList changed = DumpFolderDatabase(shop(), {});
+    m_otherDb->open();
     DbTable pending(m_otherDb.get(), QStringLiteral("scheSpec"));
     pending.open();
     ASSERT_TRUE(pending.locate(QStringLiteral("Shift"), QStringLiteral("X")));
@@ -178,18 +203,17 @@ TEST_F(RestoreDialogTest, ReplacesExactlyTheListedTables)
     pending.fieldByName(QStringLiteral("Shift"))->setAsString(QStringLiteral("C"));
 
     db().closeDataSets();
+    EXPECT_EQ(runRestore(file, 2), QStringLiteral("リストアに失敗しました。"));
+    EXPECT_EQ(m_responder->shownTexts().value(0),
+        QStringLiteral("データベースは他のユーザーが使用中です。\n使用中のPC：") + GetLocalComputerName());
+    EXPECT_EQ(DumpDifference(DumpFolderDatabase(shop(), {}), changed), "");
+    pending.post();
+    EXPECT_EQ(scalarWith(QStringLiteral("SELECT Shift FROM scheSpec WHERE Date = ?"), {QDate(2024, 5, 2)}).toString(),
+        QStringLiteral("C"));
+
+    m_otherDb->close();
+    m_responder->clear();
     EXPECT_EQ(runRestore(file, 1), QStringLiteral("リストアに成功しました。"));
-    EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop")), listed), before), "");
-    EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop")), {QStringLiteral("Employee1")}), employees), "");
-    EXPECT_EQ(db().userMajorVersion(QStringLiteral("scheSpec")), 4);
-    EXPECT_EQ(db().userMinorVersion(QStringLiteral("scheSpec")), 1);
-    try {
-        pending.post();
-        ADD_FAILURE() << "the pending edit was posted into the restored table";
-    } catch (const EEngineError &e) {
-        EXPECT_EQ(e.errorCode(), EngineErrors::RecordChanged);
-    }
-    pending.cancel();
     EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(Shift) FROM scheSpec")).toString(), QStringLiteral("A"));
 }
 

@@ -5,6 +5,7 @@
 #include "support/InjectedFailure.h"
 
 #include "controls/StrGridExEditor.h"
+#include "core/EditLocks.h"
 #include "core/Globals.h"
 #include "core/OperatorPassword.h"
 #include "shell/uSearch.h"
@@ -397,6 +398,38 @@ TEST_F(EmployeeLedgerTest, DeleteFailingInsideRollsEverythingBack)
     EXPECT_EQ(count(QStringLiteral("scheSpec"), QStringLiteral("003")), 1);
     EXPECT_EQ(count(QStringLiteral("Employee2"), QStringLiteral("003")), 1);
     EXPECT_EQ(count(QStringLiteral("Employee1"), QStringLiteral("003")), 1);
+}
+
+// Her rows go under the edit locks of their tables: not while another PC
+// edits one of them, and another PC that still lists her meets the deletion
+// at its next lock of each, instead of saving rows for a code nobody holds.
+TEST_F(EmployeeLedgerTest, DeleteGoesUnderTheLocksOfHerRowsTables)
+{
+    const QString changed
+        = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
+    execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code) VALUES ('2024-05-01', '003')"), {});
+    emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
+    m_otherLocks->refresh();
+    ASSERT_TRUE(TakeEditLock(*m_otherLocks, QStringLiteral("scheSpec")));
+    m_responder->answer(Dialogs::mrYes);
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(screen->DeleteEmployee());
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("他のユーザーが編集中です。"));
+    EXPECT_EQ(count(QStringLiteral("Employee1"), QStringLiteral("003")), 1);
+    EXPECT_EQ(count(QStringLiteral("scheSpec"), QStringLiteral("003")), 1);
+    ASSERT_TRUE(CancelEditLock(*m_otherLocks));
+
+    m_responder->answer(Dialogs::mrYes);
+    ASSERT_TRUE(screen->DeleteEmployee());
+    EXPECT_EQ(count(QStringLiteral("scheSpec"), QStringLiteral("003")), 0);
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrNo);
+    EXPECT_FALSE(TakeEditLock(*m_otherLocks, QStringLiteral("scheSpec")));
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {changed});
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM Tablelist WHERE LockInt = 1 AND TableName IN "
+                                    "('scheHope', 'scheSpec', 'scheCard')"))
+                  .toInt(),
+        3);
 }
 
 TEST_F(EmployeeLedgerTest, CopyInsertTakesTheRecordWithoutItsCard)

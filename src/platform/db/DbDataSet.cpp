@@ -190,7 +190,7 @@ void DbDataSet::syncWithStore()
     if (!m_storeChanges)
         m_storeChanges = m_database->tableChanges(baseTable());
     m_seenStamp = m_database->changeStamp();
-    m_seenEpoch = m_database->changeEpoch();
+    m_seenEpoch = m_database->rowsEpoch();
     m_seenStructural = m_storeChanges->structural;
     m_seenUpdates = m_storeChanges->updates;
 }
@@ -200,12 +200,36 @@ bool DbDataSet::inSyncWithStore() const
     return m_storeChanges && m_database->changeStamp() == m_seenStamp;
 }
 
+void DbDataSet::stepOwnWrite(DbStatement &st)
+{
+    if (!m_storeChanges) {
+        st.step();
+        return;
+    }
+    // This dataset knows its own writes: they do not make it read its rows
+    // again (other datasets on the table do). Counted as seen even when
+    // other writes of the session came first (a save writes its rows and
+    // then posts the lock row): were they taken for writes of unknown rows,
+    // the rows would be read again at their next use, and a row another PC
+    // changed meanwhile would pass as read before the change. An edit then
+    // compares against that row and takes no note of the other PC's work.
+    const bool inSync = inSyncWithStore();
+    const quint64 structural = m_storeChanges->structural, updates = m_storeChanges->updates;
+    st.step();
+    if (inSync) {
+        syncWithStore();
+        return;
+    }
+    m_seenStructural += m_storeChanges->structural - structural;
+    m_seenUpdates += m_storeChanges->updates - updates;
+}
+
 void DbDataSet::catchUpWithStore()
 {
     // Rows changed in the cache stay as they are until applied or dropped.
     if (m_cachedUpdates && updatesPending())
         return;
-    const bool structural = m_storeChanges->structural != m_seenStructural || m_database->changeEpoch() != m_seenEpoch;
+    const bool structural = m_storeChanges->structural != m_seenStructural || m_database->rowsEpoch() != m_seenEpoch;
     const bool updated = m_storeChanges->updates != m_seenUpdates;
     syncWithStore();
     if (structural) {
@@ -705,6 +729,12 @@ void DbDataSet::reload()
     buildFields();
     syncWithStore();
     rebuildVisible();
+    // The first rows are read now, as at opening: a row first read at a later
+    // use would take another PC's change made meanwhile for the state it was
+    // read in, and an edit of it would take no note of that change (the edit
+    // locks' rows are all among them).
+    if (m_lazy && !m_rows.empty())
+        loadedRow(0);
     if (currentRowid != 0) {
         for (int i = 0; i < int(m_rows.size()); ++i)
             if (m_rows.at(size_t(i))->rowid == currentRowid) {
@@ -1239,12 +1269,7 @@ qint64 DbDataSet::writeInsert(const QVector<QVariant> &values)
     DbStatement &st = *m_insertStatement;
     st.resetKeepingBindings(); // every column is bound below
     st.bindRow(values);
-    // This dataset knows its own writes: they do not make it list its rows
-    // again (other datasets on the table do).
-    const bool inSync = inSyncWithStore();
-    st.step();
-    if (inSync)
-        syncWithStore();
+    stepOwnWrite(st);
     return c.lastInsertRowid();
 }
 
@@ -1270,10 +1295,7 @@ void DbDataSet::writeUpdate(qint64 rowid, const QVector<QVariant> &before, const
     DbStatement &st = cachedStatement(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
                                           .arg(qualifiedBaseTable(), sets.join(QLatin1Char(',')), m_recordId));
     st.bindAll(binds);
-    const bool inSync = inSyncWithStore();
-    st.step();
-    if (inSync)
-        syncWithStore();
+    stepOwnWrite(st);
     // Deleted by another user since it was read: no row was written.
     if (m_database->connection()->changes() == 0)
         throw recordChangedError();
@@ -1284,10 +1306,7 @@ void DbDataSet::writeDelete(qint64 rowid)
     DbStatement &st
         = cachedStatement(QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(qualifiedBaseTable(), m_recordId));
     st.bind(1, rowid);
-    const bool inSync = inSyncWithStore();
-    st.step();
-    if (inSync)
-        syncWithStore();
+    stepOwnWrite(st);
     if (m_database->connection()->changes() == 0)
         throw recordChangedError();
 }

@@ -310,6 +310,8 @@ private:
     // (SQL, other datasets) when they are next used in browse state.
     void syncWithStore();
     bool inSyncWithStore() const;
+    // Runs a write of this dataset's own rows.
+    void stepOwnWrite(class DbStatement &st);
     void followStore() const
     {
         // The usual case, one comparison: nothing was written since.

@@ -7,6 +7,7 @@
 #include "platform/db/DbDialect.h"
 #include "platform/db/DbPgConnection.h"
 #include "platform/db/DbSession.h"
+#include "platform/xwinapi.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,6 +64,28 @@ QList<std::function<void()>> &idleQueue()
 constexpr qint64 creationByte = 1;
 constexpr qint64 presenceByte = 2;
 constexpr qint64 rowLockBase = qint64(1) << 20;
+// Every connected database also write-locks one of the slot bytes and
+// writes its PC's name into the file at that slot's record, so that a task
+// that needs the folder alone can say who else uses it. A slot whose lock
+// is gone is free again, whatever its record still says.
+constexpr qint64 slotBase = 4096;
+constexpr int slotCount = 256;
+constexpr qint64 slotRecordBase = 65536;
+constexpr int slotRecordSize = 128;
+
+void claimNameSlot(int fd)
+{
+    for (int i = 0; i < slotCount; ++i) {
+        if (!FileLock::tryLock(fd, F_WRLCK, slotBase + i))
+            continue;
+        QByteArray record = GetLocalComputerName().left(40).toUtf8();
+        record.resize(slotRecordSize, '\0');
+        if (::pwrite(fd, record.constData(), slotRecordSize, slotRecordBase + qint64(i) * slotRecordSize) < 0) {
+            // Used all the same; only its name stays unknown.
+        }
+        return;
+    }
+}
 
 // The byte of a row lock: the same for every process, from the table's name
 // (case-insensitive) and the record id.
@@ -355,6 +378,7 @@ void DbDatabase::initializeFile()
         throw EEngineError(EngineErrors::EngineFailure,
             QStringLiteral("ロックファイル %1 を開けません").arg(QFile::decodeName(lockPath)));
     }
+    claimNameSlot(rowLockFd);
     undo.dismiss();
     m_madeFile = madeFile || emptyFile;
     m_lockFd = rowLockFd;
@@ -388,13 +412,73 @@ DbConnection &DbDatabase::maintenanceConnection()
 
 void DbDatabase::optimize()
 {
-    if (remoteUpkeep())
-        return remoteOptimize();
+    if (remoteUpkeep()) {
+        DbConnection &c = *m_connection;
+        if (c.inTransaction())
+            throw EDatabaseError(QStringLiteral("トランザクション中は最適化できません"));
+        return remoteRunAlone([&] {
+            c.server()->exec(QStringLiteral("VACUUM ANALYZE"));
+            noteUnknownChanges();
+        });
+    }
     DbConnection &connection = maintenanceConnection();
     if (connection.inTransaction())
         throw EDatabaseError(QStringLiteral("トランザクション中は最適化できません"));
+    runAlone([&] { connection.exec(QStringLiteral("VACUUM main")); });
+    if (&connection == m_connection.get())
+        noteUnknownChanges();
+}
+
+void DbDatabase::refuseInUse(const QStringList &pcs)
+{
+    QStringList names;
+    for (const QString &pc : pcs)
+        names << (pc.isEmpty() ? QStringLiteral("（名前不明）") : pc);
+    throw EEngineError(EngineErrors::TableInUse,
+        QStringLiteral("データベースは他のユーザーが使用中です。")
+            + (names.isEmpty() ? QString() : QStringLiteral("\n使用中のPC：") + names.join(QStringLiteral("、"))));
+}
+
+QStringList DbDatabase::otherUsers()
+{
+    if (remoteUpkeep())
+        return remoteOtherUsers();
+    // Asked through this database's own open lock file, its own slot shows
+    // as free; through another one every held slot shows.
+    int fd = m_lockFd;
+    if (fd < 0) {
+        const QByteArray lockPath = QFile::encodeName(QDir(m_directory).filePath(QString::fromLatin1(lockFileName)));
+        fd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return {};
+    }
+    auto closeOwn = qScopeGuard([&] {
+        if (fd != m_lockFd)
+            ::close(fd);
+    });
+    QStringList pcs;
+    for (int i = 0; i < slotCount; ++i) {
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = off_t(slotBase + i);
+        fl.l_len = 1;
+        if (fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK)
+            continue;
+        char record[slotRecordSize] = {};
+        if (::pread(fd, record, slotRecordSize - 1, slotRecordBase + qint64(i) * slotRecordSize) < 0)
+            record[0] = '\0';
+        pcs << QString::fromUtf8(record);
+    }
+    return pcs;
+}
+
+void DbDatabase::runAlone(const std::function<void()> &work)
+{
+    if (remoteUpkeep())
+        return remoteRunAlone(work);
     // Nobody else may have the folder open: a write lock on the presence
-    // byte, held while the file is rewritten, also keeps newcomers out.
+    // byte, held while the work runs, also keeps newcomers out.
     const QByteArray lockPath = QFile::encodeName(QDir(m_directory).filePath(QString::fromLatin1(lockFileName)));
     const int lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd < 0)
@@ -410,10 +494,8 @@ void DbDatabase::optimize()
             FileLock::tryLock(m_lockFd, F_RDLCK, presenceByte);
     });
     if (!FileLock::tryLock(lockFd, F_WRLCK, presenceByte))
-        throw EEngineError(EngineErrors::TableInUse, QStringLiteral("データベースは他のユーザーが使用中です"));
-    connection.exec(QStringLiteral("VACUUM main"));
-    if (&connection == m_connection.get())
-        noteUnknownChanges();
+        refuseInUse(otherUsers());
+    work();
 }
 
 void DbDatabase::dropLegacyTextTriggers()
@@ -692,6 +774,17 @@ void DbDatabase::noteUnknownChanges()
 {
     ++m_changeStamp;
     ++m_changeEpoch;
+    ++m_rowsEpoch;
+}
+
+void DbDatabase::noteReconnected()
+{
+    // Were the rows read again, a row another PC changed after this session
+    // read it would pass as read after the change, and an edit of it would
+    // take no note of the other PC's work.
+    ++m_changeStamp;
+    ++m_changeEpoch;
+    noteRolledBackWrites();
 }
 
 void DbDatabase::afterTransactionEnd(bool committed)

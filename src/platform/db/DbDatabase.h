@@ -201,6 +201,15 @@ public:
     // Compacts the whole database file at once (VACUUM; record ids stay).
     // Only while no other session has the folder open: 11013 otherwise.
     void optimize();
+    // Runs work while no other session uses the database, keeping newcomers
+    // out until it ends (an optimisation, a restore): on a folder a write
+    // lock on its presence byte, on a server the exclusive form of its
+    // in-use lock. Another session using it: 11013 naming the PCs of
+    // otherUsers(), and work does not run.
+    void runAlone(const std::function<void()> &work);
+    // The PCs (computer names) of the other sessions that use the database
+    // now; one that gave no name stands as an empty text.
+    QStringList otherUsers();
 
     // Engine-internal.
     DbConnection *connection() const;
@@ -222,6 +231,12 @@ public:
     };
     quint64 changeStamp() const { return m_changeStamp; }
     quint64 changeEpoch() const { return m_changeEpoch; }
+    // Moved with the epoch, except by a new connection to the same server
+    // database: the rows the session read are then as good as before (writes
+    // of other PCs are never followed), bar those of tables written in a
+    // transaction that went with the old connection.
+    quint64 rowsEpoch() const { return m_rowsEpoch; }
+    void noteReconnected();
     // Stable for the life of this object; key: schemaOf() + "." + bare name.
     const TableChanges *tableChanges(const QString &tableName);
     void noteUnknownChanges();
@@ -297,7 +312,10 @@ private:
     // session (connected on the way when it was not).
     bool remoteUpkeep();
     bool remoteVerifyTable(const QString &tableName, bool repair);
-    void remoteOptimize();
+    void remoteRunAlone(const std::function<void()> &work);
+    // 11013: the database is used by the sessions of those PCs.
+    [[noreturn]] static void refuseInUse(const QStringList &pcs);
+    QStringList remoteOtherUsers();
     void remoteSetCatalogue(const DbTableDef &def);
     // Row locks: the OS lock locally, an advisory lock on the server.
     bool takeRowLock(qint64 key);
@@ -338,6 +356,7 @@ private:
     void installUpdateHook();
     quint64 m_changeStamp = 0;
     quint64 m_changeEpoch = 0;
+    quint64 m_rowsEpoch = 0;
     quint64 m_rowWrites = 0; // rows written through this connection, by the hook
     std::unordered_map<std::string, TableChanges> m_tableChanges;
     const char *m_lastHookSchema = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDialect.h"
 #include "platform/db/DbPgDialect.h"
+#include "platform/xwinapi.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -79,7 +80,7 @@ ConnParams paramsFor(const DbRemoteSettings &s, const QString &database, const D
     p.add("keepalives_count", QStringLiteral("3"));
     p.add("tcp_user_timeout", QStringLiteral("30000"));
     p.add("client_encoding", QStringLiteral("UTF8"));
-    p.add("application_name", QStringLiteral("berotrim4"));
+    p.add("application_name", DbPgConnection::applicationName + QLatin1Char(' ') + GetLocalComputerName());
     return p;
 }
 

@@ -39,6 +39,10 @@ public:
     DbPgConnection(const DbPgConnection &) = delete;
     DbPgConnection &operator=(const DbPgConnection &) = delete;
 
+    // The program's application name on the server; a connection gives it
+    // followed by a space and its PC's name.
+    static inline const QString applicationName = QStringLiteral("berotrim4");
+
     // The login a connection was made with.
     struct Login
     {

@@ -141,7 +141,7 @@ void DbDatabase::resumeOnServer(DbPgConnection &lost, const QString &database)
 {
     std::unique_ptr<DbPgConnection> fresh = m_session->connectRemote(database);
     lost.takeOver(*fresh);
-    noteUnknownChanges();
+    noteReconnected();
     // The server gave every lock back when the old connection went; the
     // datasets still hold their rows. Each lock is taken again or known to
     // be lost; a lost one that another PC took meanwhile is that PC's now,
@@ -684,14 +684,11 @@ bool DbDatabase::remoteVerifyTable(const QString &tableName, bool repair)
     return true;
 }
 
-void DbDatabase::remoteOptimize()
+void DbDatabase::remoteRunAlone(const std::function<void()> &work)
 {
-    DbConnection &c = *m_connection;
-    if (c.inTransaction())
-        throw EDatabaseError(QStringLiteral("トランザクション中は最適化できません"));
     // Only while nobody else uses the database: this client gives its own
     // shared hold up for an exclusive one for the time of the work.
-    DbPgConnection &server = *c.server();
+    DbPgConnection &server = *m_connection->server();
     // A connection lost meanwhile is made anew holding the database alone
     // again (resumeOnServer), or the run fails: it never goes on beside
     // another PC.
@@ -706,8 +703,29 @@ void DbDatabase::remoteOptimize()
     });
     if (server.rows(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(QLatin1String(inUseKey))).value(0).value(0)
         != QLatin1String("t"))
-        throw EEngineError(EngineErrors::TableInUse, QStringLiteral("データベースは他のユーザーが使用中です"));
+        refuseInUse(remoteOtherUsers());
     m_holdsAlone = true;
-    server.exec(QStringLiteral("VACUUM ANALYZE"));
-    noteUnknownChanges();
+    work();
+}
+
+QStringList DbDatabase::remoteOtherUsers()
+{
+    // The other connections that hold the in-use lock, by the PC name each
+    // gave in its application name (its address when it gave none).
+    const qint64 key = QByteArray(inUseKey).toLongLong();
+    const auto rows = m_connection->server()->rows(
+        QStringLiteral("SELECT a.application_name, COALESCE(a.client_hostname, host(a.client_addr), '') "
+                       "FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                       "WHERE l.locktype = 'advisory' AND l.classid = %1 AND l.objid = %2 AND l.objsubid = 1 "
+                       "AND l.granted AND l.pid <> pg_backend_pid() ORDER BY a.backend_start")
+            .arg(key >> 32)
+            .arg(key & 0xffffffff));
+    QStringList pcs;
+    for (const QStringList &row : rows) {
+        const QString app = row.value(0);
+        pcs << (app.startsWith(DbPgConnection::applicationName + QLatin1Char(' '))
+                ? app.mid(DbPgConnection::applicationName.size() + 1)
+                : row.value(1));
+    }
+    return pcs;
 }
