@@ -217,6 +217,12 @@ QVariant dbStorageOf(const QVariant &value);
 QString engineAutoIncTriggerSql(
     const QString &triggerName, const QString &bare, const QString &column, const QString &recordId);
 
+// A stored table as the engine reads its definition (columns, key, indexes,
+// catalogue entry) from a schema of a connection ("main", or an attached
+// database). Throws TableNotFound.
+struct DbTableDef;
+DbTableDef storedTableDef(DbConnection &connection, const QString &schema, const QString &bare);
+
 // Removes the temporary files and folders that backups and restores which
 // died part way left in the engine's scratch folder (DbBackup.cpp); those of
 // living runs stay.
