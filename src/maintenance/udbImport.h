@@ -81,12 +81,12 @@ public:
     // (0: none).
     QVector<int> ColumnMap() const;
 
+    // The refused lines a report lists; those after them are counted.
+    static constexpr int MaxListedLines = 1000;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-
-    // The refused lines a report lists; those after them are counted.
-    static constexpr int MaxListedLines = 1000;
 
 private:
     struct Rejection

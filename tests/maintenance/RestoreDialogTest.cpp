@@ -348,7 +348,8 @@ TEST_F(RestoreDialogTest, AFileWhoseTextsAreNotTheProgramsIsRefusedAndChangesNot
         EXPECT_EQ(m_responder->shownTexts().value(0),
             QStringLiteral("バックアップファイル %1 には、このプログラムが作らない%2がテーブル %3 にあるため、"
                            "復元できません。データは変更されていません。")
-                .arg(file, QString::fromUtf8(c.kind), QString::fromLatin1(c.table)));
+                .arg(file, QString::fromUtf8(c.kind), QString::fromLatin1(c.table)))
+            << m_responder->shownTexts().value(0).toStdString();
         EXPECT_EQ(DumpDifference(DumpFolderDatabase(shop()), before), "");
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard")).toInt(), 1);
     }

@@ -222,6 +222,12 @@ QString engineAutoIncTriggerSql(
 // database). Throws TableNotFound.
 struct DbTableDef;
 DbTableDef storedTableDef(DbConnection &connection, const QString &schema, const QString &bare);
+// A number of a stored default (as the engine wrote it, on either kind of
+// database) as the value it was written from, so that the definition
+// writes the same text again: "8.0" of a float column came from a whole
+// number, its "8" from a double.
+enum class DbFieldType;
+QVariant storedDefaultNumber(DbFieldType type, const QString &text);
 
 // Removes the temporary files and folders that backups and restores which
 // died part way left in the engine's scratch folder (DbBackup.cpp); those of

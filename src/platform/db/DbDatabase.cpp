@@ -799,12 +799,7 @@ DbTableDef DbDatabase::tableDef(const QString &tableName) const
     return def;
 }
 
-namespace {
-
-// A number of a stored default as the value the engine wrote it from, so
-// that the definition writes the same text again: "8.0" of a float column
-// came from a whole number, its "8" from a double.
-QVariant storedNumber(DbFieldType type, const QString &text)
+QVariant storedDefaultNumber(DbFieldType type, const QString &text)
 {
     const bool floating = type == DbFieldType::Float || type == DbFieldType::Money;
     const bool pointZero = text.endsWith(QLatin1String(".0"));
@@ -814,8 +809,6 @@ QVariant storedNumber(DbFieldType type, const QString &text)
         return QVariant(n);
     return QVariant(text.toDouble());
 }
-
-} // namespace
 
 DbTableDef storedTableDef(DbConnection &connection, const QString &schema, const QString &bare)
 {
@@ -832,7 +825,7 @@ DbTableDef storedTableDef(DbConnection &connection, const QString &schema, const
         else if (dflt.startsWith(QLatin1Char('\'')))
             f.defaultValue = dflt.mid(1, dflt.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
         else if (!dflt.isEmpty())
-            f.defaultValue = storedNumber(f.type, dflt);
+            f.defaultValue = storedDefaultNumber(f.type, dflt);
         def.fields << f;
         if (st.column(5).toInt() > 0)
             key.insert(st.column(5).toInt(), f.name);
