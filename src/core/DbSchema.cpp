@@ -489,20 +489,6 @@ DbTableDef SchemaTableDefinition(const SchemaTable &table)
     return def;
 }
 
-namespace {
-
-bool sameNames(const QStringList &a, const QStringList &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (a.at(i).compare(b.at(i), Qt::CaseInsensitive) != 0)
-            return false;
-    return true;
-}
-
-} // namespace
-
 std::optional<DbTableDef> ProgramTableLayout(const DbTableDef &fromFile)
 {
     const SchemaTable *table = schemaTableByName(fromFile.name);
@@ -518,7 +504,8 @@ std::optional<DbTableDef> ProgramTableLayout(const DbTableDef &fromFile)
     // Another minor version of the current format is used as it is until
     // the upgrade brings its indexes up to date: its columns and its key,
     // which decides what rows it takes, must be the program's.
-    bool same = fromFile.fields.size() == def.fields.size() && sameNames(fromFile.primaryKey, def.primaryKey);
+    bool same = fromFile.fields.size() == def.fields.size()
+        && fromFile.primaryKey.join(u'\n').compare(def.primaryKey.join(u'\n'), Qt::CaseInsensitive) == 0;
     for (qsizetype i = 0; same && i < def.fields.size(); ++i) {
         const DbFieldDef &a = fromFile.fields.at(i), &b = def.fields.at(i);
         same = a.name.compare(b.name, Qt::CaseInsensitive) == 0 && a.type == b.type && a.size == b.size;
