@@ -1,22 +1,31 @@
-// The import screen on two large files in code page 932: one of many lines
-// (Japan Post's postal-code layout, a unique code on every line) and one
-// single line of fields. Each is previewed, and imported: the many lines as
-// the postal-code dictionary, the one line as employees (refused for its
-// number of fields). Beside them plain C++ doing the same work: reading the
-// file and decoding its CP932 with iconv, and for the dictionary also
-// splitting the lines and writing the same rows with prepared SQLite
-// statements in one transaction.
+// The import screen on three large files in code page 932: one of many lines
+// (Japan Post's postal-code layout, a unique code on every line), one single
+// line of fields, and time cards whose every line names an employee the shop
+// does not have. Each is previewed or imported: the many lines as the
+// postal-code dictionary, the one line as employees (refused for its number
+// of fields), the time cards as time cards (every line refused, and listed).
+//
+// Beside each phase, plain C++ doing the same work as the program does in
+// it, no more and no less: the preview reads the first five lines (a piece
+// of the file decoded, a line cut at the reader's bound and the rest of it
+// passed over among the bytes); an import first reads and decodes the whole
+// file to check it is CP932 text, then reads it line by line. The
+// dictionary's lines are split and written with prepared SQLite statements
+// in one transaction; the time cards' are split, their codes looked up and
+// the lines refused, a bounded number of them kept for the report.
 //
 // Every phase runs in a child process of its own, so its peak memory is the
 // child's (getrusage ru_maxrss); "setup" is a child that only opens the shop
 // and the screen. Each line prints the time, the peak memory and, for the
 // screen, the ratio to plain C++; the last line says whether the goal is met:
-// every screen phase under 200 MB and within 2x of plain C++.
+// every screen phase under 200 MB and within 2x of plain C++. The program
+// exits with 1 when it is not.
 //
 // Usage: bench_import [megabytes]   (default 100)
 
 #include "BenchShop.h"
 
+#include "maintenance/CsvImportFile.h"
 #include "maintenance/udbImport.h"
 #include "platform/DialogService.h"
 
@@ -28,6 +37,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <iconv.h>
@@ -36,10 +46,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -112,6 +124,25 @@ void writeOneLine(const QString &path, qint64 bytes)
     file.write("\r\n");
 }
 
+// Time-card lines (code, date, in, out) up to about `bytes`, every one of
+// them naming a code no employee of the shop has.
+void writeUnknownCards(const QString &path, qint64 bytes)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    QByteArray chunk;
+    qint64 written = 0;
+    for (int n = 0; written < bytes; ++n) {
+        chunk += "X" + QByteArray::number(n % 100000).rightJustified(5, '0') + ",2024/05/"
+            + QByteArray::number(1 + n % 28).rightJustified(2, '0') + ",9:00,18:00\r\n";
+        if (chunk.size() > (1 << 20)) {
+            written += file.write(chunk);
+            chunk.clear();
+        }
+    }
+    file.write(chunk);
+}
+
 // Reads the file and decodes it to UTF-16; per line (its bytes, CR and LF
 // cut) calls line when given. Returns the number of characters.
 qint64 plainRead(const QString &path, const std::function<void(const std::u16string &)> &line = {})
@@ -157,7 +188,8 @@ qint64 plainRead(const QString &path, const std::function<void(const std::u16str
     return chars;
 }
 
-// The fields of a line: split at commas, quotes removed.
+// The fields of a line, at most as many as the import's reader splits it
+// into: split at commas, quotes removed; the last one holds the rest.
 void plainFields(const std::u16string &line, std::vector<std::u16string> &fields)
 {
     fields.clear();
@@ -166,13 +198,81 @@ void plainFields(const std::u16string &line, std::vector<std::u16string> &fields
     for (char16_t c : line) {
         if (c == u'"')
             quoted = !quoted;
-        else if (c == u',' && !quoted) {
+        else if (c == u',' && !quoted && fields.size() < size_t(CsvImportFile::MaxFields)) {
             fields.push_back(field);
             field.clear();
         } else
             field.push_back(c);
     }
     fields.push_back(field);
+}
+
+// The first `records` lines, read as the import's reader reads them: the
+// file in pieces of 1 MB, each decoded whole while a line is being
+// gathered; a line cut at the reader's bound of characters, the rest of it
+// passed over among the bytes up to its line feed (not decoded); each line
+// split into its fields. Returns the number of lines read.
+int plainFirstLines(const QString &path, int records)
+{
+    FILE *f = std::fopen(QFile::encodeName(path).constData(), "rb");
+    iconv_t cd = iconv_open("UTF-16LE", "CP932");
+    std::vector<char> in(1 << 20);
+    std::u16string out(1 << 20, u'\0');
+    std::u16string line;
+    std::vector<std::u16string> fields;
+    int taken = 0;
+    bool passOver = false;
+    size_t carry = 0;
+    const auto take = [&] {
+        plainFields(line, fields);
+        line.clear();
+        ++taken;
+    };
+    while (taken < records) {
+        const size_t n = std::fread(in.data() + carry, 1, in.size() - carry, f);
+        if (n == 0 && carry == 0)
+            break;
+        char *from = in.data();
+        size_t left = n + carry;
+        carry = 0;
+        if (passOver) {
+            char *lineFeed = static_cast<char *>(std::memchr(from, '\n', left));
+            if (!lineFeed) {
+                if (n == 0)
+                    break;
+                continue;
+            }
+            left -= size_t(lineFeed - from);
+            from = lineFeed;
+            passOver = false;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        char *outPtr = reinterpret_cast<char *>(out.data());
+        size_t outLeft = out.size() * 2;
+        iconv(cd, &from, &left, &outPtr, &outLeft);
+        std::memmove(in.data(), from, left);
+        carry = n == 0 ? 0 : left;
+        const size_t produced = size_t(outPtr - reinterpret_cast<char *>(out.data())) / 2;
+        for (size_t i = 0; i < produced && taken < records && !passOver; ++i) {
+            if (out[i] == u'\n') {
+                if (!line.empty() && line.back() == u'\r')
+                    line.pop_back();
+                take();
+            } else if (line.size() == size_t(CsvImportFile::MaxLineChars)) {
+                take();
+                passOver = true;
+            } else {
+                line.push_back(out[i]);
+            }
+        }
+        if (n == 0)
+            break;
+    }
+    if (!line.empty() && taken < records)
+        take();
+    iconv_close(cd);
+    std::fclose(f);
+    return taken;
 }
 
 // The dictionary rows of the file written into the database copy at dbPath.
@@ -202,6 +302,28 @@ void plainRun(const QString &path, const QString &dbPath)
     sqlite3_finalize(insert);
     checkSqlite(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
+}
+
+// The time cards' lines refused as the import refuses them: split, the code
+// looked up among the shop's (it has none of them), and the first of the
+// refused lines kept for the report, the rest counted.
+qint64 plainRefuse(const QString &path)
+{
+    const std::unordered_set<std::u16string> codes = {u"0001", u"0002"};
+    std::vector<std::u16string> fields;
+    std::vector<std::u16string> listed;
+    qint64 lineNumber = 0, unlisted = 0;
+    plainRead(path, [&](const std::u16string &line) {
+        ++lineNumber;
+        plainFields(line, fields);
+        if (codes.count(fields[0]))
+            return;
+        if (listed.size() < size_t(TfmdbImport::MaxListedLines))
+            listed.push_back(std::u16string(u"行目（従業員未登録）") + fields[0]);
+        else
+            ++unlisted;
+    });
+    return unlisted + qint64(listed.size());
 }
 
 struct Outcome
@@ -282,6 +404,15 @@ void run(TfmdbImport &screen)
     screen.Btn_ImportClick();
 }
 
+// The time of a plain C++ run in this (child) process.
+double timed(const std::function<void()> &work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -291,10 +422,13 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString many = dir.filePath(QStringLiteral("many.csv"));
     const QString one = dir.filePath(QStringLiteral("one.csv"));
+    const QString cards = dir.filePath(QStringLiteral("cards.csv"));
     writeManyLines(many, megabytes << 20);
     writeOneLine(one, megabytes << 20);
-    std::printf("files: %.1f MB of lines, %.1f MB in one line\n", double(QFile(many).size()) / (1 << 20),
-        double(QFile(one).size()) / (1 << 20));
+    writeUnknownCards(cards, megabytes << 20);
+    std::printf("files: %.1f MB of lines, %.1f MB in one line, %.1f MB of time cards of nobody\n",
+        double(QFile(many).size()) / (1 << 20), double(QFile(one).size()) / (1 << 20),
+        double(QFile(cards).size()) / (1 << 20));
 
     // The plain dictionary run writes into a copy of a new shop's database.
     const QString plainDb = dir.filePath(QStringLiteral("plain.db"));
@@ -307,24 +441,36 @@ int main(int argc, char **argv)
     });
 
     const Outcome setup = inChild([] { return onScreen([](TfmdbImport &) {}, [](TfmdbImport &) {}); });
-    const Outcome readMany = inChild([&] {
-        QElapsedTimer t;
-        t.start();
-        plainRead(many);
-        return double(t.nsecsElapsed()) / 1e9;
-    });
-    const Outcome readOne = inChild([&] {
-        QElapsedTimer t;
-        t.start();
-        plainRead(one);
-        return double(t.nsecsElapsed()) / 1e9;
-    });
-    const Outcome writeMany = inChild([&] {
-        QElapsedTimer t;
-        t.start();
-        plainRun(many, plainDb);
-        return double(t.nsecsElapsed()) / 1e9;
-    });
+    struct Plain
+    {
+        const char *name;
+        std::function<void()> work;
+        Outcome outcome;
+    };
+    Plain plain[] = {
+        {"read the first five lines, many lines", [&] { plainFirstLines(many, 5); }, {}},
+        {"read the first five lines, one line", [&] { plainFirstLines(one, 5); }, {}},
+        {"check, then read, split and write, many lines",
+            [&] {
+                plainRead(many);
+                plainRun(many, plainDb);
+            },
+            {}},
+        {"check, then read every line, one line",
+            [&] {
+                plainRead(one);
+                plainFirstLines(one, INT_MAX);
+            },
+            {}},
+        {"check, then read, split and refuse, time cards",
+            [&] {
+                plainRead(cards);
+                plainRefuse(cards);
+            },
+            {}},
+    };
+    for (Plain &p : plain)
+        p.outcome = inChild([&p] { return timed(p.work); });
 
     const auto nothing = [](TfmdbImport &) {};
     struct Phase
@@ -332,29 +478,37 @@ int main(int argc, char **argv)
         const char *name;
         std::function<void(TfmdbImport &)> prepare;
         std::function<void(TfmdbImport &)> work;
-        const Outcome *plain;
+        const Plain &plain;
     };
     const Phase phases[] = {
-        {"preview, many lines", nothing, [&](TfmdbImport &s) { preview(s, TfmdbImport::PostalCodes, many); },
-            &readMany},
-        {"preview, one line", nothing, [&](TfmdbImport &s) { preview(s, TfmdbImport::Employees, one); }, &readOne},
+        {"preview, many lines", nothing, [&](TfmdbImport &s) { preview(s, TfmdbImport::PostalCodes, many); }, plain[0]},
+        {"preview, one line", nothing, [&](TfmdbImport &s) { preview(s, TfmdbImport::Employees, one); }, plain[1]},
         {"import, many lines (dictionary)", [&](TfmdbImport &s) { preview(s, TfmdbImport::PostalCodes, many); }, run,
-            &writeMany},
+            plain[2]},
         {"import, one line (employees)", [&](TfmdbImport &s) { preview(s, TfmdbImport::Employees, one); }, run,
-            &readOne},
+            plain[3]},
+        {"import, every line refused (time cards, every refused line listed)",
+            [&](TfmdbImport &s) {
+                // The time card's lock row is read from the open tables.
+                for (DbTable *t : dm1->sharedTables())
+                    t->open();
+                preview(s, TfmdbImport::TimeCardGeneric, cards);
+                s.CheckBox2->setChecked(true);
+            },
+            run, plain[4]},
     };
     std::printf("setup (shop and screen only): %.0f MB\n", setup.megabytes);
-    std::printf("plain read and decode, many lines: %.2f s, %.0f MB\n", readMany.seconds, readMany.megabytes);
-    std::printf("plain read and decode, one line: %.2f s, %.0f MB\n", readOne.seconds, readOne.megabytes);
-    std::printf("plain read, decode and write, many lines: %.2f s, %.0f MB\n", writeMany.seconds, writeMany.megabytes);
+    for (const Plain &p : plain)
+        std::printf("plain C++, %s: %.2f s, %.0f MB\n", p.name, p.outcome.seconds, p.outcome.megabytes);
     std::fflush(stdout);
     bool met = true;
     for (const Phase &phase : phases) {
         std::printf("%s:\n", phase.name);
         std::fflush(stdout);
         const Outcome o = inChild([&] { return onScreen(phase.prepare, phase.work); });
-        const double ratio = o.seconds / phase.plain->seconds;
-        const bool ok = o.seconds >= 0 && o.megabytes < GoalMegabytes && ratio <= GoalRatio;
+        const double ratio = o.seconds / phase.plain.outcome.seconds;
+        const bool ok
+            = o.seconds >= 0 && phase.plain.outcome.seconds >= 0 && o.megabytes < GoalMegabytes && ratio <= GoalRatio;
         met = met && ok;
         std::printf("  %.2f s, peak %.0f MB, ratio %.2fx%s\n", o.seconds, o.megabytes, ratio, ok ? "" : "  (missed)");
         std::fflush(stdout);

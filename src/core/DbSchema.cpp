@@ -474,6 +474,45 @@ bool GetCreateTableSql(int id, QString &text)
     }
 }
 
+DbTableDef SchemaTableDefinition(const SchemaTable &table)
+{
+    QString text;
+    GetCreateTableSql(table.id, text);
+    const QStringList statements = text.split(QStringLiteral(";\n"));
+    DbTableDef def = DbDdl::parseCreateTable(statements.value(0));
+    for (int i = 1; i < statements.size(); ++i) {
+        QString tableName;
+        DbIndexDef index;
+        DbDdl::parseCreateIndex(statements.at(i), tableName, index);
+        def.indexes << index;
+    }
+    return def;
+}
+
+std::optional<DbTableDef> ProgramTableLayout(const DbTableDef &fromFile)
+{
+    const SchemaTable *table = schemaTableByName(fromFile.name);
+    if (!table)
+        return std::nullopt;
+    DbTableDef def = SchemaTableDefinition(*table);
+    def.name = fromFile.name;
+    if (fromFile.userMajorVersion == CurrentSchemaMajorVersion
+        && fromFile.userMinorVersion == CurrentSchemaMinorVersion)
+        return def;
+    if (fromFile.userMajorVersion != CurrentSchemaMajorVersion)
+        return fromFile; // an older format, which the upgrade converts
+    // Another minor version of the current format is used as it is until
+    // the upgrade brings its indexes up to date: its columns and its key,
+    // which decides what rows it takes, must be the program's.
+    bool same = fromFile.fields.size() == def.fields.size()
+        && fromFile.primaryKey.join(u'\n').compare(def.primaryKey.join(u'\n'), Qt::CaseInsensitive) == 0;
+    for (qsizetype i = 0; same && i < def.fields.size(); ++i) {
+        const DbFieldDef &a = fromFile.fields.at(i), &b = def.fields.at(i);
+        same = a.name.compare(b.name, Qt::CaseInsensitive) == 0 && a.type == b.type && a.size == b.size;
+    }
+    return same ? std::optional<DbTableDef>(fromFile) : std::nullopt;
+}
+
 namespace {
 
 // The seeding statements, written as three lines each.

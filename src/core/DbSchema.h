@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/db/DbTypes.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 // The layout of the shop database: the creation script of every table, the
@@ -55,6 +58,15 @@ struct SchemaTable {
 const SchemaTable *schemaTable(int id);
 // The definition of a current or obsolete table by name (case-insensitive).
 const SchemaTable *schemaTableByName(const QString &name);
+
+// A table's definition as its creation script gives it: columns, key and
+// indexes (the catalogue entry as the script declares it).
+DbTableDef SchemaTableDefinition(const SchemaTable &table);
+// The definition a restore makes a table of a backup file from: a table of
+// the program at the current version from the program's own definition, one
+// of another version as the file has it (the upgrade takes it on from
+// there); any other table is none of the program's (nothing).
+std::optional<DbTableDef> ProgramTableLayout(const DbTableDef &fromFile);
 
 // Appends the 19 lines of the table list ("1,"BasicInf","基本情報", ...).
 bool ListTables(QStringList &list);

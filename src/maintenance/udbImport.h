@@ -81,6 +81,9 @@ public:
     // (0: none).
     QVector<int> ColumnMap() const;
 
+    // The refused lines a report lists; those after them are counted.
+    static constexpr int MaxListedLines = 1000;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -90,15 +93,24 @@ private:
     {
         int line = 0; // 1-based line of the file
         QString reason; // follows the line number
-        bool alwaysListed = false; // else only with CheckBox2
     };
+    // What a run did. Of the refused lines only those the report lists are
+    // kept, and of those only the first MaxListedLines: the rest are
+    // counted, so that a file of any number of refused lines takes the same
+    // memory.
     struct Report
     {
         int lines = 0;
         int imported = 0;
         bool headingSkipped = false;
-        QList<Rejection> rejected;
+        bool listEveryLine = false; // CheckBox2: else only the lines always listed
+        QList<Rejection> listed;
+        qint64 unlisted = 0; // lines to list beyond the first MaxListedLines
+
+        void reject(int line, const QString &reason, bool alwaysListed);
+        void forgetRejections();
     };
+    Report newReport(int lines) const;
 
     bool importTimeCards(bool vendor);
     // False, listing the line as refused, when the reader could not take it

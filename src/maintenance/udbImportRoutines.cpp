@@ -92,14 +92,38 @@ QString seconds(qint64 ms)
 
 } // namespace
 
+void TfmdbImport::Report::reject(int line, const QString &reason, bool alwaysListed)
+{
+    if (!alwaysListed && !listEveryLine)
+        return;
+    if (listed.size() < MaxListedLines)
+        listed.append({line, reason});
+    else
+        ++unlisted;
+}
+
+void TfmdbImport::Report::forgetRejections()
+{
+    listed.clear();
+    unlisted = 0;
+}
+
+TfmdbImport::Report TfmdbImport::newReport(int lines) const
+{
+    Report report;
+    report.lines = lines;
+    report.listEveryLine = CheckBox2->isChecked();
+    return report;
+}
+
 bool TfmdbImport::usableLine(const CsvImportLine &line, Report &report)
 {
     if (line.fault == CsvImportLine::TooManyFields)
-        report.rejected.append({line.number,
-            QStringLiteral("行目　項目数が多すぎます（%1項目まで）").arg(CsvImportFile::MaxFields), true});
+        report.reject(
+            line.number, QStringLiteral("行目　項目数が多すぎます（%1項目まで）").arg(CsvImportFile::MaxFields), true);
     else if (line.fault == CsvImportLine::TooLong)
-        report.rejected.append({line.number,
-            QStringLiteral("行目　1行が長すぎます（%1文字まで）").arg(CsvImportFile::MaxLineChars), true});
+        report.reject(
+            line.number, QStringLiteral("行目　1行が長すぎます（%1文字まで）").arg(CsvImportFile::MaxLineChars), true);
     return line.fault == CsvImportLine::None;
 }
 
@@ -150,9 +174,10 @@ void TfmdbImport::writeReport(const Report &report, bool append)
     text << QStringLiteral("%1 件中 %2件のデータを取り込みました。").arg(report.lines).arg(report.imported);
     if (CheckBox2->isChecked() && report.headingSkipped)
         text << QStringLiteral("1行目　見出し");
-    for (const Rejection &r : report.rejected)
-        if (r.alwaysListed || CheckBox2->isChecked())
-            text << QString::number(r.line) + r.reason;
+    for (const Rejection &r : report.listed)
+        text << QString::number(r.line) + r.reason;
+    if (report.unlisted > 0)
+        text << QStringLiteral("ほか %1 行（表示は最初の %2 行まで）").arg(report.unlisted).arg(MaxListedLines);
     if (!append)
         Memo1->clear();
     Memo1->appendPlainText(text.join(QLatin1Char('\n')));
@@ -184,15 +209,14 @@ bool TfmdbImport::importTimeCards(bool vendor)
                                              QStringLiteral("KTime0"), QStringLiteral("KTime1"),
                                              QStringLiteral("KTime2"), QStringLiteral("KTime3"),
                                              QStringLiteral("KTime4"), QStringLiteral("KTime5")};
-    Report report;
-    report.lines = lineCount;
+    Report report = newReport(lineCount);
     report.headingSkipped = firstDataLine() > 0 && lineCount > 0;
 
     const bool saved = SaveUnderEditLock(
         *dm1->tbTables,
         [&] {
             report.imported = 0;
-            report.rejected.clear();
+            report.forgetRejections();
             file->rewind();
             const QSet<QString> codes = employeeCodes();
             QStringList sets;
@@ -217,12 +241,12 @@ bool TfmdbImport::importTimeCards(bool vendor)
                 const QStringList &fields = line.fields;
                 const QString code = item(fields, map, codeItem);
                 if (code.isEmpty() || !codes.contains(code)) {
-                    report.rejected.append({line.number, QStringLiteral("行目（従業員未登録）") + code, false});
+                    report.reject(line.number, QStringLiteral("行目（従業員未登録）") + code, false);
                     continue;
                 }
                 const QDate date = importDate(item(fields, map, dateItem));
                 if (!date.isValid()) {
-                    report.rejected.append({line.number, QStringLiteral("行目（日付不正）"), false});
+                    report.reject(line.number, QStringLiteral("行目（日付不正）"), false);
                     continue;
                 }
                 // Punches as the time card keeps them. A text the time card
@@ -240,7 +264,7 @@ bool TfmdbImport::importTimeCards(bool vendor)
                     punches << punch;
                 }
                 if (!refused.isEmpty()) {
-                    report.rejected.append({line.number, QStringLiteral("行目（時刻不正）") + refused, true});
+                    report.reject(line.number, QStringLiteral("行目（時刻不正）") + refused, true);
                     continue;
                 }
                 for (DbQuery *q : {&update, &insert}) {
@@ -260,7 +284,7 @@ bool TfmdbImport::importTimeCards(bool vendor)
     if (!saved) {
         // Rolled back: nothing of the file was kept.
         report.imported = 0;
-        report.rejected.clear();
+        report.forgetRejections();
     }
     QApplication::processEvents();
     ApplyPendingPunches();
@@ -287,8 +311,7 @@ bool TfmdbImport::ImportEmployees()
     beginRun(QStringLiteral("従業員台帳"), lineCount - 1);
     const QVector<int> map = ColumnMap();
     const QStringList items = targetItems(Employees);
-    Report report;
-    report.lines = lineCount;
+    Report report = newReport(lineCount);
     report.headingSkipped = firstDataLine() > 0 && lineCount > 0;
     bool ok = true;
     qint64 applyStarted = 0;
@@ -308,12 +331,12 @@ bool TfmdbImport::ImportEmployees()
             // An empty code would be a key nobody can type; a cut one
             // another employee's.
             if (code.isEmpty() || !IsAlphaNumeric(code) || code.size() > codeSize) {
-                report.rejected.append({i + 1, QStringLiteral("行目　コード（不正）"), false});
+                report.reject(i + 1, QStringLiteral("行目　コード（不正）"), false);
                 continue;
             }
             const QString name = item(fields, map, 1);
             if (name.isEmpty()) {
-                report.rejected.append({i + 1, QStringLiteral("行目　従業員名（必須）"), false});
+                report.reject(i + 1, QStringLiteral("行目　従業員名（必須）"), false);
                 continue;
             }
             // Only a code the table already holds is looked for: a search
@@ -346,9 +369,8 @@ bool TfmdbImport::ImportEmployees()
                         field->clear();
                 } else {
                     if (field->dataType() == DbFieldType::VarChar && Codec::cp932Length(value) > field->size())
-                        report.rejected.append({i + 1,
-                            QStringLiteral("行目　%1（%2バイトに切り詰め）").arg(items.at(c)).arg(field->size()),
-                            true});
+                        report.reject(i + 1,
+                            QStringLiteral("行目　%1（%2バイトに切り詰め）").arg(items.at(c)).arg(field->size()), true);
                     field->setAsString(value);
                 }
             }
@@ -376,7 +398,7 @@ bool TfmdbImport::ImportEmployees()
         ShowDatabaseError(e);
         ok = false;
         report.imported = 0;
-        report.rejected.clear();
+        report.forgetRejections();
     }
     try {
         tbEmployee->setCachedUpdates(false);
@@ -401,8 +423,7 @@ bool TfmdbImport::ImportPostalCodes()
     beginRun(QStringLiteral("郵便番号辞書"), lineCount);
     if (fmProgBar)
         fmProgBar->Label3->clear();
-    Report report;
-    report.lines = lineCount;
+    Report report = newReport(lineCount);
     DbDatabase *db = dm1->dbDatabase1;
     bool ok = true;
     try {
@@ -464,15 +485,18 @@ bool TfmdbImport::ImportPostalCodes()
                 insert.execSql();
                 ++report.imported;
                 if (!cut.isEmpty())
-                    report.rejected.append(
-                        {i + 1, QStringLiteral("行目　切り詰め　") + cut.join(QStringLiteral("、")), true});
+                    report.reject(i + 1, QStringLiteral("行目　切り詰め　") + cut.join(QStringLiteral("、")), true);
             } catch (const EEngineError &e) {
                 if (e.errorCode() == EngineErrors::KeyViol)
-                    report.rejected.append({i + 1, QStringLiteral("行目　重複"), false});
+                    report.reject(i + 1, QStringLiteral("行目　重複"), false);
                 else
-                    report.rejected.append({i + 1, QStringLiteral("行目　その他"), true});
+                    report.reject(i + 1, QStringLiteral("行目　その他"), true);
             }
         }
+        // A file that gives no row (empty, or every line refused) would
+        // leave an empty dictionary: the one there stays.
+        if (report.imported == 0)
+            throw Exception(QStringLiteral("ファイルに取り込める行がないため、郵便番号辞書は変更していません。"));
         db->commit(false);
     } catch (const std::exception &e) {
         if (db->inTransaction())

@@ -3,6 +3,7 @@
 #include "maintenance/MaintenanceSupport.h"
 
 #include "controls/DisPanel.h"
+#include "core/DbSchema.h"
 #include "core/ErrorReporter.h"
 #include "core/Lookups.h"
 #include "core/udm1.h"
@@ -142,10 +143,12 @@ bool TfmdbRestore::RunRestore(const QString &fileName)
         const DbBackupInfo info = DbDatabase::backupInfo(fileName);
         // Never under another PC's feet: its screens would still show the
         // rows the restore replaces, and its next save would land on them.
+        // Only tables of the program, made from its own definitions.
         database->runAlone([&] {
             database->closeDataSets();
             database->restore(
-                fileName, info.tables, [database](int percent) { dm1->dbDatabase1RestoreProgress(database, percent); });
+                fileName, info.tables, [database](int percent) { dm1->dbDatabase1RestoreProgress(database, percent); },
+                ProgramTableLayout);
         });
         return true;
     } catch (const std::exception &e) {
@@ -156,7 +159,9 @@ bool TfmdbRestore::RunRestore(const QString &fileName)
 
 void TfmdbRestore::ExeButtonClick()
 {
-    const QString fileName = ForcedBackupName(BackupFilesName->text());
+    // The file the dialog names and shows, whatever its name ends in: a
+    // name made to end in ".bkp" would be another file, or none.
+    const QString fileName = BackupFilesName->text();
     hide();
     if (RunRestore(fileName))
         Dialogs::messageDlg(QStringLiteral("リストアに成功しました。"), Dialogs::MsgType::Information, Dialogs::mbOK);

@@ -362,26 +362,6 @@ void TfmdbUpdate::RunScript(const QStringList &lines)
     script.execSql();
 }
 
-namespace {
-
-// The current definition of a table, as its creation script gives it.
-DbTableDef currentDefinition(const SchemaTable &table)
-{
-    QString text;
-    GetCreateTableSql(table.id, text);
-    const QStringList statements = text.split(QStringLiteral(";\n"));
-    DbTableDef def = DbDdl::parseCreateTable(statements.value(0));
-    for (int i = 1; i < statements.size(); ++i) {
-        QString tableName;
-        DbIndexDef index;
-        DbDdl::parseCreateIndex(statements.at(i), tableName, index);
-        def.indexes << index;
-    }
-    return def;
-}
-
-} // namespace
-
 bool TfmdbUpdate::AlterToCurrentVersion()
 {
     QStringList list;
@@ -399,7 +379,7 @@ bool TfmdbUpdate::AlterToCurrentVersion()
             const SchemaTable *table = schemaTableByName(entry.tableName);
             if (!table)
                 continue;
-            DbTableDef def = currentDefinition(*table);
+            DbTableDef def = SchemaTableDefinition(*table);
             def.userMajorVersion = 4;
             def.userMinorVersion = 1;
             // Part of the run's own transaction when it has one.

@@ -239,6 +239,8 @@ private:
     std::function<bool(int percentDone)> MainWindowQueryProgress();
     void reconnectAfterTask();
     void restoreSessionAfterCancel(bool reconnect);
+    // The connected database holds one of the program (its settings table).
+    bool holdsProgramDatabase() const;
     void runPlannedShiftShortcut(void (*routine)(class TfmStSpecService &));
     // The planned-shift keys are live only while that screen is hosted, so
     // that on every other screen the keys reach the focused control.

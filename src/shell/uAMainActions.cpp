@@ -957,12 +957,30 @@ void TfmAMain::edbOpenExecute()
     const int result = runModal(fmdbOpen->dialog());
     {
         WaitCursor wait;
-        if (result == QDialog::Accepted)
+        if (result == QDialog::Accepted) {
             DatabaseVerified = ConnectDatabase();
-        else
+            // Where there is no database of the program there is nothing to
+            // work on: what the attempt made there goes again, and the
+            // database open before stays. (One that needs the upgrade, or
+            // that lacks a table, stays open for the maintenance menu.)
+            if (!DatabaseVerified && !holdsProgramDatabase()) {
+                dm1->dbDatabase1->close();
+                restoreSessionAfterCancel(true);
+            }
+        } else {
             restoreSessionAfterCancel(true);
+        }
     }
     OpenBeginForm(0);
+}
+
+bool TfmAMain::holdsProgramDatabase() const
+{
+    try {
+        return dm1 && dm1->dbDatabase1->isConnected() && dm1->dbDatabase1->tableExists(QStringLiteral("BasicInf"));
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 void TfmAMain::edbNewExecute()
@@ -983,6 +1001,7 @@ void TfmAMain::edbNewExecute()
     if (result == QDialog::Accepted) {
         const QString name = dialog->chosenDatabase();
         bool created = false;
+        bool there = false;
         {
             WaitCursor wait;
             if (fmProgBar) {
@@ -991,12 +1010,28 @@ void TfmAMain::edbNewExecute()
             }
             const bool usable = dialog->remoteChosen() ? !name.isEmpty()
                                                        : (!name.isEmpty() && (QFileInfo(name).isDir() || QDir().mkpath(name)));
-            if (usable && EstablishConnection(SessionInfo))
-                created = CreateMissingTables();
+            if (usable && EstablishConnection(SessionInfo)) {
+                // A whole database, or one of an older version (which the
+                // upgrade converts), is no place for new tables. One that
+                // lacks some of them gets them.
+                try {
+                    there = AllTablesExist() || (ReadDatabaseHeader() && IsOldDatabase());
+                } catch (const std::exception &e) {
+                    ShowDatabaseError(e);
+                }
+                if (!there)
+                    created = CreateMissingTables();
+            }
             if (fmProgBar)
                 fmProgBar->hide();
         }
-        if (!created) {
+        if (there) {
+            Dialogs::messageDlg(QStringLiteral("指定した接続先にはデータベースが既にあります。何も作成していません。"),
+                Dialogs::MsgType::Information, Dialogs::mbOK);
+            // Nothing was made: the database open before stays.
+            WaitCursor wait;
+            restoreSessionAfterCancel(true);
+        } else if (!created) {
             Dialogs::messageDlg(QStringLiteral("データベースの作成に失敗しました。"), Dialogs::MsgType::Warning,
                                 Dialogs::mbOK);
             // Whatever the session points at now is not a verified database.

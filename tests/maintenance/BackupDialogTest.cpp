@@ -289,7 +289,9 @@ TEST_F(BackupDialogTest, AFailedBackupKeepsTheEarlierFileAndTheRememberedName)
 TEST_F(BackupDialogTest, AnotherProcessCommittingThroughoutIsCopiedWholeTransactionsOnly)
 {
     SKIP_ON_SERVER("another process writing the SQLite file");
-    rawSql(QStringLiteral("CREATE TABLE pairs(n INTEGER, part INTEGER)"));
+    // Made by the engine (a restore takes back only what the engine makes);
+    // the other process writes its rows past the engine.
+    exec(QStringLiteral("CREATE TABLE pairs(n INTEGER, part INTEGER)"));
     QProcess writer;
     writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     writer.start(QStringLiteral("python3"),

@@ -1,5 +1,7 @@
 #include "shell/ShellFixture.h"
 
+#include "MaintenanceTestSupport.h"
+
 #include "maintenance/udbNew.h"
 #include "maintenance/udbOpen.h"
 #include "platform/db/DbField.h"
@@ -105,14 +107,23 @@ TEST_F(ConnectionDialogTest, OpenDialogConnectsToTheChosenFolderAndCancelGoesBac
     EXPECT_EQ(dm1->dbDatabase1->directory(), folder(QStringLiteral("shop")));
     EXPECT_TRUE(DatabaseVerified);
 
-    // A folder without a database: refused, only connection actions left.
+    // A folder without a database: refused; nothing is left in it, and the
+    // database open before stays open, with every action.
     QDir().mkpath(folder(QStringLiteral("blank")));
+    const QStringList shopBefore = DumpFolderDatabase(folder(QStringLiteral("shop")));
+    m_responder->clear();
     m_responder->answer(Dialogs::mrOk);
     answerDialog(folder(QStringLiteral("blank")));
     fmAMain->edbOpenExecute();
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("接続先にデータがありません。"));
-    EXPECT_FALSE(DatabaseVerified);
-    EXPECT_FALSE(action("eShiftSpec")->isEnabled());
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {QStringLiteral("接続先にデータがありません。")});
+    EXPECT_EQ(QDir(folder(QStringLiteral("blank"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
+    EXPECT_TRUE(DatabaseVerified);
+    EXPECT_EQ(fmAMain->SessionInfo.LocalDatabase, folder(QStringLiteral("shop")));
+    EXPECT_EQ(dm1->dbDatabase1->directory(), folder(QStringLiteral("shop")));
+    EXPECT_EQ(fmAMain->panelText(0), folder(QStringLiteral("shop")));
+    EXPECT_TRUE(action("eShiftSpec")->isEnabled());
+    EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), shopBefore), "");
     EXPECT_EQ(fmAMain->DBHistory,
               QStringList({folder(QStringLiteral("blank")), folder(QStringLiteral("shop"))}));
 }
@@ -146,6 +157,42 @@ TEST_F(ConnectionDialogTest, NewDatabaseIsCreatedAndConnected)
     EXPECT_TRUE(action("eShiftSpec")->isEnabled());
     EXPECT_EQ(fmAMain->DBHistory.value(0), folder(QStringLiteral("new/deeper/shop")));
     EXPECT_EQ(seen, QStringLiteral("fmdbNew"));
+}
+
+// "新規作成" where a database of the program is already there (the one open,
+// another shop's, or one of an older version) makes nothing, says so and
+// stays on the database open before.
+TEST_F(ConnectionDialogTest, NewDatabaseWhereOneIsThereSaysSoAndDoesNothing)
+{
+    buildDatabase(folder(QStringLiteral("shop")));
+    buildDatabase(folder(QStringLiteral("other")), [](DbDatabase &db) {
+        DbQuery q(&db);
+        q.setSqlText(QStringLiteral("UPDATE BasicInf SET Password='other'"));
+        q.execSql();
+    });
+    buildDatabase(
+        folder(QStringLiteral("old")), [](DbDatabase &db) { db.setUserVersion(QStringLiteral("BasicInf"), 3, 0); });
+    start();
+    m_responder->answer(Dialogs::mrOk);
+    answerDialog(folder(QStringLiteral("shop")));
+    fmAMain->edbOpenExecute();
+    ASSERT_TRUE(DatabaseVerified);
+    for (const char *name : {"shop", "other", "old"}) {
+        SCOPED_TRACE(name);
+        const QString chosen = folder(QString::fromLatin1(name));
+        const QStringList before = DumpFolderDatabase(chosen);
+        m_responder->clear();
+        m_responder->answer(Dialogs::mrOk);
+        answerDialog(chosen);
+        fmAMain->edbNewExecute();
+        EXPECT_EQ(m_responder->shownTexts(),
+            QStringList {QStringLiteral("指定した接続先にはデータベースが既にあります。何も作成していません。")});
+        EXPECT_EQ(DumpDifference(DumpFolderDatabase(chosen), before), "");
+        EXPECT_TRUE(DatabaseVerified);
+        EXPECT_EQ(dm1->dbDatabase1->directory(), folder(QStringLiteral("shop")));
+        EXPECT_EQ(fmAMain->panelText(0), folder(QStringLiteral("shop")));
+        EXPECT_TRUE(action("eShiftSpec")->isEnabled());
+    }
 }
 
 TEST_F(ConnectionDialogTest, NewDatabaseOverAnIncompleteOneKeepsItsData)

@@ -286,6 +286,47 @@ TEST_F(ImportTest, PostalCodesReplaceTheDictionaryOrLeaveItWhole)
     EXPECT_TRUE(m_responder->shownTexts().contains(QStringLiteral("2行目の項目数が足りません。")));
     EXPECT_EQ(m_responder->lastText(), QStringLiteral("郵便番号辞書の取り込みに失敗しました。"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsZipDic")).toInt(), 2);
+
+    // A file that gives no row would leave an empty dictionary: the one
+    // there stays, and the user is told why.
+    const QString empty = writeBytes(QStringLiteral("empty.csv"), QByteArray());
+    choose(TfmdbImport::PostalCodes, empty);
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrOk);
+    m_responder->answer(Dialogs::mrOk);
+    m_screen->Btn_ImportClick();
+    EXPECT_EQ(m_responder->shownTexts(),
+        QStringList({QStringLiteral("ファイルに取り込める行がないため、郵便番号辞書は変更していません。"),
+            QStringLiteral("郵便番号辞書の取り込みに失敗しました。")}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsZipDic")).toInt(), 2);
+}
+
+// The report lists a bounded number of refused lines and counts the rest,
+// so that a file of any number of them takes the same memory; lines that
+// are listed only on request are not kept when they are not.
+TEST_F(ImportTest, RefusedLinesBeyondTheReportsBoundAreCounted)
+{
+    const int refused = TfmdbImport::MaxListedLines + 200;
+    QStringList lines = {QStringLiteral("社員,日付,出,退")};
+    for (int i = 0; i < refused; ++i)
+        lines << QStringLiteral("X9,2024/5/2,9:00,18:00");
+    lines << QStringLiteral("E1,2024/5/2,9:00,18:00");
+    const QString path = writeFile(QStringLiteral("cards.csv"), lines);
+
+    QStringList listed
+        = {QStringLiteral("%1 件中 1件のデータを取り込みました。").arg(refused + 2), QStringLiteral("1行目　見出し")};
+    for (int line = 2; line < 2 + TfmdbImport::MaxListedLines; ++line)
+        listed << QStringLiteral("%1行目（従業員未登録）X9").arg(line);
+    listed << QStringLiteral("ほか 200 行（表示は最初の %1 行まで）").arg(TfmdbImport::MaxListedLines);
+    for (const bool everyLine : {true, false}) {
+        SCOPED_TRACE(everyLine);
+        choose(TfmdbImport::TimeCardGeneric, path);
+        m_screen->CheckBox2->setChecked(everyLine);
+        m_responder->answer(Dialogs::mrOk);
+        m_screen->Btn_ImportClick();
+        EXPECT_EQ(m_responder->lastText(), QStringLiteral("タイムカード【汎用】の取り込みが完了しました。"));
+        EXPECT_EQ(report(), everyLine ? listed : listed.mid(0, 1));
+    }
 }
 
 // Texts longer than the dictionary holds are stored cut, and the report

@@ -139,3 +139,70 @@ inline QString RunFileSql(const QString &dbFile, const QString &sql, QString *va
     sqlite3_close(db);
     return message;
 }
+
+// Changes the database image inside a backup file past the engine, as a
+// crafted file would: the image is taken out, the SQL (several statements,
+// the schema writable) runs on it, and the file is written again with its
+// lengths and CRCs made right. Empty when it worked, else what failed.
+inline QString RewriteBackupImage(const QString &backupFile, const QString &sql)
+{
+    const auto crc32 = [](const QByteArray &bytes) {
+        quint32 crc = 0xffffffffu;
+        for (const char byte : bytes) {
+            crc ^= quint8(byte);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    const auto little = [](quint64 value, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out.append(char((value >> (8 * i)) & 0xff));
+        return out;
+    };
+    const auto readLittle = [](const QByteArray &bytes, qsizetype at, int count) {
+        quint64 value = 0;
+        for (int i = 0; i < count; ++i)
+            value |= quint64(quint8(bytes.at(at + i))) << (8 * i);
+        return value;
+    };
+    QFile file(backupFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read the backup");
+    const QByteArray whole = file.readAll();
+    file.close();
+    // Magic (8), header length (4), header, its CRC (4), the zlib stream.
+    const qsizetype headerLength = qsizetype(readLittle(whole, 8, 4));
+    QByteArray header = whole.mid(12, headerLength);
+    const qsizetype payloadAt = 12 + headerLength + 4;
+    // The header ends in the image length (8), its CRC (4) and the
+    // payload's length (8).
+    const quint64 imageLength = readLittle(header, headerLength - 20, 8);
+    QByteArray sized; // qUncompress wants the length first, big-endian
+    for (int i = 3; i >= 0; --i)
+        sized.append(char((imageLength >> (8 * i)) & 0xff));
+    const QByteArray image = qUncompress(sized + whole.mid(payloadAt));
+    if (quint64(image.size()) != imageLength)
+        return QStringLiteral("cannot unpack the image");
+    const QString imagePath = backupFile + QStringLiteral(".image");
+    QFile imageFile(imagePath);
+    if (!imageFile.open(QIODevice::WriteOnly) || imageFile.write(image) != image.size())
+        return QStringLiteral("cannot write the image");
+    imageFile.close();
+    const QString failed = RunFileSql(imagePath, QStringLiteral("PRAGMA writable_schema=ON;") + sql);
+    if (!failed.isEmpty())
+        return failed;
+    if (!imageFile.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read the image");
+    const QByteArray changed = imageFile.readAll();
+    imageFile.close();
+    imageFile.remove();
+    const QByteArray payload = qCompress(changed, 6).mid(4);
+    header = header.left(headerLength - 20) + little(quint64(changed.size()), 8) + little(crc32(changed), 4)
+        + little(quint64(payload.size()), 8);
+    QByteArray out = whole.left(8) + little(quint64(header.size()), 4) + header + little(crc32(header), 4) + payload;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(out) != out.size())
+        return QStringLiteral("cannot write the backup");
+    return QString();
+}

@@ -117,7 +117,7 @@ TEST_F(RemoteConnectionTest, RemoteChoiceListsTheServersDatabasesAndCancelGoesBa
     EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
 }
 
-TEST_F(RemoteConnectionTest, ChosenServerDatabaseIsStoredWithoutHistory)
+TEST_F(RemoteConnectionTest, AServerDatabaseWithoutTheProgramsIsRefusedAndTheOneOpenBeforeStays)
 {
     const QString empty = ServerDb::createDatabase(QStringLiteral("empty"));
     writeServerSettings(m_server.user, m_server.password);
@@ -131,15 +131,18 @@ TEST_F(RemoteConnectionTest, ChosenServerDatabaseIsStoredWithoutHistory)
         open->btn_Connect->click();
         return int(QDialog::Accepted);
     };
-    // A database the administrator made but nobody filled.
+    // A database the administrator made but nobody filled: nothing to work
+    // on there, and the local database open before stays.
+    m_responder->clear();
     m_responder->answer(Dialogs::mrOk);
     fmAMain->edbOpenExecute();
-    EXPECT_EQ(fmAMain->SessionInfo.SessionType, 1);
-    EXPECT_EQ(fmAMain->SessionInfo.RemoteDatabase, empty);
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {QStringLiteral("接続先にデータがありません。")});
+    EXPECT_EQ(fmAMain->SessionInfo.SessionType, 0);
+    EXPECT_EQ(dm1->dbSession1->sessionType(), DbSession::SessionType::Local);
     EXPECT_EQ(fmAMain->DBHistory, history);
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("接続先にデータがありません。"));
-    EXPECT_FALSE(DatabaseVerified);
-    EXPECT_EQ(fmAMain->panelText(0), QStringLiteral("\\\\Remote\\") + empty);
+    EXPECT_TRUE(DatabaseVerified);
+    EXPECT_EQ(fmAMain->panelText(0), GetSampleDatabaseDir());
+    EXPECT_TRUE(action("eShiftSpec")->isEnabled());
 }
 
 TEST_F(RemoteConnectionTest, NewDatabaseOnTheServerGetsTheProgramsTablesAndConnects)
@@ -175,6 +178,22 @@ TEST_F(RemoteConnectionTest, NewDatabaseOnTheServerGetsTheProgramsTablesAndConne
         return open->result();
     };
     fmAMain->edbOpenExecute();
+    EXPECT_TRUE(DatabaseVerified);
+    EXPECT_EQ(dm1->dbDatabase1->remoteDatabase(), made);
+
+    // "新規作成" on it again makes nothing and says so.
+    m_modal = [&](QDialog *d) {
+        auto *dialog = static_cast<TfmdbNew *>(d);
+        dialog->RemoteRadioButton->click();
+        dialog->AvailableDatabasesComboBox->setCurrentIndex(dialog->AvailableDatabasesComboBox->findText(made));
+        dialog->Btn_New->click();
+        return dialog->result();
+    };
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrOk);
+    fmAMain->edbNewExecute();
+    EXPECT_EQ(m_responder->shownTexts(),
+        QStringList {QStringLiteral("指定した接続先にはデータベースが既にあります。何も作成していません。")});
     EXPECT_TRUE(DatabaseVerified);
     EXPECT_EQ(dm1->dbDatabase1->remoteDatabase(), made);
 }

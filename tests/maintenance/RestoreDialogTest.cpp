@@ -333,6 +333,86 @@ TEST_F(RestoreDialogTest, AFileCarryingObjectsTheProgramDoesNotMakeIsRefusedAndC
     }
 }
 
+// A backup file is data, never a program: texts it carries are never run,
+// and only the program's own tables and indexes come back. Each file is a
+// backup whose image was changed past the engine; the restore through the
+// dialog refuses it by name and every table stays as it was (on a folder
+// and on the server alike).
+TEST_F(RestoreDialogTest, AFileWhoseTextsAreNotTheProgramsIsRefusedAndChangesNothing)
+{
+    execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime) VALUES (?, ?, '9:00', '17:00')"),
+        {QDate(2024, 5, 1), QStringLiteral("001")});
+    const struct
+    {
+        const char *name;
+        const char *sql;
+        const char *kind;
+        const char *table;
+    } cases[] = {
+        {"table.bkp",
+            "UPDATE sqlite_master SET sql = sql || '; DELETE FROM scheCard' WHERE type='table' AND name='scheSpec'",
+            "テーブル定義", "scheSpec"},
+        {"index.bkp",
+            "UPDATE sqlite_master SET sql = sql || '; DELETE FROM scheCard' WHERE name='scheSpec__engine_key'",
+            "インデックス", "scheSpec"},
+        {"unique.bkp", "CREATE UNIQUE INDEX \"Calendar__evil\" ON \"Calendar\"(\"Memo1\")", "インデックス", "Calendar"},
+        {"column.bkp", "ALTER TABLE \"Calendar\" ADD COLUMN \"Extra\" TEXT", "テーブル定義", "Calendar"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = backUp(QString::fromLatin1(c.name));
+        ASSERT_EQ(RewriteBackupImage(file, QString::fromUtf8(c.sql)), "");
+        changeEverything();
+        db().closeDataSets();
+        const QStringList before = DumpFolderDatabase(shop());
+        ASSERT_TRUE(before.join(QLatin1Char('\n')).contains(QStringLiteral("table scheCard\n")));
+
+        m_responder->clear();
+        EXPECT_EQ(runRestore(file, 2), QStringLiteral("リストアに失敗しました。"));
+        EXPECT_EQ(m_responder->shownTexts().value(0),
+            QStringLiteral("バックアップファイル %1 には、このプログラムが作らない%2がテーブル %3 にあるため、"
+                           "復元できません。データは変更されていません。")
+                .arg(file, QString::fromUtf8(c.kind), QString::fromLatin1(c.table)))
+            << m_responder->shownTexts().value(0).toStdString();
+        EXPECT_EQ(DumpDifference(DumpFolderDatabase(shop()), before), "");
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard")).toInt(), 1);
+    }
+
+    // The same backup as it was written restores, time cards and all.
+    const QString good = backUp(QStringLiteral("good.bkp"));
+    const QStringList saved = DumpFolderDatabase(shop());
+    changeEverything();
+    exec(QStringLiteral("DELETE FROM scheCard"));
+    db().closeDataSets();
+    EXPECT_EQ(runRestore(good, 1), QStringLiteral("リストアに成功しました。"));
+    EXPECT_EQ(DumpDifference(DumpFolderDatabase(shop()), saved), "");
+}
+
+// The file the dialog names is the one restored: a file that is no backup
+// of this program is said to be so, even beside a backup of the same name.
+TEST_F(RestoreDialogTest, AFileThatIsNoBackupIsSaidToBeNoneOfTheProgramsBackups)
+{
+    backUp(QStringLiteral("memo.bkp"));
+    changeEverything();
+    db().closeDataSets();
+    const QStringList before = DumpFolderDatabase(shop());
+    QFile memo(shop() + QStringLiteral("/memo.csv"));
+    ASSERT_TRUE(memo.open(QIODevice::WriteOnly));
+    memo.write("001,2024/05/01,9:00,17:00\r\n");
+    memo.close();
+
+    TfmdbRestore dialog;
+    dialog.BackupFilesName->setText(memo.fileName());
+    EXPECT_TRUE(dialog.ExeButton->isEnabled());
+    m_responder->answer(Dialogs::mrOk);
+    m_responder->answer(Dialogs::mrOk);
+    dialog.ExeButton->click();
+    EXPECT_EQ(m_responder->shownTexts(),
+        QStringList({QStringLiteral("%1 はこのプログラムのバックアップファイルではありません。").arg(memo.fileName()),
+            QStringLiteral("リストアに失敗しました。")}));
+    EXPECT_EQ(DumpDifference(DumpFolderDatabase(shop()), before), "");
+}
+
 TEST_F(RestoreDialogTest, ATypedNameShowsItsOwnFilesDateAndDescription)
 {
     const QString first = backUp(QStringLiteral("first.bkp"));

@@ -47,6 +47,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <zlib.h>
 
 namespace {
@@ -235,8 +236,8 @@ ContainerHeader readHeader(int fd, const QString &path)
     if (got < qint64(sizeof backupMagic) || std::memcmp(start, backupMagic, sizeof backupMagic) != 0) {
         if (got > 0 && std::memcmp(start, backupMagic, size_t(got)) == 0)
             failDamaged(path, QStringLiteral("ヘッダーが不完全です"));
-        throw EEngineError(
-            EngineErrors::InvalidFile, QStringLiteral("%1 はバックアップファイルではありません").arg(path));
+        throw EEngineError(EngineErrors::InvalidFile,
+            QStringLiteral("%1 はこのプログラムのバックアップファイルではありません。").arg(path));
     }
     if (got < qint64(sizeof start))
         failDamaged(path, QStringLiteral("ヘッダーが不完全です"));
@@ -513,48 +514,6 @@ void checkImage(DbConnection &c, const QString &schema, const QStringList &table
     }
 }
 
-// Only what the engine itself makes comes back from a backup: the listed
-// tables, their indexes (named after their table) and their AutoInc
-// triggers. Anything else a file carries (a trigger that deletes rows, say)
-// refuses the whole file before anything changes.
-void refuseForeignObjects(DbConnection &c, const QString &schema, const QStringList &tables, const QString &fileName)
-{
-    for (const QString &wanted : tables) {
-        const QString table = storedTableName(c, schema, wanted);
-        QStringList columns, autoInc;
-        {
-            DbStatement info(c, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, quoted(table)));
-            while (info.step()) {
-                columns << info.column(1).toString();
-                if (info.column(2).toString().compare(QLatin1String("AUTOINC INTEGER"), Qt::CaseInsensitive) == 0)
-                    autoInc << info.column(1).toString();
-            }
-        }
-        QStringList ownTriggers;
-        for (const QString &column : std::as_const(autoInc))
-            ownTriggers << engineAutoIncTriggerSql(
-                quoted(table + QStringLiteral("__autoinc")), table, column, DbDialect::recordIdName(columns));
-        const auto refuse = [&](const QString &kind) {
-            throw EEngineError(EngineErrors::InvalidFile,
-                QStringLiteral("バックアップファイル %1 には、このプログラムが作らない%2がテーブル %3 にあるため、"
-                               "復元できません。データは変更されていません。")
-                    .arg(fileName, kind, table));
-        };
-        for (const QString &sql : companionSqlOf(c, schema, table, "trigger"))
-            if (!ownTriggers.contains(sql))
-                refuse(QStringLiteral("トリガー"));
-        // (SQLite's own indexes of a table's constraints have no text.)
-        DbStatement indexes(c,
-            QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='index' AND tbl_name=? COLLATE NOCASE "
-                           "AND sql IS NOT NULL")
-                .arg(schema));
-        indexes.bind(1, table);
-        while (indexes.step())
-            if (!indexes.column(0).toString().startsWith(table + QStringLiteral("__"), Qt::CaseInsensitive))
-                refuse(QStringLiteral("インデックス"));
-    }
-}
-
 // A private local database in a folder of its own, gone with it: the image
 // a backup of a server database is written into, and the image a restore
 // onto a server reads from. The folder "image-XXXXXX" is held through the
@@ -612,6 +571,134 @@ private:
     DbSession m_session;
     std::unique_ptr<DbDatabase> m_db;
 };
+
+// An object SQLite keeps for a table: its kind ("table", "index",
+// "trigger"), name and creation text.
+struct StoredObject
+{
+    QString type;
+    QString name;
+    QString sql;
+};
+
+// The objects of a table in a schema with a creation text of their own (not
+// SQLite's indexes of a table's constraints, which its text covers), the
+// table first; the text rules' legacy triggers are left out (the engine
+// keeps those rules without them, and a restore never makes them).
+QList<StoredObject> storedObjectsOf(DbConnection &c, const QString &schema, const QString &table)
+{
+    DbStatement st(c,
+        QStringLiteral("SELECT type, name, sql FROM %1.sqlite_master WHERE tbl_name=? COLLATE NOCASE AND sql IS NOT "
+                       "NULL AND NOT (type='trigger' AND (name LIKE '%\\_\\_text\\_ins' ESCAPE '\\' OR name LIKE "
+                       "'%\\_\\_text\\_upd' ESCAPE '\\')) ORDER BY type<>'table', type, name")
+            .arg(schema));
+    st.bind(1, table);
+    QList<StoredObject> objects;
+    while (st.step())
+        objects.append({st.column(0).toString(), st.column(1).toString(), st.column(2).toString()});
+    return objects;
+}
+
+// The creation texts a restore makes a table with, in their order.
+struct OwnObjects
+{
+    QString table;
+    QStringList indexes;
+    QStringList triggers;
+};
+
+// Only what the engine itself makes comes back from a backup, and a file's
+// creation texts are never run. Each listed table is made by the engine, in
+// a scratch database of its own, from its definition: the one read from the
+// file (columns, key, indexes), or the one layout gives for it. The texts the
+// file carries for the table and for every index and trigger on it must be
+// exactly those the engine wrote there; anything else (a second statement
+// after a text, a unique index under a name of the table's own, a trigger
+// that deletes rows, a layout refused) refuses the whole file before
+// anything changes. Gives the engine's texts for each table.
+QList<OwnObjects> ownObjectsOf(DbConnection &c, const QString &schema, const QStringList &tables,
+    const QString &fileName, const QString &scratchFolder, const DbRestoreLayout &layout)
+{
+    ScratchDatabase made(scratchFolder);
+    made.db().open();
+    DbConnection &m = *made.db().connection();
+    m.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    QList<OwnObjects> own;
+    for (const QString &wanted : tables) {
+        const QString table = storedTableName(c, schema, wanted);
+        const auto refuse = [&](const QString &kind) {
+            throw EEngineError(EngineErrors::InvalidFile,
+                QStringLiteral("バックアップファイル %1 には、このプログラムが作らない%2がテーブル %3 にあるため、"
+                               "復元できません。データは変更されていません。")
+                    .arg(fileName, kind, table));
+        };
+        const QString tableKind = QStringLiteral("テーブル定義");
+        std::optional<DbTableDef> def;
+        try {
+            def = storedTableDef(c, schema, table);
+        } catch (const EEngineError &) {
+            refuse(tableKind);
+        }
+        if (layout)
+            def = layout(*def);
+        if (!def)
+            refuse(tableKind);
+        def->name = table;
+        def->recordId.clear();
+        def->inMemory = false;
+        const QList<DbIndexDef> indexes = std::exchange(def->indexes, {});
+        try {
+            made.db().createTable(*def, false);
+        } catch (const EEngineError &) {
+            refuse(tableKind); // no table the engine can make
+        }
+        for (const DbIndexDef &index : indexes) {
+            try {
+                made.db().createIndex(table, index, false);
+            } catch (const EEngineError &) {
+                refuse(QStringLiteral("インデックス"));
+            }
+        }
+        const QList<StoredObject> ours = storedObjectsOf(m, QStringLiteral("main"), table);
+        for (const StoredObject &theirs : storedObjectsOf(c, schema, table)) {
+            const bool same = std::any_of(ours.cbegin(), ours.cend(), [&theirs](const StoredObject &o) {
+                return o.type == theirs.type && o.name.compare(theirs.name, Qt::CaseInsensitive) == 0
+                    && o.sql == theirs.sql;
+            });
+            if (!same)
+                refuse(theirs.type == QLatin1String("table")    ? tableKind
+                        : theirs.type == QLatin1String("index") ? QStringLiteral("インデックス")
+                                                                : QStringLiteral("トリガー"));
+        }
+        OwnObjects texts;
+        for (const StoredObject &o : ours) {
+            if (o.type == QLatin1String("table"))
+                texts.table = o.sql;
+            else if (o.type == QLatin1String("index"))
+                texts.indexes << o.sql;
+            else
+                texts.triggers << o.sql;
+        }
+        own << texts;
+    }
+    return own;
+}
+
+// Runs a creation text of the engine's as the one statement it is; a text
+// that holds more is refused unrun.
+void runOneStatement(DbConnection &c, const QString &sql)
+{
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *handle = nullptr;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(c.handle(), text.constData(), int(text.size()), &handle, &tail);
+    if (rc != SQLITE_OK)
+        c.fail(rc, sql);
+    DbStatement statement(c, handle);
+    if (!handle || !QByteArray(tail).trimmed().isEmpty())
+        throw EEngineError(EngineErrors::SqlParse, QStringLiteral("一つの文ではありません: %1").arg(sql));
+    statement.step();
+}
 
 } // namespace
 
@@ -786,7 +873,8 @@ DbBackupInfo DbDatabase::backupInfo(const QString &fileName)
     return readHeader(in.get(), fileName).info;
 }
 
-void DbDatabase::restore(const QString &fileName, const QStringList &tables, const DbProgress &progress)
+void DbDatabase::restore(
+    const QString &fileName, const QStringList &tables, const DbProgress &progress, const DbRestoreLayout &layout)
 {
     requireConnected();
     if (isMemory())
@@ -887,7 +975,7 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
             failDamaged(fileName, e.message());
         }
         checkImage(*source.connection(), QStringLiteral("main"), wanted, fileName);
-        refuseForeignObjects(*source.connection(), QStringLiteral("main"), wanted, fileName);
+        ownObjectsOf(*source.connection(), QStringLiteral("main"), wanted, fileName, scratchFolder(), layout);
         feed.report(40);
         remoteRestoreFrom(source, wanted, [&feed](int percent) { feed.report(40 + percent * 59 / 100); });
         feed.report(100);
@@ -917,7 +1005,7 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
     c.exec(QStringLiteral("PRAGMA engine_restore.cache_size=%1")
                .arg(-std::max<qint64>(2000, qint64(header.imageLength / 1024) + 1024)));
     checkImage(c, schema, wanted, fileName);
-    refuseForeignObjects(c, schema, wanted, fileName);
+    const QList<OwnObjects> own = ownObjectsOf(c, schema, wanted, fileName, scratchFolder(), layout);
     feed.report(40);
 
     // 2. The tables, all in one transaction. Which rows changed is not
@@ -950,9 +1038,9 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
             const QString current = storedTableName(c, QStringLiteral("main"), table);
             if (!current.isEmpty())
                 c.exec(QStringLiteral("DROP TABLE main.%1").arg(quoted(current)));
-            c.exec(tableSqlOf(c, schema, table));
-            for (const QString &sql : companionSqlOf(c, schema, table, "index"))
-                c.exec(sql);
+            runOneStatement(c, own.at(i).table);
+            for (const QString &sql : own.at(i).indexes)
+                runOneStatement(c, sql);
             // Into the empty new table with the same indexes, SQLite copies
             // the rows and index entries as they are stored, record ids
             // included; should it have copied row by row instead, the rows
@@ -966,8 +1054,8 @@ void DbDatabase::restore(const QString &fileName, const QStringList &tables, con
                 c.exec(QStringLiteral("DELETE FROM %1").arg(target));
                 c.exec(copyRowsSql(target, source, columns, rid));
             }
-            for (const QString &sql : companionSqlOf(c, schema, table, "trigger"))
-                c.exec(sql);
+            for (const QString &sql : own.at(i).triggers)
+                runOneStatement(c, sql);
             DbStatement uncatalogue(c, QStringLiteral("DELETE FROM main.engine_catalog WHERE tbl=?"));
             uncatalogue.bind(1, table);
             uncatalogue.step();

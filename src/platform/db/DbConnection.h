@@ -217,6 +217,18 @@ QVariant dbStorageOf(const QVariant &value);
 QString engineAutoIncTriggerSql(
     const QString &triggerName, const QString &bare, const QString &column, const QString &recordId);
 
+// A stored table as the engine reads its definition (columns, key, indexes,
+// catalogue entry) from a schema of a connection ("main", or an attached
+// database). Throws TableNotFound.
+struct DbTableDef;
+DbTableDef storedTableDef(DbConnection &connection, const QString &schema, const QString &bare);
+// A number of a stored default (as the engine wrote it, on either kind of
+// database) as the value it was written from, so that the definition
+// writes the same text again: "8.0" of a float column came from a whole
+// number, its "8" from a double.
+enum class DbFieldType;
+QVariant storedDefaultNumber(DbFieldType type, const QString &text);
+
 // Removes the temporary files and folders that backups and restores which
 // died part way left in the engine's scratch folder (DbBackup.cpp); those of
 // living runs stay.

@@ -867,13 +867,30 @@ DbTableDef DbDatabase::tableDef(const QString &tableName) const
         return memory->tableDef(tableName);
     QString bare;
     const QString schema = schemaOf(tableName, &bare);
-    DbTableDef def;
-    def.name = bare;
-    def.inMemory = schema == DbDialect::memorySchema();
     if (m_remote)
         return remoteTableDef(bare);
+    DbTableDef def = storedTableDef(*m_connection, schema, bare);
+    def.inMemory = schema == DbDialect::memorySchema();
+    return def;
+}
+
+QVariant storedDefaultNumber(DbFieldType type, const QString &text)
+{
+    const bool floating = type == DbFieldType::Float || type == DbFieldType::Money;
+    const bool pointZero = text.endsWith(QLatin1String(".0"));
+    bool whole = false;
+    const qint64 n = (floating && pointZero ? text.chopped(2) : text).toLongLong(&whole);
+    if (whole && floating == pointZero)
+        return QVariant(n);
+    return QVariant(text.toDouble());
+}
+
+DbTableDef storedTableDef(DbConnection &connection, const QString &schema, const QString &bare)
+{
+    DbTableDef def;
+    def.name = bare;
     DbStatement st(
-        *m_connection, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, DbDialect::quoteIdentifier(bare)));
+        connection, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, DbDialect::quoteIdentifier(bare)));
     QMap<int, QString> key;
     while (st.step()) {
         DbFieldDef f = DbDialect::fieldFromDeclaredType(st.column(1).toString(), st.column(2).toString());
@@ -883,7 +900,7 @@ DbTableDef DbDatabase::tableDef(const QString &tableName) const
         else if (dflt.startsWith(QLatin1Char('\'')))
             f.defaultValue = dflt.mid(1, dflt.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
         else if (!dflt.isEmpty())
-            f.defaultValue = dflt.contains(QLatin1Char('.')) ? QVariant(dflt.toDouble()) : QVariant(dflt.toLongLong());
+            f.defaultValue = storedDefaultNumber(f.type, dflt);
         def.fields << f;
         if (st.column(5).toInt() > 0)
             key.insert(st.column(5).toInt(), f.name);
@@ -897,7 +914,7 @@ DbTableDef DbDatabase::tableDef(const QString &tableName) const
     for (const DbFieldDef &f : def.fields)
         columnNames << f.name;
     def.recordId = DbDialect::recordIdName(columnNames);
-    DbStatement cat(*m_connection,
+    DbStatement cat(connection,
         QStringLiteral("SELECT major, minor, description, password FROM %1.engine_catalog "
                        "WHERE tbl=?")
             .arg(schema));
@@ -908,7 +925,7 @@ DbTableDef DbDatabase::tableDef(const QString &tableName) const
         def.description = cat.column(2).toString();
         def.password = cat.column(3).toString();
     }
-    DbStatement idx(*m_connection,
+    DbStatement idx(connection,
         QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='index' AND "
                        "tbl_name=? COLLATE NOCASE AND sql IS NOT NULL")
             .arg(schema));
@@ -919,7 +936,7 @@ DbTableDef DbDatabase::tableDef(const QString &tableName) const
         DbIndexDef index;
         index.name = full.startsWith(prefix, Qt::CaseInsensitive) ? full.mid(prefix.size()) : full;
         DbStatement cols(
-            *m_connection, QStringLiteral("PRAGMA %1.index_info(%2)").arg(schema, DbDialect::quoteIdentifier(full)));
+            connection, QStringLiteral("PRAGMA %1.index_info(%2)").arg(schema, DbDialect::quoteIdentifier(full)));
         while (cols.step())
             index.fields << cols.column(2).toString();
         if (index.name == QLatin1String(keyIndexName))

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +34,10 @@ struct DbBackupInfo
 // Progress of a long engine operation, 0-100. It may throw to stop the
 // operation, which then ends as it would on any other failure.
 using DbProgress = std::function<void(int percentDone)>;
+// The definition a restore makes a table of a backup file from, given the
+// definition read from the file (columns, key, indexes, catalogue entry);
+// nothing: the table is not one the caller makes, and the file is refused.
+using DbRestoreLayout = std::function<std::optional<DbTableDef>(const DbTableDef &fromFile)>;
 class DbStatement;
 struct DbTextRule;
 struct DbWriteTargets;
@@ -180,11 +185,22 @@ public:
     // folder, integrity check of the image; 15002 for each fault). Then, in
     // one transaction, each table is made again from the image's own
     // definition (the layout it had when backed up, an older one included),
-    // with its indexes and triggers, its rows under their record ids and its
-    // catalogue entry (user versions, description, password). Tables not
-    // listed stay as they are. Needs the connection, outside a transaction,
-    // with the datasets that read those tables closed.
-    void restore(const QString &fileName, const QStringList &tables, const DbProgress &progress = {});
+    // or from the one layout gives for it, with its indexes and triggers, its
+    // rows under their record ids and its catalogue entry (user versions,
+    // description, password). Tables not listed stay as they are. Needs the
+    // connection, outside a transaction, with the datasets that read those
+    // tables closed.
+    //
+    // A file is data, never a program: the tables, indexes and triggers are
+    // made by the engine from their definitions, never from the creation
+    // texts the file carries. Those texts must be exactly what the engine
+    // writes for that definition, and the file may carry no other index or
+    // trigger on a listed table; a file that does (a second statement after
+    // a creation text, a unique index under a name of the table's own, a
+    // trigger that deletes rows), or whose table layout refuses, is refused
+    // whole before anything changes (8961, naming the table).
+    void restore(const QString &fileName, const QStringList &tables, const DbProgress &progress = {},
+        const DbRestoreLayout &layout = {});
 
     // Verification and repair of one table, connected or not (without the
     // connection a maintenance connection of the engine's own is used).

@@ -239,7 +239,7 @@ DbTableDef DbDatabase::remoteTableDef(const QString &bare) const
         else if (dflt == QLatin1String("TRUE") || dflt == QLatin1String("FALSE"))
             f.defaultValue = dflt == QLatin1String("TRUE");
         else if (!dflt.isEmpty())
-            f.defaultValue = dflt.contains(QLatin1Char('.')) ? QVariant(dflt.toDouble()) : QVariant(dflt.toLongLong());
+            f.defaultValue = storedDefaultNumber(f.type, dflt);
         def.fields << f;
     }
     // In the order they were made, as the local engine lists them.
