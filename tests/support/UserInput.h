@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QListWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,4 +32,13 @@ inline void rightClick(QWidget *widget, QPoint at)
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
     QApplication::sendEvent(widget, &menu);
     QTest::mouseRelease(widget, Qt::RightButton, Qt::NoModifier, at);
+}
+
+// A left click on a list's row, where the list draws it.
+inline void clickListRow(QListWidget *list, int row)
+{
+    QListWidgetItem *item = list->item(row);
+    ASSERT_TRUE(item);
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
 }
