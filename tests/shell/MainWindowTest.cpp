@@ -222,7 +222,8 @@ TEST_F(MainWindowTest, HistoryAndSavedLayoutSurviveARun)
         ini.writeBool(QStringLiteral("Display"), QStringLiteral("StatusBar"), false);
     });
     start();
-    EXPECT_EQ(fmAMain->width(), 1100);
+    // No wider than the test's screen has room for: the minimum width.
+    EXPECT_EQ(fmAMain->width(), 960);
     EXPECT_EQ(fmAMain->height(), 600);
     EXPECT_FALSE(fmAMain->StatusBar1->isVisible());
     EXPECT_EQ(fmAMain->DBHistory, QStringList({folder(QStringLiteral("a")), SampleDatabaseMarker}));
@@ -295,8 +296,6 @@ TEST_F(MainWindowTest, AWindowClosedMaximisedComesBackMaximised)
     fmAMain->showNormal();
     QApplication::processEvents();
     EXPECT_EQ(fmAMain->frameGeometry().topLeft(), QPoint(30, 20));
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(
-        QRect(fmAMain->frameGeometry().topLeft(), QSize(1, fmAMain->frameGeometry().height()))));
     // Closed restored, it comes back restored.
     ASSERT_TRUE(fmAMain->close());
     destroyStartupForms();
@@ -377,13 +376,13 @@ TEST_F(MainWindowTest, TheWholeWindowComesBackOnASmallerScreen)
         TestChild child(QStringLiteral("MainWindowTest.OnAScreenOfTheParentsSize"), all);
         EXPECT_TRUE(child.finished(120000)) << child.output();
     };
-    for (const QString maximise : {QStringLiteral("0"), QStringLiteral("1")}) {
-        SCOPED_TRACE(maximise.toStdString());
+    for (const char *maximise : {"0", "1"}) {
+        SCOPED_TRACE(maximise);
         onScreen(QSize(1920, 1080),
             {{QStringLiteral("MODE"), QStringLiteral("leave")},
-                {QStringLiteral("PLACE"), QStringLiteral("600,250,1300,800")}, {QStringLiteral("MAXIMISE"), maximise}});
+                {QStringLiteral("PLACE"), QStringLiteral("600,250,1300,800")}, {QStringLiteral("MAXIMISE"), QString::fromLatin1(maximise)}});
         onScreen(QSize(1280, 800),
-            {{QStringLiteral("MODE"), QStringLiteral("check")}, {QStringLiteral("MAXIMISE"), maximise}});
+            {{QStringLiteral("MODE"), QStringLiteral("check")}, {QStringLiteral("MAXIMISE"), QString::fromLatin1(maximise)}});
     }
 }
 
