@@ -665,6 +665,15 @@ TEST_F(TimeClockFixture, PunchListColumnsShowTheirTextsWhole)
         }
 }
 
+// An employee's code and password typed at the keypad, each taken with Enter.
+static void typeCodeAndPassword(const QString &code, const QString &password)
+{
+    for (const QString &text : {code, password}) {
+        keysToFocus(text);
+        keyToFocus(Qt::Key_Return);
+    }
+}
+
 // The time card is edited on another PC: the punch made at the keypad is
 // refused, and the refusal stays on the line, long after the time a message
 // stands, until the next employee acts.
@@ -678,10 +687,7 @@ TEST_F(TimeClockFixture, ARefusedPunchsMessageStaysUntilTheNextEmployeeActs)
     m_otherLocks->edit();
     QTest::mouseClick(button("SelectBtn2"), Qt::LeftButton);
     QTest::mouseClick(button("DakokuBtn1"), Qt::LeftButton);
-    keysToFocus(QStringLiteral("001"));
-    keyToFocus(Qt::Key_Return);
-    keysToFocus(QStringLiteral("1111"));
-    keyToFocus(Qt::Key_Return);
+    typeCodeAndPassword(QStringLiteral("001"), QStringLiteral("1111"));
     const QString refused = QStringLiteral("タイムカード使用中で打刻できません。");
     ASSERT_TRUE(waitUntil([&] { return line->text() == refused; }));
     waitUntil([] { return false; }, 600);
@@ -691,10 +697,7 @@ TEST_F(TimeClockFixture, ARefusedPunchsMessageStaysUntilTheNextEmployeeActs)
     QTest::mouseClick(button("DakokuBtn1"), Qt::LeftButton);
     EXPECT_TRUE(line->text().isEmpty());
     m_otherLocks->cancel();
-    keysToFocus(QStringLiteral("002"));
-    keyToFocus(Qt::Key_Return);
-    keysToFocus(QStringLiteral("2222"));
-    keyToFocus(Qt::Key_Return);
+    typeCodeAndPassword(QStringLiteral("002"), QStringLiteral("2222"));
     ASSERT_TRUE(waitUntil([&] { return line->text().startsWith(QStringLiteral("佐藤")); }));
     // An acknowledged punch stands its time only.
     EXPECT_TRUE(waitUntil([&] { return line->text().isEmpty(); }));
@@ -742,10 +745,7 @@ TEST_F(TimeClockServerAwayTest, TheTerminalWaitsForTheServerWithoutABox)
 
     QTest::mouseClick(button("SelectBtn2"), Qt::LeftButton);
     QTest::mouseClick(button("DakokuBtn1"), Qt::LeftButton);
-    keysToFocus(QStringLiteral("001"));
-    keyToFocus(Qt::Key_Return);
-    keysToFocus(QStringLiteral("1111"));
-    keyToFocus(Qt::Key_Return);
+    typeCodeAndPassword(QStringLiteral("001"), QStringLiteral("1111"));
     const QString refused = QStringLiteral("データベースサーバーと接続できないため受け付けられません。");
     ASSERT_TRUE(waitUntil([&] { return line->text() == refused; }));
     EXPECT_TRUE(m_clock->serverAway());
@@ -765,10 +765,7 @@ TEST_F(TimeClockServerAwayTest, TheTerminalWaitsForTheServerWithoutABox)
     EXPECT_FALSE(away->isVisible());
     QTest::mouseClick(button("DakokuBtn1"), Qt::LeftButton);
     EXPECT_TRUE(line->text().isEmpty());
-    keysToFocus(QStringLiteral("001"));
-    keyToFocus(Qt::Key_Return);
-    keysToFocus(QStringLiteral("1111"));
-    keyToFocus(Qt::Key_Return);
+    typeCodeAndPassword(QStringLiteral("001"), QStringLiteral("1111"));
     ASSERT_TRUE(waitUntil([&] { return line->text().startsWith(QStringLiteral("山田")); }));
     EXPECT_EQ(cardValue(QStringLiteral("KSTime"), QDate(2024, 5, 20), QStringLiteral("001")), QStringLiteral("10:30"));
     EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
