@@ -488,7 +488,7 @@ bool TfmTimeCard::confirmNavigation()
 void TfmTimeCard::showLoadedSelection()
 {
     // The list and the picker show what the grid shows.
-    SelectListRowQuietly(EmpItem, m_shownItem);
+    ReturnListToRow(EmpItem, m_shownItem);
     if (m_period.Label.isValid())
         TimeCardMonth->setDate(m_period.Label);
 }

@@ -7,10 +7,10 @@
 #include "core/ColorUtils.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
-#include "core/Lookups.h"
 #include "core/TimeCalc.h"
 #include "core/udm1.h"
 #include "platform/Clock.h"
+#include "platform/Exceptions.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
@@ -101,6 +101,16 @@ int tagOf(const QObject *o)
     return o ? o->property("Tag").toInt() : 0;
 }
 
+// A failure that says the database server cannot be reached; its name.
+bool lostServer(const std::exception &e, QString &server)
+{
+    const auto *engine = dynamic_cast<const EEngineError *>(&e);
+    if (!engine || engine->errorCode() != EngineErrors::ConnectFailed)
+        return false;
+    server = engine->serverName();
+    return true;
+}
+
 bool telephoneLayout()
 {
     return IniSettings && IniSettings->readBool(QStringLiteral("Display"), QStringLiteral("DenwaKey"), false);
@@ -170,6 +180,11 @@ void TfmTimeClock::buildWidgets()
     setLabelColors(CommentPanel, clWhite, 0xFF0000);
     CommentPanel->setMinimumHeight(36);
     left->addWidget(CommentPanel);
+    ServerAwayPanel = makeLabel(QStringLiteral("ServerAwayPanel"), DakokuBasePanel, 16, true);
+    setLabelColors(ServerAwayPanel, MsgRed, clWhite);
+    ServerAwayPanel->setWordWrap(true);
+    ServerAwayPanel->hide();
+    left->addWidget(ServerAwayPanel);
 
     GadientPanel4 = new QWidget(DakokuBasePanel);
     GadientPanel4->setObjectName(QStringLiteral("GadientPanel4"));
@@ -343,6 +358,14 @@ void TfmTimeClock::buildWidgets()
         CommentPanel->clear();
         Timer2->start();
     });
+    m_retryTimer = new QTimer(this);
+    m_retryTimer->setInterval(5000);
+    connect(m_retryTimer, &QTimer::timeout, this, &TfmTimeClock::retryServer);
+}
+
+void TfmTimeClock::setServerRetryInterval(int ms)
+{
+    m_retryTimer->setInterval(ms);
 }
 
 void TfmTimeClock::showEvent(QShowEvent *event)
@@ -363,9 +386,17 @@ void TfmTimeClock::FormShow()
     try {
         PrepareTerminal();
     } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-        setEnabledScreen(false);
-        return;
+        QString server;
+        if (!lostServer(e, server)) {
+            ShowDatabaseError(e);
+            setEnabledScreen(false);
+            return;
+        }
+        // The terminal waits for the server on its own screen; the clock
+        // and the message line go on.
+        enterServerAway(server);
+        Timer1->start();
+        Timer2->start();
     }
     try {
         ClearEntry();
@@ -444,6 +475,7 @@ void TfmTimeClock::ClearEntry()
     Edit2->clear();
     GadientPanel3->clear();
     CommentPanel->clear();
+    m_refusalStands = false;
     DBLookupListBox1->setCurrentRow(-1);
     DBLookupListBox1->clearSelection();
     SetOver24(false);
@@ -520,6 +552,7 @@ void TfmTimeClock::resizeEvent(QResizeEvent *event)
 
 void TfmTimeClock::DakokuBtn1Click(TPanelBtn *sender)
 {
+    employeeActs();
     for (TPanelBtn *b : DakokuBtn)
         b->setColor(ButtonColor);
     SelectBtn[2]->setColor(SelectColor);
@@ -543,6 +576,7 @@ void TfmTimeClock::DakokuBtn1Click(TPanelBtn *sender)
 
 void TfmTimeClock::SelectBtn1Click(TPanelBtn *sender)
 {
+    employeeActs();
     switch (tagOf(sender)) {
     case 5:
         if (!SchedulePanel->isVisible()) {
@@ -572,6 +606,7 @@ void TfmTimeClock::SelectBtn1Click(TPanelBtn *sender)
 bool TfmTimeClock::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == Edit1 || watched == Edit2) && event->type() == QEvent::KeyPress) {
+        employeeActs();
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             if (watched == Edit1) {
@@ -617,6 +652,7 @@ void TfmTimeClock::Edit1Exit()
 
 void TfmTimeClock::KeyBtn1Click(TPanelBtn *sender)
 {
+    employeeActs();
     const int tag = tagOf(sender);
     const bool telephone = telephoneLayout();
     const int clearKey = telephone ? 10 : 11;
@@ -631,6 +667,7 @@ void TfmTimeClock::KeyBtn1Click(TPanelBtn *sender)
 
 void TfmTimeClock::KeyBtn12Click()
 {
+    employeeActs();
     if (Edit1->hasFocus() && Edit2->text().isEmpty()) {
         Edit2->setFocus();
         PlayClickTone();
@@ -649,6 +686,7 @@ void TfmTimeClock::KeyBtn12Click()
 
 void TfmTimeClock::DispatchCard(const QString &cardType, const QString &uid)
 {
+    employeeActs();
     if (m_mode >= 1 && m_mode <= 4)
         Punch(CardSource, cardType, uid);
     else if (m_mode == 5)
@@ -672,16 +710,94 @@ void TfmTimeClock::Timer2Timer()
 {
     if (!m_hasPending)
         return;
-    Timer2->stop();
+    m_standTimer->stop();
     QPalette p = CommentPanel->palette();
     p.setColor(QPalette::WindowText, toQColor(m_pendingColor));
     CommentPanel->setPalette(p);
     CommentPanel->setText(m_pendingText);
+    // A refusal stands until the next employee acts: an employee who turned
+    // away at once must still find that the punch was not taken. A later
+    // message replaces it at once.
+    m_refusalStands = m_pendingColor == MsgRed;
     m_pendingText.clear();
     m_hasPending = false;
-    // The message stands its time; timers, never a nested event loop, so no
-    // punch runs inside another.
+    if (m_refusalStands)
+        return;
+    // Any other message stands its time; timers, never a nested event loop,
+    // so no punch runs inside another.
+    Timer2->stop();
     m_standTimer->start(m_messageStandMs);
+}
+
+void TfmTimeClock::employeeActs()
+{
+    if (!m_refusalStands)
+        return;
+    m_refusalStands = false;
+    CommentPanel->clear();
+}
+
+void TfmTimeClock::reportFailure(const std::exception &e)
+{
+    QString server;
+    if (lostServer(e, server))
+        enterServerAway(server);
+    else
+        ShowDatabaseError(e);
+}
+
+void TfmTimeClock::enterServerAway(const QString &server)
+{
+    // Said on the terminal's own screen, never in a box: a box would come
+    // back at every tick while the server is away and keep the manager from
+    // the menu.
+    ServerAwayPanel->setText(QStringLiteral("データベースサーバー '%1' と接続できません。打刻はできません。"
+                                            "接続を試みています…")
+                                 .arg(server));
+    ServerAwayPanel->show();
+    if (m_serverAway)
+        return;
+    m_serverAway = true;
+    m_retryTimer->start();
+}
+
+void TfmTimeClock::retryServer()
+{
+    // A plain question first: the server answers or it does not. Until it
+    // does, nothing else is tried and nothing is said beyond the screen.
+    try {
+        DbQuery probe(dm1->dbDatabase1);
+        probe.setSqlText(QStringLiteral("SELECT COUNT(*) AS N FROM Employee1"));
+        probe.open();
+    } catch (const std::exception &e) {
+        QString server;
+        if (lostServer(e, server))
+            enterServerAway(server);
+        return;
+    }
+    m_serverAway = false;
+    m_retryTimer->stop();
+    ServerAwayPanel->hide();
+    try {
+        if (m_prepared) {
+            dm1->tbEmployee->refresh();
+            fillEmployeeList();
+            showCalendarNote();
+        } else {
+            PrepareTerminal();
+            ClearEntry();
+        }
+    } catch (const std::exception &e) {
+        reportFailure(e);
+    }
+}
+
+bool TfmTimeClock::refusedWhileAway()
+{
+    if (!m_serverAway)
+        return false;
+    ShowMessageText(QStringLiteral("データベースサーバーと接続できないため受け付けられません。"), MsgRed);
+    return true;
 }
 
 void TfmTimeClock::Timer1Timer()
@@ -690,30 +806,41 @@ void TfmTimeClock::Timer1Timer()
     DatePanel->setText(dateCaption(now.date()));
     TimePanel->setText(timeCaption(now.time()));
     if (SchedulePanel->isVisible())
-        showCalendarNote();
+        showCalendarNote(false);
 }
 
-void TfmTimeClock::showCalendarNote()
+void TfmTimeClock::showCalendarNote(bool fresh)
 {
+    if (m_serverAway)
+        return;
     const QDateTime now = Clock::now();
     // Until the hour after the start hour the night still belongs to
     // yesterday's work day.
     const QDate day = now.time().hour() > CurrentBasicInf.Starttime ? now.date() : now.date().addDays(-1);
-    bool holiday = false;
-    QDate start, end;
-    QString memo;
+    if (!fresh && day == m_noteDay && m_noteRead.isValid() && now >= m_noteRead && now < m_noteRead.addSecs(60))
+        return;
+    m_noteDay = day;
+    m_noteRead = now;
+    // Read here, without the shared look-up's error box: the clock's tick
+    // must never raise a box, least of all one a tick later again.
     try {
-        if (GetCalendarEvent(day, holiday, start, end, memo))
-            ScheduleLabel->setText(memo);
-        else
-            ScheduleLabel->clear();
-    } catch (const std::exception &) {
+        DbQuery note(dm1->dbDatabase1);
+        note.setSqlText(QStringLiteral("SELECT Memo1 FROM Calendar WHERE Date = :D"));
+        note.paramByName(QStringLiteral("D")).setValue(day);
+        note.open();
+        ScheduleLabel->setText(note.isEmpty() ? QString() : note.fieldByName(QStringLiteral("Memo1"))->asString());
+    } catch (const std::exception &e) {
         ScheduleLabel->clear();
+        QString server;
+        if (lostServer(e, server))
+            enterServerAway(server);
     }
 }
 
 void TfmTimeClock::RegisterCard(const QString &cardType, const QString &uid)
 {
+    if (refusedWhileAway())
+        return;
     // A card identifier longer than the stored 8 bytes could never be told
     // apart once stored.
     if (uid.size() > 16) {
@@ -757,14 +884,15 @@ void TfmTimeClock::RegisterCard(const QString &cardType, const QString &uid)
                 } catch (const std::exception &e) {
                     if (employees.state() != DbState::Browse)
                         employees.cancel();
-                    ShowDatabaseError(e);
+                    reportFailure(e);
                 }
             }
         }
     } catch (const std::exception &e) {
-        ShowDatabaseError(e);
+        reportFailure(e);
     }
     ClearEntry();
+    refusedWhileAway();
 }
 
 int TfmTimeClock::CountCardUsers(const QString &code, const QString &uid)
@@ -778,7 +906,7 @@ int TfmTimeClock::CountCardUsers(const QString &code, const QString &uid)
         q.open();
         return q.fieldByName(QStringLiteral("ACount"))->asInteger();
     } catch (const std::exception &e) {
-        ShowDatabaseError(e);
+        reportFailure(e);
         return -1;
     }
 }
@@ -788,6 +916,7 @@ void TfmTimeClock::closeEvent(QCloseEvent *event)
     Timer1->stop();
     Timer2->stop();
     m_standTimer->stop();
+    m_retryTimer->stop();
     try {
         if (dm1 && dm1->tbEmployee && dm1->tbEmployee->isActive())
             dm1->tbEmployee->setFiltered(false);

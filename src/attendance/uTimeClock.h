@@ -5,6 +5,7 @@
 #include "core/services/AttendanceServices.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QWidget>
 
@@ -69,8 +70,14 @@ public:
     // The message waiting for the line (empty when none) and its colour.
     QString pendingMessageText() const { return m_hasPending ? m_pendingText : QString(); }
     TColor pendingMessageColor() const { return m_pendingColor; }
-    // How long a message stands on the line (2 s; tests shorten it).
+    // How long a message stands on the line (2 s; tests shorten it). A
+    // refusal (red) stands until the next employee acts.
     void setMessageStandTime(int ms) { m_messageStandMs = ms; }
+    // While the database server is away the terminal says so on its own
+    // screen, refuses punches and tries to reach the server again every
+    // interval (5 s; tests shorten it).
+    bool serverAway() const { return m_serverAway; }
+    void setServerRetryInterval(int ms);
 
     // --- punching
     // True when the punch was stored (the message and log row shown).
@@ -112,10 +119,23 @@ private:
     void showPanel(QWidget *panel);
     void fillEmployeeList();
     void Edit1Exit();
-    void showCalendarNote();
+    // The day's note; a tick of the clock reads it again when the work day
+    // changed or a minute went by, the other callers always.
+    void showCalendarNote(bool fresh = true);
     void setEnabledScreen(bool on);
     bool saveUnderTimeCardLock(const std::function<void()> &write);
     void addPunchLogRow(const QString &name, const QDate &workDate, const QString &text, const QString &kind);
+    // The next employee acts (a button, a key, a card): a refusal that
+    // stood for the last one goes.
+    void employeeActs();
+    // A failure of the terminal's database work: a lost server puts the
+    // terminal in its waiting state, anything else is reported.
+    void reportFailure(const std::exception &e);
+    void enterServerAway(const QString &server);
+    void retryServer();
+    // Refuses the action with the waiting state's message; false when the
+    // server is there.
+    bool refusedWhileAway();
 
     int m_mode = 0;
     bool m_over24 = false;
@@ -125,6 +145,10 @@ private:
     TColor m_pendingColor = 0;
     bool m_hasPending = false;
     int m_messageStandMs = 2000;
+    bool m_refusalStands = false;
+    bool m_serverAway = false;
+    QDate m_noteDay;
+    QDateTime m_noteRead;
     int m_logLines = 0;
 
     std::unique_ptr<TPCSCRaw> m_pcsc;
@@ -163,6 +187,8 @@ private:
     QTimer *Timer1 = nullptr;
     QTimer *Timer2 = nullptr;
     QTimer *m_standTimer = nullptr;
+    QTimer *m_retryTimer = nullptr;
+    QLabel *ServerAwayPanel = nullptr;
 };
 
 // Registers the time clock's factory with the shell.

@@ -87,6 +87,8 @@ bool TfmTimeClock::ApplyPunchToSlots(
 
 bool TfmTimeClock::Punch(PunchSource source, const QString &first, const QString &second)
 {
+    if (refusedWhileAway())
+        return false;
     try {
         DbDatabase *db = dm1->dbDatabase1;
         QString code, name;
@@ -173,7 +175,8 @@ bool TfmTimeClock::Punch(PunchSource source, const QString &first, const QString
         addPunchLogRow(name, workDate, punchText, kind);
         return true;
     } catch (const std::exception &e) {
-        ShowDatabaseError(e);
+        reportFailure(e);
+        refusedWhileAway();
     }
     return false;
 }

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -1770,6 +1771,12 @@ void TStrGridEx::SetEditText(int ACol, int ARow, const QString &Value)
     }
     if (OnSetEditText)
         OnSetEditText(this, ACol, ARow, text);
+}
+
+void TStrGridEx::RefuseTyping(const QString &reason)
+{
+    if (isVisible())
+        QToolTip::showText(viewport()->mapToGlobal(CellRect(m_col, m_row).bottomLeft()), reason, viewport());
 }
 
 bool isTabKey(const QEvent *event)

@@ -400,6 +400,9 @@ public:
     void ShowEditor();
     void HideEditor();
     TInplaceEdit3D *InplaceEditor() const { return m_editor; }
+    // Says why the current cell takes no typing, in the tip the editor
+    // gives a refused keystroke, under the cell; the keyboard stays here.
+    void RefuseTyping(const QString &reason);
 
     // --- hooks the editor calls ---
     virtual void DoListBoxClick(const QString &text);

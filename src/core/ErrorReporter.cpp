@@ -3,6 +3,19 @@
 #include "platform/DialogService.h"
 #include "platform/Exceptions.h"
 
+namespace {
+
+// The code's own text; when the engine's message is that text followed by
+// a detail of its own ("(…)" naming the database and why, the statement's
+// fault), the detail stays: it tells the user what the bare text cannot.
+QString withEngineDetail(const QString &text, const EEngineError &engine)
+{
+    const QString &message = engine.message();
+    return message.size() > text.size() && message.startsWith(text) ? message : text;
+}
+
+} // namespace
+
 QString DatabaseErrorText(const std::exception &e)
 {
     if (const auto *engine = dynamic_cast<const EEngineError *>(&e)) {
@@ -12,11 +25,11 @@ QString DatabaseErrorText(const std::exception &e)
             return QStringLiteral("データベースサーバーとの接続を確立できません。(db server '%1')")
                 .arg(engine->serverName());
         case EngineErrors::LoginFailed:
-            return QStringLiteral("提供されたログイン情報は無効です。");
+            return withEngineDetail(QStringLiteral("提供されたログイン情報は無効です。"), *engine);
         case EngineErrors::SqlParse:
-            return QStringLiteral("SQL parsing error");
+            return withEngineDetail(QStringLiteral("SQL parsing error"), *engine);
         case EngineErrors::AuthFailed:
-            return QStringLiteral("DB認証できませんでした。");
+            return withEngineDetail(QStringLiteral("DB認証できませんでした。"), *engine);
         case EngineErrors::CompressFailed:
             return QStringLiteral("データの圧縮に失敗しました。");
         case EngineErrors::DecompressFailed:

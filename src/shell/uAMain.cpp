@@ -38,12 +38,14 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -390,6 +392,10 @@ void TfmAMain::afterFirstFrame()
         QApplication::exit(0);
     }
     m_firstFrameReported = true;
+    // Framed now: the frame the window manager drew is known, and the whole
+    // window is brought onto its screen by it.
+    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) && screen())
+        settleOnScreen(screen(), frameGeometry().topLeft());
     runWorkLeftForFirstFrame();
 }
 
@@ -592,18 +598,50 @@ void TfmAMain::PlaceWindow()
         && IniSettings->valueExists(LayoutSection, QStringLiteral("Window Top"));
     const QPoint corner(IniSettings->readInteger(LayoutSection, QStringLiteral("Window Left"), 0),
         IniSettings->readInteger(LayoutSection, QStringLiteral("Window Top"), 0));
-    // Its title bar must be on a screen still there; otherwise, and on the
-    // first start, the window is centred.
-    if (saved && QGuiApplication::screenAt(corner + QPoint(qMin(40, width() / 2), 10))) {
-        move(corner);
-        return;
-    }
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        // A window larger than the screen keeps its title bar on it.
+    // It opens on the screen its title bar was left on, when that screen is
+    // still there; otherwise, and on the first start, centred on the
+    // primary screen.
+    QScreen *screen = saved ? QGuiApplication::screenAt(corner + QPoint(qMin(40, width() / 2), 10)) : nullptr;
+    if (screen) {
+        settleOnScreen(screen, corner);
+    } else if ((screen = QGuiApplication::primaryScreen())) {
         const QRect available = screen->availableGeometry();
-        const QPoint centred = available.center() - QRect(QPoint(), size()).center();
-        move(qMax(centred.x(), available.left()), qMax(centred.y(), available.top()));
+        settleOnScreen(screen, available.center() - QRect(QPoint(), size().grownBy(windowFrame())).center());
     }
+    if (IniSettings->readBool(LayoutSection, QStringLiteral("Window Maximized"), false))
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+QMargins TfmAMain::windowFrame() const
+{
+    // Known once the window manager has framed the window; before, a title
+    // bar and a border as window managers draw them, rather too large than
+    // too small.
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    if (outer != inner)
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom());
+    const int border = 4;
+    return QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border);
+}
+
+void TfmAMain::settleOnScreen(const QScreen *screen, QPoint place)
+{
+    // A window left on a larger screen comes back whole on this one: no
+    // larger than its room (never below the minimum size), and moved no
+    // further than it must. Only a window larger than the screen even at
+    // its minimum size reaches past an edge, its title bar on the screen.
+    const QRect room = screen->availableGeometry();
+    const QMargins frame = windowFrame();
+    resize(size().boundedTo(room.size().shrunkBy(frame)).expandedTo(minimumSize()));
+    const QSize outer = size().grownBy(frame);
+    const auto fit = [](int at, int length, int first, int roomLength, int keep) {
+        return length <= roomLength ? std::clamp(at, first, first + roomLength - length)
+                                    : std::clamp(at, first, first + std::max(0, roomLength - keep));
+    };
+    move(fit(place.x(), outer.width(), room.left(), room.width(), 80),
+        fit(place.y(), outer.height(), room.top(), room.height(), frame.top() + 10));
 }
 
 void TfmAMain::SaveLayout()
@@ -614,6 +652,7 @@ void TfmAMain::SaveLayout()
     // before: its maximised size from that place would run over the screen's
     // edge at the next start.
     QSize saved = size();
+    IniSettings->writeBool(LayoutSection, QStringLiteral("Window Maximized"), windowState() & Qt::WindowMaximized);
     if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
         IniSettings->writeInteger(LayoutSection, QStringLiteral("Window Left"), frameGeometry().left());
         IniSettings->writeInteger(LayoutSection, QStringLiteral("Window Top"), frameGeometry().top());

@@ -18,6 +18,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QProgressBar;
+class QScreen;
 class QStatusBar;
 class QToolBar;
 struct TBasicInf;
@@ -111,7 +112,8 @@ public:
     void OpenStartDatabase();
     void OpenBeginForm(int kind);
     // Moves the window to its saved place, or centres it when there is none
-    // on a screen.
+    // on a screen; whole on the screen either way, and maximised when it was
+    // closed so.
     void PlaceWindow();
     void SaveLayout();
     void ApplyBorderColor();
@@ -196,6 +198,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The frame around the window, and the window sized and moved to lie
+    // whole on the screen's room nearest to the frame's corner given.
+    QMargins windowFrame() const;
+    void settleOnScreen(const QScreen *screen, QPoint place);
     // How an embedded screen's status icon and panel 5 are set.
     enum class StatusRule { ByTable, ReadOnly, Editable, LeftToScreen };
 

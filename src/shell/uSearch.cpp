@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -357,4 +358,16 @@ void SelectListRowQuietly(QListWidget *list, int row)
         return;
     const QSignalBlocker quiet(list);
     list->setCurrentRow(row);
+}
+
+void ReturnListToRow(QListWidget *list, int row)
+{
+    SelectListRowQuietly(list, row);
+    // Later only the highlight follows the current row: by then the screen
+    // may have moved on to another row of its own.
+    QTimer::singleShot(0, list, [list] {
+        const QSignalBlocker quiet(list);
+        if (QListWidgetItem *current = list->currentItem())
+            list->setCurrentItem(current);
+    });
 }

@@ -78,3 +78,9 @@ bool SelectSearchedEmployee(QWidget *parent, QListWidget *employees);
 // Makes row the list's current item without its change signals; a row
 // outside the list is passed over.
 void SelectListRowQuietly(QListWidget *list, int row);
+// Puts the list back on the row its screen still shows after the screen
+// refused to leave it, without change signals: at once, and again when the
+// event that asked for the other row is done. A click tells of its new
+// current row before it selects the row clicked; that row would stay
+// highlighted while the screen shows another.
+void ReturnListToRow(QListWidget *list, int row);

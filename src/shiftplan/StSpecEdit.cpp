@@ -45,16 +45,32 @@ bool typedManHourRow(int r)
     return r == 2 || r == 4 || (r == 6 && CurrentBasicInf.FreeInt1 == 2);
 }
 
-// Tab through the man-hour figures: along the hours on view, then on to the
-// next row that is typed (never into a computed row, whose digits would be
-// lost), round to the first again.
+// Why a computed man-hour row takes no typing.
+QString computedManHourRowTip(int r)
+{
+    switch (r) {
+    case 1:
+    case 3:
+        return QStringLiteral("予定は過去の実績の平均です。実績の行に入力してください。");
+    case 5:
+        return QStringLiteral("予定人員は予定シフトから計算されます。");
+    case 6:
+        return QStringLiteral("必要人員は基本情報の人時管理の設定から計算されます。");
+    default:
+        return QString();
+    }
+}
+
+// Tab through the man-hour figures: along the hours on view of the row it
+// is in, then on to the next row that is typed (never into a computed row,
+// whose digits would be lost), round to the first again.
 void stepThroughTypedFigures(TStrGridEx *g, bool back)
 {
     const int first = g->LeftCol();
     const int last = std::min(g->ColCount() - 1, first + std::max(1, g->VisibleColCount()) - 1);
     int c = g->Col();
     int r = g->Row();
-    if (typedManHourRow(r) && c >= first && c <= last && (back ? c > first : c < last)) {
+    if (c >= first && c <= last && (back ? c > first : c < last)) {
         c += back ? -1 : 1;
     } else {
         const int rows = g->RowCount();
@@ -153,10 +169,18 @@ void TfmStSpec::installGridHandlers()
         g->setOptions(edit ? (g->Options() | goEditing) : (g->Options() & ~TGridOptions(goEditing)));
     };
     NinjiGrid2->OnKeyDown = [](TStrGridEx *g, int &key, Qt::KeyboardModifiers shift) {
-        if (key != Qt::Key_Tab && key != Qt::Key_Backtab)
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            stepThroughTypedFigures(g, key == Qt::Key_Backtab || (shift & Qt::ShiftModifier));
+            key = 0;
             return;
-        stepThroughTypedFigures(g, key == Qt::Key_Backtab || (shift & Qt::ShiftModifier));
-        key = 0;
+        }
+        // A character typed into a computed row is refused with a word.
+        const bool typing
+            = key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde && !(shift & (Qt::ControlModifier | Qt::AltModifier));
+        if (typing && g->Row() >= 1 && !typedManHourRow(g->Row())) {
+            g->RefuseTyping(computedManHourRowTip(g->Row()));
+            key = 0;
+        }
     };
     NinjiGrid2->OnGetEditText = [this](TStrGridEx *, int, int, QString &value) { OldManHourText = value; };
     NinjiGrid2->OnSetEditText

@@ -1196,7 +1196,7 @@ bool TfmStHope::confirmNavigation()
 
 void TfmStHope::showLoadedSelection()
 {
-    SelectListRowQuietly(EmpItem, m_shownItem);
+    ReturnListToRow(EmpItem, m_shownItem);
     if (m_period.Label.isValid())
         DspHopeMonth->setDate(m_period.Label);
 }

@@ -519,14 +519,24 @@ TEST_F(TimeCardScreenTest, RefusedNavigationKeepsGridListPickerAndLockInStep)
     type(4, 2, QStringLiteral("900"));
     ASSERT_TRUE(HoldsEditLock(*dm1->tbTables));
 
-    // Another employee: the question is dismissed.
-    m_responder->answer(Dialogs::mrCancel);
-    c->EmpItem->setCurrentRow(1);
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("編集中のデータを登録しますか？"));
-    EXPECT_EQ(c->EmpItem->currentRow(), 0);
-    EXPECT_EQ(c->shownCode(), A1);
-    EXPECT_EQ(grid->Cells(4, 2), QStringLiteral("9:00"));
-    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+    // Another employee, by a click on the name and by the list's own
+    // change: the question is dismissed, and the list names the employee
+    // shown again, highlight and all.
+    for (const bool byClick : {true, false}) {
+        m_responder->answer(Dialogs::mrCancel);
+        if (byClick)
+            clickListRow(c->EmpItem, 1);
+        else
+            c->EmpItem->setCurrentRow(1);
+        QApplication::processEvents();
+        EXPECT_EQ(m_responder->pendingAnswers(), 0);
+        EXPECT_EQ(m_responder->lastText(), QStringLiteral("編集中のデータを登録しますか？"));
+        EXPECT_EQ(c->EmpItem->currentRow(), 0);
+        EXPECT_EQ(c->EmpItem->selectedItems(), QList<QListWidgetItem *> {c->EmpItem->item(0)});
+        EXPECT_EQ(c->shownCode(), A1);
+        EXPECT_EQ(grid->Cells(4, 2), QStringLiteral("9:00"));
+        EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+    }
 
     // Another month by the stepper, and by typing into the date box.
     m_responder->answer(Dialogs::mrCancel);

@@ -1,5 +1,7 @@
 #include "TimeClockFixture.h"
 #include "support/InjectedFailure.h"
+#include "support/PrivateServer.h"
+#include "support/UserInput.h"
 
 #include "attendance/ReaderObject.h"
 #include "attendance/Tones.h"
@@ -661,4 +663,110 @@ TEST_F(TimeClockFixture, PunchListColumnsShowTheirTextsWhole)
                 EXPECT_GE(view->columnWidth(c), metrics.horizontalAdvance(view->topLevelItem(0)->text(c)) + margins)
                     << size.width() << "x" << size.height() << " stretch " << stretch << " column " << c;
         }
+}
+
+// An employee's code and password typed at the keypad, each taken with Enter.
+static void typeCodeAndPassword(const QString &code, const QString &password)
+{
+    for (const QString &text : {code, password}) {
+        keysToFocus(text);
+        keyToFocus(Qt::Key_Return);
+    }
+}
+
+// The time card is edited on another PC: the punch made at the keypad is
+// refused, and the refusal stays on the line, long after the time a message
+// stands, until the next employee acts.
+TEST_F(TimeClockFixture, ARefusedPunchsMessageStaysUntilTheNextEmployeeActs)
+{
+    openClock();
+    QApplication::setActiveWindow(m_clock);
+    m_clock->setMessageStandTime(100);
+    auto *line = m_clock->findChild<QLabel *>(QStringLiteral("CommentPanel"));
+    ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), QStringLiteral("scheCard")));
+    m_otherLocks->edit();
+    QTest::mouseClick(button("SelectBtn2"), Qt::LeftButton);
+    QTest::mouseClick(button("DakokuBtn1"), Qt::LeftButton);
+    typeCodeAndPassword(QStringLiteral("001"), QStringLiteral("1111"));
+    const QString refused = QStringLiteral("タイムカード使用中で打刻できません。");
+    ASSERT_TRUE(waitUntil([&] { return line->text() == refused; }));
+    waitUntil([] { return false; }, 600);
+    EXPECT_EQ(line->text(), refused);
+    EXPECT_EQ(cardRows(), 0);
+    // The next employee chooses 出勤: the line is free for them.
+    QTest::mouseClick(button("DakokuBtn1"), Qt::LeftButton);
+    EXPECT_TRUE(line->text().isEmpty());
+    m_otherLocks->cancel();
+    typeCodeAndPassword(QStringLiteral("002"), QStringLiteral("2222"));
+    ASSERT_TRUE(waitUntil([&] { return line->text().startsWith(QStringLiteral("佐藤")); }));
+    // An acknowledged punch stands its time only.
+    EXPECT_TRUE(waitUntil([&] { return line->text().isEmpty(); }));
+    EXPECT_TRUE(m_responder->shown().isEmpty());
+}
+
+// The database server stops while the terminal is open: the terminal says
+// so on its own screen without a box, refuses punches with a message that
+// stays, tries the server again by itself and takes punches once it is back.
+class TimeClockServerAwayTest : public TimeClockFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (const QString why = ServerDb::unavailableReason(); !why.isEmpty())
+            GTEST_SKIP() << "runs against a database server only: " << why.toStdString();
+        // A server of the test's own: the suite's serves other tests meanwhile.
+        m_server = std::make_unique<PrivateServer>();
+        ASSERT_TRUE(m_server->started());
+        TimeClockFixture::SetUp();
+    }
+
+    void TearDown() override
+    {
+        if (!m_server)
+            return;
+        TimeClockFixture::TearDown();
+        m_server.reset();
+    }
+
+    std::unique_ptr<PrivateServer> m_server;
+};
+
+TEST_F(TimeClockServerAwayTest, TheTerminalWaitsForTheServerWithoutABox)
+{
+    openClock();
+    QApplication::setActiveWindow(m_clock);
+    m_clock->setMessageStandTime(100);
+    m_clock->setServerRetryInterval(200);
+    auto *line = m_clock->findChild<QLabel *>(QStringLiteral("CommentPanel"));
+    auto *away = m_clock->findChild<QLabel *>(QStringLiteral("ServerAwayPanel"));
+    ASSERT_TRUE(away);
+    EXPECT_FALSE(away->isVisible());
+    ASSERT_TRUE(m_server->down());
+
+    QTest::mouseClick(button("SelectBtn2"), Qt::LeftButton);
+    QTest::mouseClick(button("DakokuBtn1"), Qt::LeftButton);
+    typeCodeAndPassword(QStringLiteral("001"), QStringLiteral("1111"));
+    const QString refused = QStringLiteral("データベースサーバーと接続できないため受け付けられません。");
+    ASSERT_TRUE(waitUntil([&] { return line->text() == refused; }));
+    EXPECT_TRUE(m_clock->serverAway());
+    EXPECT_TRUE(away->isVisible());
+    EXPECT_EQ(away->text(),
+        QStringLiteral("データベースサーバー '%1' と接続できません。打刻はできません。接続を試みています…")
+            .arg(ServerDb::connInfo().host));
+    // Retries and ticks go on for a while: no box, the refusal stays.
+    waitUntil([] { return false; }, 1500);
+    EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
+    EXPECT_EQ(line->text(), refused);
+    EXPECT_TRUE(m_clock->isEnabled());
+
+    // Back: the terminal finds it by itself and the next punch is taken.
+    ASSERT_TRUE(m_server->up());
+    ASSERT_TRUE(waitUntil([&] { return !m_clock->serverAway(); }, 15000));
+    EXPECT_FALSE(away->isVisible());
+    QTest::mouseClick(button("DakokuBtn1"), Qt::LeftButton);
+    EXPECT_TRUE(line->text().isEmpty());
+    typeCodeAndPassword(QStringLiteral("001"), QStringLiteral("1111"));
+    ASSERT_TRUE(waitUntil([&] { return line->text().startsWith(QStringLiteral("山田")); }));
+    EXPECT_EQ(cardValue(QStringLiteral("KSTime"), QDate(2024, 5, 20), QStringLiteral("001")), QStringLiteral("10:30"));
+    EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
 }

@@ -30,6 +30,13 @@ TEST(ErrorReporter, ShowsOneWarningWithTheTextOfTheError)
         {"11287", engine(11287, "login"), QStringLiteral("提供されたログイン情報は無効です。")},
         {"11949", engine(11949, "near FROM"), QStringLiteral("SQL parsing error")},
         {"12036", engine(12036, "auth"), QStringLiteral("DB認証できませんでした。")},
+        // The engine's own detail after the code's text stays.
+        {"12036 with the engine's detail", engine(12036, "DB認証できませんでした。(データベース 'shop2')"),
+            QStringLiteral("DB認証できませんでした。(データベース 'shop2')")},
+        {"11949 with the engine's detail", engine(11949, "SQL parsing error: near \"FORM\""),
+            QStringLiteral("SQL parsing error: near \"FORM\"")},
+        {"11287 with the engine's detail", engine(11287, "提供されたログイン情報は無効です。(shop)"),
+            QStringLiteral("提供されたログイン情報は無効です。(shop)")},
         {"15001", engine(15001, "zlib"), QStringLiteral("データの圧縮に失敗しました。")},
         {"15002", engine(15002, "zlib"), QStringLiteral("圧縮データの解凍に失敗しました。")},
         {"8708 keeps its own text", engine(8708, "レコードが変更されています"),

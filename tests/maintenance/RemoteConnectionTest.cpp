@@ -348,14 +348,26 @@ TEST_F(RemoteConnectionTest, AServerAdmittingOnlyTheShopsDatabaseStillListsIt)
     }
 
     // A database the rules do not admit is refused as such, never as a
-    // wrong login.
+    // wrong login: the message names the database and the server and both
+    // causes the program cannot tell apart through such rules, whether the
+    // database is there (the server's own), missing, or named in Japanese.
     TSessionInfo &info = fmAMain->SessionInfo;
-    info.RemoteDatabase = QStringLiteral("postgres");
-    info.SessionType = 1;
-    ConfigureSession(info);
-    m_responder->answer(Dialogs::mrOk);
-    EXPECT_FALSE(fmAMain->ConnectDatabase());
-    EXPECT_EQ(m_responder->shownTexts(), QStringList {QStringLiteral("DB認証できませんでした。")});
+    for (const QString &database :
+        {QStringLiteral("postgres"), QStringLiteral("no_such_database"), QStringLiteral("本店２")}) {
+        SCOPED_TRACE(database.toStdString());
+        m_responder->clear();
+        info.RemoteDatabase = database;
+        info.SessionType = 1;
+        ConfigureSession(info);
+        m_responder->answer(Dialogs::mrOk);
+        EXPECT_FALSE(fmAMain->ConnectDatabase());
+        EXPECT_EQ(m_responder->shownTexts(),
+            QStringList {QStringLiteral("DB認証できませんでした。(データベースサーバー '%1' はデータベース '%2' "
+                                        "への接続を受け付けません。データベースがないか、サーバーの pg_hba.conf "
+                                        "がこのPCからの接続を許可していません。)")
+                             .arg(m_server.host, database)});
+        EXPECT_EQ(fmAMain->panelText(0), QStringLiteral("（未接続）"));
+    }
 }
 
 } // namespace

@@ -15,10 +15,13 @@
 #include "shell/uBasicInf.h"
 #include "shell/uOption.h"
 #include "shiftplan/uStSpec.h"
+#include "support/TestChild.h"
 #include "support/UserInput.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -223,7 +226,8 @@ TEST_F(MainWindowTest, HistoryAndSavedLayoutSurviveARun)
         ini.writeBool(QStringLiteral("Display"), QStringLiteral("StatusBar"), false);
     });
     start();
-    EXPECT_EQ(fmAMain->width(), 1100);
+    // No wider than the test's screen has room for: the minimum width.
+    EXPECT_EQ(fmAMain->width(), 960);
     EXPECT_EQ(fmAMain->height(), 600);
     EXPECT_FALSE(fmAMain->StatusBar1->isVisible());
     EXPECT_EQ(fmAMain->DBHistory, QStringList({folder(QStringLiteral("a")), SampleDatabaseMarker}));
@@ -239,14 +243,15 @@ TEST_F(MainWindowTest, HistoryAndSavedLayoutSurviveARun)
 
 // The window comes back where it was left: the place saved is the frame's
 // corner and is given back as the frame's; a place on no screen centres it.
+// (The test screen is narrower than the window's minimum width.)
 TEST_F(MainWindowTest, TheWindowComesBackWhereItWasLeft)
 {
-    writeLayout(QPoint(30, 20), QSize(1000, 650));
+    writeLayout(QPoint(30, 20), QSize(960, 650));
     for (int run = 0; run < 3; ++run) {
         start();
         QApplication::processEvents();
         EXPECT_EQ(fmAMain->frameGeometry().topLeft(), QPoint(30 + run * 5, 20 + run * 5)) << run;
-        EXPECT_EQ(fmAMain->size(), QSize(1000, 650)) << run;
+        EXPECT_EQ(fmAMain->size(), QSize(960, 650)) << run;
         fmAMain->move(fmAMain->frameGeometry().topLeft() + QPoint(5, 5));
         ASSERT_TRUE(fmAMain->close());
         destroyStartupForms();
@@ -256,42 +261,133 @@ TEST_F(MainWindowTest, TheWindowComesBackWhereItWasLeft)
         EXPECT_EQ(ini.readInteger(QStringLiteral("Layout"), QStringLiteral("Window Height"), 0), 650);
     }
 
-    // A screen that is gone: centred on the one there is, the title bar on
-    // it even when the window is larger.
+    // A screen that is gone: centred on the one there is, as large as it
+    // has room for, its title bar on it even when the window is wider.
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     for (const QSize size : {QSize(960, 600), available.size() + QSize(200, 100)}) {
         writeLayout(QPoint(-5000, 3000), size);
         start();
-        const QPoint centred = available.center() - QRect(QPoint(), size).center();
-        EXPECT_EQ(fmAMain->frameGeometry().topLeft(),
-            QPoint(qMax(centred.x(), available.left()), qMax(centred.y(), available.top())));
+        QApplication::processEvents();
+        const QRect frame = fmAMain->frameGeometry();
+        EXPECT_EQ(frame.left(), available.left());
+        EXPECT_EQ(fmAMain->width(), fmAMain->minimumWidth());
+        EXPECT_GE(frame.top(), available.top());
+        EXPECT_LE(frame.bottom(), available.bottom());
+        EXPECT_LE(std::abs(frame.center().y() - available.center().y()), 20);
         fmAMain->hide();
         destroyStartupForms();
     }
 }
 
-// A window closed maximised comes back at the place and size it had before
-// it was maximised: never at the maximised size from the normal place, which
-// would run over the screen's edge and hide the status bar.
-TEST_F(MainWindowTest, AWindowClosedMaximisedComesBackAtItsNormalPlaceAndSize)
+// A window closed maximised comes back maximised, over the place and size
+// it had before: restored, it is where it was.
+TEST_F(MainWindowTest, AWindowClosedMaximisedComesBackMaximised)
 {
-    writeLayout(QPoint(30, 20), QSize(1000, 650));
+    writeLayout(QPoint(30, 20), QSize(960, 650));
     start();
     QApplication::processEvents();
     fmAMain->showMaximized();
     QApplication::processEvents();
     ASSERT_TRUE(fmAMain->isMaximized());
-    ASSERT_NE(fmAMain->size(), QSize(1000, 650));
+    ASSERT_NE(fmAMain->size(), QSize(960, 650));
     ASSERT_TRUE(fmAMain->close());
     destroyStartupForms();
-    EXPECT_EQ(savedLayout(), QRect(QPoint(30, 20), QSize(1000, 650)));
+    EXPECT_EQ(savedLayout(), QRect(QPoint(30, 20), QSize(960, 650)));
 
     start();
     QApplication::processEvents();
+    EXPECT_TRUE(fmAMain->isMaximized());
+    fmAMain->showNormal();
+    QApplication::processEvents();
     EXPECT_EQ(fmAMain->frameGeometry().topLeft(), QPoint(30, 20));
-    EXPECT_EQ(fmAMain->size(), QSize(1000, 650));
+    // Closed restored, it comes back restored.
+    ASSERT_TRUE(fmAMain->close());
+    destroyStartupForms();
+    start();
+    QApplication::processEvents();
+    EXPECT_FALSE(fmAMain->isMaximized());
     fmAMain->hide();
     destroyStartupForms();
+}
+
+// The program run once more on a screen of the size the parent names (the
+// window system's screen as a 1280x800 or 1920x1080 PC has it), on the
+// parent's settings: it leaves the window where the parent says and closes,
+// or checks that the window lies whole on the screen, maximised or not as
+// the parent expects.
+TEST_F(MainWindowTest, OnAScreenOfTheParentsSize)
+{
+    if (!TestChild::isChild())
+        GTEST_SKIP() << "only run as a child process";
+    qputenv("XDG_DATA_HOME", TestChild::value("HOME").toUtf8());
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(available.size(), QSize(TestChild::value("WIDTH").toInt(), TestChild::value("HEIGHT").toInt()));
+    start();
+    QApplication::processEvents();
+    if (TestChild::value("MODE") == QLatin1String("leave")) {
+        const QStringList place = TestChild::value("PLACE").split(QLatin1Char(','));
+        ASSERT_EQ(place.size(), 4);
+        fmAMain->resize(place[2].toInt(), place[3].toInt());
+        fmAMain->move(place[0].toInt(), place[1].toInt());
+        QApplication::processEvents();
+        ASSERT_EQ(fmAMain->frameGeometry().topLeft(), QPoint(place[0].toInt(), place[1].toInt()));
+        if (TestChild::value("MAXIMISE") == QLatin1String("1")) {
+            fmAMain->showMaximized();
+            QApplication::processEvents();
+        }
+    } else {
+        EXPECT_EQ(fmAMain->isMaximized(), TestChild::value("MAXIMISE") == QLatin1String("1"));
+        if (fmAMain->isMaximized()) {
+            // Restored, it fits too.
+            fmAMain->showNormal();
+            QApplication::processEvents();
+        }
+        const QRect frame = fmAMain->frameGeometry();
+        EXPECT_TRUE(available.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        // Shrunk no more than it must: about as large as the screen's room.
+        EXPECT_GT(frame.width(), available.width() - 40);
+        EXPECT_GT(frame.height(), available.height() - 60);
+    }
+    ASSERT_TRUE(fmAMain->close());
+}
+
+// A window left in the lower right of a 1920x1080 screen, also maximised,
+// and opened on a 1280x800 one: whole on it (its buttons, the right end of
+// the tool bar and the status bar within reach), maximised when it was.
+TEST_F(MainWindowTest, TheWholeWindowComesBackOnASmallerScreen)
+{
+    QTemporaryDir screens;
+    ASSERT_TRUE(screens.isValid());
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const auto restorePlatform = qScopeGuard([&] { qputenv("QT_QPA_PLATFORM", platform); });
+    const auto onScreen = [&](QSize size, const QHash<QString, QString> &values) {
+        const QString config = screens.filePath(QStringLiteral("%1x%2.json").arg(size.width()).arg(size.height()));
+        QFile file(config);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("{\"windowFrameMargins\": true, \"screens\": [{\"name\": \"screen\", \"x\": 0, "
+                                  "\"y\": 0, \"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
+                                  "\"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                       .arg(size.width())
+                       .arg(size.height())
+                       .toUtf8());
+        file.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
+        QHash<QString, QString> all = values;
+        all.insert(QStringLiteral("HOME"), m_home.filePath(QStringLiteral("share")));
+        all.insert(QStringLiteral("WIDTH"), QString::number(size.width()));
+        all.insert(QStringLiteral("HEIGHT"), QString::number(size.height()));
+        TestChild child(QStringLiteral("MainWindowTest.OnAScreenOfTheParentsSize"), all);
+        EXPECT_TRUE(child.finished(120000)) << child.output();
+    };
+    for (const char *maximise : {"0", "1"}) {
+        SCOPED_TRACE(maximise);
+        onScreen(QSize(1920, 1080),
+            {{QStringLiteral("MODE"), QStringLiteral("leave")},
+                {QStringLiteral("PLACE"), QStringLiteral("600,250,1300,800")}, {QStringLiteral("MAXIMISE"), QString::fromLatin1(maximise)}});
+        onScreen(QSize(1280, 800),
+            {{QStringLiteral("MODE"), QStringLiteral("check")}, {QStringLiteral("MAXIMISE"), QString::fromLatin1(maximise)}});
+    }
 }
 
 // Each way a start-up database can be refused: the message, the calendar,

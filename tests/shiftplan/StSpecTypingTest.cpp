@@ -1,6 +1,7 @@
 #include "StSpecFixture.h"
 
 #include "controls/StrGridExEditor.h"
+#include "core/EditLocks.h"
 #include "shell/uAMain.h"
 #include "shiftplan/StSpecDaysPicker.h"
 #include "support/UserInput.h"
@@ -9,6 +10,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -85,6 +87,46 @@ TEST_F(StSpecTypingTest, ManHourFiguresTypedThroughTabEnterAndClicks)
     EXPECT_EQ(s->LoadedDate(), QDate(2024, 5, 20));
     s->NinjiGrid2->HideEditor();
     m_responder->answer(Dialogs::mrNo);
+}
+
+// The computed rows (the forecasts, the planned and, unless typed by hand,
+// the required staff) refuse a typed digit with the tip a refused keystroke
+// gets, and Tab goes on along the row the user is in.
+TEST_F(StSpecTypingTest, ComputedManHourRowsRefuseDigitsWithATipAndTabStaysInTheRow)
+{
+    TfmStSpec *s = openManHours();
+    ASSERT_NE(s, nullptr);
+    TStrGridEx *g = s->NinjiGrid2;
+    const struct
+    {
+        int row;
+        QString tip;
+    } rows[] = {
+        {1, QStringLiteral("予定は過去の実績の平均です。実績の行に入力してください。")},
+        {3, QStringLiteral("予定は過去の実績の平均です。実績の行に入力してください。")},
+        {5, QStringLiteral("予定人員は予定シフトから計算されます。")},
+        {6, QStringLiteral("必要人員は基本情報の人時管理の設定から計算されます。")},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.row);
+        QToolTip::hideText();
+        const int c = g->LeftCol() + 1;
+        const QString before = g->Cells(c, r.row);
+        click(g, c, r.row);
+        keysToFocus(QStringLiteral("50"));
+        EXPECT_EQ(g->Cells(c, r.row), before);
+        EXPECT_FALSE(g->EditorMode());
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), r.tip);
+        keyToFocus(Qt::Key_Tab);
+        EXPECT_EQ(g->Row(), r.row);
+        EXPECT_EQ(g->Col(), c + 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(g->Row(), r.row);
+        EXPECT_EQ(g->Col(), c);
+    }
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty()) << m_responder->lastText().toStdString();
 }
 
 // A five-digit amount shows whole while it is typed in its narrow hour cell.

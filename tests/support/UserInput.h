@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QStringList>
 #include <QTest>
@@ -95,4 +96,13 @@ void clickCell(
 {
     mouseOnCell(grid, QEvent::MouseButtonPress, col, row, button, button, mods);
     mouseOnCell(grid, QEvent::MouseButtonRelease, col, row, button, Qt::NoButton, mods);
+}
+
+// A left click on a list's row, where the list draws it.
+inline void clickListRow(QListWidget *list, int row)
+{
+    QListWidgetItem *item = list->item(row);
+    ASSERT_TRUE(item);
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
 }

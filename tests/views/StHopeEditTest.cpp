@@ -4,10 +4,11 @@
 #include "core/Globals.h"
 #include "core/services/ShiftPlanServices.h"
 #include "platform/db/DbQuery.h"
-#include "support/OtherPc.h"
 #include "support/InjectedFailure.h"
+#include "support/OtherPc.h"
 #include "support/QuickDrag.h"
 #include "support/RawSql.h"
+#include "support/UserInput.h"
 
 #include <QDialog>
 #include <QFontMetrics>
@@ -448,10 +449,21 @@ TEST_F(StHopeEditTest, TheEditedEmployeeKeepsTheMonthWhenTheQuestionIsRefused)
     chooseWish(s, 92);
     drag(s, Qt::LeftButton, {{0, r}, {3, r}});
     ASSERT_TRUE(holdsLock());
-    m_responder->answer(Dialogs::mrCancel);
-    s->EmpItem->setCurrentRow(1);
-    EXPECT_EQ(s->EmpItem->currentRow(), 0);
-    EXPECT_EQ(s->shownCode(), QStringLiteral("E001"));
+    // A click on the next name, the question dismissed: the list names the
+    // employee shown again, highlight and all.
+    for (const bool byClick : {true, false}) {
+        m_responder->answer(Dialogs::mrCancel);
+        if (byClick)
+            clickListRow(s->EmpItem, 1);
+        else
+            s->EmpItem->setCurrentRow(1);
+        QApplication::processEvents();
+        EXPECT_EQ(m_responder->pendingAnswers(), 0);
+        EXPECT_EQ(s->EmpItem->currentRow(), 0);
+        EXPECT_EQ(s->EmpItem->selectedItems(), QList<QListWidgetItem *> {s->EmpItem->item(0)});
+        EXPECT_EQ(s->shownCode(), QStringLiteral("E001"));
+        EXPECT_EQ(slotText(s, r, 0, 3), QStringLiteral("92 92 92 92"));
+    }
     m_responder->answer(Dialogs::mrCancel);
     EXPECT_FALSE(s->DspHopeMonth->stepForward(true));
     m_responder->answer(Dialogs::mrCancel);

@@ -346,8 +346,14 @@ std::unique_ptr<DbPgConnection> DbPgConnection::connect(const DbRemoteSettings &
                 QStringLiteral("データベース '%1' はデータベースサーバー '%2' にありません。").arg(database, server),
                 server);
         case Refusal::NotAdmitted:
-            throw EEngineError(
-                EngineErrors::AuthFailed, QStringLiteral("DB認証できませんでした。(%1)").arg(database), server);
+            // Whether the database exists cannot be asked when the server's
+            // rules admit this PC to no other: both causes are named.
+            throw EEngineError(EngineErrors::AuthFailed,
+                QStringLiteral("DB認証できませんでした。(データベースサーバー '%2' はデータベース '%1' "
+                               "への接続を受け付けません。データベースがないか、サーバーの pg_hba.conf "
+                               "がこのPCからの接続を許可していません。)")
+                    .arg(database, server),
+                server);
         case Refusal::Login:
             if (attempt >= 2 || !askLogin)
                 throw refused();
