@@ -176,7 +176,7 @@ private:
     void dsBasicInfStateChange();
     void repaintPreviews();
     void enableEdit(QWidget *widget, bool enabled);
-    void paintSlot(int x, int y);
+    void paintSlot(int col);
     DbTable *table() const;
     bool editing() const;
 
@@ -187,6 +187,7 @@ private:
     QList<Binding> m_bindings;
     QMetaObject::Connection m_stateConnection;
     Qt::MouseButton m_paintButton = Qt::NoButton;
+    int m_paintCol = -1; // the last slot the drag painted
 };
 
 // The instance created at start-up.
