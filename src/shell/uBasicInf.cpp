@@ -294,7 +294,7 @@ QWidget *TfmBasicInf::createPlanPage()
         TimeGridMouseDown(button, x, y);
     };
     TimeGrid->OnMouseMove
-        = [this](TStrGridEx *, Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) { TimeGridMouseMove(x, y); };
+        = [this](TStrGridEx *, Qt::MouseButtons, Qt::KeyboardModifiers, int x, int) { TimeGridMouseMove(x); };
     TimeGrid->OnMouseUp = [this](TStrGridEx *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { TimeGridMouseUp(); };
     workGrid->addWidget(TimeGrid, 4, 0, 1, 5);
     auto *note = label(QStringLiteral("注意） データ入力後は開始時刻の変更はできません。"), work);
@@ -1232,7 +1232,7 @@ void TfmBasicInf::TimeGridMouseDown(Qt::MouseButton button, int x, int y)
     PaintDraggedSlots(m_paintCol, col, [this](int c) { paintSlot(c); });
 }
 
-void TfmBasicInf::TimeGridMouseMove(int x, int y)
+void TfmBasicInf::TimeGridMouseMove(int x)
 {
     if (m_paintButton == Qt::NoButton || m_paintCol < 0)
         return;

@@ -181,7 +181,7 @@ private:
     bool editing() const;
 
     void TimeGridMouseDown(Qt::MouseButton button, int x, int y);
-    void TimeGridMouseMove(int x, int y);
+    void TimeGridMouseMove(int x);
     void TimeGridMouseUp();
 
     QList<Binding> m_bindings;

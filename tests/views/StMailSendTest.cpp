@@ -639,38 +639,29 @@ TEST_F(StMailSendTest, TheHostFieldTakesAPortAndItsKindOfTls)
 // address; anything else that names no reachable port is refused.
 TEST(SmtpServerText, HostAndPortAreReadAsTyped)
 {
-    const struct
-    {
-        const char *text;
-        const char *host;
-        int port;
-        bool valid;
-    } cases[] = {
-        {"smtp.example.com", "smtp.example.com", 587, true},
-        {" smtp.example.com:465 ", "smtp.example.com", 465, true},
-        {"127.0.0.1:2526", "127.0.0.1", 2526, true},
-        {"[::1]:25", "::1", 25, true},
-        {"[::1]", "::1", 587, true},
-        {"::1", "::1", 587, true},
-        {"host:", "host", 0, false},
-        {"host:0", "host", 0, false},
-        {"host:65536", "host", 65536, false},
-        {"host:+25", "host", 25, false},
-        {"host:25x", "host", 0, false},
-        {":25", "", 25, false},
-        {"", "", 587, false},
-        {"[::1", "", 0, false},
-        {"[::1]25", "::1", 0, false},
-        {"smtp example.com", "smtp example.com", 587, false},
+    // Each text and what it names as "host port", empty when refused.
+    const std::pair<const char *, const char *> cases[] = {
+        {"smtp.example.com", "smtp.example.com 587"},
+        {" smtp.example.com:465 ", "smtp.example.com 465"},
+        {"127.0.0.1:2526", "127.0.0.1 2526"},
+        {"[::1]:25", "::1 25"},
+        {"[::1]", "::1 587"},
+        {"::1", "::1 587"},
+        {"host:", ""},
+        {"host:0", ""},
+        {"host:65536", ""},
+        {"host:+25", ""},
+        {"host:25x", ""},
+        {":25", ""},
+        {"", ""},
+        {"[::1", ""},
+        {"[::1]25", ""},
+        {"smtp example.com", ""},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.text);
-        const SmtpServerAddress a = ParseSmtpServer(QString::fromUtf8(c.text), 587);
-        EXPECT_EQ(a.Valid, c.valid);
-        if (c.valid) {
-            EXPECT_EQ(a.Host, QString::fromUtf8(c.host));
-            EXPECT_EQ(a.Port, c.port);
-        }
+    for (const auto &[text, named] : cases) {
+        SCOPED_TRACE(text);
+        const SmtpServerAddress a = ParseSmtpServer(QString::fromUtf8(text), 587);
+        EXPECT_EQ(a.Valid ? a.Host + QLatin1Char(' ') + QString::number(a.Port) : QString(), QString::fromUtf8(named));
     }
 }
 
