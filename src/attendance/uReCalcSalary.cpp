@@ -12,6 +12,7 @@
 #include "core/PunchWages.h"
 #include "core/Rounding.h"
 #include "core/SlotList.h"
+#include "core/WorkBandNotice.h"
 #include "core/udm1.h"
 #include "platform/Clock.h"
 #include "platform/DialogService.h"
@@ -385,6 +386,8 @@ void TfmReCalcSalary::Btn_JikouClick()
     if (m_running)
         return;
     ShowPeriod();
+    // Told before the lock is taken, so that no other PC waits on the box.
+    NoteEmptyWorkBand(CurrentBasicInf, WorkBandScreen::Recalculation);
     if (!LockPlannedShifts()) {
         Dialogs::messageDlg(
             QStringLiteral("予定シフト使用中か実行権限がありません。"), Dialogs::MsgType::Warning, Dialogs::mbOK);

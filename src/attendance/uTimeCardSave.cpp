@@ -10,6 +10,7 @@
 #include "core/ShellHooks.h"
 #include "core/SmallRoutines.h"
 #include "core/TimeCalc.h"
+#include "core/WorkBandNotice.h"
 #include "core/udm1.h"
 #include "platform/Clock.h"
 #include "platform/DialogService.h"
@@ -174,8 +175,10 @@ bool TfmTimeCard::SaveTimeCards()
         // Without the lock nothing was changed: there is nothing to write.
         saved = !dm1 || !HoldsEditLock(*dm1->tbTables) || WriteTimeCards();
         if (saved) {
-            if (CountPending())
+            if (CountPending()) {
+                NoteEmptyWorkBand(CurrentBasicInf, WorkBandScreen::TimeCard);
                 ApplyPendingPunches();
+            }
             CountPending();
             if (fmAMain)
                 fmAMain->ePrint->setEnabled(false);
@@ -261,6 +264,7 @@ void TfmTimeCard::BitBtn1Click()
     if (BusyFlag)
         return;
     WaitCursor wait;
+    NoteEmptyWorkBand(CurrentBasicInf, WorkBandScreen::TimeCard);
     if (fmProgBar)
         fmProgBar->show();
     try {

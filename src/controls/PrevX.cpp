@@ -2,15 +2,17 @@
 
 #include "platform/Codec.h"
 #include "platform/DialogService.h"
+#include "platform/IniFile.h"
+#include "platform/xwinapi.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPicture>
 #include <QPrinter>
-#include <QStandardPaths>
 
 #include <cmath>
 
@@ -694,6 +696,26 @@ void TPrevX::renderPage(int n, QPainter &painter, const QRectF &target, bool pre
     painter.restore();
 }
 
+namespace {
+
+const QString PdfFolderSection = QStringLiteral("Print");
+const QString PdfFolderKey = QStringLiteral("PdfFolder");
+
+// The folder a PDF file is proposed in: the one the last PDF went to, else
+// the user's documents folder, else the home folder. A folder that does not
+// exist is never proposed: the file dialog would fall back to whatever
+// folder it showed last, such as the database's own.
+QString pdfFolderToPropose()
+{
+    const QString last = IniSettings ? IniSettings->readString(PdfFolderSection, PdfFolderKey, QString()) : QString();
+    for (const QString &folder : {last, GetMyDocumentsFolder()})
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    return QDir::homePath();
+}
+
+} // namespace
+
 bool TPrevX::PrintPages()
 {
     CheckPrinter();
@@ -711,14 +733,15 @@ bool TPrevX::PrintPages()
         }
         if (name.isEmpty())
             name = QStringLiteral("report");
-        const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QString file = Dialogs::getSaveFileName(QStringLiteral("PDF ファイルに印刷"),
-            QDir(dir).filePath(name + QStringLiteral(".pdf")), QStringLiteral("PDF (*.pdf)"));
+            QDir(pdfFolderToPropose()).filePath(name + QStringLiteral(".pdf")), QStringLiteral("PDF (*.pdf)"));
         if (file.isEmpty())
             return false;
         if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
             file += QStringLiteral(".pdf");
         printer->setOutputFileName(file);
+        if (IniSettings)
+            IniSettings->writeString(PdfFolderSection, PdfFolderKey, QFileInfo(file).absolutePath());
     }
     printer->setDocName(m_title);
     printer->setCreator(QStringLiteral("ベロトリム"));

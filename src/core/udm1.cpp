@@ -4,6 +4,7 @@
 #include "core/DatabaseChecks.h"
 #include "core/Globals.h"
 #include "core/ShellHooks.h"
+#include "core/WorkBandNotice.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
@@ -94,6 +95,9 @@ Tdm1::~Tdm1()
 
 void Tdm1::syncBasicInfSource(DbState state)
 {
+    // Settings loaded anew may still have an empty band: say so again.
+    if (state == DbState::Browse || state == DbState::Inactive)
+        ForgetWorkBandNotes();
     if (state == DbState::Browse) {
         try {
             TBasicInf row;

@@ -44,6 +44,21 @@
 
 namespace {
 
+// The title names the hosted screen and the open database (its folder, or
+// "\\Remote\" and the database on a server), whatever the screen writes
+// into the status bar: both are kept on the window.
+const char *const ScreenCaptionProperty = "screenCaption";
+const char *const TitleDatabaseProperty = "titleDatabase";
+
+void showWindowTitle(QWidget &window)
+{
+    QString title = window.property(ScreenCaptionProperty).toString();
+    if (title.isEmpty())
+        title = QStringLiteral(BEROTRIM_PRODUCT_NAME);
+    const QString database = window.property(TitleDatabaseProperty).toString();
+    window.setWindowTitle(database.isEmpty() ? title : title + QStringLiteral(" - ") + database);
+}
+
 // The guide installed with the program: beside the program's own folder
 // (bin/../share/berotrim4/guide, which the build tree repeats), else in the
 // desktop's shared data folders.
@@ -543,7 +558,8 @@ void TfmAMain::embedScreen(QWidget *screen, StatusRule rule, const QString &tabl
     updatePlannedShiftShortcuts();
     applyStatus(rule, table);
     screen->show();
-    setWindowTitle(caption);
+    setProperty(ScreenCaptionProperty, caption);
+    showWindowTitle(*this);
 }
 
 void TfmAMain::switchScreen(const std::function<QWidget *()> &build, StatusRule rule, const QString &table,
@@ -1065,13 +1081,20 @@ bool TfmAMain::ConnectDatabase()
     if (!EstablishConnection(SessionInfo)) {
         SetActionStates(0);
         // The database open before was closed for the attempt: none is open.
-        setPanelText(0, dm1 && dm1->dbDatabase1->isConnected() ? panelText(0) : QStringLiteral("（未接続）"));
+        const bool stillOpen = dm1 && dm1->dbDatabase1->isConnected();
+        setPanelText(0, stillOpen ? panelText(0) : QStringLiteral("（未接続）"));
+        if (!stillOpen)
+            setProperty(TitleDatabaseProperty, QString());
+        showWindowTitle(*this);
         return false;
     }
     if (maintenanceScreens().recoverInterruptedWork)
         maintenanceScreens().recoverInterruptedWork();
-    setPanelText(0, SessionInfo.SessionType == 1 ? QStringLiteral("\\\\Remote\\") + SessionInfo.RemoteDatabase
-                                                 : dm1->dbDatabase1->directory());
+    const QString database = SessionInfo.SessionType == 1 ? QStringLiteral("\\\\Remote\\") + SessionInfo.RemoteDatabase
+                                                          : dm1->dbDatabase1->directory();
+    setProperty(TitleDatabaseProperty, database);
+    showWindowTitle(*this);
+    setPanelText(0, database);
     auto refuse = [this](const QString &text) {
         SetActionStates(0);
         Dialogs::messageDlg(text, Dialogs::MsgType::Warning, Dialogs::mbOK);

@@ -1,6 +1,7 @@
 #include "shell/uBasicInf.h"
 
 #include "controls/ColorBox.h"
+#include "controls/GridUtils.h"
 #include "controls/StrGridEx.h"
 #include "controls/WinSpinEdit.h"
 #include "core/DatabaseChecks.h"
@@ -34,6 +35,8 @@
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TfmBasicInf *fmBasicInf = nullptr;
 
@@ -292,7 +295,7 @@ QWidget *TfmBasicInf::createPlanPage()
         TimeGridMouseDown(button, x, y);
     };
     TimeGrid->OnMouseMove
-        = [this](TStrGridEx *, Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) { TimeGridMouseMove(x, y); };
+        = [this](TStrGridEx *, Qt::MouseButtons, Qt::KeyboardModifiers, int x, int) { TimeGridMouseMove(x); };
     TimeGrid->OnMouseUp = [this](TStrGridEx *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { TimeGridMouseUp(); };
     workGrid->addWidget(TimeGrid, 4, 0, 1, 5);
     auto *note = label(QStringLiteral("注意） データ入力後は開始時刻の変更はできません。"), work);
@@ -1216,20 +1219,16 @@ void TfmBasicInf::reject()
 
 // --- time grid and small handlers --------------------------------------------
 
-void TfmBasicInf::paintSlot(int x, int y)
+void TfmBasicInf::paintSlot(int col)
 {
-    int col = -1, row = -1;
-    TimeGrid->MouseToCell(x, y, col, row);
-    if (col < 0 || row < 0)
-        return;
     if (m_paintButton == Qt::LeftButton) {
         const int cls = checkedClass();
         if (cls > 0)
-            TimeGrid->setCells(col, row, QString::number(cls));
+            TimeGrid->setCells(col, 0, QString::number(cls));
     } else if (m_paintButton == Qt::RightButton) {
-        TimeGrid->setCells(col, row, QString());
+        TimeGrid->setCells(col, 0, QString());
     }
-    TimeGrid->InvalidateCell(col, row);
+    TimeGrid->InvalidateCell(col, 0);
 }
 
 void TfmBasicInf::TimeGridMouseDown(Qt::MouseButton button, int x, int y)
@@ -1237,19 +1236,31 @@ void TfmBasicInf::TimeGridMouseDown(Qt::MouseButton button, int x, int y)
     if (button != Qt::LeftButton && button != Qt::RightButton)
         return;
     m_paintButton = button;
-    if (button == Qt::RightButton) {
-        int col = -1, row = -1;
-        TimeGrid->MouseToCell(x, y, col, row);
-        if (col >= 0)
-            TimeGrid->setCol(col);
-    }
-    paintSlot(x, y);
+    m_paintCol = -1;
+    int col = -1, row = -1;
+    TimeGrid->MouseToCell(x, y, col, row);
+    if (col < 0 || row < 0)
+        return;
+    if (button == Qt::RightButton)
+        TimeGrid->setCol(col);
+    PaintDraggedSlots(m_paintCol, col, [this](int c) { paintSlot(c); });
 }
 
-void TfmBasicInf::TimeGridMouseMove(int x, int y)
+void TfmBasicInf::TimeGridMouseMove(int x)
 {
-    if (m_paintButton != Qt::NoButton)
-        paintSlot(x, y);
+    if (m_paintButton == Qt::NoButton || m_paintCol < 0)
+        return;
+    // The band is one thin row: a pointer drifting above or below it, or
+    // running past its ends, still paints along it up to the end slot.
+    const QRect first = TimeGrid->CellRect(0, 0);
+    const QRect last = TimeGrid->CellRect(TimeGrid->ColCount() - 1, 0);
+    int col = -1, row = -1;
+    TimeGrid->MouseToCell(std::clamp(x, first.left(), last.right()), first.center().y(), col, row);
+    if (col < 0 || row < 0)
+        return;
+    // Moves come several slots apart on an ordinary drag: every slot the
+    // pointer crossed since the last one is painted, none left white.
+    PaintDraggedSlots(m_paintCol, col, [this](int c) { paintSlot(c); });
 }
 
 void TfmBasicInf::TimeGridMouseUp()

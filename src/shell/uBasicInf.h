@@ -179,17 +179,18 @@ private:
     void dsBasicInfStateChange();
     void repaintPreviews();
     void enableEdit(QWidget *widget, bool enabled);
-    void paintSlot(int x, int y);
+    void paintSlot(int col);
     DbTable *table() const;
     bool editing() const;
 
     void TimeGridMouseDown(Qt::MouseButton button, int x, int y);
-    void TimeGridMouseMove(int x, int y);
+    void TimeGridMouseMove(int x);
     void TimeGridMouseUp();
 
     QList<Binding> m_bindings;
     QMetaObject::Connection m_stateConnection;
     Qt::MouseButton m_paintButton = Qt::NoButton;
+    int m_paintCol = -1; // the last slot the drag painted
 };
 
 // The instance created at start-up.

@@ -316,6 +316,8 @@ QWidget *TfmOption::createMailPage()
     FromAddress = edit("FromAddress", QStringLiteral("電子メールアドレス"));
     grid->addWidget(label(QStringLiteral("送信サーバー情報"), group), row++, 0);
     HostName = edit("HostName", QStringLiteral("送信メール（SMTP）"));
+    HostName->setToolTip(QStringLiteral("ポート番号が587でないときは「サーバー名:ポート番号」で入力します"
+                                        "（例：smtp.example.com:465）。"));
     Username = edit("Username", QStringLiteral("アカウント名"));
     Password = edit("Password", QStringLiteral("パスワード"));
     Password->setEchoMode(QLineEdit::Password);

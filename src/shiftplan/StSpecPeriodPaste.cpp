@@ -15,6 +15,7 @@
 #include "core/PunchWages.h"
 #include "core/Rounding.h"
 #include "core/SlotList.h"
+#include "core/WorkBandNotice.h"
 #include "core/udm1.h"
 #include "platform/Clock.h"
 #include "platform/DelphiFormat.h"
@@ -185,6 +186,9 @@ void TfmStSpec::PasteRegularScheduleToPeriod()
     fmSpecSitei->FormShow();
     if (RunScreenModal(fmSpecSitei) != QDialog::Accepted)
         return;
+    // Each pasted day gets its wages inside its transaction: an empty band
+    // is named before the first.
+    NoteEmptyWorkBand(CurrentBasicInf, WorkBandScreen::PlannedShifts);
     BusyGuard busy;
     QApplication::processEvents();
     // A period given backwards covers the same days, walked forwards.

@@ -15,6 +15,7 @@
 #include "core/PlannedTimes.h"
 #include "core/SlotList.h"
 #include "core/TimeCalc.h"
+#include "core/WorkBandNotice.h"
 #include "core/udm1.h"
 #include "platform/db/DbTable.h"
 
@@ -107,6 +108,7 @@ void TfmStSpec::CalcRowTimesAndWage(int row)
             d->PlanTexts[size_t(e)].clear();
         return;
     }
+    NoteEmptyWorkBand(CurrentBasicInf, WorkBandScreen::PlannedShifts);
     const bool holiday
         = m_viewMode == 0 ? IsCalendarHoliday(m_loadedDate) : EditGrid1->Cells(1, row) == QStringLiteral("休");
     TDayWage wage;
@@ -211,6 +213,7 @@ void TfmStSpec::CalcRowActualTimes(int row)
     QString hours;
     if (TimeRangeToSlotHours(CurrentBasicInf.Starttime, hours, a.Start, a.End))
         SetActualMarks(EditGrid2, SlotHoursToCodes(hours), row);
+    NoteEmptyWorkBand(CurrentBasicInf, WorkBandScreen::PlannedShifts);
     const bool holiday
         = m_viewMode == 0 ? IsCalendarHoliday(m_loadedDate) : EditGrid1->Cells(1, row) == QStringLiteral("休");
     TDayWage wage;

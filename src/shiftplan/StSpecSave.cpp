@@ -9,6 +9,7 @@
 #include "core/Globals.h"
 #include "core/Rounding.h"
 #include "core/SlotList.h"
+#include "core/WorkBandNotice.h"
 #include "core/udm1.h"
 #include "platform/Clock.h"
 #include "platform/DelphiFormat.h"
@@ -313,6 +314,10 @@ bool TfmStSpec::SaveShifts()
         if (!daily || !anyRowMarked(*this))
             return true;
     }
+    // The month's changed cells get their wages while they are written:
+    // an empty band is named before, outside the transaction.
+    if (!daily)
+        NoteEmptyWorkBand(CurrentBasicInf, WorkBandScreen::PlannedShifts);
     TSaveUnderLockOptions options;
     const bool saved = SaveUnderEditLock(
         [this, daily] {

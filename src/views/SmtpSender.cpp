@@ -203,7 +203,7 @@ const char LoginRefused[] = "サーバーにログインできませんでした
 // Why a step failed, by libcurl's code, where the server refused nothing.
 const std::pair<CURLcode, const char *> FailureTexts[] = {
     {CURLE_COULDNT_RESOLVE_HOST, "サーバーが見つかりません。サーバー名を確かめてください。"},
-    {CURLE_COULDNT_CONNECT, "サーバーに接続できません。"},
+    {CURLE_COULDNT_CONNECT, "サーバーに接続できません。サーバー名とポート番号を確かめてください。"},
     {CURLE_OPERATION_TIMEDOUT, "サーバーの応答が時間内にありませんでした。"},
     {CURLE_LOGIN_DENIED, LoginRefused},
     {CURLE_USE_SSL_FAILED, "サーバーが暗号化通信（STARTTLS）に対応していません。"},
@@ -236,6 +236,8 @@ struct SmtpConnection::Handle
     // The connection broke: the batch's remaining mails fail with this.
     bool lost = false;
     QString lostError;
+    // The host field names no server that can be reached.
+    bool badAddress = false;
     char error[CURL_ERROR_SIZE] = {};
     QString errorText;
     long replyCode = 0;
@@ -329,9 +331,14 @@ SmtpConnection::SmtpConnection(const SmtpAccount &account) : d(std::make_unique<
         return;
     const SmtpEndpoint &endpoint = smtpEndpoint();
     CURL *c = d->curl;
-    const QByteArray url = "smtp://" + account.HostName.trimmed().toUtf8() + ":" + QByteArray::number(endpoint.Port);
+    const SmtpServerAddress server = ParseSmtpServer(account.HostName, endpoint.Port);
+    d->badAddress = !server.Valid;
+    const bool implicitTls = server.Port == endpoint.ImplicitTlsPort;
+    const QByteArray host
+        = server.Host.contains(QLatin1Char(':')) ? "[" + server.Host.toUtf8() + "]" : server.Host.toUtf8();
+    const QByteArray url = (implicitTls ? "smtps://" : "smtp://") + host + ":" + QByteArray::number(server.Port);
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c, CURLOPT_USE_SSL, long(account.Tls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(account.Tls || implicitTls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!endpoint.CaFile.isEmpty())
@@ -363,6 +370,11 @@ bool SmtpConnection::open()
     if (!d->curl) {
         d->errorText = QStringLiteral("送信の準備ができません。（%1）")
                            .arg(QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT)));
+        return false;
+    }
+    if (d->badAddress) {
+        d->errorText = QStringLiteral("送信メール（SMTP）のサーバー名が正しくありません。"
+                                      "「サーバー名」か「サーバー名:ポート番号」で入力してください。");
         return false;
     }
     // A command of no consequence makes libcurl connect, switch to TLS and
@@ -435,6 +447,44 @@ bool SmtpConnection::tlsAvailable()
     initCurl();
     const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
     return info && (info->features & CURL_VERSION_SSL);
+}
+
+SmtpServerAddress ParseSmtpServer(const QString &text, int defaultPort)
+{
+    SmtpServerAddress server;
+    const QString t = text.trimmed();
+    bool hasPort = false;
+    QString portText;
+    if (t.startsWith(QLatin1Char('['))) {
+        const qsizetype close = t.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return server;
+        server.Host = t.mid(1, close - 1);
+        const QString rest = t.mid(close + 1);
+        if (!rest.isEmpty() && !rest.startsWith(QLatin1Char(':')))
+            return server;
+        hasPort = !rest.isEmpty();
+        portText = rest.mid(1);
+    } else if (t.count(QLatin1Char(':')) == 1) {
+        const qsizetype colon = t.indexOf(QLatin1Char(':'));
+        server.Host = t.left(colon);
+        hasPort = true;
+        portText = t.mid(colon + 1);
+    } else {
+        server.Host = t; // a name, or an IPv6 address without a port
+    }
+    server.Port = defaultPort;
+    if (hasPort) {
+        bool ok = false;
+        server.Port = portText.toInt(&ok);
+        const bool digits = std::all_of(portText.begin(), portText.end(), [](QChar c) { return c.isDigit(); });
+        if (!ok || !digits || server.Port < 1 || server.Port > 65535)
+            return server;
+    }
+    server.Valid = !server.Host.isEmpty() && std::none_of(server.Host.begin(), server.Host.end(), [](QChar c) {
+        return c.isSpace() || c == QLatin1Char('/') || c == QLatin1Char('[') || c == QLatin1Char(']');
+    });
+    return server;
 }
 
 bool IsSendableAddress(const QString &address)

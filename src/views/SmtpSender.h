@@ -24,12 +24,27 @@ struct SmtpAccount
 // every case.
 struct SmtpEndpoint
 {
-    int Port = 587;
+    int Port = 587; // where a host named without a port is reached
+    // The port that speaks TLS from the first byte (SMTPS); every other
+    // port starts in plain text and switches with STARTTLS when TLS is on.
+    int ImplicitTlsPort = 465;
     QString CaFile; // empty: the system's certificate store
     int ConnectTimeout = 30; // seconds to connect, switch to TLS and log in
     int TransferTimeout = 120; // seconds for one mail
 };
 SmtpEndpoint &smtpEndpoint();
+
+// The mail server as the user writes it: "host", "host:port", "[IPv6]" or
+// "[IPv6]:port" (a bare IPv6 address has no port). Without a port it is
+// defaultPort. Not valid when the host is empty or the port is no number
+// from 1 to 65535.
+struct SmtpServerAddress
+{
+    QString Host; // IPv6 without its brackets
+    int Port = 0;
+    bool Valid = false;
+};
+SmtpServerAddress ParseSmtpServer(const QString &text, int defaultPort);
 
 // One connection to the server, opened once and used for every mail of a
 // batch. A mail the server refuses ends the connection (libcurl's way); the

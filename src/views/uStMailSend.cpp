@@ -161,9 +161,14 @@ void TfmStMail::SendMailBatch(const QString &host, bool tls, const QString &subj
     SmtpConnection connection({host, userName, password, tls});
     const bool connected = connection.open();
     const QString connectionError = connection.errorText();
-    if (!connected)
-        Dialogs::messageDlg(QStringLiteral("接続を拒否されました。") + QString::number(connection.replyCode()),
-            Dialogs::MsgType::Warning, Dialogs::mbOK);
+    if (!connected) {
+        // A server that refused names its reply code; otherwise there is no
+        // refusal to quote, and the box says why and which server it was.
+        const QString text = connection.replyCode() >= 400
+            ? QStringLiteral("接続を拒否されました。") + QString::number(connection.replyCode())
+            : connectionError + QStringLiteral("\n送信メール（SMTP）：") + host.trimmed();
+        Dialogs::messageDlg(text, Dialogs::MsgType::Warning, Dialogs::mbOK);
+    }
 
     try {
         if (!tbbody->isActive() || !tbbody->locate(QStringLiteral("id"), m_firstId))

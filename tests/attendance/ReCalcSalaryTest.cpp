@@ -3,6 +3,7 @@
 #include "core/EditLocks.h"
 #include "core/SessionSettings.h"
 #include "core/SlotList.h"
+#include "core/WorkBandNotice.h"
 #include "platform/IniFile.h"
 #include "support/InjectedFailure.h"
 #include "support/ShopFixture.h"
@@ -151,6 +152,25 @@ TEST_F(ReCalcSalaryTest, EveryWrittenFieldIsRecomputedAndNothingElse)
                   .toInt(),
         2);
     EXPECT_TRUE(otherCanLock(QStringLiteral("scheSpec")));
+}
+
+// With the 就業時間 band empty every hour earns 0: the run says so before it
+// starts (what to paint, and where), once for all its days, and still runs.
+TEST_F(ReCalcSalaryTest, AnEmptyTimeBandIsNamedBeforeTheRun)
+{
+    DbTable &basic = *dm1->tbBasicInf;
+    basic.edit();
+    basic.fieldByName(QStringLiteral("worksch"))->clear();
+    basic.post();
+    ASSERT_TRUE(LoadBasicInf(CurrentBasicInf));
+    plannedDays(May1, May3);
+    m_responder->answer(Dialogs::mrOk);
+    m_responder->answer(Dialogs::mrOk);
+    dialog(May1, May3)->Btn_JikouClick();
+    EXPECT_EQ(m_responder->shownTexts(), (QStringList {EmptyWorkBandText(), QStringLiteral("再計算が完了しました。")}));
+    EXPECT_TRUE(recalculated(May3));
+    EXPECT_EQ(spec(May3, QStringLiteral("A1"), "Wages"), 0);
+    EXPECT_EQ(spec(May3, QStringLiteral("A1"), "KWages"), 0);
 }
 
 TEST_F(ReCalcSalaryTest, TwoShiftModeGivesEachRowItsOwnPostRanges)

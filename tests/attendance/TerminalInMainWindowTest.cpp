@@ -33,7 +33,8 @@ TEST_F(TerminalInMainWindowTest, BeginScreenOneOpensTheTerminalWhoseHeadersFollo
         ini.writeBool(QStringLiteral("Display"), QStringLiteral("TimeClock ColumnHeaders"), true);
     });
     start();
-    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【タイムレコーダー】"));
+    EXPECT_TRUE(fmAMain->windowTitle().startsWith(QStringLiteral("ベロトリム 【タイムレコーダー】 - ")))
+        << fmAMain->windowTitle().toStdString();
     auto *clock = dynamic_cast<TfmTimeClock *>(fmTimeClock);
     ASSERT_NE(clock, nullptr);
     EXPECT_EQ(fmAMain->CurrentForm(), clock);

@@ -8,6 +8,7 @@
 #include "core/DatabaseChecks.h"
 #include "core/EditLocks.h"
 #include "core/PunchWages.h"
+#include "core/WorkBandNotice.h"
 #include "platform/IniFile.h"
 #include "platform/xwinapi.h"
 #include "shell/ShellSeams.h"
@@ -55,6 +56,8 @@ protected:
             QStringLiteral("D4"), QStringLiteral("退職者"), QString(), QString(), QString(), QStringLiteral("退職"));
         dm1->tbEmployee->refresh();
         setBasic("Starttime", 8);
+        // A shop that has set its band: every hour earns the first rate.
+        setBasic("worksch", QByteArray(120, '\1'));
         // The main window reads its own settings file and starts on the shop.
         TMemIniFile ini(GetLocalAppDataFolder(QStringLiteral("/Morvandelle")) + u'/' + GetIniFileName());
         ini.writeString(
@@ -136,7 +139,8 @@ TEST_F(TimeCardScreenTest, ShowsOneEmployeesPeriodWithLeaveWordsAndHolidays)
     addCard(May3, B2, QStringLiteral("13:00"), QStringLiteral("22:00"));
     TfmTimeCard *c = open();
 
-    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【タイムカード】"));
+    EXPECT_TRUE(fmAMain->windowTitle().startsWith(QStringLiteral("ベロトリム 【タイムカード】 - ")))
+        << fmAMain->windowTitle().toStdString();
     // "今日" beside the month is whole and can be clicked.
     QApplication::processEvents();
     const TLabelBtn *today = c->TimeCardMonth->todayButton();
@@ -334,6 +338,45 @@ TEST_F(TimeCardScreenTest, SaveWritesMarkedRowsAndAppliesPunches)
     EXPECT_TRUE(otherCanLock(QStringLiteral("scheCard")));
     for (int r = 1; r < grid->RowCount(); ++r)
         EXPECT_EQ(grid->Cells(13, r), QString()) << r;
+}
+
+// A new shop's empty 就業時間 band pays every punched hour at 0: the save
+// that computes the wages says so once, not for each row or save, and again
+// after the settings were saved with the band still empty. Painted, the
+// band pays and nothing is said.
+TEST_F(TimeCardScreenTest, AnEmptyTimeBandIsNamedOnceWhereWagesAreComputed)
+{
+    setBasic("worksch", QVariant());
+    addWage(A1, QDate(2024, 1, 1), 1000);
+    open();
+    auto punch = [&](const QDate &day, const QString &in) {
+        type(4, rowOf(day), in);
+        type(5, rowOf(day), QStringLiteral("1700"));
+        fmAMain->ePost->trigger();
+        QApplication::processEvents();
+    };
+    auto wage = [&](const QDate &day) {
+        return scalarWith(QStringLiteral("SELECT KWages FROM scheSpec WHERE Date=? AND Code=?"), {day, A1});
+    };
+    m_responder->answer(Dialogs::mrOk);
+    punch(May3, QStringLiteral("900"));
+    punch(May4, QStringLiteral("900"));
+    ASSERT_EQ(m_responder->shown().size(), 1);
+    EXPECT_EQ(m_responder->shown().first().text, EmptyWorkBandText());
+    EXPECT_EQ(m_responder->shown().first().type, Dialogs::MsgType::Information);
+    EXPECT_EQ(wage(May3).toDouble(), 0);
+    EXPECT_EQ(wage(May4).toDouble(), 0);
+
+    // The settings saved again, the band still empty: said again, once.
+    setBasic("StoreName", QStringLiteral("駅前店"));
+    m_responder->answer(Dialogs::mrOk);
+    punch(May6, QStringLiteral("1300"));
+    EXPECT_EQ(m_responder->shown().size(), 2);
+
+    setBasic("worksch", QByteArray(120, '\1'));
+    punch(QDate(2024, 5, 7), QStringLiteral("900"));
+    EXPECT_EQ(m_responder->shown().size(), 2) << m_responder->lastText().toStdString();
+    EXPECT_EQ(wage(QDate(2024, 5, 7)).toDouble(), 8000);
 }
 
 TEST_F(TimeCardScreenTest, ADayLeftWithNothingKeepsNoRow)

@@ -92,7 +92,7 @@ TEST_F(ConnectionDialogTest, OpenDialogConnectsToTheChosenFolderAndCancelGoesBac
     EXPECT_EQ(fmAMain->SessionInfo.LocalDatabase, folder(QStringLiteral("shop")));
     EXPECT_EQ(fmAMain->panelText(0), folder(QStringLiteral("shop")));
     EXPECT_EQ(fmAMain->DBHistory.value(0), folder(QStringLiteral("shop")));
-    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【カレンダー】"));
+    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【カレンダー】 - ") + folder(QStringLiteral("shop")));
 
     // Cancel after the dialog re-configured the session: the folder in force
     // before it is connected again.

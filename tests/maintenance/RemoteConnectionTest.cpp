@@ -165,6 +165,7 @@ TEST_F(RemoteConnectionTest, NewDatabaseOnTheServerGetsTheProgramsTablesAndConne
     EXPECT_EQ(m_responder->lastText(), QStringLiteral("データベースの作成が完了しました。"));
     EXPECT_TRUE(DatabaseVerified);
     EXPECT_EQ(fmAMain->panelText(0), QStringLiteral("\\\\Remote\\") + made);
+    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【カレンダー】 - \\\\Remote\\") + made);
     EXPECT_TRUE(action("eShiftSpec")->isEnabled());
     EXPECT_EQ(fmAMain->DBHistory, history);
     EXPECT_TRUE(CheckSession());

@@ -59,7 +59,8 @@ TEST_F(SmTableScreenTest, EachActionOpensItsTabWithItsPeriod)
         EXPECT_EQ(fmAMain->CurrentForm(), s);
         EXPECT_EQ(s->activePage(), tab);
         EXPECT_TRUE(s->isEnabled());
-        EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【時間集計表】"));
+        EXPECT_TRUE(fmAMain->windowTitle().startsWith(QStringLiteral("ベロトリム 【時間集計表】 - ")))
+            << fmAMain->windowTitle().toStdString();
         EXPECT_EQ(fmAMain->panelText(1), tab == 2 || tab == 3 ? BusinessYear : May);
         EXPECT_EQ(fmAMain->panelText(5), QStringLiteral("参照"));
         EXPECT_EQ(fmAMain->statusIconShown(), 2);

@@ -17,6 +17,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
 #include "support/PrivateServer.h"
+#include "support/QuickDrag.h"
 #include "support/RawSql.h"
 #include "support/ScriptedResponder.h"
 #include "support/ServerSession.h"
@@ -320,6 +321,43 @@ TEST_F(BasicInfTest, EveryKindOfControlIsSavedAndShownAgain)
     EXPECT_EQ(m_dialog->checkedClass(), 4);
     EXPECT_EQ(readSlotCodes(m_dialog->timeGridSlotList()), expected);
     EXPECT_EQ(m_dialog->RateName[0]->text(), QStringLiteral("日中"));
+}
+
+// An ordinary drag moves the pointer about two slots per mouse event: every
+// slot it crossed is painted (or emptied) all the same, forwards and
+// backwards, and a drag running past the band's end or off its row paints
+// along the band up to its last slot.
+TEST_F(BasicInfTest, AQuickDragPaintsEverySlotThePointerCrossed)
+{
+    openSettled();
+    const int pitch = m_dialog->TimeGrid->CellRect(1, 0).left() - m_dialog->TimeGrid->CellRect(0, 0).left();
+    ASSERT_LT(pitch, 10) << "the drag's events must skip slots";
+    click(m_dialog->RadioButton[0]);
+    QuickDragAlongRow(m_dialog->TimeGrid, 0, 4, 35, 10); // 9:00-17:00, class 1
+    click(m_dialog->RadioButton[1]);
+    QuickDragAlongRow(m_dialog->TimeGrid, 0, 70, 36, 10); // backwards, class 2
+    QuickDragAlongRow(m_dialog->TimeGrid, 0, 20, 12, 10, Qt::RightButton); // emptied
+    // From slot 100 to beyond the right end, drifting off the row.
+    QWidget *view = m_dialog->TimeGrid->viewport();
+    const QPoint from = slotPoint(100);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+    for (int x = from.x() + 10, dy = 0; x < view->width() + 40; x += 10, dy += 3) {
+        const QPointF at(x, from.y() + dy);
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(view->width() - 1, from.y()));
+
+    QTest::mouseClick(okButton(), Qt::LeftButton);
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+    TSlotCodes expected {};
+    for (int s = 4; s <= 35; ++s)
+        expected[size_t(s)] = s >= 12 && s <= 20 ? 0 : 1;
+    for (int s = 36; s <= 70; ++s)
+        expected[size_t(s)] = 2;
+    for (int s = 100; s < SlotCount; ++s)
+        expected[size_t(s)] = 2;
+    EXPECT_EQ(storedSlots(), expected);
 }
 
 TEST_F(BasicInfTest, EachPlainChangeAloneStartsTheEdit)

@@ -184,7 +184,7 @@ TEST_F(MainWindowTest, FirstRunBuildsTheSampleAndWritesSettingsOnlyAtExit)
     EXPECT_TRUE(DatabaseVerified);
     ASSERT_TRUE(isCurrent(fmStCalendar));
     EXPECT_EQ(RecordingCalendar::todayJumps, 1);
-    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【カレンダー】"));
+    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【カレンダー】 - ") + GetSampleDatabaseDir());
     EXPECT_EQ(fmAMain->panelText(0), GetSampleDatabaseDir());
     EXPECT_EQ(fmAMain->statusIconShown(), 1);
     // The minimum size wins over the default width 800.
@@ -479,7 +479,8 @@ TEST_F(MainWindowTest, BeginScreenFollowsTheOptions)
             ini.writeInteger(QStringLiteral("Display"), QStringLiteral("BeginForm"), c.beginForm);
         });
         start();
-        EXPECT_EQ(fmAMain->windowTitle(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(
+            fmAMain->windowTitle(), QString::fromUtf8(c.caption) + QStringLiteral(" - ") + GetSampleDatabaseDir());
         EXPECT_EQ(fmAMain->CurrentForm() == nullptr, c.beginForm == 4);
         destroyStartupForms();
     }
@@ -542,7 +543,7 @@ TEST_F(MainWindowTest, ProgramStartLeavesDialogsAndDatedTablesUntilTheFirstFrame
         ini.writeInteger(QStringLiteral("Display"), QStringLiteral("BeginForm"), 3);
     });
     startFirstFrameFirst();
-    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【予定シフト】"));
+    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【予定シフト】 - ") + GetSampleDatabaseDir());
     EXPECT_NE(fmOption, nullptr);
     for (DbTable *t : datedTables())
         EXPECT_TRUE(t->isActive()) << t->tableName().toStdString();
@@ -571,10 +572,11 @@ TEST_F(MainWindowTest, ToolBarIconsPaintedAheadAreTheOnesPaintedAtOnce)
     EXPECT_TRUE(ahead == atOnce);
 }
 
-// The title bar shows the caption a screen sets and nothing after it: the
-// program gives Qt no display name for the window system to append, and
-// boxes without a caption of their own still carry the application title.
-TEST_F(MainWindowTest, WindowTitleIsTheScreensCaptionAlone)
+// The title bar shows the caption a screen sets and the open database,
+// nothing after them: the program gives Qt no display name for the window
+// system to append, and boxes without a caption of their own still carry
+// the application title.
+TEST_F(MainWindowTest, WindowTitleIsTheScreensCaptionAndTheDatabase)
 {
     const QString testName = QCoreApplication::applicationName();
     const auto restore = qScopeGuard([&] { QCoreApplication::setApplicationName(testName); });
@@ -582,7 +584,7 @@ TEST_F(MainWindowTest, WindowTitleIsTheScreensCaptionAlone)
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     start();
     action("eCalendar")->trigger();
-    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【カレンダー】"));
+    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【カレンダー】 - ") + GetSampleDatabaseDir());
     EXPECT_FALSE(fmAMain->windowTitle().contains(QStringLiteral("ベロトリム4")));
     Dialogs::showMessage(QStringLiteral("完了しました。"));
     ASSERT_FALSE(m_responder->shown().isEmpty());
@@ -630,9 +632,45 @@ TEST_F(MainWindowTest, WindowAboutBoxAndMenuShareOneIconAndOneName)
     ASSERT_EQ(names.size(), 1);
     const QString name = names.first().mid(5);
     EXPECT_EQ(name, AboutBox->findChild<QLabel *>(QStringLiteral("ProductName"))->text());
-    EXPECT_EQ(fmAMain->windowTitle(), name);
+    EXPECT_TRUE(fmAMain->windowTitle().startsWith(name)) << fmAMain->windowTitle().toStdString();
     action("eCalendar")->trigger();
     EXPECT_TRUE(fmAMain->windowTitle().startsWith(name + QStringLiteral(" 【")));
+}
+
+// Every hosted screen names the open database in the title, whatever it
+// writes into the status bar; another database connected is named at once
+// on the screen shown.
+TEST_F(MainWindowTest, EveryScreenNamesTheOpenDatabase)
+{
+    start();
+    const struct
+    {
+        const char *action;
+        const char *caption;
+    } screens[] = {{"eShiftSpec", "予定シフト"}, {"eStWeek", "週間シフト"}, {"eStMonth", "月間シフト"},
+        {"eShiftHope", "希望シフト"}, {"eMtEmployee", "従業員台帳"}, {"eMtPattern", "勤務パターン"},
+        {"eYojiEmp", "予定実績表"}, {"eCalendar", "カレンダー"}};
+    for (const auto &s : screens) {
+        SCOPED_TRACE(s.action);
+        action(s.action)->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(fmAMain->windowTitle(),
+            QStringLiteral("ベロトリム 【") + QString::fromUtf8(s.caption) + QStringLiteral("】 - ")
+                + GetSampleDatabaseDir());
+    }
+    // Hovering the planned shifts writes hints over the status bar's
+    // database panel; the title keeps naming the database.
+    action("eShiftSpec")->trigger();
+    fmAMain->setPanelText(0, QStringLiteral("E001：青木"));
+    EXPECT_TRUE(fmAMain->windowTitle().endsWith(QStringLiteral(" - ") + GetSampleDatabaseDir()));
+
+    // A second shop: a copy of the sample's database file in a folder of its own.
+    const QString other = folder(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(QFile::copy(GetSampleDatabaseDir() + QStringLiteral("/zavurad.db"), other + QStringLiteral("/zavurad.db")));
+    fmAMain->SessionInfo.LocalDatabase = other;
+    fmAMain->ConnectDatabase();
+    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【予定シフト】 - ") + other);
 }
 
 // ---------------------------------------------------------------------------
@@ -644,7 +682,7 @@ TEST_F(MainWindowTest, ScreenActionsHostOneScreenAtATime)
     action("eShiftSpec")->trigger();
     ASSERT_TRUE(isCurrent(fmStSpec));
     QWidget *spec = fmStSpec->form();
-    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【予定シフト】"));
+    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【予定シフト】 - ") + GetSampleDatabaseDir());
     EXPECT_TRUE(spec->isVisible());
     EXPECT_EQ(spec->parentWidget(), fmAMain->FromPanel);
 
@@ -667,10 +705,10 @@ TEST_F(MainWindowTest, ScreenActionsHostOneScreenAtATime)
     EXPECT_TRUE(clock.isNull());
 
     action("eYojiEmp")->trigger();
-    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【予定実績表】"));
+    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【予定実績表】 - ") + GetSampleDatabaseDir());
     action("eYojiMonth")->trigger(); // already there: only the tab changes
     EXPECT_EQ(fmSmYojitu->activePage(), 2);
-    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【予定実績表】"));
+    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【予定実績表】 - ") + GetSampleDatabaseDir());
 
     // Busy: nothing moves.
     BusyFlag = true;
@@ -1253,7 +1291,7 @@ TEST_F(MainWindowTest, AScreenFailingToOpenIsReportedAndTheProgramGoesOn)
     EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("週間の読込に失敗")));
     action("eCalendar")->trigger();
     EXPECT_TRUE(isCurrent(fmStCalendar));
-    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【カレンダー】"));
+    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【カレンダー】 - ") + GetSampleDatabaseDir());
 
     // The same for the list masters and the database tasks.
     masterScreens().createListMaster

@@ -1,9 +1,11 @@
 #include "StSpecFixture.h"
 
 #include "core/ColorUtils.h"
+#include "core/DatabaseChecks.h"
 #include "core/EditLocks.h"
 #include "core/Globals.h"
 #include "core/MarkerLines.h"
+#include "core/WorkBandNotice.h"
 #include "core/udm1.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbSession.h"
@@ -315,6 +317,41 @@ TEST_F(StSpecEditTest, AQuickDragPaintsEverySlotItPasses)
     for (int c = 15; c <= 20; ++c)
         EXPECT_EQ(g->Cells(c, b), QStringList({"3", "0", "0", "0", "", "3"}).at(c - 15)) << c;
     EXPECT_EQ(s->EditGrid3->Cells(3, b), QStringLiteral("4"));
+}
+
+// A new shop's 就業時間 band is empty, so planned hours earn nothing by the
+// hour: the first wage computed says so, and what to set in 基本情報; later
+// rows and 賃金再計算 say nothing more. Painted, the band pays the hours.
+TEST_F(StSpecEditTest, AnEmptyTimeBandIsNamedOnceWherePlannedWagesAreComputed)
+{
+    buildShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET worksch=NULL")); });
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    const int a = rowOf(s, QStringLiteral("E005"));
+    const int b = rowOf(s, QStringLiteral("E002")); // 950 an hour
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    s->WorkBtnPanel->FocusCell(1, paletteRow(s, QStringLiteral("3")));
+    m_responder->answer(Dialogs::mrOk);
+    drag(s->EditGrid2, a, 4, 11);
+    drag(s->EditGrid2, b, 4, 11);
+    s->eCalc->trigger();
+    ASSERT_EQ(m_responder->shown().size(), 1);
+    EXPECT_EQ(m_responder->shown().first().text, EmptyWorkBandText());
+    EXPECT_EQ(m_responder->shown().first().type, Dialogs::MsgType::Information);
+    EXPECT_EQ(s->EditGrid3->Cells(3, b), QStringLiteral("2"));
+    EXPECT_EQ(s->EditGrid3->Cells(4, b), QStringLiteral("0"));
+
+    // The band painted in 基本情報 (every slot of the first class) pays.
+    DbTable &basic = *dm1->tbBasicInf;
+    basic.first();
+    basic.edit();
+    basic.fieldByName(QStringLiteral("worksch"))->setAsBytes(QByteArray(120, '\1'));
+    basic.post();
+    ASSERT_TRUE(LoadBasicInf(CurrentBasicInf));
+    s->eCalc->trigger();
+    EXPECT_EQ(m_responder->shown().size(), 1) << m_responder->lastText().toStdString();
+    EXPECT_EQ(s->EditGrid3->Cells(4, b), QStringLiteral("1900"));
 }
 
 TEST_F(StSpecEditTest, LeftDragPaintsOnlyItsRowAndMouseUpRecomputes)

@@ -113,6 +113,9 @@ public:
                 {QDate(2024, 6, 3), true, false});
             run(db, QStringLiteral("INSERT INTO scheNinji (Dates, Section, AType, A01, A02) VALUES (?, ?, ?, ?, ?)"),
                 {QDate(2024, 5, 20), QStringLiteral("<全部門>"), 2, 120, 0});
+            // The shop has painted its 就業時間 band: every slot earns the
+            // first hourly rate.
+            run(db, QStringLiteral("UPDATE BasicInf SET worksch=?"), {QByteArray(120, '\1')});
             if (more)
                 more(db);
         });

@@ -98,6 +98,7 @@ public:
         QString user = QStringLiteral("shop");
         QString password;
         bool plainAuth = false; // login allowed without TLS
+        bool implicitTls = false; // SMTPS: TLS with cert from the first byte, no STARTTLS
         QStringList rejectRcpt, rejectData;
         int dropAfter = 0;
     };
@@ -116,6 +117,8 @@ public:
             args << QStringLiteral("--user") << options.user << QStringLiteral("--password") << options.password;
         if (options.plainAuth)
             args << QStringLiteral("--plain-auth");
+        if (options.implicitTls)
+            args << QStringLiteral("--implicit-tls");
         for (const QString &a : options.rejectRcpt)
             args << QStringLiteral("--reject-rcpt") << a;
         for (const QString &a : options.rejectData)

@@ -40,7 +40,8 @@ TEST_F(StHopeLoadTest, ShowsTheFirstEmployeesClosingMonthFromTheStoredWishes)
     TfmStHope *s = open();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(fmAMain->CurrentForm(), s);
-    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【希望シフト】"));
+    EXPECT_TRUE(fmAMain->windowTitle().startsWith(QStringLiteral("ベロトリム 【希望シフト】 - ")))
+        << fmAMain->windowTitle().toStdString();
     EXPECT_TRUE(s->isEnabled());
     ASSERT_EQ(s->EmpItem->count(), 3); // the retired one is not listed
     EXPECT_EQ(s->Label1->text(), QStringLiteral("青木 一郎"));

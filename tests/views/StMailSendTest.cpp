@@ -137,8 +137,8 @@ protected:
     int warnings() const
     {
         int n = 0;
-        for (const QString &text : m_responder->shownTexts())
-            n += text.startsWith(QStringLiteral("接続を拒否されました。")) ? 1 : 0;
+        for (const Dialogs::Message &m : m_responder->shown())
+            n += m.type == Dialogs::MsgType::Warning ? 1 : 0;
         return n;
     }
 
@@ -489,7 +489,8 @@ TEST_F(StMailSendTest, FailedConnectionsWarnWithTheCodeAndSendNothing)
         QString password;
         QString reason; // of each row's report line
     } cases[] = {
-        {"refused connection", {}, {}, true, false, Password, QStringLiteral("サーバーに接続できません。")},
+        {"refused connection", {}, {}, true, false, Password,
+            QStringLiteral("サーバーに接続できません。サーバー名とポート番号を確かめてください。")},
         {"wrong password", {}, {}, true, true, QStringLiteral("wrong"),
             QStringLiteral("サーバーにログインできませんでした。ユーザー名とパスワードを確かめてください。（535 5.7.8 "
                            "Authentication credentials invalid）")},
@@ -522,8 +523,12 @@ TEST_F(StMailSendTest, FailedConnectionsWarnWithTheCodeAndSendNothing)
             recipients({QStringLiteral("e1@example.com"), QString(), QStringLiteral("e3@example.com")});
         send();
         EXPECT_EQ(warnings(), warnedBefore + 1);
+        // A refusal quotes the server's code; where none refused, the box
+        // says why and names the server, with no reply code of 0.
         if (QString::fromLatin1(c.what) == QStringLiteral("wrong password")) {
             EXPECT_EQ(m_responder->lastText(), QStringLiteral("接続を拒否されました。535"));
+        } else {
+            EXPECT_EQ(m_responder->lastText(), c.reason + QStringLiteral("\n送信メール（SMTP）：localhost"));
         }
         const QStringList lines = rowLines();
         ASSERT_EQ(lines.size(), 3);
@@ -545,6 +550,106 @@ TEST_F(StMailSendTest, FailedConnectionsWarnWithTheCodeAndSendNothing)
         }
         EXPECT_FALSE(screen->Memo1->toPlainText().contains(Password));
         server.stop();
+    }
+}
+
+// The port typed after the host leads there: STARTTLS or plain text as the
+// settings say on any port, TLS from the first byte (SMTPS) on the implicit
+// TLS port whatever the box says, certificates verified in every case; a
+// port where nothing listens or that is no port is said so, in words.
+TEST_F(StMailSendTest, TheHostFieldTakesAPortAndItsKindOfTls)
+{
+    const TestCertificates &certs = TestCertificates::get();
+    struct Case
+    {
+        const char *what;
+        bool listen;
+        bool implicitTls; // the server speaks SMTPS and its port is the implicit TLS port
+        bool tlsSetting;
+        QString cert; // the server's; empty: localhost's
+        QString host; // %1: the server's port
+        QString box; // the warning shown, empty: none and both mails sent; %1 as above
+    } cases[] = {
+        {"STARTTLS on a port of its own", true, false, true, {}, QStringLiteral("127.0.0.1:%1"), {}},
+        {"plain text on a port of its own", true, false, false, {}, QStringLiteral(" localhost:%1 "), {}},
+        {"SMTPS although TLS is not ticked", true, true, false, {}, QStringLiteral("localhost:%1"), {}},
+        {"SMTPS with a certificate nobody vouches for", true, true, true, certs.file("stranger.pem"),
+            QStringLiteral("localhost:%1"),
+            QStringLiteral("サーバーの証明書を確かめられません。\n送信メール（SMTP）：localhost:%1")},
+        {"nothing listens there", false, false, true, {}, QStringLiteral("127.0.0.1:%1"),
+            QStringLiteral("サーバーに接続できません。サーバー名とポート番号を確かめてください。\n"
+                           "送信メール（SMTP）：127.0.0.1:%1")},
+        {"no port number", false, false, true, {}, QStringLiteral("localhost:25x"),
+            QStringLiteral("送信メール（SMTP）のサーバー名が正しくありません。「サーバー名」か「サーバー名:ポート番号」"
+                           "で入力してください。\n送信メール（SMTP）：localhost:25x")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SmtpTestServer server;
+        int port = SmtpTestServer::closedPort();
+        if (c.listen) {
+            SmtpTestServer::Options options;
+            options.password = Password;
+            options.cert = c.cert.isEmpty() ? certs.file("localhost.pem") : c.cert;
+            options.key = c.cert.isEmpty() ? certs.file("localhost.key") : certs.file("stranger.key");
+            options.plainAuth = !c.tlsSetting;
+            options.implicitTls = c.implicitTls;
+            QString why;
+            ASSERT_TRUE(server.start(options, why)) << why.toStdString();
+            port = server.port();
+        }
+        // Only the host field leads to the server: the default port is not it.
+        smtpEndpoint().Port = 587;
+        smtpEndpoint().ImplicitTlsPort = c.implicitTls ? port : 465;
+        settings(c.tlsSetting, 80, 0);
+        IniSettings->writeString(QStringLiteral("SMTP"), QStringLiteral("HostName"), c.host.arg(port));
+        screen->LoadMailSettings();
+        if (rows().isEmpty())
+            recipients({QStringLiteral("e1@example.com"), QStringLiteral("e2@example.com")});
+        m_responder->clear();
+        send();
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
+            EXPECT_EQ(recipientsOf(server.events(QStringLiteral("message"))),
+                (QStringList {QStringLiteral("e1@example.com"), QStringLiteral("e2@example.com")}));
+            for (const auto &m : server.events(QStringLiteral("message")))
+                EXPECT_EQ(m.value(QStringLiteral("tls")).toBool(), c.tlsSetting || c.implicitTls);
+        } else {
+            EXPECT_EQ(m_responder->shownTexts(), QStringList {c.box.arg(port)});
+            EXPECT_TRUE(server.events(QStringLiteral("message")).isEmpty());
+            EXPECT_EQ(summary(QStringLiteral("成功数　：　")), QStringLiteral("0"));
+        }
+        server.stop();
+    }
+}
+
+// Host texts as typed: a port after the host or after a bracketed IPv6
+// address; anything else that names no reachable port is refused.
+TEST(SmtpServerText, HostAndPortAreReadAsTyped)
+{
+    // Each text and what it names as "host port", empty when refused.
+    const std::pair<const char *, const char *> cases[] = {
+        {"smtp.example.com", "smtp.example.com 587"},
+        {" smtp.example.com:465 ", "smtp.example.com 465"},
+        {"127.0.0.1:2526", "127.0.0.1 2526"},
+        {"[::1]:25", "::1 25"},
+        {"[::1]", "::1 587"},
+        {"::1", "::1 587"},
+        {"host:", ""},
+        {"host:0", ""},
+        {"host:65536", ""},
+        {"host:+25", ""},
+        {"host:25x", ""},
+        {":25", ""},
+        {"", ""},
+        {"[::1", ""},
+        {"[::1]25", ""},
+        {"smtp example.com", ""},
+    };
+    for (const auto &[text, named] : cases) {
+        SCOPED_TRACE(text);
+        const SmtpServerAddress a = ParseSmtpServer(QString::fromUtf8(text), 587);
+        EXPECT_EQ(a.Valid ? a.Host + QLatin1Char(' ') + QString::number(a.Port) : QString(), QString::fromUtf8(named));
     }
 }
 

@@ -5,6 +5,12 @@
 #include "core/Lookups.h"
 #include "shell/uProgBar.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <functional>
+
 namespace {
 
 // The week view's printouts of the week 20-26 May 2024: E003 上田 三郎,
@@ -93,6 +99,57 @@ TEST_F(StWeekReportTest, TheWeekTablePlacesDaysStaffAndShifts)
 
 // The creation date is today's date in the shared pattern, as on every other
 // report: a pattern with a time shows midnight, not the moment of printing.
+// A report printed to a PDF file is proposed in the user's documents
+// folder (the home folder while there is none), then in the folder the last
+// PDF went to while that folder is there; never in a folder the file dialog
+// happened to show last, such as the database's.
+TEST_F(StWeekReportTest, APdfIsProposedInTheDocumentsFolderThenInTheFolderLastUsed)
+{
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    const QString home = folder(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", folder(QStringLiteral("config")).toUtf8()); // no user-dirs file
+    buildShop();
+    ASSERT_NE(openWeek(), nullptr);
+    const QString report = QStringLiteral("週間シフト表　A4縦");
+    const QString documents = home + QStringLiteral("/Documents");
+    const QString elsewhere = folder(QStringLiteral("reports"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const struct
+    {
+        const char *what;
+        std::function<void()> before;
+        QString proposedIn;
+        QString savedAs;
+    } steps[] = {
+        {"no documents folder yet (cancelled)", [] {}, home, QString()},
+        {"the documents folder made", [&] { QDir().mkpath(documents); }, documents,
+            elsewhere + QStringLiteral("/week.pdf")},
+        {"the folder last used", [] {}, elsewhere, elsewhere + QStringLiteral("/again.pdf")},
+        {"the folder last used removed", [&] { QDir(elsewhere).removeRecursively(); }, documents,
+            documents + QStringLiteral("/week.pdf")},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.before();
+        m_responder->fileRequests.clear();
+        EXPECT_EQ(printThroughDialog(*this, step.savedAs, report), step.savedAs);
+        ASSERT_EQ(m_responder->fileRequests.size(), 1);
+        const QFileInfo proposed(m_responder->fileRequests.first().directory);
+        EXPECT_EQ(proposed.absolutePath(), step.proposedIn);
+        EXPECT_EQ(proposed.suffix(), QStringLiteral("pdf"));
+    }
+}
+
 TEST_F(StWeekReportTest, TheCreationDateIsTodayInTheSharedPattern)
 {
     buildShop();

@@ -25,6 +25,7 @@ parser.add_argument("--key")
 parser.add_argument("--user", default="")
 parser.add_argument("--password", default="")
 parser.add_argument("--plain-auth", action="store_true", help="allow AUTH without TLS")
+parser.add_argument("--implicit-tls", action="store_true", help="TLS from the first byte (SMTPS) instead of STARTTLS")
 parser.add_argument("--reject-rcpt", action="append", default=[])
 parser.add_argument("--reject-data", action="append", default=[])
 parser.add_argument("--drop-after", type=int, default=0, help="close a connection after this many messages")
@@ -79,7 +80,7 @@ class Handler:
 
     async def handle_DATA(self, server, session, envelope):
         fields = decoded(envelope.original_content)
-        log("message", conn=server.conn_id, tls=session.ssl is not None, mail_from=envelope.mail_from,
+        log("message", conn=server.conn_id, tls=session.ssl is not None or args.implicit_tls, mail_from=envelope.mail_from,
             rcpt_tos=envelope.rcpt_tos, data=envelope.original_content.hex(),
             accepted=not any(r in args.reject_data for r in envelope.rcpt_tos), **fields)
         if any(r in args.reject_data for r in envelope.rcpt_tos):
@@ -92,7 +93,7 @@ class Handler:
 
 def authenticator(server, session, envelope, mechanism, auth_data):
     ok = (auth_data.login.decode() == args.user and auth_data.password.decode() == args.password)
-    log("auth", conn=server.conn_id, tls=session.ssl is not None, mechanism=mechanism, ok=ok)
+    log("auth", conn=server.conn_id, tls=session.ssl is not None or args.implicit_tls, mechanism=mechanism, ok=ok)
     return AuthResult(success=ok, handled=False)
 
 
@@ -107,8 +108,11 @@ connections = 0
 def factory():
     global connections
     connections += 1
-    smtp = SMTP(Handler(), hostname="localhost", tls_context=context, require_starttls=False,
-                auth_required=bool(args.user), auth_require_tls=not args.plain_auth,
+    # With SMTPS the connection is encrypted before the first reply: no
+    # STARTTLS is offered, and a login needs no more.
+    smtp = SMTP(Handler(), hostname="localhost", tls_context=None if args.implicit_tls else context,
+                require_starttls=False, auth_required=bool(args.user),
+                auth_require_tls=not (args.plain_auth or args.implicit_tls),
                 authenticator=authenticator, timeout=30)
     smtp.conn_id = connections
     smtp.messages = 0
@@ -118,7 +122,8 @@ def factory():
 
 async def main():
     loop = asyncio.get_running_loop()
-    server = await loop.create_server(factory, host="127.0.0.1", port=0)
+    server = await loop.create_server(factory, host="127.0.0.1", port=0,
+                                      ssl=context if args.implicit_tls else None)
     port = server.sockets[0].getsockname()[1]
     sys.stdout.write("PORT %d\n" % port)
     sys.stdout.flush()
