@@ -14,6 +14,7 @@
 class DbQuery;
 class QLabel;
 class QLineEdit;
+struct TPunchWorkTime;
 class QListWidget;
 class QTextEdit;
 class QTimer;
@@ -111,6 +112,8 @@ private:
     void FormShow();
     void showPanel(QWidget *panel);
     void fillEmployeeList();
+    // The work day and shown time of a punch now; false when none.
+    bool workTimeNow(TPunchWorkTime &work);
     void Edit1Exit();
     void showCalendarNote();
     void setEnabledScreen(bool on);
