@@ -1,10 +1,13 @@
 // Takes the pictures of the guide from the program's own screens: starts the
-// program on a fresh sample shop in a temporary home, opens each screen the
+// program on a fresh sample shop in a home of its own, opens each screen the
 // guide shows through its action, as the menu does, and saves the window (or
 // the dialog the action opened) as PNG. Run offscreen by
 // scripts/guide-shots.sh, so that the pictures follow the screens.
 //
-//   guide_shots <folder>   writes <folder>/<name>.png for every shot
+//   guide_shots <folder> [<home>]   writes <folder>/<name>.png for every shot
+//
+// The folders the screens show lie in the home: an empty folder given as
+// <home> (the script gives a shop PC's, /home/tanaka), else a temporary one.
 #include "ProgramScreens.h"
 #include "platform/DialogService.h"
 #include "platform/Locale.h"
@@ -75,12 +78,14 @@ const Shot Shots[] = {
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("share")).toUtf8());
-    qputenv("XDG_DOCUMENTS_DIR", home.filePath(QStringLiteral("documents")).toUtf8());
+    QTemporaryDir temporary;
+    const QString home = argc == 3 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("XDG_DATA_HOME", QDir(home).filePath(QStringLiteral(".local/share")).toLocal8Bit());
+    qputenv("XDG_DOCUMENTS_DIR", QDir(home).filePath(QStringLiteral("ドキュメント")).toLocal8Bit());
     TGuardedApplication app(argc, argv);
-    if (argc != 2 || !home.isValid()) {
-        std::fprintf(stderr, "usage: guide_shots <folder>\n");
+    if (argc < 2 || argc > 3 || !QDir().mkpath(home)) {
+        std::fprintf(stderr, "usage: guide_shots <folder> [<home>]\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));

@@ -7,6 +7,7 @@
 #include "controls/StrGridEx.h"
 #include "controls/StrGridExEditor.h"
 #include "core/EditLocks.h"
+#include "support/GridTyping.h"
 
 #include <QTest>
 
@@ -50,13 +51,7 @@ protected:
     {
         TStrGridEx *grid = m_card->TimeCardGrid;
         const int row = todaysRow();
-        grid->FocusCell(col, row);
-        grid->ShowEditor();
-        TInplaceEdit3D *editor = grid->InplaceEditor();
-        ASSERT_TRUE(editor);
-        editor->selectAll();
-        editor->del();
-        QTest::keyClicks(editor, digits);
+        TypeIntoGridCell(grid, col, row, digits);
         grid->FocusCell(col + 1, row);
     }
 

@@ -13,6 +13,7 @@
 #include "shell/ShellSeams.h"
 #include "shell/uAMain.h"
 #include "shell/uSearch.h"
+#include "support/GridTyping.h"
 #include "support/InjectedFailure.h"
 #include "support/ShopFixture.h"
 #include "support/UserInput.h"
@@ -113,19 +114,7 @@ protected:
     // Types into a cell as a user does and leaves it for the next one.
     void type(int col, int row, const QString &text)
     {
-        grid->FocusCell(col, row);
-        grid->ShowEditor();
-        TInplaceEdit3D *editor = grid->InplaceEditor();
-        ASSERT_TRUE(editor);
-        editor->selectAll();
-        editor->del();
-        bool ascii = true;
-        for (QChar ch : text)
-            ascii = ascii && ch.unicode() < 0x80;
-        if (ascii)
-            QTest::keyClicks(editor, text);
-        else
-            editor->insert(text); // typed through the input method
+        TypeIntoGridCell(grid, col, row, text);
         grid->FocusCell(col == 12 ? 4 : col + 1, row);
     }
 
