@@ -330,8 +330,12 @@ bool TfmTimeCard::SetUpScreen()
         LoadBasicInf(CurrentBasicInf);
         applyPunchMode();
         {
+            // Whoever works on a day of the period shown first or later: one
+            // who retires within it keeps his cards up to his 退職日.
+            TPeriod period;
+            GetPeriodContaining(period, TimeCardMonth->date());
             const QSignalBlocker quiet(EmpItem);
-            FillEmployeeList(EmpItem);
+            FillEmployeeList(EmpItem, period.Start.isValid() ? period.Start : TimeCardMonth->date());
         }
         m_shownItem = -1;
         m_code.clear();

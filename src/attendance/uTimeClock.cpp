@@ -457,15 +457,13 @@ void TfmTimeClock::fillEmployeeList()
     DBLookupListBox1->clear();
     if (!dm1 || !dm1->tbEmployee)
         return;
-    DbTable &employees = *dm1->tbEmployee;
-    if (!employees.isActive())
-        employees.open();
-    employees.setFiltered(true);
-    employees.first();
-    while (!employees.eof()) {
-        auto *item = new QListWidgetItem(employees.fieldByName(QStringLiteral("Name"))->asString(), DBLookupListBox1);
-        item->setData(Qt::UserRole, employees.fieldByName(QStringLiteral("Code"))->asString());
-        employees.next();
+    // Those who may punch now: up to and including their 退職日.
+    TPunchWorkTime work;
+    if (!workTimeNow(work))
+        return;
+    for (const auto &[name, code] : EmployeesWorkingFrom(work.WorkDate.date())) {
+        auto *item = new QListWidgetItem(name, DBLookupListBox1);
+        item->setData(Qt::UserRole, code);
     }
 }
 

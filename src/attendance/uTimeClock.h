@@ -15,6 +15,7 @@
 class DbQuery;
 class QLabel;
 class QLineEdit;
+struct TPunchWorkTime;
 class QListWidget;
 class QTextEdit;
 class QTimer;
@@ -118,6 +119,8 @@ private:
     void FormShow();
     void showPanel(QWidget *panel);
     void fillEmployeeList();
+    // The work day and shown time of a punch now; false when none.
+    bool workTimeNow(TPunchWorkTime &work);
     void Edit1Exit();
     // The day's note; a tick of the clock reads it again when the work day
     // changed or a minute went by, the other callers always.

@@ -7,6 +7,7 @@
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
 #include "core/SmallRoutines.h"
+#include "core/StaffQueries.h"
 #include "core/TimeCalc.h"
 #include "core/udm1.h"
 #include "platform/Clock.h"
@@ -22,7 +23,11 @@ namespace {
 
 const char *const SlotColumns[8] = {"KSTime", "KTime0", "KTime1", "KTime2", "KTime3", "KTime4", "KTime5", "KETime"};
 const QString TimeCardTable = QStringLiteral("scheCard");
-const QString RetiredCondition = QStringLiteral("(RetiCls IS NULL OR RetiCls <> '退職')");
+// Who may punch for the work day :W: up to and including his 退職日.
+QString workingCondition()
+{
+    return EmployedOnDay(QString(), QStringLiteral(":W"));
+}
 
 QString kindOfMode(int mode)
 {
@@ -85,23 +90,39 @@ bool TfmTimeClock::ApplyPunchToSlots(
     return true;
 }
 
+bool TfmTimeClock::workTimeNow(TPunchWorkTime &work)
+{
+    DbTable &basic = *dm1->tbBasicInf;
+    if (!basic.isActive())
+        basic.open();
+    const int startHour = basic.isEmpty() ? 8 : basic.fieldByName(QStringLiteral("Starttime"))->asInteger();
+    return PunchToWorkTime(startHour, CurrentBasicInf.Later, m_over24, Clock::now(), work);
+}
+
 bool TfmTimeClock::Punch(PunchSource source, const QString &first, const QString &second)
 {
     if (refusedWhileAway())
         return false;
     try {
         DbDatabase *db = dm1->dbDatabase1;
+        // The work day the punch belongs to decides who may punch: an
+        // employee punches up to and including his 退職日.
+        const QDateTime now = Clock::now();
+        TPunchWorkTime work;
+        if (!workTimeNow(work))
+            throw EDatabaseError(QStringLiteral("打刻時刻を求められませんでした。"));
+        const QDate workDate = work.WorkDate.date();
+        const QString punchText = work.DisplayText;
+
         QString code, name;
         DbQuery who(db);
         if (source == CardSource) {
             who.setSqlText(QStringLiteral("SELECT Code, Name FROM Employee1 WHERE CardType = :T AND CardUID = :U AND ")
-                + RetiredCondition + QStringLiteral(" ORDER BY Code"));
+                + workingCondition() + QStringLiteral(" ORDER BY Code"));
             who.paramByName(QStringLiteral("T")).setValue(first);
             who.paramByName(QStringLiteral("U")).setValue(second);
         } else {
             DbTable &basic = *dm1->tbBasicInf;
-            if (!basic.isActive())
-                basic.open();
             basic.refresh();
             if (!basic.fieldByName(QStringLiteral("Password"))->asString().isEmpty()
                 && basic.fieldByName(QStringLiteral("Lock_07"))->asBoolean()) {
@@ -117,10 +138,11 @@ bool TfmTimeClock::Punch(PunchSource source, const QString &first, const QString
                 return false;
             }
             who.setSqlText(QStringLiteral("SELECT Code, Name FROM Employee1 WHERE Code = :C AND UsrPassword = :P AND ")
-                + RetiredCondition);
+                + workingCondition());
             who.paramByName(QStringLiteral("C")).setValue(first);
             who.paramByName(QStringLiteral("P")).setValue(second);
         }
+        who.paramByName(QStringLiteral("W")).setValue(workDate);
         who.open();
         if (who.isEmpty() || first.isEmpty() || second.isEmpty()) {
             ShowMessageText(QStringLiteral("一致する社員が見つかりません。"), MsgRed);
@@ -128,17 +150,6 @@ bool TfmTimeClock::Punch(PunchSource source, const QString &first, const QString
         }
         code = who.fieldByName(QStringLiteral("Code"))->asString();
         name = who.fieldByName(QStringLiteral("Name"))->asString();
-
-        const QDateTime now = Clock::now();
-        DbTable &basic = *dm1->tbBasicInf;
-        if (!basic.isActive())
-            basic.open();
-        const int startHour = basic.isEmpty() ? 8 : basic.fieldByName(QStringLiteral("Starttime"))->asInteger();
-        TPunchWorkTime work;
-        if (!PunchToWorkTime(startHour, CurrentBasicInf.Later, m_over24, now, work))
-            throw EDatabaseError(QStringLiteral("打刻時刻を求められませんでした。"));
-        const QDate workDate = work.WorkDate.date();
-        const QString punchText = work.DisplayText;
 
         DbQuery row(db);
         row.setSqlText(QStringLiteral("SELECT * FROM scheCard WHERE Date = :D AND Code = :C"));

@@ -1,5 +1,7 @@
 #include "controls/DBCtrls.h"
 
+#include "controls/WheelGuard.h"
+
 #include "core/ErrorReporter.h"
 #include "platform/Codec.h"
 #include "platform/db/DbDataSet.h"
@@ -328,6 +330,7 @@ void TDBEdit::editFinished()
 TDBComboBox::TDBComboBox(QWidget *parent)
     : QComboBox(parent), TDataAware(new TFieldDataLink(this, [this](const DbField *f) { showField(f); }))
 {
+    installWheelGuard();
     connect(this, &QComboBox::activated, this, [this](int index) { userChanged(itemText(index)); });
     // A list filled after binding still shows the field's item, not the
     // first one the combo box selects by itself.
@@ -573,6 +576,7 @@ void TDBMemo::contentsChanged(int position, int removed, int added)
 TDBLookupComboBox::TDBLookupComboBox(QWidget *parent)
     : QComboBox(parent)
 {
+    installWheelGuard();
     setEditable(false);
 }
 

@@ -1,5 +1,6 @@
 #include "controls/DateEntry.h"
 
+#include "controls/WheelGuard.h"
 #include "controls/funciones.h"
 #include "platform/DialogService.h"
 
@@ -48,7 +49,10 @@ QDate parseTypedDate(const QString &text, bool month, bool day, const QDate &bas
     return QDate(year, mon, dayOfMonth);
 }
 
-TDateEntry::TDateEntry(QWidget *parent) : QDateEdit(parent) { }
+TDateEntry::TDateEntry(QWidget *parent) : QDateEdit(parent)
+{
+    installWheelGuard();
+}
 
 bool TDateEntry::commitTyped()
 {
@@ -117,16 +121,14 @@ void TDateEntry::keyPressEvent(QKeyEvent *event)
     const QString text = event->text();
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     const bool printable = plain && !text.isEmpty() && text.at(0).isPrint();
-    if (!m_typing && printable && !isReadOnly()) {
-        QLineEdit *edit = lineEdit();
-        const bool wholeSelected = !edit->text().isEmpty() && edit->selectedText() == edit->text();
-        // After a plain click the caret stands in the text with nothing
-        // selected; a digit typed section by section there would mostly be
-        // refused without a word, so it starts a whole date too.
-        if ((wholeSelected || !edit->hasSelectedText()) && text.at(0).isDigit()) {
-            m_typing = true;
-            m_typed.clear();
-        }
+    // A digit starts a whole typed date wherever the caret stands or
+    // whatever part is selected: after a click the caret stands somewhere in
+    // the text, after a double-click one section is selected, and digits
+    // typed section by section there are added to the date shown or refused
+    // without a word.
+    if (!m_typing && printable && !isReadOnly() && text.at(0).isDigit()) {
+        m_typing = true;
+        m_typed.clear();
     }
     if (!m_typing) {
         QDateEdit::keyPressEvent(event);

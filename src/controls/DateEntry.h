@@ -11,11 +11,11 @@
 // no date.
 QDate parseTypedDate(const QString &text, bool month, bool day, const QDate &base);
 
-// A date box that also takes a whole date typed over its selected text. On
-// its own a date edit types section by section, and a whole date typed over
-// a selection loses the year typed (1990/04/01 became 2026/04/01). Here a
-// digit arriving while the whole text is selected, or nothing is (the caret
-// put in by a click), starts a typed text, shown as typed; Tab, Enter or leaving the box takes it. A text that
+// A date box that takes a whole typed date. On its own a date edit types
+// section by section, and a whole date typed over a selection loses the year
+// typed (1990/04/01 became 2026/04/01). Here a digit starts a typed text,
+// whatever is selected or wherever a click or a double-click put the caret,
+// shown as typed; Tab, Enter or leaving the box takes it. A text that
 // names no date of the box's range is refused with a message saying what
 // to type, and the box goes back to its date (Tab then keeps the focus).
 // Entering the box selects its whole text; the arrow keys and the calendar

@@ -17,6 +17,8 @@
 #include <QStyleOption>
 #include <QToolTip>
 
+#include <utility>
+
 namespace {
 
 constexpr Qt::WindowFlags popupFlags =
@@ -247,6 +249,7 @@ void TInplaceEdit3D::UpdateContents()
     setText(value);
     m_prevText = editText();
     m_updating = false;
+    m_wholeDate = true;
     if (m_style != TEditStyle::esDropList && m_style != TEditStyle::esCheckBox)
         setReadOnly(!m_grid->CanEditModify());
     update();
@@ -296,8 +299,10 @@ void TInplaceEdit3D::commitText()
 
 void TInplaceEdit3D::typeText(const QString &value)
 {
-    if (!isReadOnly())
-        insert(value);
+    if (isReadOnly())
+        return;
+    startWholeDate(value);
+    insert(value);
 }
 
 // --- painting ---
@@ -378,6 +383,9 @@ void TInplaceEdit3D::mousePressEvent(QMouseEvent *event)
         return;
     }
     QLineEdit::mousePressEvent(event);
+    // A click puts the caret somewhere in the date: what is typed next is a
+    // whole date all the same, not digits added to the one shown.
+    m_wholeDate = true;
 }
 
 void TInplaceEdit3D::mouseMoveEvent(QMouseEvent *event)
@@ -466,6 +474,7 @@ void TInplaceEdit3D::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     }
     QLineEdit::mouseDoubleClickEvent(event);
+    m_wholeDate = true;
 }
 
 // --- keyboard and focus ---
@@ -509,7 +518,20 @@ void TInplaceEdit3D::keyPressEvent(QKeyEvent *event)
     default:
         break;
     }
+    startWholeDate(event->text());
     QLineEdit::keyPressEvent(event);
+}
+
+void TInplaceEdit3D::startWholeDate(const QString &typed)
+{
+    if (m_style != TEditStyle::esCalendar || isReadOnly())
+        return;
+    const bool first = std::exchange(m_wholeDate, false);
+    // The first digit since the editor came or was clicked starts the date
+    // afresh, whatever part of the shown one was selected or where the
+    // caret stood; later keys edit what is being typed.
+    if (first && !typed.isEmpty() && typed.at(0).isDigit())
+        selectAll();
 }
 
 void TInplaceEdit3D::focusInEvent(QFocusEvent *event)

@@ -143,6 +143,8 @@ private:
     void placePopup(QWidget *popup);
     void watchOutsideClicks();
     void spin(int direction);
+    // Before a key of a date cell's editor: see m_wholeDate.
+    void startWholeDate(const QString &typed);
     const TGridColumn *currentColumn() const;
 
     TStrGridEx *m_grid;
@@ -160,6 +162,9 @@ private:
     bool m_notifying = false;
     bool m_refused = false;
     bool m_watching = false;
+    // A date cell's editor was shown or clicked and nothing typed since: a
+    // digit starts a whole new date.
+    bool m_wholeDate = false;
     TPopListBox *m_pickList = nullptr;
     TPopListBox *m_activeList = nullptr;
     TInplaceSpinButton *m_spinButton = nullptr;

@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "core/ShellHooks.h"
 #include "core/SmallRoutines.h"
+#include "core/StaffQueries.h"
 #include "core/udm1.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
@@ -362,7 +363,22 @@ void FillEmployeeCombo(QComboBox *box)
     box->setCurrentIndex(box->count() > 0 ? 0 : -1);
 }
 
-void FillEmployeeList(QListWidget *box)
+QList<QPair<QString, QString>> EmployeesWorkingFrom(const QDate &day)
+{
+    QList<QPair<QString, QString>> found;
+    if (!dm1 || !dm1->dbDatabase1)
+        return found;
+    DbQuery q(dm1->dbDatabase1);
+    q.setSqlText(QStringLiteral("SELECT Name, Code FROM Employee1 WHERE %1 ORDER BY Code")
+                     .arg(EmployedOnDay(QString(), QStringLiteral(":Day"))));
+    q.paramByName(QStringLiteral("Day")).setAsDate(day);
+    for (q.open(); !q.eof(); q.next())
+        found.append(
+            {q.fieldByName(QStringLiteral("Name"))->asString(), q.fieldByName(QStringLiteral("Code"))->asString()});
+    return found;
+}
+
+void FillEmployeeList(QListWidget *box, const QDate &workingFrom)
 {
     if (!box)
         return;
@@ -370,10 +386,20 @@ void FillEmployeeList(QListWidget *box)
         QSignalBlocker blocker(box);
         FreeListObjects(box);
         box->clear();
-        forEachFilteredEmployee([box](const QString &name, const QString &code) {
+        const auto add = [box](const QString &name, const QString &code) {
             auto *item = new QListWidgetItem(name, box);
             item->setData(Qt::UserRole, QVariant::fromValue<QObject *>(new TMyObj(code, box)));
-        });
+        };
+        if (!workingFrom.isValid()) {
+            forEachFilteredEmployee(add);
+        } else {
+            try {
+                for (const auto &[name, code] : EmployeesWorkingFrom(workingFrom))
+                    add(name, code);
+            } catch (const std::exception &e) {
+                ShowDatabaseError(e);
+            }
+        }
     }
     if (box->count() > 0)
         box->setCurrentRow(0);

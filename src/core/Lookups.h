@@ -77,8 +77,12 @@ QDate GetDataRanges(QDate &calendarFirst, QDate &calendarLast, QDate &hopeFirst,
 bool ReadBackupInfo(const QString &fileName, QString &description, QDateTime &backupDate, QStringList &tables);
 
 // Employees not retired, by code, named in the box; the first selected.
+// Given a day, the employees who work on it or later instead: also one
+// retired on that day or after it (see EmployedOnDay).
 void FillEmployeeCombo(QComboBox *box);
-void FillEmployeeList(QListWidget *box);
+void FillEmployeeList(QListWidget *box, const QDate &workingFrom = {});
+// Name and code of each employee who works on the day or later, by code.
+QList<QPair<QString, QString>> EmployeesWorkingFrom(const QDate &day);
 void FreeComboObjects(QComboBox *box);
 void FreeListObjects(QListWidget *box);
 // "<全部門>" / "<全所属>" and every section / belong; selects the item the

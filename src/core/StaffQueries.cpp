@@ -7,6 +7,12 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 
+QString EmployedOnDay(const QString &alias, const QString &dayExpr)
+{
+    const QString p = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    return QStringLiteral("(COALESCE(%1RetiCls,'')<>'退職' OR %2<=%1LeavingDay)").arg(p, dayExpr);
+}
+
 namespace {
 
 DbDatabase *shopDatabase()
@@ -67,7 +73,8 @@ QString staffShownCondition(const QString &alias, const QDate &first, const QDat
     if (!first.isValid() || !last.isValid())
         return inService;
     const QString saved = QStringLiteral("SELECT 1 FROM %1 R WHERE R.Code=%2.Code"
-                                         " AND R.Date BETWEEN :ShownFrom AND :ShownTo AND R.Date<=%2.LeavingDay");
+                                         " AND R.Date BETWEEN :ShownFrom AND :ShownTo AND ")
+        + EmployedOnDay(alias, QStringLiteral("R.Date"));
     return QStringLiteral("(%1 OR (%2.RetiCls='退職' AND (EXISTS (%3) OR EXISTS (%4))))")
         .arg(inService, alias, saved.arg(QStringLiteral("scheSpec"), alias),
             saved.arg(QStringLiteral("scheCard"), alias));
@@ -123,11 +130,10 @@ int countShifts(const QString &section, DbQuery &query, const QDate &first, cons
         grouped.add(QStringLiteral("INSERT INTO \"\\MEMORY\\%1\" (%2, Shift, ACount)").arg(table, key));
         grouped.add(QStringLiteral("SELECT S.%1, S.Shift, COUNT(S.Shift) AS ACount").arg(key));
         grouped.add(QStringLiteral("FROM scheSpec S"));
-        if (section != AllSections) {
-            grouped.add(QStringLiteral("LEFT OUTER JOIN Employee1 E"));
-            grouped.add(QStringLiteral(" ON (S.Code=E.Code)"));
-        }
+        grouped.add(QStringLiteral("LEFT OUTER JOIN Employee1 E"));
+        grouped.add(QStringLiteral(" ON (S.Code=E.Code)"));
         grouped.add(QStringLiteral("WHERE (S.Date BETWEEN :SDate AND :EDate)"));
+        grouped.add(QStringLiteral(" AND ") + EmployedOnDay(QStringLiteral("E"), QStringLiteral("S.Date")));
         grouped.add(QStringLiteral(" AND S.Shift IS NOT NULL"));
         if (section != AllSections)
             grouped.add(QStringLiteral(" AND E.SecName=:SecName"));
@@ -315,7 +321,7 @@ bool OpenDayShifts(const QString &section, DbQuery &query, const QDate &date)
         query.add(QStringLiteral("AND S.TotalTime >0"));
         // The staff the daily view lists: a plan of someone who has since
         // retired is printed for the days up to the retirement date.
-        query.add(QStringLiteral("AND (E.RetiCls='在職' OR (E.RetiCls='退職' AND S.Date<=E.LeavingDay))"));
+        query.add(QStringLiteral("AND ") + EmployedOnDay(QStringLiteral("E"), QStringLiteral("S.Date")));
         if (section != AllSections)
             query.add(QStringLiteral("  AND E.SecName=:SecName"));
         query.add(QStringLiteral("ORDER BY A.ID, S.StartTime, S.EndTime, S.Code"));

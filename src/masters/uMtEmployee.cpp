@@ -14,6 +14,7 @@
 #include "core/Lookups.h"
 #include "core/OperatorPassword.h"
 #include "core/SmallRoutines.h"
+#include "core/StaffQueries.h"
 #include "core/udm1.h"
 #include "masters/uMtEmployeeReports.h"
 #include "masters/uMtEmployeeWage.h"
@@ -522,6 +523,12 @@ void TfmMtEmployee::buildWageTab(QWidget *page)
     // A click or a key move of the current cell: the conversion shows the
     // wage row being worked on, as its inputs are written back into it.
     SalaryGrid->OnClick = [this](TStrGridEx *) { LoadPayConversion(); };
+    // A click on the empty area below the rows starts a new period there.
+    SalaryGrid->OnMouseDown = [this](TStrGridEx *grid, Qt::MouseButton button, Qt::KeyboardModifiers, int, int y) {
+        const QRect last = grid->CellRect(grid->LeftCol(), grid->RowCount() - 1);
+        if (button == Qt::LeftButton && !last.isEmpty() && y > last.bottom())
+            ePayInsertExecute();
+    };
     SalaryGrid->OnDrawCell
         = [](TStrGridEx *grid, QPainter &canvas, int col, int row, const QRect &rect, TGridDrawState) {
               // The four rate captions on their own colours; the rest as drawn.
@@ -1370,9 +1377,17 @@ void TfmMtEmployee::CalcPayConversion()
 
 void TfmMtEmployee::ePayInsertExecute()
 {
-    const int r = SalaryGrid->RowCount();
-    SalaryGrid->setRowCount(r + 1);
-    ClearWageGridRow(*SalaryGrid, r);
+    // The new period's row is made current before anything is typed: the
+    // keys that follow go into it, never over the period that was current.
+    // A blank last row is that row already.
+    int r = SalaryGrid->RowCount() - 1;
+    if (r < 1 || !WageRowBlank(*SalaryGrid, r)) {
+        r = SalaryGrid->RowCount();
+        SalaryGrid->setRowCount(r + 1);
+        ClearWageGridRow(*SalaryGrid, r);
+    }
+    if (SalaryGrid->FocusCell(WageGridCell::Payday, r))
+        LoadPayConversion();
 }
 
 void TfmMtEmployee::ePayClearExecute()
@@ -1454,9 +1469,9 @@ bool TfmMtEmployee::SaveEmployee()
 
     DbDatabase *db = dm1->dbDatabase1;
     m_saving = true;
+    const QString code = fieldText(QStringLiteral("Code"));
     try {
         db->startTransaction();
-        const QString code = fieldText(QStringLiteral("Code"));
         tbEmployee->post();
         // The posted record may have left the retired filter's view, so its
         // number is read from the table, not from the current record.
@@ -1482,6 +1497,7 @@ bool TfmMtEmployee::SaveEmployee()
     }
     m_saving = false;
     InvalidateViews();
+    offerRemovalAfterRetirement(code);
     NewCopyLabel->hide();
     tbEmployee->setCopyOnAppend(false);
     dsEmployeeStateChange();
@@ -1593,6 +1609,65 @@ bool TfmMtEmployee::DeleteEmployee()
     }
     AdjustLayout();
     return result;
+}
+
+void TfmMtEmployee::offerRemovalAfterRetirement(const QString &code)
+{
+    // Plans and time cards after the 退職日 are neither shown nor counted
+    // anywhere: the user is told how many stay behind and may remove them.
+    DbDatabase *db = dm1->dbDatabase1;
+    const QString after
+        = QStringLiteral(
+              "FROM %1 S JOIN Employee1 E ON (E.Code=S.Code) WHERE S.Code=:Code AND E.LeavingDay IS NOT NULL AND NOT ")
+        + EmployedOnDay(QStringLiteral("E"), QStringLiteral("S.Date"));
+    QDate leaving;
+    int plans = 0, cards = 0;
+    try {
+        DbQuery count(db);
+        count.setSqlText(QStringLiteral("SELECT (SELECT COUNT(*) %1) AS Plans, (SELECT COUNT(*) %2) AS Cards,"
+                                        " (SELECT LeavingDay FROM Employee1 WHERE Code=:Code) AS Leaving")
+                             .arg(after.arg(QStringLiteral("scheSpec")), after.arg(QStringLiteral("scheCard"))));
+        count.paramByName(QStringLiteral("Code")).setValue(code);
+        count.open();
+        plans = count.fieldByName(QStringLiteral("Plans"))->asInteger();
+        cards = count.fieldByName(QStringLiteral("Cards"))->asInteger();
+        leaving = count.fieldByName(QStringLiteral("Leaving"))->asDate();
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return;
+    }
+    if (plans == 0 && cards == 0)
+        return;
+    const QString question
+        = QStringLiteral("退職日 %1 より後の日に、予定シフトが %2 件、タイムカードが %3 件あります。\n"
+                         "これらは画面にも集計にも含まれません。削除しますか？")
+              .arg(leaving.toString(QStringLiteral("yyyy/MM/dd")))
+              .arg(plans)
+              .arg(cards);
+    if (Dialogs::messageDlg(question, Dialogs::MsgType::Confirmation, Dialogs::mbYes | Dialogs::mbNo) != Dialogs::mrYes)
+        return;
+    try {
+        db->startTransaction();
+        for (const char *table : {"scheSpec", "scheCard"}) {
+            DbQuery remove(db);
+            const QString name = QString::fromLatin1(table);
+            remove.setSqlText(QStringLiteral("DELETE FROM %1 WHERE Code=:Code AND EXISTS (SELECT 1 FROM Employee1 E"
+                                             " WHERE E.Code=%1.Code AND E.LeavingDay IS NOT NULL AND NOT %2)")
+                                  .arg(name, EmployedOnDay(QStringLiteral("E"), name + QStringLiteral(".Date"))));
+            remove.paramByName(QStringLiteral("Code")).setValue(code);
+            remove.execSql();
+        }
+        db->commit(true);
+    } catch (const std::exception &e) {
+        if (db->inTransaction())
+            db->rollback();
+        ShowDatabaseError(e);
+        return;
+    }
+    for (DbTable *t : {dm1->tbSftSpec, dm1->tbTimeCard})
+        if (t->isActive())
+            t->refresh();
+    InvalidateViews();
 }
 
 bool TfmMtEmployee::DeleteEmployeeCascade(const QString &code)

@@ -104,6 +104,9 @@ public:
     bool ConfirmPendingEdits();
     bool DeleteEmployee();
     bool DeleteEmployeeCascade(const QString &code);
+    // After a save: plans and time cards after the 退職日, counted and
+    // removed when the user agrees.
+    void offerRemovalAfterRetirement(const QString &code);
     void LoadWageGrid();
     void LoadPayConversion();
     void CalcPayConversion();

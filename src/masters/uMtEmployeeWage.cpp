@@ -87,6 +87,14 @@ void StoreShownWageGridView(TStrGridEx &grid, bool holidayView)
             grid.setCells(cells[i], r, grid.Cells(shownRateCells[i], r));
 }
 
+bool WageRowBlank(const TStrGridEx &grid, int row)
+{
+    for (int c = 0; c < Count; ++c)
+        if (!grid.Cells(c, row).isEmpty())
+            return false;
+    return true;
+}
+
 bool WageRowFilled(const TStrGridEx &grid, int row)
 {
     static constexpr int cells[] = {8, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 22, 24};

@@ -44,6 +44,8 @@ void StoreShownWageGridView(TStrGridEx &grid, bool holidayView);
 // Empties all 31 cells of one row.
 void ClearWageGridRow(TStrGridEx &grid, int row);
 
+// A row holds nothing at all: no stored period, nothing typed.
+bool WageRowBlank(const TStrGridEx &grid, int row);
 // Any rate, daily wage, other allowance (of either view) or the memo is set.
 bool WageRowFilled(const TStrGridEx &grid, int row);
 // The pay date cell names a date after 1899-12-30 (given back in `date`).

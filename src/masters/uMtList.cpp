@@ -72,6 +72,31 @@ constexpr int Color1Col = 2;
 constexpr int Color2Col = 3;
 constexpr int TagCol = 4;
 constexpr int StoredNameCol = 5;
+// The name a row had when it was read, kept beyond the shown cells so that
+// it moves with its row: a save tells a renamed item by it.
+constexpr int LoadedNameCol = 6;
+
+// The columns of other tables that hold a master's names.
+struct NameHolder
+{
+    const char *table;
+    const char *column;
+};
+QList<NameHolder> holdersOf(ListMasterKind kind)
+{
+    switch (kind) {
+    case ListMasterKind::Section:
+        return {{"Employee1", "SecName"}, {"clsNumArnge", "SecName"}, {"scheNinji", "Section"}};
+    case ListMasterKind::Belong:
+        return {{"Employee1", "AffName"}, {"clsNumArnge", "BelongName"}};
+    case ListMasterKind::WorkPost:
+        return {{"Employee1", "WorkName"}, {"clsNumArnge", "WorkName"}};
+    case ListMasterKind::EmpCls:
+        return {{"Employee1", "Employ"}};
+    default:
+        return {};
+    }
+}
 
 DbTable *sharedTable(ListMasterKind kind)
 {
@@ -403,7 +428,8 @@ void TfmMtList::LoadItems()
     } else {
         ClearGridRows(m_grid, 1);
         for (int row = 1; row < m_grid->RowCount(); ++row)
-            m_grid->setCells(TagCol, row, QString());
+            for (int col : {TagCol, LoadedNameCol})
+                m_grid->setCells(col, row, QString());
     }
     DbQuery q(dm1->dbDatabase1);
     QString fields = QStringLiteral("ID, Name");
@@ -427,6 +453,7 @@ void TfmMtList::LoadItems()
             m_grid->setCells(StoredNameCol, row, text("Name"));
         } else {
             m_grid->setCells(NameCol, row, text("Name"));
+            m_grid->setCells(LoadedNameCol, row, text("Name"));
             if (m_traits.hasTagNo)
                 m_grid->setCells(TagCol, row, text("TagNo"));
         }
@@ -516,6 +543,8 @@ void TfmMtList::writeRows()
         ins.execSql();
     }
 
+    renameHeldNames();
+
     // Staffing rows of names that are gone go with them. The rows of a shop
     // without sections ("<全部門>") or affiliations ("<全所属>") stay.
     if (m_traits.orphans == O::BySection)
@@ -530,20 +559,65 @@ void TfmMtList::writeRows()
         del.execSql();
 }
 
+void TfmMtList::renameHeldNames()
+{
+    // A renamed item takes the rows that hold its old name along (employees,
+    // staffing, man-hours) in the same save: the summaries that join the
+    // master by name find them under the new one. One statement per column
+    // maps every old name at once, so two names may also swap.
+    QStringList cases;
+    QStringList olds;
+    QVariantList values;
+    for (int row = 1; row <= lastRow(); ++row) {
+        const QString before = m_grid->Cells(LoadedNameCol, row);
+        const QString after = Codec::cutCp932(m_grid->Cells(NameCol, row), m_traits.nameBytes);
+        if (before.isEmpty() || after.isEmpty() || before == after)
+            continue;
+        cases << QStringLiteral("WHEN ? THEN ?");
+        olds << QStringLiteral("?");
+        values << before << after;
+    }
+    if (cases.isEmpty())
+        return;
+    for (const NameHolder &holder : holdersOf(m_traits.kind)) {
+        const QString column = QString::fromLatin1(holder.column);
+        DbQuery update(dm1->dbDatabase1);
+        update.setSqlText(
+            QStringLiteral("UPDATE %1 SET %2 = CASE %2 %3 END WHERE %2 IN (%4)")
+                .arg(QString::fromLatin1(holder.table), column, cases.join(u' '), olds.join(QStringLiteral(", "))));
+        int at = 0;
+        for (const QVariant &v : values)
+            update.params(at++).setValue(v);
+        for (int i = 0; i < values.size(); i += 2)
+            update.params(at++).setValue(values.at(i));
+        update.execSql();
+    }
+}
+
 bool TfmMtList::SaveItems()
 {
     QList<DbDataSet *> refresh {sharedTable(m_traits.kind)};
     if (m_traits.orphans != O::None && dm1)
         refresh << dm1->tbNumArnge;
-    return SaveMasterTable(
-        QString::fromLatin1(m_traits.tableName), [this] { writeRows(); }, refresh);
+    if (!holdersOf(m_traits.kind).isEmpty() && dm1)
+        refresh << dm1->tbEmployee;
+    if (!SaveMasterTable(
+            QString::fromLatin1(m_traits.tableName), [this] { writeRows(); }, refresh))
+        return false;
+    // The names stored now are the ones a later rename starts from.
+    if (m_traits.kind != ListMasterKind::EtcColor)
+        for (int row = 1; row <= lastRow(); ++row)
+            m_grid->setCells(LoadedNameCol, row, Codec::cutCp932(m_grid->Cells(NameCol, row), m_traits.nameBytes));
+    return true;
 }
 
 void TfmMtList::clearRow(int row)
 {
     for (int col = 1; col < m_grid->ColCount(); ++col)
         m_grid->setCells(col, row, QString());
-    m_grid->setCells(TagCol, row, QString());
+    // An emptied row holds a new item, if any: no rename of the one it held.
+    for (int col : {TagCol, LoadedNameCol})
+        m_grid->setCells(col, row, QString());
 }
 
 void TfmMtList::N1Click()

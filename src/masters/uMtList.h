@@ -98,6 +98,7 @@ private:
     void onEditorFocusIn();
     void onEditorFocusOut();
     void writeRows();
+    void renameHeldNames();
 
     const TListMasterTraits &m_traits;
     TStrGridEx *m_grid = nullptr;

@@ -1,6 +1,7 @@
 #include "reports/SmTableQueries.h"
 
 #include "core/ErrorReporter.h"
+#include "core/StaffQueries.h"
 #include "core/udm1.h"
 #include "platform/DelphiFormat.h"
 #include "platform/Exceptions.h"
@@ -17,7 +18,11 @@ namespace {
 
 bool lastAborted = false;
 
-const QString AllSections = QStringLiteral("<全部門>");
+// A scheSpec row A counts when its employee (alias) worked that day.
+QString countedDay(const QString &employee)
+{
+    return EmployedOnDay(employee, QStringLiteral("A.Date"));
+}
 
 // The nine figures of one side, as scheSpec names them.
 const char *const PlannedValues[]
@@ -170,8 +175,10 @@ int openEmployeeSummary(const QString &table, const QString &section, int order,
     query.add(QStringLiteral("FROM (SELECT A.Code AS Code,"));
     query.add(sums.join(QStringLiteral(",\n")));
     query.add(QStringLiteral(" FROM scheSpec A"));
+    query.add(QStringLiteral(" LEFT JOIN Employee1 R ON (R.Code = A.Code)"));
     query.add(scanTable ? QStringLiteral(" WHERE (A.Date || '' BETWEEN :SDate AND :EDate)")
                         : QStringLiteral(" WHERE (A.Date BETWEEN :SDate AND :EDate)"));
+    query.add(QStringLiteral(" AND ") + countedDay(QStringLiteral("R")));
     query.add(QStringLiteral(" GROUP BY A.Code) S"));
     query.add(QStringLiteral(" JOIN Employee1 B ON (S.Code = B.Code)"));
     const bool filtered = section != AllSections;
@@ -216,9 +223,10 @@ int CountScheduleRows(const QString &code, const QDate &from, const QDate &to)
         if (!dm1 || dm1->tbEmployee->isEmpty())
             return 0;
         DbQuery query(dm1->dbDatabase1);
-        query.add(QStringLiteral("SELECT Date"));
-        query.add(QStringLiteral("FROM scheSpec"));
-        query.add(QStringLiteral("WHERE (Date BETWEEN :SDate AND :EDate) AND Code = :Code"));
+        query.add(QStringLiteral("SELECT A.Date"));
+        query.add(QStringLiteral("FROM scheSpec A LEFT JOIN Employee1 R ON (R.Code = A.Code)"));
+        query.add(QStringLiteral("WHERE (A.Date BETWEEN :SDate AND :EDate) AND A.Code = :Code AND ")
+            + countedDay(QStringLiteral("R")));
         bindPeriod(query, from, to);
         query.paramByName(QStringLiteral("Code")).setAsString(code);
         query.open();
@@ -239,7 +247,9 @@ int OpenDailySummary(const QString &code, DbQuery &query, const QDate &from, con
     for (const QString &c : counts)
         dayCounts << QStringLiteral("%1 AS %2").arg(countOf(c, QStringLiteral("B.Holiday")), c);
     const QString from_ = QStringLiteral("FROM scheSpec A\n LEFT JOIN Calendar B ON (A.Date = B.Date)\n"
-                                         "WHERE (A.Date BETWEEN :SDate AND :EDate) AND A.Code = :Code");
+                                         " LEFT JOIN Employee1 R ON (R.Code = A.Code)\n"
+                                         "WHERE (A.Date BETWEEN :SDate AND :EDate) AND A.Code = :Code AND ")
+        + countedDay(QStringLiteral("R"));
     query.add(QStringLiteral("SELECT 1 AS Lines, A.Date AS Date, B.Holiday AS Holiday,"));
     query.add(QStringLiteral("A.Shift AS Shift, A.StartTime AS StartTime, A.EndTime AS EndTime,"));
     query.add(QStringLiteral("A.EndTime - A.StartTime - A.TotalTime AS Jogai,"));
@@ -289,8 +299,9 @@ int BuildEmployeeMonthlyRows(const QString &code, bool planned, const QDate &fro
     DbQuery query(dm1->dbDatabase1);
     query.add(QStringLiteral("SELECT A.Code AS Code,"));
     query.add(monthSums().join(QStringLiteral(",\n")));
-    query.add(QStringLiteral("FROM scheSpec A"));
-    query.add(QStringLiteral("WHERE (A.Date BETWEEN :SDate AND :EDate) AND A.Code = :Code"));
+    query.add(QStringLiteral("FROM scheSpec A LEFT JOIN Employee1 R ON (R.Code = A.Code)"));
+    query.add(QStringLiteral("WHERE (A.Date BETWEEN :SDate AND :EDate) AND A.Code = :Code AND ")
+        + countedDay(QStringLiteral("R")));
     query.add(QStringLiteral("GROUP BY A.Code;"));
     if (fmAMain)
         fmAMain->Gauge1->setMaximum(13);
@@ -362,6 +373,7 @@ int OpenPatternSummary(
     query.add(QStringLiteral(" FROM scheSpec A"));
     query.add(QStringLiteral(" JOIN Employee1 B ON (A.Code = B.Code)"));
     query.add(QStringLiteral(" WHERE (A.Date BETWEEN :SDate AND :EDate) AND A.Shift <> ''"));
+    query.add(QStringLiteral(" AND ") + countedDay(QStringLiteral("B")));
     const bool filtered = section != AllSections;
     if (filtered)
         query.add(QStringLiteral(" AND B.SecName = :SecName"));
@@ -396,7 +408,7 @@ void addGroupSummary(DbQuery &query, const QString &nameColumn, const QString &m
     query.add(QStringLiteral("FROM scheSpec A"));
     query.add(QStringLiteral(" JOIN Employee1 B ON (A.Code = B.Code)"));
     query.add(QStringLiteral(" JOIN %1 C ON (%2 = C.Name)").arg(master, join));
-    query.add(QStringLiteral("WHERE (A.Date BETWEEN :SDate AND :EDate)"));
+    query.add(QStringLiteral("WHERE (A.Date BETWEEN :SDate AND :EDate) AND ") + countedDay(QStringLiteral("B")));
 }
 
 } // namespace

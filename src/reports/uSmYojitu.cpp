@@ -679,7 +679,9 @@ int TfmSmYojitu::OpenEmployeeDaysQuery(const QString &code, DbQuery &query, cons
             QStringLiteral(" SUM(A.KWages) OVER (ORDER BY A.Date) AS D"),
             QStringLiteral("FROM scheSpec A"),
             QStringLiteral(" LEFT JOIN Calendar B ON(A.Date=B.Date)"),
+            QStringLiteral(" LEFT JOIN Employee1 E ON(A.Code=E.Code)"),
             QStringLiteral("WHERE (A.Date BETWEEN :SDate AND :EDate) AND A.Code=:Code"),
+            QStringLiteral(" AND ") + EmployedOnDay(QStringLiteral("E"), QStringLiteral("A.Date")),
             QStringLiteral("ORDER BY A.Date"),
         };
         if (query.sql() != text) {
@@ -726,6 +728,7 @@ int TfmSmYojitu::OpenGroupDaysQuery(
         query.add(QStringLiteral(" LEFT JOIN Calendar B ON(A.Date=B.Date)"));
         query.add(QStringLiteral(" JOIN Employee1 C ON(A.Code = C.Code)"));
         query.add(QStringLiteral("WHERE (A.Date BETWEEN :SDate AND :EDate) "));
+        query.add(QStringLiteral("AND ") + EmployedOnDay(QStringLiteral("C"), QStringLiteral("A.Date")));
         if (oneSection)
             query.add(QStringLiteral("AND C.SecName=:SecName"));
         if (oneBelong)

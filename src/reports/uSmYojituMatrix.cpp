@@ -249,9 +249,9 @@ int TfmSmYojitu::CopyPeriodToMemory(const QString &section, DbQuery &target, con
         copy.add(QStringLiteral(" A.Wages, A.KWages,"));
         copy.add(QStringLiteral(" COALESCE(A.KWages,0) - COALESCE(A.Wages,0) AS WSai"));
         copy.add(QStringLiteral("FROM scheSpec A"));
-        if (oneSection)
-            copy.add(QStringLiteral(" JOIN Employee1 B ON(A.Code=B.Code)"));
+        copy.add(QStringLiteral(" LEFT JOIN Employee1 B ON(A.Code=B.Code)"));
         copy.add(QStringLiteral("WHERE (A.Date BETWEEN :SDate AND :EDate)"));
+        copy.add(QStringLiteral(" AND ") + EmployedOnDay(QStringLiteral("B"), QStringLiteral("A.Date")));
         if (oneSection)
             copy.add(QStringLiteral(" AND B.SecName=:SecName"));
         copy.paramByName(QStringLiteral("SDate")).setAsDate(from);

@@ -124,12 +124,8 @@ void TSpecDaysPicker::keyPressEvent(QKeyEvent *event)
     default:
         break;
     }
-    // The shown text is never edited in place, so a digit typed wherever the
-    // caret stands starts a whole typed date, as it does over the selection.
-    const QString text = event->text();
-    if (!text.isEmpty() && text.at(0).isDigit() && !isReadOnly()
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-        lineEdit()->selectAll();
+    // A digit starts a whole typed date (the shown text is never edited in
+    // place).
     TDateEntry::keyPressEvent(event);
 }
 

@@ -641,9 +641,12 @@ void TfmStSpec::OpenAnalysisQuery(
                                  " SUM(TotalTime) AS TotalTime FROM scheHope"
                                  " WHERE (Date BETWEEN :SDate AND :EDate) GROUP BY Code"));
         query.add(QStringLiteral("UNION ALL"));
-        query.add(QStringLiteral("SELECT Code, 1 AS sType, SUM(CASE WHEN TotalTime>0 THEN 1 ELSE 0 END) AS SG,"
-                                 " SUM(TotalTime) AS TotalTime FROM scheSpec"
-                                 " WHERE (Date BETWEEN :SDate AND :EDate) AND Date<>:Todays GROUP BY Code"));
+        // The plans count up to each employee's 退職日.
+        query.add(QStringLiteral("SELECT S.Code, 1 AS sType, SUM(CASE WHEN S.TotalTime>0 THEN 1 ELSE 0 END) AS SG,"
+                                 " SUM(S.TotalTime) AS TotalTime FROM scheSpec S"
+                                 " LEFT OUTER JOIN Employee1 E ON (S.Code=E.Code)"
+                                 " WHERE (S.Date BETWEEN :SDate AND :EDate) AND S.Date<>:Todays AND ")
+            + EmployedOnDay(QStringLiteral("E"), QStringLiteral("S.Date")) + QStringLiteral(" GROUP BY S.Code"));
         query.prepare();
         query.paramByName(QStringLiteral("SDate")).setAsDate(periodStart);
         query.paramByName(QStringLiteral("EDate")).setAsDate(periodEnd);

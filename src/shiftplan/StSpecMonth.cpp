@@ -463,13 +463,12 @@ int TfmStSpec::LoadMonthSpecCopy(
         sql << QStringLiteral("FROM scheSpec S");
         sql << QStringLiteral("LEFT OUTER JOIN clsPattern P ");
         sql << QStringLiteral(" ON (S.Shift=P.Name)");
-        // The employees are joined only to narrow the rows to a section or
-        // place.
-        if (section != AllSections || belong != AllBelongs) {
-            sql << QStringLiteral("LEFT OUTER JOIN Employee1 E");
-            sql << QStringLiteral(" ON (S.Code=E.Code)");
-        }
+        // The employees narrow the rows to a section or place, and to the
+        // days each one worked (none after his retirement).
+        sql << QStringLiteral("LEFT OUTER JOIN Employee1 E");
+        sql << QStringLiteral(" ON (S.Code=E.Code)");
         sql << QStringLiteral("WHERE (S.Date between :SDate AND :EDate)");
+        sql << QStringLiteral("  AND ") + EmployedOnDay(QStringLiteral("E"), QStringLiteral("S.Date"));
         if (section != AllSections)
             sql << QStringLiteral("  AND E.SecName=:SecName");
         if (belong != AllBelongs)
@@ -496,12 +495,15 @@ int TfmStSpec::LoadMonthSpecCopy(
 int TfmStSpec::LoadMonthTimeCardCopy(
     const QString &, const QString &, DbQuery &query, const QDate &end, const QDate &start)
 {
-    // The time cards of the period are read for every employee.
+    // The time cards of the period are read for every employee, up to the
+    // day he retired.
     try {
         query.close();
         query.setDatabase(dm1->dbDatabase1);
-        query.setSqlText(QStringLiteral("SELECT %1 FROM scheCard\nWHERE (Date between :SDate AND :EDate)")
-                             .arg(columnList(CardColumns, std::size(CardColumns), QString())));
+        query.setSqlText(QStringLiteral("SELECT %1 FROM scheCard C\nLEFT OUTER JOIN Employee1 E ON (C.Code=E.Code)\n"
+                                        "WHERE (C.Date between :SDate AND :EDate) AND %2")
+                             .arg(columnList(CardColumns, std::size(CardColumns), QStringLiteral("C.")),
+                                 EmployedOnDay(QStringLiteral("E"), QStringLiteral("C.Date"))));
         query.paramByName(QStringLiteral("SDate")).setAsDate(start);
         query.paramByName(QStringLiteral("EDate")).setAsDate(end);
         query.open();

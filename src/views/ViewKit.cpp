@@ -105,9 +105,9 @@ int OpenPeriodShifts(
         query.add(QStringLiteral("FROM scheSpec S"));
         query.add(QStringLiteral("LEFT OUTER JOIN clsPattern P ON (S.Shift=P.Name)"));
         const bool oneSection = section != AllSections;
-        if (oneSection)
-            query.add(QStringLiteral("LEFT OUTER JOIN Employee1 E ON (S.Code=E.Code)"));
+        query.add(QStringLiteral("LEFT OUTER JOIN Employee1 E ON (S.Code=E.Code)"));
         query.add(QStringLiteral("WHERE (S.Date BETWEEN :SDate AND :EDate)"));
+        query.add(QStringLiteral("  AND ") + EmployedOnDay(QStringLiteral("E"), QStringLiteral("S.Date")));
         if (oneSection)
             query.add(QStringLiteral("  AND E.SecName=:SecName"));
         query.setProgressHandler(MainWindowQueryProgress());

@@ -276,6 +276,7 @@ int TfmStWeek::OpenEmployeeWeek(const QString &code, const QString &section, con
         q.add(QStringLiteral(" LEFT OUTER JOIN clsPattern B ON(A.Shift=B.Name)"));
         q.add(QStringLiteral(" JOIN Employee1 C ON(A.Code=C.Code)"));
         q.add(QStringLiteral("WHERE (A.Date BETWEEN :SDate AND :EDate) AND A.Code=:Code"));
+        q.add(QStringLiteral("AND ") + EmployedOnDay(QStringLiteral("C"), QStringLiteral("A.Date")));
         const bool oneSection = section != AllSections;
         if (oneSection)
             q.add(QStringLiteral("AND C.SecName=:SecName"));

@@ -753,3 +753,24 @@ TEST_F(TimeCardScreenTest, LeaveMenuActsOnTheRowRightClickedAndOpensNoEditor)
     EXPECT_EQ(grid->Cells(3, r16), QStringLiteral("欠勤"));
     EXPECT_EQ(grid->Cells(3, r15), QStringLiteral("特休"));
 }
+
+// One who retires within the period shown keeps his time card up to his
+// 退職日; one retired before it, or without a 退職日, is not listed.
+TEST_F(TimeCardScreenTest, AnEmployeeRetiringInThePeriodIsListed)
+{
+    exec(QStringLiteral("UPDATE Employee1 SET LeavingDay = '2024-05-13' WHERE Code = 'D4'"));
+    addEmployee(
+        QStringLiteral("E5"), QStringLiteral("四月退職"), QString(), QString(), QString(), QStringLiteral("退職"));
+    exec(QStringLiteral("UPDATE Employee1 SET LeavingDay = '2024-04-30' WHERE Code = 'E5'"));
+    addCard(May3, QStringLiteral("D4"), QStringLiteral("9:00"), QStringLiteral("18:00"));
+    TfmTimeCard *c = open();
+    QStringList names;
+    for (int i = 0; i < c->EmpItem->count(); ++i)
+        names << c->EmpItem->item(i)->text();
+    EXPECT_EQ(names,
+        (QStringList {
+            QStringLiteral("青木"), QStringLiteral("坂井"), QStringLiteral("青木"), QStringLiteral("退職者")}));
+    c->EmpItem->setCurrentRow(3);
+    EXPECT_EQ(c->Label2->text(), QStringLiteral("退職者"));
+    EXPECT_EQ(grid->Cells(4, rowOf(May3)), QStringLiteral("9:00"));
+}

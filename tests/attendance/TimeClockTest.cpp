@@ -770,3 +770,36 @@ TEST_F(TimeClockServerAwayTest, TheTerminalWaitsForTheServerWithoutABox)
     EXPECT_EQ(cardValue(QStringLiteral("KSTime"), QDate(2024, 5, 20), QStringLiteral("001")), QStringLiteral("10:30"));
     EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
 }
+
+// An employee punches up to and including his 退職日, whatever day it was
+// saved: on the day itself and before it he is on the list and his punch is
+// stored; from the day after he is neither.
+TEST_F(TimeClockFixture, AnEmployeePunchesUpToAndIncludingHisRetirementDay)
+{
+    struct Case
+    {
+        const char *leaving; // today is 2024-05-20
+        bool punches;
+    };
+    const Case cases[] = {{"2024-05-22", true}, {"2024-05-20", true}, {"2024-05-19", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.leaving);
+        exec(QStringLiteral("DELETE FROM scheCard"));
+        execWith(QStringLiteral("UPDATE Employee1 SET RetiCls = '退職', LeavingDay = ? WHERE Code = '002'"),
+            {QString::fromLatin1(c.leaving)});
+        dm1->tbEmployee->refresh();
+        openClock();
+        m_clock->SelectBtn1Click(button("SelectBtn2"));
+        auto *list = m_clock->findChild<QListWidget *>(QStringLiteral("DBLookupListBox1"));
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i)
+            names << list->item(i)->text();
+        EXPECT_EQ(names.contains(QStringLiteral("佐藤")), c.punches);
+        EXPECT_EQ(keypadPunch(1, QStringLiteral("002"), QStringLiteral("2222")), c.punches);
+        if (!c.punches) {
+            EXPECT_EQ(m_clock->pendingMessageText(), QStringLiteral("一致する社員が見つかりません。"));
+        }
+        EXPECT_EQ(cardValue(QStringLiteral("KSTime"), QDate(2024, 5, 20), QStringLiteral("002")).isEmpty(), !c.punches);
+        closeClock();
+    }
+}

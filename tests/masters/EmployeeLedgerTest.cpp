@@ -781,3 +781,39 @@ TEST_F(EmployeeLedgerTest, SaveFailingAfterTheRecordRollsBackAndKeepsTheEdit)
         stored(QStringLiteral("SELECT Name FROM Employee1 WHERE Code='003'")).toString(), QStringLiteral("佐藤花子"));
     EXPECT_EQ(stored(QStringLiteral("SELECT Hourpay1 FROM Employee2 WHERE Code='003'")).toInt(), 1250);
 }
+
+// A 退職日 saved with plans or time cards after it: the user is told how
+// many and may remove them; those up to the day stay.
+TEST_F(EmployeeLedgerTest, RetiringWithPlansAfterTheDayOffersToRemoveThem)
+{
+    for (int d = 12; d <= 16; ++d)
+        execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime) VALUES (?, '002', '遅', 8)"),
+            {QDate(2024, 5, d)});
+    for (int d : {13, 15})
+        execWith(
+            QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime) VALUES (?, '002', '9:00')"), {QDate(2024, 5, d)});
+    for (const int answer : {int(Dialogs::mrNo), int(Dialogs::mrYes)}) {
+        SCOPED_TRACE(answer);
+        ASSERT_TRUE(emp().locate(QStringLiteral("Code"), QStringLiteral("002")));
+        screen->DBRadioGroup1->button(2)->click();
+        screen->DateTimePicker4->setDate(QDate(2024, 5, 13));
+        m_responder->clear();
+        m_responder->answer(answer);
+        ASSERT_TRUE(screen->SaveEmployee());
+        EXPECT_EQ(stored(QStringLiteral("SELECT LeavingDay FROM Employee1 WHERE Code='002'")).toString(),
+            QStringLiteral("2024-05-13"));
+        ASSERT_EQ(m_responder->shown().size(), 1);
+        EXPECT_TRUE(m_responder->lastText().contains(
+            QStringLiteral("退職日 2024/05/13 より後の日に、予定シフトが 3 件、タイムカードが 1 件あります。")))
+            << m_responder->lastText().toStdString();
+        const bool removed = answer == Dialogs::mrYes;
+        EXPECT_EQ(count(QStringLiteral("scheSpec"), QStringLiteral("002")), removed ? 2 : 5);
+        EXPECT_EQ(count(QStringLiteral("scheCard"), QStringLiteral("002")), removed ? 1 : 2);
+    }
+    // Nothing after the day: no question.
+    ASSERT_TRUE(emp().locate(QStringLiteral("Code"), QStringLiteral("002")));
+    setField("Tel", QStringLiteral("0120"));
+    m_responder->clear();
+    ASSERT_TRUE(screen->SaveEmployee());
+    EXPECT_TRUE(m_responder->shown().isEmpty());
+}

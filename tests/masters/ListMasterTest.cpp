@@ -1,7 +1,9 @@
 #include "MasterFixture.h"
-#include "support/InjectedFailure.h"
 #include "masters/MasterScreens.h"
 #include "masters/uMtList.h"
+#include "platform/db/DbQuery.h"
+#include "reports/SmTableQueries.h"
+#include "support/InjectedFailure.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -216,7 +218,7 @@ TEST_F(ListMasterTest, ColourPickingNeedsANamedRowAndStoresTheChosenColour)
     EXPECT_EQ(g->Cells(2, 1), QString());
 }
 
-TEST_F(ListMasterTest, RenamingOrRemovingSectionsAndAffiliationsDropsTheirStaffingOnly)
+TEST_F(ListMasterTest, RenamingCarriesTheStaffingAlongAndRemovingDropsIt)
 {
     exec(QStringLiteral("INSERT INTO clsSection (ID, Name) VALUES (1, 'A'), (2, 'B')"));
     exec(QStringLiteral("INSERT INTO clsBelong (ID, Name) VALUES (1, 'X'), (2, 'Y')"));
@@ -232,7 +234,11 @@ TEST_F(ListMasterTest, RenamingOrRemovingSectionsAndAffiliationsDropsTheirStaffi
     ASSERT_TRUE(sections->ePostExecute());
     EXPECT_EQ(rowsOf(pairs),
         (QStringList {QStringLiteral("<全部門>/<全所属>"), QStringLiteral("<全部門>/X"), QStringLiteral("A/<全所属>"),
-            QStringLiteral("A/X"), QStringLiteral("A/Y")}));
+            QStringLiteral("A/X"), QStringLiteral("A/Y"), QStringLiteral("C/X")}));
+    // B removed: its staffing goes with it.
+    ASSERT_TRUE(sections->grid()->FocusCell(1, 2));
+    sections->N3Click();
+    ASSERT_TRUE(sections->ePostExecute());
 
     auto belongs = open(ListMasterKind::Belong);
     ASSERT_TRUE(belongs->grid()->FocusCell(1, 2));
@@ -388,3 +394,60 @@ TEST_F(ListMasterTest, NoLockStaysAfterRegisterCancelOrClosing)
 }
 
 } // namespace
+
+// A renamed 部門, 所属, 作業 or 社員区分 reaches the employees that held the
+// old name in the same save, so 部門集計 and 所属集計 count the same days.
+TEST_F(ListMasterTest, ARenameReachesTheEmployeesAndBothSummariesAgree)
+{
+    exec(QStringLiteral("INSERT INTO clsSection (ID, Name) VALUES (1, '管理部'), (2, '販売部')"));
+    exec(QStringLiteral("INSERT INTO clsBelong (ID, Name) VALUES (1, '事務'), (2, '売場')"));
+    exec(QStringLiteral("INSERT INTO clsWorker (ID, Name) VALUES (1, 'パート')"));
+    exec(QStringLiteral("UPDATE clsWorkplace SET Name = 'レジ' WHERE ID = 1"));
+    exec(QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, AffName, WorkName, Employ, RetiCls) VALUES "
+                        "('E1', '一', '管理部', '事務', 'レジ', 'パート', '在職'),"
+                        " ('E2', '二', '販売部', '売場', NULL, NULL, '在職')"));
+    exec(QStringLiteral("INSERT INTO clsNumArnge (SecName, BelongName, WorkName, WeekID, n0) VALUES "
+                        "('管理部', '事務', 'レジ', 1, 1)"));
+    exec(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime, Wages) VALUES "
+                        "('2024-05-01', 'E1', 'A', 8, 8000), ('2024-05-02', 'E1', 'A', 8, 8000),"
+                        " ('2024-05-01', 'E2', 'A', 4, 4000)"));
+
+    struct Rename
+    {
+        ListMasterKind kind;
+        int row;
+        const char *name;
+    };
+    for (const Rename &r : {Rename {ListMasterKind::Section, 1, "Admin"}, Rename {ListMasterKind::Belong, 1, "Office"},
+             Rename {ListMasterKind::WorkPost, 1, "Till"}, Rename {ListMasterKind::EmpCls, 1, "PT"}}) {
+        auto dialog = open(r.kind);
+        setUnderLock(*dialog, 1, r.row, QString::fromUtf8(r.name));
+        ASSERT_TRUE(dialog->ePostExecute()) << r.name;
+    }
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT Code, SecName, AffName, WorkName, Employ FROM Employee1 ORDER BY Code")),
+        (QStringList {QStringLiteral("E1|Admin|Office|Till|PT"), QStringLiteral("E2|販売部|売場|-|-")}));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT SecName, BelongName, WorkName FROM clsNumArnge")),
+        (QStringList {QStringLiteral("Admin|Office|Till")}));
+
+    // Two sections swapping their names swap their employees too.
+    {
+        auto sections = open(ListMasterKind::Section);
+        setUnderLock(*sections, 1, 1, QStringLiteral("販売部"));
+        sections->grid()->setCells(1, 2, QStringLiteral("Admin"));
+        ASSERT_TRUE(sections->ePostExecute());
+    }
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT SecName FROM Employee1 ORDER BY Code")),
+        (QStringList {QStringLiteral("販売部"), QStringLiteral("Admin")}));
+
+    const auto total = [](DbQuery &q) {
+        double hours = 0;
+        for (q.first(); !q.eof(); q.next())
+            hours += q.fieldByName(QStringLiteral("TotalTime"))->asFloat();
+        return hours;
+    };
+    DbQuery bySection(&db()), byBelong(&db());
+    ASSERT_EQ(OpenSectionSummary(QDate(2024, 5, 1), QDate(2024, 5, 31), bySection), 2);
+    ASSERT_EQ(OpenBelongSummary(QStringLiteral("<全部門>"), QDate(2024, 5, 1), QDate(2024, 5, 31), byBelong), 2);
+    EXPECT_EQ(total(bySection), 20);
+    EXPECT_EQ(total(byBelong), 20);
+}

@@ -422,3 +422,27 @@ TEST_F(SmTableScreenTest, AbortStopsTheLoadQuietly)
 }
 
 } // namespace
+
+// An employee counts up to and including his 退職日 in every summary: 青木
+// retired on 5/3 keeps 5/1-5/3 and loses 5/4 and 5/6 in the month tab, the
+// pattern, section and affiliation tabs, and the totals agree.
+TEST_F(SmTableScreenTest, ARetiredEmployeeCountsUpToHisRetirementDay)
+{
+    buildShop([](DbDatabase &db) {
+        run(db, QStringLiteral("UPDATE Employee1 SET RetiCls = '退職', LeavingDay = '2024-05-03' WHERE Code = 'E001'"));
+    });
+    TfmSmtable *s = openTab(1);
+    TStrGridEx *g = s->TukiGrid;
+    ASSERT_EQ(g->RowCount(), 7);
+    EXPECT_EQ(row(g, 2, 18),
+        texts({"青木", "3", "", "", "", "", "", "", "", "24.5", "", "", "", "24.5", "24500", "900", "0.3", "24500.3"}));
+    // 58.5 h before, less the 8 h of 5/6.
+    EXPECT_EQ(g->Cells(9, 1), QStringLiteral("50.5"));
+
+    s = openTab(4);
+    EXPECT_EQ(row(s->PatternGrid, 1, 4), texts({"", "7", "6", "50.5"}));
+    s = openTab(5);
+    EXPECT_EQ(row(s->StrGridEx1, 1, 4), texts({"", "6", "6", "42.5"}));
+    s = openTab(6);
+    EXPECT_EQ(row(s->StrGridEx2, 1, 4), texts({"", "6", "6", "42.5"}));
+}

@@ -5,6 +5,7 @@
 #include "platform/IniFile.h"
 #include "platform/db/DbTable.h"
 #include "shiftplan/StSpecDaysPicker.h"
+#include "shiftplan/StSpecMonthCell.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -330,7 +331,24 @@ TEST_F(StSpecLoadTest, ARetiredEmployeesSavedDaysUpToTheLeavingDayStayShownAndCo
             EXPECT_EQ(s->EditGrid3->Cells(4, r), QStringLiteral("2000"));
         }
     }
-    // The month view lists the employee for the period holding the day.
+    // The month view lists the employee for the period holding the day, and
+    // shows and counts his plan as the day view does: up to and including the
+    // leaving day, not after it.
     s->RadioButton3->click();
     EXPECT_EQ(fmAMain->panelText(2), QStringLiteral("5"));
+    int row = -1;
+    for (int r = 2; r < s->MonthGrid->RowCount(); ++r)
+        if (s->MonthGrid->Cells(41, r) == QStringLiteral("E004"))
+            row = r;
+    ASSERT_GE(row, 0);
+    const auto shiftOn = [&](const QDate &day) {
+        for (int c = 1; c < s->MonthGrid->ColCount(); ++c)
+            if (s->MonthColumnDate(c) == day) {
+                const TObjSpecMonth *cell = s->monthCell(c, row);
+                return cell ? (*cell)[TObjSpecMonth::Shift] : QString();
+            }
+        return QStringLiteral("no column");
+    };
+    EXPECT_EQ(shiftOn(QDate(2024, 5, 20)), QStringLiteral("早番"));
+    EXPECT_EQ(shiftOn(QDate(2024, 5, 22)), QString());
 }
