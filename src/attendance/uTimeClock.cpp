@@ -7,6 +7,7 @@
 #include "core/ColorUtils.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
+#include "core/Lookups.h"
 #include "core/TimeCalc.h"
 #include "core/udm1.h"
 #include "platform/Clock.h"
