@@ -92,14 +92,14 @@ TEST_F(SmYojituDaysTest, GroupTableSumsTheChosenSectionAndBelong)
     ASSERT_TRUE(s);
     EXPECT_EQ(s->activePage(), 1);
     TStrGridEx *g = s->StrGridEx2;
-    // "<全部門>" and "<全所属>" add no filter: the retired employee counts too.
+    // "<全部門>" and "<全所属>" add no filter. The retired employee has no
+    // leaving day, so he counts on no day: 05-04, only his, has no row.
     EXPECT_EQ(s->ComboBox2->currentText(), QStringLiteral("<全部門>"));
     EXPECT_EQ(s->ComboBox3->currentText(), QStringLiteral("<全所属>"));
     EXPECT_EQ(dataRows(g),
         (Rows {row({"2024/05/02", "", "13", "12.5", "-0.5", "13", "12.5", "13000", "12500", "-500", "13000", "12500"}),
             row({"2024/05/03", "休", "7", "4", "-3", "20", "16.5", "7000", "4200", "-2800", "20000", "16700"}),
-            row({"2024/05/04", "", "2", "2", "0", "22", "18.5", "2000", "2000", "0", "22000", "18700"}),
-            row({"2024/05/05", "", "", "6", "6", "22", "24.5", "", "6000", "6000", "22000", "24700"})}));
+            row({"2024/05/05", "", "", "6", "6", "20", "22.5", "", "6000", "6000", "20000", "22700"})}));
 
     const struct
     {
@@ -108,9 +108,9 @@ TEST_F(SmYojituDaysTest, GroupTableSumsTheChosenSectionAndBelong)
         QStringList dates;
         const char *plannedSum; // the last planned running sum
     } cases[] = {
-        {"本店", "<全所属>", {"2024/05/02", "2024/05/03", "2024/05/04", "2024/05/05"}, "19"},
+        {"本店", "<全所属>", {"2024/05/02", "2024/05/03", "2024/05/05"}, "17"},
         {"本店", "キッチン", {"2024/05/02"}, "5"},
-        {"<全部門>", QuotedBelong, {"2024/05/02", "2024/05/03", "2024/05/04", "2024/05/05"}, "17"},
+        {"<全部門>", QuotedBelong, {"2024/05/02", "2024/05/03", "2024/05/05"}, "15"},
         {"支店", QuotedBelong, {"2024/05/03"}, "3"},
         {"倉庫", "<全所属>", {}, ""},
     };

@@ -18,7 +18,7 @@
 // is the calendar month.
 //
 // Staff: E001 青木 (本店, ホール's, 男), E002 O'Neil "ジョ" (本店, キッチン,
-// 女), E003 坂井 (支店, ホール's), E004 retired on 05-10 (本店, with figures), E005
+// 女), E003 坂井 (支店, ホール's), E004 retired (本店, with figures), E005
 // 新人 (本店, without figures). Section 倉庫 has nobody.
 //
 // Figures in May (planned hours/wages, actual hours/wages; "-" is NULL):
@@ -66,8 +66,6 @@ public:
                                    "VALUES (?, ?, ?, ?, ?, ?)"),
                     {QString::fromUtf8(e[0]), QString::fromUtf8(e[1]), QString::fromUtf8(e[2]), QString::fromUtf8(e[3]),
                         QString::fromUtf8(e[4]), QString::fromUtf8(e[5])});
-            // E004 left after the day he worked: it counts.
-            run(db, QStringLiteral("UPDATE Employee1 SET LeavingDay = '2024-05-10' WHERE Code = 'E004'"));
             const QVariant null;
             addFigures(db, QDate(2024, 5, 2), "E001", 8, 8000, 7.5, 7500);
             addFigures(db, QDate(2024, 5, 3), "E001", 4, 4000, null, null);

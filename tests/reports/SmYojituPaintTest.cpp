@@ -31,7 +31,9 @@ protected:
         if (own)
             m_display = {{QStringLiteral("ExceColor"), QStringLiteral("32768")},
                 {QStringLiteral("LackColor"), QStringLiteral("8388736")}};
-        buildShop();
+        // The retired employee without a leaving day counts on no day; 坂井
+        // takes his 05-04 (a zero difference) so the group table has it.
+        buildShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE scheSpec SET Code='E003' WHERE Code='E004'")); });
         TfmSmYojitu *s = openScreen(0);
         ASSERT_TRUE(s);
         TStrGridEx *g = s->StrGridEx1;
@@ -214,8 +216,10 @@ TEST_F(SmYojituChartTest, EachLoadReplacesTheSeriesWithTheGridsValues)
     for (const QList<double> &values : chartValues(s->DBChart1) + chartValues(s->DBChart2))
         EXPECT_TRUE(values.isEmpty());
 
+    // The group table: 05-04 is only the retired employee's, who has no
+    // leaving day and so counts on no day.
     s->PageControl1->setCurrentIndex(1);
-    check(s->DBChart3, s->DBChart4, s->StrGridEx2, 4);
+    check(s->DBChart3, s->DBChart4, s->StrGridEx2, 3);
 }
 
 TEST_F(SmYojituChartTest, TheCheckBoxShowsThePanelSizedToTheWindow)

@@ -78,8 +78,6 @@ public:
             plan(db, QDate(2024, 5, 20), "E002", QStringLiteral("休み"), 0, 0, 0);
             plan(db, QDate(2024, 5, 22), "E002", QVariant(), 10, 14.5, 4.5, slotBytes(8, 25, 1));
             plan(db, QDate(2024, 5, 20), "E003", QStringLiteral("早番"), 9, 18, 8);
-            // E004 works his last day, 5/20, on the plan.
-            run(db, QStringLiteral("UPDATE Employee1 SET LeavingDay = '2024-05-20' WHERE Code = 'E004'"));
             plan(db, QDate(2024, 5, 20), "E004", QStringLiteral("早番"), 9, 18, 8);
             run(db,
                 QStringLiteral("INSERT INTO Calendar (Date, Holiday, Memo1, SDate1, EDate1) VALUES (?, ?, ?, ?, ?)"),

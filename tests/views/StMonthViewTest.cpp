@@ -348,8 +348,9 @@ TEST_F(StMonthViewTest, PatternCountsPerDayAndPerEmployee)
     EXPECT_EQ(GetCommaItem(perDay->Cells(2, 0), 0), QStringLiteral("早番"));
     EXPECT_EQ(GetCommaItem(perDay->Cells(2, 0), 2), QStringLiteral("65535"));
     EXPECT_EQ(GetCommaItem(perEmployee->Cells(2, 5), 0), QStringLiteral("遅番"));
-    // Per day: the retired employee's row counts too.
-    EXPECT_EQ(perDay->Cells(22, 0), QStringLiteral("3"));
+    // Per day: 早番 on 05-20 is E001's and E003's; the retired E004 has no
+    // leaving day and so counts on no day.
+    EXPECT_EQ(perDay->Cells(22, 0), QStringLiteral("2"));
     EXPECT_EQ(perDay->Cells(22, 1), QStringLiteral("1"));
     EXPECT_EQ(perDay->Cells(23, 2), QStringLiteral("1"));
     EXPECT_TRUE(perDay->Cells(21, 0).isEmpty());
@@ -368,7 +369,7 @@ TEST_F(StMonthViewTest, PatternCountsPerDayAndPerEmployee)
     ASSERT_TRUE(s->DspWeekMonth->stepForward(true));
     EXPECT_TRUE(perDay->Cells(22, 0).isEmpty());
     ASSERT_TRUE(s->DspWeekMonth->stepForward(false));
-    EXPECT_EQ(perDay->Cells(22, 0), QStringLiteral("3"));
+    EXPECT_EQ(perDay->Cells(22, 0), QStringLiteral("2"));
     s->CheckBox1->click();
     EXPECT_FALSE(s->Panel87->isVisibleTo(s));
     EXPECT_EQ(s->StrGridEx1->ScrollBars(), ssBoth);

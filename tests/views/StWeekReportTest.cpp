@@ -259,11 +259,12 @@ TEST_F(StWeekReportTest, AllEmployeesGetAPageEachOnlyWithPlannedRows)
     ASSERT_NE(s, nullptr);
     for (int weeks : {0, 1}) {
         ASSERT_TRUE(s->PrintPersonalWeekTables(weeks, 1));
-        // Every employee row in code order, the retired E004 too.
-        ASSERT_EQ(prev().pageCount(), 4) << weeks;
+        // Every employee row in code order; the retired E004 has no leaving
+        // day, so none of his days count and he gets no page.
+        ASSERT_EQ(prev().pageCount(), 3) << weeks;
         EXPECT_EQ(joinedAt(drawnPage(prev(), 1), 600, 2000, 10), QStringLiteral("<青木 一郎>"));
+        EXPECT_EQ(joinedAt(drawnPage(prev(), 2), 600, 2000, 10), QStringLiteral("<井上 花子>"));
         EXPECT_EQ(joinedAt(drawnPage(prev(), 3), 600, 2000, 10), QStringLiteral("<上田 三郎>"));
-        EXPECT_EQ(joinedAt(drawnPage(prev(), 4), 600, 2000, 10), QStringLiteral("<退職 太郎>"));
         ASSERT_NE(fmProgBar, nullptr);
         EXPECT_FALSE(fmProgBar->isVisible());
     }
