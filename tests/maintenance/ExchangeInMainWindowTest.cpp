@@ -31,7 +31,8 @@ TEST_F(ExchangeInMainWindowTest, ImportIsHostedAndFreedExportRunsModal)
     auto *screen = dynamic_cast<TfmdbImport *>(fmdbImport);
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->isVisible());
-    EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【インポート】"));
+    EXPECT_TRUE(fmAMain->windowTitle().startsWith(QStringLiteral("ベロトリム 【インポート】 - ")))
+        << fmAMain->windowTitle().toStdString();
     // Each source heading fits its column in the font it is drawn in.
     TStrGridEx *sources = screen->StrGridEx2;
     for (int c = 1; c < sources->ColCount(); ++c) {
