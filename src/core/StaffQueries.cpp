@@ -320,8 +320,10 @@ bool OpenDayShifts(const QString &section, DbQuery &query, const QDate &date)
         query.add(QStringLiteral("WHERE S.Date =:mDate"));
         query.add(QStringLiteral("AND S.TotalTime >0"));
         // The staff the daily view lists: a plan of someone who has since
-        // retired is printed for the days up to the retirement date.
-        query.add(QStringLiteral("AND ") + EmployedOnDay(QStringLiteral("E"), QStringLiteral("S.Date")));
+        // retired is printed for the days up to the retirement date; one on
+        // leave is not listed.
+        query.add(QStringLiteral("AND E.RetiCls IN ('在職','退職') AND ")
+            + EmployedOnDay(QStringLiteral("E"), QStringLiteral("S.Date")));
         if (section != AllSections)
             query.add(QStringLiteral("  AND E.SecName=:SecName"));
         query.add(QStringLiteral("ORDER BY A.ID, S.StartTime, S.EndTime, S.Code"));

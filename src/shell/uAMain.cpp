@@ -393,9 +393,12 @@ void TfmAMain::afterFirstFrame()
     }
     m_firstFrameReported = true;
     // Framed now: the frame the window manager drew is known, and the whole
-    // window is brought onto its screen by it.
-    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) && screen())
+    // window is brought onto its screen by it, once, unless it was given
+    // another size since it was placed.
+    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) && screen()
+        && size() == m_placedSize)
         settleOnScreen(screen(), frameGeometry().topLeft());
+    m_placedSize = QSize();
     runWorkLeftForFirstFrame();
 }
 
@@ -608,6 +611,7 @@ void TfmAMain::PlaceWindow()
         const QRect available = screen->availableGeometry();
         settleOnScreen(screen, available.center() - QRect(QPoint(), size().grownBy(windowFrame())).center());
     }
+    m_placedSize = size();
     if (IniSettings->readBool(LayoutSection, QStringLiteral("Window Maximized"), false))
         setWindowState(windowState() | Qt::WindowMaximized);
 }

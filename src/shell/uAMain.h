@@ -266,6 +266,8 @@ private:
     bool m_firstFrameShown = false; // painted once
     bool m_toolBarIconsLater = false;
     bool m_firstFrameReported = false;
+    // The size PlaceWindow gave the window, until its first frame.
+    QSize m_placedSize;
     bool m_deferTables = false;
     QList<class DbTable *> m_tablesAfterFirstFrame;
     std::vector<std::function<void()>> m_workAfterFirstFrame;

@@ -67,8 +67,10 @@ ConnParams paramsFor(const DbRemoteSettings &s, const QString &database, const D
     // Never the user's own ~/.pgpass or service file: the program's
     // settings alone say where it connects.
     p.add("passfile", QStringLiteral("/dev/null"));
-    if (s.timeout > 0)
-        p.add("connect_timeout", QString::number(qMax(2, s.timeout)));
+    // A server that takes the connection but never answers (its processes
+    // paused) holds the program no longer than a reply would be waited for:
+    // the user's timeout, at most 15 s, then the connection counts as lost.
+    p.add("connect_timeout", QString::number(s.timeout > 0 ? qBound(2, s.timeout, 15) : 15));
     p.add("sslmode", s.encryption ? QStringLiteral("require") : QStringLiteral("disable"));
     // Keepalives always: a network that drops without a word ends the
     // connection (and frees this PC's locks on the server) instead of
