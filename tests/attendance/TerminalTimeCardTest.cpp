@@ -21,6 +21,15 @@ const QString Yamada = QStringLiteral("001");
 class TerminalTimeCardTest : public TimeClockFixture
 {
 protected:
+    void SetUp() override
+    {
+        TimeClockFixture::SetUp();
+        // A shop that has set its 就業時間 band: saves compute wages without
+        // the notice of an empty band.
+        execWith(QStringLiteral("UPDATE BasicInf SET worksch = ?"), {QByteArray(120, '\1')});
+        reloadBasicInf();
+    }
+
     void TearDown() override
     {
         delete m_card;

@@ -712,11 +712,8 @@ class TimeClockServerAwayTest : public TimeClockFixture
 protected:
     void SetUp() override
     {
-        if (const QString why = ServerDb::unavailableReason(); !why.isEmpty())
-            GTEST_SKIP() << "runs against a database server only: " << why.toStdString();
         // A server of the test's own: the suite's serves other tests meanwhile.
-        m_server = std::make_unique<PrivateServer>();
-        ASSERT_TRUE(m_server->started());
+        START_PRIVATE_SERVER(m_server);
         TimeClockFixture::SetUp();
     }
 

@@ -198,11 +198,17 @@ public:
         settle();
     }
 
-    QString shopFolder() const { return folder(QStringLiteral("tanaka/シフト/本店")); }
+    // The shop made last; each new shop of a test gets a folder of its own.
+    QString shopFolder() const
+    {
+        return folder(QStringLiteral("tanaka/シフト/本店") + (m_shops > 1 ? QString::number(m_shops) : QString()));
+    }
+    int m_shops = 0;
 
     // 1. 保守 → 新規作成: the folder typed, 実行, and the end confirmed.
     void newShop()
     {
+        ++m_shops;
         start();
         settle();
         onDialog([this](QDialog *d) {

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QRadioButton>
+#include <QApplication>
 #include <QTabWidget>
 
 // The employee ledger hosted by a real main window on a shop database, with
@@ -56,6 +57,15 @@ protected:
 
     // The screen as it is shown: settings, lists and the employee list.
     void show() { screen->FormShow(); }
+
+    // The ledger opened from the menu in a shown, active 1280x800 window.
+    void showLedgerWindow()
+    {
+        fmAMain->resize(1280, 800);
+        fmAMain->show();
+        fmAMain->eMtEmployeeExecute();
+        QApplication::setActiveWindow(fmAMain);
+    }
 
     QString panel(int n) const { return fmAMain->panelText(n); }
     DbQuery &emp() { return *screen->tbEmployee; }

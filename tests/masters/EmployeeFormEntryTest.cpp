@@ -19,10 +19,7 @@ protected:
     void SetUp() override
     {
         EmployeeFixture::SetUp();
-        fmAMain->resize(1280, 800);
-        fmAMain->show();
-        fmAMain->eMtEmployeeExecute();
-        QApplication::setActiveWindow(fmAMain);
+        showLedgerWindow();
         screen->PageControl1->setCurrentIndex(1);
         QApplication::processEvents();
     }

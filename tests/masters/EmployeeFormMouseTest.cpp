@@ -21,10 +21,7 @@ protected:
     void SetUp() override
     {
         EmployeeFixture::SetUp();
-        fmAMain->resize(1280, 800);
-        fmAMain->show();
-        fmAMain->eMtEmployeeExecute();
-        QApplication::setActiveWindow(fmAMain);
+        showLedgerWindow();
         QApplication::processEvents();
         // 佐藤 of the shop the program starts on, with dates, a class and
         // two wage periods of our own.

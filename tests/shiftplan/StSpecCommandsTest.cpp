@@ -516,7 +516,8 @@ TEST_F(StSpecCommandsTest, AFailedSetUpLookUpSaysWhyTheScreenStaysDisabled)
     action("eShiftSpec")->trigger();
     ASSERT_EQ(screen(), s);
     EXPECT_FALSE(s->isEnabled());
-    // The engine's error, once.
+    // The engine's error, once, with what the engine said of it.
     ASSERT_EQ(m_responder->shownTexts().size(), 1);
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("SQL parsing error"));
+    EXPECT_TRUE(m_responder->lastText().startsWith(QStringLiteral("SQL parsing error: no such column: Color2")))
+        << m_responder->lastText().toStdString();
 }

@@ -9,6 +9,18 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+
+// In a fixture's SetUp: skips the test where no database server is at hand,
+// else starts a server of the test's own into the given member.
+#define START_PRIVATE_SERVER(member)                                                                              \
+    do {                                                                                                          \
+        if (const QString why = ServerDb::unavailableReason(); !why.isEmpty())                                    \
+            GTEST_SKIP() << "runs against a database server only: " << why.toStdString();                         \
+        member = std::make_unique<PrivateServer>();                                                               \
+        ASSERT_TRUE(member->started());                                                                           \
+    } while (false)
+
 // A throw-away database server of one test's own, for a test that stops or
 // restarts it (the suite's shared server serves other tests meanwhile).
 // While it lives, the ServerDb helpers reach it instead of the shared one.

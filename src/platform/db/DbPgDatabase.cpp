@@ -717,6 +717,7 @@ QStringList DbDatabase::remoteOtherUsers()
         QStringLiteral("SELECT a.application_name, COALESCE(a.client_hostname, host(a.client_addr), '') "
                        "FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
                        "WHERE l.locktype = 'advisory' AND l.classid = %1 AND l.objid = %2 AND l.objsubid = 1 "
+                       "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
                        "AND l.granted AND l.pid <> pg_backend_pid() ORDER BY a.backend_start")
             .arg(key >> 32)
             .arg(key & 0xffffffff));
