@@ -60,6 +60,9 @@ void restoreLockRow(DbTable &tablelist, const QString &tableName)
 // when it is missing. Throws when it cannot be found even then.
 void moveToLockRow(DbTable &tablelist, const QString &tableName)
 {
+    // A lock row read again on the way back would take another PC's save
+    // made meanwhile for the state this PC read.
+    tablelist.setKeepRowValues(true);
     if (!tablelist.isActive())
         tablelist.open();
     if (!tablelist.isEmpty() && CurrentLockTableName(tablelist) == tableName)

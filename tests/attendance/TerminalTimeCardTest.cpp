@@ -170,7 +170,7 @@ TEST_F(TerminalOnAnotherPc, PunchesOnce)
 // The terminal of another PC punches 退勤 after the time card here saved
 // once: the time card's next change meets that punch (asked, and on Yes
 // shown), and its save keeps it.
-TEST_F(TerminalTimeCardTest, DISABLED_PunchOfAnotherPcsTerminalIsNeverWipedByASave)
+TEST_F(TerminalTimeCardTest, PunchOfAnotherPcsTerminalIsNeverWipedByASave)
 {
     Clock::setFixed(QDateTime(Today, QTime(8, 50)));
     openCard();

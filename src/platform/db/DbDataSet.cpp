@@ -533,7 +533,7 @@ int DbDataSet::rowIndexOf(const Row *row) const
 
 void DbDataSet::forgetCurrentValues()
 {
-    if (!m_lazy || m_current < 0 || m_current >= visibleCount())
+    if (!m_lazy || m_keepRowValues || m_current < 0 || m_current >= visibleCount())
         return;
     Row &r = *m_rows.at(size_t(rowAt(m_current)));
     // Give the memory back: clear() would keep (or, when shared, allocate)

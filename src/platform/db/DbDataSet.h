@@ -135,6 +135,11 @@ public:
     // current one (auto-increment columns stay empty for the store to fill).
     bool copyOnAppend() const { return m_copyOnAppend; }
     void setCopyOnAppend(bool on) { m_copyOnAppend = on; }
+    // While on, a table's row keeps the values it was read with when another
+    // row becomes current, until it is read again (refresh, or a write of
+    // this session): an edit of it then meets another PC's change made after
+    // that read. Off, a row left is read again when it comes back.
+    void setKeepRowValues(bool on) { m_keepRowValues = on; }
 
     // Filter.
     QString filter() const { return m_filterText; }
@@ -428,6 +433,7 @@ private:
     bool m_filtered = false;
     bool m_cachedUpdates = false;
     bool m_copyOnAppend = false;
+    bool m_keepRowValues = false;
     // The fields of the last opening, reused when the next has the same
     // columns (dropped when the declared fields change).
     struct FieldCache
