@@ -1349,7 +1349,10 @@ void DbDataSet::post()
                 m_database->acquireRowLock(baseTable(), row->rowid, this);
                 // Compared at every post until the edit ends: a post
                 // refused now must not pass the next time unchecked.
-                m_database->m_rowLocks[DbDatabase::rowLockKey(baseTable(), row->rowid)].resumed = true;
+                // (A memory table takes no lock: there is no entry to mark.)
+                const auto again = m_database->m_rowLocks.find(DbDatabase::rowLockKey(baseTable(), row->rowid));
+                if (again != m_database->m_rowLocks.end())
+                    again->resumed = true;
             }
             // Another dataset of this session may have written the row
             // while both held its lock: compare, as another user's change.

@@ -1437,7 +1437,8 @@ void DbDatabase::releaseRowLock(const QString &tableName, qint64 rowid, DbDataSe
     if (it == m_rowLocks.end())
         return;
     const int at = it->holders.indexOf(holder);
-    it->holders.removeAt(at >= 0 ? at : 0);
+    if (!it->holders.isEmpty())
+        it->holders.removeAt(at >= 0 ? at : 0);
     if (!it->holders.isEmpty())
         return;
     giveRowLock(it->offset);
