@@ -206,11 +206,9 @@ void TfmTimeClock::buildWidgets()
     GridPanel1->setObjectName(QStringLiteral("GridPanel1"));
     auto *punchGrid = new QGridLayout(GridPanel1);
     punchGrid->setContentsMargins(0, 0, 0, 0);
-    const QString punchCaptions[4]
-        = {QStringLiteral("出勤"), QStringLiteral("外出"), QStringLiteral("戻り"), QStringLiteral("退勤")};
     for (int i = 0; i < 4; ++i) {
-        DakokuBtn[i]
-            = makeButton(QStringLiteral("DakokuBtn%1").arg(i + 1), punchCaptions[i], i + 1, ButtonColor, GridPanel1);
+        DakokuBtn[i] = makeButton(
+            QStringLiteral("DakokuBtn%1").arg(i + 1), PunchKindName(i + 1), i + 1, ButtonColor, GridPanel1);
         punchGrid->addWidget(DakokuBtn[i], i, 0);
         punchGrid->setRowStretch(i, 1);
         connect(DakokuBtn[i], &TPanelBtn::clicked, this, [this, i] { DakokuBtn1Click(DakokuBtn[i]); });

@@ -85,6 +85,9 @@ public:
     bool Punch(PunchSource source, const QString &first, const QString &second);
     // The slot state machine; slotTexts by their place in the day: KSTime,
     // KTime0-KTime5, KETime.
+    // The kind of a punch mode 1-4 as the terminal names it ("出勤", "外出",
+    // "戻り", "退勤"); "" for any other mode.
+    static QString PunchKindName(int mode);
     static bool ApplyPunchToSlots(
         int mode, const QString &timeText, QString &kindText, QString &errorText, QString (&slotTexts)[8]);
     bool LockTimeCardTable();

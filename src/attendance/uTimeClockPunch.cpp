@@ -17,6 +17,7 @@
 #include "platform/db/DbTable.h"
 
 #include <QLineEdit>
+#include <QStringList>
 #include <QTreeWidget>
 
 namespace {
@@ -29,29 +30,20 @@ QString workingCondition()
     return EmployedOnDay(QString(), QStringLiteral(":W"));
 }
 
-QString kindOfMode(int mode)
-{
-    switch (mode) {
-    case 1:
-        return QStringLiteral("出勤");
-    case 2:
-        return QStringLiteral("外出");
-    case 3:
-        return QStringLiteral("戻り");
-    case 4:
-        return QStringLiteral("退勤");
-    default:
-        return QString();
-    }
-}
-
 } // namespace
+
+QString TfmTimeClock::PunchKindName(int mode)
+{
+    static const QStringList names
+        = {QStringLiteral("出勤"), QStringLiteral("外出"), QStringLiteral("戻り"), QStringLiteral("退勤")};
+    return names.value(qsizetype(mode) - 1);
+}
 
 bool TfmTimeClock::ApplyPunchToSlots(
     int mode, const QString &timeText, QString &kindText, QString &errorText, QString (&slotTexts)[8])
 {
     errorText.clear();
-    kindText = kindOfMode(mode);
+    kindText = PunchKindName(mode);
     if (kindText.isEmpty())
         return false;
     TPunches punches;

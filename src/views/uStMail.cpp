@@ -30,10 +30,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
-#include <QHeaderView>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -41,6 +41,7 @@
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QSplitter>
+#include <QStringList>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -137,17 +138,10 @@ TfmStMail::TfmStMail(QWidget *parent) : QWidget(parent)
     tbbody->setRequestLive(true);
     tbbody->addCalculatedField(QStringLiteral("kekka"), DbFieldType::VarChar,
         [](const std::function<QVariant(const QString &)> &valueOf) -> QVariant {
+            // Result 1 is a sent mail, 2 a failed one; anything else names nothing.
+            static const QStringList names = {QStringLiteral("成功"), QStringLiteral("失敗")};
             const QVariant result = valueOf(QStringLiteral("Result"));
-            if (result.isNull())
-                return QString();
-            switch (result.toInt()) {
-            case 1:
-                return QStringLiteral("成功");
-            case 2:
-                return QStringLiteral("失敗");
-            default:
-                return QString();
-            }
+            return result.isNull() ? QString() : names.value(qsizetype(result.toInt()) - 1);
         });
     dsbody = named(new TDataSource(tbbody, this), "dsbody");
 

@@ -567,15 +567,10 @@ TEST_F(TimeCardScreenTest, RefusedNavigationKeepsGridListPickerAndLockInStep)
     // shown again, highlight and all.
     for (const bool byClick : {true, false}) {
         m_responder->answer(Dialogs::mrCancel);
-        if (byClick)
-            clickListRow(c->EmpItem, 1);
-        else
-            c->EmpItem->setCurrentRow(1);
-        QApplication::processEvents();
+        moveListToRow(c->EmpItem, 1, byClick);
         EXPECT_EQ(m_responder->pendingAnswers(), 0);
         EXPECT_EQ(m_responder->lastText(), QStringLiteral("編集中のデータを登録しますか？"));
-        EXPECT_EQ(c->EmpItem->currentRow(), 0);
-        EXPECT_EQ(c->EmpItem->selectedItems(), QList<QListWidgetItem *> {c->EmpItem->item(0)});
+        EXPECT_TRUE(listStaysOnRow(c->EmpItem, 0));
         EXPECT_EQ(c->shownCode(), A1);
         EXPECT_EQ(grid->Cells(4, 2), QStringLiteral("9:00"));
         EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));

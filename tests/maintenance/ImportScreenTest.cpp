@@ -90,6 +90,17 @@ protected:
 
     void start() { QTest::mouseClick(m_screen->Btn_Import, Qt::LeftButton); }
 
+    // Runs an import that is to fail, answering its two messages (why, and
+    // that the run failed); the texts it showed.
+    QStringList failingImport()
+    {
+        m_responder->clear();
+        m_responder->answer(Dialogs::mrOk);
+        m_responder->answer(Dialogs::mrOk);
+        m_screen->Btn_ImportClick();
+        return m_responder->shownTexts();
+    }
+
     QString writeBytes(const QString &name, const QByteArray &bytes)
     {
         const QString path = folder(name);
@@ -169,12 +180,9 @@ TEST_F(ImportTest, TimeCardsWaitForAnotherPcsLock)
     const QString path = writeFile(QStringLiteral("cards.csv"), {QStringLiteral("E1,2024/5/2,9:00,18:00")});
     choose(TfmdbImport::TimeCardGeneric, path);
     m_screen->CheckBox1->setChecked(false);
-    m_responder->answer(Dialogs::mrOk);
-    m_responder->answer(Dialogs::mrOk);
-    m_screen->Btn_ImportClick();
-    EXPECT_EQ(m_responder->shownTexts(),
-              QStringList({QStringLiteral("他のユーザーが編集中です。"),
-                           QStringLiteral("タイムカード【汎用】の取り込みに失敗しました。")}));
+    EXPECT_EQ(failingImport(),
+        QStringList({QStringLiteral("他のユーザーが編集中です。"),
+            QStringLiteral("タイムカード【汎用】の取り込みに失敗しました。")}));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard")).toInt(), 0);
     m_otherLocks->cancel();
 }
@@ -244,9 +252,7 @@ TEST_F(ImportTest, AFailedEmployeeRunKeepsNothing)
                                    {QStringLiteral("E1,変更"), QStringLiteral("N9,拒否")});
     choose(TfmdbImport::Employees, path);
     m_screen->CheckBox1->setChecked(false);
-    m_responder->answer(Dialogs::mrOk); // the engine's error
-    m_responder->answer(Dialogs::mrOk);
-    m_screen->Btn_ImportClick();
+    failingImport(); // the engine's error, then the failed run
     EXPECT_EQ(m_responder->lastText(), QStringLiteral("従業員台帳の取り込みに失敗しました。"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM Employee1 WHERE Code='E1'")).toString(), QStringLiteral("山田"));
     EXPECT_EQ(report().first(), QStringLiteral("2 件中 0件のデータを取り込みました。"));
@@ -280,22 +286,16 @@ TEST_F(ImportTest, PostalCodesReplaceTheDictionaryOrLeaveItWhole)
     const QString bad = writeFile(QStringLiteral("bad.csv"),
                                   {line(QStringLiteral("2000000"), QStringLiteral("町")), QStringLiteral("1,2,3")});
     choose(TfmdbImport::PostalCodes, bad);
-    m_responder->answer(Dialogs::mrOk);
-    m_responder->answer(Dialogs::mrOk);
-    m_screen->Btn_ImportClick();
-    EXPECT_TRUE(m_responder->shownTexts().contains(QStringLiteral("2行目の項目数が足りません。")));
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("郵便番号辞書の取り込みに失敗しました。"));
+    EXPECT_EQ(failingImport(),
+        QStringList(
+            {QStringLiteral("2行目の項目数が足りません。"), QStringLiteral("郵便番号辞書の取り込みに失敗しました。")}));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsZipDic")).toInt(), 2);
 
     // A file that gives no row would leave an empty dictionary: the one
     // there stays, and the user is told why.
     const QString empty = writeBytes(QStringLiteral("empty.csv"), QByteArray());
     choose(TfmdbImport::PostalCodes, empty);
-    m_responder->clear();
-    m_responder->answer(Dialogs::mrOk);
-    m_responder->answer(Dialogs::mrOk);
-    m_screen->Btn_ImportClick();
-    EXPECT_EQ(m_responder->shownTexts(),
+    EXPECT_EQ(failingImport(),
         QStringList({QStringLiteral("ファイルに取り込める行がないため、郵便番号辞書は変更していません。"),
             QStringLiteral("郵便番号辞書の取り込みに失敗しました。")}));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsZipDic")).toInt(), 2);

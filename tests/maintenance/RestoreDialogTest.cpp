@@ -32,6 +32,17 @@ public:
     QList<bool> progressShown;
 };
 
+// A backup whose image was changed past the engine, as a crafted file would
+// be: the file's name, the SQL run on its image, and what the refusal names
+// (the kind of object the program does not make, and its table).
+struct ChangedImage
+{
+    const char *name;
+    const char *sql;
+    const char *kind;
+    const char *table;
+};
+
 class RestoreDialogTest : public ShopFixture
 {
 protected:
@@ -77,6 +88,28 @@ protected:
         dialog.ExeButtonClick();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         return m_responder->lastText();
+    }
+
+    // Backs the shop up into a changed file, changes every table, and runs
+    // the restore of the file: it fails, says why by name, and every table
+    // stays as it was.
+    void expectRefused(const ChangedImage &c)
+    {
+        const QString file = backUp(QString::fromLatin1(c.name));
+        ASSERT_EQ(RewriteBackupImage(file, QString::fromUtf8(c.sql)), "");
+        changeEverything();
+        db().closeDataSets();
+        const QStringList before = DumpFolderDatabase(shop());
+        ASSERT_TRUE(before.join(QLatin1Char('\n')).contains(QStringLiteral("table scheCard\n")));
+
+        m_responder->clear();
+        EXPECT_EQ(runRestore(file, 2), QStringLiteral("リストアに失敗しました。"));
+        EXPECT_EQ(m_responder->shownTexts().value(0),
+            QStringLiteral("バックアップファイル %1 には、このプログラムが作らない%2がテーブル %3 にあるため、"
+                           "復元できません。データは変更されていません。")
+                .arg(file, QString::fromUtf8(c.kind), QString::fromLatin1(c.table)))
+            << m_responder->shownTexts().value(0).toStdString();
+        EXPECT_EQ(DumpDifference(DumpFolderDatabase(shop()), before), "");
     }
 };
 
@@ -282,46 +315,19 @@ TEST_F(RestoreDialogTest, ADamagedOrForeignFileOrAFailureMidCopyChangesNothing)
 
 TEST_F(RestoreDialogTest, AFileCarryingObjectsTheProgramDoesNotMakeIsRefusedAndChangesNothing)
 {
-    SKIP_ON_SERVER("objects written into the SQLite file past the engine");
     // Files made as a backup would be, each with one object more.
-    const struct
-    {
-        const char *name;
-        const char *add;
-        const char *drop;
-        const char *kind;
-    } cases[] = {
-        {"trigger.bkp", "CREATE TRIGGER wipe AFTER INSERT ON scheSpec BEGIN DELETE FROM Calendar; END",
-            "DROP TRIGGER wipe", "トリガー"},
+    const ChangedImage cases[] = {
+        {"trigger.bkp", "CREATE TRIGGER wipe AFTER INSERT ON scheSpec BEGIN DELETE FROM Calendar; END", "トリガー",
+            "scheSpec"},
         {"autoinc.bkp",
             "DROP TRIGGER Employee1__autoinc; CREATE TRIGGER Employee1__autoinc AFTER INSERT ON Employee1 BEGIN "
             "DELETE FROM Calendar; END",
-            "DROP TRIGGER Employee1__autoinc", "トリガー"},
-        {"index.bkp", "CREATE INDEX stray ON scheSpec(Note)", "DROP INDEX stray", "インデックス"},
+            "トリガー", "Employee1"},
+        {"index.bkp", "CREATE INDEX stray ON scheSpec(Note)", "インデックス", "scheSpec"},
     };
-    QString ownAutoInc;
-    ASSERT_EQ(RunFileSql(dbFile(), QStringLiteral("SELECT sql FROM sqlite_master WHERE name='Employee1__autoinc'"),
-                  &ownAutoInc),
-        "");
-    db().closeDataSets();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(RunFileSql(dbFile(), QString::fromLatin1(c.add)), "");
-        const QString file = backUp(QString::fromLatin1(c.name));
-        ASSERT_EQ(RunFileSql(dbFile(), QString::fromLatin1(c.drop)), "");
-        if (QLatin1String(c.name) == QLatin1String("autoinc.bkp")) {
-            ASSERT_EQ(RunFileSql(dbFile(), ownAutoInc), "");
-        }
-        changeEverything();
-        db().closeDataSets();
-        const QStringList before = DumpFolderDatabase(shop());
-
-        m_responder->clear();
-        EXPECT_EQ(runRestore(file, 2), QStringLiteral("リストアに失敗しました。"));
-        const QString reason = m_responder->shownTexts().value(0);
-        EXPECT_TRUE(reason.contains(QString::fromUtf8(c.kind)) && reason.contains(QStringLiteral("復元できません")))
-            << reason.toStdString();
-        EXPECT_EQ(DumpDifference(DumpFolderDatabase(shop()), before), "");
+        ASSERT_NO_FATAL_FAILURE(expectRefused(c));
         // A new row leaves the other tables as they are.
         execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift) VALUES (?, ?, ?)"),
             {QDate(2024, 5, 2), QStringLiteral("001"), QStringLiteral("C")});
@@ -342,13 +348,7 @@ TEST_F(RestoreDialogTest, AFileWhoseTextsAreNotTheProgramsIsRefusedAndChangesNot
 {
     execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime) VALUES (?, ?, '9:00', '17:00')"),
         {QDate(2024, 5, 1), QStringLiteral("001")});
-    const struct
-    {
-        const char *name;
-        const char *sql;
-        const char *kind;
-        const char *table;
-    } cases[] = {
+    const ChangedImage cases[] = {
         {"table.bkp",
             "UPDATE sqlite_master SET sql = sql || '; DELETE FROM scheCard' WHERE type='table' AND name='scheSpec'",
             "テーブル定義", "scheSpec"},
@@ -360,21 +360,7 @@ TEST_F(RestoreDialogTest, AFileWhoseTextsAreNotTheProgramsIsRefusedAndChangesNot
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString file = backUp(QString::fromLatin1(c.name));
-        ASSERT_EQ(RewriteBackupImage(file, QString::fromUtf8(c.sql)), "");
-        changeEverything();
-        db().closeDataSets();
-        const QStringList before = DumpFolderDatabase(shop());
-        ASSERT_TRUE(before.join(QLatin1Char('\n')).contains(QStringLiteral("table scheCard\n")));
-
-        m_responder->clear();
-        EXPECT_EQ(runRestore(file, 2), QStringLiteral("リストアに失敗しました。"));
-        EXPECT_EQ(m_responder->shownTexts().value(0),
-            QStringLiteral("バックアップファイル %1 には、このプログラムが作らない%2がテーブル %3 にあるため、"
-                           "復元できません。データは変更されていません。")
-                .arg(file, QString::fromUtf8(c.kind), QString::fromLatin1(c.table)))
-            << m_responder->shownTexts().value(0).toStdString();
-        EXPECT_EQ(DumpDifference(DumpFolderDatabase(shop()), before), "");
+        ASSERT_NO_FATAL_FAILURE(expectRefused(c));
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard")).toInt(), 1);
     }
 

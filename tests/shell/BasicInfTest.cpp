@@ -709,6 +709,33 @@ protected:
         return ServerDb::detail::adminValue(QStringLiteral("SELECT storename FROM basicinf"), m_database);
     }
 
+    // The other PC takes the row while this one edits "支店": this PC's OK
+    // is refused in the program's own words, with one message more, the
+    // typed values kept and what is stored left alone; once the other PC
+    // lets go, the next OK saves without a word, and its lock goes with it.
+    void okWaitsWhileTheOtherPcHoldsTheRow(const QString &storedMeanwhile)
+    {
+        m_otherBasic->refresh();
+        m_otherBasic->edit();
+        const qsizetype shown = m_responder->shownTexts().size();
+        m_responder->answer(Dialogs::mrOk);
+        QTest::mouseClick(m_dialog->OkButton, Qt::LeftButton);
+        ASSERT_EQ(m_responder->shownTexts().size(), shown + 1);
+        EXPECT_TRUE(m_responder->lastText().startsWith(LockedText)) << m_responder->lastText().toStdString();
+        EXPECT_FALSE(m_responder->lastText().contains(QStringLiteral("BasicInf")));
+        EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Edit);
+        EXPECT_EQ(m_dialog->StoreName->text(), QStringLiteral("支店"));
+        EXPECT_EQ(storedName(), storedMeanwhile);
+        m_otherBasic->cancel();
+        QTest::mouseClick(m_dialog->OkButton, Qt::LeftButton);
+        EXPECT_EQ(m_responder->shownTexts().size(), shown + 1);
+        EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(storedName(), QStringLiteral("支店"));
+        m_otherBasic->refresh();
+        EXPECT_NO_THROW(m_otherBasic->edit());
+        m_otherBasic->cancel();
+    }
+
     std::unique_ptr<PrivateServer> m_server;
     QString m_database;
 };
@@ -793,23 +820,7 @@ TEST_F(ServerRestartTest, AServerStillAwayIsNamedAndTheTypedValuesWaitForIt)
     // Back again: the other PC was first to take the row, so this one is
     // told so and keeps its values until the other lets go.
     ASSERT_TRUE(m_server->up());
-    m_otherBasic->refresh();
-    m_otherBasic->edit();
-    m_responder->answer(Dialogs::mrOk);
-    QTest::mouseClick(m_dialog->OkButton, Qt::LeftButton);
-    ASSERT_EQ(m_responder->shownTexts().size(), 2);
-    EXPECT_TRUE(m_responder->lastText().startsWith(LockedText)) << m_responder->lastText().toStdString();
-    EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Edit);
-    EXPECT_EQ(storedName(), QString());
-    m_otherBasic->cancel();
-    QTest::mouseClick(m_dialog->OkButton, Qt::LeftButton);
-    EXPECT_EQ(m_responder->shownTexts().size(), 2);
-    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(storedName(), QStringLiteral("支店"));
-    // Its lock went with the save.
-    m_otherBasic->refresh();
-    EXPECT_NO_THROW(m_otherBasic->edit());
-    m_otherBasic->cancel();
+    okWaitsWhileTheOtherPcHoldsTheRow(QString());
 }
 
 // The server restarts while this PC edits. Another PC that writes the row
@@ -845,20 +856,8 @@ TEST_F(ServerRestartTest, AnotherPcsWriteOrLockWhileTheServerRestartedIsMetNotOv
     typeInto(m_dialog->StoreName, QStringLiteral("支店"));
     ASSERT_EQ(dm1->tbBasicInf->state(), DbState::Edit);
     ASSERT_TRUE(m_server->restart());
-    m_otherBasic->refresh();
-    m_otherBasic->edit();
-    m_responder->answer(Dialogs::mrOk);
-    QTest::mouseClick(m_dialog->OkButton, Qt::LeftButton);
-    ASSERT_EQ(m_responder->shownTexts().size(), 1);
-    EXPECT_TRUE(m_responder->lastText().startsWith(LockedText)) << m_responder->lastText().toStdString();
-    EXPECT_FALSE(m_responder->lastText().contains(QStringLiteral("BasicInf")));
-    EXPECT_EQ(m_dialog->StoreName->text(), QStringLiteral("支店"));
-    EXPECT_EQ(storedName(), QStringLiteral("本店"));
-    m_otherBasic->cancel();
-    QTest::mouseClick(m_dialog->OkButton, Qt::LeftButton);
-    EXPECT_EQ(m_responder->shownTexts().size(), 1);
-    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(storedName(), QStringLiteral("支店"));
+    ASSERT_TRUE(m_responder->shownTexts().isEmpty());
+    okWaitsWhileTheOtherPcHoldsTheRow(QStringLiteral("本店"));
 }
 
 } // namespace

@@ -238,6 +238,8 @@ inline void useFor(DbSession &session, const QString &folder)
 
 #include "platform/db/DbDatabase.h"
 
+#include <memory>
+
 namespace ServerDb {
 
 // Where the engine suites point a database at a folder: the folder itself
@@ -253,6 +255,17 @@ inline void setDirectory(DbDatabase &db, const QString &folder)
     if (session->sessionType() != DbSession::SessionType::Remote)
         useFor(*session, folder);
     db.setRemoteDatabase(database);
+}
+
+// The program's database opened on a session pointed at the server with the
+// given settings (the session must be inactive).
+inline std::unique_ptr<DbDatabase> openRemote(DbSession &session, const DbRemoteSettings &settings)
+{
+    session.setSessionType(DbSession::SessionType::Remote);
+    session.setRemoteSettings(settings);
+    auto db = std::make_unique<DbDatabase>(&session, QStringLiteral("zavurad"));
+    db->open();
+    return db;
 }
 
 // Runs SQL past the engine on the server database standing for a folder

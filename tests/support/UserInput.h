@@ -106,3 +106,28 @@ inline void clickListRow(QListWidget *list, int row)
     list->scrollToItem(item);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
 }
+
+// Moves a list to another row: by a click on the row, or by the list's own
+// change of its current row (as the keys or the program change it); then the
+// events it brings run.
+inline void moveListToRow(QListWidget *list, int row, bool byClick)
+{
+    if (byClick)
+        clickListRow(list, row);
+    else
+        list->setCurrentRow(row);
+    QApplication::processEvents();
+}
+
+// Whether a list has that row current and it alone highlighted.
+inline ::testing::AssertionResult listStaysOnRow(const QListWidget *list, int row)
+{
+    const QList<QListWidgetItem *> selected = list->selectedItems();
+    if (list->currentRow() == row && selected.size() == 1 && selected.first() == list->item(row))
+        return ::testing::AssertionSuccess();
+    QStringList highlighted;
+    for (const QListWidgetItem *item : selected)
+        highlighted << QString::number(list->row(item));
+    return ::testing::AssertionFailure() << "current row " << list->currentRow() << ", highlighted rows ["
+                                         << highlighted.join(QLatin1Char(',')).toStdString() << "], wanted row " << row;
+}

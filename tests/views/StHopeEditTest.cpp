@@ -453,14 +453,9 @@ TEST_F(StHopeEditTest, TheEditedEmployeeKeepsTheMonthWhenTheQuestionIsRefused)
     // employee shown again, highlight and all.
     for (const bool byClick : {true, false}) {
         m_responder->answer(Dialogs::mrCancel);
-        if (byClick)
-            clickListRow(s->EmpItem, 1);
-        else
-            s->EmpItem->setCurrentRow(1);
-        QApplication::processEvents();
+        moveListToRow(s->EmpItem, 1, byClick);
         EXPECT_EQ(m_responder->pendingAnswers(), 0);
-        EXPECT_EQ(s->EmpItem->currentRow(), 0);
-        EXPECT_EQ(s->EmpItem->selectedItems(), QList<QListWidgetItem *> {s->EmpItem->item(0)});
+        EXPECT_TRUE(listStaysOnRow(s->EmpItem, 0));
         EXPECT_EQ(s->shownCode(), QStringLiteral("E001"));
         EXPECT_EQ(slotText(s, r, 0, 3), QStringLiteral("92 92 92 92"));
     }

@@ -43,13 +43,9 @@ protected:
 
     std::unique_ptr<DbDatabase> connect(DbSession &session)
     {
-        session.setSessionType(DbSession::SessionType::Remote);
-        session.setRemoteSettings(ServerDb::settingsFor(ServerDb::connInfo(), m_database));
         session.setLockRetryCount(1);
         session.setLockWaitTime(10);
-        auto db = std::make_unique<DbDatabase>(&session, QStringLiteral("zavurad"));
-        db->open();
-        return db;
+        return ServerDb::openRemote(session, ServerDb::settingsFor(ServerDb::connInfo(), m_database));
     }
 
     QVariant scalar(const QString &sql, const QVariantList &values = {})

@@ -102,13 +102,9 @@ protected:
 
     static std::unique_ptr<DbDatabase> open(DbSession &session, const DbRemoteSettings &settings, int retries)
     {
-        session.setSessionType(DbSession::SessionType::Remote);
-        session.setRemoteSettings(settings);
         session.setLockRetryCount(retries);
         session.setLockWaitTime(10);
-        auto db = std::make_unique<DbDatabase>(&session, QStringLiteral("zavurad"));
-        db->open();
-        return db;
+        return ServerDb::openRemote(session, settings);
     }
 
     // The name stored for a code, read past the program.
@@ -139,9 +135,11 @@ protected:
 
     std::unique_ptr<CuttingProxy> m_proxy;
     QString m_database;
+    // This PC, through the relay.
     DbSession m_session {QStringLiteral("reconnect_mine")};
-    DbSession m_otherSession {QStringLiteral("reconnect_other")};
     std::unique_ptr<DbDatabase> m_db;
+    // The other PC, straight to the server, opened when first wanted.
+    DbSession m_otherSession {QStringLiteral("reconnect_other")};
     std::unique_ptr<DbDatabase> m_other;
 };
 

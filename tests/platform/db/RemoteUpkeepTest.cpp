@@ -48,10 +48,7 @@ protected:
             GTEST_SKIP() << "runs against a database server only: " << why.toStdString();
         ASSERT_TRUE(m_dir.isValid());
         m_database = ServerDb::createDatabase();
-        m_server.setSessionType(DbSession::SessionType::Remote);
-        m_server.setRemoteSettings(ServerDb::settingsFor(ServerDb::connInfo(), m_database));
-        m_db = std::make_unique<DbDatabase>(&m_server, QStringLiteral("zavurad"));
-        m_db->open();
+        m_db = ServerDb::openRemote(m_server, ServerDb::settingsFor(ServerDb::connInfo(), m_database));
         m_local = std::make_unique<DbDatabase>(&m_localSession, QStringLiteral("zavurad"));
         m_local->setDirectory(m_dir.filePath(QStringLiteral("local")));
         m_local->open();
