@@ -776,14 +776,16 @@ void TfmTimeClock::retryServer()
     m_retryTimer->stop();
     ServerAwayPanel->hide();
     try {
-        if (m_prepared) {
-            dm1->tbEmployee->refresh();
-            fillEmployeeList();
-            showCalendarNote();
-        } else {
+        if (!m_prepared) {
+            // The server was away when the terminal was first shown.
             PrepareTerminal();
             ClearEntry();
+            return;
         }
+        // Employees and the day's note may have changed meanwhile.
+        dm1->tbEmployee->refresh();
+        fillEmployeeList();
+        showCalendarNote();
     } catch (const std::exception &e) {
         reportFailure(e);
     }
