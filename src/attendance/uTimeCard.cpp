@@ -489,35 +489,25 @@ bool TfmTimeCard::confirmNavigation()
     return !HoldsEditLock(*dm1->tbTables);
 }
 
-void TfmTimeCard::showLoadedSelection()
+bool TfmTimeCard::mayLeaveShown()
 {
-    // The list and the picker show what the grid shows.
-    ReturnListToRow(EmpItem, m_shownItem);
-    if (m_period.Label.isValid())
-        TimeCardMonth->setDate(m_period.Label);
+    if (confirmNavigation())
+        return true;
+    ReturnToShownEmployee(EmpItem, m_shownItem, TimeCardMonth, m_period);
+    return false;
 }
 
 void TfmTimeCard::EmpItemClick()
 {
-    if (BusyFlag)
+    if (BusyFlag || EmpItem->currentRow() == m_shownItem || !mayLeaveShown())
         return;
-    if (EmpItem->currentRow() == m_shownItem)
-        return;
-    if (!confirmNavigation()) {
-        showLoadedSelection();
-        return;
-    }
     LoadMonth();
 }
 
 void TfmTimeCard::Dispanel1Click()
 {
-    if (BusyFlag || EmpItem->count() == 0)
+    if (BusyFlag || EmpItem->count() == 0 || !mayLeaveShown())
         return;
-    if (!confirmNavigation()) {
-        showLoadedSelection();
-        return;
-    }
     if (SelectSearchedEmployee(this, EmpItem))
         LoadMonth();
 }
@@ -526,12 +516,8 @@ void TfmTimeCard::PeriodChanged()
 {
     TPeriod wanted;
     GetPeriodContaining(wanted, TimeCardMonth->date());
-    if (wanted.Start == m_period.Start && wanted.End == m_period.End)
+    if ((wanted.Start == m_period.Start && wanted.End == m_period.End) || !mayLeaveShown())
         return;
-    if (!confirmNavigation()) {
-        showLoadedSelection();
-        return;
-    }
     LoadMonth();
 }
 

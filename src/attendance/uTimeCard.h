@@ -112,7 +112,9 @@ private:
     void rememberEditedCell(int col, int row);
     void finishEditedCell();
     bool confirmNavigation();
-    void showLoadedSelection();
+    // Whether the screen may leave the employee and period it shows; when
+    // not, the list and the picker go back to them.
+    bool mayLeaveShown();
     void fillRow(int row, bool found, const QString &vacation, const QStringList &punches, const QString &reason);
 
     TPeriod m_period;

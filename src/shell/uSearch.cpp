@@ -1,5 +1,7 @@
 #include "shell/uSearch.h"
 
+#include "controls/PeriodPicker.h"
+#include "core/CalcTypes.h"
 #include "core/ErrorReporter.h"
 #include "core/Lookups.h"
 #include "core/udm1.h"
@@ -370,4 +372,11 @@ void ReturnListToRow(QListWidget *list, int row)
         if (QListWidgetItem *current = list->currentItem())
             list->setCurrentItem(current);
     });
+}
+
+void ReturnToShownEmployee(QListWidget *list, int row, TPeriodPicker *picker, const TPeriod &period)
+{
+    ReturnListToRow(list, row);
+    if (period.Label.isValid())
+        picker->setDate(period.Label);
 }

@@ -8,6 +8,8 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
+class TPeriodPicker;
+struct TPeriod;
 
 // The employee search "社員検索": conditions on code, name, reading and the
 // four classification lists; lists employees in service. Each caller creates
@@ -84,3 +86,6 @@ void SelectListRowQuietly(QListWidget *list, int row);
 // current row before it selects the row clicked; that row would stay
 // highlighted while the screen shows another.
 void ReturnListToRow(QListWidget *list, int row);
+// The same for a screen of one employee's period: the list back on the row
+// shown, the period picker back on the period shown (when one is).
+void ReturnToShownEmployee(QListWidget *list, int row, TPeriodPicker *picker, const TPeriod &period);

@@ -1194,45 +1194,34 @@ bool TfmStHope::confirmNavigation()
     return !(dm1 && dm1->tbTables && HoldsEditLock(*dm1->tbTables));
 }
 
-void TfmStHope::showLoadedSelection()
+bool TfmStHope::mayLeaveShown()
 {
-    ReturnListToRow(EmpItem, m_shownItem);
-    if (m_period.Label.isValid())
-        DspHopeMonth->setDate(m_period.Label);
+    if (confirmNavigation())
+        return true;
+    ReturnToShownEmployee(EmpItem, m_shownItem, DspHopeMonth, m_period);
+    return false;
 }
 
 void TfmStHope::PeriodChanged()
 {
     TPeriod wanted;
     GetClosingPeriod(wanted, DspHopeMonth->date());
-    if (wanted.Start == m_period.Start && wanted.End == m_period.End)
+    if ((wanted.Start == m_period.Start && wanted.End == m_period.End) || !mayLeaveShown())
         return;
-    if (!confirmNavigation()) {
-        showLoadedSelection();
-        return;
-    }
     ReloadMonth();
 }
 
 void TfmStHope::EmpItemClick()
 {
-    if (EmpItem->currentRow() == m_shownItem)
+    if (EmpItem->currentRow() == m_shownItem || !mayLeaveShown())
         return;
-    if (!confirmNavigation()) {
-        showLoadedSelection();
-        return;
-    }
     ReloadMonth();
 }
 
 void TfmStHope::Dispanel2Click()
 {
-    if (BusyFlag || EmpItem->count() == 0)
+    if (BusyFlag || EmpItem->count() == 0 || !mayLeaveShown())
         return;
-    if (!confirmNavigation()) {
-        showLoadedSelection();
-        return;
-    }
     if (SelectSearchedEmployee(this, EmpItem))
         ReloadMonth();
 }

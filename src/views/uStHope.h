@@ -116,7 +116,9 @@ private:
     QWidget *footerPanel(QWidget *parent, const char *name, TStrGridEx *totals);
     void showStatusTexts();
     bool confirmNavigation();
-    void showLoadedSelection();
+    // Whether the screen may leave the employee and period it shows; when
+    // not, the list and the picker go back to them.
+    bool mayLeaveShown();
     void PeriodChanged();
     void EmpItemClick();
     void Dispanel2Click();

@@ -149,6 +149,7 @@ private:
     TPrevX &prevOf() { return *m_prev; }
     TPrevX *m_prev = nullptr;
 
+    void drawMonthHead(int width, const QString &period, int page, int pages);
     void drawA3Row(int row, int b, int kind, int H);
     void drawA3Page(int page, int pages, int kind, int N, int H);
     void drawHalfRow(int row, int b, int firstCol, int H);
@@ -156,6 +157,24 @@ private:
     void drawA4Page(int page, int pages, int N);
     void drawA4Row(int row, int j);
 };
+
+// The head of a month's page as wide as width: the title and the period
+// centred, the shop's name, the day the report was made and the page
+// number; the frame's 10-point font is left in use.
+void MonthPrinter::drawMonthHead(int width, const QString &period, int page, int pages)
+{
+    TPrevX &prev = prevOf();
+    useFont(prev, 20, f);
+    prev.TextCenter(0, width, 0, title("MonthTitle30", QStringLiteral("yyyy年m月度 月間シフト表")));
+    useFont(prev, 12, f);
+    prev.TextCenter(0, width, 80, period);
+    useFont(prev, 10, f);
+    prev.TextOut(0, 125, fmt("%-30.30s", basics.storeName));
+    prev.TextOut(width - 570, 125, fmt("%32.32s", ReportParts::creationDayText()));
+    useFont(prev, 10, f, true);
+    prev.TextOut(width - 185, 80, pageText(page, pages));
+    useFont(prev, 10, f);
+}
 
 // --- A3 ---
 
@@ -262,18 +281,10 @@ void MonthPrinter::drawA3Page(int page, int pages, int kind, int N, int H)
         hline(p, 0, 3960, 815 + H * o);
 
     const int lastCol = g.ColCount() - 1;
-    useFont(prev, 20, f);
-    prev.TextCenter(0, 3960, 0, title("MonthTitle30", QStringLiteral("yyyy年m月度 月間シフト表")));
-    useFont(prev, 12, f);
-    prev.TextCenter(0, 3960, 80,
+    drawMonthHead(3960,
         periodLine("Print", QStringLiteral("< m月d日(ddd)～"), QStringLiteral("m月d日(ddd) >"), TfmStMonth::FirstDayCol,
-            lastCol));
-    useFont(prev, 10, f);
-    prev.TextOut(0, 125, fmt("%-30.30s", basics.storeName));
-    prev.TextOut(3390, 125, fmt("%32.32s", ReportParts::creationDayText()));
-    useFont(prev, 10, f, true);
-    prev.TextOut(3775, 80, pageText(page, pages));
-    useFont(prev, 10, f);
+            lastCol),
+        page, pages);
     prev.TextCenter(0, 270, 246, QStringLiteral("社員＼日付"));
     prev.TextCenter(0, 270, 520, QStringLiteral("行事"));
     prev.TextCenter(0, 270, 710, QStringLiteral("人数"));
@@ -488,18 +499,10 @@ void MonthPrinter::drawA4Page(int page, int pages, int N)
         vline(p, 250 + 80 * l, 170, 1832);
 
     const int lastCol = g.ColCount() - 1;
-    useFont(prev, 20, f);
-    prev.TextCenter(0, 2730, 0, title("MonthTitle30", QStringLiteral("yyyy年m月度 月間シフト表")));
-    useFont(prev, 12, f);
-    prev.TextCenter(0, 2730, 80,
+    drawMonthHead(2730,
         periodLine("Display", QStringLiteral("<m月d日(ddd)～"), QStringLiteral("m月d日(ddd)>"), TfmStMonth::FirstDayCol,
-            lastCol));
-    useFont(prev, 10, f);
-    prev.TextOut(0, 125, fmt("%-30.30s", basics.storeName));
-    prev.TextOut(2160, 125, fmt("%32.32s", ReportParts::creationDayText()));
-    useFont(prev, 10, f, true);
-    prev.TextOut(2545, 80, pageText(page, pages));
-    useFont(prev, 10, f);
+            lastCol),
+        page, pages);
     prev.TextCenter(0, 250, 240, QStringLiteral("社員＼日付"));
     prev.TextCenter(0, 250, 470, QStringLiteral("行事・予定"));
     const TEventLayout events {92, 7, 301, 310, 328, 25, 360};
