@@ -229,16 +229,10 @@ TfmReCalcSalary::TfmReCalcSalary(QWidget *parent) : QDialog(parent)
     grid->addWidget(dbdir, 0, 1, 1, 3);
     Label3 = new QLabel(QStringLiteral("計算期間"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
-    DateTimePicker1 = new TDateEntry(this);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker2 = new TDateEntry(this);
-    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
-    for (QDateEdit *picker : {DateTimePicker1, DateTimePicker2}) {
-        picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd (ddd)"));
-        picker->setCalendarPopup(true);
-        picker->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+    DateTimePicker1 = MakeDayEntry(QStringLiteral("DateTimePicker1"), this);
+    DateTimePicker2 = MakeDayEntry(QStringLiteral("DateTimePicker2"), this);
+    for (QDateEdit *picker : {DateTimePicker1, DateTimePicker2})
         connect(picker, &QDateEdit::dateChanged, this, [this] { ShowPeriod(); });
-    }
     grid->addWidget(Label3, 1, 0);
     grid->addWidget(DateTimePicker1, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("～"), this), 1, 2);

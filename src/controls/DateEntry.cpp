@@ -3,6 +3,7 @@
 #include "controls/WheelGuard.h"
 #include "controls/funciones.h"
 #include "platform/DialogService.h"
+#include "platform/Locale.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -52,6 +53,16 @@ QDate parseTypedDate(const QString &text, bool month, bool day, const QDate &bas
 TDateEntry::TDateEntry(QWidget *parent) : QDateEdit(parent)
 {
     installWheelGuard();
+}
+
+TDateEntry *MakeDayEntry(const QString &name, QWidget *parent)
+{
+    auto *entry = new TDateEntry(parent);
+    entry->setObjectName(name);
+    entry->setLocale(programLocale());
+    entry->setDisplayFormat(QStringLiteral("yyyy/MM/dd (ddd)"));
+    entry->setCalendarPopup(true);
+    return entry;
 }
 
 bool TDateEntry::commitTyped()

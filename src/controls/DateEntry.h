@@ -59,3 +59,7 @@ private:
     bool m_typing = false;
     QString m_typed;
 };
+
+// A date box of a day: the date with its day of the week ("yyyy/MM/dd
+// (ddd)") in the program's locale, and a calendar to drop down.
+TDateEntry *MakeDayEntry(const QString &name, QWidget *parent);

@@ -8,7 +8,6 @@
 #include "platform/Codec.h"
 #include "platform/DialogService.h"
 #include "platform/IniFile.h"
-#include "platform/Locale.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbTable.h"
 
@@ -31,16 +30,6 @@ const QString EventSection = QStringLiteral("Event");
 constexpr int HistoryShown = 10;
 constexpr int EventTextBytes = 80; // Memo1 VARCHAR(80)
 
-QDateEdit *makeDatePicker(const char *name, QWidget *parent)
-{
-    auto *picker = new TDateEntry(parent);
-    picker->setObjectName(QString::fromLatin1(name));
-    picker->setLocale(programLocale());
-    picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd (ddd)"));
-    picker->setCalendarPopup(true);
-    return picker;
-}
-
 } // namespace
 
 TfmCellInfo::TfmCellInfo(QWidget *parent) : QDialog(parent)
@@ -61,9 +50,9 @@ TfmCellInfo::TfmCellInfo(QWidget *parent) : QDialog(parent)
 
     auto *event = new QGroupBox(QStringLiteral("行事・予定"), this);
     event->setObjectName(QStringLiteral("GroupBox2"));
-    DateTimePicker1 = makeDatePicker("DateTimePicker1", event);
+    DateTimePicker1 = MakeDayEntry(QStringLiteral("DateTimePicker1"), event);
     DateTimePicker1->setEnabled(false);
-    DateTimePicker2 = makeDatePicker("DateTimePicker2", event);
+    DateTimePicker2 = MakeDayEntry(QStringLiteral("DateTimePicker2"), event);
     ComboBox1 = new QComboBox(event);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);

@@ -8,7 +8,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -35,15 +34,8 @@ TfmSpecSitei::TfmSpecSitei(QWidget *parent) : QDialog(parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label2 = new QLabel(QStringLiteral("～"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    DateTimePicker1 = new TDateEntry(this);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker2 = new TDateEntry(this);
-    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
-    for (QDateEdit *picker : {DateTimePicker1, DateTimePicker2}) {
-        picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd (ddd)"));
-        picker->setCalendarPopup(true);
-        picker->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
-    }
+    DateTimePicker1 = MakeDayEntry(QStringLiteral("DateTimePicker1"), this);
+    DateTimePicker2 = MakeDayEntry(QStringLiteral("DateTimePicker2"), this);
     period->addWidget(Label1);
     period->addWidget(DateTimePicker1);
     period->addWidget(Label2);

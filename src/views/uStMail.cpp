@@ -14,7 +14,6 @@
 #include "platform/DialogService.h"
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
-#include "platform/Locale.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbQuery.h"
@@ -237,13 +236,8 @@ void TfmStMail::buildLayout()
     footer = named(new QLineEdit(Panel3), "footer");
     for (QLineEdit *e : {Subject, header, footer})
         e->setMinimumWidth(320);
-    tpSDate = named(new TDateEntry(Panel3), "tpSDate");
-    tpEDate = named(new TDateEntry(Panel3), "tpEDate");
-    for (QDateEdit *picker : {tpSDate, tpEDate}) {
-        picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd (ddd)"));
-        picker->setCalendarPopup(true);
-        picker->setLocale(programLocale());
-    }
+    tpSDate = MakeDayEntry(QStringLiteral("tpSDate"), Panel3);
+    tpEDate = MakeDayEntry(QStringLiteral("tpEDate"), Panel3);
     CheckBox2 = named(new QCheckBox(QStringLiteral("勤務区分"), Panel3), "CheckBox2");
     CheckBox3 = named(new QCheckBox(QStringLiteral("出社-退社"), Panel3), "CheckBox3");
     CheckBox2->setChecked(true);
