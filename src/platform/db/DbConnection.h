@@ -94,6 +94,11 @@ public:
     qint64 lastInsertRowid() const;
     int changes() const;
     bool inTransaction() const;
+    // Runs work in a transaction of its own, begun with `begin` ("BEGIN",
+    // "BEGIN IMMEDIATE"), unless one is open already; a transaction of its
+    // own is rolled back when the work fails.
+    template<typename Work>
+    void inOwnTransaction(const QString &begin, Work &&work);
 
     // Throws the engine error for a SQLite result code.
     [[noreturn]] void fail(int rc, const QString &context = QString()) const;
@@ -123,6 +128,27 @@ private:
     DbWriteTargets *m_writeTargets = nullptr;
     std::unique_ptr<DbPgConnection> m_server;
 };
+
+template<typename Work>
+void DbConnection::inOwnTransaction(const QString &begin, Work &&work)
+{
+    const bool own = !inTransaction();
+    if (own)
+        exec(begin);
+    try {
+        work();
+        if (own)
+            exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (own && inTransaction()) {
+            try {
+                exec(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
 
 // The storage rules for texts (DbTypes.h): true when a text of that many
 // UTF-8 bytes breaks them in a column of that size (0: no size), being

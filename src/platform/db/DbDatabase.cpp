@@ -1058,6 +1058,15 @@ void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
     }
 }
 
+bool DbDatabase::tableToChange(const QString &tableName, const QString &bare, bool ifExists) const
+{
+    if (tableExists(tableName))
+        return true;
+    if (ifExists)
+        return false;
+    throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(bare));
+}
+
 void DbDatabase::createIndex(const QString &tableName, const DbIndexDef &index, bool ifNotExists)
 {
     requireConnected();
@@ -1065,8 +1074,7 @@ void DbDatabase::createIndex(const QString &tableName, const DbIndexDef &index, 
         return memory->createIndex(tableName, index, ifNotExists);
     QString bare;
     const QString schema = schemaOf(tableName, &bare);
-    if (!tableExists(tableName))
-        throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(bare));
+    tableToChange(tableName, bare, false);
     if (m_remote)
         return remoteCreateIndex(bare, index, ifNotExists);
     QStringList fields;
@@ -1086,11 +1094,8 @@ void DbDatabase::dropTable(const QString &tableName, bool ifExists)
         return memory->dropTable(tableName, ifExists);
     QString bare;
     const QString schema = schemaOf(tableName, &bare);
-    if (!tableExists(tableName)) {
-        if (ifExists)
-            return;
-        throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(bare));
-    }
+    if (!tableToChange(tableName, bare, ifExists))
+        return;
     if (m_remote) {
         remoteDropTable(bare);
         noteUnknownChanges();
@@ -1110,40 +1115,11 @@ void DbDatabase::emptyTable(const QString &tableName, bool ifExists)
         return memory->emptyTable(tableName, ifExists);
     QString bare;
     const QString schema = schemaOf(tableName, &bare);
-    if (!tableExists(tableName)) {
-        if (ifExists)
-            return;
-        throw EEngineError(EngineErrors::TableNotFound, QStringLiteral("テーブル %1 が存在しません").arg(bare));
-    }
+    if (!tableToChange(tableName, bare, ifExists))
+        return;
     m_connection->exec(QStringLiteral("DELETE FROM %1.%2").arg(schema, DbDialect::quoteIdentifier(bare)));
     noteUnknownChanges(); // SQLite empties a table without telling each row
 }
-
-namespace {
-
-// Runs work in a write transaction of its own unless one is open already.
-template<typename Work>
-void inWriteTransaction(DbConnection &connection, Work &&work)
-{
-    const bool own = !connection.inTransaction();
-    if (own)
-        connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
-        work();
-        if (own)
-            connection.exec(QStringLiteral("COMMIT"));
-    } catch (...) {
-        if (own && connection.inTransaction()) {
-            try {
-                connection.exec(QStringLiteral("ROLLBACK"));
-            } catch (...) {
-            }
-        }
-        throw;
-    }
-}
-
-} // namespace
 
 void DbDatabase::renameTable(const QString &from, const QString &to)
 {
@@ -1185,7 +1161,7 @@ void DbDatabase::renameTable(const QString &from, const QString &to)
         if (f.type == DbFieldType::AutoInc)
             autoInc = f.name;
     const bool hadAutoInc = triggers.contains(prefix + QStringLiteral("autoinc"), Qt::CaseInsensitive);
-    inWriteTransaction(*m_connection, [&] {
+    m_connection->inOwnTransaction(QStringLiteral("BEGIN IMMEDIATE"), [&] {
         for (const QString &name : std::as_const(indexes))
             m_connection->exec(QStringLiteral("DROP INDEX %1.%2").arg(schema, DbDialect::quoteIdentifier(name)));
         for (const QString &name : std::as_const(triggers))
@@ -1284,7 +1260,7 @@ void DbDatabase::alterTable(const DbTableDef &target)
             sqliteKey = sqliteKey || st.column(5).toInt() > 0;
     }
     const bool rebuild = sqliteKey || !sameNames(stored.primaryKey, target.primaryKey);
-    inWriteTransaction(*m_connection, [&] {
+    m_connection->inOwnTransaction(QStringLiteral("BEGIN IMMEDIATE"), [&] {
         if (rebuild) {
             // Made anew under another name with the stored columns, the rows
             // copied under their record ids, then put in the old one's place.

@@ -276,6 +276,9 @@ private:
     void unregisterDataSet(class DbDataSet *dataSet);
     void afterTransactionEnd(bool committed);
     void requireConnected() const;
+    // Whether a table to change is there: false when it is not and ifExists
+    // lets that pass, the engine's error when it does not.
+    bool tableToChange(const QString &tableName, const QString &bare, bool ifExists) const;
     // Row locks (see DbDataSet::edit()). acquire: 10258 when another session
     // or process holds the row after the session's retries.
     void acquireRowLock(const QString &tableName, qint64 rowid, DbDataSet *holder);

@@ -287,10 +287,7 @@ void DbDatabase::remoteCreateTable(const DbTableDef &def, bool ifNotExists)
     const DbPgDialect &dialect = DbPgDialect::instance();
     const QStringList statements = dialect.createTableStatements(def);
     DbConnection &c = *m_connection;
-    const bool own = !c.inTransaction();
-    if (own)
-        c.exec(QStringLiteral("BEGIN"));
-    try {
+    c.inOwnTransaction(QStringLiteral("BEGIN"), [&] {
         for (const QString &statement : statements)
             c.exec(statement);
         if (!def.primaryKey.isEmpty()) {
@@ -311,17 +308,7 @@ void DbDatabase::remoteCreateTable(const DbTableDef &def, bool ifNotExists)
         remoteSetCatalogue(def);
         for (const DbIndexDef &index : def.indexes)
             remoteCreateIndex(bare, index, true);
-        if (own)
-            c.exec(QStringLiteral("COMMIT"));
-    } catch (...) {
-        if (own && c.inTransaction()) {
-            try {
-                c.exec(QStringLiteral("ROLLBACK"));
-            } catch (...) {
-            }
-        }
-        throw;
-    }
+    });
     c.server()->forgetDeclarations();
     noteUnknownChanges();
 }
@@ -338,10 +325,7 @@ void DbDatabase::remoteCreateIndex(const QString &bare, const DbIndexDef &index,
 void DbDatabase::remoteDropTable(const QString &bare)
 {
     DbConnection &c = *m_connection;
-    const bool own = !c.inTransaction();
-    if (own)
-        c.exec(QStringLiteral("BEGIN"));
-    try {
+    c.inOwnTransaction(QStringLiteral("BEGIN"), [&] {
         c.exec(QStringLiteral("DROP VIEW IF EXISTS public.%1").arg(ident(bare)));
         c.exec(QStringLiteral("DROP TABLE IF EXISTS engine.%1").arg(ident(bare)));
         c.exec(QStringLiteral("DROP FUNCTION IF EXISTS engine.%1()").arg(ident(bare + QStringLiteral("__rules"))));
@@ -350,17 +334,7 @@ void DbDatabase::remoteDropTable(const QString &bare)
             st.bind(1, lowerName(bare));
             st.step();
         }
-        if (own)
-            c.exec(QStringLiteral("COMMIT"));
-    } catch (...) {
-        if (own && c.inTransaction()) {
-            try {
-                c.exec(QStringLiteral("ROLLBACK"));
-            } catch (...) {
-            }
-        }
-        throw;
-    }
+    });
     c.server()->forgetDeclarations();
 }
 
