@@ -637,18 +637,30 @@ void TfmTimeCard::CellChanged(int col, int row, const QString &oldText)
 void TfmTimeCard::N2Click(int tag)
 {
     const int row = TimeCardGrid->Row();
-    if (!hasEmployees() || row < 1 || row >= TimeCardGrid->RowCount())
+    if (!beginRowChange(row))
         return;
-    finishEditedCell();
-    if (!TakeLock())
-        return;
-    TimeCardGrid->HideEditor();
-    m_editRow = -1;
     const char *const words[] = {"有休", "特休", "欠勤", ""};
     TimeCardGrid->setCells(ColLeave, row, QString::fromUtf8(words[tag - 1]));
     if (tag <= 3)
         for (int c = ColIn; c <= ColLastBreak; ++c)
             TimeCardGrid->setCells(c, row, QString());
+    markRowChanged(row);
+}
+
+bool TfmTimeCard::beginRowChange(int row)
+{
+    if (!hasEmployees() || row < 1 || row >= TimeCardGrid->RowCount())
+        return false;
+    finishEditedCell();
+    if (!TakeLock())
+        return false;
+    TimeCardGrid->HideEditor();
+    m_editRow = -1;
+    return true;
+}
+
+void TfmTimeCard::markRowChanged(int row)
+{
     TimeCardGrid->setCells(ColMark, row, QStringLiteral("*"));
     TimeCardGrid->viewport()->update();
 }
@@ -683,17 +695,11 @@ void TfmTimeCard::R1Click()
 
 void TfmTimeCard::ClearRow(int row)
 {
-    if (!hasEmployees() || row < 1 || row >= TimeCardGrid->RowCount())
+    if (!beginRowChange(row))
         return;
-    finishEditedCell();
-    if (!TakeLock())
-        return;
-    TimeCardGrid->HideEditor();
-    m_editRow = -1;
     for (int c = ColLeave; c <= ColReason; ++c)
         TimeCardGrid->setCells(c, row, QString());
-    TimeCardGrid->setCells(ColMark, row, QStringLiteral("*"));
-    TimeCardGrid->viewport()->update();
+    markRowChanged(row);
 }
 
 void TfmTimeCard::D1Click()

@@ -111,6 +111,11 @@ private:
     void drawCell(QPainter &p, int col, int row, const QRect &rect);
     void rememberEditedCell(int col, int row);
     void finishEditedCell();
+    // A change of a whole row from a menu: begun when there is a row to
+    // change and the lock is had (the row is then out of typing); the row
+    // marked changed when done.
+    bool beginRowChange(int row);
+    void markRowChanged(int row);
     bool confirmNavigation();
     // Whether the screen may leave the employee and period it shows; when
     // not, the list and the picker go back to them.

@@ -157,6 +157,46 @@ int countShifts(const QString &section, DbQuery &query, const QDate &first, cons
     }
 }
 
+// Narrows a query of Employee1 A to the section and the belong chosen (the
+// "all" entries narrow nothing): the conditions before the query is
+// prepared, their values after.
+void addChosenGroups(DbQuery &query, const QString &section, const QString &belong)
+{
+    if (section != AllSections)
+        query.add(QStringLiteral("  AND A.SecName=:SecName"));
+    if (belong != AllBelongs)
+        query.add(QStringLiteral("  AND A.AffName=:AffName"));
+}
+
+void bindChosenGroups(DbQuery &query, const QString &section, const QString &belong)
+{
+    if (section != AllSections)
+        bind(query, "SecName", section);
+    if (belong != AllBelongs)
+        bind(query, "AffName", belong);
+}
+
+// The employees shown in the period, of the section and the belong chosen.
+int openActive(int sortType, const QString &section, const QString &belong, bool withTag, DbQuery &query,
+    const QDate &first, const QDate &last)
+{
+    try {
+        resetQuery(query, shopDatabase());
+        addStaffSelect(query, withTag, first, last);
+        addChosenGroups(query, section, belong);
+        query.add(staffOrder(
+            sortType, QStringLiteral("B.ID"), QStringLiteral("C.ID"), QStringLiteral("D.ID"), QStringLiteral("E.ID")));
+        query.prepare();
+        bindChosenGroups(query, section, belong);
+        bindShownPeriod(query, first, last);
+        query.open();
+        return query.recordCount();
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return 0;
+    }
+}
+
 int countWithout(const QString &missingField, const QString &section, const QString &chosen, bool chosenIsAll)
 {
     try {
@@ -184,49 +224,13 @@ int countWithout(const QString &missingField, const QString &section, const QStr
 
 int OpenActiveEmployees(int sortType, const QString &section, DbQuery &query, const QDate &first, const QDate &last)
 {
-    try {
-        resetQuery(query, shopDatabase());
-        addStaffSelect(query, false, first, last);
-        if (section != AllSections)
-            query.add(QStringLiteral("  AND A.SecName=:SecName"));
-        query.add(staffOrder(sortType, QStringLiteral("B.ID"), QStringLiteral("C.ID"), QStringLiteral("D.ID"),
-                             QStringLiteral("E.ID")));
-        query.prepare();
-        if (section != AllSections)
-            bind(query, "SecName", section);
-        bindShownPeriod(query, first, last);
-        query.open();
-        return query.recordCount();
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-        return 0;
-    }
+    return openActive(sortType, section, AllBelongs, false, query, first, last);
 }
 
 int OpenActiveEmployeesBy(
     int sortType, const QString &section, const QString &belong, DbQuery &query, const QDate &first, const QDate &last)
 {
-    try {
-        resetQuery(query, shopDatabase());
-        addStaffSelect(query, true, first, last);
-        if (section != AllSections)
-            query.add(QStringLiteral("  AND A.SecName=:SecName"));
-        if (belong != AllBelongs)
-            query.add(QStringLiteral("  AND A.AffName=:AffName"));
-        query.add(staffOrder(sortType, QStringLiteral("B.ID"), QStringLiteral("C.ID"), QStringLiteral("D.ID"),
-                             QStringLiteral("E.ID")));
-        query.prepare();
-        if (section != AllSections)
-            bind(query, "SecName", section);
-        if (belong != AllBelongs)
-            bind(query, "AffName", belong);
-        bindShownPeriod(query, first, last);
-        query.open();
-        return query.recordCount();
-    } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-        return 0;
-    }
+    return openActive(sortType, section, belong, true, query, first, last);
 }
 
 int OpenStaffForDay(int sortType, const QString &section, const QString &belong, DbQuery &query,
@@ -269,19 +273,13 @@ int OpenStaffForDay(int sortType, const QString &section, const QString &belong,
         query.add(QStringLiteral("LEFT OUTER JOIN scheHope G"));
         query.add(QStringLiteral("  ON A.Code=G.Code AND G.Date=:aDate"));
         query.add(QStringLiteral("WHERE ") + staffShownCondition(QStringLiteral("A"), date, date));
-        if (section != AllSections)
-            query.add(QStringLiteral("  AND A.SecName=:SecName"));
-        if (belong != AllBelongs)
-            query.add(QStringLiteral("  AND A.AffName=:AffName"));
+        addChosenGroups(query, section, belong);
         query.add(staffOrder(sortType, QStringLiteral("D.ID"), QStringLiteral("E.ID"), QStringLiteral("F.ID"),
                              QStringLiteral("C.ID")));
         query.prepare();
         bind(query, "aDate", date);
         bindShownPeriod(query, date, date);
-        if (section != AllSections)
-            bind(query, "SecName", section);
-        if (belong != AllBelongs)
-            bind(query, "AffName", belong);
+        bindChosenGroups(query, section, belong);
         query.execSql();
         return query.isActive() ? query.recordCount() : 0;
     } catch (const std::exception &e) {

@@ -338,29 +338,32 @@ void TfmStSpec::SortInitialOrder()
 
 void TfmStSpec::SortByPlannedTime()
 {
-    if (m_viewMode != 0 || BusyFlag)
-        return;
-    BusyGuard busy;
-    const int sort = staffSort();
-    for (int r = 0; r < EditGrid1->RowCount(); ++r)
-        if (const TMyData *d = rowData(r))
-            EditGrid1->setCells(8, r,
-                timeOrderKey(*d, r, sort, textToExtendedDef(EditGrid3->Cells(3, r)),
-                    textToExtendedDef(EditGrid3->Cells(0, r)), textToExtendedDef(EditGrid3->Cells(1, r))));
-    SortRowsByColumn(8);
+    SortByTimes(true);
 }
 
 void TfmStSpec::SortByWishedTime()
+{
+    SortByTimes(false);
+}
+
+void TfmStSpec::SortByTimes(bool planned)
 {
     if (m_viewMode != 0 || BusyFlag)
         return;
     BusyGuard busy;
     const int sort = staffSort();
-    for (int r = 0; r < EditGrid1->RowCount(); ++r)
-        if (const TMyData *d = rowData(r))
-            EditGrid1->setCells(8, r,
-                timeOrderKey(*d, r, sort, textToExtendedDef((*d)[TMyData::GTotalTime]),
-                    textToExtendedDef((*d)[TMyData::GStartTime]), textToExtendedDef((*d)[TMyData::GEndTime])));
+    for (int r = 0; r < EditGrid1->RowCount(); ++r) {
+        const TMyData *d = rowData(r);
+        if (!d)
+            continue;
+        // A time of the row: planned as the time grid shows it, or wished.
+        const auto time = [&](int plannedCol, TMyData::Emp wished) {
+            return textToExtendedDef(planned ? EditGrid3->Cells(plannedCol, r) : (*d)[wished]);
+        };
+        EditGrid1->setCells(8, r,
+            timeOrderKey(
+                *d, r, sort, time(3, TMyData::GTotalTime), time(0, TMyData::GStartTime), time(1, TMyData::GEndTime)));
+    }
     SortRowsByColumn(8);
 }
 

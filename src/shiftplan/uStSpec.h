@@ -343,6 +343,9 @@ public:
     // Re-orders the rows of the three row grids, with their texts and row
     // objects, by the texts of a column of EditGrid1 (case-insensitive).
     void SortRowsByColumn(int keyColumn);
+    // Orders the daily rows by their planned times (the time grid's) or
+    // their wished ones.
+    void SortByTimes(bool planned);
     // The month grid's jumps "日別へジャンプ" and "個人別へジャンプ".
     void N1Click();
     void N2Click();
