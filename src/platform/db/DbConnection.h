@@ -97,8 +97,7 @@ public:
     // Runs work in a transaction of its own, begun with `begin` ("BEGIN",
     // "BEGIN IMMEDIATE"), unless one is open already; a transaction of its
     // own is rolled back when the work fails.
-    template<typename Work>
-    void inOwnTransaction(const QString &begin, Work &&work);
+    template<typename Work> void inOwnTransaction(const QString &begin, Work &&work);
 
     // Throws the engine error for a SQLite result code.
     [[noreturn]] void fail(int rc, const QString &context = QString()) const;
@@ -129,8 +128,7 @@ private:
     std::unique_ptr<DbPgConnection> m_server;
 };
 
-template<typename Work>
-void DbConnection::inOwnTransaction(const QString &begin, Work &&work)
+template<typename Work> void DbConnection::inOwnTransaction(const QString &begin, Work &&work)
 {
     const bool own = !inTransaction();
     if (own)
