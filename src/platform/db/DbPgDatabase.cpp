@@ -140,8 +140,6 @@ void DbDatabase::openRemote()
 void DbDatabase::resumeOnServer(DbPgConnection &lost, const QString &database)
 {
     std::unique_ptr<DbPgConnection> fresh = m_session->connectRemote(database);
-    lost.takeOver(*fresh);
-    noteReconnected();
     // The server gave every lock back when the old connection went; the
     // datasets still hold their rows. Each lock is taken again or known to
     // be lost; a lost one that another PC took meanwhile is that PC's now,
@@ -150,23 +148,29 @@ void DbDatabase::resumeOnServer(DbPgConnection &lost, const QString &database)
     // it, written the row and let go in between, so the row is compared as
     // after any lost lock. A connection lost again on the way loses them
     // all (the ones taken again went with it), and the walk still ends.
+    // The fresh connection is set up and holds the database in use before it
+    // replaces the lost one: one that could not (another PC holds the
+    // database alone meanwhile) is dropped, and the next statement tries
+    // again, instead of working on without the "in use" lock.
     bool broken = false;
     try {
-        setUpServerConnection(lost);
+        setUpServerConnection(*fresh);
         if (m_holdsAlone) {
             // The optimisation run holds the database alone, or not at all.
-            if (lost.rows(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(QLatin1String(inUseKey)))
+            if (fresh->rows(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(QLatin1String(inUseKey)))
                     .value(0)
                     .value(0)
                 != QLatin1String("t"))
                 throw EEngineError(EngineErrors::TableInUse, QStringLiteral("データベースは他のユーザーが使用中です"));
         } else {
-            lost.exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(QLatin1String(inUseKey)));
+            fresh->exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(QLatin1String(inUseKey)));
         }
     } catch (const EEngineError &) {
         m_rowLocks.clear();
         throw;
     }
+    lost.takeOver(*fresh);
+    noteReconnected();
     for (auto it = m_rowLocks.begin(); it != m_rowLocks.end();) {
         bool taken = false;
         if (!broken) {
