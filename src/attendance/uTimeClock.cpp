@@ -780,7 +780,6 @@ void TfmTimeClock::retryServer()
     ServerAwayPanel->hide();
     try {
         if (m_prepared) {
-            dm1->tbEmployee->refresh();
             fillEmployeeList();
             showCalendarNote();
         } else {
@@ -929,11 +928,6 @@ void TfmTimeClock::closeEvent(QCloseEvent *event)
     Timer2->stop();
     m_standTimer->stop();
     m_retryTimer->stop();
-    try {
-        if (dm1 && dm1->tbEmployee && dm1->tbEmployee->isActive())
-            dm1->tbEmployee->setFiltered(false);
-    } catch (const std::exception &) {
-    }
     // Gone for the program at once, before its deletion runs.
     if (fmTimeClock == this)
         fmTimeClock = nullptr;
