@@ -423,11 +423,24 @@ void DbPgConnection::failLost() const
         QStringLiteral("データベースサーバーとの接続が切れました。(db server '%1')").arg(m_serverName), m_serverName);
 }
 
+void DbPgConnection::noteTransactionState()
+{
+    // Kept after each statement as well as before it: a call outside the
+    // retry rule (a statement's description, its release) may be the first
+    // to find the connection gone, and must find the transaction as the
+    // last statement left it. A transaction that ended takes its id along.
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        return;
+    m_transactionOpen = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+    if (!m_transactionOpen)
+        m_transactionId.clear();
+}
+
 bool DbPgConnection::connectionUp()
 {
     if (PQstatus(m_conn) != CONNECTION_OK)
         return false;
-    m_transactionOpen = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+    noteTransactionState();
     // Between statements nothing is due from the server: something to read
     // is its goodbye (it restarted, or ended this connection), read here so
     // that the connection shows as lost before anything is sent on it.
@@ -512,8 +525,11 @@ template<typename Attempt> PGresult *DbPgConnection::underRetryRule(const QByteA
         bool reached = false;
         try {
             WaitForReply wait(*this);
-            return attempt(reached);
+            PGresult *res = attempt(reached);
+            noteTransactionState();
+            return res;
         } catch (const EEngineError &) {
+            noteTransactionState();
             // A server that stopped answering is not waited for a second
             // time within one statement: the next action connects anew.
             if (again || m_silent || !lostOutsideTransaction() || (reached && !mayRunAgain(serverSql)))
@@ -582,8 +598,15 @@ void DbPgConnection::begin(const QString &sql)
 void DbPgConnection::commit()
 {
     try {
-        PQclear(runLive(QStringLiteral("COMMIT"), {}));
+        PGresult *res = runLive(QStringLiteral("COMMIT"), {});
+        // The server answers the COMMIT of a transaction a failed statement
+        // ended with a ROLLBACK: nothing of it was saved.
+        const bool rolledBack = qstrcmp(PQcmdStatus(res), "ROLLBACK") == 0;
+        PQclear(res);
         m_transactionId.clear();
+        if (rolledBack)
+            throw EEngineError(EngineErrors::EngineFailure,
+                QStringLiteral("トランザクションの途中でエラーが起きていたため、登録されませんでした。"));
         return;
     } catch (const EEngineError &) {
         // A COMMIT the server refused, or one that never went (the

@@ -165,6 +165,7 @@ private:
     QString transactionOutcome(const QString &transactionId);
     [[noreturn]] void failLost() const;
     bool connectionUp();
+    void noteTransactionState();
     bool lostOutsideTransaction() const;
     pg_conn *m_conn = nullptr;
     QString m_serverName; // for the errors of a lost connection
