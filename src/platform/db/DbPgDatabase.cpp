@@ -22,6 +22,23 @@ namespace {
 // in use while anybody holds it.
 constexpr const char *inUseKey = "7451820911";
 
+// A client holds the database in use with the shared lock, and alone with
+// the exclusive one taken beside it: a session's own shared hold never
+// stands in its way, and the shared hold stays throughout, so there is no
+// moment at which the client holds nothing and another could come between.
+void holdInUse(DbPgConnection &server)
+{
+    server.exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(QLatin1String(inUseKey)));
+}
+
+bool tryHoldAlone(DbPgConnection &server)
+{
+    return server.rows(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(QLatin1String(inUseKey)))
+               .value(0)
+               .value(0)
+        == QLatin1String("t");
+}
+
 QString lowerName(const QString &name)
 {
     return name.toLower();
@@ -118,7 +135,7 @@ void DbDatabase::openRemote()
     std::unique_ptr<DbPgConnection> server = m_session->connectRemote(database);
     setUpServerConnection(*server);
     server->installEngineObjects();
-    server->exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(QLatin1String(inUseKey)));
+    holdInUse(*server);
     server->reconnect = [this, database](DbPgConnection &lost) { resumeOnServer(lost, database); };
     server->onWrite = [this](DbPgSql::Write write, const QByteArray &table, int rows) {
         // The same bookkeeping as the local update hook, once per statement.
@@ -155,16 +172,10 @@ void DbDatabase::resumeOnServer(DbPgConnection &lost, const QString &database)
     bool broken = false;
     try {
         setUpServerConnection(*fresh);
-        if (m_holdsAlone) {
-            // The optimisation run holds the database alone, or not at all.
-            if (fresh->rows(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(QLatin1String(inUseKey)))
-                    .value(0)
-                    .value(0)
-                != QLatin1String("t"))
-                throw EEngineError(EngineErrors::TableInUse, QStringLiteral("データベースは他のユーザーが使用中です"));
-        } else {
-            fresh->exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(QLatin1String(inUseKey)));
-        }
+        holdInUse(*fresh);
+        // A run that holds the database alone holds it so again, or fails.
+        if (m_holdsAlone && !tryHoldAlone(*fresh))
+            refuseInUse({});
     } catch (const EEngineError &) {
         m_rowLocks.clear();
         throw;
@@ -690,25 +701,24 @@ bool DbDatabase::remoteVerifyTable(const QString &tableName, bool repair)
 
 void DbDatabase::remoteRunAlone(const std::function<void()> &work)
 {
-    // Only while nobody else uses the database: this client gives its own
-    // shared hold up for an exclusive one for the time of the work.
+    // Only while nobody else uses the database: this client holds it
+    // alone beside its own shared hold for the time of the work.
     DbPgConnection &server = *m_connection->server();
     // A connection lost meanwhile is made anew holding the database alone
     // again (resumeOnServer), or the run fails: it never goes on beside
     // another PC.
-    server.exec(QStringLiteral("SELECT pg_advisory_unlock_shared(%1)").arg(QLatin1String(inUseKey)));
+    if (!tryHoldAlone(server))
+        refuseInUse(remoteOtherUsers());
+    m_holdsAlone = true;
     auto giveBack = qScopeGuard([&] {
         m_holdsAlone = false;
         try {
             server.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(QLatin1String(inUseKey)));
-            server.exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(QLatin1String(inUseKey)));
-        } catch (...) {
+        } catch (const EEngineError &) {
+            // Lost with its connection; a fresh one holds the database in
+            // use only.
         }
     });
-    if (server.rows(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(QLatin1String(inUseKey))).value(0).value(0)
-        != QLatin1String("t"))
-        refuseInUse(remoteOtherUsers());
-    m_holdsAlone = true;
     work();
 }
 
