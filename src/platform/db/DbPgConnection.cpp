@@ -516,12 +516,15 @@ bool DbPgConnection::mayRunAgain(const QByteArray &serverSql)
 template<typename Attempt> PGresult *DbPgConnection::underRetryRule(const QByteArray &serverSql, Attempt &&attempt)
 {
     for (bool again = false;; again = true) {
-        if (!connectionUp() && m_transactionOpen && isRollback(serverSql)) {
-            // The server rolled the transaction back when the connection went.
-            m_transactionOpen = false;
-            return PQmakeEmptyPGresult(m_conn, PGRES_COMMAND_OK);
+        if (!connectionUp()) {
+            if (m_transactionOpen && isRollback(serverSql)) {
+                // The server rolled the transaction back when the connection
+                // went.
+                m_transactionOpen = false;
+                return PQmakeEmptyPGresult(m_conn, PGRES_COMMAND_OK);
+            }
+            ensureLive();
         }
-        ensureLive();
         bool reached = false;
         try {
             WaitForReply wait(*this);

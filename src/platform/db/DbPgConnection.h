@@ -83,6 +83,8 @@ public:
     // server keeps for this connection (its locks): a connection the server
     // closed is found without a round trip and made anew (see reconnect).
     void ensureLive();
+    // Throws the error of a connection lost (11280, naming the server).
+    [[noreturn]] void failLost() const;
 
     // The one rule for a statement that finds the connection lost on its
     // way: it runs once more, on a fresh connection, only when it never
@@ -163,7 +165,6 @@ private:
     void begin(const QString &sql);
     void commit();
     QString transactionOutcome(const QString &transactionId);
-    [[noreturn]] void failLost() const;
     bool connectionUp();
     void noteTransactionState();
     bool lostOutsideTransaction() const;

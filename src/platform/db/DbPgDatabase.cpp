@@ -200,10 +200,7 @@ void DbDatabase::resumeOnServer(DbPgConnection &lost, const QString &database)
     }
     if (broken) {
         m_rowLocks.clear();
-        throw EEngineError(EngineErrors::ConnectFailed,
-            QStringLiteral("データベースサーバーとの接続が切れました。(db server '%1')")
-                .arg(DbPgConnection::serverName(m_session->remoteSettings())),
-            DbPgConnection::serverName(m_session->remoteSettings()));
+        lost.failLost();
     }
 }
 
