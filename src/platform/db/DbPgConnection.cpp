@@ -73,9 +73,10 @@ ConnParams paramsFor(const DbRemoteSettings &s, const QString &database, const D
     p.add("connect_timeout", QString::number(s.timeout > 0 ? qBound(2, s.timeout, 15) : 15));
     p.add("sslmode", s.encryption ? QStringLiteral("require") : QStringLiteral("disable"));
     // Keepalives always: a network that drops without a word ends the
-    // connection (and frees this PC's locks on the server) instead of
-    // leaving it open for hours. The PC's own ping setting chooses how
-    // often they go; unanswered data counts as a lost connection too.
+    // connection here instead of leaving it open for hours (the session it
+    // leaves on the server, with its locks, is ended when the program
+    // connects again). The PC's own ping setting chooses how often they
+    // go; unanswered data counts as a lost connection too.
     p.add("keepalives", QStringLiteral("1"));
     p.add("keepalives_idle", QString::number(s.ping ? qMax(1, s.pingInterval) : 30));
     p.add("keepalives_interval", QString::number(s.ping ? qMax(1, s.pingInterval) : 10));
@@ -406,6 +407,8 @@ void DbPgConnection::fail(PGresult *result, const QString &context) const
 void DbPgConnection::takeOver(DbPgConnection &fresh)
 {
     std::swap(m_conn, fresh.m_conn);
+    std::swap(m_serverPid, fresh.m_serverPid);
+    std::swap(m_serverSessionStart, fresh.m_serverSessionStart);
     m_serverName = fresh.m_serverName;
     m_pingTarget = fresh.m_pingTarget;
     m_silent = false;
@@ -415,6 +418,28 @@ void DbPgConnection::takeOver(DbPgConnection &fresh)
     // What the old connection knew of the server's side went with it.
     m_declarationsRead = false;
     m_sentToday = QDate();
+}
+
+void DbPgConnection::noteServerSession()
+{
+    const QStringList self = rows(QStringLiteral("SELECT pid::text, extract(epoch FROM backend_start)::text "
+                                                 "FROM pg_stat_activity WHERE pid = pg_backend_pid()"))
+                                 .value(0);
+    m_serverPid = self.value(0);
+    m_serverSessionStart = self.value(1);
+}
+
+void DbPgConnection::endSessionLeftBy(const DbPgConnection &lost)
+{
+    if (lost.m_serverPid.isEmpty() || lost.m_serverPid == m_serverPid)
+        return;
+    try {
+        rows(QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity "
+                            "WHERE pid = $1::integer AND extract(epoch FROM backend_start) = $2::numeric"),
+            {lost.m_serverPid, lost.m_serverSessionStart});
+    } catch (const EEngineError &) {
+        // A login without the right leaves it to the server to notice.
+    }
 }
 
 void DbPgConnection::failLost() const

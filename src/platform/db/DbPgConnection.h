@@ -85,6 +85,14 @@ public:
     void ensureLive();
     // Throws the error of a connection lost (11280, naming the server).
     [[noreturn]] void failLost() const;
+    // Learns which session of the server this connection is, so that a
+    // later connection can end it should it be left behind.
+    void noteServerSession();
+    // Ends on the server the session a lost connection left there. A link
+    // that dropped without the server noticing (a cable, a sleeping PC)
+    // leaves it for hours holding its locks and perhaps its transaction;
+    // the session is known by its process and start, never another one.
+    void endSessionLeftBy(const DbPgConnection &lost);
 
     // The one rule for a statement that finds the connection lost on its
     // way: it runs once more, on a fresh connection, only when it never
@@ -182,6 +190,9 @@ private:
     // A transaction whose COMMIT's fate could not be learned (the server
     // stayed away): asked again before the next one begins.
     QString m_unresolvedTransaction;
+    // The server's process of this connection and when it began (seconds).
+    QString m_serverPid;
+    QString m_serverSessionStart;
     quint64 m_generation = 0;
     quint64 m_tablesEpoch = 0;
     bool m_transactionOpen = false; // as the last statement began

@@ -125,6 +125,7 @@ void setUpServerConnection(DbPgConnection &server)
     const QByteArray zone = QTimeZone::systemTimeZoneId();
     if (!zone.isEmpty())
         server.exec(QStringLiteral("SET TimeZone = '%1'").arg(QString::fromLatin1(zone)));
+    server.noteServerSession();
 }
 
 } // namespace
@@ -157,8 +158,9 @@ void DbDatabase::openRemote()
 void DbDatabase::resumeOnServer(DbPgConnection &lost, const QString &database)
 {
     std::unique_ptr<DbPgConnection> fresh = m_session->connectRemote(database);
-    // The server gave every lock back when the old connection went; the
-    // datasets still hold their rows. Each lock is taken again or known to
+    // The server gives every lock back once the old session ends (it saw
+    // the connection go, or it is ended below); the datasets still hold
+    // their rows. Each lock is taken again or known to
     // be lost; a lost one that another PC took meanwhile is that PC's now,
     // and its dataset asks for it again when it posts. A lock taken again is
     // not trusted as if held throughout either: another PC may have taken
@@ -172,6 +174,10 @@ void DbDatabase::resumeOnServer(DbPgConnection &lost, const QString &database)
     bool broken = false;
     try {
         setUpServerConnection(*fresh);
+        // Before any lock is taken again or a lost COMMIT's fate is asked:
+        // the old session would still hold them, and its transaction stay
+        // "in progress".
+        fresh->endSessionLeftBy(lost);
         holdInUse(*fresh);
         // A run that holds the database alone holds it so again, or fails.
         if (m_holdsAlone && !tryHoldAlone(*fresh))
