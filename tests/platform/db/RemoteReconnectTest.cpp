@@ -176,6 +176,22 @@ TEST_F(RemoteReconnectTest, ALockTakenAgainMeetsTheOtherPcsWriteAndALockHeldElse
     EXPECT_EQ(storedName(QStringLiteral("003")), QStringLiteral("こちら"));
 }
 
+TEST_F(RemoteReconnectTest, TheSessionASilentDropLeftOnTheServerIsEndedWithItsLocks)
+{
+    // The network fails without a word while this PC edits: the server
+    // keeps the old session, holding this PC's lock on the row and the
+    // database in use. Connecting again ends it, so this PC's own lock is
+    // not taken for another user's, and the post saves.
+    auto mine = editName(*m_db, QStringLiteral("001"), QStringLiteral("こちら"));
+    const QString sessions = QStringLiteral(
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    const QString before = ServerDb::detail::adminValue(sessions, m_database);
+    m_proxy->dropSilently();
+    mine->post();
+    EXPECT_EQ(storedName(QStringLiteral("001")), QStringLiteral("こちら"));
+    EXPECT_EQ(ServerDb::detail::adminValue(sessions, m_database), before);
+}
+
 TEST_F(RemoteReconnectTest, AConnectionLostAgainWhileLocksAreTakenBackLosesThemAllAndTheWalkEnds)
 {
     auto first = editName(*m_db, QStringLiteral("001"), QStringLiteral("一"));
