@@ -8,6 +8,7 @@
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
 #include "core/Lookups.h"
+#include "core/StaffQueries.h"
 #include "core/TimeCalc.h"
 #include "core/udm1.h"
 #include "platform/Clock.h"
@@ -783,7 +784,6 @@ void TfmTimeClock::retryServer()
             return;
         }
         // Employees and the day's note may have changed meanwhile.
-        dm1->tbEmployee->refresh();
         fillEmployeeList();
         showCalendarNote();
     } catch (const std::exception &e) {
@@ -857,9 +857,21 @@ void TfmTimeClock::RegisterCard(const QString &cardType, const QString &uid)
         return;
     }
     try {
+        // A card only for one who may punch on this work day: up to and
+        // including his 退職日, by the rule the punch follows.
+        TPunchWorkTime work;
+        if (!workTimeNow(work))
+            throw EDatabaseError(QStringLiteral("打刻時刻を求められませんでした。"));
+        DbQuery working(dm1->dbDatabase1);
+        working.setSqlText(QStringLiteral("SELECT COUNT(*) AS N FROM Employee1 WHERE Code = :C AND ")
+            + EmployedOnDay(QString(), QStringLiteral(":W")));
+        working.paramByName(QStringLiteral("C")).setValue(code);
+        working.paramByName(QStringLiteral("W")).setValue(work.WorkDate.date());
+        working.open();
         DbTable &employees = *dm1->tbEmployee;
         employees.refresh();
-        if (!employees.locate(QStringLiteral("Code"), code)) {
+        if (working.fieldByName(QStringLiteral("N"))->asInteger() == 0
+            || !employees.locate(QStringLiteral("Code"), code)) {
             ShowMessageText(QStringLiteral("入力されたコードの社員が見つかりません。"), MsgRed);
         } else if (employees.fieldByName(QStringLiteral("UsrPassword"))->asString() != password) {
             ShowMessageText(QStringLiteral("パスワードが一致しません。"), MsgRed);
@@ -916,11 +928,6 @@ void TfmTimeClock::closeEvent(QCloseEvent *event)
     Timer2->stop();
     m_standTimer->stop();
     m_retryTimer->stop();
-    try {
-        if (dm1 && dm1->tbEmployee && dm1->tbEmployee->isActive())
-            dm1->tbEmployee->setFiltered(false);
-    } catch (const std::exception &) {
-    }
     // Gone for the program at once, before its deletion runs.
     if (fmTimeClock == this)
         fmTimeClock = nullptr;

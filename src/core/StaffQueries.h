@@ -27,10 +27,11 @@ class DbQuery;
 // the time clock follow: an employee works, is planned, punches and counts on
 // the days up to and including his 退職日 (LeavingDay); one marked 退職
 // without a 退職日 on no day. Other statuses (在職, 休職, none) leave the days
-// alone. An SQL condition on the employee row of `alias` (the Employee1
-// table's name or alias, empty for an unqualified column) and the day
-// `dayExpr` (a column or a parameter such as ":Day"); an employee a LEFT
-// JOIN does not find counts.
+// alone here; the day view (OpenDayShifts) also leaves out staff on leave
+// (休職) or with no status. An SQL condition on the employee row of `alias`
+// (the Employee1 table's name or alias, empty for an unqualified column) and
+// the day `dayExpr` (a column or a parameter such as ":Day"); an employee a
+// LEFT JOIN does not find counts.
 QString EmployedOnDay(const QString &alias, const QString &dayExpr);
 
 inline const QString AllSections = QStringLiteral("<全部門>");

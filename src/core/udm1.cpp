@@ -28,9 +28,6 @@ Tdm1::Tdm1(QObject *parent) : QObject(parent)
     dbDatabase1->setObjectName(QStringLiteral("dbDatabase1"));
 
     tbTables = makeTable(QStringLiteral("tbTables"), QStringLiteral("Tablelist"));
-    // Each lock row keeps the stamp it was read with while others are
-    // locked, so that taking its lock again meets another PC's save.
-    tbTables->setKeepRowValues(true);
     tbBasicInf = makeTable(QStringLiteral("tbBasicInf"), QStringLiteral("BasicInf"));
     tbEmpClass = makeTable(QStringLiteral("tbEmpClass"), QStringLiteral("clsWorker"));
     tbSection = makeTable(QStringLiteral("tbSection"), QStringLiteral("clsSection"));

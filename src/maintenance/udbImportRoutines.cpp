@@ -172,7 +172,7 @@ void TfmdbImport::writeReport(const Report &report, bool append)
         fmProgBar->Label2->setText(QStringLiteral("レポート出力中"));
     QStringList text;
     text << QStringLiteral("%1 件中 %2件のデータを取り込みました。").arg(report.lines).arg(report.imported);
-    if (CheckBox2->isChecked() && report.headingSkipped)
+    if (report.listEveryLine && report.headingSkipped)
         text << QStringLiteral("1行目　見出し");
     for (const Rejection &r : report.listed)
         text << QString::number(r.line) + r.reason;

@@ -1616,17 +1616,19 @@ void TfmMtEmployee::offerRemovalAfterRetirement(const QString &code)
     // Plans and time cards after the 退職日 are neither shown nor counted
     // anywhere: the user is told how many stay behind and may remove them.
     DbDatabase *db = dm1->dbDatabase1;
-    const QString after
-        = QStringLiteral(
-              "FROM %1 S JOIN Employee1 E ON (E.Code=S.Code) WHERE S.Code=:Code AND E.LeavingDay IS NOT NULL AND NOT ")
-        + EmployedOnDay(QStringLiteral("E"), QStringLiteral("S.Date"));
+    const auto afterLeaving = [](const QString &table) {
+        return QStringLiteral("%1 WHERE %1.Code=:Code AND EXISTS (SELECT 1 FROM Employee1 E WHERE E.Code=%1.Code"
+                              " AND E.LeavingDay IS NOT NULL AND NOT %2)")
+            .arg(table, EmployedOnDay(QStringLiteral("E"), table + QStringLiteral(".Date")));
+    };
+    const QStringList tables {QStringLiteral("scheSpec"), QStringLiteral("scheCard")};
     QDate leaving;
     int plans = 0, cards = 0;
     try {
         DbQuery count(db);
-        count.setSqlText(QStringLiteral("SELECT (SELECT COUNT(*) %1) AS Plans, (SELECT COUNT(*) %2) AS Cards,"
+        count.setSqlText(QStringLiteral("SELECT (SELECT COUNT(*) FROM %1) AS Plans, (SELECT COUNT(*) FROM %2) AS Cards,"
                                         " (SELECT LeavingDay FROM Employee1 WHERE Code=:Code) AS Leaving")
-                             .arg(after.arg(QStringLiteral("scheSpec")), after.arg(QStringLiteral("scheCard"))));
+                             .arg(afterLeaving(tables.at(0)), afterLeaving(tables.at(1))));
         count.paramByName(QStringLiteral("Code")).setValue(code);
         count.open();
         plans = count.fieldByName(QStringLiteral("Plans"))->asInteger();
@@ -1648,26 +1650,49 @@ void TfmMtEmployee::offerRemovalAfterRetirement(const QString &code)
         return;
     try {
         db->startTransaction();
-        for (const char *table : {"scheSpec", "scheCard"}) {
+        // Under the edit locks of both tables, as a deletion of the employee.
+        StampLockRows(*dm1->tbTables, tables);
+        for (const QString &table : tables) {
             DbQuery remove(db);
-            const QString name = QString::fromLatin1(table);
-            remove.setSqlText(QStringLiteral("DELETE FROM %1 WHERE Code=:Code AND EXISTS (SELECT 1 FROM Employee1 E"
-                                             " WHERE E.Code=%1.Code AND E.LeavingDay IS NOT NULL AND NOT %2)")
-                                  .arg(name, EmployedOnDay(QStringLiteral("E"), name + QStringLiteral(".Date"))));
+            remove.setSqlText(QStringLiteral("DELETE FROM ") + afterLeaving(table));
             remove.paramByName(QStringLiteral("Code")).setValue(code);
             remove.execSql();
         }
         db->commit(true);
+        refreshRowsOfEmployees({dm1->tbSftSpec, dm1->tbTimeCard});
     } catch (const std::exception &e) {
         if (db->inTransaction())
             db->rollback();
-        ShowDatabaseError(e);
-        return;
+        reportRefusedRemoval(e);
     }
-    for (DbTable *t : {dm1->tbSftSpec, dm1->tbTimeCard})
+}
+
+void TfmMtEmployee::refreshRowsOfEmployees(const QList<DbTable *> &tables)
+{
+    for (DbTable *t : tables)
         if (t->isActive())
             t->refresh();
     InvalidateViews();
+}
+
+void TfmMtEmployee::reportRefusedRemoval(const std::exception &e)
+{
+    const auto *engine = dynamic_cast<const EEngineError *>(&e);
+    if (engine && engine->errorCode() == EngineErrors::RecordChanged) {
+        try {
+            if (editingState(tbEmployee))
+                tbEmployee->cancel();
+        } catch (const std::exception &again) {
+            ShowDatabaseError(again);
+        }
+        // The lock rows are read again with the list: kept as first read,
+        // they would meet the same change at every later try.
+        AskRefreshChangedLock(*dm1->tbTables, tbEmployee);
+    } else if (engine && engine->errorCode() == EngineErrors::RecordLocked) {
+        ShowLockHeldWarning();
+    } else {
+        ShowDatabaseError(e);
+    }
 }
 
 bool TfmMtEmployee::DeleteEmployeeCascade(const QString &code)
@@ -1708,34 +1733,13 @@ bool TfmMtEmployee::DeleteEmployeeCascade(const QString &code)
         tbEmployee->deleteRecord();
         db->commit(true);
         m_saving = false;
-        for (DbTable *t : {dm1->tbSftHope, dm1->tbSftSpec, dm1->tbTimeCard})
-            if (t->isActive())
-                t->refresh();
-        InvalidateViews();
+        refreshRowsOfEmployees({dm1->tbSftHope, dm1->tbSftSpec, dm1->tbTimeCard});
         result = true;
     } catch (const std::exception &e) {
         if (db->inTransaction())
             db->rollback();
         m_saving = false;
-        const auto *engine = dynamic_cast<const EEngineError *>(&e);
-        if (engine && engine->errorCode() == EngineErrors::RecordChanged) {
-            if (Dialogs::messageDlg(
-                    QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？"),
-                    Dialogs::MsgType::Warning, Dialogs::mbYes | Dialogs::mbNo)
-                == Dialogs::mrYes) {
-                try {
-                    if (editingState(tbEmployee))
-                        tbEmployee->cancel();
-                    tbEmployee->refresh();
-                } catch (const std::exception &again) {
-                    ShowDatabaseError(again);
-                }
-            }
-        } else if (engine && engine->errorCode() == EngineErrors::RecordLocked) {
-            ShowLockHeldWarning();
-        } else {
-            ShowDatabaseError(e);
-        }
+        reportRefusedRemoval(e);
     }
     QApplication::restoreOverrideCursor();
     if (fmAMain)

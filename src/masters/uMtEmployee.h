@@ -11,6 +11,7 @@
 
 class DbDataSet;
 class DbQuery;
+class DbTable;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -107,6 +108,12 @@ public:
     // After a save: plans and time cards after the 退職日, counted and
     // removed when the user agrees.
     void offerRemovalAfterRetirement(const QString &code);
+    // After rows of employees were removed: the data module's tables read
+    // again and the open views redrawn.
+    void refreshRowsOfEmployees(const QList<DbTable *> &tables);
+    // A removal refused by an edit lock (another PC holds it, or saved since
+    // its row was read) or by another error, told to the user.
+    void reportRefusedRemoval(const std::exception &e);
     void LoadWageGrid();
     void LoadPayConversion();
     void CalcPayConversion();

@@ -563,34 +563,44 @@ void TfmMtList::renameHeldNames()
 {
     // A renamed item takes the rows that hold its old name along (employees,
     // staffing, man-hours) in the same save: the summaries that join the
-    // master by name find them under the new one. One statement per column
-    // maps every old name at once, so two names may also swap.
-    QStringList cases;
-    QStringList olds;
-    QVariantList values;
+    // master by name find them under the new one. Staffing and man-hour rows
+    // are keyed by the name and their keys are checked row by row, so names
+    // that swap (A to B and B to A) or chain (A to B, B to C) go in two steps
+    // per column: every old name to a placeholder, then every placeholder to
+    // its new name. A placeholder is a control character and the row number,
+    // which nobody types as a name.
+    QStringList olds, placeholders, news;
     for (int row = 1; row <= lastRow(); ++row) {
         const QString before = m_grid->Cells(LoadedNameCol, row);
         const QString after = Codec::cutCp932(m_grid->Cells(NameCol, row), m_traits.nameBytes);
         if (before.isEmpty() || after.isEmpty() || before == after)
             continue;
-        cases << QStringLiteral("WHEN ? THEN ?");
-        olds << QStringLiteral("?");
-        values << before << after;
+        olds << before;
+        placeholders << QChar(1) + QString::number(row);
+        news << after;
     }
-    if (cases.isEmpty())
+    if (olds.isEmpty())
         return;
-    for (const NameHolder &holder : holdersOf(m_traits.kind)) {
+    const auto rename = [](const NameHolder &holder, const QStringList &from, const QStringList &to) {
         const QString column = QString::fromLatin1(holder.column);
+        const QStringList cases(from.size(), QStringLiteral("WHEN ? THEN ?"));
+        const QStringList marks(from.size(), QStringLiteral("?"));
         DbQuery update(dm1->dbDatabase1);
         update.setSqlText(
             QStringLiteral("UPDATE %1 SET %2 = CASE %2 %3 END WHERE %2 IN (%4)")
-                .arg(QString::fromLatin1(holder.table), column, cases.join(u' '), olds.join(QStringLiteral(", "))));
+                .arg(QString::fromLatin1(holder.table), column, cases.join(u' '), marks.join(QStringLiteral(", "))));
         int at = 0;
-        for (const QVariant &v : values)
-            update.params(at++).setValue(v);
-        for (int i = 0; i < values.size(); i += 2)
-            update.params(at++).setValue(values.at(i));
+        for (int i = 0; i < from.size(); ++i) {
+            update.params(at++).setValue(from.at(i));
+            update.params(at++).setValue(to.at(i));
+        }
+        for (const QString &name : from)
+            update.params(at++).setValue(name);
         update.execSql();
+    };
+    for (const NameHolder &holder : holdersOf(m_traits.kind)) {
+        rename(holder, olds, placeholders);
+        rename(holder, placeholders, news);
     }
 }
 

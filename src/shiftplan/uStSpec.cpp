@@ -1112,6 +1112,17 @@ void TfmStSpec::BuildWorkPalette()
         WorkBtnPanel->setCells(3, r, QString::number(font));
         WorkBtnPanel->setCells(4, r, QString::number(brush));
     };
+    // The palette is built again whenever the screen comes back after
+    // another screen changed data. Shrinking it to its two fixed rows first
+    // would leave the choice on "<休憩>", so the next drag would paint breaks:
+    // the choice follows its code instead, and falls back to "<無指定>" when
+    // that code is gone.
+    const int chosenRow = WorkBtnPanel->Row();
+    const QString chosen = chosenRow < WorkBtnPanel->RowCount() ? WorkBtnPanel->Cells(2, chosenRow) : QString();
+    auto keepChoice = qScopeGuard([&] {
+        if (!chosen.isEmpty() && !SelectWorkButton(chosen))
+            WorkBtnPanel->FocusCell(1, 0);
+    });
     WorkBtnPanel->setRowCount(2);
     setRow(0, QStringLiteral("<無指定>"), QStringLiteral("70"), 16777215, 0);
     setRow(1, QStringLiteral("<休憩>"), QStringLiteral("80"), GetSlotFontColor(80), GetSlotBrushColor(80));

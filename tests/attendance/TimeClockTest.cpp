@@ -403,6 +403,32 @@ TEST_F(TimeClockFixture, RegistrationRefusesInOrderAndStoresTheCard)
     EXPECT_EQ(cardValue(QStringLiteral("KSTime"), QDate(2024, 5, 20), QStringLiteral("001")), QStringLiteral("10:30"));
 }
 
+// A card only for one who may punch: up to and including his 退職日.
+TEST_F(TimeClockFixture, RegistrationFollowsTheRetirementDayAsThePunch)
+{
+    const struct
+    {
+        const char *leaving; // today is 2024-05-20
+        bool registers;
+    } cases[] = {{"2024-05-19", false}, {"2024-05-20", true}};
+    openClock();
+    chooseMode(5);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.leaving);
+        execWith(
+            QStringLiteral("UPDATE Employee1 SET RetiCls = '退職', LeavingDay = ?, CardUID = NULL WHERE Code = '002'"),
+            {QString::fromLatin1(c.leaving)});
+        edit("Edit1")->setText(QStringLiteral("002"));
+        edit("Edit2")->setText(QStringLiteral("2222"));
+        m_clock->DispatchCard(QStringLiteral("8F01"), QStringLiteral("04A1B2C3"));
+        EXPECT_EQ(m_clock->pendingMessageText(),
+            c.registers ? QStringLiteral("佐藤さんのカードを登録しました。")
+                        : QStringLiteral("入力されたコードの社員が見つかりません。"));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT CardUID FROM Employee1 WHERE Code = '002'")).toString(),
+            c.registers ? QStringLiteral("04A1B2C3") : QString());
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Screen
 

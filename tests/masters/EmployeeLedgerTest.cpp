@@ -432,6 +432,50 @@ TEST_F(EmployeeLedgerTest, DeleteGoesUnderTheLocksOfHerRowsTables)
         3);
 }
 
+// Another PC saved wishes, or time cards (a time clock does at every punch),
+// after this PC read the lock rows: the deletion meets the change, and once
+// the user lets the data be read again the next deletion goes through. The
+// first lock row stamped matters most: no other lock row was written before
+// it failed, so nothing but the answer reads the lock rows again.
+TEST_F(EmployeeLedgerTest, DeleteAfterAnotherPcSavedGoesThroughOnceTheDataIsReadAgain)
+{
+    const QString changed
+        = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
+    const struct
+    {
+        const char *table;
+        const char *code;
+    } cases[] = {{"scheHope", "003"}, {"scheCard", "002"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString table = QString::fromLatin1(c.table);
+        const QString code = QString::fromLatin1(c.code);
+        execWith(QStringLiteral("INSERT INTO %1 (Date, Code) VALUES ('2024-05-01', ?)").arg(table), {code});
+        ASSERT_TRUE(emp().locate(QStringLiteral("Code"), code));
+        dm1->tbTables->refresh();
+        m_otherLocks->refresh();
+        {
+            DbTransaction save(*m_otherDb);
+            StampLockRows(*m_otherLocks, {table});
+            save.commit(true);
+        }
+        m_responder->clear();
+        m_responder->answer(Dialogs::mrYes);
+        m_responder->answer(Dialogs::mrYes);
+        EXPECT_FALSE(screen->DeleteEmployee());
+        EXPECT_EQ(m_responder->lastText(), changed);
+        EXPECT_EQ(count(QStringLiteral("Employee1"), code), 1);
+        EXPECT_EQ(count(table, code), 1);
+
+        m_responder->clear();
+        m_responder->answer(Dialogs::mrYes);
+        ASSERT_TRUE(emp().locate(QStringLiteral("Code"), code));
+        ASSERT_TRUE(screen->DeleteEmployee()) << m_responder->shownTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(count(QStringLiteral("Employee1"), code), 0);
+        EXPECT_EQ(count(table, code), 0);
+    }
+}
+
 TEST_F(EmployeeLedgerTest, CopyInsertTakesTheRecordWithoutItsCard)
 {
     emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
@@ -816,4 +860,28 @@ TEST_F(EmployeeLedgerTest, RetiringWithPlansAfterTheDayOffersToRemoveThem)
     m_responder->clear();
     ASSERT_TRUE(screen->SaveEmployee());
     EXPECT_TRUE(m_responder->shown().isEmpty());
+}
+
+// The removal goes under the edit locks of the plans and the time cards:
+// while another PC edits the plans it is refused and removes nothing.
+TEST_F(EmployeeLedgerTest, RemovalAfterTheDayIsRefusedWhileAnotherPcEditsThePlans)
+{
+    for (int d : {12, 14})
+        execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime) VALUES (?, '002', '遅', 8)"),
+            {QDate(2024, 5, d)});
+    execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime) VALUES ('2024-05-15', '002', '9:00')"), {});
+    m_otherLocks->refresh();
+    ASSERT_TRUE(TakeEditLock(*m_otherLocks, QStringLiteral("scheSpec")));
+    ASSERT_TRUE(emp().locate(QStringLiteral("Code"), QStringLiteral("002")));
+    screen->DBRadioGroup1->button(2)->click();
+    screen->DateTimePicker4->setDate(QDate(2024, 5, 13));
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrYes);
+    m_responder->answer(Dialogs::mrOk);
+    ASSERT_TRUE(screen->SaveEmployee());
+    EXPECT_EQ(stored(QStringLiteral("SELECT LeavingDay FROM Employee1 WHERE Code='002'")).toString(),
+        QStringLiteral("2024-05-13"));
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("他のユーザーが編集中です。"));
+    EXPECT_EQ(count(QStringLiteral("scheSpec"), QStringLiteral("002")), 2);
+    EXPECT_EQ(count(QStringLiteral("scheCard"), QStringLiteral("002")), 1);
 }

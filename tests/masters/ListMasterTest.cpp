@@ -451,3 +451,36 @@ TEST_F(ListMasterTest, ARenameReachesTheEmployeesAndBothSummariesAgree)
     EXPECT_EQ(total(bySection), 20);
     EXPECT_EQ(total(byBelong), 20);
 }
+
+// Staffing and man-hour rows are keyed by the section's name: two sections
+// swapping their names, or one taking the name another gives up in the same
+// save, take their rows along without meeting each other's keys.
+TEST_F(ListMasterTest, SwappedOrChainedSectionNamesTakeTheirStaffingAndManHourRows)
+{
+    const struct
+    {
+        const char *label;
+        const char *first;
+        const char *second;
+        QStringList rows;
+    } cases[] = {{"swap", "B", "A", {QStringLiteral("A|2"), QStringLiteral("B|1")}},
+        {"chain", "B", "C", {QStringLiteral("B|1"), QStringLiteral("C|2")}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const char *table : {"clsSection", "clsNumArnge", "scheNinji"})
+            exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+        exec(QStringLiteral("INSERT INTO clsSection (ID, Name) VALUES (1, 'A'), (2, 'B')"));
+        exec(QStringLiteral("INSERT INTO clsNumArnge (SecName, BelongName, WorkName, WeekID, n0) VALUES "
+                            "('A', '事務', 'レジ', 1, 1), ('B', '事務', 'レジ', 1, 2)"));
+        exec(QStringLiteral("INSERT INTO scheNinji (Dates, Section, AType, T01) VALUES "
+                            "('2024-05-01', 'A', 1, 1), ('2024-05-01', 'B', 1, 2)"));
+        {
+            auto sections = open(ListMasterKind::Section);
+            setUnderLock(*sections, 1, 1, QString::fromLatin1(c.first));
+            sections->grid()->setCells(1, 2, QString::fromLatin1(c.second));
+            ASSERT_TRUE(sections->ePostExecute());
+        }
+        EXPECT_EQ(rowsOf(QStringLiteral("SELECT SecName, n0 FROM clsNumArnge ORDER BY SecName")), c.rows);
+        EXPECT_EQ(rowsOf(QStringLiteral("SELECT Section, T01 FROM scheNinji ORDER BY Section")), c.rows);
+    }
+}

@@ -1,5 +1,7 @@
 #include "StSpecFixture.h"
 
+#include "attendance/AttendanceScreens.h"
+#include "attendance/uTimeCard.h"
 #include "core/ColorUtils.h"
 #include "core/DatabaseChecks.h"
 #include "core/EditLocks.h"
@@ -11,6 +13,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
+#include "support/GridTyping.h"
 #include "support/OtherPc.h"
 #include "support/QuickDrag.h"
 
@@ -21,6 +24,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QToolButton>
 #include <iostream>
 
 namespace {
@@ -422,6 +426,45 @@ TEST_F(StSpecEditTest, CtrlPicksAndNoChoicePaintsEachRowsDefault)
     release(s->EditGrid2, 1, e);
     EXPECT_EQ(s->EditGrid2->Cells(1, a), QStringLiteral("3"));
     EXPECT_EQ(s->EditGrid2->Cells(1, e), QStringLiteral("70"));
+}
+
+TEST_F(StSpecEditTest, ThePalettesChoiceOutlivesAVisitToTheTimeCard)
+{
+    buildShop();
+    registerAttendanceScreens();
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    const int e = rowOf(s, QStringLiteral("E005"));
+    const int regi = paletteRow(s, QStringLiteral("3"));
+    ASSERT_GT(regi, 1);
+    clickCell(s->WorkBtnPanel, 1, regi);
+    ASSERT_EQ(s->WorkBtnPanel->Row(), regi);
+
+    // A look at the actual times, then a punch typed into the time card and
+    // saved there: the planned shifts are read again on the way back.
+    QTest::mouseClick(s->Btn_Kin, Qt::LeftButton);
+    action("eTimeCard")->trigger();
+    auto *card = dynamic_cast<TfmTimeCard *>(fmTimeCard);
+    ASSERT_TRUE(card);
+    ASSERT_EQ(fmAMain->CurrentForm(), card);
+    TStrGridEx *punches = card->TimeCardGrid;
+    int day = -1;
+    for (int r = 0; r < punches->RowCount() && day < 0; ++r)
+        if (punches->Cells(0, r) == QStringLiteral("2024/05/20"))
+            day = r;
+    ASSERT_GE(day, 0);
+    TypeIntoGridCell(punches, 4, day, QStringLiteral("1000"));
+    punches->FocusCell(5, day);
+    fmAMain->ePost->trigger();
+    QApplication::processEvents();
+    ASSERT_FALSE(ViewFresh[ViewIndex::PlannedShift]);
+    action("eShiftSpec")->trigger();
+    QTest::mouseClick(s->Btn_Shift, Qt::LeftButton);
+
+    EXPECT_EQ(s->WorkBtnPanel->Row(), regi);
+    drag(s->EditGrid2, e, 40, 43);
+    for (int c = 40; c <= 43; ++c)
+        EXPECT_EQ(s->EditGrid2->Cells(c, e), QStringLiteral("3")) << c;
 }
 
 TEST_F(StSpecEditTest, LockedRowsAndTheReadOnlySettingTakeNoPaint)

@@ -50,6 +50,8 @@ public:
             ::close(p.client);
             ::close(p.server);
         }
+        for (int server : m_silentServerSides)
+            ::close(server);
         if (m_listen >= 0)
             ::close(m_listen);
     }
@@ -65,6 +67,16 @@ public:
         const int before = m_cuts;
         m_cutAll = true;
         while (m_cutAll && m_cuts >= before)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Drops every connection as a network does that fails without a word:
+    // the program sees its connection go, the server does not, and keeps
+    // the session (with its locks) until the relay ends.
+    void dropSilently()
+    {
+        const int before = m_cuts;
+        m_dropSilently = true;
+        while (m_dropSilently && m_cuts >= before)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     // Cuts the connection whose message holds text, the occurrence-th time
@@ -118,14 +130,18 @@ private:
     {
         char buffer[65536];
         while (!m_stop) {
-            if (m_cutAll) {
+            if (m_cutAll || m_dropSilently) {
                 for (const Pair &p : m_pairs) {
                     ::close(p.client);
-                    ::close(p.server);
+                    if (m_dropSilently)
+                        m_silentServerSides.push_back(p.server);
+                    else
+                        ::close(p.server);
                 }
                 m_pairs.clear();
                 ++m_cuts;
                 m_cutAll = false;
+                m_dropSilently = false;
             }
             std::vector<pollfd> fds {{m_listen, POLLIN, 0}};
             for (const Pair &p : m_pairs) {
@@ -182,6 +198,8 @@ private:
     std::vector<Pair> m_pairs; // the relay thread's
     std::atomic<bool> m_stop {false};
     std::atomic<bool> m_cutAll {false};
+    std::atomic<bool> m_dropSilently {false};
+    std::vector<int> m_silentServerSides; // the relay thread's until it ends
     std::atomic<bool> m_refuse {false};
     std::atomic<int> m_cuts {0};
     std::mutex m_mutex;

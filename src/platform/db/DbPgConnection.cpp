@@ -73,9 +73,10 @@ ConnParams paramsFor(const DbRemoteSettings &s, const QString &database, const D
     p.add("connect_timeout", QString::number(s.timeout > 0 ? qBound(2, s.timeout, 15) : 15));
     p.add("sslmode", s.encryption ? QStringLiteral("require") : QStringLiteral("disable"));
     // Keepalives always: a network that drops without a word ends the
-    // connection (and frees this PC's locks on the server) instead of
-    // leaving it open for hours. The PC's own ping setting chooses how
-    // often they go; unanswered data counts as a lost connection too.
+    // connection here instead of leaving it open for hours (the session it
+    // leaves on the server, with its locks, is ended when the program
+    // connects again). The PC's own ping setting chooses how often they
+    // go; unanswered data counts as a lost connection too.
     p.add("keepalives", QStringLiteral("1"));
     p.add("keepalives_idle", QString::number(s.ping ? qMax(1, s.pingInterval) : 30));
     p.add("keepalives_interval", QString::number(s.ping ? qMax(1, s.pingInterval) : 10));
@@ -406,6 +407,8 @@ void DbPgConnection::fail(PGresult *result, const QString &context) const
 void DbPgConnection::takeOver(DbPgConnection &fresh)
 {
     std::swap(m_conn, fresh.m_conn);
+    std::swap(m_serverPid, fresh.m_serverPid);
+    std::swap(m_serverSessionStart, fresh.m_serverSessionStart);
     m_serverName = fresh.m_serverName;
     m_pingTarget = fresh.m_pingTarget;
     m_silent = false;
@@ -417,17 +420,52 @@ void DbPgConnection::takeOver(DbPgConnection &fresh)
     m_sentToday = QDate();
 }
 
+void DbPgConnection::noteServerSession()
+{
+    const QStringList self = rows(QStringLiteral("SELECT pid::text, extract(epoch FROM backend_start)::text "
+                                                 "FROM pg_stat_activity WHERE pid = pg_backend_pid()"))
+                                 .value(0);
+    m_serverPid = self.value(0);
+    m_serverSessionStart = self.value(1);
+}
+
+void DbPgConnection::endSessionLeftBy(const DbPgConnection &lost)
+{
+    if (lost.m_serverPid.isEmpty() || lost.m_serverPid == m_serverPid)
+        return;
+    try {
+        rows(QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity "
+                            "WHERE pid = $1::integer AND extract(epoch FROM backend_start) = $2::numeric"),
+            {lost.m_serverPid, lost.m_serverSessionStart});
+    } catch (const EEngineError &) {
+        // A login without the right leaves it to the server to notice.
+    }
+}
+
 void DbPgConnection::failLost() const
 {
     throw EEngineError(EngineErrors::ConnectFailed,
         QStringLiteral("データベースサーバーとの接続が切れました。(db server '%1')").arg(m_serverName), m_serverName);
 }
 
+void DbPgConnection::noteTransactionState()
+{
+    // Kept after each statement as well as before it: a call outside the
+    // retry rule (a statement's description, its release) may be the first
+    // to find the connection gone, and must find the transaction as the
+    // last statement left it. A transaction that ended takes its id along.
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        return;
+    m_transactionOpen = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+    if (!m_transactionOpen)
+        m_transactionId.clear();
+}
+
 bool DbPgConnection::connectionUp()
 {
     if (PQstatus(m_conn) != CONNECTION_OK)
         return false;
-    m_transactionOpen = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+    noteTransactionState();
     // Between statements nothing is due from the server: something to read
     // is its goodbye (it restarted, or ended this connection), read here so
     // that the connection shows as lost before anything is sent on it.
@@ -503,17 +541,23 @@ bool DbPgConnection::mayRunAgain(const QByteArray &serverSql)
 template<typename Attempt> PGresult *DbPgConnection::underRetryRule(const QByteArray &serverSql, Attempt &&attempt)
 {
     for (bool again = false;; again = true) {
-        if (!connectionUp() && m_transactionOpen && isRollback(serverSql)) {
-            // The server rolled the transaction back when the connection went.
-            m_transactionOpen = false;
-            return PQmakeEmptyPGresult(m_conn, PGRES_COMMAND_OK);
+        if (!connectionUp()) {
+            if (m_transactionOpen && isRollback(serverSql)) {
+                // The server rolled the transaction back when the connection
+                // went.
+                m_transactionOpen = false;
+                return PQmakeEmptyPGresult(m_conn, PGRES_COMMAND_OK);
+            }
+            ensureLive();
         }
-        ensureLive();
         bool reached = false;
         try {
             WaitForReply wait(*this);
-            return attempt(reached);
+            PGresult *res = attempt(reached);
+            noteTransactionState();
+            return res;
         } catch (const EEngineError &) {
+            noteTransactionState();
             // A server that stopped answering is not waited for a second
             // time within one statement: the next action connects anew.
             if (again || m_silent || !lostOutsideTransaction() || (reached && !mayRunAgain(serverSql)))
@@ -582,8 +626,15 @@ void DbPgConnection::begin(const QString &sql)
 void DbPgConnection::commit()
 {
     try {
-        PQclear(runLive(QStringLiteral("COMMIT"), {}));
+        PGresult *res = runLive(QStringLiteral("COMMIT"), {});
+        // The server answers the COMMIT of a transaction a failed statement
+        // ended with a ROLLBACK: nothing of it was saved.
+        const bool rolledBack = qstrcmp(PQcmdStatus(res), "ROLLBACK") == 0;
+        PQclear(res);
         m_transactionId.clear();
+        if (rolledBack)
+            throw EEngineError(EngineErrors::EngineFailure,
+                QStringLiteral("トランザクションの途中でエラーが起きていたため、登録されませんでした。"));
         return;
     } catch (const EEngineError &) {
         // A COMMIT the server refused, or one that never went (the

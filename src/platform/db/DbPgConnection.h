@@ -83,6 +83,16 @@ public:
     // server keeps for this connection (its locks): a connection the server
     // closed is found without a round trip and made anew (see reconnect).
     void ensureLive();
+    // Throws the error of a connection lost (11280, naming the server).
+    [[noreturn]] void failLost() const;
+    // Learns which session of the server this connection is, so that a
+    // later connection can end it should it be left behind.
+    void noteServerSession();
+    // Ends on the server the session a lost connection left there. A link
+    // that dropped without the server noticing (a cable, a sleeping PC)
+    // leaves it for hours holding its locks and perhaps its transaction;
+    // the session is known by its process and start, never another one.
+    void endSessionLeftBy(const DbPgConnection &lost);
 
     // The one rule for a statement that finds the connection lost on its
     // way: it runs once more, on a fresh connection, only when it never
@@ -163,8 +173,8 @@ private:
     void begin(const QString &sql);
     void commit();
     QString transactionOutcome(const QString &transactionId);
-    [[noreturn]] void failLost() const;
     bool connectionUp();
+    void noteTransactionState();
     bool lostOutsideTransaction() const;
     pg_conn *m_conn = nullptr;
     QString m_serverName; // for the errors of a lost connection
@@ -180,6 +190,9 @@ private:
     // A transaction whose COMMIT's fate could not be learned (the server
     // stayed away): asked again before the next one begins.
     QString m_unresolvedTransaction;
+    // The server's process of this connection and when it began (seconds).
+    QString m_serverPid;
+    QString m_serverSessionStart;
     quint64 m_generation = 0;
     quint64 m_tablesEpoch = 0;
     bool m_transactionOpen = false; // as the last statement began

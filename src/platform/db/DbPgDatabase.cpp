@@ -22,6 +22,23 @@ namespace {
 // in use while anybody holds it.
 constexpr const char *inUseKey = "7451820911";
 
+// A client holds the database in use with the shared lock, and alone with
+// the exclusive one taken beside it: a session's own shared hold never
+// stands in its way, and the shared hold stays throughout, so there is no
+// moment at which the client holds nothing and another could come between.
+void holdInUse(DbPgConnection &server)
+{
+    server.exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(QLatin1String(inUseKey)));
+}
+
+bool tryHoldAlone(DbPgConnection &server)
+{
+    return server.rows(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(QLatin1String(inUseKey)))
+               .value(0)
+               .value(0)
+        == QLatin1String("t");
+}
+
 QString lowerName(const QString &name)
 {
     return name.toLower();
@@ -108,6 +125,7 @@ void setUpServerConnection(DbPgConnection &server)
     const QByteArray zone = QTimeZone::systemTimeZoneId();
     if (!zone.isEmpty())
         server.exec(QStringLiteral("SET TimeZone = '%1'").arg(QString::fromLatin1(zone)));
+    server.noteServerSession();
 }
 
 } // namespace
@@ -118,7 +136,7 @@ void DbDatabase::openRemote()
     std::unique_ptr<DbPgConnection> server = m_session->connectRemote(database);
     setUpServerConnection(*server);
     server->installEngineObjects();
-    server->exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(QLatin1String(inUseKey)));
+    holdInUse(*server);
     server->reconnect = [this, database](DbPgConnection &lost) { resumeOnServer(lost, database); };
     server->onWrite = [this](DbPgSql::Write write, const QByteArray &table, int rows) {
         // The same bookkeeping as the local update hook, once per statement.
@@ -140,33 +158,36 @@ void DbDatabase::openRemote()
 void DbDatabase::resumeOnServer(DbPgConnection &lost, const QString &database)
 {
     std::unique_ptr<DbPgConnection> fresh = m_session->connectRemote(database);
-    lost.takeOver(*fresh);
-    noteReconnected();
-    // The server gave every lock back when the old connection went; the
-    // datasets still hold their rows. Each lock is taken again or known to
+    // The server gives every lock back once the old session ends (it saw
+    // the connection go, or it is ended below); the datasets still hold
+    // their rows. Each lock is taken again or known to
     // be lost; a lost one that another PC took meanwhile is that PC's now,
     // and its dataset asks for it again when it posts. A lock taken again is
     // not trusted as if held throughout either: another PC may have taken
     // it, written the row and let go in between, so the row is compared as
     // after any lost lock. A connection lost again on the way loses them
     // all (the ones taken again went with it), and the walk still ends.
+    // The fresh connection is set up and holds the database in use before it
+    // replaces the lost one: one that could not (another PC holds the
+    // database alone meanwhile) is dropped, and the next statement tries
+    // again, instead of working on without the "in use" lock.
     bool broken = false;
     try {
-        setUpServerConnection(lost);
-        if (m_holdsAlone) {
-            // The optimisation run holds the database alone, or not at all.
-            if (lost.rows(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(QLatin1String(inUseKey)))
-                    .value(0)
-                    .value(0)
-                != QLatin1String("t"))
-                throw EEngineError(EngineErrors::TableInUse, QStringLiteral("データベースは他のユーザーが使用中です"));
-        } else {
-            lost.exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(QLatin1String(inUseKey)));
-        }
+        setUpServerConnection(*fresh);
+        // Before any lock is taken again or a lost COMMIT's fate is asked:
+        // the old session would still hold them, and its transaction stay
+        // "in progress".
+        fresh->endSessionLeftBy(lost);
+        holdInUse(*fresh);
+        // A run that holds the database alone holds it so again, or fails.
+        if (m_holdsAlone && !tryHoldAlone(*fresh))
+            refuseInUse({});
     } catch (const EEngineError &) {
         m_rowLocks.clear();
         throw;
     }
+    lost.takeOver(*fresh);
+    noteReconnected();
     for (auto it = m_rowLocks.begin(); it != m_rowLocks.end();) {
         bool taken = false;
         if (!broken) {
@@ -185,10 +206,7 @@ void DbDatabase::resumeOnServer(DbPgConnection &lost, const QString &database)
     }
     if (broken) {
         m_rowLocks.clear();
-        throw EEngineError(EngineErrors::ConnectFailed,
-            QStringLiteral("データベースサーバーとの接続が切れました。(db server '%1')")
-                .arg(DbPgConnection::serverName(m_session->remoteSettings())),
-            DbPgConnection::serverName(m_session->remoteSettings()));
+        lost.failLost();
     }
 }
 
@@ -660,25 +678,24 @@ bool DbDatabase::remoteVerifyTable(const QString &tableName, bool repair)
 
 void DbDatabase::remoteRunAlone(const std::function<void()> &work)
 {
-    // Only while nobody else uses the database: this client gives its own
-    // shared hold up for an exclusive one for the time of the work.
+    // Only while nobody else uses the database: this client holds it
+    // alone beside its own shared hold for the time of the work.
     DbPgConnection &server = *m_connection->server();
     // A connection lost meanwhile is made anew holding the database alone
     // again (resumeOnServer), or the run fails: it never goes on beside
     // another PC.
-    server.exec(QStringLiteral("SELECT pg_advisory_unlock_shared(%1)").arg(QLatin1String(inUseKey)));
+    if (!tryHoldAlone(server))
+        refuseInUse(remoteOtherUsers());
+    m_holdsAlone = true;
     auto giveBack = qScopeGuard([&] {
         m_holdsAlone = false;
         try {
             server.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(QLatin1String(inUseKey)));
-            server.exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(QLatin1String(inUseKey)));
-        } catch (...) {
+        } catch (const EEngineError &) {
+            // Lost with its connection; a fresh one holds the database in
+            // use only.
         }
     });
-    if (server.rows(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(QLatin1String(inUseKey))).value(0).value(0)
-        != QLatin1String("t"))
-        refuseInUse(remoteOtherUsers());
-    m_holdsAlone = true;
     work();
 }
 

@@ -3,7 +3,9 @@
 // the storage rules, keys, transactions and row locks between two users.
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
+#include "platform/db/DbConnection.h"
 #include "platform/db/DbDatabase.h"
+#include "platform/db/DbPgConnection.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
@@ -162,6 +164,15 @@ TEST_F(RemoteEngineTest, StorageRulesKeysAndFailingStatementsInATransaction)
     m_db->startTransaction();
     runSql(*m_db, QStringLiteral("DELETE FROM Staff"));
     m_db->rollback();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Staff")).toInt(), 3);
+
+    // A statement sent past that rule fails the whole transaction on the
+    // server: its commit is a failure, never a save that did not happen.
+    m_db->startTransaction();
+    runSql(*m_db, QStringLiteral("INSERT INTO Staff (Code) VALUES ('D04')"));
+    EXPECT_NE(errorCodeOf([&] { m_db->connection()->server()->exec(QStringLiteral("SELECT * FROM NoSuchTable")); }), 0);
+    EXPECT_EQ(errorCodeOf([&] { m_db->commit(); }), EngineErrors::EngineFailure);
+    EXPECT_FALSE(m_db->inTransaction());
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Staff")).toInt(), 3);
 }
 

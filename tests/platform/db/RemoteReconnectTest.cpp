@@ -174,6 +174,22 @@ TEST_F(RemoteReconnectTest, ALockTakenAgainMeetsTheOtherPcsWriteAndALockHeldElse
     EXPECT_EQ(storedName(QStringLiteral("003")), QStringLiteral("こちら"));
 }
 
+TEST_F(RemoteReconnectTest, TheSessionASilentDropLeftOnTheServerIsEndedWithItsLocks)
+{
+    // The network fails without a word while this PC edits: the server
+    // keeps the old session, holding this PC's lock on the row and the
+    // database in use. Connecting again ends it, so this PC's own lock is
+    // not taken for another user's, and the post saves.
+    auto mine = editName(*m_db, QStringLiteral("001"), QStringLiteral("こちら"));
+    const QString sessions = QStringLiteral(
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    const QString before = ServerDb::detail::adminValue(sessions, m_database);
+    m_proxy->dropSilently();
+    mine->post();
+    EXPECT_EQ(storedName(QStringLiteral("001")), QStringLiteral("こちら"));
+    EXPECT_EQ(ServerDb::detail::adminValue(sessions, m_database), before);
+}
+
 TEST_F(RemoteReconnectTest, AConnectionLostAgainWhileLocksAreTakenBackLosesThemAllAndTheWalkEnds)
 {
     auto first = editName(*m_db, QStringLiteral("001"), QStringLiteral("一"));
@@ -201,7 +217,37 @@ TEST_F(RemoteReconnectTest, AConnectionLostAgainWhileLocksAreTakenBackLosesThemA
 
 TEST_F(RemoteReconnectTest, AFreshConnectionIsSetUpAndHoldsTheDatabaseInUseAgain)
 {
+    // While another PC holds the database alone (a restore), the fresh
+    // connection cannot hold it in use: it is dropped, not kept working
+    // without that lock under the other PC's feet.
     m_proxy->cutAll();
+    bool ranAlone = false;
+    for (int tries = 0; tries < 50 && !ranAlone; ++tries) {
+        try {
+            other().runAlone([&] {
+                ranAlone = true;
+                const QString count = QStringLiteral("SELECT count(*) FROM pg_stat_activity "
+                                                     "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+                const QString before = ServerDb::detail::adminValue(count, m_database);
+                EXPECT_NE(errorCodeOf([&] { m_db->connection()->server()->rows(QStringLiteral("SELECT 1")); }), 0);
+                QString after;
+                for (int wait = 0; wait < 40 && after != before; ++wait) {
+                    after = ServerDb::detail::adminValue(count, m_database);
+                    if (after != before)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                EXPECT_EQ(after, before);
+            });
+        } catch (const EEngineError &) {
+            // The server has not yet seen this PC's old connection go.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ASSERT_TRUE(ranAlone);
+    m_other.reset();
+
+    // Once the other PC lets go, the next statement connects afresh, set up
+    // and holding the database in use.
     DbQuery q(m_db.get());
     q.setSqlText(QStringLiteral("SELECT current_setting('lock_timeout') AS l, current_setting('search_path') AS p, "
                                 "pg_backend_pid() AS b"));
@@ -215,7 +261,9 @@ TEST_F(RemoteReconnectTest, AFreshConnectionIsSetUpAndHoldsTheDatabaseInUseAgain
             .arg(inUseKey >> 32)
             .arg(inUseKey & 0xFFFFFFFF)
             .arg(m_database));
-    EXPECT_EQ(holders, q.fieldByName(QStringLiteral("b"))->asString());
+    // The other PC's session may still be on its way out.
+    EXPECT_TRUE(holders.split(QLatin1Char(',')).contains(q.fieldByName(QStringLiteral("b"))->asString()))
+        << holders.toStdString();
 }
 
 TEST_F(RemoteReconnectTest, AStatementWhoseConnectionIsLostRunsAgainOnlyWhenItReads)
