@@ -329,16 +329,13 @@ bool TfmTimeCard::SetUpScreen()
         Label2->clear();
         LoadBasicInf(CurrentBasicInf);
         applyPunchMode();
-        {
-            // Whoever works on a day of the period shown first or later: one
-            // who retires within it keeps his cards up to his 退職日.
-            TPeriod period;
-            GetPeriodContaining(period, TimeCardMonth->date());
-            const QSignalBlocker quiet(EmpItem);
-            FillEmployeeList(EmpItem, period.Start.isValid() ? period.Start : TimeCardMonth->date());
-        }
         m_shownItem = -1;
         m_code.clear();
+        {
+            TPeriod period;
+            GetPeriodContaining(period, TimeCardMonth->date());
+            ListStaffOfPeriod(period);
+        }
         if (dm1)
             FillColumnList(TimeCardGrid, ColReason, dm1->tbNote, QStringLiteral("Name"));
         return true;
@@ -518,7 +515,24 @@ void TfmTimeCard::PeriodChanged()
     GetPeriodContaining(wanted, TimeCardMonth->date());
     if ((wanted.Start == m_period.Start && wanted.End == m_period.End) || !mayLeaveShown())
         return;
+    ListStaffOfPeriod(wanted);
     LoadMonth();
+}
+
+void TfmTimeCard::ListStaffOfPeriod(const TPeriod &period)
+{
+    // Whoever works on a day of the period or later: one who retired within
+    // it keeps his cards up to his 退職日, also once the period is past. The
+    // employee shown stays chosen while he is listed.
+    const QSignalBlocker quiet(EmpItem);
+    const QString shown = m_code;
+    FillEmployeeList(EmpItem, period.Start.isValid() ? period.Start : TimeCardMonth->date());
+    for (int i = 0; i < EmpItem->count() && !shown.isEmpty(); ++i) {
+        if (const TMyObj *obj = listObject(EmpItem, i); obj && obj->Code == shown) {
+            EmpItem->setCurrentRow(i);
+            break;
+        }
+    }
 }
 
 void TfmTimeCard::TabControl1Change()

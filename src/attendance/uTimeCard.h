@@ -82,6 +82,8 @@ public:
     void EmpItemClick();
     void Dispanel1Click();
     void PeriodChanged();
+    // Lists the staff who work in the period, keeping the shown employee.
+    void ListStaffOfPeriod(const TPeriod &period);
     void TabControl1Change();
     void N2Click(int tag);
     void R1Click();

@@ -768,4 +768,16 @@ TEST_F(TimeCardScreenTest, AnEmployeeRetiringInThePeriodIsListed)
     c->EmpItem->setCurrentRow(3);
     EXPECT_EQ(c->Label2->text(), QStringLiteral("退職者"));
     EXPECT_EQ(grid->Cells(4, rowOf(May3)), QStringLiteral("9:00"));
+
+    // Back in April, the one who retired at its end is listed to have his
+    // cards corrected, and the employee shown stays chosen.
+    c->TimeCardMonth->backButton()->click();
+    QApplication::processEvents();
+    ASSERT_EQ(c->shownPeriod().Start, QDate(2024, 4, 1));
+    names.clear();
+    for (int i = 0; i < c->EmpItem->count(); ++i)
+        names << c->EmpItem->item(i)->text();
+    EXPECT_TRUE(names.contains(QStringLiteral("四月退職"))) << names.join(u',').toStdString();
+    EXPECT_EQ(c->EmpItem->currentItem()->text(), QStringLiteral("退職者"));
+    EXPECT_EQ(c->Label2->text(), QStringLiteral("退職者"));
 }
