@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateEdit>
+#include <QFocusEvent>
 
 // The sections a date box shows, in the order they are typed: year, month,
 // day. Reads a whole typed date: "1990/04/01", "1990/4/1", "1990-04-01",
@@ -48,6 +49,13 @@ protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    // Whether the user moved into the box. Focus given back with the window
+    // (a dialog closed, another program left) or by the box's own calendar
+    // is no entering it, and asks the user nothing.
+    static bool enteredByUser(const QFocusEvent *event)
+    {
+        return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+    }
     void focusOutEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     QValidator::State validate(QString &input, int &pos) const override;

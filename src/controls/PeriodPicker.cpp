@@ -41,7 +41,8 @@ void TPeriodDateEdit::stepBy(int steps)
 void TPeriodDateEdit::focusInEvent(QFocusEvent *event)
 {
     TDateEntry::focusInEvent(event);
-    emit entered();
+    if (enteredByUser(event))
+        emit entered();
 }
 
 // --- picker -----------------------------------------------------------------------

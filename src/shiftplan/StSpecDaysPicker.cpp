@@ -141,7 +141,8 @@ void TSpecDaysPicker::keyReleaseEvent(QKeyEvent *event)
 void TSpecDaysPicker::focusInEvent(QFocusEvent *event)
 {
     TDateEntry::focusInEvent(event);
-    emit entered();
+    if (enteredByUser(event))
+        emit entered();
 }
 
 TSpecUpDown::TSpecUpDown(QWidget *parent) : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this))

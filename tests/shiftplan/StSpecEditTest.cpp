@@ -13,6 +13,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
+#include "shiftplan/StSpecDaysPicker.h"
 #include "support/GridTyping.h"
 #include "support/OtherPc.h"
 #include "support/QuickDrag.h"
@@ -465,6 +466,30 @@ TEST_F(StSpecEditTest, ThePalettesChoiceOutlivesAVisitToTheTimeCard)
     drag(s->EditGrid2, e, 40, 43);
     for (int c = 40; c <= 43; ++c)
         EXPECT_EQ(s->EditGrid2->Cells(c, e), QStringLiteral("3")) << c;
+}
+
+// A dialog of the screen that leaves the edit lock held (指定日貼付 closed
+// without 実行) gives the window back with the focus in the date box: that
+// is no entering the box and asks nothing; moving into it asks.
+TEST_F(StSpecEditTest, FocusGivenBackToTheDateBoxAsksNothing)
+{
+    buildShop();
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    s->WorkBtnPanel->FocusCell(1, paletteRow(s, QStringLiteral("3")));
+    drag(s->EditGrid2, rowOf(s, QStringLiteral("E005")), 4, 6);
+    ASSERT_TRUE(HoldsEditLock(*dm1->tbTables));
+    m_responder->clear();
+    for (Qt::FocusReason back : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+        QFocusEvent in(QEvent::FocusIn, back);
+        QApplication::sendEvent(s->SpecDaysPicker, &in);
+    }
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty()) << m_responder->lastText().toStdString();
+    m_responder->answer(Dialogs::mrCancel);
+    QFocusEvent tab(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(s->SpecDaysPicker, &tab);
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {QStringLiteral("編集中のデータを登録しますか？")});
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
 }
 
 TEST_F(StSpecEditTest, LockedRowsAndTheReadOnlySettingTakeNoPaint)
