@@ -737,11 +737,17 @@ void TfmTimeClock::employeeActs()
 
 void TfmTimeClock::reportFailure(const std::exception &e)
 {
-    QString server;
-    if (lostServer(e, server))
-        enterServerAway(server);
-    else
+    if (!tellLostServer(e))
         ShowDatabaseError(e);
+}
+
+bool TfmTimeClock::tellLostServer(const std::exception &e)
+{
+    QString server;
+    if (!lostServer(e, server))
+        return false;
+    enterServerAway(server);
+    return true;
 }
 
 void TfmTimeClock::enterServerAway(const QString &server)

@@ -137,6 +137,8 @@ private:
     // A failure of the terminal's database work: a lost server puts the
     // terminal in its waiting state, anything else is reported.
     void reportFailure(const std::exception &e);
+    // A lost server is told on the terminal's own screen: true when e was one.
+    bool tellLostServer(const std::exception &e);
     void enterServerAway(const QString &server);
     void retryServer();
     // Refuses the action with the waiting state's message; false when the

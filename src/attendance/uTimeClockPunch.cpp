@@ -167,7 +167,8 @@ bool TfmTimeClock::Punch(PunchSource source, const QString &first, const QString
             return false;
         }
         if (!WritePunch(m_mode, code, slotTexts, workDate, lastTime, existed)) {
-            ShowMessageText(QStringLiteral("タイムカード使用中で打刻できません。"), MsgRed);
+            if (!refusedWhileAway())
+                ShowMessageText(QStringLiteral("タイムカード使用中で打刻できません。"), MsgRed);
             return false;
         }
         // Only now, with the row committed, is the punch acknowledged.
@@ -209,8 +210,10 @@ bool TfmTimeClock::LockTimeCardTable()
 {
     if (HoldsEditLock(*dm1->tbTables))
         return false;
-    return LockTableQuietly(*dm1->tbTables, TimeCardTable, dm1->tbTimeCard,
-        [this] { ShowMessageText(QStringLiteral("他のユーザーが編集中です。"), MsgRed); });
+    return LockTableQuietly(
+        *dm1->tbTables, TimeCardTable, dm1->tbTimeCard,
+        [this] { ShowMessageText(QStringLiteral("他のユーザーが編集中です。"), MsgRed); },
+        [this](const std::exception &e) { return tellLostServer(e); });
 }
 
 // Writes through the held lock: the data, the lock row's stamp (the lock
@@ -221,6 +224,7 @@ bool TfmTimeClock::saveUnderTimeCardLock(const std::function<void()> &write)
 {
     TSaveUnderLockOptions options;
     options.onFailure = TLockOnFailure::Release;
+    options.onError = [this](const std::exception &e) { return tellLostServer(e); };
     options.onChanged = [] {
         try {
             if (dm1->tbTimeCard->isActive())

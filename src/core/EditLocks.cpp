@@ -257,9 +257,16 @@ bool TakeEditLock(const QString &tableName, DbDataSet *screenTable, const std::f
     return TakeEditLock(tableName, reactions);
 }
 
-bool LockTableQuietly(
-    DbTable &tablelist, const QString &tableName, DbDataSet *dataTable, const std::function<void()> &onHeld)
+bool LockTableQuietly(DbTable &tablelist, const QString &tableName, DbDataSet *dataTable,
+    const std::function<void()> &onHeld, const std::function<bool(const std::exception &)> &onError)
 {
+    // True when the caller told the error itself: nothing more is tried.
+    const auto toldByCaller = [&](const std::exception &e) {
+        if (onError && onError(e))
+            return true;
+        ShowDatabaseError(e);
+        return false;
+    };
     if (editing(tablelist))
         return CurrentLockTableName(tablelist) == tableName && tablelist.state() == DbState::Edit;
     if (tablelist.database() && IsDatabaseReadOnly(*tablelist.database()))
@@ -281,13 +288,15 @@ bool LockTableQuietly(
                     if (dataTable && dataTable != &tablelist && dataTable->isActive())
                         dataTable->refresh();
                 } catch (const std::exception &refreshError) {
-                    ShowDatabaseError(refreshError);
+                    if (toldByCaller(refreshError))
+                        return false;
                 }
-            } else {
-                ShowDatabaseError(e);
+            } else if (toldByCaller(e)) {
+                return false;
             }
         } catch (const std::exception &e) {
-            ShowDatabaseError(e);
+            if (toldByCaller(e))
+                return false;
         }
     }
     return false;
@@ -362,6 +371,8 @@ bool SaveUnderEditLock(DbTable &tablelist, const std::function<void()> &writeDat
             } catch (const std::exception &reactionError) {
                 ShowDatabaseError(reactionError);
             }
+        } else if (options.onError && options.onError(e)) {
+            // Told by the caller.
         } else if (!dynamic_cast<const ESaveReported *>(&e)
             && !ShowSaveRefusedByLock(e, options.onFailure == TLockOnFailure::Keep)) {
             ShowDatabaseError(e);
@@ -383,13 +394,13 @@ bool SaveUnderEditLock(const std::function<void()> &writeData, const TSaveUnderL
 bool SaveUnderEditLock(DbTable &tablelist, const std::function<void()> &writeData,
     const QList<DbDataSet *> &cachedTables, TLockOnFailure onFailure)
 {
-    return SaveUnderEditLock(tablelist, writeData, TSaveUnderLockOptions {cachedTables, onFailure, {}});
+    return SaveUnderEditLock(tablelist, writeData, TSaveUnderLockOptions {cachedTables, onFailure, {}, {}});
 }
 
 bool SaveUnderEditLock(
     const std::function<void()> &writeData, const QList<DbDataSet *> &cachedTables, TLockOnFailure onFailure)
 {
-    return SaveUnderEditLock(writeData, TSaveUnderLockOptions {cachedTables, onFailure, {}});
+    return SaveUnderEditLock(writeData, TSaveUnderLockOptions {cachedTables, onFailure, {}, {}});
 }
 
 void StampLockRow(DbTable &tablelist)

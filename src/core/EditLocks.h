@@ -102,8 +102,10 @@ bool IsTableReadOnly(const QString &tableName);
 // read-only lock table gives False. When the lock table already holds a
 // pending edit on this PC, True only when it is this table's lock. With
 // onHeld, another PC's lock is told through it and tried once more instead.
+// An error onError tells in its own way (it returns true) gives False at
+// once, without the error box.
 bool LockTableQuietly(DbTable &tablelist, const QString &tableName, DbDataSet *dataTable = nullptr,
-    const std::function<void()> &onHeld = {});
+    const std::function<void()> &onHeld = {}, const std::function<bool(const std::exception &)> &onError = {});
 bool LockTableQuietly(const QString &tableName, DbDataSet *dataTable = nullptr);
 // The same for scheSpec (with the data module's scheSpec component).
 bool LockScheduleTable(DbTable &tablelist, DbDataSet *scheduleTable);
@@ -152,6 +154,9 @@ struct TSaveUnderLockOptions
     QList<DbDataSet *> cachedTables;
     TLockOnFailure onFailure = TLockOnFailure::Keep;
     std::function<void()> onChanged;
+    // A failure the caller tells in its own way, instead of the error box:
+    // true when it did (the time clock shows a lost server on its screen).
+    std::function<bool(const std::exception &)> onError;
 };
 bool SaveUnderEditLock(
     DbTable &tablelist, const std::function<void()> &writeData, const TSaveUnderLockOptions &options);

@@ -280,7 +280,7 @@ bool TfmdbImport::importTimeCards(bool vendor)
                 ++report.imported;
             }
         },
-        TSaveUnderLockOptions{{}, TLockOnFailure::Release, {}});
+        TSaveUnderLockOptions {{}, TLockOnFailure::Release, {}, {}});
     if (!saved) {
         // Rolled back: nothing of the file was kept.
         report.imported = 0;

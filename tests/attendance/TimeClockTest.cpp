@@ -794,6 +794,34 @@ TEST_F(TimeClockServerAwayTest, TheTerminalWaitsForTheServerWithoutABox)
     EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
 }
 
+// The connection goes while the punch is written (here the server ends it
+// as the lock row is stamped): the terminal says so on its own screen, as
+// for a server away before the punch, never in a box, and takes the next
+// punch once the connection is back.
+TEST_F(TimeClockFixture, AConnectionLostWhileThePunchIsWrittenIsToldOnTheTerminal)
+{
+    if (!ServerDb::active())
+        GTEST_SKIP() << "a connection the server ends runs against a database server only";
+    rawSql(QStringLiteral("CREATE FUNCTION public.end_this_session() RETURNS trigger LANGUAGE plpgsql AS "
+                          "$$ BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $$; "
+                          "CREATE TRIGGER end_this_session BEFORE UPDATE ON engine.tablelist "
+                          "FOR EACH ROW EXECUTE FUNCTION public.end_this_session()"));
+    openClock();
+    m_clock->setServerRetryInterval(200);
+    EXPECT_FALSE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
+    EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
+    EXPECT_TRUE(m_clock->serverAway());
+    EXPECT_EQ(
+        m_clock->pendingMessageText(), QStringLiteral("データベースサーバーと接続できないため受け付けられません。"));
+    EXPECT_EQ(cardRows(), 0);
+
+    rawSql(QStringLiteral("DROP TRIGGER end_this_session ON engine.tablelist"));
+    ASSERT_TRUE(waitUntil([&] { return !m_clock->serverAway(); }));
+    ASSERT_TRUE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
+    EXPECT_EQ(cardValue(QStringLiteral("KSTime"), QDate(2024, 5, 20), QStringLiteral("001")), QStringLiteral("10:30"));
+    EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
+}
+
 // An employee punches up to and including his 退職日, whatever day it was
 // saved: on the day itself and before it he is on the list and his punch is
 // stored; from the day after he is neither.

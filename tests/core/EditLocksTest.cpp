@@ -437,7 +437,7 @@ TEST_F(EditLocksTest, SaveWritesThenStampsThenAppliesTheCache)
             stampSeen = scalar(QStringLiteral("SELECT LockTime FROM Tablelist WHERE TableName='clsNotes'"));
             notesSeen = scalar(QStringLiteral("SELECT COUNT(*) FROM clsNotes")).toInt();
         },
-        TSaveUnderLockOptions {{&notes}, TLockOnFailure::Keep, {}}));
+        TSaveUnderLockOptions {{&notes}, TLockOnFailure::Keep, {}, {}}));
     EXPECT_TRUE(stampSeen.isNull());
     EXPECT_EQ(notesSeen, 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsNotes")).toInt(), 1);
