@@ -356,12 +356,14 @@ bool TfmTimeCard::LoadMonth()
         TimeCardGrid->HideEditor();
         m_editRow = -1;
         BuildDays();
-        if (!LoadEmployee()) {
-            setEnabled(false);
-            return true;
-        }
-        CountPending();
+        // A period nobody works in leaves the grid idle; the period box
+        // stays in reach to choose another one.
+        const bool loaded = LoadEmployee();
         setEnabled(true);
+        TimeCardGrid->setEnabled(loaded);
+        if (!loaded)
+            return true;
+        CountPending();
         SizeReasonColumn();
         return true;
     } catch (const std::exception &e) {

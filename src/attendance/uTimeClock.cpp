@@ -869,8 +869,8 @@ void TfmTimeClock::RegisterCard(const QString &cardType, const QString &uid)
         if (!workTimeNow(work))
             throw EDatabaseError(QStringLiteral("打刻時刻を求められませんでした。"));
         DbQuery working(dm1->dbDatabase1);
-        working.setSqlText(QStringLiteral("SELECT COUNT(*) AS N FROM Employee1 WHERE Code = :C AND ")
-            + EmployedOnDay(QString(), QStringLiteral(":W")));
+        working.setSqlText(
+            QStringLiteral("SELECT COUNT(*) AS N FROM Employee1 WHERE Code = :C AND ") + workingCondition());
         working.paramByName(QStringLiteral("C")).setValue(code);
         working.paramByName(QStringLiteral("W")).setValue(work.WorkDate.date());
         working.open();

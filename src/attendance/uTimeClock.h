@@ -83,11 +83,11 @@ public:
     // --- punching
     // True when the punch was stored (the message and log row shown).
     bool Punch(PunchSource source, const QString &first, const QString &second);
-    // The slot state machine; slotTexts by their place in the day: KSTime,
-    // KTime0-KTime5, KETime.
     // The kind of a punch mode 1-4 as the terminal names it ("出勤", "外出",
     // "戻り", "退勤"); "" for any other mode.
     static QString PunchKindName(int mode);
+    // The slot state machine; slotTexts by their place in the day: KSTime,
+    // KTime0-KTime5, KETime.
     static bool ApplyPunchToSlots(
         int mode, const QString &timeText, QString &kindText, QString &errorText, QString (&slotTexts)[8]);
     bool LockTimeCardTable();
@@ -139,6 +139,8 @@ private:
     void reportFailure(const std::exception &e);
     // A lost server is told on the terminal's own screen: true when e was one.
     bool tellLostServer(const std::exception &e);
+    // Who may punch for the work day :W: up to and including his 退職日.
+    static QString workingCondition();
     void enterServerAway(const QString &server);
     void retryServer();
     // Refuses the action with the waiting state's message; false when the

@@ -24,13 +24,12 @@ namespace {
 
 const char *const SlotColumns[8] = {"KSTime", "KTime0", "KTime1", "KTime2", "KTime3", "KTime4", "KTime5", "KETime"};
 const QString TimeCardTable = QStringLiteral("scheCard");
-// Who may punch for the work day :W: up to and including his 退職日.
-QString workingCondition()
+} // namespace
+
+QString TfmTimeClock::workingCondition()
 {
     return EmployedOnDay(QString(), QStringLiteral(":W"));
 }
-
-} // namespace
 
 QString TfmTimeClock::PunchKindName(int mode)
 {

@@ -1679,12 +1679,6 @@ void TfmMtEmployee::reportRefusedRemoval(const std::exception &e)
 {
     const auto *engine = dynamic_cast<const EEngineError *>(&e);
     if (engine && engine->errorCode() == EngineErrors::RecordChanged) {
-        try {
-            if (editingState(tbEmployee))
-                tbEmployee->cancel();
-        } catch (const std::exception &again) {
-            ShowDatabaseError(again);
-        }
         // The lock rows are read again with the list: kept as first read,
         // they would meet the same change at every later try.
         AskRefreshChangedLock(*dm1->tbTables, tbEmployee);

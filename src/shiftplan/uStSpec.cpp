@@ -1117,8 +1117,7 @@ void TfmStSpec::BuildWorkPalette()
     // would leave the choice on "<休憩>", so the next drag would paint breaks:
     // the choice follows its code instead, and falls back to "<無指定>" when
     // that code is gone.
-    const int chosenRow = WorkBtnPanel->Row();
-    const QString chosen = chosenRow < WorkBtnPanel->RowCount() ? WorkBtnPanel->Cells(2, chosenRow) : QString();
+    const QString chosen = WorkBtnPanel->Cells(2, WorkBtnPanel->Row());
     auto keepChoice = qScopeGuard([&] {
         if (!chosen.isEmpty() && !SelectWorkButton(chosen))
             WorkBtnPanel->FocusCell(1, 0);
