@@ -186,6 +186,8 @@ void TDateEntry::focusInEvent(QFocusEvent *event)
     // A date is typed as a whole: entering the box selects all of it.
     if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
         lineEdit()->selectAll();
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        emit entered();
 }
 
 void TDateEntry::focusOutEvent(QFocusEvent *event)

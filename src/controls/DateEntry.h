@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QDateEdit>
-#include <QFocusEvent>
 
 // The sections a date box shows, in the order they are typed: year, month,
 // day. Reads a whole typed date: "1990/04/01", "1990/4/1", "1990-04-01",
@@ -41,6 +40,10 @@ public:
 signals:
     // A typed date was taken (the box shows it now).
     void typedDateTaken();
+    // The user moved into the box. Focus given back with the window (a
+    // dialog closed, another program left) or by the box's own calendar is
+    // no entering it.
+    void entered();
 
 protected:
     // The sections a typed date holds; those the box shows unless a box
@@ -49,13 +52,6 @@ protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
-    // Whether the user moved into the box. Focus given back with the window
-    // (a dialog closed, another program left) or by the box's own calendar
-    // is no entering it, and asks the user nothing.
-    static bool enteredByUser(const QFocusEvent *event)
-    {
-        return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-    }
     void focusOutEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     QValidator::State validate(QString &input, int &pos) const override;

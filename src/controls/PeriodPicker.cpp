@@ -38,13 +38,6 @@ void TPeriodDateEdit::stepBy(int steps)
     emit stepped();
 }
 
-void TPeriodDateEdit::focusInEvent(QFocusEvent *event)
-{
-    TDateEntry::focusInEvent(event);
-    if (enteredByUser(event))
-        emit entered();
-}
-
 // --- picker -----------------------------------------------------------------------
 
 TPeriodPicker::TPeriodPicker(Kind kind, QWidget *parent)

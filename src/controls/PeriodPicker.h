@@ -26,10 +26,6 @@ public:
 
 signals:
     void stepped();
-    void entered();
-
-protected:
-    void focusInEvent(QFocusEvent *event) override;
 };
 
 // The period picker of the screens that work per closing month or per

@@ -138,13 +138,6 @@ void TSpecDaysPicker::keyReleaseEvent(QKeyEvent *event)
     TDateEntry::keyReleaseEvent(event);
 }
 
-void TSpecDaysPicker::focusInEvent(QFocusEvent *event)
-{
-    TDateEntry::focusInEvent(event);
-    if (enteredByUser(event))
-        emit entered();
-}
-
 TSpecUpDown::TSpecUpDown(QWidget *parent) : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this))
 {
     auto *layout = new QVBoxLayout(this);

@@ -35,7 +35,6 @@ signals:
     void closeUp();
     // Enter, or an arrow key released, while the calendar is closed.
     void loadRequested();
-    void entered();
 
 protected:
     QString textFromDateTime(const QDateTime &dateTime) const override;
@@ -44,7 +43,6 @@ protected:
     Sections typedSections() const override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
     void stepBy(int steps) override;
     void changeEvent(QEvent *event) override;
     StepEnabled stepEnabled() const override;
