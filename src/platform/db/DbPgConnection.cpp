@@ -420,10 +420,11 @@ void DbPgConnection::takeOver(DbPgConnection &fresh)
     m_sentToday = QDate();
 }
 
-void DbPgConnection::noteServerSession()
+void DbPgConnection::noteServerSession(const QString &setUp)
 {
-    const QStringList self = rows(QStringLiteral("SELECT pid::text, extract(epoch FROM backend_start)::text "
-                                                 "FROM pg_stat_activity WHERE pid = pg_backend_pid()"))
+    const QStringList self = rows(setUp
+        + QStringLiteral("SELECT pid::text, extract(epoch FROM backend_start)::text "
+                         "FROM pg_stat_activity WHERE pid = pg_backend_pid()"))
                                  .value(0);
     m_serverPid = self.value(0);
     m_serverSessionStart = self.value(1);

@@ -85,9 +85,11 @@ public:
     void ensureLive();
     // Throws the error of a connection lost (11280, naming the server).
     [[noreturn]] void failLost() const;
-    // Learns which session of the server this connection is, so that a
-    // later connection can end it should it be left behind.
-    void noteServerSession();
+    // Runs the set-up statements setUp (";"-separated, none of them a
+    // read) and learns in the same round trip which session of the server
+    // this connection is, so that a later connection can end it should it
+    // be left behind.
+    void noteServerSession(const QString &setUp = QString());
     // Ends on the server the session a lost connection left there. A link
     // that dropped without the server noticing (a cable, a sleeping PC)
     // leaves it for hours holding its locks and perhaps its transaction;

@@ -117,15 +117,16 @@ void setUpServerConnection(DbPgConnection &server)
 {
     // A row lock wait is short, a waiting lock of the server no longer
     // (11013); times are this PC's.
-    server.exec(QStringLiteral("SET lock_timeout = '5s'"));
+    QString setUp = QStringLiteral("SET lock_timeout = '5s'; ");
     // The temporary copies of memory tables never shadow a table of the
     // database that has the same name: a name without a schema is the
     // database's first.
-    server.exec(QStringLiteral("SET search_path = public, pg_temp"));
+    setUp += QStringLiteral("SET search_path = public, pg_temp; ");
     const QByteArray zone = QTimeZone::systemTimeZoneId();
     if (!zone.isEmpty())
-        server.exec(QStringLiteral("SET TimeZone = '%1'").arg(QString::fromLatin1(zone)));
-    server.noteServerSession();
+        setUp += QStringLiteral("SET TimeZone = '%1'; ").arg(QString::fromLatin1(zone));
+    // All in one round trip, with the session's own name.
+    server.noteServerSession(setUp);
 }
 
 } // namespace
