@@ -16,6 +16,7 @@
 #include "platform/IniFile.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
+#include "platform/db/DbServerProbe.h"
 #include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
 
@@ -30,11 +31,23 @@
 #include <QListWidget>
 #include <QStyle>
 #include <QTextEdit>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <mutex>
+
+// Where a question to the server, asked on a thread of the pool, hands its
+// answer to the terminal: posted to the GUI thread while the terminal takes
+// answers. A terminal that closes meanwhile never hears of it and never
+// waits for it.
+struct TServerProbeMailbox
+{
+    std::mutex mutex;
+    QObject *receiver = nullptr;
+};
 
 namespace {
 
@@ -144,6 +157,7 @@ TfmTimeClock::TfmTimeClock(QWidget *owner) : QWidget(owner)
 
 TfmTimeClock::~TfmTimeClock()
 {
+    abandonProbe();
     ShutdownReaders();
     if (fmTimeClock == this)
         fmTimeClock = nullptr;
@@ -360,7 +374,9 @@ void TfmTimeClock::buildWidgets()
     });
     m_retryTimer = new QTimer(this);
     m_retryTimer->setInterval(5000);
-    connect(m_retryTimer, &QTimer::timeout, this, &TfmTimeClock::retryServer);
+    connect(m_retryTimer, &QTimer::timeout, this, &TfmTimeClock::probeServer);
+    m_probeMailbox = std::make_shared<TServerProbeMailbox>();
+    m_probeMailbox->receiver = this;
 }
 
 void TfmTimeClock::setServerRetryInterval(int ms)
@@ -398,6 +414,9 @@ void TfmTimeClock::FormShow()
         Timer1->start();
         Timer2->start();
     }
+    // Watched from now on: a server gone is found without waiting for the
+    // next punch.
+    m_retryTimer->start();
     try {
         ClearEntry();
         setEnabledScreen(true);
@@ -759,16 +778,62 @@ void TfmTimeClock::enterServerAway(const QString &server)
                                             "接続を試みています…")
                                  .arg(server));
     ServerAwayPanel->show();
-    if (m_serverAway)
-        return;
     m_serverAway = true;
-    m_retryTimer->start();
+    if (!m_retryTimer->isActive())
+        m_retryTimer->start();
+}
+
+// The question goes to a thread of the pool and waits there for a server
+// that takes connections and answers nothing (a host that drops packets, a
+// server whose processes hang) as long as the connection attempt allows:
+// the clock, the message line and the buttons go on meanwhile. The question
+// only asks whether the server is there; every statement, the reconnection
+// included, stays on the GUI thread, which meets the server again only once
+// it answered.
+void TfmTimeClock::probeServer()
+{
+    if (m_probing)
+        return;
+    DbServerProbe probe = dm1 && dm1->dbDatabase1 ? serverProbeOf(*dm1->dbDatabase1) : DbServerProbe();
+    if (!probe.answers) {
+        // A folder is never away.
+        if (m_serverAway)
+            retryServer();
+        return;
+    }
+    m_probing = true;
+    QThreadPool::globalInstance()->start([probe = std::move(probe), mailbox = m_probeMailbox] {
+        const bool answers = probe.answers();
+        std::lock_guard lock(mailbox->mutex);
+        if (!mailbox->receiver)
+            return;
+        auto *clock = static_cast<TfmTimeClock *>(mailbox->receiver);
+        const QString server = probe.server;
+        QMetaObject::invokeMethod(
+            clock, [clock, answers, server] { clock->serverAnswered(answers, server); }, Qt::QueuedConnection);
+    });
+}
+
+void TfmTimeClock::serverAnswered(bool answers, const QString &server)
+{
+    m_probing = false;
+    if (!answers)
+        enterServerAway(server);
+    else if (m_serverAway)
+        retryServer();
+}
+
+void TfmTimeClock::abandonProbe()
+{
+    std::lock_guard lock(m_probeMailbox->mutex);
+    m_probeMailbox->receiver = nullptr;
 }
 
 void TfmTimeClock::retryServer()
 {
-    // A plain question first: the server answers or it does not. Until it
-    // does, nothing else is tried and nothing is said beyond the screen.
+    // A plain question first, now that the server answers: the connection
+    // is made again or it is not. Until it is, nothing else is tried and
+    // nothing is said beyond the screen.
     try {
         DbQuery probe(dm1->dbDatabase1);
         probe.setSqlText(QStringLiteral("SELECT COUNT(*) AS N FROM Employee1"));
@@ -780,7 +845,6 @@ void TfmTimeClock::retryServer()
         return;
     }
     m_serverAway = false;
-    m_retryTimer->stop();
     ServerAwayPanel->hide();
     try {
         if (!m_prepared) {
@@ -869,18 +933,23 @@ void TfmTimeClock::RegisterCard(const QString &cardType, const QString &uid)
         if (!workTimeNow(work))
             throw EDatabaseError(QStringLiteral("打刻時刻を求められませんでした。"));
         DbQuery working(dm1->dbDatabase1);
-        working.setSqlText(
-            QStringLiteral("SELECT COUNT(*) AS N FROM Employee1 WHERE Code = :C AND ") + workingCondition());
+        working.setSqlText(QStringLiteral("SELECT LeavingDay, ") + workingColumn()
+            + QStringLiteral(" FROM Employee1 WHERE Code = :C"));
         working.paramByName(QStringLiteral("C")).setValue(code);
         working.paramByName(QStringLiteral("W")).setValue(work.WorkDate.date());
         working.open();
         DbTable &employees = *dm1->tbEmployee;
         employees.refresh();
-        if (working.fieldByName(QStringLiteral("N"))->asInteger() == 0
-            || !employees.locate(QStringLiteral("Code"), code)) {
+        if (working.isEmpty() || !employees.locate(QStringLiteral("Code"), code)) {
             ShowMessageText(QStringLiteral("入力されたコードの社員が見つかりません。"), MsgRed);
         } else if (employees.fieldByName(QStringLiteral("UsrPassword"))->asString() != password) {
             ShowMessageText(QStringLiteral("パスワードが一致しません。"), MsgRed);
+        } else if (working.fieldByName(QStringLiteral("Working"))->asInteger() == 0) {
+            // Told only to one who knows his password, as the punch does.
+            ShowMessageText(leftMessage(employees.fieldByName(QStringLiteral("Name"))->asString(),
+                                working.fieldByName(QStringLiteral("LeavingDay"))->asDate(),
+                                QStringLiteral("カードを登録できません。")),
+                MsgRed);
         } else if (!employees.fieldByName(QStringLiteral("CardUID"))->asString().isEmpty()) {
             ShowMessageText(QStringLiteral("既にカードは登録済みです。"), MsgRed);
         } else {
@@ -934,6 +1003,7 @@ void TfmTimeClock::closeEvent(QCloseEvent *event)
     Timer2->stop();
     m_standTimer->stop();
     m_retryTimer->stop();
+    abandonProbe();
     // Gone for the program at once, before its deletion runs.
     if (fmTimeClock == this)
         fmTimeClock = nullptr;

@@ -74,9 +74,11 @@ public:
     // How long a message stands on the line (2 s; tests shorten it). A
     // refusal (red) stands until the next employee acts.
     void setMessageStandTime(int ms) { m_messageStandMs = ms; }
-    // While the database server is away the terminal says so on its own
-    // screen, refuses punches and tries to reach the server again every
-    // interval (5 s; tests shorten it).
+    // Every interval (5 s; tests shorten it) the terminal asks whether the
+    // database server is there, on a thread of its own so that the screen
+    // never waits for the answer. While the server is away the terminal
+    // says so on its own screen and refuses punches; once it answers again
+    // the terminal connects and takes punches.
     bool serverAway() const { return m_serverAway; }
     void setServerRetryInterval(int ms);
 
@@ -141,8 +143,20 @@ private:
     bool tellLostServer(const std::exception &e);
     // Who may punch for the work day :W: up to and including his 退職日.
     static QString workingCondition();
+    // The same as a column "Working" of a query of Employee1: 1 or 0.
+    static QString workingColumn();
+    // The refusal for one who left: his name, his 退職日 (when stored) and
+    // what he was refused.
+    static QString leftMessage(const QString &name, const QDate &leavingDay, const QString &refused);
     void enterServerAway(const QString &server);
+    // The interval's question to the server, unless one is still out.
+    void probeServer();
+    // Its answer, on the GUI thread.
+    void serverAnswered(bool answers, const QString &server);
+    // The server answers again: the terminal connects and reads anew.
     void retryServer();
+    // An answer still out is never delivered.
+    void abandonProbe();
     // Refuses the action with the waiting state's message; false when the
     // server is there.
     bool refusedWhileAway();
@@ -157,6 +171,8 @@ private:
     int m_messageStandMs = 2000;
     bool m_refusalStands = false;
     bool m_serverAway = false;
+    bool m_probing = false;
+    std::shared_ptr<struct TServerProbeMailbox> m_probeMailbox;
     QDate m_noteDay;
     QDateTime m_noteRead;
     int m_logLines = 0;

@@ -31,6 +31,18 @@ QString TfmTimeClock::workingCondition()
     return EmployedOnDay(QString(), QStringLiteral(":W"));
 }
 
+QString TfmTimeClock::workingColumn()
+{
+    return QStringLiteral("CASE WHEN ") + workingCondition() + QStringLiteral(" THEN 1 ELSE 0 END AS Working");
+}
+
+QString TfmTimeClock::leftMessage(const QString &name, const QDate &leavingDay, const QString &refused)
+{
+    const QString when
+        = leavingDay.isValid() ? leavingDay.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral("に") : QString();
+    return name + QStringLiteral("さんは") + when + QStringLiteral("退職しているため") + refused;
+}
+
 QString TfmTimeClock::PunchKindName(int mode)
 {
     static const QStringList names
@@ -106,10 +118,13 @@ bool TfmTimeClock::Punch(PunchSource source, const QString &first, const QString
         const QString punchText = work.DisplayText;
 
         QString code, name;
+        // The employee is found whether or not he still works: one who left
+        // is told so, with his 退職日, instead of not being found. A card
+        // once of a retired employee and now of another finds the other.
         DbQuery who(db);
         if (source == CardSource) {
-            who.setSqlText(QStringLiteral("SELECT Code, Name FROM Employee1 WHERE CardType = :T AND CardUID = :U AND ")
-                + workingCondition() + QStringLiteral(" ORDER BY Code"));
+            who.setSqlText(QStringLiteral("SELECT Code, Name, LeavingDay, ") + workingColumn()
+                + QStringLiteral(" FROM Employee1 WHERE CardType = :T AND CardUID = :U ORDER BY Working DESC, Code"));
             who.paramByName(QStringLiteral("T")).setValue(first);
             who.paramByName(QStringLiteral("U")).setValue(second);
         } else {
@@ -128,8 +143,8 @@ bool TfmTimeClock::Punch(PunchSource source, const QString &first, const QString
                 ShowMessageText(QStringLiteral("パスワードの入力が必要です。"), MsgRed);
                 return false;
             }
-            who.setSqlText(QStringLiteral("SELECT Code, Name FROM Employee1 WHERE Code = :C AND UsrPassword = :P AND ")
-                + workingCondition());
+            who.setSqlText(QStringLiteral("SELECT Code, Name, LeavingDay, ") + workingColumn()
+                + QStringLiteral(" FROM Employee1 WHERE Code = :C AND UsrPassword = :P"));
             who.paramByName(QStringLiteral("C")).setValue(first);
             who.paramByName(QStringLiteral("P")).setValue(second);
         }
@@ -141,6 +156,12 @@ bool TfmTimeClock::Punch(PunchSource source, const QString &first, const QString
         }
         code = who.fieldByName(QStringLiteral("Code"))->asString();
         name = who.fieldByName(QStringLiteral("Name"))->asString();
+        if (who.fieldByName(QStringLiteral("Working"))->asInteger() == 0) {
+            ShowMessageText(leftMessage(name, who.fieldByName(QStringLiteral("LeavingDay"))->asDate(),
+                                QStringLiteral("打刻できません。")),
+                MsgRed);
+            return false;
+        }
 
         DbQuery row(db);
         row.setSqlText(QStringLiteral("SELECT * FROM scheCard WHERE Date = :D AND Code = :C"));

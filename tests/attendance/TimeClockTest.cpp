@@ -1,6 +1,7 @@
 #include "TimeClockFixture.h"
 #include "support/InjectedFailure.h"
 #include "support/PrivateServer.h"
+#include "support/SilentListener.h"
 #include "support/UserInput.h"
 
 #include "attendance/ReaderObject.h"
@@ -226,7 +227,8 @@ TEST_F(TimeClockFixture, RefusalsShowRedTextAndWriteNothing)
         {1, QStringLiteral("001"), {}, QStringLiteral("パスワードの入力が必要です。")},
         {1, QStringLiteral("001"), QStringLiteral("2222"), QStringLiteral("一致する社員が見つかりません。")},
         {1, QStringLiteral("999"), QStringLiteral("1111"), QStringLiteral("一致する社員が見つかりません。")},
-        {1, QStringLiteral("009"), QStringLiteral("9999"), QStringLiteral("一致する社員が見つかりません。")},
+        {1, QStringLiteral("009"), QStringLiteral("9999"),
+            QStringLiteral("退職者さんは退職しているため打刻できません。")},
     };
     for (const Case &c : cases) {
         m_tones.clear();
@@ -423,7 +425,7 @@ TEST_F(TimeClockFixture, RegistrationFollowsTheRetirementDayAsThePunch)
         m_clock->DispatchCard(QStringLiteral("8F01"), QStringLiteral("04A1B2C3"));
         EXPECT_EQ(m_clock->pendingMessageText(),
             c.registers ? QStringLiteral("佐藤さんのカードを登録しました。")
-                        : QStringLiteral("入力されたコードの社員が見つかりません。"));
+                        : QStringLiteral("佐藤さんは2024/05/19に退職しているためカードを登録できません。"));
         EXPECT_EQ(scalar(QStringLiteral("SELECT CardUID FROM Employee1 WHERE Code = '002'")).toString(),
             c.registers ? QStringLiteral("04A1B2C3") : QString());
     }
@@ -730,6 +732,54 @@ TEST_F(TimeClockFixture, ARefusedPunchsMessageStaysUntilTheNextEmployeeActs)
     EXPECT_TRUE(m_responder->shown().isEmpty());
 }
 
+// One who left is told so on the message line, naming his 退職日, whether he
+// punches at the keypad or with his card or registers a card; one whose
+// 退職日 was not stored is told he left. A wrong password is still not
+// found: only one who knows it learns why he is refused. Nothing is written.
+TEST_F(TimeClockFixture, OneWhoLeftIsToldHisRetirementDayOnTheMessageLine)
+{
+    execWith(QStringLiteral("UPDATE Employee1 SET RetiCls = '退職', LeavingDay = ?, CardType = '8F01', "
+                            "CardUID = '04A1B2C3' WHERE Code = '002'"),
+        {QStringLiteral("2024-05-19")});
+    openClock();
+    QApplication::setActiveWindow(m_clock);
+    auto *line = m_clock->findChild<QLabel *>(QStringLiteral("CommentPanel"));
+    const QString left = QStringLiteral("佐藤さんは2024/05/19に退職しているため");
+    const struct
+    {
+        const char *code, *password, *message;
+    } keypad[] = {
+        {"002", "2222", "佐藤さんは2024/05/19に退職しているため打刻できません。"},
+        {"009", "9999", "退職者さんは退職しているため打刻できません。"},
+        {"002", "0000", "一致する社員が見つかりません。"},
+    };
+    QTest::mouseClick(button("SelectBtn2"), Qt::LeftButton);
+    for (const auto &c : keypad) {
+        SCOPED_TRACE(c.code);
+        QTest::mouseClick(button("DakokuBtn1"), Qt::LeftButton);
+        typeCodeAndPassword(QString::fromLatin1(c.code), QString::fromLatin1(c.password));
+        EXPECT_TRUE(waitUntil([&] { return line->text() == QString::fromUtf8(c.message); }))
+            << line->text().toStdString();
+    }
+    // His card, at 退勤.
+    QTest::mouseClick(button("DakokuBtn4"), Qt::LeftButton);
+    m_clock->DispatchCard(QStringLiteral("8F01"), QStringLiteral("04A1B2C3"));
+    EXPECT_TRUE(waitUntil([&] { return line->text() == left + QStringLiteral("打刻できません。"); }))
+        << line->text().toStdString();
+    // A new card under 登録.
+    exec(QStringLiteral("UPDATE Employee1 SET CardUID = NULL WHERE Code = '002'"));
+    QTest::mouseClick(button("SelectBtn3"), Qt::LeftButton);
+    keysToFocus(QStringLiteral("002"));
+    keyToFocus(Qt::Key_Return);
+    keysToFocus(QStringLiteral("2222"));
+    m_clock->DispatchCard(QStringLiteral("8F01"), QStringLiteral("04A1B2C3"));
+    EXPECT_TRUE(waitUntil([&] { return line->text() == left + QStringLiteral("カードを登録できません。"); }))
+        << line->text().toStdString();
+    EXPECT_EQ(cardRows(), 0);
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT CardUID FROM Employee1 WHERE Code = '002'")).isNull());
+    EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
+}
+
 // The database server stops while the terminal is open: the terminal says
 // so on its own screen without a box, refuses punches with a message that
 // stays, tries the server again by itself and takes punches once it is back.
@@ -794,6 +844,67 @@ TEST_F(TimeClockServerAwayTest, TheTerminalWaitsForTheServerWithoutABox)
     EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
 }
 
+// The server goes while nobody punches: the terminal finds it by itself
+// within its retry interval and says so on its own screen, without a box.
+TEST_F(TimeClockServerAwayTest, TheTerminalFindsTheServerGoneWithoutAPunch)
+{
+    openClock();
+    m_clock->setServerRetryInterval(200);
+    auto *away = m_clock->findChild<QLabel *>(QStringLiteral("ServerAwayPanel"));
+    ASSERT_TRUE(away);
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(m_clock->serverAway());
+    ASSERT_TRUE(m_server->down());
+    ASSERT_TRUE(waitUntil([&] { return away->isVisible(); }, 15000));
+    EXPECT_TRUE(m_clock->serverAway());
+    EXPECT_EQ(away->text(),
+        QStringLiteral("データベースサーバー '%1' と接続できません。打刻はできません。接続を試みています…")
+            .arg(ServerDb::connInfo().host));
+    EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
+}
+
+// While the terminal waits for the server, the server's address takes
+// connections and answers nothing (its host drops everything, or the server
+// hangs): each attempt of the retry posts an event to the GUI thread, and
+// the screen handles it while the attempt still waits for its answer, not
+// once the attempt gave up. When the server answers again the terminal
+// takes punches.
+TEST_F(TimeClockServerAwayTest, TheScreenGoesOnWhileTheRetryWaitsForASilentServer)
+{
+    openClock();
+    m_clock->setServerRetryInterval(200);
+    ASSERT_TRUE(m_server->down());
+    EXPECT_FALSE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
+    ASSERT_TRUE(m_clock->serverAway());
+
+    int handled = -1; // the attempt whose event the screen handled first
+    bool stillWaiting = false;
+    QObject receiver; // events still posted when the test ends go with it
+    std::unique_ptr<SilentListener> silent;
+    silent = std::make_unique<SilentListener>(ServerDb::connInfo().port, [&](int attempt) {
+        QMetaObject::invokeMethod(
+            &receiver,
+            [&, attempt] {
+                if (handled >= 0)
+                    return;
+                handled = attempt;
+                stillWaiting = silent->waiting(attempt);
+            },
+            Qt::QueuedConnection);
+    });
+    ASSERT_TRUE(silent->listening());
+    ASSERT_TRUE(waitUntil([&] { return handled >= 0; }, 60000));
+    EXPECT_TRUE(stillWaiting) << "the screen handled the event only after the retry gave up";
+    EXPECT_TRUE(m_clock->serverAway());
+
+    silent.reset();
+    ASSERT_TRUE(m_server->up());
+    ASSERT_TRUE(waitUntil([&] { return !m_clock->serverAway(); }, 15000));
+    EXPECT_TRUE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
+    EXPECT_EQ(cardValue(QStringLiteral("KSTime"), QDate(2024, 5, 20), QStringLiteral("001")), QStringLiteral("10:30"));
+    EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
+}
+
 // The connection goes while the punch is written (here the server ends it
 // as the lock row is stamped): the terminal says so on its own screen, as
 // for a server away before the punch, never in a box, and takes the next
@@ -848,7 +959,10 @@ TEST_F(TimeClockFixture, AnEmployeePunchesUpToAndIncludingHisRetirementDay)
         EXPECT_EQ(names.contains(QStringLiteral("佐藤")), c.punches);
         EXPECT_EQ(keypadPunch(1, QStringLiteral("002"), QStringLiteral("2222")), c.punches);
         if (!c.punches) {
-            EXPECT_EQ(m_clock->pendingMessageText(), QStringLiteral("一致する社員が見つかりません。"));
+            EXPECT_EQ(m_clock->pendingMessageText(),
+                QStringLiteral("佐藤さんは%1に退職しているため打刻できません。")
+                    .arg(QDate::fromString(QString::fromLatin1(c.leaving), Qt::ISODate)
+                             .toString(QStringLiteral("yyyy/MM/dd"))));
         }
         EXPECT_EQ(cardValue(QStringLiteral("KSTime"), QDate(2024, 5, 20), QStringLiteral("002")).isEmpty(), !c.punches);
         closeClock();

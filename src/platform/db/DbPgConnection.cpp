@@ -155,6 +155,15 @@ struct DbPgPingTarget
 
 namespace {
 
+// Whether the target's server answers at all: any reply to the start of a
+// connection counts, only silence does not.
+bool targetAnswers(const DbPgPingTarget &target)
+{
+    // A copy of its own: the parameters fill their arrays when asked.
+    ConnParams params = target.params;
+    return PQpingParams(params.keys(), params.values(), 0) != PQPING_NO_RESPONSE;
+}
+
 // How long a reply is waited for before the watch asks whether the server
 // answers at all, and how long that question may take: the settings' time
 // to wait for the server, at most 10 and 5 seconds. A server busy with long
@@ -233,8 +242,7 @@ private:
                 continue;
             std::shared_ptr<const DbPgPingTarget> target = m_target;
             lock.unlock();
-            ConnParams params = target->params;
-            const bool answers = PQpingParams(params.keys(), params.values(), 0) != PQPING_NO_RESPONSE;
+            const bool answers = targetAnswers(*target);
             lock.lock();
             if (!m_armed || m_round != round)
                 continue;
@@ -441,6 +449,13 @@ void DbPgConnection::endSessionLeftBy(const DbPgConnection &lost)
     } catch (const EEngineError &) {
         // A login without the right leaves it to the server to notice.
     }
+}
+
+std::function<bool()> DbPgConnection::serverProbe() const
+{
+    if (!m_pingTarget)
+        return {};
+    return [target = m_pingTarget] { return targetAnswers(*target); };
 }
 
 void DbPgConnection::failLost() const

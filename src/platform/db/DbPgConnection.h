@@ -85,6 +85,13 @@ public:
     void ensureLive();
     // Throws the error of a connection lost (11280, naming the server).
     [[noreturn]] void failLost() const;
+    // The server's name as the errors of a lost connection give it.
+    const QString &shownServerName() const { return m_serverName; }
+    // Whether the server answers at all, asked on a connection attempt of
+    // its own with the short time-out of the watch over a reply: safe on
+    // any thread, for it shares nothing with this connection. Empty before
+    // the first connection was made.
+    std::function<bool()> serverProbe() const;
     // Runs the set-up statements setUp (";"-separated, none of them a
     // read) and learns in the same round trip which session of the server
     // this connection is, so that a later connection can end it should it
