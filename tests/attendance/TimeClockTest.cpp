@@ -745,21 +745,18 @@ TEST_F(TimeClockFixture, OneWhoLeftIsToldHisRetirementDayOnTheMessageLine)
     QApplication::setActiveWindow(m_clock);
     auto *line = m_clock->findChild<QLabel *>(QStringLiteral("CommentPanel"));
     const QString left = QStringLiteral("佐藤さんは2024/05/19に退職しているため");
-    const struct
-    {
-        const char *code, *password, *message;
-    } keypad[] = {
-        {"002", "2222", "佐藤さんは2024/05/19に退職しているため打刻できません。"},
-        {"009", "9999", "退職者さんは退職しているため打刻できません。"},
-        {"002", "0000", "一致する社員が見つかりません。"},
+    // Code, password and what the line says.
+    const QStringList keypad[] = {
+        {QStringLiteral("002"), QStringLiteral("2222"), left + QStringLiteral("打刻できません。")},
+        {QStringLiteral("009"), QStringLiteral("9999"), QStringLiteral("退職者さんは退職しているため打刻できません。")},
+        {QStringLiteral("002"), QStringLiteral("0000"), QStringLiteral("一致する社員が見つかりません。")},
     };
     QTest::mouseClick(button("SelectBtn2"), Qt::LeftButton);
-    for (const auto &c : keypad) {
-        SCOPED_TRACE(c.code);
+    for (const QStringList &c : keypad) {
+        SCOPED_TRACE(c.join(QLatin1Char(' ')).toStdString());
         QTest::mouseClick(button("DakokuBtn1"), Qt::LeftButton);
-        typeCodeAndPassword(QString::fromLatin1(c.code), QString::fromLatin1(c.password));
-        EXPECT_TRUE(waitUntil([&] { return line->text() == QString::fromUtf8(c.message); }))
-            << line->text().toStdString();
+        typeCodeAndPassword(c[0], c[1]);
+        EXPECT_TRUE(waitUntil([&] { return line->text() == c[2]; })) << line->text().toStdString();
     }
     // His card, at 退勤.
     QTest::mouseClick(button("DakokuBtn4"), Qt::LeftButton);

@@ -43,11 +43,10 @@ public:
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
-        for (int client : m_clients)
-            if (client >= 0)
-                ::close(client);
-        if (m_listen >= 0)
-            ::close(m_listen);
+        m_clients.push_back(m_listen);
+        for (int socket : m_clients)
+            if (socket >= 0)
+                ::close(socket);
     }
     SilentListener(const SilentListener &) = delete;
     SilentListener &operator=(const SilentListener &) = delete;
