@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BenchTarget.h"
+
 // A throw-away database server for the benchmarks that measure the program
 // on a server: started with tests/support/pg_test_server.sh (unless
 // BEROTRIM_TEST_SERVER names the folder of one that runs), its databases,
@@ -45,8 +47,7 @@ inline PGconn *connectTo(const Server &s, const QString &database)
               .toUtf8();
     PGconn *conn = PQconnectdb(info.constData());
     if (PQstatus(conn) != CONNECTION_OK) {
-        std::fprintf(stderr, "bench: %s", PQerrorMessage(conn));
-        std::exit(1);
+        benchEndCannotRun("bench: %s", PQerrorMessage(conn));
     }
     PQsetNoticeProcessor(
         conn, [](void *, const char *) {}, nullptr);
@@ -58,8 +59,7 @@ inline void run(PGconn *conn, const char *sql)
 {
     PGresult *res = PQexec(conn, sql);
     if (PQresultStatus(res) != PGRES_COMMAND_OK && PQresultStatus(res) != PGRES_TUPLES_OK) {
-        std::fprintf(stderr, "bench: %s", PQerrorMessage(conn));
-        std::exit(1);
+        benchEndCannotRun("bench: %s", PQerrorMessage(conn));
     }
     PQclear(res);
 }
@@ -218,8 +218,7 @@ public:
         QList<SentStatement> sent;
         QFile log(m_log);
         if (!log.open(QIODevice::ReadOnly) || !log.seek(from)) {
-            std::fprintf(stderr, "%s: cannot read the server's log %s\n", m_program, qPrintable(m_log));
-            std::exit(1);
+            benchEndCannotRun("%s: cannot read the server's log %s", m_program, qPrintable(m_log));
         }
         for (const QByteArray &line : log.readAll().split('\n')) {
             const QJsonObject record = QJsonDocument::fromJson(line).object();
@@ -306,8 +305,7 @@ inline double replayReads(PGconn *conn, const QList<SentStatement> &sent, int ru
             const QByteArray name = "r" + QByteArray::number(prepared.size());
             PGresult *res = PQprepare(conn, name.constData(), sql.constData(), 0, nullptr);
             if (PQresultStatus(res) != PGRES_COMMAND_OK) {
-                std::fprintf(stderr, "bench: %s in %s\n", PQerrorMessage(conn), sql.left(300).constData());
-                std::exit(1);
+                benchEndCannotRun("bench: %s in %s", PQerrorMessage(conn), sql.left(300).constData());
             }
             PQclear(res);
             it = prepared.insert(sql, name);
@@ -327,8 +325,7 @@ inline double replayReads(PGconn *conn, const QList<SentStatement> &sent, int ru
             PGresult *res
                 = PQexecPrepared(conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
             if (PQresultStatus(res) != PGRES_TUPLES_OK) {
-                std::fprintf(stderr, "bench: %s in %s\n", PQerrorMessage(conn), s->sql.left(300).constData());
-                std::exit(1);
+                benchEndCannotRun("bench: %s in %s", PQerrorMessage(conn), s->sql.left(300).constData());
             }
             const int columns = PQnfields(res);
             for (int r = 0; r < PQntuples(res); ++r)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BenchTarget.h"
+
 #include "core/DbSchema.h"
 #include "core/Globals.h"
 #include "core/SessionSettings.h"
@@ -34,8 +36,7 @@ class BenchResponder : public Dialogs::Responder
 public:
     int message(const Dialogs::Message &message) override
     {
-        std::fprintf(stderr, "the program showed: %s\n", qPrintable(message.text));
-        std::exit(1);
+        benchEndCannotRun("the program showed: %s", qPrintable(message.text));
     }
     bool color(QColor &) override { return false; }
     QString file(const Dialogs::FileRequest &) override { return QString(); }
@@ -68,7 +69,7 @@ inline bool openBenchShop(const QTemporaryDir &home, std::unique_ptr<TMemIniFile
     ConfigureSession(info);
     dm1->dbSession1->open();
     if (!EstablishConnection(info) || !CreateMissingTables()) {
-        std::fprintf(stderr, "cannot create the database\n");
+        benchCannotRun("the shop's database cannot be created");
         return false;
     }
     return true;
@@ -125,8 +126,7 @@ inline QString copyBenchShop(const QTemporaryDir &home, const QList<DbTable *> &
 inline void checkSqlite(int rc, sqlite3 *db)
 {
     if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
+        benchEndCannotRun("sqlite: %s", sqlite3_errmsg(db));
     }
 }
 

@@ -2,6 +2,49 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+
+// What a benchmark's exit code says: every target met, a target missed, or
+// the case could not be run at all (its set-up failed, the program refused
+// or asked something, its results could not be read), so that nothing was
+// measured. A run that measured nothing never reads as a missed target.
+namespace BenchExit {
+constexpr int AllMet = 0;
+constexpr int TargetMissed = 1;
+constexpr int CannotRun = 2;
+} // namespace BenchExit
+
+inline int benchSayCannotRun(const char *why, std::va_list args)
+{
+    std::fprintf(stderr, "cannot run: ");
+    std::vfprintf(stderr, why, args);
+    std::fprintf(stderr, "\n");
+    return BenchExit::CannotRun;
+}
+
+// Says on stderr why the case cannot be run ("cannot run: ..."); what main
+// returns then.
+inline int benchCannotRun(const char *why, ...) __attribute__((format(printf, 1, 2)));
+inline int benchCannotRun(const char *why, ...)
+{
+    std::va_list args;
+    va_start(args, why);
+    benchSayCannotRun(why, args);
+    va_end(args);
+    return BenchExit::CannotRun;
+}
+
+// The same from inside a helper: ends the benchmark there.
+[[noreturn]] inline void benchEndCannotRun(const char *why, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] inline void benchEndCannotRun(const char *why, ...)
+{
+    std::va_list args;
+    va_start(args, why);
+    benchSayCannotRun(why, args);
+    va_end(args);
+    std::fflush(stdout);
+    std::exit(BenchExit::CannotRun);
+}
 
 // The targets a benchmark measures itself against. Each is printed as a line
 // "target: <what> -> met" (or "-> NOT met"), and the program's exit code
@@ -23,8 +66,9 @@ public:
         return met;
     }
 
-    // What main returns: 0 when every target checked was met, 1 otherwise.
-    int exitCode() const { return m_allMet ? 0 : 1; }
+    // What main returns: BenchExit::AllMet when every target checked was
+    // met, BenchExit::TargetMissed otherwise.
+    int exitCode() const { return m_allMet ? BenchExit::AllMet : BenchExit::TargetMissed; }
 
 private:
     bool m_allMet = true;

@@ -88,7 +88,7 @@ int main(int argc, char **argv)
     std::unique_ptr<TMemIniFile> ini;
     std::unique_ptr<Tdm1> module;
     if (!openBenchShop(home, ini, module))
-        return 1;
+        return BenchExit::CannotRun;
     DbDatabase &db = *dm1->dbDatabase1;
     fillPlannedYear(db, employees);
     const QString shop = home.filePath(QStringLiteral("shop"));
@@ -145,7 +145,7 @@ int main(int argc, char **argv)
     dm1 = nullptr;
     IniSettings = nullptr;
     if (failed)
-        return 1;
+        return BenchExit::CannotRun;
     BenchTargets targets;
     for (const auto &[what, ratio, goal] : std::as_const(ratios))
         if (goal > 0)

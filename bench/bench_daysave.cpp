@@ -1,14 +1,19 @@
 // Saving one day of 300 employees on the planned-shift screen with every row
 // marked (TfmStSpec::SaveShifts: a delete and an insert per row, the day's
-// three man-hour rows and the lock stamp in one transaction), next to the
-// same statements in plain SQLite (synchronous=FULL) on a copy of the same
-// database taken before the runs. Each side saves five times, two plans in
-// turn; the target is 50 ms per save.
+// man-hour rows and the lock stamp in one transaction), next to plain SQLite
+// (synchronous=FULL) writing the same rows on a copy of the same database
+// taken before the runs. The shop is a working one: its 就業時間帯 band is
+// painted, so every row is computed with its wages. Each side saves five
+// times, two plans in turn; the baseline writes the values the screen wrote
+// for each plan, the lock row's time and count of saves too, and the rows
+// both leave are compared by a checksum. The target is 50 ms per save.
+// Exit codes as BenchTarget.h says: 2 when the case cannot be run.
 
 #include "BenchShop.h"
 #include "BenchTarget.h"
 #include "ResultHash.h"
 
+#include "core/DatabaseChecks.h"
 #include "core/DbSchema.h"
 #include "core/EditLocks.h"
 #include "core/Globals.h"
@@ -90,93 +95,168 @@ void fill(DbDatabase &db)
         ninji.params(1).setValue(type);
         ninji.execSql();
     }
+    // The 就業時間帯 band as a shop paints it in 基本情報: ordinary work
+    // from 8:00, night work from 22:00 to 5:00, ordinary again after.
+    QByteArray band(120, '\1');
+    for (int i = 56; i < 84; ++i)
+        band[i] = '\3';
+    DbQuery basic(&db);
+    basic.setSqlText(QStringLiteral("UPDATE BasicInf SET worksch=?, Starttime=8"));
+    basic.params(0).setValue(band);
+    basic.execSql();
     transaction.commit();
 }
 
-const char *const floatColumns[]
-    = {"StartTime", "EndTime", "BreakTime", "TotalTime", "Allo1Time", "Allo2Time", "Allo3Time", "Allo4Time", "StTime1",
-        "EdTime1", "StTime2", "EdTime2", "Wages", "Nikyu", "Jikyu", "Pay", "ComExp", "Adjust", "KStartTime", "KEndTime",
-        "KBreakTime", "KTotalTime", "KAllo1Time", "KAllo2Time", "KAllo3Time", "KAllo4Time", "KWages", "KNikyu",
-        "KJikyu", "KPay", "KComExp", "KAdjust", "KBreak1", "KBreak2", "KBreak3", "G1", "G2", "G3", "G4"};
+// One row as SQLite holds it: each column's type and value.
+struct PlainValue
+{
+    int type = SQLITE_NULL;
+    sqlite3_int64 integer = 0;
+    double real = 0;
+    QByteArray bytes;
+};
+using PlainRow = std::vector<PlainValue>;
 
-// The same save in plain SQLite: per row a DELETE and an INSERT of every
-// column the screen writes, the three man-hour rows replaced, the lock row
-// stamped, one transaction.
-std::vector<double> plainSqlite(const QString &file)
+// What one save of a plan left: the day's planned rows in code order, its
+// man-hour rows and the lock row's time, read back from the file.
+struct SavedDay
+{
+    std::vector<std::string> specColumns, ninjiColumns;
+    std::vector<PlainRow> spec, ninji;
+    PlainValue lockTime;
+};
+
+std::vector<PlainRow> readRows(sqlite3 *db, const char *sql, std::vector<std::string> *columns)
+{
+    sqlite3_stmt *stmt = nullptr;
+    checkSqlite(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
+    const std::string date = Day.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    sqlite3_bind_text(stmt, 1, date.c_str(), -1, SQLITE_TRANSIENT);
+    if (columns)
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+            columns->push_back(sqlite3_column_name(stmt, c));
+    std::vector<PlainRow> rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        PlainRow row(size_t(sqlite3_column_count(stmt)));
+        for (int c = 0; c < int(row.size()); ++c) {
+            PlainValue &v = row[size_t(c)];
+            v.type = sqlite3_column_type(stmt, c);
+            if (v.type == SQLITE_INTEGER)
+                v.integer = sqlite3_column_int64(stmt, c);
+            else if (v.type == SQLITE_FLOAT)
+                v.real = sqlite3_column_double(stmt, c);
+            else if (v.type != SQLITE_NULL)
+                v.bytes = QByteArray(
+                    static_cast<const char *>(sqlite3_column_blob(stmt, c)), sqlite3_column_bytes(stmt, c));
+        }
+        rows.push_back(std::move(row));
+    }
+    checkSqlite(rc, db);
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+const char *const SpecRowsSql = "SELECT * FROM scheSpec WHERE Date=?1 ORDER BY Code";
+const char *const NinjiRowsSql = "SELECT * FROM scheNinji WHERE Dates=?1 ORDER BY Section, AType";
+const char *const LockRowSql = "SELECT LockTime, LockInt FROM Tablelist WHERE TableName='scheSpec' AND ?1 IS NOT NULL";
+
+SavedDay readSavedDay(const QString &file)
+{
+    sqlite3 *db = openPlain(file, true);
+    SavedDay day;
+    day.spec = readRows(db, SpecRowsSql, &day.specColumns);
+    day.ninji = readRows(db, NinjiRowsSql, &day.ninjiColumns);
+    const std::vector<PlainRow> lock = readRows(db, LockRowSql, nullptr);
+    if (lock.size() != 1)
+        benchEndCannotRun("the lock row of scheSpec is missing");
+    day.lockTime = lock.front().front();
+    sqlite3_close(db);
+    return day;
+}
+
+void bindValue(sqlite3_stmt *stmt, int index, const PlainValue &v)
+{
+    switch (v.type) {
+    case SQLITE_INTEGER:
+        sqlite3_bind_int64(stmt, index, v.integer);
+        break;
+    case SQLITE_FLOAT:
+        sqlite3_bind_double(stmt, index, v.real);
+        break;
+    case SQLITE_TEXT:
+        sqlite3_bind_text(stmt, index, v.bytes.constData(), int(v.bytes.size()), SQLITE_STATIC);
+        break;
+    case SQLITE_BLOB:
+        sqlite3_bind_blob(stmt, index, v.bytes.constData(), int(v.bytes.size()), SQLITE_STATIC);
+        break;
+    default:
+        sqlite3_bind_null(stmt, index);
+    }
+}
+
+std::string insertSql(const char *table, const std::vector<std::string> &columns)
+{
+    std::string names, marks;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        names += (i ? ", " : "") + columns[i];
+        marks += i ? ", ?" : "?";
+    }
+    return std::string("INSERT INTO ") + table + " (" + names + ") VALUES (" + marks + ")";
+}
+
+// The same saves in plain SQLite: per row a DELETE and an INSERT of the
+// values the screen wrote for that plan, the man-hour rows replaced, the
+// lock row stamped with its time and one more save, one transaction.
+std::vector<double> plainSqlite(const QString &file, const SavedDay plans[2])
 {
     sqlite3 *db = openPlainCopy(file);
-
-    std::string columns = "Date, Code, Shift, Note, NoteRGB, worksch, Vacation, RecogFlg, LastTime";
-    std::string marks = "?, ?, ?, ?, ?, ?, ?, ?, ?";
-    for (const char *c : floatColumns) {
-        columns += std::string(", ") + c;
-        marks += ", ?";
-    }
-    const std::string insertSql = "INSERT INTO scheSpec (" + columns + ") VALUES (" + marks + ")";
-    std::string ninjiColumns = "Dates, Section, AType, T01";
-    std::string ninjiMarks = "?, ?, ?, ?";
-    for (int h = 1; h <= 30; ++h) {
-        char name[8];
-        std::snprintf(name, sizeof name, "A%02d", h);
-        ninjiColumns += std::string(", ") + name;
-        ninjiMarks += ", ?";
-    }
-    const std::string ninjiInsertSql = "INSERT INTO scheNinji (" + ninjiColumns + ") VALUES (" + ninjiMarks + ")";
-
     sqlite3_stmt *del, *ins, *ninjiDel, *ninjiIns, *stamp;
     auto prepare = [&](const std::string &sql, sqlite3_stmt **s) {
         checkSqlite(sqlite3_prepare_v2(db, sql.c_str(), -1, s, nullptr), db);
     };
+    auto run = [&](sqlite3_stmt *s) {
+        checkSqlite(sqlite3_step(s), db);
+        sqlite3_reset(s);
+    };
     std::vector<double> times;
     const std::string date = Day.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     for (int round = 0; round < Rounds; ++round) {
-        const QByteArray plan = planBytes(round % 2 == 0 ? 3 : 7);
+        const SavedDay &plan = plans[round % 2];
         QElapsedTimer timer;
         timer.start();
         checkSqlite(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
         prepare("DELETE FROM scheSpec WHERE Date=?1 AND Code=?2", &del);
-        prepare(insertSql, &ins);
+        prepare(insertSql("scheSpec", plan.specColumns), &ins);
         prepare("DELETE FROM scheNinji WHERE Dates=?1 AND Section=?2 AND AType=?3", &ninjiDel);
-        prepare(ninjiInsertSql, &ninjiIns);
-        prepare("UPDATE Tablelist SET LockTime=?1 WHERE TableName='scheSpec'", &stamp);
-        for (int e = 0; e < Employees; ++e) {
-            char code[16];
-            std::snprintf(code, sizeof code, "E%04d", e);
+        prepare(insertSql("scheNinji", plan.ninjiColumns), &ninjiIns);
+        prepare("UPDATE Tablelist SET LockTime=?1, LockInt=COALESCE(LockInt, 0) % 1000000000 + 1 "
+                "WHERE TableName='scheSpec'",
+            &stamp);
+        const int code
+            = int(std::find(plan.specColumns.begin(), plan.specColumns.end(), "Code") - plan.specColumns.begin());
+        for (const PlainRow &row : plan.spec) {
             sqlite3_bind_text(del, 1, date.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(del, 2, code, -1, SQLITE_TRANSIENT);
-            checkSqlite(sqlite3_step(del), db);
-            sqlite3_reset(del);
-            sqlite3_bind_text(ins, 1, date.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(ins, 2, code, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(ins, 3, "早番", -1, SQLITE_STATIC);
-            sqlite3_bind_null(ins, 4);
-            sqlite3_bind_int(ins, 5, 0);
-            sqlite3_bind_blob(ins, 6, plan.constData(), int(plan.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int(ins, 7, 0);
-            sqlite3_bind_int(ins, 8, 0);
-            sqlite3_bind_text(ins, 9, "2024-05-20 10:30:00.000", -1, SQLITE_STATIC);
-            for (int i = 0; i < int(std::size(floatColumns)); ++i)
-                sqlite3_bind_double(ins, 10 + i, 8.0 + i);
-            checkSqlite(sqlite3_step(ins), db);
-            sqlite3_reset(ins);
+            bindValue(del, 2, row[size_t(code)]);
+            run(del);
+            for (size_t c = 0; c < row.size(); ++c)
+                bindValue(ins, int(c) + 1, row[c]);
+            run(ins);
         }
+        // The day's three man-hour rows go; those the plan has come back.
         for (int type : {2, 4, 6}) {
             sqlite3_bind_text(ninjiDel, 1, date.c_str(), -1, SQLITE_STATIC);
             sqlite3_bind_text(ninjiDel, 2, "<全部門>", -1, SQLITE_STATIC);
             sqlite3_bind_int(ninjiDel, 3, type);
-            checkSqlite(sqlite3_step(ninjiDel), db);
-            sqlite3_reset(ninjiDel);
-            sqlite3_bind_text(ninjiIns, 1, date.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(ninjiIns, 2, "<全部門>", -1, SQLITE_STATIC);
-            sqlite3_bind_int(ninjiIns, 3, type);
-            sqlite3_bind_double(ninjiIns, 4, 10);
-            for (int h = 0; h < 30; ++h)
-                sqlite3_bind_double(ninjiIns, 5 + h, h == 0 ? 10 : 0);
-            checkSqlite(sqlite3_step(ninjiIns), db);
-            sqlite3_reset(ninjiIns);
+            run(ninjiDel);
         }
-        sqlite3_bind_text(stamp, 1, "2024-05-20 10:30:00.000", -1, SQLITE_STATIC);
-        checkSqlite(sqlite3_step(stamp), db);
+        for (const PlainRow &row : plan.ninji) {
+            for (size_t c = 0; c < row.size(); ++c)
+                bindValue(ninjiIns, int(c) + 1, row[c]);
+            run(ninjiIns);
+        }
+        bindValue(stamp, 1, plan.lockTime);
+        run(stamp);
         for (sqlite3_stmt *s : {del, ins, ninjiDel, ninjiIns, stamp})
             sqlite3_finalize(s);
         checkSqlite(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
@@ -186,35 +266,25 @@ std::vector<double> plainSqlite(const QString &file)
     return times;
 }
 
-// Every column of the rows the save left for the day (planned rows in code
-// order, man-hour rows, the lock stamp), read back from the file: integers,
-// reals by their bits, texts and blobs by their bytes.
+// Every column of the rows the saves left for the day (planned rows in code
+// order, man-hour rows, the lock row's time and count of saves), read back
+// from the file: integers, reals by their bits, texts and blobs by their
+// bytes.
 uint64_t savedRowsHash(const QString &file)
 {
     sqlite3 *db = openPlain(file, true);
     ResultHash hash;
-    const std::string date = Day.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-    for (const char *sql : {"SELECT * FROM scheSpec WHERE Date=?1 ORDER BY Code",
-             "SELECT * FROM scheNinji WHERE Dates=?1 ORDER BY Section, AType",
-             "SELECT LockTime FROM Tablelist WHERE TableName='scheSpec' AND ?1 IS NOT NULL"}) {
-        sqlite3_stmt *stmt = nullptr;
-        checkSqlite(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
-        sqlite3_bind_text(stmt, 1, date.c_str(), -1, SQLITE_STATIC);
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                const int type = sqlite3_column_type(stmt, c);
-                hash.add(uint64_t(type));
-                if (type == SQLITE_INTEGER)
-                    hash.add(uint64_t(sqlite3_column_int64(stmt, c)));
-                else if (type == SQLITE_FLOAT)
-                    hash.add(sqlite3_column_double(stmt, c));
-                else if (type != SQLITE_NULL)
-                    hash.add(sqlite3_column_blob(stmt, c), sqlite3_column_bytes(stmt, c));
+    for (const char *sql : {SpecRowsSql, NinjiRowsSql, LockRowSql})
+        for (const PlainRow &row : readRows(db, sql, nullptr))
+            for (const PlainValue &v : row) {
+                hash.add(uint64_t(v.type));
+                if (v.type == SQLITE_INTEGER)
+                    hash.add(uint64_t(v.integer));
+                else if (v.type == SQLITE_FLOAT)
+                    hash.add(v.real);
+                else if (v.type != SQLITE_NULL)
+                    hash.add(v.bytes.constData(), int(v.bytes.size()));
             }
-        checkSqlite(rc, db);
-        sqlite3_finalize(stmt);
-    }
     sqlite3_close(db);
     return hash.value;
 }
@@ -239,31 +309,30 @@ int main(int argc, char **argv)
     Clock::setFixed(QDateTime(Day, QTime(10, 30)));
     BenchShop bench;
     if (!bench.open())
-        return 1;
+        return benchCannotRun("the shop cannot be created");
     fill(*dm1->dbDatabase1);
 
     // The baseline works on a copy taken before the runs.
+    const QString shopFile = bench.home.filePath(QStringLiteral("shop/zavurad.db"));
     const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
+    dm1->tbBasicInf->refresh();
+    if (!LoadBasicInf(CurrentBasicInf))
+        return benchCannotRun("the shop's 基本情報 cannot be read");
 
     auto screen = std::make_unique<TfmStSpec>();
     screen->setShownDate(Day);
-    if (!screen->PrepareScreen()) {
-        std::fprintf(stderr, "cannot prepare the screen\n");
-        return 1;
-    }
+    if (!screen->PrepareScreen())
+        return benchCannotRun("the planned-shift screen cannot be prepared");
     screen->SpecDaysPicker->setDate(Day);
-    if (!screen->LoadCurrentView() || screen->EditGrid1->RowCount() != Employees) {
-        std::fprintf(stderr, "cannot load the day (%d rows)\n", screen->EditGrid1->RowCount());
-        return 1;
-    }
+    if (!screen->LoadCurrentView() || screen->EditGrid1->RowCount() != Employees)
+        return benchCannotRun("the day does not load (%d rows)", screen->EditGrid1->RowCount());
 
     std::vector<double> times;
+    SavedDay plans[2];
     for (int round = 0; round < Rounds; ++round) {
         const QByteArray plan = planBytes(round % 2 == 0 ? 3 : 7);
-        if (!screen->TakeEditLock()) {
-            std::fprintf(stderr, "cannot lock the planned shifts\n");
-            return 1;
-        }
+        if (!screen->TakeEditLock())
+            return benchCannotRun("the planned shifts cannot be locked");
         for (int r = 0; r < Employees; ++r) {
             TMyData *d = screen->rowData(r);
             for (int i = 0; i < 120; ++i) {
@@ -277,31 +346,35 @@ int main(int argc, char **argv)
         timer.start();
         const bool ok = screen->SaveShifts();
         times.push_back(timer.nsecsElapsed() / 1e6);
-        if (!ok) {
-            std::fprintf(stderr, "SaveShifts failed\n");
-            return 1;
-        }
+        if (!ok)
+            return benchCannotRun("SaveShifts refused the save");
+        // What the screen wrote for each plan is what the baseline writes.
+        if (round < 2)
+            plans[round] = readSavedDay(shopFile);
     }
+    // Every row was written, with its wages: the band pays.
     DbQuery count(dm1->dbDatabase1);
-    count.setSqlText(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Date=? AND TotalTime>0"));
+    count.setSqlText(QStringLiteral("SELECT COUNT(*), SUM(Wages>0) FROM scheSpec WHERE Date=? AND TotalTime>0"));
     count.params(0).setValue(Day);
     count.open();
     const int rows = count.field(0)->asInteger();
+    const int paid = count.field(1)->asInteger();
     count.close();
-    if (rows != Employees) {
-        std::fprintf(stderr, "SaveShifts wrote %d rows\n", rows);
-        return 1;
-    }
+    if (rows != Employees || paid != Employees)
+        return benchCannotRun("SaveShifts wrote %d rows, %d of them with wages", rows, paid);
 
-    const uint64_t checksum = savedRowsHash(bench.home.filePath(QStringLiteral("shop/zavurad.db")));
-    const std::vector<double> plain = plainSqlite(copy);
+    const uint64_t checksum = savedRowsHash(shopFile);
+    const std::vector<double> plain = plainSqlite(copy, plans);
+    const uint64_t plainChecksum = savedRowsHash(copy);
     std::printf("TfmStSpec::SaveShifts, %d marked rows + man-hours + lock stamp: median %.1f ms, best %.1f ms\n",
         Employees, median(times), best(times));
-    std::printf("plain SQLite, same deletes, inserts, man-hour rows and stamp: median %.1f ms, best %.1f ms\n",
+    std::printf("plain SQLite writing the same rows, man-hour rows and stamp: median %.1f ms, best %.1f ms\n",
         median(plain), best(plain));
-    std::printf("checksum of the rows written (read back): %016llx\n", (unsigned long long)checksum);
+    std::printf("checksum of the rows written (read back): screen %016llx, plain SQLite %016llx\n",
+        (unsigned long long)checksum, (unsigned long long)plainChecksum);
     std::printf("ratio %.1fx (medians)\n", median(times) / median(plain));
     BenchTargets targets;
+    targets.check(checksum == plainChecksum, "plain SQLite leaves the same rows (checksum)");
     targets.check(
         median(times) <= TargetMs && median(times) <= 2 * median(plain), "%.0f ms per save and within 2x", TargetMs);
     screen.reset();

@@ -5,6 +5,7 @@
 //
 // Usage: bench_engine [employees]   (default 300)
 
+#include "BenchTarget.h"
 #include "BenchYear.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
@@ -95,7 +96,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (!BenchYear::readEmployees(argc, argv, "bench_engine"))
-        return 2;
+        return BenchExit::CannotRun;
     QTemporaryDir dir;
     const Timing plain = throughSqlite(dir.path());
     const Timing engine = throughEngine(dir.filePath(QStringLiteral("engine")));

@@ -153,7 +153,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     BenchShop bench;
     if (!bench.open())
-        return 1;
+        return BenchExit::CannotRun;
     fill(*dm1->dbDatabase1);
     const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
 
@@ -169,8 +169,7 @@ int main(int argc, char **argv)
         screen.show();
         firstShow = secondsOf(timer);
         if (screen.EmpItem->count() != Employees || screen.shownCode() != codeOf(0)) {
-            std::fprintf(stderr, "the first showing listed %d employees\n", screen.EmpItem->count());
-            return 1;
+            return benchCannotRun("the first showing listed %d employees", screen.EmpItem->count());
         }
         screen.DspHopeMonth->setDate(QDate(2024, 5, 1));
         // Three passes through the list, the quickest counting; the first
@@ -188,8 +187,7 @@ int main(int argc, char **argv)
                 passTotal += seconds;
                 slowest = std::max(slowest, seconds);
                 if (screen.shownCode() != codeOf(e)) {
-                    std::fprintf(stderr, "employee %d was not loaded\n", e);
-                    return 1;
+                    return benchCannotRun("employee %d was not loaded", e);
                 }
                 if (pass > 0)
                     continue;
@@ -212,8 +210,7 @@ int main(int argc, char **argv)
         plainRowsAlone = std::min(plainRowsAlone, plainSqlite(copy, false, rowsAlone));
     }
     if (shownRows != rows || rows != Employees * 31 || rowsAlone != rows) {
-        std::fprintf(stderr, "the screen showed %d days, plain SQLite read %d\n", shownRows, rows);
-        return 1;
+        return benchCannotRun("the screen showed %d days, plain SQLite read %d", shownRows, rows);
     }
     std::printf("first showing: %.3f s\n", firstShow);
     std::printf("%d months loaded through the screen in %.3f s; plain SQLite %.3f s (best of 3 each)\n", Employees,

@@ -19,7 +19,7 @@
 // and the screen. Each line prints the time, the peak memory and, for the
 // screen, the ratio to plain C++; the last line says whether the goal is met:
 // every screen phase under 200 MB and within 2x of plain C++. The program
-// exits with 1 when it is not.
+// exits with 1 when it is not, and with 2 when a phase could not be run.
 //
 // Usage: bench_import [megabytes]   (default 100)
 
@@ -338,14 +338,14 @@ Outcome inChild(const std::function<double()> &phase)
 {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
-        std::exit(1);
+        benchEndCannotRun("no pipe to a child process");
     std::fflush(stdout);
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeEnds[0]);
         const double seconds = phase();
         if (::write(pipeEnds[1], &seconds, sizeof seconds) != sizeof seconds)
-            ::_exit(1);
+            ::_exit(BenchExit::CannotRun);
         std::fflush(stdout);
         ::_exit(0);
     }
@@ -371,7 +371,7 @@ double onScreen(const std::function<void(TfmdbImport &)> &prepare, const std::fu
     QApplication app(argc, argv);
     BenchShop shop;
     if (!shop.open())
-        ::_exit(1);
+        ::_exit(BenchExit::CannotRun);
     BenchResponder responder;
     Dialogs::setResponder(&responder);
     TfmdbImport screen;
@@ -435,7 +435,7 @@ int main(int argc, char **argv)
     inChild([&] {
         BenchShop shop;
         if (!shop.open())
-            ::_exit(1);
+            ::_exit(BenchExit::CannotRun);
         QFile::copy(copyBenchShop(shop.home, {}), plainDb);
         return 0.0;
     });
@@ -502,6 +502,7 @@ int main(int argc, char **argv)
         std::printf("plain C++, %s: %.2f s, %.0f MB\n", p.name, p.outcome.seconds, p.outcome.megabytes);
     std::fflush(stdout);
     bool met = true;
+    bool ran = std::all_of(std::begin(plain), std::end(plain), [](const Plain &p) { return p.outcome.seconds >= 0; });
     for (const Phase &phase : phases) {
         std::printf("%s:\n", phase.name);
         std::fflush(stdout);
@@ -510,10 +511,13 @@ int main(int argc, char **argv)
         const bool ok
             = o.seconds >= 0 && phase.plain.outcome.seconds >= 0 && o.megabytes < GoalMegabytes && ratio <= GoalRatio;
         met = met && ok;
+        ran = ran && o.seconds >= 0;
         std::printf("  %.2f s, peak %.0f MB, ratio %.2fx%s\n", o.seconds, o.megabytes, ratio, ok ? "" : "  (missed)");
         std::fflush(stdout);
     }
     std::printf(
         "goal (under %.0f MB and within %.0fx of plain C++): %s\n", GoalMegabytes, GoalRatio, met ? "met" : "NOT met");
-    return met ? 0 : 1;
+    if (!ran)
+        return benchCannotRun("a phase could not be run");
+    return met ? BenchExit::AllMet : BenchExit::TargetMissed;
 }

@@ -101,7 +101,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     BenchShop bench;
     if (!bench.open())
-        return 1;
+        return BenchExit::CannotRun;
     fill(*dm1->dbDatabase1);
     const QString copy = copyBenchShop(bench.home, dm1->sharedTables());
 
@@ -124,8 +124,7 @@ int main(int argc, char **argv)
             }
     }
     if (created != Recipients) {
-        std::fprintf(stderr, "the screen built %d mails\n", created);
-        return 1;
+        return benchCannotRun("the screen built %d mails", created);
     }
     // The quickest of five passes, as the screen's.
     int rows = 0;

@@ -276,11 +276,11 @@ int main(int argc, char **argv)
     BenchServer::ServerShop server("bench_monthload");
     BenchShop bench;
     if (onServer && !server.prepare(bench, QStringLiteral("monthload")))
-        return 1;
+        return BenchExit::CannotRun;
     if (!bench.open([](TMemIniFile &settings) {
             settings.writeBool(QStringLiteral("Display"), QStringLiteral("Spec Worktotal"), true);
         }))
-        return 1;
+        return BenchExit::CannotRun;
     fill(*dm1->dbDatabase1);
     // The baseline works on a copy taken before the runs.
     const QString copy
@@ -294,8 +294,7 @@ int main(int argc, char **argv)
         TfmStSpec screen;
         screen.resize(1200, 800);
         if (!screen.PrepareScreen()) {
-            std::fprintf(stderr, "the screen's look-ups failed\n");
-            return 1;
+            return benchCannotRun("the screen's look-ups failed");
         }
         screen.RadioButton3->click();
         screen.SpecDaysPicker->setDate(First);
@@ -313,8 +312,7 @@ int main(int argc, char **argv)
         checksum = screenHash(screen);
     }
     if (cells != Employees * int(First.daysTo(Last) + 1)) {
-        std::fprintf(stderr, "the month showed %d stored cells\n", cells);
-        return 1;
+        return benchCannotRun("the month showed %d stored cells", cells);
     }
     if (onServer) {
         std::printf("checksum of the grid texts, cells and totals: %016llx\n", (unsigned long long)checksum);

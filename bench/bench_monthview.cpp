@@ -138,8 +138,7 @@ double buildRuns(TfmStMonth &screen, int &cells)
 {
     const double best = bestOf(5, [&] {
         if (!screen.BuildMonthView()) {
-            std::fprintf(stderr, "the build failed\n");
-            std::exit(1);
+            benchEndCannotRun("the build failed");
         }
     });
     cells = 0;
@@ -162,9 +161,9 @@ int main(int argc, char **argv)
     BenchServer::ServerShop server("bench_monthview");
     BenchShop bench;
     if (onServer && !server.prepare(bench, QStringLiteral("monthview")))
-        return 1;
+        return BenchExit::CannotRun;
     if (!bench.open())
-        return 1;
+        return BenchExit::CannotRun;
     fill(*dm1->dbDatabase1);
     const QString copy
         = onServer ? server.openTables(dm1->sharedTables()) : copyBenchShop(bench.home, dm1->sharedTables());
@@ -179,8 +178,7 @@ int main(int argc, char **argv)
         TfmStMonth screen;
         screen.resize(1200, 800);
         if (!screen.PrepareView()) {
-            std::fprintf(stderr, "the view's set-up failed\n");
-            return 1;
+            return benchCannotRun("the view's set-up failed");
         }
         screen.DspWeekMonth->setDate(First);
         plainBest = buildRuns(screen, cells);
@@ -193,13 +191,11 @@ int main(int argc, char **argv)
             serverMet = server.compare("BuildMonthView with 勤務集計", countsBest, build(screen)) && serverMet;
         addMonth(hash, screen);
         if (screen.StrGridEx2->Cells(TfmStMonth::FirstDayCol, 0).isEmpty()) {
-            std::fprintf(stderr, "the pattern counts stayed empty\n");
-            return 1;
+            return benchCannotRun("the pattern counts stayed empty");
         }
     }
     if (cells != Employees * int(First.daysTo(Last) + 1)) {
-        std::fprintf(stderr, "the month showed %d cells with shifts\n", cells);
-        return 1;
+        return benchCannotRun("the month showed %d cells with shifts", cells);
     }
     if (onServer) {
         std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));

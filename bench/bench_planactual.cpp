@@ -107,9 +107,9 @@ int main(int argc, char **argv)
     BenchServer::ServerShop server("bench_planactual");
     BenchShop bench;
     if (onServer && !server.prepare(bench, QStringLiteral("planactual")))
-        return 1;
+        return BenchExit::CannotRun;
     if (!bench.open())
-        return 1;
+        return BenchExit::CannotRun;
     fill(*dm1->dbDatabase1);
     const QString copy
         = onServer ? server.openTables(dm1->sharedTables()) : copyBenchShop(bench.home, dm1->sharedTables());
@@ -128,8 +128,7 @@ int main(int argc, char **argv)
         TfmSmYojitu screen;
         screen.resize(1600, 900);
         if (!screen.BuildScreen()) {
-            std::fprintf(stderr, "the screen's set-up failed\n");
-            return 1;
+            return benchCannotRun("the screen's set-up failed");
         }
         screen.show();
         QApplication::processEvents();
@@ -163,9 +162,8 @@ int main(int argc, char **argv)
                         {cell->TotalTime, cell->KTotalTime, cell->TSai, cell->Wages, cell->KWages, cell->WSai})
                         hash.add(x);
         if (results[0].screenRows != 31 || results[1].screenRows != 31 || filled != Employees * 31) {
-            std::fprintf(stderr, "the screen showed %d, %d days and %d cells\n", results[0].screenRows,
-                results[1].screenRows, filled);
-            return 1;
+            return benchCannotRun(
+                "the screen showed %d, %d days and %d cells", results[0].screenRows, results[1].screenRows, filled);
         }
     }
 

@@ -94,9 +94,7 @@ std::vector<std::vector<sqlite3_value *>> writtenValues(const QString &runFile, 
         auto row = byKey.find({reinterpret_cast<const char *>(sqlite3_column_text(s, 0)),
             reinterpret_cast<const char *>(sqlite3_column_text(s, 1))});
         if (row == byKey.end()) {
-            std::fprintf(
-                stderr, "the run wrote no row for %s %s\n", sqlite3_column_text(s, 0), sqlite3_column_text(s, 1));
-            std::exit(1);
+            benchEndCannotRun("the run wrote no row for %s %s", sqlite3_column_text(s, 0), sqlite3_column_text(s, 1));
         }
         ordered.push_back(std::move(row->second));
         byKey.erase(row);
@@ -214,8 +212,7 @@ double plainSqlite(const QString &file, const QString &runFile, int &rows, bool 
     }
     sqlite3_finalize(pending);
     if (all.size() != written.size()) {
-        std::fprintf(stderr, "the run wrote %zu rows, plain SQLite has %zu\n", written.size(), all.size());
-        std::exit(1);
+        benchEndCannotRun("the run wrote %zu rows, plain SQLite has %zu", written.size(), all.size());
     }
     for (size_t i = 0; i < all.size(); ++i) {
         const Row &r = all[i];
@@ -330,7 +327,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     BenchShop bench;
     if (!bench.open())
-        return 1;
+        return BenchExit::CannotRun;
     const QString folder = bench.home.filePath(QStringLiteral("shop"));
     // The run stamps its rows with the time: a fixed one keeps the results
     // comparable from run to run.
@@ -359,8 +356,7 @@ int main(int argc, char **argv)
     const int left = count.field(0)->asInteger();
     count.close();
     if (!ok || left != 0) {
-        std::fprintf(stderr, "ApplyPendingPunches failed (%d rows left)\n", left);
-        return 1;
+        return benchCannotRun("ApplyPendingPunches failed (%d rows left)", left);
     }
 
     const Results results = readResults(folder + QStringLiteral("/zavurad.db"));
@@ -380,9 +376,8 @@ int main(int argc, char **argv)
     std::printf("results: %d rows (checksum %.2f, results hash %016llx)\n", results.rows,
         static_cast<double>(results.checksum), static_cast<unsigned long long>(results.hash));
     if (plainResults.hash != results.hash || earlierResults.hash != results.hash) {
-        std::fprintf(stderr, "plain SQLite left other tables (results hash %016llx)\n",
+        return benchCannotRun("plain SQLite left other tables (results hash %016llx)",
             static_cast<unsigned long long>(plainResults.hash));
-        return 1;
     }
     return 0;
 }

@@ -139,7 +139,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     BenchShop bench;
     if (!bench.open())
-        return 1;
+        return BenchExit::CannotRun;
     fill(*dm1->dbDatabase1);
     TSlotCodes grid;
     grid.fill(1);
@@ -153,8 +153,7 @@ int main(int argc, char **argv)
     count.setSqlText(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE KTotalTime>0"));
 
     if (!LockScheduleTable()) {
-        std::fprintf(stderr, "cannot lock the planned shifts\n");
-        return 1;
+        return benchCannotRun("cannot lock the planned shifts");
     }
     QElapsedTimer timer;
     timer.start();
@@ -171,8 +170,7 @@ int main(int argc, char **argv)
     const int rows = count.field(0)->asInteger();
     count.close();
     if (!ok || done != Last || rows != Employees * int(First.daysTo(Last) + 1)) {
-        std::fprintf(stderr, "RecalculatePeriod failed (%d rows recalculated)\n", rows);
-        return 1;
+        return benchCannotRun("RecalculatePeriod failed (%d rows recalculated)", rows);
     }
 
     int plainRows = 0;

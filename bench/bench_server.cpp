@@ -69,8 +69,7 @@ Timing throughLibpq(const Server &s, const QString &database)
             }
             PGresult *res = PQexecPrepared(conn, "ins", count, pointers.data(), lengths.data(), formats.data(), 0);
             if (PQresultStatus(res) != PGRES_COMMAND_OK) {
-                std::fprintf(stderr, "bench_server: %s", PQerrorMessage(conn));
-                std::exit(1);
+                benchEndCannotRun("bench_server: %s", PQerrorMessage(conn));
             }
             PQclear(res);
         }
@@ -101,10 +100,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (!BenchYear::readEmployees(argc, argv, "bench_server"))
-        return 2;
+        return BenchExit::CannotRun;
     Instance instance("bench_server");
     if (!instance.start())
-        return 1;
+        return BenchExit::CannotRun;
     const Server server = instance.server();
     const QString database = instance.createDatabase(QStringLiteral("bench"));
 
@@ -125,8 +124,7 @@ int main(int argc, char **argv)
         db.open();
         engine = BenchYear::throughEngine(db);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_server: %s\n", e.what());
-        return 1;
+        return benchCannotRun("bench_server: %s", e.what());
     }
 
     auto ratio = [](qint64 a, qint64 b) { return b > 0 ? double(a) / double(b) : 0.0; };

@@ -115,8 +115,7 @@ int growSampleShop(const QDir &home)
         DbQuery emp(&db), wage(&db), spec(&db);
         emp.setSqlText(QStringLiteral("INSERT INTO Employee1 (Code, Name, Furigana, Sex, SecName, AffName, WorkName, "
                                       "Employ, RetiCls) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '在職')"));
-        wage.setSqlText(
-            QStringLiteral("INSERT INTO Employee2 (Code, Payday, Hourpay1, ComExp) VALUES (?, ?, ?, 300)"));
+        wage.setSqlText(QStringLiteral("INSERT INTO Employee2 (Code, Payday, Hourpay1, ComExp) VALUES (?, ?, ?, 300)"));
         spec.setSqlText(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime, worksch) "
                                        "VALUES (?, ?, ?, 8, ?)"));
         for (int e = 0; e < Employees; ++e) {
@@ -162,16 +161,14 @@ int main(int argc, char **argv)
     if (argc > 1)
         program = QString::fromLocal8Bit(argv[1]);
     if (!QFileInfo(program).isExecutable()) {
-        std::fprintf(stderr, "program not found: %s\n", qPrintable(program));
-        return 1;
+        return benchCannotRun("program not found: %s", qPrintable(program));
     }
     // The shop lives in a folder of a fixed name: the status bar of the frame
     // shows its path, and the frames of two builds compare only on one path.
     QDir home(QDir::temp().filePath(QStringLiteral("bench_startup-shop")));
     home.removeRecursively();
     if (!home.mkpath(QStringLiteral("."))) {
-        std::fprintf(stderr, "cannot make %s\n", qPrintable(home.path()));
-        return 1;
+        return benchCannotRun("cannot make %s", qPrintable(home.path()));
     }
     // BENCH_KEEP_SHOP keeps the shop for profiling the program on it.
     const bool keep = qEnvironmentVariableIsSet("BENCH_KEEP_SHOP");
@@ -211,16 +208,16 @@ int main(int argc, char **argv)
     const std::vector<double> firstRun = timedRuns(1, firstHash);
     const std::vector<double> sample = timedRuns(5, sampleHash);
     if (firstRun.empty() || sample.empty())
-        return 1;
+        return BenchExit::CannotRun;
     const double first = firstRun.front();
 
     qputenv("XDG_DATA_HOME", share.toUtf8());
     const int planned = growSampleShop(home);
     if (planned <= 0)
-        return 1;
+        return BenchExit::CannotRun;
     const std::vector<double> runs = timedRuns(10, shopHash);
     if (runs.empty())
-        return 1;
+        return BenchExit::CannotRun;
     std::printf("start-up to first frame, first run (builds the sample database): %.1f ms\n", first);
     std::printf("start-up to first frame, sample shop: median %.1f ms (%zu runs), frame %s\n",
         sample[sample.size() / 2], sample.size(), sampleHash.constData());

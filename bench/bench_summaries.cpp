@@ -172,9 +172,9 @@ int main(int argc, char **argv)
     BenchServer::ServerShop server("bench_summaries");
     BenchShop bench;
     if (onServer && !server.prepare(bench, QStringLiteral("summaries")))
-        return 1;
+        return BenchExit::CannotRun;
     if (!bench.open())
-        return 1;
+        return BenchExit::CannotRun;
     {
         DbQuery basic(dm1->dbDatabase1);
         basic.setSqlText(QStringLiteral("UPDATE BasicInf SET SimeMonth = 4, SimeMode = 0, SimeDate = 5"));
@@ -189,8 +189,7 @@ int main(int argc, char **argv)
     TfmSmtable screen;
     screen.resize(1200, 800);
     if (!screen.SetUpAllTabs()) {
-        std::fprintf(stderr, "the screen's set-up failed\n");
-        return 1;
+        return benchCannotRun("the screen's set-up failed");
     }
     screen.ComboBox4->setCurrentIndex(0);
     screen.ComboBox5->setCurrentIndex(0);

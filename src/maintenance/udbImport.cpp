@@ -93,6 +93,41 @@ QPair<int, int> requiredItems(int kind)
     return kind == TfmdbImport::TimeCardVendor ? qMakePair(1, 3) : qMakePair(1, 2);
 }
 
+// A column name as it is compared: full-width letters and digits as their
+// plain forms ("外出1" is "外出１"), blanks around it left out.
+QString comparableName(const QString &name)
+{
+    return name.normalized(QString::NormalizationForm_KC).trimmed();
+}
+
+// When the first line of a file names its fields, as the program's own
+// export writes it: per source row from the first, the field that the
+// names line up with the target item beside it (0: none), then the fields
+// no item takes. Empty when the line does not name both required items.
+QVector<int> fieldsByName(int kind, const QStringList &heading)
+{
+    const QStringList items = TfmdbImport::targetItems(kind);
+    if (items.isEmpty())
+        return {};
+    QVector<int> rows(items.size(), 0);
+    QVector<int> unmatched;
+    for (int k = 1; k <= heading.size(); ++k) {
+        const QString name = comparableName(heading.at(k - 1));
+        int item = -1;
+        for (int i = 0; i < items.size() && item < 0; ++i)
+            if (rows.at(i) == 0 && !name.isEmpty() && comparableName(items.at(i)) == name)
+                item = i;
+        if (item >= 0)
+            rows[item] = k;
+        else
+            unmatched.append(k);
+    }
+    const QPair<int, int> required = requiredItems(kind);
+    if (rows.at(required.first - 1) == 0 || rows.at(required.second - 1) == 0)
+        return {};
+    return rows + unmatched;
+}
+
 } // namespace
 
 QStringList TfmdbImport::targetItems(int kind)
@@ -356,6 +391,7 @@ void TfmdbImport::ComboBox1Select()
         PostalPanel->show();
     }
     Edit1->clear();
+    m_fileHeadings.clear();
     for (int r = 1; r < StrGridEx2->RowCount(); ++r)
         for (int c = 0; c < StrGridEx2->ColCount(); ++c)
             StrGridEx2->setCells(c, r, QString());
@@ -384,18 +420,33 @@ void TfmdbImport::LoadCsvPreview(const QString &fileName)
         for (int c = 0; c < StrGridEx2->ColCount(); ++c)
             StrGridEx2->setCells(c, r, QString());
     StrGridEx2->setRowCount(2);
+    m_fileHeadings.clear();
     QString notice;
     try {
         CsvImportFile file(fileName);
         CsvImportLine line;
+        // Per source row from the first, the file's field shown there (0: none).
+        QVector<int> order;
         for (int record = 1; record <= 5 && file.readLine(line); ++record) {
             const QStringList &fields = line.fields;
             if (record == 1) {
                 if (fields.isEmpty())
                     break;
-                StrGridEx2->setRowCount(qMax(int(fields.size()) + 1, StrGridEx1->RowCount()));
-                for (int k = 1; k <= fields.size(); ++k)
-                    StrGridEx2->setCells(0, k, QString::number(k));
+                // A first line that names the fields lines them up with
+                // the items of the same names, and is a heading; otherwise
+                // the fields stand in the file's order.
+                order = fieldsByName(ComboBox1->currentIndex(), fields);
+                if (!order.isEmpty()) {
+                    m_fileHeadings = fields;
+                    CheckBox1->setChecked(true);
+                }
+                StrGridEx2->setRowCount(qMax(int(qMax(order.size(), fields.size())) + 1, StrGridEx1->RowCount()));
+                if (order.isEmpty())
+                    for (int r = 1; r < StrGridEx2->RowCount(); ++r)
+                        order.append(r);
+                for (int r = 1; r <= order.size(); ++r)
+                    if (order.at(r - 1) <= fields.size() && order.at(r - 1) > 0)
+                        StrGridEx2->setCells(0, r, QString::number(order.at(r - 1)));
                 if (line.fault == CsvImportLine::TooManyFields)
                     notice = QStringLiteral("1行目の項目数が多いため、先頭の%1項目だけを表示します。")
                                  .arg(CsvImportFile::MaxFields);
@@ -403,8 +454,9 @@ void TfmdbImport::LoadCsvPreview(const QString &fileName)
                     notice = QStringLiteral("1行目が長いため、途中までを表示します。");
             }
             // A cell shows the start of a long field.
-            for (int k = 1; k <= fields.size() && k < StrGridEx2->RowCount(); ++k)
-                StrGridEx2->setCells(record, k, fields.at(k - 1).left(PreviewFieldChars));
+            for (int r = 1; r <= order.size() && r < StrGridEx2->RowCount(); ++r)
+                if (order.at(r - 1) > 0 && order.at(r - 1) <= fields.size())
+                    StrGridEx2->setCells(record, r, fields.at(order.at(r - 1) - 1).left(PreviewFieldChars));
         }
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
@@ -502,6 +554,7 @@ void TfmdbImport::Btn_ImportClick()
             return;
         }
     }
+    m_taken = m_refused = 0;
     bool ok = false;
     try {
         switch (kind) {
@@ -526,10 +579,38 @@ void TfmdbImport::Btn_ImportClick()
         ShowDatabaseError(e);
         ok = false;
     }
+    showClosingMessage(ok);
+}
+
+QStringList TfmdbImport::columnsNotTaken() const
+{
+    QStringList names;
+    if (m_fileHeadings.isEmpty() || !CheckBox1->isChecked())
+        return names;
+    const QVector<int> map = ColumnMap();
+    for (int k = 1; k <= m_fileHeadings.size(); ++k)
+        if (!map.contains(k) && !m_fileHeadings.at(k - 1).trimmed().isEmpty())
+            names << m_fileHeadings.at(k - 1).trimmed();
+    return names;
+}
+
+void TfmdbImport::showClosingMessage(bool ok)
+{
     const QString caption = ComboBox1->currentText();
-    if (ok)
-        Dialogs::messageDlg(caption + QStringLiteral("の取り込みが完了しました。"), Dialogs::MsgType::Information,
-                            Dialogs::mbOK);
-    else
-        warn(caption + QStringLiteral("の取り込みに失敗しました。"));
+    if (!ok) {
+        Dialogs::messageDlg(
+            caption + QStringLiteral("の取り込みに失敗しました。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
+        return;
+    }
+    // The counts are said whether or not the report lists the refused
+    // lines; a run that took nothing is no completion.
+    QStringList text;
+    text << (m_taken > 0 ? caption + QStringLiteral("の取り込みが完了しました。")
+                         : caption + QStringLiteral("の取り込みで、取り込めた行はありませんでした。"));
+    text << QStringLiteral("取り込んだ行：%1件　取り込めなかった行：%2件").arg(m_taken).arg(m_refused);
+    const QStringList notTaken = columnsNotTaken();
+    if (!notTaken.isEmpty())
+        text << QStringLiteral("取り込まない項目：") + notTaken.join(QStringLiteral("、"));
+    Dialogs::messageDlg(text.join(QLatin1Char('\n')),
+        m_taken > 0 ? Dialogs::MsgType::Information : Dialogs::MsgType::Warning, Dialogs::mbOK);
 }

@@ -122,6 +122,16 @@ private:
     void showElapsed(const QString &text) const;
     void writeReport(const Report &report, bool append);
     int firstDataLine() const;
+    // The message that closes a run: what was taken, what was refused, and
+    // which named columns of the file no item takes.
+    void showClosingMessage(bool ok);
+    QStringList columnsNotTaken() const;
 
     qint64 m_started = 0;
+    // The names of the file's fields when its first line names them (and
+    // the fields were lined up by those names); empty otherwise.
+    QStringList m_fileHeadings;
+    // The lines of the file's last run taken and refused.
+    int m_taken = 0;
+    int m_refused = 0;
 };

@@ -170,6 +170,8 @@ void TfmdbImport::writeReport(const Report &report, bool append)
 {
     if (fmProgBar)
         fmProgBar->Label2->setText(QStringLiteral("レポート出力中"));
+    m_taken = report.imported;
+    m_refused = qMax(0, report.lines - (report.headingSkipped ? 1 : 0) - report.imported);
     QStringList text;
     text << QStringLiteral("%1 件中 %2件のデータを取り込みました。").arg(report.lines).arg(report.imported);
     if (report.listEveryLine && report.headingSkipped)

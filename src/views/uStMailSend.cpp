@@ -42,6 +42,17 @@ QString elapsedText(qint64 seconds)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+// The end line of a run: how it ended and how many mails were sent and failed.
+QString endOfSendingText(int sent, int failed, int checked)
+{
+    // Sending completed only when every checked mail went out; a run with
+    // failures, or one stopped before it reached every mail, says so.
+    const QString end = sent == checked && failed == 0 ? QStringLiteral("=== 送信完了しました ===")
+        : sent + failed < checked                      ? QStringLiteral("=== 送信を中止しました ===")
+                                  : QStringLiteral("=== 送信できなかったメールがあります ===");
+    return end + QStringLiteral("　成功 %1件　失敗 %2件").arg(sent).arg(failed);
+}
+
 } // namespace
 
 void TfmStMail::eMailSendExecute()
@@ -95,6 +106,7 @@ void TfmStMail::SendAllMails()
         return;
     }
 
+    const int checked = TargetCount;
     Memo1->clear();
     m_firstId = m_lastId = 0;
     TargetCount = SentCount = m_failed = 0;
@@ -136,7 +148,8 @@ void TfmStMail::SendAllMails()
     }
 
     m_ended = Clock::now();
-    ViewLabel->setText(QStringLiteral("=== 送信完了しました ==="));
+    ViewLabel->setText(endOfSendingText(SentCount, TargetCount - SentCount, checked));
+    CountLabel->clear(); // the last row's position would read as a count sent
     QApplication::beep();
     const QString moment = QStringLiteral("yyyy/mm/dd h:nn:ss");
     appendReport(QStringLiteral("========================================"));

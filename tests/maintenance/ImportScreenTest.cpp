@@ -2,6 +2,7 @@
 
 #include "controls/StrGridEx.h"
 #include "maintenance/CsvImportFile.h"
+#include "maintenance/udbExport.h"
 #include "maintenance/udbImport.h"
 #include "platform/Codec.h"
 #include "platform/db/DbField.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -110,6 +112,44 @@ protected:
         return path;
     }
 
+    // Writes every column of a data set of May 2024 through the export
+    // dialog, headings on; the file's bytes.
+    QByteArray exportMay(const QString &kind, const QString &path)
+    {
+        TfmdbExport dialog;
+        dialog.KoumokuComboBox->setCurrentText(kind);
+        dialog.KoumokuComboBoxSelect();
+        dialog.ComboBox2->setEditText(QStringLiteral("2024"));
+        dialog.ComboBox3->setEditText(QStringLiteral("5"));
+        dialog.ComboBox4->setEditText(QStringLiteral("2024"));
+        dialog.ComboBox5->setEditText(QStringLiteral("5"));
+        EXPECT_TRUE(dialog.UpdateExportPeriod());
+        dialog.UseHeadersCheckBox->setChecked(true);
+        QFile::remove(path);
+        m_responder->answerFile(path);
+        m_responder->answer(Dialogs::mrOk);
+        dialog.Button1Click();
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The records of an exported file (every field quoted, none holding a
+    // quote), the heading first and the rest sorted; the named columns
+    // emptied.
+    static QList<QStringList> exportedRows(const QByteArray &bytes, const QStringList &emptied = {})
+    {
+        QList<QStringList> rows;
+        for (const QString &line : Codec::fromCp932(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            rows << line.mid(1, line.size() - 2).split(QStringLiteral("\",\""));
+        for (int r = 1; r < rows.size(); ++r)
+            for (const QString &name : emptied)
+                if (const int c = int(rows.first().indexOf(name)); c >= 0)
+                    rows[r][c].clear();
+        if (!rows.isEmpty())
+            std::sort(rows.begin() + 1, rows.end());
+        return rows;
+    }
+
     std::unique_ptr<TfmdbImport> m_screen;
 };
 
@@ -132,7 +172,8 @@ TEST_F(ImportTest, GenericTimeCardsImportRejectAndRecomputeActualTimes)
     m_responder->answer(Dialogs::mrOk);
     m_screen->Btn_ImportClick();
 
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("タイムカード【汎用】の取り込みが完了しました。"));
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("タイムカード【汎用】の取り込みが完了しました。\n取り込んだ行：2件　取り込めなかった行：2件"));
     EXPECT_EQ(report(), QStringList({QStringLiteral("5 件中 2件のデータを取り込みました。"),
                                      QStringLiteral("1行目　見出し"), QStringLiteral("3行目（日付不正）"),
                                      QStringLiteral("4行目（従業員未登録）X9")}));
@@ -218,7 +259,8 @@ TEST_F(ImportTest, EmployeesWriteOnlyMappedItemsAndRejectBadCodes)
     m_responder->answer(Dialogs::mrOk);
     m_screen->Btn_ImportClick();
 
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("従業員台帳の取り込みが完了しました。"));
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("従業員台帳の取り込みが完了しました。\n取り込んだ行：2件　取り込めなかった行：3件"));
     EXPECT_EQ(report(), QStringList({QStringLiteral("前回"), QStringLiteral("6 件中 2件のデータを取り込みました。"),
                                      QStringLiteral("1行目　見出し"), QStringLiteral("4行目　コード（不正）"),
                                      QStringLiteral("5行目　コード（不正）"), QStringLiteral("6行目　従業員名（必須）")}));
@@ -275,7 +317,8 @@ TEST_F(ImportTest, PostalCodesReplaceTheDictionaryOrLeaveItWhole)
     m_screen->CheckBox2->setChecked(true);
     m_responder->answer(Dialogs::mrOk);
     m_screen->Btn_ImportClick();
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("郵便番号辞書の取り込みが完了しました。"));
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("郵便番号辞書の取り込みが完了しました。\n取り込んだ行：2件　取り込めなかった行：1件"));
     EXPECT_EQ(report(), QStringList({QStringLiteral("3 件中 2件のデータを取り込みました。"), QStringLiteral("3行目　重複")}));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsZipDic")).toInt(), 2);
     EXPECT_TRUE(scalar(QStringLiteral("SELECT Address2 FROM clsZipDic WHERE ZipCode='1000000'")).isNull());
@@ -324,7 +367,10 @@ TEST_F(ImportTest, RefusedLinesBeyondTheReportsBoundAreCounted)
         m_screen->CheckBox2->setChecked(everyLine);
         m_responder->answer(Dialogs::mrOk);
         m_screen->Btn_ImportClick();
-        EXPECT_EQ(m_responder->lastText(), QStringLiteral("タイムカード【汎用】の取り込みが完了しました。"));
+        EXPECT_EQ(m_responder->lastText(),
+            QStringLiteral(
+                "タイムカード【汎用】の取り込みが完了しました。\n取り込んだ行：1件　取り込めなかった行：%1件")
+                .arg(refused));
         EXPECT_EQ(report(), everyLine ? listed : listed.mid(0, 1));
     }
 }
@@ -348,7 +394,8 @@ TEST_F(ImportTest, PostalTextsLongerThanTheDictionaryHoldsAreReported)
     choose(TfmdbImport::PostalCodes, path);
     m_responder->answer(Dialogs::mrOk);
     m_screen->Btn_ImportClick();
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("郵便番号辞書の取り込みが完了しました。"));
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("郵便番号辞書の取り込みが完了しました。\n取り込んだ行：3件　取り込めなかった行：1件"));
     // The duplicate line stores nothing, so nothing of it was cut.
     EXPECT_EQ(report(),
         QStringList({QStringLiteral("4 件中 3件のデータを取り込みました。"),
@@ -468,7 +515,8 @@ TEST_F(ImportTest, PunchesTheTimeCardWouldNotTakeRefuseTheirLine)
     m_responder->answer(Dialogs::mrOk);
     start();
 
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("タイムカード【汎用】の取り込みが完了しました。"));
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("タイムカード【汎用】の取り込みが完了しました。\n取り込んだ行：2件　取り込めなかった行：4件"));
     // Listed without the report box: the lines are named.
     EXPECT_EQ(report(),
         QStringList({QStringLiteral("6 件中 2件のデータを取り込みました。"),
@@ -528,7 +576,8 @@ TEST_F(ImportTest, EmployeeItemsCutToTheirColumnAreListedAndNewRowsAreAtWork)
     open(TfmdbImport::Employees, path);
     m_responder->answer(Dialogs::mrOk);
     start();
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("従業員台帳の取り込みが完了しました。"));
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("従業員台帳の取り込みが完了しました。\n取り込んだ行：4件　取り込めなかった行：1件"));
     EXPECT_EQ(report(),
         QStringList({QStringLiteral("6 件中 4件のデータを取り込みました。"),
             QStringLiteral("3行目　社員名（14バイトに切り詰め）"),
@@ -566,7 +615,8 @@ TEST_F(ImportTest, LinesWithTooManyFieldsArePreviewedBoundedAndRefusedByNumber)
     m_screen->CheckBox1->setChecked(false);
     m_responder->answer(Dialogs::mrOk);
     start();
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("従業員台帳の取り込みが完了しました。"));
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("従業員台帳の取り込みが完了しました。\n取り込んだ行：2件　取り込めなかった行：2件"));
     EXPECT_EQ(report(),
         QStringList({QStringLiteral("4 件中 2件のデータを取り込みました。"),
             QStringLiteral("1行目　項目数が多すぎます（1000項目まで）"),
@@ -579,6 +629,99 @@ TEST_F(ImportTest, LinesWithTooManyFieldsArePreviewedBoundedAndRefusedByNumber)
     EXPECT_EQ(m_responder->lastText(), QStringLiteral("1行目が長いため、途中までを表示します。"));
     EXPECT_EQ(m_screen->StrGridEx2->Cells(1, 1), QStringLiteral("N4"));
     EXPECT_EQ(m_screen->StrGridEx2->Cells(1, 2), QString(200, QLatin1Char('y')));
+}
+
+// Each export that has an import counterpart, read back into the shop with
+// that table emptied, as the screen lines the file up by itself: the names
+// of the file's first line find their items, so the same rows come back but
+// for the columns no item takes, which the closing message names.
+TEST_F(ImportTest, TheProgramsOwnExportsComeBackByTheirColumnNames)
+{
+    execWith(QStringLiteral("UPDATE Employee1 SET Furigana='ﾔﾏﾀﾞ', Birthday=:B, Sex='男', Bloodtype='A', "
+                            "UsrPassword='pw1', Employ='正社員', AffName='本店', WorkName='レジ', EntranceDay=:E, "
+                            "ZipCode='1000001', Address0='東京都', Address1='千代田区', Address2='1-1', Tel='03-1111', "
+                            "Fax='03-2222', Portable='090-1111', eMail='y@example.com', ClsTraffic='電車', "
+                            "Commtime='30', CommSection='東京～神田' WHERE Code='E1'"),
+        {QDate(1990, 4, 1), QDate(2020, 4, 1)});
+    execWith(
+        QStringLiteral("UPDATE Employee1 SET RetiCls='退職', LeavingDay=:L WHERE Code='E2'"), {QDate(2024, 3, 31)});
+    execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, KTime0, KTime1, KTime2, KTime3, KTime4, "
+                            "KTime5) VALUES (:D, 'E1', '9:00', '18:00', '12:00', '13:00', '15:00', '15:10', '16:00', "
+                            "'16:05')"),
+        {QDate(2024, 5, 2)});
+    execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, Vacation, KSTime, Reason) VALUES (:D, 'E2', 1, "
+                            "'8:30', '通院')"),
+        {QDate(2024, 5, 2)});
+    execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime) VALUES (:D, 'E2', '22:00', '*1:30')"),
+        {QDate(2024, 5, 3)});
+
+    struct Case
+    {
+        QString exported; // data set of the export
+        int kind; // of the import
+        QString table;
+        int rows;
+        QStringList notTaken;
+    } cases[] = {
+        {QStringLiteral("タイムカード"), TfmdbImport::TimeCardGeneric, QStringLiteral("scheCard"), 3,
+            {QStringLiteral("休暇"), QStringLiteral("事由")}},
+        {QStringLiteral("従業員台帳"), TfmdbImport::Employees, QStringLiteral("Employee1"), 2, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.exported.toStdString());
+        const QString path = folder(c.exported + QStringLiteral(".csv"));
+        const QByteArray exported = exportMay(c.exported, path);
+        ASSERT_EQ(exportedRows(exported).size(), c.rows + 1);
+        exec(QStringLiteral("DELETE FROM ") + c.table);
+
+        open(c.kind, path);
+        EXPECT_TRUE(m_screen->CheckBox1->isChecked());
+        m_responder->clear();
+        m_responder->answer(Dialogs::mrOk);
+        start();
+        ASSERT_EQ(m_responder->shown().size(), 1);
+        EXPECT_EQ(m_responder->shown().first().type, Dialogs::MsgType::Information);
+        QString told = m_screen->ComboBox1->currentText()
+            + QStringLiteral("の取り込みが完了しました。\n取り込んだ行：%1件　取り込めなかった行：0件").arg(c.rows);
+        if (!c.notTaken.isEmpty())
+            told += QStringLiteral("\n取り込まない項目：") + c.notTaken.join(QStringLiteral("、"));
+        EXPECT_EQ(m_responder->lastText(), told);
+
+        // The same rows, read back through the same export.
+        EXPECT_EQ(exportedRows(exportMay(c.exported, folder(QStringLiteral("again.csv")))),
+            exportedRows(exported, c.notTaken));
+    }
+}
+
+// A run that takes no line is no completion: a warning says so, with the
+// lines refused, whether or not the report lists them.
+TEST_F(ImportTest, ARunThatTakesNothingWarnsWithItsCounts)
+{
+    const struct
+    {
+        int kind;
+        QString line;
+    } cases[] = {
+        {TfmdbImport::TimeCardGeneric, QStringLiteral("X9,2024/5/2,9:00,18:00")},
+        {TfmdbImport::TimeCardVendor, QStringLiteral("X9,名無し,2024/05/02,9:00,,,18:00")},
+        {TfmdbImport::Employees, QStringLiteral(",名無し")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        open(c.kind, writeFile(QStringLiteral("refused.csv"), {c.line, c.line}));
+        m_screen->CheckBox1->setChecked(false);
+        m_responder->clear();
+        m_responder->answer(Dialogs::mrOk);
+        start();
+        ASSERT_EQ(m_responder->shown().size(), 1);
+        EXPECT_EQ(m_responder->shown().first().type, Dialogs::MsgType::Warning);
+        EXPECT_EQ(m_responder->lastText(),
+            m_screen->ComboBox1->currentText()
+                + QStringLiteral(
+                    "の取り込みで、取り込めた行はありませんでした。\n取り込んだ行：0件　取り込めなかった行：2件"));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Employee1")).toInt(), 2);
 }
 
 } // namespace

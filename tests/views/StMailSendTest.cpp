@@ -329,7 +329,10 @@ TEST_F(StMailSendTest, BatchesGoOverOneConnectionEachWithACountedWaitBetween)
     EXPECT_EQ(kekka(),
         (QStringList {QStringLiteral("成功"), QString(), QStringLiteral("成功"), QStringLiteral("失敗"),
             QStringLiteral("成功")}));
-    EXPECT_EQ(screen->ViewLabel->text(), QStringLiteral("=== 送信完了しました ==="));
+    // A mail without an address failed: the run did not complete.
+    EXPECT_EQ(
+        screen->ViewLabel->text(), QStringLiteral("=== 送信できなかったメールがあります ===　成功 3件　失敗 1件"));
+    EXPECT_EQ(screen->CountLabel->text(), QString());
     EXPECT_FALSE(BusyFlag);
     EXPECT_TRUE(screen->eMailmaking->isEnabled());
     EXPECT_EQ(warnings(), 0);
@@ -416,12 +419,14 @@ TEST_F(StMailSendTest, StopDuringTheWaitEndsTheRunAndTheNextRunSends)
     EXPECT_EQ(summary(QStringLiteral("対象数　：　")), QStringLiteral("1"));
     EXPECT_EQ(summary(QStringLiteral("成功数　：　")), QStringLiteral("1"));
     EXPECT_EQ(summary(QStringLiteral("失敗数　：　")), QStringLiteral("0"));
+    EXPECT_EQ(screen->ViewLabel->text(), QStringLiteral("=== 送信を中止しました ===　成功 1件　失敗 0件"));
 
     // The next run starts afresh and sends every checked row.
     IniSettings->writeInteger(QStringLiteral("SMTP"), QStringLiteral("WaitTime"), 0);
     send();
     EXPECT_EQ(m_server.events(QStringLiteral("message")).size(), 4);
     EXPECT_EQ(summary(QStringLiteral("成功数　：　")), QStringLiteral("3"));
+    EXPECT_EQ(screen->ViewLabel->text(), QStringLiteral("=== 送信完了しました ===　成功 3件　失敗 0件"));
 }
 
 TEST_F(StMailSendTest, RefusedMailsFailAndTheOthersStillGoInPlainText)
@@ -448,6 +453,8 @@ TEST_F(StMailSendTest, RefusedMailsFailAndTheOthersStillGoInPlainText)
             QStringLiteral("成功")}));
     EXPECT_EQ(summary(QStringLiteral("成功数　：　")), QStringLiteral("2"));
     EXPECT_EQ(summary(QStringLiteral("失敗数　：　")), QStringLiteral("3"));
+    EXPECT_EQ(
+        screen->ViewLabel->text(), QStringLiteral("=== 送信できなかったメールがあります ===　成功 2件　失敗 3件"));
     // Only the two good ones were accepted; the bad address never reached the server.
     QStringList accepted;
     for (const auto &m : m_server.events(QStringLiteral("message")))
@@ -539,6 +546,9 @@ TEST_F(StMailSendTest, FailedConnectionsWarnWithTheCodeAndSendNothing)
         EXPECT_EQ(summary(QStringLiteral("成功数　：　")), QStringLiteral("0"));
         EXPECT_EQ(summary(QStringLiteral("失敗数　：　")), QStringLiteral("3"));
         EXPECT_EQ(kekka(), (QStringList {QStringLiteral("失敗"), QStringLiteral("失敗"), QStringLiteral("失敗")}));
+        // The end line says that nothing was sent, not that sending completed.
+        EXPECT_EQ(
+            screen->ViewLabel->text(), QStringLiteral("=== 送信できなかったメールがあります ===　成功 0件　失敗 3件"));
         // Nothing went out, and nothing was said in plain text.
         EXPECT_TRUE(server.events(QStringLiteral("message")).isEmpty());
         for (const auto &login : server.events(QStringLiteral("auth"))) {
