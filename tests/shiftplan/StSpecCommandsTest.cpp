@@ -226,7 +226,7 @@ TEST_F(StSpecCommandsTest, WritersOverManyRowsAreRefusedWhileAnotherPcEditsThePl
     TfmStSpec *s = open();
     ASSERT_NE(s, nullptr);
     const QString stored = QStringLiteral("SELECT group_concat(Date || Code || COALESCE(Shift, '') || Wages) FROM "
-                                          "(SELECT * FROM scheSpec ORDER BY Date, Code)");
+                                          "(SELECT * FROM scheSpec ORDER BY Date, Code) AS p");
     const QVariant before = value(stored);
     ASSERT_FALSE(before.toString().isEmpty());
     OtherPc other(m_shop);
