@@ -308,6 +308,11 @@ bool TfmReCalcSalary::LockPlannedShifts()
     // Another PC saved the planned shifts: the tables are read again and
     // the run is refused without a question.
     reactions.onChanged = [] { RefreshLockTables(dm1->tbSftSpec); };
+    m_refusalTold = false;
+    reactions.onHeld = [this] {
+        ShowLockHeldWarning();
+        m_refusalTold = true;
+    };
     return TakeEditLock(QStringLiteral("scheSpec"), reactions);
 }
 
@@ -383,8 +388,10 @@ void TfmReCalcSalary::Btn_JikouClick()
     // Told before the lock is taken, so that no other PC waits on the box.
     NoteEmptyWorkBand(CurrentBasicInf, WorkBandScreen::Recalculation);
     if (!LockPlannedShifts()) {
-        Dialogs::messageDlg(
-            QStringLiteral("予定シフト使用中か実行権限がありません。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
+        // One box says why: another PC's edit is told as such alone.
+        if (!m_refusalTold)
+            Dialogs::messageDlg(
+                QStringLiteral("予定シフト使用中か実行権限がありません。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
         return;
     }
     QElapsedTimer timer;

@@ -79,4 +79,6 @@ private:
     QDate m_lastDone;
     bool m_cancelRequested = false;
     bool m_running = false;
+    // The last refusal of the lock was told already (another PC edits).
+    bool m_refusalTold = false;
 };

@@ -419,10 +419,37 @@ void StampLockRows(DbTable &tablelist, const QStringList &tableNames)
                                  .arg(CurrentLockTableName(tablelist)));
     for (const QString &tableName : tableNames) {
         moveToLockRow(tablelist, tableName);
-        tablelist.edit();
+        try {
+            tablelist.edit();
+        } catch (const EEngineError &e) {
+            if (e.errorCode() == EngineErrors::RecordLocked)
+                throw TableInUseError(tableName);
+            throw;
+        }
         StampLockRow(tablelist);
         tablelist.post();
     }
+}
+
+std::unique_ptr<DbTable> StampWrittenTables(const DbTable &heldLocks, const QStringList &tableNames)
+{
+    // This PC's own pending edit shares the row lock with any other table of
+    // its session: it would not refuse, and its later save would write
+    // what it read before this work.
+    if (editing(heldLocks) && tableNames.contains(CurrentLockTableName(heldLocks), Qt::CaseInsensitive))
+        throw EDatabaseError(QStringLiteral("%1 の編集が終わっていません。登録または取消してください。")
+                                 .arg(CurrentLockTableName(heldLocks)));
+    auto locks = std::make_unique<DbTable>(heldLocks.database(), QStringLiteral("Tablelist"));
+    locks->open();
+    StampLockRows(*locks, tableNames);
+    return locks;
+}
+
+EEngineError TableInUseError(const QString &tableName)
+{
+    const SchemaTable *table = schemaTableByName(tableName);
+    return EEngineError(EngineErrors::RecordLocked,
+        QStringLiteral("他のユーザーが編集中です。\n使用中：%1").arg(table ? table->caption : tableName));
 }
 
 bool CancelEditLock(DbTable &tablelist)

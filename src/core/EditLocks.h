@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class DbDataSet;
 class DbDatabase;
@@ -176,8 +177,23 @@ void StampLockRow(DbTable &tablelist);
 // (the lock table holding no lock of this PC), stamps it and posts it; the
 // locks go with the commit. Every other PC then meets
 // the change at its next lock of those tables. Throws EEngineError 10258
-// when another PC holds one of them (the caller rolls back).
+// when another PC holds one of them (the caller rolls back); its text is
+// TableInUseError's.
 void StampLockRows(DbTable &tablelist, const QStringList &tableNames);
+
+// The same for work that rewrites tables of other screens while this PC may
+// hold another lock (a rename in a master list), or without a screen at all
+// (a deletion of past data): the lock rows are taken through a lock table of
+// its own, read now, so that only another PC's edit in progress refuses the
+// work, never a save it finished before. The returned table holds the locks
+// until the caller's commit and must live that long. Throws EDatabaseError
+// when heldLocks (this PC's lock table) holds a pending edit of one of
+// tableNames.
+std::unique_ptr<DbTable> StampWrittenTables(const DbTable &heldLocks, const QStringList &tableNames);
+
+// The refusal of work on tableName while another PC edits it (10258):
+// "他のユーザーが編集中です。" and the table's caption.
+EEngineError TableInUseError(const QString &tableName);
 
 // Drops a held lock without a stamp; True when one was held. The screen
 // reloads its data afterwards.

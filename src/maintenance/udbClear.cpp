@@ -4,6 +4,7 @@
 
 #include "controls/DateEntry.h"
 #include "controls/DisPanel.h"
+#include "core/EditLocks.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
 #include "core/Lookups.h"
@@ -13,6 +14,7 @@
 #include "platform/Exceptions.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
+#include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
 
 #include <QCheckBox>
@@ -24,6 +26,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -186,31 +190,38 @@ void TfmdbClear::Button2Click()
 
 bool TfmdbClear::DeletePastData(const QDate &date)
 {
+    // Each step goes under the edit lock of the screen that edits its rows.
     struct Step
     {
         QCheckBox *box;
         const char *label;
         QStringList sql;
         bool dated;
+        const char *lock;
     };
     const Step steps[] = {
-        {CheckBox2, "カレンダー", {QStringLiteral("DELETE FROM Calendar"), QStringLiteral("WHERE Date <=:Date")}, true},
-        {CheckBox3, "希望シフト", {QStringLiteral("DELETE FROM scheHope"), QStringLiteral("WHERE Date <=:Date")}, true},
+        {CheckBox2, "カレンダー", {QStringLiteral("DELETE FROM Calendar"), QStringLiteral("WHERE Date <=:Date")}, true,
+            "Calendar"},
+        {CheckBox3, "希望シフト", {QStringLiteral("DELETE FROM scheHope"), QStringLiteral("WHERE Date <=:Date")}, true,
+            "scheHope"},
         {CheckBox4, "予定シフト",
             {QStringLiteral("DELETE FROM scheSpec"), QStringLiteral("WHERE Date <=:Date;"),
                 QStringLiteral("DELETE FROM scheNinji"), QStringLiteral("WHERE Dates <=:Date;")},
-            true},
+            true, "scheSpec"},
         {CheckBox5, "タイムカード", {QStringLiteral("DELETE FROM scheCard"), QStringLiteral("WHERE Date <=:Date;")},
-            true},
+            true, "scheCard"},
         {CheckBox1, "勤務パターン",
             {QStringLiteral("UPDATE clsPattern SET"), QStringLiteral("worksch = null,"),
                 QStringLiteral("Stime = null,"), QStringLiteral("Etime = null,"), QStringLiteral("Atime = null")},
-            false},
+            false, "clsPattern"},
     };
     TaskProgressWindow progress(QStringLiteral("過去データ消去"), true);
     BusyGuard busy;
     DbDatabase *db = dm1 ? dm1->dbDatabase1 : nullptr;
     bool ran = false;
+    // Held until the commit: refused while another PC edits one of the
+    // tables, and met by every other PC at its next lock of them.
+    std::unique_ptr<DbTable> locks;
     try {
         if (!db)
             throw EDatabaseError(QStringLiteral("データベースに接続されていません。"));
@@ -218,6 +229,11 @@ bool TfmdbClear::DeletePastData(const QDate &date)
         query.setProgressHandler(MainWindowQueryProgress());
         // All checked steps or none: a failure part-way deletes nothing.
         db->startTransaction();
+        QStringList lockNames;
+        for (const Step &step : steps)
+            if (step.box->isChecked())
+                lockNames << QString::fromLatin1(step.lock);
+        locks = StampWrittenTables(*dm1->tbTables, lockNames);
         for (const Step &step : steps) {
             if (!step.box->isChecked())
                 continue;

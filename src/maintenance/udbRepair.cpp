@@ -183,7 +183,11 @@ int TfmdbRepair::VerifyAndRepairTables()
                     ++sound;
                 } else {
                     VerifyTableNum->setText(QString::number(++damaged));
-                    if (db->repairTable(t.tableName)) {
+                    // A table is made anew only while no other PC uses the
+                    // database: otherwise it is told as in use.
+                    bool rebuilt = false;
+                    db->runAlone([&] { rebuilt = db->repairTable(t.tableName); });
+                    if (rebuilt) {
                         RepairTableNum->setText(QString::number(++repaired));
                         m_rows.append({t.caption, t.tableName, QStringLiteral("修復")});
                     } else {

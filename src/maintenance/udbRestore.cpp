@@ -163,10 +163,10 @@ void TfmdbRestore::ExeButtonClick()
     // name made to end in ".bkp" would be another file, or none.
     const QString fileName = BackupFilesName->text();
     hide();
+    // A failure was told with its reason already: one box says why, no
+    // second one that says less.
     if (RunRestore(fileName))
         Dialogs::messageDlg(QStringLiteral("リストアに成功しました。"), Dialogs::MsgType::Information, Dialogs::mbOK);
-    else
-        Dialogs::messageDlg(QStringLiteral("リストアに失敗しました。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
     done(QDialog::Accepted);
 }
 

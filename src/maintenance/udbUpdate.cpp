@@ -168,59 +168,63 @@ void TfmdbUpdate::OKBtnClick()
     // backup puts them back then.
     bool whole = true;
     try {
-        {
-            TaskProgressWindow progress(QStringLiteral("バックアップファイル作成中"));
-            DbDatabase &db = database();
-            db.closeDataSets();
-            tables = db.tableNames();
-            try {
-                MakeOwnerOnlyPath(GetProgramDataFolder());
-                db.backup(paths.FullPath, paths.Description, tables, 0,
-                    [&progress](int percent) { progress.setGauge1(percent); });
-                journal.begin(paths.FullPath, db);
-                backedUp = true;
-            } catch (const std::exception &e) {
-                ShowDatabaseError(e);
-            }
-            if (backedUp) {
-                db.startTransaction();
-                auto endTransaction = qScopeGuard([&db] {
-                    try {
-                        if (db.inTransaction())
-                            db.rollback();
-                    } catch (...) {
-                    }
-                });
-                ok = CreateMissingTables() && ConvertOldTables();
-                whole = db.inTransaction();
-                if (tbUpdateTable->isActive())
-                    tbUpdateTable->close();
-                if (ok && whole) {
-                    try {
-                        db.commit();
-                    } catch (const std::exception &e) {
-                        ShowDatabaseError(e);
-                        ok = false;
-                    }
+        // Every table is rewritten, or put back from the safety backup:
+        // never under another PC's feet, whose screens would still show the
+        // old rows and whose next save would land on the new tables.
+        DbDatabase &db = database();
+        db.runAlone([&] {
+            {
+                TaskProgressWindow progress(QStringLiteral("バックアップファイル作成中"));
+                db.closeDataSets();
+                tables = db.tableNames();
+                try {
+                    MakeOwnerOnlyPath(GetProgramDataFolder());
+                    db.backup(paths.FullPath, paths.Description, tables, 0,
+                        [&progress](int percent) { progress.setGauge1(percent); });
+                    journal.begin(paths.FullPath, db);
+                    backedUp = true;
+                } catch (const std::exception &e) {
+                    ShowDatabaseError(e);
                 }
-                ok = ok && whole;
+                if (backedUp) {
+                    db.startTransaction();
+                    auto endTransaction = qScopeGuard([&db] {
+                        try {
+                            if (db.inTransaction())
+                                db.rollback();
+                        } catch (...) {
+                        }
+                    });
+                    ok = CreateMissingTables() && ConvertOldTables();
+                    whole = db.inTransaction();
+                    if (tbUpdateTable->isActive())
+                        tbUpdateTable->close();
+                    if (ok && whole) {
+                        try {
+                            db.commit();
+                        } catch (const std::exception &e) {
+                            ShowDatabaseError(e);
+                            ok = false;
+                        }
+                    }
+                    ok = ok && whole;
+                }
             }
-        }
+            if (!whole) {
+                TaskProgressWindow restoring(QStringLiteral("復元中"));
+                db.closeDataSets();
+                db.restore(paths.FullPath, tables, [&restoring](int percent) { restoring.setGauge1(percent); });
+            }
+        });
         if (ok) {
             journal.finish();
             QString text = QStringLiteral("バージョン４のデータに更新完了しました。");
             Dialogs::messageDlg(text, Dialogs::MsgType::Information, Dialogs::mbOK);
             if (!SkippedScheduleRows.isEmpty())
                 Dialogs::messageDlg(QStringLiteral("次の予定シフトは変換できなかったため、取り込んでいません。\n")
-                                        + SkippedScheduleRows.join(QLatin1Char('\n')),
+                        + SkippedScheduleRows.join(QLatin1Char('\n')),
                     Dialogs::MsgType::Warning, Dialogs::mbOK);
             return;
-        }
-        if (!whole) {
-            TaskProgressWindow progress(QStringLiteral("復元中"));
-            DbDatabase &db = database();
-            db.closeDataSets();
-            db.restore(paths.FullPath, tables, [&progress](int percent) { progress.setGauge1(percent); });
         }
         journal.finish();
         Dialogs::messageDlg(QStringLiteral("更新処理に失敗しました。"), Dialogs::MsgType::Warning, Dialogs::mbOK);

@@ -3,6 +3,7 @@
 #include "controls/GridUtils.h"
 #include "core/BasicInfRecord.h"
 #include "core/ColorUtils.h"
+#include "core/EditLocks.h"
 #include "core/ErrorReporter.h"
 #include "core/udm1.h"
 #include "masters/MasterEditing.h"
@@ -76,23 +77,28 @@ constexpr int StoredNameCol = 5;
 // it moves with its row: a save tells a renamed item by it.
 constexpr int LoadedNameCol = 6;
 
-// The columns of other tables that hold a master's names.
+// The columns of other tables that hold a master's names, with the edit
+// lock of the screen that writes them (the planned shifts' screen writes the
+// man-hour rows). Employees have none: the ledger edits them row by row under
+// the engine's row locks.
 struct NameHolder
 {
     const char *table;
     const char *column;
+    const char *lock;
 };
 QList<NameHolder> holdersOf(ListMasterKind kind)
 {
     switch (kind) {
     case ListMasterKind::Section:
-        return {{"Employee1", "SecName"}, {"clsNumArnge", "SecName"}, {"scheNinji", "Section"}};
+        return {{"Employee1", "SecName", nullptr}, {"clsNumArnge", "SecName", "clsNumArnge"},
+            {"scheNinji", "Section", "scheSpec"}};
     case ListMasterKind::Belong:
-        return {{"Employee1", "AffName"}, {"clsNumArnge", "BelongName"}};
+        return {{"Employee1", "AffName", nullptr}, {"clsNumArnge", "BelongName", "clsNumArnge"}};
     case ListMasterKind::WorkPost:
-        return {{"Employee1", "WorkName"}, {"clsNumArnge", "WorkName"}};
+        return {{"Employee1", "WorkName", nullptr}, {"clsNumArnge", "WorkName", "clsNumArnge"}};
     case ListMasterKind::EmpCls:
-        return {{"Employee1", "Employ"}};
+        return {{"Employee1", "Employ", nullptr}};
     default:
         return {};
     }
@@ -555,8 +561,27 @@ void TfmMtList::writeRows()
         del.setSqlText(
             QStringLiteral("DELETE FROM clsNumArnge WHERE (BelongName IS NULL OR BelongName <> '<全所属>')"
                            " AND NOT EXISTS (SELECT 1 FROM clsBelong B WHERE B.Name = clsNumArnge.BelongName)"));
-    if (m_traits.orphans != O::None)
+    if (m_traits.orphans != O::None) {
         del.execSql();
+        // Another PC's staffing screen would write the removed rows back.
+        if (del.rowsAffected() > 0)
+            lockForSave(
+                [this] { m_saveLocks.push_back(StampWrittenTables(*dm1->tbTables, {QStringLiteral("clsNumArnge")})); });
+    }
+}
+
+void TfmMtList::lockForSave(const std::function<void()> &takeLocks)
+{
+    // Refused by another PC's edit: said once, naming what is in use, and
+    // the save stores nothing.
+    try {
+        takeLocks();
+    } catch (const EEngineError &e) {
+        if (e.errorCode() != EngineErrors::RecordLocked)
+            throw;
+        ShowDatabaseError(e);
+        throw ESaveReported(e.message());
+    }
 }
 
 void TfmMtList::renameHeldNames()
@@ -581,6 +606,40 @@ void TfmMtList::renameHeldNames()
     }
     if (olds.isEmpty())
         return;
+    // The locks of every table rewritten here, taken before anything is
+    // written: another PC's screen of them would save the old names back,
+    // and every other PC meets the rename at its next lock.
+    QStringList locks;
+    for (const NameHolder &holder : holdersOf(m_traits.kind))
+        if (holder.lock && !locks.contains(QString::fromLatin1(holder.lock)))
+            locks << QString::fromLatin1(holder.lock);
+    if (!locks.isEmpty())
+        lockForSave([&] { m_saveLocks.push_back(StampWrittenTables(*dm1->tbTables, locks)); });
+    const auto renameEmployees = [this](const QString &column, const QStringList &from, const QStringList &to) {
+        // Row by row through the engine's row locks: an employee another PC
+        // has open on the ledger refuses the rename, and the others meet the
+        // changed row at their next edit.
+        auto employees = std::make_unique<DbTable>(dm1->dbDatabase1, QStringLiteral("Employee1"));
+        employees->open();
+        for (employees->first(); !employees->eof(); employees->next()) {
+            DbField *field = employees->fieldByName(column);
+            const int at = from.indexOf(field->asString());
+            if (at < 0 || field->isNull())
+                continue;
+            lockForSave([&] {
+                try {
+                    employees->edit();
+                } catch (const EEngineError &e) {
+                    if (e.errorCode() == EngineErrors::RecordLocked)
+                        throw TableInUseError(QStringLiteral("Employee1"));
+                    throw;
+                }
+            });
+            field->setAsString(to.at(at));
+            employees->post();
+        }
+        m_saveLocks.push_back(std::move(employees));
+    };
     const auto rename = [](const NameHolder &holder, const QStringList &from, const QStringList &to) {
         const QString column = QString::fromLatin1(holder.column);
         const QStringList cases(from.size(), QStringLiteral("WHEN ? THEN ?"));
@@ -599,6 +658,10 @@ void TfmMtList::renameHeldNames()
         update.execSql();
     };
     for (const NameHolder &holder : holdersOf(m_traits.kind)) {
+        if (!holder.lock) {
+            renameEmployees(QString::fromLatin1(holder.column), olds, news);
+            continue;
+        }
         rename(holder, olds, placeholders);
         rename(holder, placeholders, news);
     }
@@ -611,8 +674,11 @@ bool TfmMtList::SaveItems()
         refresh << dm1->tbNumArnge;
     if (!holdersOf(m_traits.kind).isEmpty() && dm1)
         refresh << dm1->tbEmployee;
-    if (!SaveMasterTable(
-            QString::fromLatin1(m_traits.tableName), [this] { writeRows(); }, refresh))
+    const bool saved = SaveMasterTable(
+        QString::fromLatin1(m_traits.tableName), [this] { writeRows(); }, refresh);
+    // The other tables' locks went with the commit, or with the rollback.
+    m_saveLocks.clear();
+    if (!saved)
         return false;
     // The names stored now are the ones a later rename starts from.
     if (m_traits.kind != ListMasterKind::EtcColor)

@@ -2,8 +2,13 @@
 
 #include "controls/StrGridEx.h"
 #include "core/services/MasterServices.h"
+#include "platform/db/DbTable.h"
 
 #include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -99,8 +104,11 @@ private:
     void onEditorFocusOut();
     void writeRows();
     void renameHeldNames();
+    void lockForSave(const std::function<void()> &takeLocks);
 
     const TListMasterTraits &m_traits;
+    // The locks of the other tables a save rewrites, held until its commit.
+    std::vector<std::unique_ptr<DbTable>> m_saveLocks;
     TStrGridEx *m_grid = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_panel2 = nullptr;

@@ -288,11 +288,9 @@ TEST_F(ReCalcSalaryTest, PlannedShiftsLockedElsewhereChangeNothing)
     m_otherLocks->edit();
     auto d = dialog(May1, May2);
     m_responder->answer(Dialogs::mrOk);
-    m_responder->answer(Dialogs::mrOk);
     d->Btn_JikouClick();
-    EXPECT_EQ(m_responder->shownTexts(),
-        (QStringList {
-            QStringLiteral("他のユーザーが編集中です。"), QStringLiteral("予定シフト使用中か実行権限がありません。")}));
+    // One box, the one that says why.
+    EXPECT_EQ(m_responder->shownTexts(), (QStringList {QStringLiteral("他のユーザーが編集中です。")}));
     EXPECT_FALSE(recalculated(May1));
     EXPECT_NE(d->result(), QDialog::Accepted);
     m_otherLocks->cancel();
@@ -303,7 +301,7 @@ TEST_F(ReCalcSalaryTest, ErrorMidRunKeepsEarlierDaysAndFreesTheLock)
     plannedDays(May1, May4);
     rawSql(injectedFailure(QStringLiteral("fail_may3"), QStringLiteral("UPDATE"), QStringLiteral("scheSpec"),
         QStringLiteral("NEW.Date='2024-05-03'"), QStringLiteral("disk trouble"))
-            .create);
+               .create);
     auto d = dialog(May1, May4);
     m_responder->answer(Dialogs::mrOk); // the error box
     m_responder->answer(Dialogs::mrOk);

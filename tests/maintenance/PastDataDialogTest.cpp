@@ -170,6 +170,46 @@ TEST_F(PastDataDialogTest, NothingChosenNoAnswerOrAFailureLeavesEveryRow)
     EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("使用中"))) << m_responder->lastText().toStdString();
 }
 
+// Each group is deleted under the edit lock of the screen that edits it:
+// while another PC edits one, the deletion is refused in one box that names
+// it and nothing is deleted; once done, every other PC meets the deletion at
+// its next lock of those tables instead of saving the deleted rows back.
+TEST_F(PastDataDialogTest, ADeletionTakesTheLocksOfItsTablesAndIsMetByTheOtherPcs)
+{
+    fill();
+    const QStringList before = DumpFolderDatabase(folder(QStringLiteral("shop")));
+    // Each group's lock, and the name it is told by.
+    const QList<QPair<QString, QString>> locks {{QStringLiteral("Calendar"), QStringLiteral("カレンダー")},
+        {QStringLiteral("scheHope"), QStringLiteral("希望シフト")},
+        {QStringLiteral("scheSpec"), QStringLiteral("予定シフト")},
+        {QStringLiteral("scheCard"), QStringLiteral("タイムカード")},
+        {QStringLiteral("clsPattern"), QStringLiteral("勤務パターン")}};
+    for (const auto &[lock, inUse] : locks) {
+        SCOPED_TRACE(lock.toStdString());
+        m_otherLocks->refresh();
+        ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), lock));
+        m_otherLocks->edit();
+        m_responder->clear();
+        m_responder->answer(Dialogs::mrYes);
+        m_responder->answer(Dialogs::mrOk);
+        TfmdbClear dialog;
+        EXPECT_NE(
+            run(QStringLiteral("calendar hope planned card pattern"), QDate(2024, 5, 10), dialog), QDialog::Accepted);
+        EXPECT_EQ(m_responder->shownTexts().mid(1),
+            QStringList {QStringLiteral("他のユーザーが編集中です。\n使用中：") + inUse});
+        EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), before), "");
+        m_otherLocks->cancel();
+    }
+
+    m_otherLocks->refresh();
+    m_responder->answer(Dialogs::mrYes);
+    m_responder->answer(Dialogs::mrOk);
+    TfmdbClear dialog;
+    ASSERT_EQ(run(QStringLiteral("calendar hope planned card pattern"), QDate(2024, 5, 10), dialog), QDialog::Accepted);
+    for (const auto &[lock, inUse] : locks)
+        EXPECT_TRUE(otherMeetsASave(lock)) << inUse.toStdString();
+}
+
 TEST_F(PastDataDialogTest, TheDayNeverStartsAfterTodayAndTheQuestionNamesTheDayAndTheGroups)
 {
     fill();

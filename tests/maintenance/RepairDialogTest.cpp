@@ -88,7 +88,16 @@ TEST_F(RepairDialogTest, ADamagedIndexIsRepairedAndADamagedTablePageIsNot)
     EXPECT_EQ(dialog.ListView1->topLevelItemCount(), 0);
     EXPECT_EQ(dialog.Panel3->text(), QString());
 
+    // A damaged table is made anew only while no other PC uses the
+    // database: with one there it is told as in use, and stays as it is.
     dialog.CheckBox1->setChecked(true);
+    dialog.Button1Click();
+    EXPECT_EQ(info(dialog, QStringLiteral("Calendar")), QStringLiteral("使用中"));
+    EXPECT_EQ(dialog.RepairTableNum->text(), QStringLiteral("0"));
+    EXPECT_EQ(dialog.Panel3->text(), QStringLiteral("異常"));
+    m_otherLocks.reset();
+    m_otherDb.reset();
+
     dialog.Button1Click();
     EXPECT_EQ(rows(dialog).value(0), QStringLiteral("◆修復◆||"));
     EXPECT_EQ(info(dialog, QStringLiteral("Calendar")), QStringLiteral("修復"));

@@ -103,11 +103,12 @@ protected:
         ASSERT_TRUE(before.join(QLatin1Char('\n')).contains(QStringLiteral("table scheCard\n")));
 
         m_responder->clear();
-        EXPECT_EQ(runRestore(file, 2), QStringLiteral("リストアに失敗しました。"));
-        EXPECT_EQ(m_responder->shownTexts().value(0),
-            QStringLiteral("バックアップファイル %1 には、このプログラムが作らない%2がテーブル %3 にあるため、"
-                           "復元できません。データは変更されていません。")
-                .arg(file, QString::fromUtf8(c.kind), QString::fromLatin1(c.table)))
+        runRestore(file, 1);
+        EXPECT_EQ(m_responder->shownTexts(),
+            QStringList {
+                QStringLiteral("バックアップファイル %1 には、このプログラムが作らない%2がテーブル %3 にあるため、"
+                               "復元できません。データは変更されていません。")
+                    .arg(file, QString::fromUtf8(c.kind), QString::fromLatin1(c.table))})
             << m_responder->shownTexts().value(0).toStdString();
         EXPECT_EQ(DumpDifference(DumpFolderDatabase(shop()), before), "");
     }
@@ -236,9 +237,12 @@ TEST_F(RestoreDialogTest, IsRefusedWhileAnotherPcUsesTheDatabase)
     pending.fieldByName(QStringLiteral("Shift"))->setAsString(QStringLiteral("C"));
 
     db().closeDataSets();
-    EXPECT_EQ(runRestore(file, 2), QStringLiteral("リストアに失敗しました。"));
-    EXPECT_EQ(m_responder->shownTexts().value(0),
-        QStringLiteral("データベースは他のユーザーが使用中です。\n使用中のPC：") + GetLocalComputerName());
+    // One box, the one that says why.
+    m_responder->clear();
+    runRestore(file, 1);
+    EXPECT_EQ(m_responder->shownTexts(),
+        QStringList {
+            QStringLiteral("データベースは他のユーザーが使用中です。\n使用中のPC：") + GetLocalComputerName()});
     EXPECT_EQ(DumpDifference(DumpFolderDatabase(shop(), {}), changed), "");
     pending.post();
     EXPECT_EQ(scalarWith(QStringLiteral("SELECT Shift FROM scheSpec WHERE Date = ?"), {QDate(2024, 5, 2)}).toString(),
@@ -291,7 +295,9 @@ TEST_F(RestoreDialogTest, ADamagedOrForeignFileOrAFailureMidCopyChangesNothing)
         } catch (const EInOutError &) {
             EXPECT_EQ(c.code, 0) << c.file.toStdString();
         }
-        EXPECT_EQ(runRestore(c.file, 2), QStringLiteral("リストアに失敗しました。")) << c.file.toStdString();
+        m_responder->clear();
+        EXPECT_NE(runRestore(c.file, 1), QStringLiteral("リストアに成功しました。")) << c.file.toStdString();
+        EXPECT_EQ(m_responder->shownTexts().size(), 1) << c.file.toStdString();
         EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), before), "")
             << c.file.toStdString();
     }
@@ -391,11 +397,10 @@ TEST_F(RestoreDialogTest, AFileThatIsNoBackupIsSaidToBeNoneOfTheProgramsBackups)
     dialog.BackupFilesName->setText(memo.fileName());
     EXPECT_TRUE(dialog.ExeButton->isEnabled());
     m_responder->answer(Dialogs::mrOk);
-    m_responder->answer(Dialogs::mrOk);
     dialog.ExeButton->click();
     EXPECT_EQ(m_responder->shownTexts(),
-        QStringList({QStringLiteral("%1 はこのプログラムのバックアップファイルではありません。").arg(memo.fileName()),
-            QStringLiteral("リストアに失敗しました。")}));
+        QStringList(
+            {QStringLiteral("%1 はこのプログラムのバックアップファイルではありません。").arg(memo.fileName())}));
     EXPECT_EQ(DumpDifference(DumpFolderDatabase(shop()), before), "");
 }
 
@@ -446,9 +451,9 @@ TEST_F(RestoreDialogTest, AFilesRefusalShowsAfterTheProgressWindowHasGone)
     ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
     foreign.write(QByteArray("PK\3\4 some archive").repeated(50));
     foreign.close();
-    EXPECT_EQ(runRestore(foreign.fileName(), 2), QStringLiteral("リストアに失敗しました。"));
-    ASSERT_EQ(m_responder->shownTexts().size(), 2);
-    EXPECT_EQ(watching->progressShown, QList<bool>({false, false}));
+    EXPECT_NE(runRestore(foreign.fileName(), 1), QStringLiteral("リストアに成功しました。"));
+    ASSERT_EQ(m_responder->shownTexts().size(), 1);
+    EXPECT_EQ(watching->progressShown, QList<bool>({false}));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/Exceptions.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbField.h"
+#include "platform/xwinapi.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,6 +41,10 @@ protected:
         old.row(QStringLiteral("Post"), {{QStringLiteral("PostNo"), QStringLiteral("1000001")}});
         old.table(QStringLiteral("TimeNumb"), 3, 0, QStringLiteral("ID INTEGER, Num INTEGER"));
         db().closeDataSets();
+        // An upgrade runs only while no other PC uses the database: the
+        // other PC comes in where a test says so.
+        m_otherLocks->close();
+        m_otherDb->close();
     }
 
     QString dbFile() const { return folder(QStringLiteral("shop/zavurad.db")); }
@@ -67,7 +72,6 @@ protected:
         return out;
     }
 };
-
 
 TEST_F(UpgradeDialogTest, AFourHundredDatabaseUpgradesTwiceKeepingItsRows)
 {
@@ -109,7 +113,8 @@ TEST_F(UpgradeDialogTest, AFourHundredDatabaseUpgradesTwiceKeepingItsRows)
 TEST_F(UpgradeDialogTest, AForeignHeaderOrTheSampleIsRefusedWithoutAnyChange)
 {
     // Another program's data and a version this program never wrote.
-    const struct {
+    const struct
+    {
         const char *column;
         const char *value;
     } headers[] = {{"dbName", "Shopper"}, {"Version", "500"}, {"Version", "3.10"}};
@@ -139,15 +144,35 @@ TEST_F(UpgradeDialogTest, AForeignHeaderOrTheSampleIsRefusedWithoutAnyChange)
     EXPECT_FALSE(QFileInfo::exists(backupFile()));
 }
 
+// Every table is rewritten: while another PC uses the database the upgrade
+// is refused in one box naming it, and nothing changes, no safety backup
+// either.
+TEST_F(UpgradeDialogTest, AnotherPcUsingTheDatabaseRefusesTheUpgradeWithoutAnyChange)
+{
+    m_otherDb->open();
+    const QStringList before = DumpFolderDatabase(folder(QStringLiteral("shop")));
+    EXPECT_EQ(runUpgrade(1),
+        QStringList {
+            QStringLiteral("データベースは他のユーザーが使用中です。\n使用中のPC：") + GetLocalComputerName()});
+    EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), before), "");
+    EXPECT_FALSE(QFileInfo::exists(backupFile()));
+    EXPECT_EQ(db().userMinorVersion(QStringLiteral("BasicInf")), 0);
+
+    m_otherDb->close();
+    EXPECT_EQ(runUpgrade(1).join(u'/'), QStringLiteral("バージョン４のデータに更新完了しました。"));
+}
+
 TEST_F(UpgradeDialogTest, AFailurePartWayPutsBackEveryTableThatExisted)
 {
     // clsWorker holds two rows of one key, which the current key refuses;
     // it comes after tables that have already been changed.
     db().dropTable(QStringLiteral("clsWorker"));
     OldDatabaseBuilder old(db());
-    old.table(QStringLiteral("clsWorker"), 4, 0, QStringLiteral("ID INTEGER, Name VARCHAR(20), Color1 INTEGER, Color2 INTEGER"));
+    old.table(QStringLiteral("clsWorker"), 4, 0,
+        QStringLiteral("ID INTEGER, Name VARCHAR(20), Color1 INTEGER, Color2 INTEGER"));
     old.row(QStringLiteral("clsWorker"), {{QStringLiteral("ID"), 1}, {QStringLiteral("Name"), QStringLiteral("社員")}});
-    old.row(QStringLiteral("clsWorker"), {{QStringLiteral("ID"), 1}, {QStringLiteral("Name"), QStringLiteral("パート")}});
+    old.row(
+        QStringLiteral("clsWorker"), {{QStringLiteral("ID"), 1}, {QStringLiteral("Name"), QStringLiteral("パート")}});
     db().closeDataSets();
     const QStringList before = DumpFolderDatabase(folder(QStringLiteral("shop")));
 
@@ -176,7 +201,8 @@ TEST_F(UpgradeDialogTest, TablesOfTheEarlierKeyLayoutComeOutCurrentWithTheSameRo
 {
     SKIP_ON_SERVER("the SQLite file's earlier key layout");
     // The engine once made the key SQLite's own primary key.
-    const struct {
+    const struct
+    {
         const char *table;
         const char *key;
     } legacy[] = {{"clsWorker", "\"ID\""}, {"Employee2", "\"Code\",\"Payday\""}, {"Calendar", "\"Date\""},
@@ -189,12 +215,16 @@ TEST_F(UpgradeDialogTest, TablesOfTheEarlierKeyLayoutComeOutCurrentWithTheSameRo
         const QString t = QString::fromLatin1(l.table);
         tables << t;
         QString sql;
-        ASSERT_EQ(RunFileSql(dbFile(), QStringLiteral("SELECT sql FROM sqlite_master WHERE name='%1'").arg(t), &sql), "");
-        sql = sql.left(sql.lastIndexOf(QLatin1Char(')'))) + QStringLiteral(",PRIMARY KEY(%1))").arg(QLatin1String(l.key));
+        ASSERT_EQ(
+            RunFileSql(dbFile(), QStringLiteral("SELECT sql FROM sqlite_master WHERE name='%1'").arg(t), &sql), "");
+        sql = sql.left(sql.lastIndexOf(QLatin1Char(')')))
+            + QStringLiteral(",PRIMARY KEY(%1))").arg(QLatin1String(l.key));
         sql.replace(QStringLiteral("\"%1\"").arg(t), QStringLiteral("\"legacy\""));
-        ASSERT_EQ(RunFileSql(dbFile(), sql + QStringLiteral(";INSERT INTO legacy SELECT * FROM \"%1\" ORDER BY _rowid_;"
-                                                              "DROP TABLE \"%1\";ALTER TABLE legacy RENAME TO \"%1\"")
-                                               .arg(t)),
+        ASSERT_EQ(RunFileSql(dbFile(),
+                      sql
+                          + QStringLiteral(";INSERT INTO legacy SELECT * FROM \"%1\" ORDER BY _rowid_;"
+                                           "DROP TABLE \"%1\";ALTER TABLE legacy RENAME TO \"%1\"")
+                                .arg(t)),
             "");
         db().setUserVersion(t, 4, 1);
     }

@@ -484,3 +484,85 @@ TEST_F(ListMasterTest, SwappedOrChainedSectionNamesTakeTheirStaffingAndManHourRo
         EXPECT_EQ(rowsOf(QStringLiteral("SELECT Section, T01 FROM scheNinji ORDER BY Section")), c.rows);
     }
 }
+
+// A rename rewrites the staffing, man-hour and employee rows that hold the
+// old name. While another PC edits one of those tables (or the employee) it
+// is refused in one box that names what is in use, and nothing is stored;
+// once that PC is done, the same save goes through.
+TEST_F(ListMasterTest, ARenameIsRefusedWhileAnotherPcEditsATableItRewrites)
+{
+    const auto fillShop = [this] {
+        for (const char *table : {"clsSection", "clsWorker", "clsNumArnge", "scheNinji", "Employee1"})
+            exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+        exec(QStringLiteral("INSERT INTO clsSection (ID, Name) VALUES (1, '販売部')"));
+        exec(QStringLiteral("INSERT INTO clsWorker (ID, Name) VALUES (1, 'パート')"));
+        exec(QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, Employ, RetiCls) VALUES "
+                            "('E1', '一', '販売部', 'パート', '在職')"));
+        exec(QStringLiteral("INSERT INTO clsNumArnge (SecName, BelongName, WeekID, n0) VALUES "
+                            "('販売部', '<全所属>', 1, 1)"));
+        exec(
+            QStringLiteral("INSERT INTO scheNinji (Dates, Section, AType, T01) VALUES ('2026-12-14', '販売部', 1, 3)"));
+    };
+    const auto stored = [this] {
+        return rowsOf(QStringLiteral("SELECT (SELECT group_concat(Name) FROM clsSection),"
+                                     " (SELECT group_concat(Name) FROM clsWorker),"
+                                     " (SELECT SecName || ':' || Employ FROM Employee1),"
+                                     " (SELECT group_concat(SecName) FROM clsNumArnge),"
+                                     " (SELECT group_concat(Section) FROM scheNinji)"));
+    };
+    const struct
+    {
+        ListMasterKind kind;
+        const char *lock; // the lock row the other PC holds, or none: the employee's row
+        const char *inUse;
+        const char *after;
+    } cases[] = {
+        {ListMasterKind::Section, "scheSpec", "予定シフト", "新販売部|パート|新販売部:パート|新販売部|新販売部"},
+        {ListMasterKind::Section, "clsNumArnge", "標準人員配置", "新販売部|パート|新販売部:パート|新販売部|新販売部"},
+        {ListMasterKind::Section, nullptr, "従業員台帳１", "新販売部|パート|新販売部:パート|新販売部|新販売部"},
+        {ListMasterKind::EmpCls, nullptr, "従業員台帳１", "販売部|新パート|販売部:新パート|販売部|販売部"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.inUse);
+        fillShop();
+        const QStringList before = stored();
+        DbTable employees(m_otherDb.get(), QStringLiteral("Employee1"));
+        if (c.lock) {
+            otherTakesLock(QString::fromLatin1(c.lock));
+        } else {
+            employees.open();
+            employees.edit();
+        }
+        auto dialog = open(c.kind);
+        const QString renamed = QStringLiteral("新") + dialog->grid()->Cells(1, 1);
+        setUnderLock(*dialog, 1, 1, renamed);
+        m_responder->clear();
+        m_responder->answer(Dialogs::mrOk);
+        EXPECT_FALSE(dialog->ePostExecute());
+        EXPECT_EQ(m_responder->shownTexts(),
+            QStringList {QStringLiteral("他のユーザーが編集中です。\n使用中：") + QString::fromUtf8(c.inUse)});
+        EXPECT_EQ(stored(), before);
+
+        if (c.lock)
+            m_otherLocks->cancel();
+        else
+            employees.cancel();
+        ASSERT_TRUE(dialog->ePostExecute());
+        EXPECT_EQ(stored(), QStringList {QString::fromUtf8(c.after)});
+        EXPECT_FALSE(lockHeld());
+    }
+}
+
+// The rename stamps the locks of the tables it rewrote: another PC that
+// read them before meets the change at its next lock of either.
+TEST_F(ListMasterTest, ARenameIsMetByAnotherPcAtItsNextLockOfTheTablesItRewrote)
+{
+    exec(QStringLiteral("INSERT INTO clsSection (ID, Name) VALUES (1, '販売部')"));
+    exec(QStringLiteral("INSERT INTO scheNinji (Dates, Section, AType, T01) VALUES ('2026-12-14', '販売部', 1, 3)"));
+    m_otherLocks->refresh();
+    auto sections = open(ListMasterKind::Section);
+    setUnderLock(*sections, 1, 1, QStringLiteral("営業部"));
+    ASSERT_TRUE(sections->ePostExecute());
+    for (const QString &lock : {QStringLiteral("scheSpec"), QStringLiteral("clsNumArnge")})
+        EXPECT_TRUE(otherMeetsASave(lock)) << lock.toStdString();
+}

@@ -217,6 +217,35 @@ TEST_F(StSpecCommandsTest, RegisteringAndCopyingInTheirOwnTransactionsKeepTheHel
     EXPECT_FALSE(lockHeld());
 }
 
+// The screen's writers over every row or a whole period take the planned
+// shifts' lock first: while another PC edits the planned shifts each is
+// refused with the warning alone, and nothing is computed, pasted or stored.
+TEST_F(StSpecCommandsTest, WritersOverManyRowsAreRefusedWhileAnotherPcEditsThePlans)
+{
+    buildShop([](DbDatabase &db) { run(db, QStringLiteral("UPDATE scheSpec SET Wages=1 WHERE Code='E001'")); });
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    const QString stored = QStringLiteral("SELECT group_concat(Date || Code || COALESCE(Shift, '') || Wages) FROM "
+                                          "(SELECT * FROM scheSpec ORDER BY Date, Code) AS p");
+    const QVariant before = value(stored);
+    ASSERT_FALSE(before.toString().isEmpty());
+    OtherPc other(m_shop);
+    ASSERT_TRUE(TakeEditLock(*other.locks, QStringLiteral("scheSpec")));
+    const QList<QPair<const char *, std::function<void()>>> writers {{"賃金再計算", [s] { s->RecalcAllRows(); }},
+        {"指定日貼付", [s] { s->PasteRegularScheduleToPeriod(); }}, {"希望貼付", [s] { s->PasteWishes(); }}};
+    for (const auto &[name, write] : writers) {
+        SCOPED_TRACE(name);
+        m_responder->clear();
+        m_responder->answer(Dialogs::mrOk);
+        write();
+        EXPECT_EQ(m_responder->shownTexts(), QStringList {HeldText});
+        EXPECT_TRUE(m_responder->shownDialogs().isEmpty());
+        EXPECT_FALSE(lockHeld());
+        EXPECT_FALSE(marked(s, rowOf(s, QStringLiteral("E001"))));
+        EXPECT_EQ(value(stored), before);
+    }
+}
+
 TEST_F(StSpecCommandsTest, RowOrdersByStaffOrder)
 {
     buildShop([](DbDatabase &db) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DbSchema.h"
+#include "core/EditLocks.h"
 #include "core/Globals.h"
 #include "core/ShellHooks.h"
 #include "platform/Clock.h"
@@ -105,6 +106,20 @@ protected:
             ServerDb::runRawSql(folder(QStringLiteral("shop")), sql);
         else
             RunRawSql(folder(QStringLiteral("shop/zavurad.db")), sql);
+    }
+
+    // Whether the other PC's next lock of a table, taken as its screens take
+    // it through its lock table (m_otherLocks, as last read), meets a save
+    // made since: the changed row is told, and no lock is taken.
+    bool otherMeetsASave(const QString &table)
+    {
+        bool changed = false;
+        TEditLockReactions met;
+        met.onChanged = [&changed] { changed = true; };
+        const bool locked = TakeEditLock(*m_otherLocks, table, met);
+        if (locked)
+            CancelEditLock(*m_otherLocks);
+        return changed && !locked;
     }
 
     // Whether the other PC could take the edit lock of a table now.
