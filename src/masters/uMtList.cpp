@@ -3,6 +3,7 @@
 #include "controls/GridUtils.h"
 #include "core/BasicInfRecord.h"
 #include "core/ColorUtils.h"
+#include "core/EditLocks.h"
 #include "core/ErrorReporter.h"
 #include "core/udm1.h"
 #include "masters/MasterEditing.h"
@@ -431,6 +432,7 @@ void TfmMtList::LoadItems()
             for (int col : {TagCol, LoadedNameCol})
                 m_grid->setCells(col, row, QString());
     }
+    NoteLockBaseline(QString::fromLatin1(m_traits.tableName));
     DbQuery q(dm1->dbDatabase1);
     QString fields = QStringLiteral("ID, Name");
     if (m_traits.hasColor1)

@@ -1,0 +1,309 @@
+// The edit lock of a screen compares with what the screen read: another PC's
+// save made after the screen loaded its data is met at this PC's next edit,
+// however the screen came to its state (only loaded, an edit cancelled, its
+// own save), and answering No leaves the other PC's rows as it stored them.
+// The same cases run against the test server under the "Server." prefix.
+#include "StSpecFixture.h"
+
+#include "attendance/AttendanceScreens.h"
+#include "attendance/uTimeCard.h"
+#include "core/EditLocks.h"
+#include "core/udm1.h"
+#include "masters/uMtList.h"
+#include "masters/uMtNumArnge.h"
+#include "masters/uMtPattern.h"
+#include "platform/db/DbTable.h"
+#include "support/EngineTestSupport.h"
+#include "support/GridTyping.h"
+#include "support/OtherPc.h"
+
+#include <QApplication>
+#include <QCheckBox>
+
+namespace {
+
+const QString ChangedText
+    = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
+const QDate Day(2024, 5, 20);
+
+// How the screen came to the state in which it meets the other PC's save.
+// Reconnected: only loaded, then the server connection lost and made anew
+// (on the server only).
+enum class Before { Loaded, Cancelled, Saved, Reconnected };
+
+// A screen open on the program, driven as a user does.
+class Screen
+{
+public:
+    virtual ~Screen() = default;
+    // One change of a user that needs the lock (each call a new one).
+    virtual void edit() = 0;
+    virtual bool save() = 0;
+    virtual void cancel() = 0;
+};
+
+// Types a text into a cell through the grid's editor, leaving it after.
+void typeInto(TStrGridEx *grid, int col, int row, const QString &text)
+{
+    grid->FocusCell(col, row);
+    Q_EMIT grid->editorFocusIn();
+    grid->setCells(col, row, text);
+    Q_EMIT grid->editorFocusOut();
+}
+
+// 予定シフト, daily (painting E005's first slot with post 3) or monthly
+// (E005's day set to the pattern 早番).
+class PlanScreen : public Screen
+{
+public:
+    explicit PlanScreen(TfmStSpec *s) : m_s(s) { }
+    void edit() override
+    {
+        if (m_s->ViewMode() == 0)
+            paintDay();
+        else
+            paintMonth();
+    }
+    bool save() override { return m_s->SaveShifts(); }
+    void cancel() override { m_s->CancelEdits(); }
+
+private:
+    void paintDay()
+    {
+        for (int r = 0; r < m_s->WorkBtnPanel->RowCount(); ++r)
+            if (m_s->WorkBtnPanel->Cells(2, r) == QStringLiteral("3"))
+                m_s->WorkBtnPanel->FocusCell(1, r);
+        for (int r = 0; r < m_s->EditGrid1->RowCount(); ++r)
+            if (m_s->rowData(r) && (*m_s->rowData(r))[TMyData::Code] == QStringLiteral("E005"))
+                clickCell(m_s->EditGrid2, 4 + m_edits++ % 8, r);
+    }
+    void paintMonth()
+    {
+        if (!m_s->MonthEditCheck->isChecked())
+            m_s->MonthEditCheck->click();
+        for (int r = 0; r < m_s->tbPatternGrid->RowCount(); ++r)
+            if (m_s->tbPatternGrid->Cells(1, r) == QStringLiteral("早番"))
+                m_s->tbPatternGrid->FocusCell(1, r);
+        int col = -1;
+        for (int c = 1; c < m_s->MonthGrid->ColCount(); ++c)
+            if (m_s->MonthColumnDate(c) == Day)
+                col = c;
+        for (int r = 2; r < m_s->MonthGrid->RowCount(); ++r)
+            if (m_s->MonthGrid->Cells(41, r) == QStringLiteral("E005")) {
+                m_s->MonthGrid->setTopRow(2);
+                m_s->MonthGrid->setLeftCol(std::max(1, col - 2));
+                clickCell(m_s->MonthGrid, col, r);
+            }
+    }
+    TfmStSpec *m_s;
+    int m_edits = 0;
+};
+
+// A list master (部門): a new name typed into an empty row.
+class SectionScreen : public Screen
+{
+public:
+    SectionScreen() : m_d(std::make_unique<TfmMtList>(ListMasterKind::Section)) { m_d->show(); }
+    void edit() override { typeInto(m_d->grid(), 1, 5, QStringLiteral("新店%1").arg(++m_edits)); }
+    bool save() override { return m_d->ePostExecute(); }
+    void cancel() override { m_d->eCancelExecute(); }
+
+private:
+    std::unique_ptr<TfmMtList> m_d;
+    int m_edits = 0;
+};
+
+// 勤務パターン: a new pattern's name typed into an empty row.
+class PatternScreen : public Screen
+{
+public:
+    PatternScreen() : m_s(std::make_unique<TfmMtPattern>())
+    {
+        m_s->resize(1200, 700);
+        m_s->show();
+        QApplication::setActiveWindow(m_s.get());
+    }
+    void edit() override { typeInto(m_s->EditGrid1, 1, 8, QStringLiteral("新%1").arg(++m_edits)); }
+    bool save() override { return m_s->SavePatterns(); }
+    void cancel() override { m_s->CancelEdits(); }
+
+private:
+    std::unique_ptr<TfmMtPattern> m_s;
+    int m_edits = 0;
+};
+
+// 標準人員配置: a figure typed into the first day of the first row.
+class StaffingScreen : public Screen
+{
+public:
+    StaffingScreen() : m_s(std::make_unique<TfmMtNumArnge>())
+    {
+        m_s->resize(1200, 500);
+        m_s->show();
+        QApplication::setActiveWindow(m_s.get());
+    }
+    void edit() override { typeInto(m_s->StrGridEx2, 1, 2, QString::number(++m_edits + 1)); }
+    bool save() override { return m_s->SaveStaffingTargets(); }
+    void cancel() override { m_s->CancelEdits(); }
+
+private:
+    std::unique_ptr<TfmMtNumArnge> m_s;
+    int m_edits = 0;
+};
+
+// タイムカード: the first employee's 出勤 of the shown day typed anew.
+class TimeCardScreen : public Screen
+{
+public:
+    TimeCardScreen()
+    {
+        registerAttendanceScreens();
+        fmAMain->eTimeCardExecute();
+        QApplication::processEvents();
+        m_card = dynamic_cast<TfmTimeCard *>(fmTimeCard);
+    }
+    void edit() override
+    {
+        TStrGridEx *grid = m_card->TimeCardGrid;
+        TypeIntoGridCell(grid, TfmTimeCard::ColIn, Day.day(), QStringLiteral("9:%1").arg(10 + ++m_edits));
+        grid->FocusCell(TfmTimeCard::ColOut, Day.day());
+    }
+    bool save() override { return m_card->SaveTimeCards(); }
+    void cancel() override { m_card->CancelEdits(); }
+
+private:
+    TfmTimeCard *m_card = nullptr;
+    int m_edits = 0;
+};
+
+// A screen of the table: how the program starts for it and opens it, the
+// lock it edits under, what the other PC writes there and how that reads
+// back.
+struct LockedScreen
+{
+    const char *name;
+    // The view of 予定シフト the program starts with; none: a master screen.
+    const char *specView;
+    std::function<std::unique_ptr<Screen>()> openMaster;
+    const char *lockTable;
+    // SQL; a "?" stands for the day after the one 予定シフト shows.
+    const char *otherWrite;
+    const char *storedQuery;
+    const char *theirs;
+};
+
+const LockedScreen PlanDaily {"PlanDaily", "0", {}, "scheSpec",
+    "INSERT INTO scheSpec (Date, Code, Shift, TotalTime) VALUES (?, 'E005', '遅番', 6)",
+    "SELECT Shift FROM scheSpec WHERE Code = 'E005' AND TotalTime = 6", "遅番"};
+const LockedScreen PlanMonthly {
+    "PlanMonthly", "2", {}, "scheSpec", PlanDaily.otherWrite, PlanDaily.storedQuery, PlanDaily.theirs};
+const LockedScreen Sections {"Sections", nullptr, [] { return std::make_unique<SectionScreen>(); }, "clsSection",
+    "UPDATE clsSection SET Name = '他店' WHERE ID = 2", "SELECT Name FROM clsSection WHERE ID = 2", "他店"};
+const LockedScreen Patterns {"Patterns", nullptr, [] { return std::make_unique<PatternScreen>(); }, "clsPattern",
+    "UPDATE clsPattern SET Name = '他番' WHERE ID = 3", "SELECT Name FROM clsPattern WHERE ID = 3", "他番"};
+const LockedScreen Staffing {"Staffing", nullptr, [] { return std::make_unique<StaffingScreen>(); }, "clsNumArnge",
+    "INSERT INTO clsNumArnge (SecName, BelongName, WorkName, WeekID, people) VALUES ('他', '他', '他', 1, 9)",
+    "SELECT SecName FROM clsNumArnge WHERE people = 9", "他"};
+const LockedScreen TimeCards {"TimeCards", nullptr, [] { return std::make_unique<TimeCardScreen>(); }, "scheCard",
+    "INSERT INTO scheCard (Date, Code, KSTime) VALUES (?, 'E005', '7:00')",
+    "SELECT KSTime FROM scheCard WHERE Code = 'E005'", "7:00"};
+
+struct Case
+{
+    const LockedScreen *screen;
+    Before before;
+};
+
+std::string nameOf(const Case &c)
+{
+    const char *before[] = {"OnlyLoaded", "AfterCancel", "AfterItsOwnSave", "AfterAReconnection"};
+    return std::string(c.screen->name) + before[int(c.before)];
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case> &info)
+{
+    return nameOf(info.param);
+}
+
+// Named as the test is, in the list of tests too.
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << nameOf(c);
+}
+
+class LockBaselineTest : public SpecFixture, public ::testing::WithParamInterface<Case>
+{
+};
+
+TEST_P(LockBaselineTest, AnotherPcsSaveAfterTheScreenLoadedIsMet)
+{
+    const LockedScreen &c = *GetParam().screen;
+    const Before before = GetParam().before;
+    if (before == Before::Reconnected && !ServerDb::active())
+        GTEST_SKIP() << "only a server connection is made anew";
+    if (c.specView)
+        m_display.push_back({QStringLiteral("Spec View"), QString::fromLatin1(c.specView)});
+    buildShop();
+    std::unique_ptr<Screen> screen;
+    if (c.specView) {
+        TfmStSpec *s = openScreen();
+        ASSERT_NE(s, nullptr);
+        screen = std::make_unique<PlanScreen>(s);
+    } else {
+        start();
+        screen = c.openMaster();
+    }
+    DbTable &locks = *dm1->tbTables;
+    if (before == Before::Reconnected) {
+        const QString sql = QStringLiteral("SELECT pg_backend_pid()");
+        const QStringList backend = queryRows(*dm1->dbDatabase1, sql, QString());
+        ServerDb::detail::adminExec(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(backend.value(0)));
+        ASSERT_NE(queryRows(*dm1->dbDatabase1, sql, QString()), backend);
+    } else if (before != Before::Loaded) {
+        screen->edit();
+        ASSERT_TRUE(HoldsEditLock(locks)) << m_responder->shownTexts().join(u'\n').toStdString();
+        if (before == Before::Cancelled)
+            screen->cancel();
+        else
+            ASSERT_TRUE(screen->save());
+        ASSERT_FALSE(HoldsEditLock(locks));
+    }
+
+    // The other PC saves after this screen read its data.
+    Clock::setFixed(Clock::now().addSecs(60));
+    const QString lockTable = QString::fromLatin1(c.lockTable);
+    const QString stored = QString::fromLatin1(c.storedQuery);
+    const QStringList theirs {QString::fromUtf8(c.theirs)};
+    {
+        OtherPc other(m_shop);
+        ASSERT_TRUE(TakeEditLock(*other.locks, lockTable));
+        // A planned row goes to the day after the one painted.
+        const QString write = QString::fromUtf8(c.otherWrite);
+        const QVariantList values = write.contains(u'?') ? QVariantList {Day.addDays(1)} : QVariantList();
+        ASSERT_TRUE(SaveUnderEditLock(*other.locks, [&] { run(*other.db, write, values); }));
+        ASSERT_EQ(queryRows(*other.db, stored, QString()), theirs);
+    }
+
+    // This PC's next edit asks; No leaves it without the lock, so nothing
+    // of its screen can be written over the other PC's rows.
+    const int shown = int(m_responder->shown().size());
+    m_responder->answer(Dialogs::mrNo);
+    screen->edit();
+    EXPECT_EQ(int(m_responder->shown().size()), shown + 1);
+    EXPECT_EQ(m_responder->lastText(), ChangedText);
+    EXPECT_FALSE(HoldsEditLock(locks));
+    EXPECT_EQ(queryRows(*dm1->dbDatabase1, stored, QString()), theirs);
+}
+
+std::vector<Case> everyCase()
+{
+    std::vector<Case> cases;
+    for (const LockedScreen *screen : {&PlanDaily, &PlanMonthly, &TimeCards, &Sections, &Patterns, &Staffing})
+        for (Before before : {Before::Loaded, Before::Cancelled, Before::Saved, Before::Reconnected})
+            cases.push_back({screen, before});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLockedScreen, LockBaselineTest, ::testing::ValuesIn(everyCase()), caseName);
+
+} // namespace
