@@ -99,57 +99,67 @@ private:
     int m_edits = 0;
 };
 
-// A list master (部門): a new name typed into an empty row.
-class SectionScreen : public Screen
+// A master screen of its own window, as a user has it open: each edit types
+// a new text (prefix and a count) into one cell.
+class TypingScreen : public Screen
 {
 public:
-    SectionScreen() : m_d(std::make_unique<TfmMtList>(ListMasterKind::Section)) { m_d->show(); }
-    void edit() override { typeInto(m_d->grid(), 1, 5, QStringLiteral("新店%1").arg(++m_edits)); }
-    bool save() override { return m_d->ePostExecute(); }
-    void cancel() override { m_d->eCancelExecute(); }
-
-private:
-    std::unique_ptr<TfmMtList> m_d;
-    int m_edits = 0;
-};
-
-// 勤務パターン: a new pattern's name typed into an empty row.
-class PatternScreen : public Screen
-{
-public:
-    PatternScreen() : m_s(std::make_unique<TfmMtPattern>())
+    TypingScreen(std::unique_ptr<QWidget> form, TStrGridEx *grid, QPoint cell, QString prefix,
+        std::function<bool()> save, std::function<void()> cancel)
+        : m_form(std::move(form)),
+          m_grid(grid),
+          m_cell(cell),
+          m_prefix(std::move(prefix)),
+          m_save(std::move(save)),
+          m_cancel(std::move(cancel))
     {
-        m_s->resize(1200, 700);
-        m_s->show();
-        QApplication::setActiveWindow(m_s.get());
+        m_form->resize(1200, 700);
+        m_form->show();
+        QApplication::setActiveWindow(m_form.get());
     }
-    void edit() override { typeInto(m_s->EditGrid1, 1, 8, QStringLiteral("新%1").arg(++m_edits)); }
-    bool save() override { return m_s->SavePatterns(); }
-    void cancel() override { m_s->CancelEdits(); }
+    void edit() override { typeInto(m_grid, m_cell.x(), m_cell.y(), m_prefix + QString::number(++m_edits)); }
+    bool save() override { return m_save(); }
+    void cancel() override { m_cancel(); }
 
 private:
-    std::unique_ptr<TfmMtPattern> m_s;
+    std::unique_ptr<QWidget> m_form;
+    TStrGridEx *m_grid;
+    QPoint m_cell;
+    QString m_prefix;
+    std::function<bool()> m_save;
+    std::function<void()> m_cancel;
     int m_edits = 0;
 };
 
-// 標準人員配置: a figure typed into the first day of the first row.
-class StaffingScreen : public Screen
+// A list master (部門): a new name in an empty row.
+std::unique_ptr<Screen> sectionScreen()
 {
-public:
-    StaffingScreen() : m_s(std::make_unique<TfmMtNumArnge>())
-    {
-        m_s->resize(1200, 500);
-        m_s->show();
-        QApplication::setActiveWindow(m_s.get());
-    }
-    void edit() override { typeInto(m_s->StrGridEx2, 1, 2, QString::number(++m_edits + 1)); }
-    bool save() override { return m_s->SaveStaffingTargets(); }
-    void cancel() override { m_s->CancelEdits(); }
+    auto d = std::make_unique<TfmMtList>(ListMasterKind::Section);
+    TfmMtList *f = d.get();
+    return std::make_unique<TypingScreen>(
+        std::move(d), f->grid(), QPoint(1, 5), QStringLiteral("新店"), [f] { return f->ePostExecute(); },
+        [f] { f->eCancelExecute(); });
+}
 
-private:
-    std::unique_ptr<TfmMtNumArnge> m_s;
-    int m_edits = 0;
-};
+// 勤務パターン: a new pattern's name in an empty row.
+std::unique_ptr<Screen> patternScreen()
+{
+    auto s = std::make_unique<TfmMtPattern>();
+    TfmMtPattern *f = s.get();
+    return std::make_unique<TypingScreen>(
+        std::move(s), f->EditGrid1, QPoint(1, 8), QStringLiteral("新"), [f] { return f->SavePatterns(); },
+        [f] { f->CancelEdits(); });
+}
+
+// 標準人員配置: a figure for the first day of the first row.
+std::unique_ptr<Screen> staffingScreen()
+{
+    auto s = std::make_unique<TfmMtNumArnge>();
+    TfmMtNumArnge *f = s.get();
+    return std::make_unique<TypingScreen>(
+        std::move(s), f->StrGridEx2, QPoint(1, 2), QString(), [f] { return f->SaveStaffingTargets(); },
+        [f] { f->CancelEdits(); });
+}
 
 // タイムカード: the first employee's 出勤 of the shown day typed anew.
 class TimeCardScreen : public Screen
@@ -197,11 +207,11 @@ const LockedScreen PlanDaily {"PlanDaily", "0", {}, "scheSpec",
     "SELECT Shift FROM scheSpec WHERE Code = 'E005' AND TotalTime = 6", "遅番"};
 const LockedScreen PlanMonthly {
     "PlanMonthly", "2", {}, "scheSpec", PlanDaily.otherWrite, PlanDaily.storedQuery, PlanDaily.theirs};
-const LockedScreen Sections {"Sections", nullptr, [] { return std::make_unique<SectionScreen>(); }, "clsSection",
+const LockedScreen Sections {"Sections", nullptr, sectionScreen, "clsSection",
     "UPDATE clsSection SET Name = '他店' WHERE ID = 2", "SELECT Name FROM clsSection WHERE ID = 2", "他店"};
-const LockedScreen Patterns {"Patterns", nullptr, [] { return std::make_unique<PatternScreen>(); }, "clsPattern",
+const LockedScreen Patterns {"Patterns", nullptr, patternScreen, "clsPattern",
     "UPDATE clsPattern SET Name = '他番' WHERE ID = 3", "SELECT Name FROM clsPattern WHERE ID = 3", "他番"};
-const LockedScreen Staffing {"Staffing", nullptr, [] { return std::make_unique<StaffingScreen>(); }, "clsNumArnge",
+const LockedScreen Staffing {"Staffing", nullptr, staffingScreen, "clsNumArnge",
     "INSERT INTO clsNumArnge (SecName, BelongName, WorkName, WeekID, people) VALUES ('他', '他', '他', 1, 9)",
     "SELECT SecName FROM clsNumArnge WHERE people = 9", "他"};
 const LockedScreen TimeCards {"TimeCards", nullptr, [] { return std::make_unique<TimeCardScreen>(); }, "scheCard",
