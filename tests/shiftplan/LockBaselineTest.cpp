@@ -12,6 +12,7 @@
 #include "masters/uMtList.h"
 #include "masters/uMtNumArnge.h"
 #include "masters/uMtPattern.h"
+#include "masters/uStCalendar.h"
 #include "platform/db/DbTable.h"
 #include "support/EngineTestSupport.h"
 #include "support/GridTyping.h"
@@ -186,6 +187,19 @@ private:
     int m_edits = 0;
 };
 
+// カレンダー: every holiday of the shown month cleared.
+class CalendarScreen : public Screen
+{
+public:
+    CalendarScreen() : m_calendar(dynamic_cast<TfmStCalendar *>(fmStCalendar)) { }
+    void edit() override { m_calendar->ClearHolidays(); }
+    bool save() override { return m_calendar->SaveCalendar(); }
+    void cancel() override { m_calendar->CancelEdits(); }
+
+private:
+    TfmStCalendar *m_calendar;
+};
+
 // A screen of the table: how the program starts for it and opens it, the
 // lock it edits under, what the other PC writes there and how that reads
 // back.
@@ -200,6 +214,9 @@ struct LockedScreen
     const char *otherWrite;
     const char *storedQuery;
     const char *theirs;
+    // A screen that tells the change in its own words and shows the other
+    // PC's data at once (OK only); the others ask the standard question.
+    const char *toldInstead = nullptr;
 };
 
 const LockedScreen PlanDaily {"PlanDaily", "0", {}, "scheSpec",
@@ -217,6 +234,15 @@ const LockedScreen Staffing {"Staffing", nullptr, staffingScreen, "clsNumArnge",
 const LockedScreen TimeCards {"TimeCards", nullptr, [] { return std::make_unique<TimeCardScreen>(); }, "scheCard",
     "INSERT INTO scheCard (Date, Code, KSTime) VALUES (?, 'E005', '7:00')",
     "SELECT KSTime FROM scheCard WHERE Code = 'E005'", "7:00"};
+
+const LockedScreen Calendars {"Calendars", nullptr,
+    [] {
+        fmAMain->findChild<QAction *>(QStringLiteral("eCalendar"))->trigger();
+        return std::make_unique<CalendarScreen>();
+    },
+    "Calendar", "INSERT INTO Calendar (Date, Holiday, Memo1) VALUES (?, TRUE, '他')",
+    "SELECT Memo1 FROM Calendar WHERE Memo1 = '他'", "他",
+    "閲覧中、他のユーザーによって改変されました。表示データを最新に更新します。"};
 
 struct Case
 {
@@ -282,7 +308,7 @@ TEST_P(LockBaselineTest, AnotherPcsSaveAfterTheScreenLoadedIsMet)
     // The other PC saves after this screen read its data.
     Clock::setFixed(Clock::now().addSecs(60));
     const QString lockTable = QString::fromLatin1(c.lockTable);
-    const QString stored = QString::fromLatin1(c.storedQuery);
+    const QString stored = QString::fromUtf8(c.storedQuery);
     const QStringList theirs {QString::fromUtf8(c.theirs)};
     {
         OtherPc other(m_shop);
@@ -294,13 +320,14 @@ TEST_P(LockBaselineTest, AnotherPcsSaveAfterTheScreenLoadedIsMet)
         ASSERT_EQ(queryRows(*other.db, stored, QString()), theirs);
     }
 
-    // This PC's next edit asks; No leaves it without the lock, so nothing
-    // of its screen can be written over the other PC's rows.
+    // This PC's next edit asks; No (or the calendar's own notice) leaves it
+    // without the lock, so nothing of its screen can be written over the
+    // other PC's rows.
     const int shown = int(m_responder->shown().size());
-    m_responder->answer(Dialogs::mrNo);
+    m_responder->answer(c.toldInstead ? Dialogs::mrOk : Dialogs::mrNo);
     screen->edit();
     EXPECT_EQ(int(m_responder->shown().size()), shown + 1);
-    EXPECT_EQ(m_responder->lastText(), ChangedText);
+    EXPECT_EQ(m_responder->lastText(), c.toldInstead ? QString::fromUtf8(c.toldInstead) : ChangedText);
     EXPECT_FALSE(HoldsEditLock(locks));
     EXPECT_EQ(queryRows(*dm1->dbDatabase1, stored, QString()), theirs);
 }
@@ -308,7 +335,8 @@ TEST_P(LockBaselineTest, AnotherPcsSaveAfterTheScreenLoadedIsMet)
 std::vector<Case> everyCase()
 {
     std::vector<Case> cases;
-    for (const LockedScreen *screen : {&PlanDaily, &PlanMonthly, &TimeCards, &Sections, &Patterns, &Staffing})
+    for (const LockedScreen *screen :
+        {&PlanDaily, &PlanMonthly, &TimeCards, &Calendars, &Sections, &Patterns, &Staffing})
         for (Before before : {Before::Loaded, Before::Cancelled, Before::Saved, Before::Reconnected})
             cases.push_back({screen, before});
     return cases;
