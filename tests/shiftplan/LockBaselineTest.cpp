@@ -17,6 +17,7 @@
 #include "support/EngineTestSupport.h"
 #include "support/GridTyping.h"
 #include "support/OtherPc.h"
+#include "views/uStHope.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -187,6 +188,25 @@ private:
     int m_edits = 0;
 };
 
+// 希望シフト: one slot of the shown employee's 7th painted with the first
+// wish button.
+class HopeScreen : public Screen
+{
+public:
+    HopeScreen() : m_hope(dynamic_cast<TfmStHope *>(fmStHope)) { }
+    void edit() override
+    {
+        m_hope->WorkBtnGrid->FocusCell(1, 0);
+        clickCell(m_hope->EditGrid2, 4 + m_edits++ % 8, 6);
+    }
+    bool save() override { return m_hope->SaveHopeMonth(); }
+    void cancel() override { m_hope->CancelEdits(); }
+
+private:
+    TfmStHope *m_hope;
+    int m_edits = 0;
+};
+
 // カレンダー: every holiday of the shown month cleared.
 class CalendarScreen : public Screen
 {
@@ -235,6 +255,13 @@ const LockedScreen TimeCards {"TimeCards", nullptr, [] { return std::make_unique
     "INSERT INTO scheCard (Date, Code, KSTime) VALUES (?, 'E005', '7:00')",
     "SELECT KSTime FROM scheCard WHERE Code = 'E005'", "7:00"};
 
+const LockedScreen Hopes {"Hopes", nullptr,
+    [] {
+        fmAMain->findChild<QAction *>(QStringLiteral("eShiftHope"))->trigger();
+        return std::make_unique<HopeScreen>();
+    },
+    "scheHope", "INSERT INTO scheHope (Code, Date, Shift) VALUES ('E005', ?, '遅番')",
+    "SELECT Shift FROM scheHope WHERE Code = 'E005'", "遅番"};
 const LockedScreen Calendars {"Calendars", nullptr,
     [] {
         fmAMain->findChild<QAction *>(QStringLiteral("eCalendar"))->trigger();
@@ -336,7 +363,7 @@ std::vector<Case> everyCase()
 {
     std::vector<Case> cases;
     for (const LockedScreen *screen :
-        {&PlanDaily, &PlanMonthly, &TimeCards, &Calendars, &Sections, &Patterns, &Staffing})
+        {&PlanDaily, &PlanMonthly, &Hopes, &TimeCards, &Calendars, &Sections, &Patterns, &Staffing})
         for (Before before : {Before::Loaded, Before::Cancelled, Before::Saved, Before::Reconnected})
             cases.push_back({screen, before});
     return cases;
