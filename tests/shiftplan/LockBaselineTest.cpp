@@ -7,8 +7,10 @@
 
 #include "attendance/AttendanceScreens.h"
 #include "attendance/uTimeCard.h"
+#include "controls/DBCtrls.h"
 #include "core/EditLocks.h"
 #include "core/udm1.h"
+#include "masters/uMtEmployee.h"
 #include "masters/uMtList.h"
 #include "masters/uMtNumArnge.h"
 #include "masters/uMtPattern.h"
@@ -42,6 +44,8 @@ public:
     virtual void edit() = 0;
     virtual bool save() = 0;
     virtual void cancel() = 0;
+    // Whether this PC holds the lock of the screen's edit.
+    virtual bool holdsLock() const { return HoldsEditLock(*dm1->tbTables); }
 };
 
 // Types a text into a cell through the grid's editor, leaving it after.
@@ -207,6 +211,31 @@ private:
     int m_edits = 0;
 };
 
+// 従業員台帳: the shown employee's name typed anew; the lock is the engine's
+// own on her row.
+class EmployeeScreen : public Screen
+{
+public:
+    EmployeeScreen()
+    {
+        fmAMain->eMtEmployeeExecute();
+        m_ledger = fmMtEmployeeForm;
+    }
+    void edit() override
+    {
+        if (m_ledger->dsEmployee->Edit())
+            m_ledger->tbEmployee->fieldByName(QStringLiteral("Name"))
+                ->setAsString(QStringLiteral("名%1").arg(++m_edits));
+    }
+    bool save() override { return m_ledger->SaveEmployee(); }
+    void cancel() override { m_ledger->CancelEdits(); }
+    bool holdsLock() const override { return m_ledger->tbEmployee->state() == DbState::Edit; }
+
+private:
+    TfmMtEmployee *m_ledger;
+    int m_edits = 0;
+};
+
 // カレンダー: every holiday of the shown month cleared.
 class CalendarScreen : public Screen
 {
@@ -262,6 +291,8 @@ const LockedScreen Hopes {"Hopes", nullptr,
     },
     "scheHope", "INSERT INTO scheHope (Code, Date, Shift) VALUES ('E005', ?, '遅番')",
     "SELECT Shift FROM scheHope WHERE Code = 'E005'", "遅番"};
+const LockedScreen Employees {"Employees", nullptr, [] { return std::make_unique<EmployeeScreen>(); }, "Employee1",
+    "UPDATE Employee1 SET Sex = '他'", "SELECT DISTINCT Sex FROM Employee1", "他"};
 const LockedScreen Calendars {"Calendars", nullptr,
     [] {
         fmAMain->findChild<QAction *>(QStringLiteral("eCalendar"))->trigger();
@@ -316,7 +347,6 @@ TEST_P(LockBaselineTest, AnotherPcsSaveAfterTheScreenLoadedIsMet)
         start();
         screen = c.openMaster();
     }
-    DbTable &locks = *dm1->tbTables;
     if (before == Before::Reconnected) {
         const QString sql = QStringLiteral("SELECT pg_backend_pid()");
         const QStringList backend = queryRows(*dm1->dbDatabase1, sql, QString());
@@ -324,12 +354,12 @@ TEST_P(LockBaselineTest, AnotherPcsSaveAfterTheScreenLoadedIsMet)
         ASSERT_NE(queryRows(*dm1->dbDatabase1, sql, QString()), backend);
     } else if (before != Before::Loaded) {
         screen->edit();
-        ASSERT_TRUE(HoldsEditLock(locks)) << m_responder->shownTexts().join(u'\n').toStdString();
+        ASSERT_TRUE(screen->holdsLock()) << m_responder->shownTexts().join(u'\n').toStdString();
         if (before == Before::Cancelled)
             screen->cancel();
         else
             ASSERT_TRUE(screen->save());
-        ASSERT_FALSE(HoldsEditLock(locks));
+        ASSERT_FALSE(screen->holdsLock());
     }
 
     // The other PC saves after this screen read its data.
@@ -355,7 +385,7 @@ TEST_P(LockBaselineTest, AnotherPcsSaveAfterTheScreenLoadedIsMet)
     screen->edit();
     EXPECT_EQ(int(m_responder->shown().size()), shown + 1);
     EXPECT_EQ(m_responder->lastText(), c.toldInstead ? QString::fromUtf8(c.toldInstead) : ChangedText);
-    EXPECT_FALSE(HoldsEditLock(locks));
+    EXPECT_FALSE(screen->holdsLock());
     EXPECT_EQ(queryRows(*dm1->dbDatabase1, stored, QString()), theirs);
 }
 
@@ -363,7 +393,7 @@ std::vector<Case> everyCase()
 {
     std::vector<Case> cases;
     for (const LockedScreen *screen :
-        {&PlanDaily, &PlanMonthly, &Hopes, &TimeCards, &Calendars, &Sections, &Patterns, &Staffing})
+        {&PlanDaily, &PlanMonthly, &Hopes, &TimeCards, &Employees, &Calendars, &Sections, &Patterns, &Staffing})
         for (Before before : {Before::Loaded, Before::Cancelled, Before::Saved, Before::Reconnected})
             cases.push_back({screen, before});
     return cases;
