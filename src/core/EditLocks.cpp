@@ -11,7 +11,11 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
+
+#include <optional>
 
 namespace {
 
@@ -72,6 +76,53 @@ void moveToLockRow(DbTable &tablelist, const QString &tableName)
     restoreLockRow(tablelist, tableName);
     if (!tablelist.locate(TableNameField, tableName))
         throw EDatabaseError(QStringLiteral("テーブル %1 の編集ロック行がありません。").arg(tableName));
+}
+
+// A lock row's stamp: its time and count of saves (a row that is not there,
+// or one written again, has neither). One that could not be read is not
+// known and matches nothing.
+struct LockStamp
+{
+    QDateTime time;
+    qint64 saves = 0;
+    bool known = true;
+    bool matches(const LockStamp &other) const
+    {
+        return known && other.known && time == other.time && saves == other.saves;
+    }
+};
+
+LockStamp rowStamp(const DbDataSet &row)
+{
+    return {row.fieldByName(QStringLiteral("LockTime"))->asDateTime(),
+        row.fieldByName(QStringLiteral("LockInt"))->asInteger()};
+}
+
+// The screens' baselines of one lock table (one session), by table name.
+struct Baselines
+{
+    QHash<QString, LockStamp> stamps;
+    // The table whose held lock was taken against its baseline: a save
+    // under it moves that baseline on to the stamp it posts.
+    QString heldAgainstBaseline;
+};
+
+QHash<const DbTable *, Baselines> &baselineStore()
+{
+    static QHash<const DbTable *, Baselines> store;
+    return store;
+}
+
+Baselines &baselinesOf(DbTable &tablelist)
+{
+    QHash<const DbTable *, Baselines> &store = baselineStore();
+    auto it = store.find(&tablelist);
+    if (it == store.end()) {
+        const DbTable *key = &tablelist;
+        QObject::connect(&tablelist, &QObject::destroyed, [key] { baselineStore().remove(key); });
+        it = store.insert(key, Baselines());
+    }
+    return *it;
 }
 
 void refreshQuietly(DbDataSet *ds)
@@ -202,9 +253,31 @@ bool TakeEditLock(DbTable &tablelist, const QString &tableName, const TEditLockR
         // screen is for reference only and says so in its status.
         if (tablelist.database() && IsDatabaseReadOnly(*tablelist.database()))
             return false;
+        Baselines &baselines = baselinesOf(tablelist);
+        baselines.heldAgainstBaseline.clear();
+        std::optional<LockStamp> baseline;
+        if (reactions.againstBaseline && baselines.stamps.contains(tableName)) {
+            baseline = baselines.stamps.value(tableName);
+            // The lock row as stored now: whether it changed is the
+            // baseline's question alone.
+            if (tablelist.isActive())
+                tablelist.refresh();
+        }
         moveToLockRow(tablelist, tableName);
+        // Locked first, then compared: a save by the lock's previous holder
+        // is still met.
         tablelist.edit();
-        return tablelist.state() == DbState::Edit;
+        if (tablelist.state() != DbState::Edit)
+            return false;
+        if (baseline) {
+            if (!rowStamp(tablelist).matches(*baseline)) {
+                tablelist.cancel();
+                throw EEngineError(EngineErrors::RecordChanged,
+                    QStringLiteral("テーブル %1 は画面の読込み後に他のユーザーによって変更されました").arg(tableName));
+            }
+            baselines.heldAgainstBaseline = tableName;
+        }
+        return true;
     } catch (const EEngineError &e) {
         try {
             if (e.errorCode() == EngineErrors::RecordChanged) {
@@ -271,6 +344,8 @@ bool LockTableQuietly(DbTable &tablelist, const QString &tableName, DbDataSet *d
         return CurrentLockTableName(tablelist) == tableName && tablelist.state() == DbState::Edit;
     if (tablelist.database() && IsDatabaseReadOnly(*tablelist.database()))
         return false;
+    // Work without a screen behind it moves no screen's baseline on.
+    baselinesOf(tablelist).heldAgainstBaseline.clear();
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             moveToLockRow(tablelist, tableName);
@@ -355,11 +430,18 @@ bool SaveUnderEditLock(DbTable &tablelist, const std::function<void()> &writeDat
         if (writeData)
             writeData();
         StampLockRow(tablelist);
+        const LockStamp posted = rowStamp(tablelist);
+        const QString lockedTable = CurrentLockTableName(tablelist);
         tablelist.post();
         for (DbDataSet *ds : options.cachedTables)
             if (ds && ds->cachedUpdates())
                 ds->applyCachedUpdates();
         transaction.commit(true);
+        // The screen now shows what it stored: its own stamp is its baseline.
+        Baselines &baselines = baselinesOf(tablelist);
+        if (baselines.heldAgainstBaseline == lockedTable)
+            baselines.stamps.insert(lockedTable, posted);
+        baselines.heldAgainstBaseline.clear();
         return true;
     } catch (const std::exception &e) {
         if (options.onFailure == TLockOnFailure::Release)
@@ -452,10 +534,34 @@ EEngineError TableInUseError(const QString &tableName)
         QStringLiteral("他のユーザーが編集中です。\n使用中：%1").arg(table ? table->caption : tableName));
 }
 
+void NoteLockBaseline(DbTable &tablelist, const QString &tableName)
+{
+    LockStamp stamp;
+    try {
+        DbQuery q(tablelist.database());
+        q.setSqlText(QStringLiteral("SELECT LockTime, LockInt FROM Tablelist WHERE TableName = :TableName"));
+        q.paramByName(QStringLiteral("TableName")).setValue(tableName);
+        q.open();
+        if (!q.isEmpty())
+            stamp = rowStamp(q);
+    } catch (const std::exception &) {
+        // The screen's own read fails the same way and says so.
+        stamp.known = false;
+    }
+    baselinesOf(tablelist).stamps.insert(tableName, stamp);
+}
+
+void NoteLockBaseline(const QString &tableName)
+{
+    if (dm1 && dm1->tbTables)
+        NoteLockBaseline(*dm1->tbTables, tableName);
+}
+
 bool CancelEditLock(DbTable &tablelist)
 {
     if (!editing(tablelist))
         return false;
+    baselinesOf(tablelist).heldAgainstBaseline.clear();
     try {
         tablelist.cancel();
     } catch (const std::exception &e) {

@@ -46,7 +46,22 @@ struct TEditLockReactions
     // Another PC holds the lock (10258). Set, it replaces the standard
     // warning (ShowLockHeldWarning shows it).
     std::function<void()> onHeld;
+    // Set by a screen that notes its baseline (NoteLockBaseline) when it
+    // reads its data: the locked row is compared with that stamp, not with
+    // the lock row as the lock table happened to read it last.
+    bool againstBaseline = false;
 };
+
+// A screen's baseline of a lock: the stamp (time and count of saves) of the
+// lock row of tableName, read together with the data the screen shows.
+// Noted each time the screen loads or reloads its data (just before reading
+// them, so that a save made meanwhile is met rather than missed), and moved
+// on by the screen's own saves; no other read of the lock row (a lazy first
+// read, a refresh after a cancel, the lock table moving to another row, a
+// reconnection) ever replaces it. A stamp that cannot be read is noted as
+// unknown, which no locked row matches. Errors are never thrown.
+void NoteLockBaseline(DbTable &tablelist, const QString &tableName);
+void NoteLockBaseline(const QString &tableName);
 
 // The interactive lock, taken before the first change a user makes on a
 // screen. True only when the lock row of tableName is now in edit state for

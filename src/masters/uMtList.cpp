@@ -437,6 +437,7 @@ void TfmMtList::LoadItems()
             for (int col : {TagCol, LoadedNameCol})
                 m_grid->setCells(col, row, QString());
     }
+    NoteLockBaseline(QString::fromLatin1(m_traits.tableName));
     DbQuery q(dm1->dbDatabase1);
     QString fields = QStringLiteral("ID, Name");
     if (m_traits.hasColor1)

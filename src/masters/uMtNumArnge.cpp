@@ -4,6 +4,7 @@
 #include "core/CellWidth.h"
 #include "core/ColorUtils.h"
 #include "core/DatabaseChecks.h"
+#include "core/EditLocks.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
 #include "core/Lookups.h"
@@ -361,6 +362,7 @@ void TfmMtNumArnge::LoadStaffing()
 {
     // The query lets events run while it reads; commands wait for it.
     TScreenLoad load;
+    NoteLockBaseline(QStringLiteral("clsNumArnge"));
     if (OpenStaffingQuery())
         BuildStaffingGrids();
     load.finish();

@@ -4,6 +4,7 @@
 #include "core/CellWidth.h"
 #include "core/ColorUtils.h"
 #include "core/DatabaseChecks.h"
+#include "core/EditLocks.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
 #include "core/Lookups.h"
@@ -427,6 +428,7 @@ void TfmMtPattern::ReadPatterns()
     ClearGridRows(EditGrid1, 0);
     ClearGridRows(EditGrid2, 0);
     ClearGridRows(EditGrid3, 0);
+    NoteLockBaseline(QStringLiteral("clsPattern"));
     DbQuery q(dm1->dbDatabase1);
     q.setSqlText(QStringLiteral("SELECT ID, Name, worksch, Color1, Color2, Note FROM clsPattern ORDER BY ID"));
     q.open();

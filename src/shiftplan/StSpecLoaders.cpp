@@ -9,6 +9,7 @@
 #include "core/ColorUtils.h"
 #include "core/DatabaseChecks.h"
 #include "core/DayWage.h"
+#include "core/EditLocks.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
 #include "core/Lookups.h"
@@ -338,6 +339,9 @@ bool TfmStSpec::LoadCurrentView()
     m_loadedSectionText = SectionItem->currentText();
     m_loadedBelong = BelongItem->currentIndex();
     m_loadedEmployee = EmpItem->currentIndex();
+    // Before the rows: another PC's save made while they are read is met
+    // at the next lock rather than missed.
+    NoteLockBaseline(QStringLiteral("scheSpec"));
     bool result = false;
     try {
         switch (m_viewMode) {

@@ -319,8 +319,10 @@ bool TfmStSpec::TakeEditLock()
     reactions.screenTable = dm1 ? dm1->tbSftSpec : nullptr;
     reactions.reloadScreen = [this] {
         ReloadNeeded = true;
+        NoteLockBaseline(QStringLiteral("scheSpec"));
         RefreshFromDatabase();
     };
+    reactions.againstBaseline = true;
     return ::TakeEditLock(QStringLiteral("scheSpec"), reactions);
 }
 

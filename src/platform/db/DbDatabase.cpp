@@ -478,21 +478,38 @@ void DbDatabase::runAlone(const std::function<void()> &work)
     if (remoteUpkeep())
         return remoteRunAlone(work);
     // Nobody else may have the folder open: a write lock on the presence
-    // byte, held while the work runs, also keeps newcomers out.
+    // byte, held while the work runs, also keeps newcomers out. A connected
+    // database turns its own read lock into the write lock and back on the
+    // same open file, so that the folder is never without its sign of use
+    // and nobody can slip in between.
+    if (m_lockFd >= 0) {
+        if (!FileLock::tryLock(m_lockFd, F_WRLCK, presenceByte))
+            refuseInUse(otherUsers());
+        // From the write lock back to the read lock of this open file: nobody
+        // else holds any lock on the byte meanwhile, so this can only fail
+        // for want of the system's resources. The write lock then stays and
+        // keeps the other PCs out until this one closes the database: said,
+        // never passed over.
+        const auto restorePresenceLock = [this] { return FileLock::tryLock(m_lockFd, F_RDLCK, presenceByte); };
+        const QString stillAlone = QStringLiteral(
+            "データベースを単独使用から戻せませんでした。他のPCが使えるように、プログラムを終了してください。");
+        try {
+            work();
+        } catch (const std::exception &e) {
+            if (!restorePresenceLock())
+                throw EEngineError(EngineErrors::EngineFailure, QString::fromUtf8(e.what()) + u'\n' + stillAlone);
+            throw;
+        }
+        if (!restorePresenceLock())
+            throw EEngineError(EngineErrors::EngineFailure, stillAlone);
+        return;
+    }
     const QByteArray lockPath = QFile::encodeName(QDir(m_directory).filePath(QString::fromLatin1(lockFileName)));
     const int lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd < 0)
         throw EEngineError(EngineErrors::EngineFailure,
             QStringLiteral("ロックファイル %1 を開けません").arg(QFile::decodeName(lockPath)));
-    const bool ownPresence = m_lockFd >= 0;
-    if (ownPresence)
-        FileLock::tryLock(m_lockFd, F_UNLCK, presenceByte);
-    auto giveBack = qScopeGuard([&] {
-        FileLock::tryLock(lockFd, F_UNLCK, presenceByte);
-        ::close(lockFd);
-        if (ownPresence)
-            FileLock::tryLock(m_lockFd, F_RDLCK, presenceByte);
-    });
+    auto giveBack = qScopeGuard([&] { ::close(lockFd); });
     if (!FileLock::tryLock(lockFd, F_WRLCK, presenceByte))
         refuseInUse(otherUsers());
     work();
@@ -959,9 +976,10 @@ void DbDatabase::createKeyIndexes(const QString &schema, const QString &bare, co
         isNull << QStringLiteral("%1 IS NULL").arg(col);
         folded << QStringLiteral("ifnull(%1,%2)").arg(col, QLatin1String(nullKeyPart));
     }
-    m_connection->exec(QStringLiteral("CREATE UNIQUE INDEX %1.%2 ON %3(%4)")
-                           .arg(schema, DbDialect::quoteIdentifier(bare + QStringLiteral("__") + QLatin1String(keyIndexName)),
-                               quotedBare, key.join(QLatin1Char(','))));
+    m_connection->exec(
+        QStringLiteral("CREATE UNIQUE INDEX %1.%2 ON %3(%4)")
+            .arg(schema, DbDialect::quoteIdentifier(bare + QStringLiteral("__") + QLatin1String(keyIndexName)),
+                quotedBare, key.join(QLatin1Char(','))));
     // A unique index lets NULLs repeat; a key compares NULL parts as
     // one value (the look-ups find one row per key). The rows with a
     // NULL part are kept unique once more with NULL read as a value
@@ -1269,7 +1287,8 @@ void DbDatabase::alterTable(const DbTableDef &target)
             made.fields = stored.fields;
             made.indexes.clear();
             made.inMemory = schema == DbDialect::memorySchema();
-            const QString madeName = made.inMemory && !isMemory() ? QStringLiteral("\\MEMORY\\") + made.name : made.name;
+            const QString madeName
+                = made.inMemory && !isMemory() ? QStringLiteral("\\MEMORY\\") + made.name : made.name;
             dropTable(madeName, true);
             createTable(made, false);
             QStringList names, columns;
@@ -1278,9 +1297,10 @@ void DbDatabase::alterTable(const DbTableDef &target)
                 columns << DbDialect::quoteIdentifier(f.name);
             }
             const QString rid = DbDialect::recordIdName(names);
-            m_connection->exec(QStringLiteral("INSERT INTO %1.%2(%3,%4) SELECT %5,%4 FROM %1.%6")
-                                   .arg(schema, DbDialect::quoteIdentifier(made.name), rid,
-                                       columns.join(QLatin1Char(',')), stored.recordId, DbDialect::quoteIdentifier(bare)));
+            m_connection->exec(
+                QStringLiteral("INSERT INTO %1.%2(%3,%4) SELECT %5,%4 FROM %1.%6")
+                    .arg(schema, DbDialect::quoteIdentifier(made.name), rid, columns.join(QLatin1Char(',')),
+                        stored.recordId, DbDialect::quoteIdentifier(bare)));
             dropTable(tableName, false);
             renameTable(madeName, tableName);
         }
@@ -1291,11 +1311,11 @@ void DbDatabase::alterTable(const DbTableDef &target)
             bool keep = false;
             for (const DbIndexDef &want : target.indexes)
                 keep = keep
-                       || (have.name.compare(want.name, Qt::CaseInsensitive) == 0 && sameNames(have.fields, want.fields));
+                    || (have.name.compare(want.name, Qt::CaseInsensitive) == 0 && sameNames(have.fields, want.fields));
             if (!keep) {
                 const QString full = have.name.startsWith(bare + QStringLiteral("__"), Qt::CaseInsensitive)
-                                         ? have.name
-                                         : bare + QStringLiteral("__") + have.name;
+                    ? have.name
+                    : bare + QStringLiteral("__") + have.name;
                 m_connection->exec(
                     QStringLiteral("DROP INDEX IF EXISTS %1.%2").arg(schema, DbDialect::quoteIdentifier(full)));
             }

@@ -490,6 +490,55 @@ TEST_F(DataSafetyTest, FilesOfDeadSessionsAreRemoved)
     EXPECT_TRUE(QDir(m_folder).entryList({QStringLiteral("*.ses")}, QDir::Files).isEmpty());
 }
 
+// The locks this process holds on the presence byte (2) of the folder's lock
+// file, as "fd:READ" or "fd:WRITE" texts, read from the system's account of
+// each open file (its lock lines name only the locks of that open file).
+QStringList presenceLocks(const QString &folder)
+{
+    const QString lockFile = QFileInfo(QDir(folder).filePath(QStringLiteral("zavurad.lck"))).canonicalFilePath();
+    QStringList held;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() != lockFile)
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : info.readAll().split('\n')) {
+            const QList<QByteArray> words = line.simplified().split(' ');
+            // lock: 1: OFDLCK ADVISORY WRITE -1 dev:inode start end
+            if (words.size() >= 9 && words.at(0) == "lock:" && words.at(7) == "2" && words.at(8) == "2")
+                held << fd + u':' + QString::fromLatin1(words.at(4));
+        }
+    }
+    return held;
+}
+
+// Holding the folder alone turns this database's own read lock on the
+// presence byte into the write lock and back on the same open file: the
+// folder is never without it, nobody can take it in between, and a refusal
+// leaves the read lock as it was.
+TEST_F(DataSafetyTest, HoldingTheFolderAloneChangesItsOwnLockInPlace)
+{
+    SKIP_ON_SERVER("the lock file of the database folder");
+    const QStringList before = presenceLocks(m_folder);
+    ASSERT_EQ(before.size(), 1);
+    ASSERT_TRUE(before.first().endsWith(QStringLiteral(":READ")));
+    const QString fd = before.first().section(u':', 0, 0);
+    QStringList during;
+    m_db->runAlone([&] { during = presenceLocks(m_folder); });
+    EXPECT_EQ(during, QStringList {fd + QStringLiteral(":WRITE")});
+    EXPECT_EQ(presenceLocks(m_folder), before);
+
+    Other other = otherUser();
+    bool ran = false;
+    EXPECT_EQ(errorCodeOf([&] { m_db->runAlone([&] { ran = true; }); }), EngineErrors::TableInUse);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(presenceLocks(m_folder).contains(fd + QStringLiteral(":READ")));
+    other.db.reset();
+    EXPECT_EQ(presenceLocks(m_folder), before);
+}
+
 // Parameters compared with or written to DATE columns are bound in the
 // stored form, whatever form the caller gave them in.
 TEST_F(DataSafetyTest, DateParametersMatchDateColumnsInEveryForm)
@@ -554,7 +603,8 @@ TEST_F(DataSafetyTest, DateParametersMatchDateColumnsInEveryForm)
         upd.paramByName(QStringLiteral("A")).setValue(f.second);
         upd.execSql();
         if (ServerDb::active()) // the server keeps dates as dates
-            EXPECT_EQ(rows(QStringLiteral("SELECT Date, Note FROM scheCard WHERE Code='9'")), QStringList {"2024/04/02|x"});
+            EXPECT_EQ(
+                rows(QStringLiteral("SELECT Date, Note FROM scheCard WHERE Code='9'")), QStringList {"2024/04/02|x"});
         else
             EXPECT_EQ(rows(QStringLiteral("SELECT Date, Note, typeof(Date) FROM scheCard WHERE Code='9'")),
                 QStringList {"2024/04/02|x|text"});

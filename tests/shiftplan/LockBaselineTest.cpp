@@ -1,0 +1,404 @@
+// The edit lock of a screen compares with what the screen read: another PC's
+// save made after the screen loaded its data is met at this PC's next edit,
+// however the screen came to its state (only loaded, an edit cancelled, its
+// own save), and answering No leaves the other PC's rows as it stored them.
+// The same cases run against the test server under the "Server." prefix.
+#include "StSpecFixture.h"
+
+#include "attendance/AttendanceScreens.h"
+#include "attendance/uTimeCard.h"
+#include "controls/DBCtrls.h"
+#include "core/EditLocks.h"
+#include "core/udm1.h"
+#include "masters/uMtEmployee.h"
+#include "masters/uMtList.h"
+#include "masters/uMtNumArnge.h"
+#include "masters/uMtPattern.h"
+#include "masters/uStCalendar.h"
+#include "platform/db/DbTable.h"
+#include "support/EngineTestSupport.h"
+#include "support/GridTyping.h"
+#include "support/OtherPc.h"
+#include "views/uStHope.h"
+
+#include <QApplication>
+#include <QCheckBox>
+
+namespace {
+
+const QString ChangedText
+    = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
+const QDate Day(2024, 5, 20);
+
+// How the screen came to the state in which it meets the other PC's save.
+// Reconnected: only loaded, then the server connection lost and made anew
+// (on the server only).
+enum class Before { Loaded, Cancelled, Saved, Reconnected };
+
+// A screen open on the program, driven as a user does.
+class Screen
+{
+public:
+    virtual ~Screen() = default;
+    // One change of a user that needs the lock (each call a new one).
+    virtual void edit() = 0;
+    virtual bool save() = 0;
+    virtual void cancel() = 0;
+    // Whether this PC holds the lock of the screen's edit.
+    virtual bool holdsLock() const { return HoldsEditLock(*dm1->tbTables); }
+};
+
+// Types a text into a cell through the grid's editor, leaving it after.
+void typeInto(TStrGridEx *grid, int col, int row, const QString &text)
+{
+    grid->FocusCell(col, row);
+    Q_EMIT grid->editorFocusIn();
+    grid->setCells(col, row, text);
+    Q_EMIT grid->editorFocusOut();
+}
+
+// 予定シフト, daily (painting E005's first slot with post 3) or monthly
+// (E005's day set to the pattern 早番).
+class PlanScreen : public Screen
+{
+public:
+    explicit PlanScreen(TfmStSpec *s) : m_s(s) { }
+    void edit() override
+    {
+        if (m_s->ViewMode() == 0)
+            paintDay();
+        else
+            paintMonth();
+    }
+    bool save() override { return m_s->SaveShifts(); }
+    void cancel() override { m_s->CancelEdits(); }
+
+private:
+    void paintDay()
+    {
+        for (int r = 0; r < m_s->WorkBtnPanel->RowCount(); ++r)
+            if (m_s->WorkBtnPanel->Cells(2, r) == QStringLiteral("3"))
+                m_s->WorkBtnPanel->FocusCell(1, r);
+        for (int r = 0; r < m_s->EditGrid1->RowCount(); ++r)
+            if (m_s->rowData(r) && (*m_s->rowData(r))[TMyData::Code] == QStringLiteral("E005"))
+                clickCell(m_s->EditGrid2, 4 + m_edits++ % 8, r);
+    }
+    void paintMonth()
+    {
+        if (!m_s->MonthEditCheck->isChecked())
+            m_s->MonthEditCheck->click();
+        for (int r = 0; r < m_s->tbPatternGrid->RowCount(); ++r)
+            if (m_s->tbPatternGrid->Cells(1, r) == QStringLiteral("早番"))
+                m_s->tbPatternGrid->FocusCell(1, r);
+        int col = -1;
+        for (int c = 1; c < m_s->MonthGrid->ColCount(); ++c)
+            if (m_s->MonthColumnDate(c) == Day)
+                col = c;
+        for (int r = 2; r < m_s->MonthGrid->RowCount(); ++r)
+            if (m_s->MonthGrid->Cells(41, r) == QStringLiteral("E005")) {
+                m_s->MonthGrid->setTopRow(2);
+                m_s->MonthGrid->setLeftCol(std::max(1, col - 2));
+                clickCell(m_s->MonthGrid, col, r);
+            }
+    }
+    TfmStSpec *m_s;
+    int m_edits = 0;
+};
+
+// A master screen of its own window, as a user has it open: each edit types
+// a new text (prefix and a count) into one cell.
+class TypingScreen : public Screen
+{
+public:
+    TypingScreen(std::unique_ptr<QWidget> form, TStrGridEx *grid, QPoint cell, QString prefix,
+        std::function<bool()> save, std::function<void()> cancel)
+        : m_form(std::move(form)),
+          m_grid(grid),
+          m_cell(cell),
+          m_prefix(std::move(prefix)),
+          m_save(std::move(save)),
+          m_cancel(std::move(cancel))
+    {
+        m_form->resize(1200, 700);
+        m_form->show();
+        QApplication::setActiveWindow(m_form.get());
+    }
+    void edit() override { typeInto(m_grid, m_cell.x(), m_cell.y(), m_prefix + QString::number(++m_edits)); }
+    bool save() override { return m_save(); }
+    void cancel() override { m_cancel(); }
+
+private:
+    std::unique_ptr<QWidget> m_form;
+    TStrGridEx *m_grid;
+    QPoint m_cell;
+    QString m_prefix;
+    std::function<bool()> m_save;
+    std::function<void()> m_cancel;
+    int m_edits = 0;
+};
+
+// A list master (部門): a new name in an empty row.
+std::unique_ptr<Screen> sectionScreen()
+{
+    auto d = std::make_unique<TfmMtList>(ListMasterKind::Section);
+    TfmMtList *f = d.get();
+    return std::make_unique<TypingScreen>(
+        std::move(d), f->grid(), QPoint(1, 5), QStringLiteral("新店"), [f] { return f->ePostExecute(); },
+        [f] { f->eCancelExecute(); });
+}
+
+// 勤務パターン: a new pattern's name in an empty row.
+std::unique_ptr<Screen> patternScreen()
+{
+    auto s = std::make_unique<TfmMtPattern>();
+    TfmMtPattern *f = s.get();
+    return std::make_unique<TypingScreen>(
+        std::move(s), f->EditGrid1, QPoint(1, 8), QStringLiteral("新"), [f] { return f->SavePatterns(); },
+        [f] { f->CancelEdits(); });
+}
+
+// 標準人員配置: a figure for the first day of the first row.
+std::unique_ptr<Screen> staffingScreen()
+{
+    auto s = std::make_unique<TfmMtNumArnge>();
+    TfmMtNumArnge *f = s.get();
+    return std::make_unique<TypingScreen>(
+        std::move(s), f->StrGridEx2, QPoint(1, 2), QString(), [f] { return f->SaveStaffingTargets(); },
+        [f] { f->CancelEdits(); });
+}
+
+// タイムカード: the first employee's 出勤 of the shown day typed anew.
+class TimeCardScreen : public Screen
+{
+public:
+    TimeCardScreen()
+    {
+        registerAttendanceScreens();
+        fmAMain->eTimeCardExecute();
+        QApplication::processEvents();
+        m_card = dynamic_cast<TfmTimeCard *>(fmTimeCard);
+    }
+    void edit() override
+    {
+        TStrGridEx *grid = m_card->TimeCardGrid;
+        TypeIntoGridCell(grid, TfmTimeCard::ColIn, Day.day(), QStringLiteral("9:%1").arg(10 + ++m_edits));
+        grid->FocusCell(TfmTimeCard::ColOut, Day.day());
+    }
+    bool save() override { return m_card->SaveTimeCards(); }
+    void cancel() override { m_card->CancelEdits(); }
+
+private:
+    TfmTimeCard *m_card = nullptr;
+    int m_edits = 0;
+};
+
+// 希望シフト: one slot of the shown employee's 7th painted with the first
+// wish button.
+class HopeScreen : public Screen
+{
+public:
+    HopeScreen() : m_hope(dynamic_cast<TfmStHope *>(fmStHope)) { }
+    void edit() override
+    {
+        m_hope->WorkBtnGrid->FocusCell(1, 0);
+        clickCell(m_hope->EditGrid2, 4 + m_edits++ % 8, 6);
+    }
+    bool save() override { return m_hope->SaveHopeMonth(); }
+    void cancel() override { m_hope->CancelEdits(); }
+
+private:
+    TfmStHope *m_hope;
+    int m_edits = 0;
+};
+
+// 従業員台帳: the shown employee's name typed anew; the lock is the engine's
+// own on her row.
+class EmployeeScreen : public Screen
+{
+public:
+    EmployeeScreen()
+    {
+        fmAMain->eMtEmployeeExecute();
+        m_ledger = fmMtEmployeeForm;
+    }
+    void edit() override
+    {
+        if (m_ledger->dsEmployee->Edit())
+            m_ledger->tbEmployee->fieldByName(QStringLiteral("Name"))
+                ->setAsString(QStringLiteral("名%1").arg(++m_edits));
+    }
+    bool save() override { return m_ledger->SaveEmployee(); }
+    void cancel() override { m_ledger->CancelEdits(); }
+    bool holdsLock() const override { return m_ledger->tbEmployee->state() == DbState::Edit; }
+
+private:
+    TfmMtEmployee *m_ledger;
+    int m_edits = 0;
+};
+
+// カレンダー: every holiday of the shown month cleared.
+class CalendarScreen : public Screen
+{
+public:
+    CalendarScreen() : m_calendar(dynamic_cast<TfmStCalendar *>(fmStCalendar)) { }
+    void edit() override { m_calendar->ClearHolidays(); }
+    bool save() override { return m_calendar->SaveCalendar(); }
+    void cancel() override { m_calendar->CancelEdits(); }
+
+private:
+    TfmStCalendar *m_calendar;
+};
+
+// A screen of the table: how the program starts for it and opens it, the
+// lock it edits under, what the other PC writes there and how that reads
+// back.
+struct LockedScreen
+{
+    const char *name;
+    // The view of 予定シフト the program starts with; none: a master screen.
+    const char *specView;
+    std::function<std::unique_ptr<Screen>()> openMaster;
+    const char *lockTable;
+    // SQL; a "?" stands for the day after the one 予定シフト shows.
+    const char *otherWrite;
+    const char *storedQuery;
+    const char *theirs;
+    // A screen that tells the change in its own words and shows the other
+    // PC's data at once (OK only); the others ask the standard question.
+    const char *toldInstead = nullptr;
+};
+
+const LockedScreen PlanDaily {"PlanDaily", "0", {}, "scheSpec",
+    "INSERT INTO scheSpec (Date, Code, Shift, TotalTime) VALUES (?, 'E005', '遅番', 6)",
+    "SELECT Shift FROM scheSpec WHERE Code = 'E005' AND TotalTime = 6", "遅番"};
+const LockedScreen PlanMonthly {
+    "PlanMonthly", "2", {}, "scheSpec", PlanDaily.otherWrite, PlanDaily.storedQuery, PlanDaily.theirs};
+const LockedScreen Sections {"Sections", nullptr, sectionScreen, "clsSection",
+    "UPDATE clsSection SET Name = '他店' WHERE ID = 2", "SELECT Name FROM clsSection WHERE ID = 2", "他店"};
+const LockedScreen Patterns {"Patterns", nullptr, patternScreen, "clsPattern",
+    "UPDATE clsPattern SET Name = '他番' WHERE ID = 3", "SELECT Name FROM clsPattern WHERE ID = 3", "他番"};
+const LockedScreen Staffing {"Staffing", nullptr, staffingScreen, "clsNumArnge",
+    "INSERT INTO clsNumArnge (SecName, BelongName, WorkName, WeekID, people) VALUES ('他', '他', '他', 1, 9)",
+    "SELECT SecName FROM clsNumArnge WHERE people = 9", "他"};
+const LockedScreen TimeCards {"TimeCards", nullptr, [] { return std::make_unique<TimeCardScreen>(); }, "scheCard",
+    "INSERT INTO scheCard (Date, Code, KSTime) VALUES (?, 'E005', '7:00')",
+    "SELECT KSTime FROM scheCard WHERE Code = 'E005'", "7:00"};
+
+const LockedScreen Hopes {"Hopes", nullptr,
+    [] {
+        fmAMain->findChild<QAction *>(QStringLiteral("eShiftHope"))->trigger();
+        return std::make_unique<HopeScreen>();
+    },
+    "scheHope", "INSERT INTO scheHope (Code, Date, Shift) VALUES ('E005', ?, '遅番')",
+    "SELECT Shift FROM scheHope WHERE Code = 'E005'", "遅番"};
+const LockedScreen Employees {"Employees", nullptr, [] { return std::make_unique<EmployeeScreen>(); }, "Employee1",
+    "UPDATE Employee1 SET Sex = '他'", "SELECT DISTINCT Sex FROM Employee1", "他"};
+const LockedScreen Calendars {"Calendars", nullptr,
+    [] {
+        fmAMain->findChild<QAction *>(QStringLiteral("eCalendar"))->trigger();
+        return std::make_unique<CalendarScreen>();
+    },
+    "Calendar", "INSERT INTO Calendar (Date, Holiday, Memo1) VALUES (?, TRUE, '他')",
+    "SELECT Memo1 FROM Calendar WHERE Memo1 = '他'", "他",
+    "閲覧中、他のユーザーによって改変されました。表示データを最新に更新します。"};
+
+struct Case
+{
+    const LockedScreen *screen;
+    Before before;
+};
+
+std::string nameOf(const Case &c)
+{
+    const char *before[] = {"OnlyLoaded", "AfterCancel", "AfterItsOwnSave", "AfterAReconnection"};
+    return std::string(c.screen->name) + before[int(c.before)];
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case> &info)
+{
+    return nameOf(info.param);
+}
+
+// Named as the test is, in the list of tests too.
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << nameOf(c);
+}
+
+class LockBaselineTest : public SpecFixture, public ::testing::WithParamInterface<Case>
+{
+};
+
+TEST_P(LockBaselineTest, AnotherPcsSaveAfterTheScreenLoadedIsMet)
+{
+    const LockedScreen &c = *GetParam().screen;
+    const Before before = GetParam().before;
+    if (before == Before::Reconnected && !ServerDb::active())
+        GTEST_SKIP() << "only a server connection is made anew";
+    if (c.specView)
+        m_display.push_back({QStringLiteral("Spec View"), QString::fromLatin1(c.specView)});
+    buildShop();
+    std::unique_ptr<Screen> screen;
+    if (c.specView) {
+        TfmStSpec *s = openScreen();
+        ASSERT_NE(s, nullptr);
+        screen = std::make_unique<PlanScreen>(s);
+    } else {
+        start();
+        screen = c.openMaster();
+    }
+    if (before == Before::Reconnected) {
+        const QString sql = QStringLiteral("SELECT pg_backend_pid()");
+        const QStringList backend = queryRows(*dm1->dbDatabase1, sql, QString());
+        ServerDb::detail::adminExec(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(backend.value(0)));
+        ASSERT_NE(queryRows(*dm1->dbDatabase1, sql, QString()), backend);
+    } else if (before != Before::Loaded) {
+        screen->edit();
+        ASSERT_TRUE(screen->holdsLock()) << m_responder->shownTexts().join(u'\n').toStdString();
+        if (before == Before::Cancelled)
+            screen->cancel();
+        else
+            ASSERT_TRUE(screen->save());
+        ASSERT_FALSE(screen->holdsLock());
+    }
+
+    // The other PC saves after this screen read its data.
+    Clock::setFixed(Clock::now().addSecs(60));
+    const QString lockTable = QString::fromLatin1(c.lockTable);
+    const QString stored = QString::fromUtf8(c.storedQuery);
+    const QStringList theirs {QString::fromUtf8(c.theirs)};
+    {
+        OtherPc other(m_shop);
+        ASSERT_TRUE(TakeEditLock(*other.locks, lockTable));
+        // A planned row goes to the day after the one painted.
+        const QString write = QString::fromUtf8(c.otherWrite);
+        const QVariantList values = write.contains(u'?') ? QVariantList {Day.addDays(1)} : QVariantList();
+        ASSERT_TRUE(SaveUnderEditLock(*other.locks, [&] { run(*other.db, write, values); }));
+        ASSERT_EQ(queryRows(*other.db, stored, QString()), theirs);
+    }
+
+    // This PC's next edit asks; No (or the calendar's own notice) leaves it
+    // without the lock, so nothing of its screen can be written over the
+    // other PC's rows.
+    const int shown = int(m_responder->shown().size());
+    m_responder->answer(c.toldInstead ? Dialogs::mrOk : Dialogs::mrNo);
+    screen->edit();
+    EXPECT_EQ(int(m_responder->shown().size()), shown + 1);
+    EXPECT_EQ(m_responder->lastText(), c.toldInstead ? QString::fromUtf8(c.toldInstead) : ChangedText);
+    EXPECT_FALSE(screen->holdsLock());
+    EXPECT_EQ(queryRows(*dm1->dbDatabase1, stored, QString()), theirs);
+}
+
+std::vector<Case> everyCase()
+{
+    std::vector<Case> cases;
+    for (const LockedScreen *screen :
+        {&PlanDaily, &PlanMonthly, &Hopes, &TimeCards, &Employees, &Calendars, &Sections, &Patterns, &Staffing})
+        for (Before before : {Before::Loaded, Before::Cancelled, Before::Saved, Before::Reconnected})
+            cases.push_back({screen, before});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLockedScreen, LockBaselineTest, ::testing::ValuesIn(everyCase()), caseName);
+
+} // namespace
