@@ -1667,9 +1667,6 @@ void DbDataSet::applyCachedUpdates()
     QHash<Row *, qint64> newRowids;
     if (own) {
         m_database->startTransaction();
-        // Known to the database as one that wrote in it: a save the server
-        // kept though its reply was lost is read back, not written again.
-        m_database->registerPostedDataSet(this);
     } else {
         snapshot = std::make_shared<std::vector<std::pair<std::shared_ptr<Row>, Row>>>();
         snapshot->reserve(m_rows.size());
@@ -1742,6 +1739,12 @@ void DbDataSet::applyCachedUpdates()
         // The cache, the state, the rows and the file stay as they were.
         if (own) {
             m_database->rollback();
+            // A commit whose reply was lost: should the server have kept
+            // it, these edits are what is stored, read back at the next
+            // save instead of written again.
+            if (m_database->isRemote() && m_database->connection()->server()->saveUnresolved()
+                && !m_database->m_unresolvedWriters.contains(this))
+                m_database->m_unresolvedWriters.append(this);
         } else if (m_database->inTransaction()) {
             // (SQLite may already have ended the whole transaction.)
             try {

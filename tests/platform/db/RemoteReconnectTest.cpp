@@ -299,10 +299,12 @@ TEST_F(RemoteReconnectTest, ACommitWhoseReplyIsLostIsToldAsTheServerDecidedAndNo
         bool serverBack; // for the question what became of it
         int error; // of the commit
         int rows; // stored after it
+        bool ownTransaction = false; // the apply's own, not the caller's
     } cases[] = {
         {"committed", true, true, 0, 1},
         {"never committed", false, true, EngineErrors::ConnectFailed, 0},
         {"committed, not learned", true, false, EngineErrors::EngineFailure, 1},
+        {"committed, not learned, in the apply's own transaction", true, false, EngineErrors::EngineFailure, 1, true},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -316,6 +318,8 @@ TEST_F(RemoteReconnectTest, ACommitWhoseReplyIsLostIsToldAsTheServerDecidedAndNo
         t.fieldByName(QStringLiteral("Name"))->setAsString(QStringLiteral("新人"));
         t.post();
         auto save = [&] {
+            if (c.ownTransaction)
+                return t.applyCachedUpdates();
             DbTransaction transaction(*m_db);
             t.applyCachedUpdates();
             transaction.commit(true);
