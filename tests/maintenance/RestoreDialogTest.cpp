@@ -1,6 +1,7 @@
 #include "MaintenanceTestSupport.h"
 #include "support/ShopFixture.h"
 
+#include "core/DbSchema.h"
 #include "core/Lookups.h"
 #include "core/SessionSettings.h"
 #include "maintenance/udbBackup.h"
@@ -97,6 +98,13 @@ protected:
     {
         const QString file = backUp(QString::fromLatin1(c.name));
         ASSERT_EQ(RewriteBackupImage(file, QString::fromUtf8(c.sql)), "");
+        expectFileRefused(file, c.kind, c.table);
+    }
+
+    // The restore of the file fails, says why by name, and every table
+    // stays as it was.
+    void expectFileRefused(const QString &file, const char *kind, const char *table)
+    {
         changeEverything();
         db().closeDataSets();
         const QStringList before = DumpFolderDatabase(shop());
@@ -108,7 +116,7 @@ protected:
             QStringList {
                 QStringLiteral("バックアップファイル %1 には、このプログラムが作らない%2がテーブル %3 にあるため、"
                                "復元できません。データは変更されていません。")
-                    .arg(file, QString::fromUtf8(c.kind), QString::fromLatin1(c.table))})
+                    .arg(file, QString::fromUtf8(kind), QString::fromLatin1(table))})
             << m_responder->shownTexts().value(0).toStdString();
         EXPECT_EQ(DumpDifference(DumpFolderDatabase(shop()), before), "");
     }
@@ -342,6 +350,49 @@ TEST_F(RestoreDialogTest, AFileCarryingObjectsTheProgramDoesNotMakeIsRefusedAndC
         exec(QStringLiteral("DELETE FROM scheSpec WHERE Shift='C'"));
         exec(QStringLiteral("DELETE FROM Employee1 WHERE Code='002'"));
         db().closeDataSets();
+    }
+}
+
+// Files made the engine's own way whose tables are not laid out as the
+// program makes them: each table is checked against the program's layout,
+// and the file is refused by name, every table left as it was.
+TEST_F(RestoreDialogTest, AFileWhoseTablesAreNotLaidOutAsTheProgramMakesThemIsRefused)
+{
+    const DbTableDef calendar = SchemaTableDefinition(*schemaTableByName(QStringLiteral("Calendar")));
+    const auto remade = [this](const DbTableDef &def) {
+        db().closeDataSets();
+        db().dropTable(def.name);
+        db().createTable(def);
+    };
+    DbTableDef stray = calendar;
+    stray.name = QStringLiteral("Stray");
+    DbTableDef widened = calendar;
+    widened.fields << DbFieldDef {QStringLiteral("Extra"), DbFieldType::VarChar, 10, {}, false};
+    // Another major version's columns, catalogued as the current version.
+    DbTableDef older = calendar;
+    older.fields.removeLast();
+    const struct
+    {
+        const char *name;
+        std::function<void()> change, undo;
+        const char *kind;
+        const char *table;
+    } cases[] = {
+        {"stray.bkp", [&] { db().createTable(stray); }, [&] { db().dropTable(stray.name); }, "テーブル定義", "Stray"},
+        {"column.bkp", [&] { remade(widened); }, [&] { remade(calendar); }, "テーブル定義", "Calendar"},
+        {"index.bkp",
+            [&] {
+                db().createIndex(calendar.name, DbIndexDef {QStringLiteral("Extra"), {QStringLiteral("Memo1")}});
+            },
+            [&] { db().dropIndex(calendar.name, QStringLiteral("Extra")); }, "インデックス", "Calendar"},
+        {"older.bkp", [&] { remade(older); }, [&] { remade(calendar); }, "テーブル定義", "Calendar"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const QString file = backUp(QString::fromLatin1(c.name));
+        c.undo();
+        ASSERT_NO_FATAL_FAILURE(expectFileRefused(file, c.kind, c.table));
     }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
+#include "support/EngineTestSupport.h"
 #include "support/PrivateServer.h"
 #include "support/QuickDrag.h"
 #include "support/RawSql.h"
@@ -858,6 +859,30 @@ TEST_F(ServerRestartTest, AnotherPcsWriteOrLockWhileTheServerRestartedIsMetNotOv
     ASSERT_TRUE(m_server->restart());
     ASSERT_TRUE(m_responder->shownTexts().isEmpty());
     okWaitsWhileTheOtherPcHoldsTheRow(QStringLiteral("本店"));
+}
+
+// Every dataset's post keeps the rule the dialog keeps: a second table of
+// this PC on the row held its lock when the server restarted; the other PC
+// holds the row now, and the post is refused with nothing stored, however
+// often it is tried, and saves once the other PC lets go.
+TEST_F(ServerRestartTest, ASecondTablesPostAfterTheRestartMeetsTheOtherPcsLock)
+{
+    const QString before = storedName();
+    DbTable second(dm1->dbDatabase1, QStringLiteral("BasicInf"));
+    second.open();
+    second.edit();
+    second.fieldByName(QStringLiteral("StoreName"))->setAsString(QStringLiteral("支店"));
+    ASSERT_TRUE(m_server->restart());
+    m_otherBasic->refresh();
+    m_otherBasic->edit();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(errorCodeOf([&] { second.post(); }), EngineErrors::RecordLocked) << attempt;
+        EXPECT_EQ(storedName(), before);
+        EXPECT_EQ(second.state(), DbState::Edit);
+    }
+    m_otherBasic->cancel();
+    second.post();
+    EXPECT_EQ(storedName(), QStringLiteral("支店"));
 }
 
 } // namespace

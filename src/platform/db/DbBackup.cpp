@@ -1066,11 +1066,13 @@ void DbDatabase::restore(
             catalogue.step();
             feed.report(40 + (i + 1) * 59 / int(wanted.size()));
         }
+        moveGeneration();
         c.exec(QStringLiteral("COMMIT"));
     } catch (...) {
         rollbackQuietly(c);
         throw;
     }
+    m_generation = storedGeneration();
     feed.report(100);
 }
 
@@ -1291,6 +1293,8 @@ void DbDatabase::remoteRestoreFrom(DbDatabase &image, const QStringList &tables,
                                             "coalesce(max(engine_id), 0) + 1, false) FROM engine.\"%1\"")
                                  .arg(def.name.toLower().replace(QLatin1Char('"'), QStringLiteral("\"\""))));
         }
+        // The PCs away meanwhile find it moved when they connect again.
+        moveGeneration();
         c.exec(QStringLiteral("COMMIT"));
     } catch (...) {
         rollbackQuietly(c);
@@ -1300,4 +1304,5 @@ void DbDatabase::remoteRestoreFrom(DbDatabase &image, const QStringList &tables,
     }
     c.server()->forgetDeclarations();
     noteUnknownChanges();
+    m_generation = storedGeneration();
 }

@@ -6,6 +6,7 @@
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbDialect.h"
 #include "platform/db/DbFilter.h"
+#include "platform/db/DbPgConnection.h"
 #include "platform/db/DbSession.h"
 
 #include <algorithm>
@@ -1334,32 +1335,48 @@ void DbDataSet::post()
             }
             row->values = m_buffer;
         } else {
-            // Whether the lock survived is learned before anything is
-            // decided: a server connection that was lost is made anew
-            // first, which takes the locks back (DbDatabase::resumeOnServer).
-            // A lock lost to another PC is asked for again; one lost and
-            // taken again may have let another PC write the row in between.
-            const bool held = m_heldLocks.contains(row->rowid);
-            if (held)
-                m_database->bringConnectionUp();
-            const auto lock = m_database->m_rowLocks.constFind(DbDatabase::rowLockKey(baseTable(), row->rowid));
-            const bool lost = held && lock == m_database->m_rowLocks.constEnd();
-            const bool resumed = held && !lost && lock->resumed;
-            if (lost) {
-                m_database->acquireRowLock(baseTable(), row->rowid, this);
-                // Compared at every post until the edit ends: a post
-                // refused now must not pass the next time unchecked.
-                // (A memory table takes no lock: there is no entry to mark.)
-                const auto again = m_database->m_rowLocks.find(DbDatabase::rowLockKey(baseTable(), row->rowid));
-                if (again != m_database->m_rowLocks.end())
-                    again->resumed = true;
+            for (bool again = false;; again = true) {
+                // Whether the lock survived is learned before anything is
+                // decided: a server connection that was lost is made anew
+                // first, which takes the locks back
+                // (DbDatabase::resumeOnServer). A lock lost to another PC is
+                // asked for again; one lost and taken again may have let
+                // another PC write the row in between.
+                const bool held = m_heldLocks.contains(row->rowid);
+                if (held)
+                    m_database->bringConnectionUp();
+                const auto lock = m_database->m_rowLocks.constFind(DbDatabase::rowLockKey(baseTable(), row->rowid));
+                const bool lost = held && lock == m_database->m_rowLocks.constEnd();
+                const bool resumed = held && !lost && lock->resumed;
+                if (lost) {
+                    m_database->acquireRowLock(baseTable(), row->rowid, this);
+                    // Compared at every post until the edit ends: a post
+                    // refused now must not pass the next time unchecked.
+                    // (A memory table takes no lock: there is no entry to
+                    // mark.)
+                    const auto taken = m_database->m_rowLocks.find(DbDatabase::rowLockKey(baseTable(), row->rowid));
+                    if (taken != m_database->m_rowLocks.end())
+                        taken->resumed = true;
+                }
+                // The decision holds on this connection only: one found
+                // lost only as the row is read or written (the server's
+                // goodbye not yet seen above) is made anew, and what the
+                // locks say then is decided again, never written past.
+                DbPgConnectionPin pin(m_database->isRemote() ? m_database->connection()->server() : nullptr);
+                try {
+                    // Another dataset of this session may have written the
+                    // row while both held its lock: compare, as another
+                    // user's change.
+                    if (lost || resumed || m_database->session()->lockProtocol() == DbSession::LockProtocol::Optimistic
+                        || m_database->rowLockShared(baseTable(), row->rowid))
+                        checkRowUnchanged(*row);
+                    writeUpdate(row->rowid, before, m_buffer);
+                    break;
+                } catch (const EEngineError &) {
+                    if (again || !pin.moved())
+                        throw;
+                }
             }
-            // Another dataset of this session may have written the row
-            // while both held its lock: compare, as another user's change.
-            if (lost || resumed || m_database->session()->lockProtocol() == DbSession::LockProtocol::Optimistic
-                || m_database->rowLockShared(baseTable(), row->rowid))
-                checkRowUnchanged(*row);
-            writeUpdate(row->rowid, before, m_buffer);
             // Re-read: the store may have normalised what was written.
             QVector<QVariant> stored;
             row->values = readRow(row->rowid, stored) ? stored : m_buffer;
@@ -1465,6 +1482,8 @@ void DbDataSet::deleteRecord()
         if (locked)
             m_database->acquireRowLock(baseTable(), row->rowid, this);
         try {
+            // The lock taken holds on this connection only (see post()).
+            DbPgConnectionPin pin(m_database->isRemote() ? m_database->connection()->server() : nullptr);
             checkRowUnchanged(*row);
             writeDelete(row->rowid);
         } catch (...) {
@@ -1720,6 +1739,12 @@ void DbDataSet::applyCachedUpdates()
         // The cache, the state, the rows and the file stay as they were.
         if (own) {
             m_database->rollback();
+            // A commit whose reply was lost: should the server have kept
+            // it, these edits are what is stored, read back at the next
+            // save instead of written again.
+            if (m_database->isRemote() && m_database->connection()->server()->saveUnresolved()
+                && !m_database->m_unresolvedWriters.contains(this))
+                m_database->m_unresolvedWriters.append(this);
         } else if (m_database->inTransaction()) {
             // (SQLite may already have ended the whole transaction.)
             try {

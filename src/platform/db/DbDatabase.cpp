@@ -227,8 +227,10 @@ void DbDatabase::open()
         emit connectedChanged(true);
         return;
     }
+    m_restoredElsewhere = false;
     if (m_session->sessionType() == DbSession::SessionType::Remote) {
         openRemote();
+        m_generation = storedGeneration();
         // Server backups and restores keep their images on this PC too.
         removeDeadScratchFiles(scratchFolder());
         emit connectedChanged(true);
@@ -261,7 +263,54 @@ void DbDatabase::open()
         throw;
     }
     m_madeFolder = createdRoot;
+    m_generation = storedGeneration();
     emit connectedChanged(true);
+}
+
+QString DbDatabase::storedGeneration(DbPgConnection *server) const
+{
+    // None before the first restore.
+    if (server || m_remote) {
+        DbPgConnection &s = server ? *server : *m_connection->server();
+        if (s.rows(QStringLiteral("SELECT to_regclass('engine.generation') IS NOT NULL")).value(0).value(0)
+            != QLatin1String("t"))
+            return QStringLiteral("0");
+        return s.rows(QStringLiteral("SELECT max(value) FROM engine.generation")).value(0).value(0);
+    }
+    DbStatement made(*m_connection,
+        QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type='table' AND name='engine_generation'"));
+    if (!made.step())
+        return QStringLiteral("0");
+    DbStatement value(*m_connection, QStringLiteral("SELECT max(value) FROM main.engine_generation"));
+    value.step();
+    return value.column(0).toString();
+}
+
+void DbDatabase::moveGeneration()
+{
+    // Inside the restore's transaction.
+    const QString table = m_remote ? QStringLiteral("engine.generation") : QStringLiteral("main.engine_generation");
+    const QStringList steps {QStringLiteral("CREATE TABLE IF NOT EXISTS %1(value bigint NOT NULL)"),
+        QStringLiteral("INSERT INTO %1(value) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM %1)"),
+        QStringLiteral("UPDATE %1 SET value = value + 1")};
+    for (const QString &step : steps) {
+        if (m_remote)
+            m_connection->server()->exec(step.arg(table));
+        else
+            m_connection->exec(step.arg(table));
+    }
+}
+
+QString DbDatabase::restoredElsewhereText()
+{
+    return QStringLiteral("データベースは他のPCでリストアされました。リストアより前に読み込んだデータは登録できません。"
+                          "データベースに接続し直して、リストア後のデータを表示してください。");
+}
+
+void DbDatabase::requireSameGeneration() const
+{
+    if (m_restoredElsewhere)
+        throw EEngineError(EngineErrors::EngineFailure, restoredElsewhereText());
 }
 
 namespace {
@@ -650,9 +699,19 @@ void DbDatabase::removeIfUnused()
 void DbDatabase::startTransaction()
 {
     requireConnected();
+    requireSameGeneration();
     if (m_connection->inTransaction())
         throw EDatabaseError(QStringLiteral("トランザクションは既に開始されています"));
-    m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    DbPgConnection *server = m_remote ? m_connection->server() : nullptr;
+    const quint64 keptBefore = server ? server->unresolvedSavesKept() : 0;
+    try {
+        m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    } catch (...) {
+        if (server && server->unresolvedSavesKept() != keptBefore)
+            readBackKeptSave();
+        throw;
+    }
+    m_unresolvedWriters.clear();
     m_postedInTransaction.clear();
     m_writtenInTransaction.clear();
     m_lastHookTable = nullptr;
@@ -675,6 +734,8 @@ void DbDatabase::commit(bool)
             } catch (...) {
             }
         }
+        if (m_remote && m_connection->server()->saveUnresolved())
+            m_unresolvedWriters = m_postedInTransaction;
         afterTransactionEnd(false);
         throw;
     }
@@ -694,6 +755,24 @@ bool DbDatabase::inTransaction() const
     return m_connection && m_connection->inTransaction();
 }
 
+void DbDatabase::readBackKeptSave()
+{
+    const QList<DbDataSet *> writers = m_unresolvedWriters;
+    m_unresolvedWriters.clear();
+    for (DbDataSet *ds : writers) {
+        if (!m_dataSets.contains(ds) || !ds->isActive())
+            continue;
+        try {
+            if (ds->state() == DbState::Edit || ds->state() == DbState::Insert)
+                ds->cancel();
+            ds->cancelUpdates();
+            ds->refresh();
+        } catch (const std::exception &) {
+            // Read again at the next refresh; nothing of it is written.
+        }
+    }
+}
+
 void DbDatabase::registerPostedDataSet(DbDataSet *dataSet)
 {
     if (!m_postedInTransaction.contains(dataSet))
@@ -710,6 +789,7 @@ void DbDatabase::unregisterDataSet(DbDataSet *dataSet)
 {
     m_dataSets.removeAll(dataSet);
     m_postedInTransaction.removeAll(dataSet);
+    m_unresolvedWriters.removeAll(dataSet);
     dropLocksOf(dataSet);
 }
 
@@ -1400,6 +1480,7 @@ void DbDatabase::acquireRowLock(const QString &tableName, qint64 rowid, DbDataSe
     if (isMemory() || DbDialect::stripMemoryPrefix(tableName) != tableName)
         return;
     requireConnected();
+    requireSameGeneration();
     const QString key = rowLockKey(tableName, rowid);
     auto it = m_rowLocks.find(key);
     if (it != m_rowLocks.end()) {

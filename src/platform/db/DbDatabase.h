@@ -223,6 +223,9 @@ public:
     // in-use lock. Another session using it: 11013 naming the PCs of
     // otherUsers(), and work does not run.
     void runAlone(const std::function<void()> &work);
+    // What a write is refused with once another PC restored the database
+    // under this one (see restoredElsewhere()).
+    static QString restoredElsewhereText();
     // The PCs (computer names) of the other sessions that use the database
     // now; one that gave no name stands as an empty text.
     QStringList otherUsers();
@@ -264,6 +267,11 @@ public:
 
 signals:
     void connectedChanged(bool connected);
+    // Another PC restored the database while this one's connection was
+    // away (found when it was made anew): what this PC shows was read
+    // before the restore and is refused at every write. Queued after the
+    // statement that found it.
+    void restoredElsewhere();
 
 private:
     friend class DbSession;
@@ -346,6 +354,17 @@ private:
     // server connection is made anew first, so that what the locks say is
     // what the server holds.
     void bringConnectionUp();
+    // The database's restore generation: a restore moves it. Read at
+    // opening; a connection made anew that finds it moved (another PC
+    // restored while this one was away) refuses every write from then on,
+    // until the database is opened again: nothing read before the restore
+    // is written into the restored database.
+    QString storedGeneration(DbPgConnection *server = nullptr) const;
+    void moveGeneration();
+    // Throws the restored error once the generation was found moved.
+    void requireSameGeneration() const;
+    QString m_generation;
+    bool m_restoredElsewhere = false;
     // The optimisation run holds the database alone: a reconnection takes
     // that hold back, or the run fails.
     bool m_holdsAlone = false;
@@ -370,6 +389,12 @@ private:
     QString m_remoteDatabase;
     std::unique_ptr<DbConnection> m_connection;
     QList<class DbDataSet *> m_postedInTransaction;
+    // The datasets that wrote in a save whose COMMIT lost its reply, its
+    // fate not known yet: once the server is found to have kept it, their
+    // pending edits are what is stored, and they read it instead of writing
+    // it again.
+    QList<class DbDataSet *> m_unresolvedWriters;
+    void readBackKeptSave();
     QList<class DbDataSet *> m_dataSets;
     static void updateHook(void *context, int operation, const char *schema, const char *table, qint64 rowid);
     void installUpdateHook();

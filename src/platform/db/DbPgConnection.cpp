@@ -565,7 +565,11 @@ template<typename Attempt> PGresult *DbPgConnection::underRetryRule(const QByteA
                 return PQmakeEmptyPGresult(m_conn, PGRES_COMMAND_OK);
             }
             ensureLive();
+            if (pinnedGeneration && *pinnedGeneration != m_generation)
+                failLost();
         }
+        if (!writesRefused.isEmpty() && !isRollback(serverSql) && !mayRunAgain(serverSql))
+            throw EEngineError(EngineErrors::EngineFailure, writesRefused);
         bool reached = false;
         try {
             WaitForReply wait(*this);
@@ -627,9 +631,10 @@ void DbPgConnection::begin(const QString &sql)
         const QString outcome = transactionOutcome(m_unresolvedTransaction);
         if (outcome == QLatin1String("committed")) {
             m_unresolvedTransaction.clear();
+            ++m_unresolvedSavesKept;
             throw EEngineError(EngineErrors::EngineFailure,
                 QStringLiteral("接続が切れる前の登録は、データベースに保存されていました。"
-                               "同じ内容を二重に登録しないよう、表示データを更新してください。"));
+                               "同じ内容を二重に登録しないよう、保存された内容を読み直しました。"));
         }
         if (outcome != QLatin1String("aborted"))
             throw EEngineError(EngineErrors::EngineFailure,

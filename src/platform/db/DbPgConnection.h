@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DbTextCells;
@@ -76,6 +77,15 @@ public:
     // fails that statement (11280) instead of connecting once more.
     std::function<void(DbPgConnection &lost)> reconnect;
     void takeOver(DbPgConnection &fresh);
+    // A decision that rests on what the server holds for this connection
+    // (a row lock) is valid on that connection only. While a generation is
+    // pinned, a statement that finds the connection lost fails (11280)
+    // after the connection is made anew, instead of running on the fresh
+    // one; the caller decides again.
+    std::optional<quint64> pinnedGeneration;
+    // Not empty: every statement that may write (anything but a read,
+    // BEGIN and ROLLBACK) fails with this text instead of running.
+    QString writesRefused;
     // Counts the connections made: a statement prepared on an earlier one
     // is prepared again.
     quint64 generation() const { return m_generation; }
@@ -164,6 +174,13 @@ public:
     // while it stays the same, its result taking the shape it had.
     quint64 tablesEpoch() const { return m_tablesEpoch + m_generation; }
 
+    // A save whose COMMIT lost its reply and whose fate is not known yet
+    // (asked at the next BEGIN).
+    bool saveUnresolved() const { return !m_unresolvedTransaction.isEmpty(); }
+    // Counts such saves found kept by the server at a later BEGIN, which
+    // refuses to begin then: the edits of that save are stored already.
+    quint64 unresolvedSavesKept() const { return m_unresolvedSavesKept; }
+
     // Throws the engine error for a failed result (which it frees).
     [[noreturn]] void fail(pg_result *result, const QString &context = QString()) const;
     // The engine error code for a SQLSTATE.
@@ -199,6 +216,7 @@ private:
     // A transaction whose COMMIT's fate could not be learned (the server
     // stayed away): asked again before the next one begins.
     QString m_unresolvedTransaction;
+    quint64 m_unresolvedSavesKept = 0;
     // The server's process of this connection and when it began (seconds).
     QString m_serverPid;
     QString m_serverSessionStart;
@@ -213,6 +231,35 @@ private:
     QHash<QString, QString> m_extraNames; // of memory tables copied in
     QHash<quint64, QString> m_declaredTypes;
     QDate m_sentToday;
+};
+
+// Pins a connection's generation (see DbPgConnection::pinnedGeneration) until
+// it goes; none for a database that is not on a server (null).
+class DbPgConnectionPin
+{
+public:
+    explicit DbPgConnectionPin(DbPgConnection *server) : m_server(server)
+    {
+        if (!m_server)
+            return;
+        m_before = m_server->pinnedGeneration;
+        m_pinned = m_server->generation();
+        m_server->pinnedGeneration = m_pinned;
+    }
+    ~DbPgConnectionPin()
+    {
+        if (m_server)
+            m_server->pinnedGeneration = m_before;
+    }
+    DbPgConnectionPin(const DbPgConnectionPin &) = delete;
+    DbPgConnectionPin &operator=(const DbPgConnectionPin &) = delete;
+    // The connection was made anew meanwhile.
+    bool moved() const { return m_server && m_server->generation() != m_pinned; }
+
+private:
+    DbPgConnection *m_server;
+    quint64 m_pinned = 0;
+    std::optional<quint64> m_before;
 };
 
 // Engine-internal: one prepared statement on the server. It runs at its

@@ -173,6 +173,7 @@ void DbDatabase::resumeOnServer(DbPgConnection &lost, const QString &database)
     // database alone meanwhile) is dropped, and the next statement tries
     // again, instead of working on without the "in use" lock.
     bool broken = false;
+    bool restored = false;
     try {
         setUpServerConnection(*fresh);
         // Before any lock is taken again or a lost COMMIT's fate is asked:
@@ -183,12 +184,27 @@ void DbDatabase::resumeOnServer(DbPgConnection &lost, const QString &database)
         // A run that holds the database alone holds it so again, or fails.
         if (m_holdsAlone && !tryHoldAlone(*fresh))
             refuseInUse({});
+        // Held in use, the database cannot be restored by another PC; away,
+        // it may have been.
+        restored = m_restoredElsewhere || storedGeneration(fresh.get()) != m_generation;
     } catch (const EEngineError &) {
         m_rowLocks.clear();
         throw;
     }
     lost.takeOver(*fresh);
     noteReconnected();
+    if (restored) {
+        // The rows the locks stood for are gone with the restore: none is
+        // taken back, and nothing read before it is written.
+        m_rowLocks.clear();
+        lost.writesRefused = restoredElsewhereText();
+        if (!m_restoredElsewhere) {
+            m_restoredElsewhere = true;
+            QMetaObject::invokeMethod(
+                this, [this] { emit restoredElsewhere(); }, Qt::QueuedConnection);
+        }
+        return;
+    }
     for (auto it = m_rowLocks.begin(); it != m_rowLocks.end();) {
         bool taken = false;
         if (!broken) {

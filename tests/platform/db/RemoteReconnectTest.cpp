@@ -14,8 +14,10 @@
 #include "support/PrivateServer.h"
 #include "support/ServerDb.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -297,10 +299,12 @@ TEST_F(RemoteReconnectTest, ACommitWhoseReplyIsLostIsToldAsTheServerDecidedAndNo
         bool serverBack; // for the question what became of it
         int error; // of the commit
         int rows; // stored after it
+        bool ownTransaction = false; // the apply's own, not the caller's
     } cases[] = {
         {"committed", true, true, 0, 1},
         {"never committed", false, true, EngineErrors::ConnectFailed, 0},
         {"committed, not learned", true, false, EngineErrors::EngineFailure, 1},
+        {"committed, not learned, in the apply's own transaction", true, false, EngineErrors::EngineFailure, 1, true},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -314,6 +318,8 @@ TEST_F(RemoteReconnectTest, ACommitWhoseReplyIsLostIsToldAsTheServerDecidedAndNo
         t.fieldByName(QStringLiteral("Name"))->setAsString(QStringLiteral("新人"));
         t.post();
         auto save = [&] {
+            if (c.ownTransaction)
+                return t.applyCachedUpdates();
             DbTransaction transaction(*m_db);
             t.applyCachedUpdates();
             transaction.commit(true);
@@ -326,12 +332,89 @@ TEST_F(RemoteReconnectTest, ACommitWhoseReplyIsLostIsToldAsTheServerDecidedAndNo
         EXPECT_EQ(t.updatesPending(), c.error != 0);
         if (!t.updatesPending())
             continue;
-        // Saved again: written once, or refused when the first save had
-        // been stored after all.
+        // Saved twice more: written once; or, when the first save had been
+        // stored after all, refused once, the stored row read back in place
+        // of the pending edits, and nothing written again.
         EXPECT_EQ(errorCodeOf(save), c.rows == 0 ? 0 : EngineErrors::EngineFailure);
+        EXPECT_FALSE(t.updatesPending());
+        EXPECT_EQ(errorCodeOf(save), 0);
         EXPECT_EQ(rowsOf(code), 1);
-        t.cancelUpdates();
+        EXPECT_TRUE(t.locate(QStringLiteral("Code"), code));
+        EXPECT_EQ(t.fieldByName(QStringLiteral("Name"))->asString(), QStringLiteral("新人"));
     }
+}
+
+// The server restarts while this PC edits; another PC restores the database
+// before this one is back. Nothing this PC read before the restore is written
+// into the restored database: its post of an edit, its insert and its
+// transaction are refused in words that say so, and nothing of it is stored,
+// until it opens the database again.
+TEST(RemoteRestoreWhileAwayTest, APcBackAfterAnotherPcRestoredWritesNothingItReadBefore)
+{
+    std::unique_ptr<PrivateServer> server;
+    START_PRIVATE_SERVER(server);
+    const QString database = ServerDb::createDatabase();
+    const DbRemoteSettings settings = ServerDb::settingsFor(ServerDb::connInfo(), database);
+    DbSession mySession(QStringLiteral("restore_mine"));
+    mySession.setLockRetryCount(1);
+    mySession.setLockWaitTime(10);
+    std::unique_ptr<DbDatabase> mine = ServerDb::openRemote(mySession, settings);
+    runSql(*mine, QString::fromUtf8(staffText));
+    DbSession otherSession(QStringLiteral("restore_other"));
+    std::unique_ptr<DbDatabase> other = ServerDb::openRemote(otherSession, settings);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("shop.bkp"));
+    other->backup(file, QStringLiteral("before"), {QStringLiteral("Staff")}, 1);
+
+    DbTable edited(mine.get(), QStringLiteral("Staff"));
+    edited.open();
+    ASSERT_TRUE(edited.locate(QStringLiteral("Code"), QStringLiteral("001")));
+    edited.edit();
+    edited.fieldByName(QStringLiteral("Name"))->setAsString(QStringLiteral("こちら"));
+    DbTable added(mine.get(), QStringLiteral("Staff"));
+    added.open();
+    added.append();
+    added.fieldByName(QStringLiteral("Code"))->setAsString(QStringLiteral("009"));
+    int restoredSignals = 0;
+    QObject::connect(mine.get(), &DbDatabase::restoredElsewhere, [&] { ++restoredSignals; });
+
+    ASSERT_TRUE(server->restart());
+    other->runAlone([&] { other->restore(file, {QStringLiteral("Staff")}); });
+
+    const QString restoredText = DbDatabase::restoredElsewhereText();
+    auto refusal = [](const std::function<void()> &work) {
+        try {
+            work();
+        } catch (const EEngineError &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(refusal([&] { edited.post(); }), restoredText) << attempt;
+        EXPECT_EQ(edited.state(), DbState::Edit);
+    }
+    EXPECT_EQ(refusal([&] { added.post(); }), restoredText);
+    EXPECT_EQ(refusal([&] { runSql(*mine, QStringLiteral("DELETE FROM Staff")); }), restoredText);
+    EXPECT_EQ(refusal([&] { mine->startTransaction(); }), restoredText);
+    const auto stored = [&](const QString &sql) { return ServerDb::detail::adminValue(sql, database); };
+    EXPECT_EQ(stored(QStringLiteral("SELECT string_agg(code || name, ',' ORDER BY code) FROM engine.staff")),
+        QStringLiteral("001山田,002鈴木,003佐藤"));
+    // Told once, after the statement that found it.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(restoredSignals, 1);
+
+    // Opened again, this PC reads the restored database and writes.
+    edited.cancel();
+    added.cancel();
+    mine->close();
+    mine->open();
+    edited.open();
+    ASSERT_TRUE(edited.locate(QStringLiteral("Code"), QStringLiteral("001")));
+    edited.edit();
+    edited.fieldByName(QStringLiteral("Name"))->setAsString(QStringLiteral("こちら"));
+    edited.post();
+    EXPECT_EQ(stored(QStringLiteral("SELECT name FROM engine.staff WHERE code = '001'")), QStringLiteral("こちら"));
 }
 
 // A server whose processes stop without closing anything: the wait for its

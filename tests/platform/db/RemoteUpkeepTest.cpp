@@ -6,6 +6,7 @@
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
+#include "platform/xwinapi.h"
 #include "support/EngineTestSupport.h"
 #include "support/RawSql.h"
 #include "support/ServerDb.h"
@@ -289,3 +290,23 @@ TEST_F(RemoteUpkeepTest, EngineObjectsOfAnOlderDatabaseAreMadeAgainWhenItIsOpene
 }
 
 } // namespace
+
+// The PCs that use a database are those of that database only: a PC that
+// uses another database of the same server is never named, nor does it keep
+// a run that needs the database alone from running.
+TEST_F(RemoteUpkeepTest, OnlyThePcsUsingThisDatabaseAreNamedAsItsUsers)
+{
+    const QString elsewhere = ServerDb::createDatabase();
+    DbSession elsewhereSession(QStringLiteral("upkeep_elsewhere"));
+    const auto away = ServerDb::openRemote(elsewhereSession, ServerDb::settingsFor(ServerDb::connInfo(), elsewhere));
+    EXPECT_EQ(m_db->otherUsers(), QStringList());
+    bool ran = false;
+    m_db->runAlone([&] { ran = true; });
+    EXPECT_TRUE(ran);
+
+    // One PC on this database is named, once.
+    DbSession hereSession(QStringLiteral("upkeep_here"));
+    const auto here = ServerDb::openRemote(hereSession, ServerDb::settingsFor(ServerDb::connInfo(), m_database));
+    EXPECT_EQ(m_db->otherUsers(), QStringList {GetLocalComputerName()});
+    EXPECT_EQ(errorCodeOf([&] { m_db->runAlone([] {}); }), EngineErrors::TableInUse);
+}
