@@ -7,6 +7,7 @@
 #include "support/ShopFixture.h"
 #include "support/TestChild.h"
 
+#include "core/DatabaseChecks.h"
 #include "maintenance/udbBackup.h"
 
 #include <QDir>
@@ -52,7 +53,8 @@ protected:
     }
 
     QString backups() const { return folder(QStringLiteral("backups")); }
-    QString scratch() const { return m_tmp.filePath(QStringLiteral("Velotrim")); }
+    // This user's private folder there.
+    static QString scratch() { return GetPrivateDirectory(); }
 
     // The scratch files and folders of backups and restores there are now.
     QStringList scratchFiles() const

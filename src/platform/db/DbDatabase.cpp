@@ -230,7 +230,7 @@ void DbDatabase::open()
     if (m_session->sessionType() == DbSession::SessionType::Remote) {
         openRemote();
         // Server backups and restores keep their images on this PC too.
-        removeDeadScratchFiles(scratchFolder());
+        removeDeadScratchFiles(m_session ? m_session->privateDir() : QString());
         emit connectedChanged(true);
         return;
     }
@@ -386,7 +386,7 @@ void DbDatabase::initializeFile()
     installUpdateHook();
     removeDeadOwnerFiles();
     // What backups and restores that died left: gone at the next opening.
-    removeDeadScratchFiles(scratchFolder());
+    removeDeadScratchFiles(m_session ? m_session->privateDir() : QString());
     if (!create)
         dropLegacyTextTriggers();
 }
