@@ -6,6 +6,7 @@
 
 #include "core/DatabaseChecks.h"
 #include "maintenance/udbBackup.h"
+#include "support/TempFolderSwitch.h"
 #include "support/TestChild.h"
 
 #include <QComboBox>
@@ -27,21 +28,12 @@ protected:
     {
         // The temporary folder every user shares (sticky, open to all), one
         // of the test's own; a child started by the test gets it too.
-        m_oldTmp = qgetenv("TMPDIR");
         const QString shared = TestChild::isChild() ? TestChild::value("TMP") : m_tmp.path();
         if (!TestChild::isChild())
             ::chmod(QFile::encodeName(shared).constData(), 01777);
-        qputenv("TMPDIR", QFile::encodeName(shared));
+        m_tmpSwitch.to(shared);
         ShellFixture::SetUp();
         registerMaintenanceScreens();
-    }
-    void TearDown() override
-    {
-        ShellFixture::TearDown();
-        if (m_oldTmp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", m_oldTmp);
     }
 
     // The program started on a shop of its own.
@@ -97,7 +89,7 @@ protected:
     static const passwd *nobody() { return ::getpwnam("nobody"); }
 
     QTemporaryDir m_tmp;
-    QByteArray m_oldTmp;
+    TempFolderSwitch m_tmpSwitch;
 };
 
 // The second user's side: its own shop in its own home, backed up through

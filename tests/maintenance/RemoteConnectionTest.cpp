@@ -68,6 +68,19 @@ public:
         });
     }
 
+    // Answers the next 新規作成 by choosing the server database `name` and
+    // pressing 実行.
+    void answerNewOnServer(const QString &name)
+    {
+        m_modal = [name](QDialog *d) {
+            auto *dialog = static_cast<TfmdbNew *>(d);
+            dialog->RemoteRadioButton->click();
+            dialog->AvailableDatabasesComboBox->setCurrentIndex(dialog->AvailableDatabasesComboBox->findText(name));
+            dialog->Btn_New->click();
+            return dialog->result();
+        };
+    }
+
     ServerDb::ConnInfo m_server;
 };
 
@@ -183,13 +196,7 @@ TEST_F(RemoteConnectionTest, NewDatabaseOnTheServerGetsTheProgramsTablesAndConne
     EXPECT_EQ(dm1->dbDatabase1->remoteDatabase(), made);
 
     // "新規作成" on it again makes nothing and says so.
-    m_modal = [&](QDialog *d) {
-        auto *dialog = static_cast<TfmdbNew *>(d);
-        dialog->RemoteRadioButton->click();
-        dialog->AvailableDatabasesComboBox->setCurrentIndex(dialog->AvailableDatabasesComboBox->findText(made));
-        dialog->Btn_New->click();
-        return dialog->result();
-    };
+    answerNewOnServer(made);
     m_responder->clear();
     m_responder->answer(Dialogs::mrOk);
     fmAMain->edbNewExecute();
@@ -225,13 +232,7 @@ TEST_F(RemoteConnectionTest, GoingBackFromAServerOffersTheLocalFolderOpenLastAnd
     for (const bool lookAtRemoteFirst : {false, true}) {
         SCOPED_TRACE(lookAtRemoteFirst);
         if (!lookAtRemoteFirst) {
-            m_modal = [&](QDialog *d) {
-                auto *dialog = static_cast<TfmdbNew *>(d);
-                dialog->RemoteRadioButton->click();
-                dialog->AvailableDatabasesComboBox->setCurrentIndex(dialog->AvailableDatabasesComboBox->findText(made));
-                dialog->Btn_New->click();
-                return dialog->result();
-            };
+            answerNewOnServer(made);
             m_responder->answer(Dialogs::mrOk);
             fmAMain->edbNewExecute();
         } else {
