@@ -1122,6 +1122,10 @@ bool TfmAMain::ConnectDatabase()
     // Every later screen works from this database's settings row.
     if (dm1->tbBasicInf->isActive())
         LoadBasicInf(CurrentBasicInf);
+    // The calendar on show reads this database at once: the message that
+    // tells of a new database or a restore stands over its data.
+    if (fmStCalendar && m_currentForm == fmStCalendar->form())
+        fmStCalendar->LabelBtn5Click(this);
     return true;
 }
 

@@ -75,6 +75,20 @@ Shown shownBy(QWidget *form)
     return s;
 }
 
+// The boxes answered as scripted; what the current screen showed behind each
+// is kept.
+class SeeingResponder : public ScriptedResponder
+{
+public:
+    int message(const Dialogs::Message &message) override
+    {
+        if (fmAMain && fmAMain->CurrentForm())
+            behind.insert(message.text, shownBy(fmAMain->CurrentForm()));
+        return ScriptedResponder::message(message);
+    }
+    QHash<QString, Shown> behind;
+};
+
 class DatabaseSwitchTest : public ShellShopFixture
 {
 protected:
@@ -82,6 +96,9 @@ protected:
     {
         ShellShopFixture::SetUp();
         registerConnectionDialogs();
+        m_responder.reset();
+        m_seeing = new SeeingResponder;
+        m_responder.reset(m_seeing);
         // The program's sample shop (band, sections, colours, patterns,
         // staff) is the one open first.
         writeSettings(
@@ -133,6 +150,18 @@ protected:
         }
     }
 
+    // What the calendar showed behind the box with `text`, against what it
+    // shows now.
+    void expectCalendarBehind(const QString &text)
+    {
+        ASSERT_TRUE(m_seeing->behind.contains(text));
+        ASSERT_EQ(fmAMain->CurrentForm(), fmStCalendar->form());
+        EXPECT_TRUE(m_seeing->behind.value(text).picture == shownBy(fmStCalendar->form()).picture)
+            << "behind \"" << text.toStdString() << "\" the calendar showed the data from before";
+    }
+
+    SeeingResponder *m_seeing = nullptr;
+
     // 新規作成 in the local folder `where`.
     void createShop(const QString &where)
     {
@@ -169,6 +198,7 @@ TEST_F(DatabaseSwitchTest, AfterANewShopAndBackEveryScreenShowsWhatAFreshStartOn
 
     // A new, empty shop: no band, no lists, no colours.
     createShop(folder(QStringLiteral("newshop")));
+    expectCalendarBehind(QStringLiteral("データベースの作成が完了しました。"));
     expectAsAFreshStart(showAll());
 
     // And back to the sample shop from the new one, each screen seen there
@@ -215,6 +245,7 @@ TEST_F(DatabaseSwitchTest, AfterARestoreTheOpenScreensShowTheRestoredData)
     fmAMain->edbRestoreExecute();
     ASSERT_TRUE(DatabaseVerified);
     ASSERT_EQ(fmAMain->CurrentForm(), calendar);
+    expectCalendarBehind(QStringLiteral("リストアに成功しました。"));
     QHash<QString, Shown> running;
     running.insert(QStringLiteral("eCalendar"), shownBy(calendar));
     EXPECT_FALSE(running.value(QStringLiteral("eCalendar")).picture == before)
