@@ -1,17 +1,25 @@
 #include "core/DatabaseChecks.h"
+#include "core/PrivateFolders.h"
 
 #include "core/DbSchema.h"
 #include "core/ErrorReporter.h"
 #include "core/SlotList.h"
 #include "core/udm1.h"
 #include "platform/Exceptions.h"
+#include "platform/OwnFolder.h"
+#include "platform/db/DbConnection.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
 #include "platform/xwinapi.h"
 
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QSet>
+
+#include <cstdlib>
+#include <unistd.h>
 
 TDatabaseHeader DatabaseHeader;
 
@@ -229,9 +237,43 @@ void GetPrivateDirectory(QString &folder)
     folder = GetPrivateDirectory();
 }
 
+namespace {
+
+// Each private folder this run gave out, the one in its name or the fresh one
+// that stands in for it.
+QHash<QString, QString> &privateFolders()
+{
+    static QHash<QString, QString> folders;
+    return folders;
+}
+
+} // namespace
+
 QString GetPrivateDirectory()
 {
-    const QString folder = GetTempFolder() + QStringLiteral("Velotrim");
-    QDir().mkpath(folder);
+    const QString named = GetTempFolder() + QStringLiteral("Velotrim-%1").arg(::geteuid());
+    QString &folder = privateFolders()[named];
+    if (folder.isEmpty() || !ClaimOwnFolder(folder).isEmpty()) {
+        folder = named;
+        if (!ClaimOwnFolder(named).isEmpty()) {
+            // mkdtemp makes a new folder (0700) that nobody else can have made.
+            QByteArray fresh = QFile::encodeName(named + QStringLiteral("-XXXXXX"));
+            // Without one the named folder stays, and its use refuses it with
+            // the reason.
+            if (::mkdtemp(fresh.data()))
+                folder = QFile::decodeName(fresh);
+        }
+    }
     return folder;
+}
+
+void RemovePrivateDirectories()
+{
+    for (const QString &folder : std::as_const(privateFolders())) {
+        if (!ClaimOwnFolder(folder).isEmpty())
+            continue;
+        removeDeadScratchFiles(folder);
+        ::rmdir(QFile::encodeName(folder).constData());
+    }
+    privateFolders().clear();
 }

@@ -43,7 +43,8 @@ bool AllTablesCurrent();
 // The session is active and answers; errors reported, inactive gives false
 // silently.
 bool CheckSession();
-// The engine's private folder: the temporary folder + "Velotrim", created
-// when missing.
+// The engine's private folder: this user's own folder "Velotrim-<uid>" in the
+// temporary folder, made 0700 when missing, or a fresh one of this user's
+// beside it when another user took that name (see core/PrivateFolders.h).
 void GetPrivateDirectory(QString &folder);
 QString GetPrivateDirectory();

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 
@@ -31,6 +32,13 @@ TfmdbOpen::~TfmdbOpen()
 
 void TfmdbOpen::afterFill()
 {
+    // The folder open last is offered, also one that never went through
+    // this list (named by the settings, or open before a server was):
+    // connecting goes back to it, not to the sample.
+    const QString last = m_session->LocalDatabase;
+    const bool sample = QDir::cleanPath(resolveLocalDatabase(last)) == QDir::cleanPath(GetSampleDatabaseDir());
+    if (!last.isEmpty() && !sample && !m_history->contains(last))
+        AvailableDatabasesComboBox->setEditText(last);
     if (AvailableDatabasesComboBox->currentText().isEmpty())
         AvailableDatabasesComboBox->setEditText(SampleDatabaseMarker);
 }

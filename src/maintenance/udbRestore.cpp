@@ -5,6 +5,7 @@
 #include "controls/DisPanel.h"
 #include "core/DbSchema.h"
 #include "core/ErrorReporter.h"
+#include "core/Globals.h"
 #include "core/Lookups.h"
 #include "core/udm1.h"
 #include "platform/DelphiFormat.h"
@@ -12,6 +13,7 @@
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbDatabase.h"
+#include "shell/uAMain.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -165,8 +167,13 @@ void TfmdbRestore::ExeButtonClick()
     hide();
     // A failure was told with its reason already: one box says why, no
     // second one that says less.
-    if (RunRestore(fileName))
+    if (RunRestore(fileName)) {
+        // The open screens show the restored data by the time the user is
+        // told of it.
+        if (fmAMain)
+            DatabaseVerified = fmAMain->ConnectDatabase();
         Dialogs::messageDlg(QStringLiteral("リストアに成功しました。"), Dialogs::MsgType::Information, Dialogs::mbOK);
+    }
     done(QDialog::Accepted);
 }
 

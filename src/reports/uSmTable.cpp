@@ -510,8 +510,12 @@ void TfmSmtable::noteFailure(bool failed)
 
 void TfmSmtable::LoadDailyTab()
 {
-    if (ComboBox4->currentText().isEmpty())
+    // A shop without staff shows no days, also after one that had some.
+    if (ComboBox4->currentText().isEmpty()) {
+        ShowNoSummaryData(NitijiGrid);
+        SetUpDailyGrid(NitijiGrid);
         return;
+    }
     TabLoad load(this, 0);
     const TPeriod p = DateTimePicker5->period();
     const int rows = OpenDailySummary(employeeCode(ComboBox4), *tbSumNitiji, p.Start, p.End);
@@ -542,8 +546,11 @@ void TfmSmtable::LoadMonthTab()
 
 void TfmSmtable::LoadMonthlyTab()
 {
-    if (ComboBox5->currentText().isEmpty())
+    if (ComboBox5->currentText().isEmpty()) {
+        m_monthlyLines.clear();
+        ShowNoSummaryData(GetujiGrid);
         return;
+    }
     TabLoad load(this, 2);
     const TPeriod p = DateTimePicker7->period();
     m_monthlyLines.clear();

@@ -626,8 +626,11 @@ void TfmSmYojitu::setPeriodText(int tab, const QString &text)
 
 void TfmSmYojitu::LoadEmployeeDays()
 {
-    if (ComboBox1->currentText().isEmpty())
+    // A shop without staff shows no days, also after one that had some.
+    if (ComboBox1->currentText().isEmpty()) {
+        clearDaysTab(TabEmployee);
         return;
+    }
     TScreenLoad frame;
     AbortRequested = false;
     const TPeriod period = DateTimePicker1->period();

@@ -3,6 +3,7 @@
 #include "controls/uPrevBox.h"
 #include "controls/uPrintDlg.h"
 #include "core/OperatorPassword.h"
+#include "core/PrivateFolders.h"
 #include "core/services/MaintenanceServices.h"
 #include "core/services/ShiftPlanServices.h"
 #include "core/udm1.h"
@@ -214,4 +215,6 @@ void destroyStartupForms()
     fmSelectptn = nullptr;
     fmdbOpen = nullptr;
     release(dm1);
+    // The scratch copies of the shop's data are this run's business only.
+    RemovePrivateDirectories();
 }

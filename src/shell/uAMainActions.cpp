@@ -8,6 +8,7 @@
 #include "core/EditLocks.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
+#include "core/WorkBandNotice.h"
 #include "core/services/AttendanceServices.h"
 #include "core/services/MaintenanceServices.h"
 #include "core/services/MasterServices.h"
@@ -1078,7 +1079,13 @@ bool TfmAMain::ConnectDatabase()
     if (BusyFlag)
         return false;
     BusyGuard busy;
-    if (!EstablishConnection(SessionInfo)) {
+    const bool connected = EstablishConnection(SessionInfo);
+    // What the program kept is of the database shown before (or of the data
+    // a restore replaced): the settings row is read again from this one, and
+    // its screens tell of an empty band as at a start.
+    CurrentBasicInf = TBasicInf {};
+    ForgetWorkBandNotes();
+    if (!connected) {
         SetActionStates(0);
         // The database open before was closed for the attempt: none is open.
         const bool stillOpen = dm1 && dm1->dbDatabase1->isConnected();
@@ -1115,6 +1122,10 @@ bool TfmAMain::ConnectDatabase()
     // Every later screen works from this database's settings row.
     if (dm1->tbBasicInf->isActive())
         LoadBasicInf(CurrentBasicInf);
+    // The calendar on show reads this database at once: the message that
+    // tells of a new database or a restore stands over its data.
+    if (fmStCalendar && m_currentForm == fmStCalendar->form())
+        fmStCalendar->LabelBtn5Click(this);
     return true;
 }
 

@@ -1089,6 +1089,9 @@ void TfmStSpec::Btn_ShiftClick()
 
 void TfmStSpec::FillTimeClassRow(TStrGridEx *target)
 {
+    // A database without a band shows none, also after one that had one.
+    for (int slot = 0; slot < SlotCount; ++slot)
+        target->setCells(slot, 0, QString());
     DbTable *basic = dm1 ? dm1->tbBasicInf : nullptr;
     if (basic && basic->isActive() && !basic->isEmpty()) {
         DbField *field = basic->findField(QStringLiteral("worksch"));

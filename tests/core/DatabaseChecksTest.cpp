@@ -168,7 +168,12 @@ TEST_F(DatabaseChecksTest, SessionAndPrivateFolder)
 
     const QString first = GetPrivateDirectory();
     EXPECT_TRUE(QDir(first).exists());
-    EXPECT_TRUE(first.endsWith(QStringLiteral("Velotrim")));
+    // This user's own, closed to others.
+    EXPECT_TRUE(first.endsWith(QStringLiteral("Velotrim-%1").arg(::geteuid())));
+    EXPECT_EQ(QFileInfo(first).permissions()
+            & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser | QFile::ReadOwner | QFile::WriteOwner
+                | QFile::ExeOwner),
+        QFileDevice::Permissions());
     EXPECT_EQ(GetPrivateDirectory(), first);
 }
 

@@ -5,8 +5,10 @@
 // folder of its own.
 #include "MaintenanceTestSupport.h"
 #include "support/ShopFixture.h"
+#include "support/TempFolderSwitch.h"
 #include "support/TestChild.h"
 
+#include "core/DatabaseChecks.h"
 #include "maintenance/udbBackup.h"
 
 #include <QDir>
@@ -22,8 +24,7 @@ protected:
     {
         // The engine's scratch folder lies in the temporary folder: one of
         // the test's own, which its children share.
-        m_oldTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", m_tmp.path().toUtf8());
+        m_tmpSwitch.to(m_tmp.path());
         ShopFixture::SetUp();
         QDir().mkpath(backups());
         if (TestChild::isChild())
@@ -42,17 +43,9 @@ protected:
         db().closeDataSets();
         db().backup(m_file, TfmdbBackup::Description, db().tableNames(), 1);
     }
-    void TearDown() override
-    {
-        ShopFixture::TearDown();
-        if (m_oldTmp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", m_oldTmp);
-    }
-
     QString backups() const { return folder(QStringLiteral("backups")); }
-    QString scratch() const { return m_tmp.filePath(QStringLiteral("Velotrim")); }
+    // This user's private folder there.
+    static QString scratch() { return GetPrivateDirectory(); }
 
     // The scratch files and folders of backups and restores there are now.
     QStringList scratchFiles() const
@@ -75,7 +68,7 @@ protected:
     }
 
     QTemporaryDir m_tmp;
-    QByteArray m_oldTmp;
+    TempFolderSwitch m_tmpSwitch;
     QString m_file;
 };
 

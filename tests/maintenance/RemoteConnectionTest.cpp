@@ -68,6 +68,19 @@ public:
         });
     }
 
+    // Answers the next 新規作成 by choosing the server database `name` and
+    // pressing 実行.
+    void answerNewOnServer(const QString &name)
+    {
+        m_modal = [name](QDialog *d) {
+            auto *dialog = static_cast<TfmdbNew *>(d);
+            dialog->RemoteRadioButton->click();
+            dialog->AvailableDatabasesComboBox->setCurrentIndex(dialog->AvailableDatabasesComboBox->findText(name));
+            dialog->Btn_New->click();
+            return dialog->result();
+        };
+    }
+
     ServerDb::ConnInfo m_server;
 };
 
@@ -183,13 +196,7 @@ TEST_F(RemoteConnectionTest, NewDatabaseOnTheServerGetsTheProgramsTablesAndConne
     EXPECT_EQ(dm1->dbDatabase1->remoteDatabase(), made);
 
     // "新規作成" on it again makes nothing and says so.
-    m_modal = [&](QDialog *d) {
-        auto *dialog = static_cast<TfmdbNew *>(d);
-        dialog->RemoteRadioButton->click();
-        dialog->AvailableDatabasesComboBox->setCurrentIndex(dialog->AvailableDatabasesComboBox->findText(made));
-        dialog->Btn_New->click();
-        return dialog->result();
-    };
+    answerNewOnServer(made);
     m_responder->clear();
     m_responder->answer(Dialogs::mrOk);
     fmAMain->edbNewExecute();
@@ -197,6 +204,66 @@ TEST_F(RemoteConnectionTest, NewDatabaseOnTheServerGetsTheProgramsTablesAndConne
         QStringList {QStringLiteral("指定した接続先にはデータベースが既にあります。何も作成していません。")});
     EXPECT_TRUE(DatabaseVerified);
     EXPECT_EQ(dm1->dbDatabase1->remoteDatabase(), made);
+}
+
+TEST_F(RemoteConnectionTest, GoingBackFromAServerOffersTheLocalFolderOpenLastAndConnectsToIt)
+{
+    // The shop's folder on this PC, as the settings name it (never chosen
+    // in the connection dialog): the program starts on it.
+    ShellSeams::setStartSessionHook(nullptr);
+    const QString shop = folder(QStringLiteral("shop"));
+    {
+        const QByteArray server = qgetenv("BEROTRIM_TEST_SERVER");
+        qunsetenv("BEROTRIM_TEST_SERVER");
+        buildDatabase(shop);
+        qputenv("BEROTRIM_TEST_SERVER", server);
+    }
+    const QString made = ServerDb::createDatabase(QStringLiteral("made"));
+    writeServerSettings(m_server.user, m_server.password);
+    writeSettings([&](TMemIniFile &ini) {
+        ini.writeString(QStringLiteral("Session Info"), QStringLiteral("LocalDatabase"), shop);
+    });
+    start();
+    ASSERT_EQ(fmAMain->panelText(0), shop);
+    auto *open = static_cast<TfmdbOpen *>(fmdbOpen->dialog());
+    // Over to a server: a new database there, then the same one through
+    // 接続先; back each time, right away or after looking at the remote
+    // choice in the dialog.
+    for (const bool lookAtRemoteFirst : {false, true}) {
+        SCOPED_TRACE(lookAtRemoteFirst);
+        if (!lookAtRemoteFirst) {
+            answerNewOnServer(made);
+            m_responder->answer(Dialogs::mrOk);
+            fmAMain->edbNewExecute();
+        } else {
+            m_modal = [&](QDialog *) {
+                open->RemoteRadioButton->click();
+                open->AvailableDatabasesComboBox->setCurrentIndex(open->AvailableDatabasesComboBox->findText(made));
+                open->btn_Connect->click();
+                return open->result();
+            };
+            fmAMain->edbOpenExecute();
+        }
+        ASSERT_EQ(fmAMain->panelText(0), QStringLiteral("\\\\Remote\\") + made);
+
+        QString offered;
+        m_modal = [&](QDialog *) {
+            EXPECT_TRUE(open->LocalRadioButton->isChecked());
+            if (lookAtRemoteFirst) {
+                open->RemoteRadioButton->click();
+                open->LocalRadioButton->click();
+            }
+            offered = open->AvailableDatabasesComboBox->currentText();
+            EXPECT_TRUE(open->btn_Connect->isEnabled());
+            open->btn_Connect->click();
+            return open->result();
+        };
+        fmAMain->edbOpenExecute();
+        EXPECT_EQ(offered, shop);
+        EXPECT_EQ(dm1->dbSession1->sessionType(), DbSession::SessionType::Local);
+        EXPECT_TRUE(DatabaseVerified);
+        EXPECT_EQ(fmAMain->panelText(0), shop);
+    }
 }
 
 TEST_F(RemoteConnectionTest, MissingOrRefusedLoginAsksAndCancelIs11287)

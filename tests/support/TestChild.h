@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <grp.h>
 #include <iostream>
 #include <string>
 #include <unistd.h>
@@ -23,11 +24,24 @@ class TestChild
 {
 public:
     // testFilter: the child's test ("Suite.Test"); values: its TEST_CHILD_<name> variables.
-    TestChild(const QString &testFilter, const QHash<QString, QString> &values)
+    // asUser: another user's id and group the child runs as (run by root),
+    // with HOME set to home; -1 runs it as this user.
+    TestChild(const QString &testFilter, const QHash<QString, QString> &values, int asUser = -1, int asGroup = -1,
+        const QString &home = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (auto it = values.begin(); it != values.end(); ++it)
             env.insert(QStringLiteral("TEST_CHILD_") + it.key(), it.value());
+        if (asUser >= 0) {
+            env.insert(QStringLiteral("HOME"), home);
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            // Between fork and exec: only calls that are safe there.
+            m_process.setChildProcessModifier([asUser, asGroup] {
+                if (::setgroups(0, nullptr) != 0 || ::setresgid(gid_t(asGroup), gid_t(asGroup), gid_t(asGroup)) != 0
+                    || ::setresuid(uid_t(asUser), uid_t(asUser), uid_t(asUser)) != 0)
+                    ::_exit(126);
+            });
+        }
         m_process.setProcessEnvironment(env);
         m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + testFilter});
     }

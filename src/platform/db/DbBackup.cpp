@@ -28,6 +28,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileLock.h"
 #include "platform/FolderSync.h"
+#include "platform/OwnFolder.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbDialect.h"
 #include "platform/db/DbPgConnection.h"
@@ -286,11 +287,16 @@ class HeldTemporary
 {
 public:
     // A new file (0600) in folder named prefix + six characters + suffix.
-    HeldTemporary(const QString &folder, const QString &prefix, const QString &suffix)
+    // In the scratch folder (scratch true), which another run of this user
+    // removes once it is empty when that run ends, the folder is claimed
+    // again when it went between its claim and the file's making.
+    HeldTemporary(const QString &folder, const QString &prefix, const QString &suffix, bool scratch = false)
     {
         for (int attempt = 0; m_path.isEmpty(); ++attempt) {
             QByteArray path = QFile::encodeName(QDir(folder).filePath(prefix + QStringLiteral("XXXXXX") + suffix));
             const int fd = ::mkostemps(path.data(), int(QFile::encodeName(suffix).size()), O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT && scratch && attempt < 10 && ClaimOwnFolder(folder).isEmpty())
+                continue;
             if (fd < 0)
                 failIo(errno, QStringLiteral("一時ファイルを作成できません"), QFile::decodeName(path));
             m_fd.reset(fd);
@@ -529,7 +535,7 @@ public:
         // A dead run's folder of that name, not yet cleared, gives way to
         // another name.
         for (int attempt = 0; m_dir.isEmpty(); ++attempt) {
-            m_lock.emplace(parent, imagePrefix, lockSuffix);
+            m_lock.emplace(parent, imagePrefix, lockSuffix, true);
             const QString dir = m_lock->path().chopped(lockSuffix.size());
             if (::mkdir(QFile::encodeName(dir).constData(), 0700) == 0)
                 m_dir = dir;
@@ -702,8 +708,14 @@ void runOneStatement(DbConnection &c, const QString &sql)
 
 } // namespace
 
-void removeDeadScratchFiles(const QString &scratchFolder)
+// The scratch folder is the session's private folder, or the temporary
+// folder when it names none.
+void removeDeadScratchFiles(const QString &privateFolder)
 {
+    // A private folder that is refused is left alone: its use says why.
+    const QString scratchFolder = privateFolder.isEmpty() ? QDir::tempPath() : privateFolder;
+    if (!privateFolder.isEmpty() && !ClaimOwnFolder(privateFolder).isEmpty())
+        return;
     removeDeadTemporaries(scratchFolder, QStringLiteral("backup-??????.img"));
     removeDeadTemporaries(scratchFolder, QStringLiteral("restore-??????.img"));
     ScratchDatabase::removeDead(scratchFolder);
@@ -712,9 +724,11 @@ void removeDeadScratchFiles(const QString &scratchFolder)
 QString DbDatabase::scratchFolder() const
 {
     const QString dir = m_session ? m_session->privateDir() : QString();
-    if (!dir.isEmpty() && (QFileInfo(dir).isDir() || QDir().mkpath(dir)))
-        return dir;
-    return QDir::tempPath();
+    if (dir.isEmpty())
+        return QDir::tempPath();
+    if (const QString refused = ClaimOwnFolder(dir); !refused.isEmpty())
+        throw EDatabaseError(QStringLiteral("作業用の一時フォルダーを使えません。\n%1").arg(refused));
+    return dir;
 }
 
 void DbDatabase::backup(const QString &fileName, const QString &description, const QStringList &tables, int level,
@@ -760,7 +774,7 @@ void DbDatabase::backup(const QString &fileName, const QString &description, con
         remoteBackupInto(serverImage->db(), header.info.tables, [&feed](int percent) { feed.report(percent / 2); });
         imagePath = serverImage->imagePath();
     } else {
-        image.emplace(scratchFolder(), QStringLiteral("backup-"), QStringLiteral(".img"));
+        image.emplace(scratchFolder(), QStringLiteral("backup-"), QStringLiteral(".img"), true);
         imagePath = image->path();
         sqlite3 *dest = nullptr;
         auto closeDest = qScopeGuard([&dest] { sqlite3_close_v2(dest); });
@@ -918,7 +932,7 @@ void DbDatabase::restore(
         if (!image.open(QIODevice::WriteOnly))
             failIo(EACCES, QStringLiteral("一時ファイルを作成できません"), imagePath);
     } else {
-        localImage.emplace(scratchFolder(), QStringLiteral("restore-"), QStringLiteral(".img"));
+        localImage.emplace(scratchFolder(), QStringLiteral("restore-"), QStringLiteral(".img"), true);
         imagePath = localImage->path();
         if (!image.open(localImage->fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
             failIo(EACCES, QStringLiteral("一時ファイルを作成できません"), imagePath);

@@ -232,7 +232,7 @@ void DbDatabase::open()
         openRemote();
         m_generation = storedGeneration();
         // Server backups and restores keep their images on this PC too.
-        removeDeadScratchFiles(scratchFolder());
+        removeDeadScratchFiles(m_session ? m_session->privateDir() : QString());
         emit connectedChanged(true);
         return;
     }
@@ -435,7 +435,7 @@ void DbDatabase::initializeFile()
     installUpdateHook();
     removeDeadOwnerFiles();
     // What backups and restores that died left: gone at the next opening.
-    removeDeadScratchFiles(scratchFolder());
+    removeDeadScratchFiles(m_session ? m_session->privateDir() : QString());
     if (!create)
         dropLegacyTextTriggers();
 }

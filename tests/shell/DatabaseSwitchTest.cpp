@@ -1,0 +1,259 @@
+// Only the open database on screen: after 新規作成 or 接続先 every screen
+// shows what a fresh start on that database shows (its settings row, lists
+// and colours), and after a restore the open screens show the restored data.
+#include "support/ShellShopFixture.h"
+
+#include "controls/StrGridEx.h"
+#include "maintenance/udbConnect.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// The texts of a control and of its visible children, each under its path of
+// object names.
+void collectTexts(QWidget *w, const QString &path, QStringList &texts)
+{
+    const QString here = path + QLatin1Char('/') + w->objectName();
+    if (auto *grid = dynamic_cast<TStrGridEx *>(w)) {
+        texts << here + QStringLiteral(" %1x%2").arg(grid->ColCount()).arg(grid->RowCount());
+        QStringList widths;
+        for (int c = 0; c < grid->ColCount(); ++c)
+            widths << QString::number(grid->ColWidths(c));
+        texts << here + QStringLiteral(" widths ") + widths.join(u',');
+        for (int r = 0; r < grid->RowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < grid->ColCount(); ++c)
+                row << grid->Cells(c, r);
+            texts << here + QStringLiteral(" [%1] ").arg(r) + row.join(u'|');
+        }
+    } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        texts << here + QStringLiteral(" = ") + combo->currentText() + QStringLiteral(" of ") + items.join(u'|');
+        return;
+    } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+        texts << here + QStringLiteral(" = ") + edit->text();
+    } else if (auto *label = qobject_cast<QLabel *>(w)) {
+        texts << here + QStringLiteral(" = ") + label->text();
+    } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+        texts << here + QStringLiteral(" = ") + button->text()
+                + (button->isChecked() ? QStringLiteral(" (on)") : QString());
+    }
+    for (QObject *child : w->children())
+        if (auto *cw = qobject_cast<QWidget *>(child); cw && cw->isVisible())
+            collectTexts(cw, here, texts);
+}
+
+// What a screen shows: the text of every visible control, each grid's size,
+// cells and column widths; for the screens whose grids paint what their
+// cells hold (the calendar's events, the planned shifts' band and colours),
+// the picture too, without the focus frame.
+struct Shown
+{
+    QStringList texts;
+    QImage picture;
+};
+
+Shown shownBy(QWidget *form)
+{
+    Shown s;
+    collectTexts(form, QString(), s.texts);
+    const QString name = form->objectName();
+    if (name == QStringLiteral("fmStCalendar") || name == QStringLiteral("fmStSpec")) {
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
+        s.picture = form->grab().toImage();
+    }
+    return s;
+}
+
+// The boxes answered as scripted; what the current screen showed behind each
+// is kept.
+class SeeingResponder : public ScriptedResponder
+{
+public:
+    int message(const Dialogs::Message &message) override
+    {
+        if (fmAMain && fmAMain->CurrentForm())
+            behind.insert(message.text, shownBy(fmAMain->CurrentForm()));
+        return ScriptedResponder::message(message);
+    }
+    QHash<QString, Shown> behind;
+};
+
+class DatabaseSwitchTest : public ShellShopFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellShopFixture::SetUp();
+        registerConnectionDialogs();
+        m_responder.reset();
+        m_seeing = new SeeingResponder;
+        m_responder.reset(m_seeing);
+        // The program's sample shop (band, sections, colours, patterns,
+        // staff) is the one open first.
+        writeSettings(
+            [](TMemIniFile &ini) { ini.writeInteger(QStringLiteral("Display"), QStringLiteral("BeginForm"), 0); });
+    }
+
+    // The screens a shop's settings and lists reach, by their actions.
+    static inline const char *const screens[] = {"eShiftSpec", "eShiftHope", "eStWeek", "eStMonth", "eShiftMail",
+        "eSumNitiji", "eSumMonth", "eSumGetuji", "eSumNenji", "eSumPattern", "eSumBumon", "eSumBelong", "eYojiEmp",
+        "eYojiGroup", "eYojiMonth", "eMtPattern", "eMtEmployee", "eTimeCard", "eCalendar"};
+
+    Shown show(const char *name)
+    {
+        action(name)->trigger();
+        QWidget *form = fmAMain->CurrentForm();
+        return form ? shownBy(form) : Shown {};
+    }
+    QHash<QString, Shown> showAll()
+    {
+        QHash<QString, Shown> all;
+        for (const char *name : screens)
+            all.insert(QString::fromLatin1(name), show(name));
+        return all;
+    }
+
+    // Each screen as the running program shows it against a fresh start on
+    // the database open now.
+    void expectAsAFreshStart(const QHash<QString, Shown> &running)
+    {
+        const QString open = dm1->dbDatabase1->directory();
+        fmAMain->close(); // writes the settings: the same database next time
+        destroyStartupForms();
+        start();
+        ASSERT_EQ(dm1->dbDatabase1->directory(), open);
+        const QHash<QString, Shown> fresh = showAll();
+        for (const char *name : screens) {
+            const QString key = QString::fromLatin1(name);
+            SCOPED_TRACE(name);
+            const QStringList &was = running.value(key).texts;
+            const QStringList &is = fresh.value(key).texts;
+            EXPECT_EQ(was.size(), is.size());
+            for (int i = 0; i < qMin(was.size(), is.size()); ++i)
+                if (was.at(i) != is.at(i)) {
+                    ADD_FAILURE() << "after the switch: " << was.at(i).toStdString()
+                                  << "\nafter a fresh start: " << is.at(i).toStdString();
+                    break;
+                }
+            EXPECT_TRUE(running.value(key).picture == fresh.value(key).picture) << "the picture differs";
+        }
+    }
+
+    // What the calendar showed behind the box with `text`, against what it
+    // shows now.
+    void expectCalendarBehind(const QString &text)
+    {
+        ASSERT_TRUE(m_seeing->behind.contains(text));
+        ASSERT_EQ(fmAMain->CurrentForm(), fmStCalendar->form());
+        EXPECT_TRUE(m_seeing->behind.value(text).picture == shownBy(fmStCalendar->form()).picture)
+            << "behind \"" << text.toStdString() << "\" the calendar showed the data from before";
+    }
+
+    SeeingResponder *m_seeing = nullptr;
+
+    // 新規作成 in the local folder `where`.
+    void createShop(const QString &where)
+    {
+        m_modal = [where](QDialog *d) {
+            d->findChild<QComboBox *>(QStringLiteral("AvailableDatabasesComboBox"))->setEditText(where);
+            d->done(QDialog::Accepted);
+            return int(QDialog::Accepted);
+        };
+        m_responder->answer(Dialogs::mrOk);
+        fmAMain->edbNewExecute();
+        ASSERT_TRUE(DatabaseVerified);
+    }
+    // 接続先 to the local folder `where`.
+    void openShop(const QString &where)
+    {
+        m_modal = [where](QDialog *d) {
+            d->findChild<QComboBox *>(QStringLiteral("AvailableDatabasesComboBox"))->setEditText(where);
+            d->done(QDialog::Accepted);
+            return int(QDialog::Accepted);
+        };
+        fmAMain->edbOpenExecute();
+        ASSERT_TRUE(DatabaseVerified);
+    }
+};
+
+TEST_F(DatabaseSwitchTest, AfterANewShopAndBackEveryScreenShowsWhatAFreshStartOnItShows)
+{
+    if (ServerDb::active())
+        GTEST_SKIP() << "local folders";
+    start();
+    const QString sample = dm1->dbDatabase1->directory();
+    ASSERT_TRUE(DatabaseVerified);
+    showAll(); // every screen read the sample shop
+
+    // A new, empty shop: no band, no lists, no colours.
+    createShop(folder(QStringLiteral("newshop")));
+    expectCalendarBehind(QStringLiteral("データベースの作成が完了しました。"));
+    expectAsAFreshStart(showAll());
+
+    // And back to the sample shop from the new one, each screen seen there
+    // first.
+    showAll();
+    openShop(sample);
+    expectAsAFreshStart(showAll());
+}
+
+TEST_F(DatabaseSwitchTest, AfterARestoreTheOpenScreensShowTheRestoredData)
+{
+    // (On the server too: the shop is the server database standing for its
+    // folder.)
+    // A shop whose backup holds a day's event, a band and a section that
+    // were changed after it.
+    m_shop = folder(QStringLiteral("shop"));
+    const QString file = folder(QStringLiteral("shop.bkp"));
+    buildDatabase(m_shop, [&](DbDatabase &db) {
+        run(db,
+            QStringLiteral(
+                "INSERT INTO Calendar (Date, Holiday, Memo1) VALUES ('2024-05-20', TRUE, 'バックアップの行事')"));
+        run(db, QStringLiteral("INSERT INTO clsSection (Name) VALUES ('バックアップの部門')"));
+        db.closeDataSets();
+        db.backup(file, QStringLiteral("test"), db.tableNames(), 1);
+        run(db, QStringLiteral("UPDATE Calendar SET Holiday = FALSE, Memo1 = 'あとの行事'"));
+        run(db, QStringLiteral("UPDATE clsSection SET Name = 'あとの部門'"));
+    });
+    writeShopSettings();
+    start();
+    ASSERT_TRUE(DatabaseVerified);
+    showAll(); // every screen read the shop as it is now
+    action("eCalendar")->trigger();
+    QWidget *calendar = fmAMain->CurrentForm();
+    const QImage before = shownBy(calendar).picture;
+
+    // 保守 → リストア of the backup, with the calendar open.
+    m_modal = [&](QDialog *d) {
+        d->findChild<QLineEdit *>(QStringLiteral("BackupFilesName"))->setText(file);
+        d->findChild<QPushButton *>(QStringLiteral("ExeButton"))->click();
+        return d->result();
+    };
+    m_responder->answer(Dialogs::mrOk);
+    m_responder->answer(Dialogs::mrOk);
+    fmAMain->edbRestoreExecute();
+    ASSERT_TRUE(DatabaseVerified);
+    ASSERT_EQ(fmAMain->CurrentForm(), calendar);
+    expectCalendarBehind(QStringLiteral("リストアに成功しました。"));
+    QHash<QString, Shown> running;
+    running.insert(QStringLiteral("eCalendar"), shownBy(calendar));
+    EXPECT_FALSE(running.value(QStringLiteral("eCalendar")).picture == before)
+        << "the calendar still shows the data from before the restore";
+    for (const char *name : screens)
+        if (QString::fromLatin1(name) != QStringLiteral("eCalendar"))
+            running.insert(QString::fromLatin1(name), show(name));
+    expectAsAFreshStart(running);
+}
+
+} // namespace
