@@ -50,6 +50,9 @@ public:
     bool SaveTimeCards() override;
     // Drops the lock and shows the stored rows again.
     void CancelEdits() override;
+    // Turns the pending punches into actual times and wages, then names the
+    // employees whose days of them no wage row covers; the run's result.
+    bool applyPendingAndNoteUncovered();
 
     // Components.
     QWidget *Panel1;

@@ -157,6 +157,17 @@ bool TfmTimeCard::WriteTimeCards()
     return true;
 }
 
+bool TfmTimeCard::applyPendingAndNoteUncovered()
+{
+    // The days the run computes wages for: those of the cards waiting.
+    QDate first, last;
+    const bool waiting = PendingPunchDays(first, last);
+    const bool ran = ApplyPendingPunches();
+    if (ran && waiting)
+        NoteUncoveredWageDays(first, last);
+    return ran;
+}
+
 bool TfmTimeCard::SaveTimeCards()
 {
     finishEditedCell();
@@ -177,7 +188,7 @@ bool TfmTimeCard::SaveTimeCards()
         if (saved) {
             if (CountPending()) {
                 NoteEmptyWorkBand(CurrentBasicInf, WorkBandScreen::TimeCard);
-                ApplyPendingPunches();
+                applyPendingAndNoteUncovered();
             }
             CountPending();
             if (fmAMain)
@@ -268,7 +279,7 @@ void TfmTimeCard::BitBtn1Click()
     if (fmProgBar)
         fmProgBar->show();
     try {
-        const bool ran = ApplyPendingPunches();
+        const bool ran = applyPendingAndNoteUncovered();
         const bool pending = CountPending();
         if (pending && ran)
             // The run was not held off: what is left has punches that are no

@@ -348,21 +348,6 @@ void forEachFilteredEmployee(const std::function<void(const QString &, const QSt
 
 } // namespace
 
-void FillEmployeeCombo(QComboBox *box)
-{
-    if (!box)
-        return;
-    {
-        QSignalBlocker blocker(box);
-        FreeComboObjects(box);
-        box->clear();
-        forEachFilteredEmployee([box](const QString &name, const QString &code) {
-            box->addItem(name, QVariant::fromValue<QObject *>(new TMyObj(code, box)));
-        });
-    }
-    box->setCurrentIndex(box->count() > 0 ? 0 : -1);
-}
-
 QList<QPair<QString, QString>> EmployeesWorkingFrom(const QDate &day)
 {
     QList<QPair<QString, QString>> found;
@@ -378,6 +363,46 @@ QList<QPair<QString, QString>> EmployeesWorkingFrom(const QDate &day)
     return found;
 }
 
+namespace {
+
+// The employees a box lists: without a day those the shared employee table's
+// filter lets through, given one those who work on it or later.
+void forEachListedEmployee(const QDate &workingFrom, const std::function<void(const QString &, const QString &)> &add)
+{
+    if (!workingFrom.isValid()) {
+        forEachFilteredEmployee(add);
+        return;
+    }
+    try {
+        for (const auto &[name, code] : EmployeesWorkingFrom(workingFrom))
+            add(name, code);
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+}
+
+} // namespace
+
+void FillEmployeeCombo(QComboBox *box, const QDate &workingFrom)
+{
+    if (!box)
+        return;
+    const TMyObj *chosen = comboObject(box, box->currentIndex());
+    const QString shown = chosen ? chosen->Code : QString();
+    int keep = 0;
+    {
+        QSignalBlocker blocker(box);
+        FreeComboObjects(box);
+        box->clear();
+        forEachListedEmployee(workingFrom, [box, &shown, &keep](const QString &name, const QString &code) {
+            if (!shown.isEmpty() && code == shown)
+                keep = box->count();
+            box->addItem(name, QVariant::fromValue<QObject *>(new TMyObj(code, box)));
+        });
+        box->setCurrentIndex(box->count() > 0 ? keep : -1);
+    }
+}
+
 void FillEmployeeList(QListWidget *box, const QDate &workingFrom)
 {
     if (!box)
@@ -390,16 +415,7 @@ void FillEmployeeList(QListWidget *box, const QDate &workingFrom)
             auto *item = new QListWidgetItem(name, box);
             item->setData(Qt::UserRole, QVariant::fromValue<QObject *>(new TMyObj(code, box)));
         };
-        if (!workingFrom.isValid()) {
-            forEachFilteredEmployee(add);
-        } else {
-            try {
-                for (const auto &[name, code] : EmployeesWorkingFrom(workingFrom))
-                    add(name, code);
-            } catch (const std::exception &e) {
-                ShowDatabaseError(e);
-            }
-        }
+        forEachListedEmployee(workingFrom, add);
     }
     if (box->count() > 0)
         box->setCurrentRow(0);

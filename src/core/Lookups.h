@@ -78,8 +78,10 @@ bool ReadBackupInfo(const QString &fileName, QString &description, QDateTime &ba
 
 // Employees not retired, by code, named in the box; the first selected.
 // Given a day, the employees who work on it or later instead: also one
-// retired on that day or after it (see EmployedOnDay).
-void FillEmployeeCombo(QComboBox *box);
+// retired on that day or after it (see EmployedOnDay). A box given the first
+// day of the period it shows thus lists whoever works on a day of it. The
+// combo box keeps the employee chosen while he is listed.
+void FillEmployeeCombo(QComboBox *box, const QDate &workingFrom = {});
 void FillEmployeeList(QListWidget *box, const QDate &workingFrom = {});
 // Name and code of each employee who works on the day or later, by code.
 QList<QPair<QString, QString>> EmployeesWorkingFrom(const QDate &day);

@@ -429,6 +429,20 @@ bool ApplyPendingPunches()
     return ApplyPendingPunches(*dm1->tbTables, *dm1->tbSftSpec, *dm1->tbTimeCard);
 }
 
+bool PendingPunchDays(QDate &first, QDate &last)
+{
+    if (!dm1 || !dm1->dbDatabase1)
+        return false;
+    DbQuery q(dm1->dbDatabase1);
+    q.setSqlText(QStringLiteral("SELECT MIN(Date), MAX(Date) FROM scheCard WHERE flgSpec=true"));
+    q.open();
+    if (q.isEmpty() || q.field(0)->isNull())
+        return false;
+    first = q.field(0)->asDate();
+    last = q.field(1)->asDate();
+    return true;
+}
+
 void GetDayWageSql(QString &text)
 {
     text = QStringLiteral(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 class DbDataSet;
@@ -28,6 +29,10 @@ bool ApplyPendingPunches();
 // The same on the given session's components: its Tablelist, scheSpec and
 // scheCard tables (all of one database).
 bool ApplyPendingPunches(DbTable &tablelist, DbTable &scheduleTable, DbTable &timeCardTable);
+
+// The first and last day of the time cards waiting for their actual times;
+// false (the dates untouched) when none waits. Errors are thrown.
+bool PendingPunchDays(QDate &first, QDate &last);
 
 // The script that reads one day's planned rows with their punches, the day's
 // holiday flag and the pay rates valid on that day. Its one parameter `Days`

@@ -13,6 +13,52 @@ QString EmployedOnDay(const QString &alias, const QString &dayExpr)
     return QStringLiteral("(COALESCE(%1RetiCls,'')<>'退職' OR %2<=%1LeavingDay)").arg(p, dayExpr);
 }
 
+TEmployedDays::TEmployedDays() : m_leftOut(QStringLiteral("退職日より後の日の予定は登録しませんでした。")) { }
+
+const QHash<QString, TEmployedDays::Gone> &TEmployedDays::goneOn(const QDate &day) const
+{
+    const auto known = m_goneByDay.constFind(day);
+    if (known != m_goneByDay.cend())
+        return *known;
+    QHash<QString, Gone> gone;
+    if (!dm1 || !dm1->dbDatabase1)
+        return *m_goneByDay.insert(day, gone);
+    // The rule's condition is NULL for one marked 退職 without a date: he
+    // is gone too. A failed read is kept for no day.
+    DbQuery q(dm1->dbDatabase1);
+    q.setSqlText(QStringLiteral("SELECT Code, Name, LeavingDay FROM Employee1 WHERE CASE WHEN %1 THEN 0 ELSE 1 END=1")
+                     .arg(EmployedOnDay(QString(), QStringLiteral(":Day"))));
+    q.paramByName(QStringLiteral("Day")).setAsDate(day);
+    for (q.open(); !q.eof(); q.next())
+        gone.insert(q.fieldByName(QStringLiteral("Code"))->asString(),
+            {q.fieldByName(QStringLiteral("Name"))->asString(), q.fieldByName(QStringLiteral("LeavingDay"))->asDate()});
+    return *m_goneByDay.insert(day, gone);
+}
+
+bool TEmployedDays::employedOn(const QString &code, const QDate &day) const
+{
+    return !goneOn(day).contains(code);
+}
+
+bool TEmployedDays::admit(const QString &code, const QDate &day)
+{
+    const QHash<QString, Gone> &gone = goneOn(day);
+    const auto found = gone.constFind(code);
+    if (found == gone.cend())
+        return true;
+    m_leftOut.note(code, found->name,
+        found->leavingDay.isValid()
+            ? QStringLiteral("退職日 ") + found->leavingDay.toString(QStringLiteral("yyyy/MM/dd"))
+            : QStringLiteral("退職日なし"));
+    return false;
+}
+
+void TEmployedDays::tellLeftOut()
+{
+    m_leftOut.tell();
+    m_leftOut.clear();
+}
+
 namespace {
 
 DbDatabase *shopDatabase()
@@ -401,6 +447,7 @@ int OpenEmployeeDays(const QString &code, DbQuery &query, const QDate &first, co
         query.add(QStringLiteral("ON (T.Name=S.Shift)"));
         query.add(QStringLiteral("LEFT OUTER JOIN scheCard B"));
         query.add(QStringLiteral("ON (B.Date=M.Days AND B.Code=M.Code)"));
+        query.add(QStringLiteral("WHERE ") + EmployedOnDay(QStringLiteral("E"), QStringLiteral("M.Days")));
         query.add(QStringLiteral("ORDER BY 2"));
         query.open();
         return query.recordCount();

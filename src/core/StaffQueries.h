@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/EmployeeNotes.h"
+
 #include <QDate>
+#include <QHash>
 #include <QString>
 
 class DbQuery;
@@ -34,6 +37,36 @@ class DbQuery;
 // LEFT JOIN does not find counts.
 QString EmployedOnDay(const QString &alias, const QString &dayExpr);
 
+// The writers of plans (a paste over a period, the month view, an import)
+// write none for a day the employee is not employed on (EmployedOnDay), and
+// when done name the employees whose days they left out, in one message.
+class TEmployedDays
+{
+public:
+    TEmployedDays();
+    // True when the employee is employed on the day; an employee the table
+    // does not hold counts. Reads the staff gone on each day once.
+    bool employedOn(const QString &code, const QDate &day) const;
+    // The same, noting the day as left out when he is not.
+    bool admit(const QString &code, const QDate &day);
+    bool leftOutAny() const { return !m_leftOut.isEmpty(); }
+    // The employees whose days were left out, with their 退職日 (information,
+    // OK); nothing when none was. The next run starts with none.
+    void tellLeftOut();
+    QString leftOutText() const { return m_leftOut.text(); }
+
+private:
+    struct Gone
+    {
+        QString name;
+        QDate leavingDay;
+    };
+    const QHash<QString, Gone> &goneOn(const QDate &day) const;
+
+    mutable QHash<QDate, QHash<QString, Gone>> m_goneByDay;
+    TEmployeeNotes m_leftOut;
+};
+
 inline const QString AllSections = QStringLiteral("<全部門>");
 inline const QString AllBelongs = QStringLiteral("<全所属>");
 inline const QString AllWorkPosts = QStringLiteral("<全作業>");
@@ -57,7 +90,8 @@ int CountShiftsPerEmployee(const QString &section, DbQuery &query, const QDate &
 // The planned rows with hours of one day, with names, belong colours, wished
 // slots, calendar memo and pattern colours.
 bool OpenDayShifts(const QString &section, DbQuery &query, const QDate &date);
-// One row per day from first to last for one employee, with the pay rates
+// One row per day from first to last on which the employee is employed
+// (EmployedOnDay), with the pay rates
 // valid on each day, the calendar, the wished and planned shift and the
 // punches. Returns the record count.
 int OpenEmployeeDays(const QString &code, DbQuery &query, const QDate &first, const QDate &last);

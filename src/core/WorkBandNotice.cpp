@@ -1,7 +1,11 @@
 #include "core/WorkBandNotice.h"
 
+#include "core/EmployeeNotes.h"
+#include "core/ErrorReporter.h"
 #include "core/SlotList.h"
+#include "core/udm1.h"
 #include "platform/DialogService.h"
+#include "platform/db/DbQuery.h"
 
 #include <QSet>
 
@@ -52,4 +56,47 @@ void NoteEmptyWorkBand(const TBasicInf &settings, const QString &screen)
 void ForgetWorkBandNotes()
 {
     toldScreens().clear();
+}
+
+QString UncoveredWageDaysText()
+{
+    return QStringLiteral("賃金の適用開始日より前の日に勤務時間があるため、その日の賃金が0円になります。\n"
+                          "社員登録の賃金（適用開始日）を確認してください。");
+}
+
+void NoteUncoveredWageDays(const QDate &first, const QDate &last, const QStringList &codes)
+{
+    if (!dm1 || !dm1->dbDatabase1 || !first.isValid() || !last.isValid())
+        return;
+    try {
+        DbQuery q(dm1->dbDatabase1);
+        q.add(QStringLiteral("SELECT S.Code, MAX(E.Name) AS Name,"));
+        q.add(QStringLiteral(" (SELECT MIN(P.Payday) FROM Employee2 P WHERE P.Code=S.Code) AS FirstPayday"));
+        q.add(QStringLiteral("FROM scheSpec S"));
+        q.add(QStringLiteral(" LEFT OUTER JOIN Employee1 E ON (E.Code=S.Code)"));
+        q.add(QStringLiteral("WHERE S.Date BETWEEN ? AND ?"));
+        q.add(QStringLiteral(" AND (S.TotalTime>0 OR S.KTotalTime>0)"));
+        q.add(QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM Employee2 W WHERE W.Code=S.Code AND W.Payday<=S.Date)"));
+        if (!codes.isEmpty())
+            q.add(QStringLiteral(" AND S.Code IN (%1)").arg(QStringList(codes.size(), QStringLiteral("?")).join(u',')));
+        q.add(QStringLiteral("GROUP BY S.Code"));
+        q.add(QStringLiteral("ORDER BY S.Code"));
+        q.params(0).setAsDate(std::min(first, last));
+        q.params(1).setAsDate(std::max(first, last));
+        for (int i = 0; i < codes.size(); ++i)
+            q.params(2 + i).setAsString(codes.at(i));
+        TEmployeeNotes notes(UncoveredWageDaysText());
+        for (q.open(); !q.eof(); q.next()) {
+            const DbField *payday = q.fieldByName(QStringLiteral("FirstPayday"));
+            notes.note(q.fieldByName(QStringLiteral("Code"))->asString(),
+                q.fieldByName(QStringLiteral("Name"))->asString(),
+                payday->isNull()
+                    ? QStringLiteral("賃金の登録なし")
+                    : QStringLiteral("最初の適用開始日 ") + payday->asDate().toString(QStringLiteral("yyyy/MM/dd")));
+        }
+        q.close();
+        notes.tell();
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
 }

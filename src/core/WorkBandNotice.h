@@ -2,7 +2,9 @@
 
 #include "core/BasicInfRecord.h"
 
+#include <QDate>
 #include <QString>
+#include <QStringList>
 
 // The time-class band of the settings (基本情報's 就業時間, column `worksch`)
 // decides which hourly rate each worked quarter hour earns. A new database
@@ -30,3 +32,13 @@ void NoteEmptyWorkBand(const TBasicInf &settings, const QString &screen);
 // The settings were loaded anew (another database, or 基本情報 saved):
 // every screen tells again while the band stays empty.
 void ForgetWorkBandNotes();
+
+// A day with hours before the employee's first wage row (適用開始日) has no
+// rates in force and earns 0, again although nothing failed. A run that
+// computed wages (a save, a recalculation) names, once when it ends, the
+// employees with such a day in first..last (only those of codes, given
+// any), each with his first 適用開始日, in one message (information, OK);
+// nothing when there is none. Errors are reported.
+// The notice's heading; a line per employee follows it.
+QString UncoveredWageDaysText();
+void NoteUncoveredWageDays(const QDate &first, const QDate &last, const QStringList &codes = {});

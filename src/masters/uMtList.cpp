@@ -125,6 +125,34 @@ DbTable *sharedTable(ListMasterKind kind)
     return nullptr;
 }
 
+// What a save does to the rows holding the master's names: a rename takes
+// them along (renameHeldNames); a removed section or belong takes its
+// standard staffing along (writeRows), and employees keep the name they hold.
+QString namesNote(ListMasterKind kind)
+{
+    static const struct
+    {
+        ListMasterKind kind;
+        const char *holders; // the rows a rename takes along
+        const char *item;
+    } notes[] = {{ListMasterKind::Section, "社員・標準人員配置・人時", "部門"},
+        {ListMasterKind::Belong, "社員・標準人員配置", "所属"},
+        {ListMasterKind::WorkPost, "社員・標準人員配置", "作業"}, {ListMasterKind::EmpCls, "社員", "社員区分"}};
+    for (const auto &n : notes) {
+        if (n.kind != kind)
+            continue;
+        const bool dropsStaffing = listMasterTraits(kind).orphans != TListMasterTraits::Orphans::None;
+        return QStringLiteral("名称を変更した場合は%1のデータも新しい名称に変更されます。\n")
+                   .arg(QString::fromUtf8(n.holders))
+            + (dropsStaffing ? QStringLiteral("項目を削除した場合はその%1の標準人員配置が削除されます"
+                                              "（社員の%1はそのまま残ります）。")
+                             : QStringLiteral("項目を削除しても関連するデータは削除されません"
+                                              "（社員の%1はそのまま残ります）。"))
+                  .arg(QString::fromUtf8(n.item));
+    }
+    return {};
+}
+
 QString allowanceName(int index)
 {
     // The names as stored in the settings row; the record's defaults while
@@ -180,9 +208,10 @@ TfmMtList::TfmMtList(ListMasterKind kind, QWidget *parent) : QDialog(parent), m_
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 0);
-    if (m_traits.orphans != O::None) {
-        auto *note = new QLabel(QStringLiteral("名称変更や項目を削除した場合は関連するデータが削除されます。"), this);
+    if (const QString text = namesNote(kind); !text.isEmpty()) {
+        auto *note = new QLabel(text, this);
         note->setObjectName(QStringLiteral("Label1"));
+        note->setWordWrap(true);
         layout->addWidget(note);
     }
     m_grid = new TStrGridEx(this);

@@ -300,8 +300,10 @@ void TfmSmtable::connectTab(int tab)
     p->BeforeMove = [this] { return allowMove(); };
     connect(p, &TPeriodPicker::StepperClicked, this, [](bool forward) { UpDownForward = forward; });
     connect(p, &TPeriodPicker::PeriodChanged, this, [this, tab] {
-        if (!BusyFlag)
-            LoadTab(tab);
+        if (BusyFlag)
+            return;
+        ListStaffOfPeriod(tab);
+        LoadTab(tab);
     });
     // The pair shares one handler: the plan button toggles either way.
     connect(planButton(tab), &QRadioButton::toggled, this, [this, tab] { sideChanged(tab); });
@@ -411,8 +413,8 @@ bool TfmSmtable::SetUpAllTabs()
         SetUpPatternGrid(PatternGrid);
         SetUpSectionGrid(StrGridEx1);
         SetUpBelongGrid(StrGridEx2);
-        FillEmployeeCombo(ComboBox4);
-        FillEmployeeCombo(ComboBox5);
+        ListStaffOfPeriod(0);
+        ListStaffOfPeriod(2);
         for (QComboBox *box : {SectionMonth, SectionYear, SectionPattern, SectionBelong}) {
             const QSignalBlocker quiet(box);
             LoadSectionCombo(box);
@@ -422,6 +424,14 @@ bool TfmSmtable::SetUpAllTabs()
         ShowDatabaseError(e);
         return false;
     }
+}
+
+void TfmSmtable::ListStaffOfPeriod(int tab)
+{
+    // Whoever works on a day of the period shown: one who retired in it is
+    // there to have his figures summed.
+    if (QComboBox *box = tab == 0 ? ComboBox4 : tab == 2 ? ComboBox5 : nullptr)
+        FillEmployeeCombo(box, picker(tab)->period().Start);
 }
 
 void TfmSmtable::InitPeriodPickers()

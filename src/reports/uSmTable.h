@@ -72,6 +72,9 @@ public:
     bool SetUpAllTabs();
     bool RefreshCurrentTab();
     void RefreshActiveTab();
+    // Lists in the employee box of a tab (日次, 月次) the staff who work in
+    // the period its picker shows.
+    void ListStaffOfPeriod(int tab);
     void InitPeriodPickers();
     // Loads the tab: its period, its query and its grid.
     void LoadTab(int tab);

@@ -546,7 +546,7 @@ bool TfmSmYojitu::BuildScreen()
         setUpDaysGrid(StrGridEx1);
         setUpDaysGrid(StrGridEx2);
         setUpMatrix();
-        FillEmployeeCombo(ComboBox1);
+        ListStaffOfPeriod();
         LoadSectionCombo(ComboBox2);
         LoadBelongCombo(ComboBox3);
         LoadSectionCombo(ComboBox4);
@@ -911,10 +911,19 @@ void TfmSmYojitu::ArrangeCharts()
 
 // --- controls ---
 
+void TfmSmYojitu::ListStaffOfPeriod()
+{
+    // Whoever works on a day of the month shown: one who retired in it is
+    // there to have his last month checked.
+    FillEmployeeCombo(ComboBox1, DateTimePicker1->period().Start);
+}
+
 void TfmSmYojitu::PeriodChanged(int tab)
 {
     if (BusyFlag)
         return;
+    if (tab == TabEmployee)
+        ListStaffOfPeriod();
     reloadTab(tab);
     ArrangeCharts();
 }

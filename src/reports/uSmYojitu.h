@@ -123,6 +123,8 @@ public:
     void ChartBoxClick(int tab);
     void ComboBox5Change();
     void PageControl1Change(int index);
+    // Lists in the employee box the staff who work in the month shown.
+    void ListStaffOfPeriod();
     void PeriodChanged(int tab);
 
     // The figures of a matrix cell; null where the load left none.

@@ -282,7 +282,7 @@ bool TfmStSpec::LoadLookups()
         BuildWorkPalette();
         if (dm1 && dm1->tbNote->isActive())
             FillColumnList(EditGrid3, 10, dm1->tbNote, QStringLiteral("Name"));
-        FillEmployeeCombo(EmpItem);
+        ListStaffOfPeriod();
         FillPatternGrid();
         LoadWorkColors();
         LoadBelongColors();
@@ -757,10 +757,20 @@ void TfmStSpec::LoadManHourGrid()
 // ---------------------------------------------------------------------------
 // Per-person view
 
-bool TfmStSpec::LoadPersonalRows()
+TPeriod TfmStSpec::ListStaffOfPeriod()
 {
+    // Whoever works on a day of the period: one who retired in it keeps his
+    // days up to his 退職日, and only those.
     TPeriod period;
     GetClosingPeriod(period, SpecDaysPicker->date());
+    FillEmployeeCombo(EmpItem, period.Start);
+    return period;
+}
+
+bool TfmStSpec::LoadPersonalRows()
+{
+    const TPeriod period = ListStaffOfPeriod();
+    m_loadedEmployee = EmpItem->currentIndex();
     setPeriodText(period.Start, period.End);
     freeRowObjects();
     const int days = int(period.Start.daysTo(period.End)) + 1;

@@ -252,6 +252,18 @@ bool TfmStSpec::monthRowHasName(int row) const
     return row >= 2 && row < MonthGrid->RowCount() && !MonthGrid->Cells(0, row).isEmpty();
 }
 
+bool TfmStSpec::monthDayOffered(int col, int row) const
+{
+    const QDate day = MonthColumnDate(col);
+    const QString code = MonthGrid->Cells(CodeColumn, row);
+    try {
+        return !day.isValid() || code.isEmpty() || m_monthEmployed.employedOn(code, day);
+    } catch (const std::exception &) {
+        // Painting asks too: a day the load could not read stays offered.
+        return true;
+    }
+}
+
 void TfmStSpec::FreeMonthCells()
 {
     for (int r = 1; r < qMax(MonthGrid->RowCount(), m_monthCellRows); ++r)
@@ -333,6 +345,10 @@ bool TfmStSpec::LoadMonthGrid()
 
     const int n = OpenActiveEmployeesBy(CurrentBasicInf.StaffSort, SectionItem->currentText(),
         BelongItem->currentText(), *tbStaff, period.Start, period.End);
+    // Read here, where an error is reported, rather than while painting.
+    m_monthEmployed = TEmployedDays();
+    for (QDate day = period.Start; day <= period.End; day = day.addDays(1))
+        m_monthEmployed.employedOn(QString(), day);
     setStatusPanel(2, QString::number(n));
     if (tbCalc && tbCalc->isActive()) {
         DbQuery empty(tbCalc->database());

@@ -215,7 +215,8 @@ void TfmStSpec::PasteMonthCells()
                 const int c = s.Left + rows.fieldByName(QStringLiteral("ACol"))->asInteger();
                 const int r = s.Top + rows.fieldByName(QStringLiteral("ARow"))->asInteger();
                 TObjSpecMonth *cell = c <= lastCol && r <= lastRow && r >= 2 && c >= 1 ? monthCell(c, r) : nullptr;
-                if (cell && !cell->locked() && monthRowHasName(r)) {
+                if (cell && !cell->locked() && monthRowHasName(r)
+                    && m_monthEmployed.admit(MonthGrid->Cells(CodeColumn, r), MonthColumnDate(c))) {
                     const QString shift = rows.fieldByName(QStringLiteral("Shift"))->asString();
                     GetPatternAbbreviation(shift, cell->Abbrev);
                     cell->PatternName = Codec::cutCp932(shift, 6);
@@ -243,4 +244,5 @@ void TfmStSpec::PasteMonthCells()
     if (WorktotalCheck->isChecked())
         CalcMonthWorkTotals();
     MonthGrid->viewport()->update();
+    m_monthEmployed.tellLeftOut();
 }

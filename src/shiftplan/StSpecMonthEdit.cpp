@@ -189,7 +189,11 @@ void TfmStSpec::MonthGridDrawCell(TStrGridEx *sender, QPainter &canvas, int c, i
     QString text;
     TColor font;
     TColor back;
-    if (!cell->Abbrev.isEmpty()) {
+    if (!monthDayOffered(c, r)) {
+        // After the employee's 退職日: drawn as a fixed cell, no day to plan.
+        font = clBlack;
+        back = sender->FixedColor();
+    } else if (!cell->Abbrev.isEmpty()) {
         text = cell->Abbrev;
         font = cell->Color1;
         back = cell->Color2;
@@ -241,7 +245,7 @@ void TfmStSpec::MonthGridDrawCell(TStrGridEx *sender, QPainter &canvas, int c, i
 void TfmStSpec::setMonthCellLock(int c, int r, bool locked)
 {
     TObjSpecMonth *cell = monthCell(c, r);
-    if (!cell)
+    if (!cell || !monthDayOffered(c, r))
         return;
     (*cell)[TObjSpecMonth::RecogFlg] = locked ? QStringLiteral("-1") : QStringLiteral("0");
     cell->LockChanged = true;
@@ -280,13 +284,14 @@ void TfmStSpec::MonthGridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers
         if (!cell)
             return;
         const bool edit = MonthEditCheck->isChecked();
+        const bool offered = monthDayOffered(c, r);
         if (edit && button == Qt::LeftButton && shift.testFlag(Qt::ControlModifier)) {
             if (!cell->PatternName.isEmpty())
                 SelectPatternRow(cell->PatternName);
             return;
         }
         if (edit && button == Qt::LeftButton) {
-            if (cell->locked() || !monthRowHasName(r) || !TakeEditLock())
+            if (cell->locked() || !monthRowHasName(r) || !offered || !TakeEditLock())
                 return;
             const int p = tbPatternGrid->Row();
             const QString name = p >= 0 && p < tbPatternGrid->RowCount() ? tbPatternGrid->Cells(1, p) : QString();
@@ -303,7 +308,7 @@ void TfmStSpec::MonthGridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers
             }
         } else if (edit && button == Qt::RightButton) {
             MonthGrid->FocusCell(c, r);
-            if (cell->locked() || !monthRowHasName(r) || !TakeEditLock())
+            if (cell->locked() || !monthRowHasName(r) || !offered || !TakeEditLock())
                 return;
             cell->emptyPattern();
             cell->Changed = true;

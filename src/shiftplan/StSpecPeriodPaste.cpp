@@ -15,6 +15,7 @@
 #include "core/PunchWages.h"
 #include "core/Rounding.h"
 #include "core/SlotList.h"
+#include "core/StaffQueries.h"
 #include "core/WorkBandNotice.h"
 #include "core/udm1.h"
 #include "platform/Clock.h"
@@ -211,6 +212,8 @@ void TfmStSpec::PasteRegularScheduleToPeriod()
     });
 
     DbDatabase &db = *dm1->dbDatabase1;
+    // No plan for a day after an employee's 退職日; he is named at the end.
+    TEmployedDays employed;
     try {
         std::vector<RegularRow> regular;
         {
@@ -236,6 +239,8 @@ void TfmStSpec::PasteRegularScheduleToPeriod()
             if (weekdays.contains(day.dayOfWeek())) {
                 DbTransaction transaction(db);
                 for (const RegularRow &row : regular) {
+                    if (!employed.admit(row.code, day))
+                        continue;
                     find.close();
                     find.params(0).setAsDate(day);
                     find.params(1).setAsString(row.code);
@@ -273,6 +278,8 @@ void TfmStSpec::PasteRegularScheduleToPeriod()
     SaveUnderEditLock([] {});
     ReloadNeeded = true;
     RefreshFromDatabase();
+    employed.tellLeftOut();
+    NoteUncoveredWageDays(from, to);
     if (ShowElapsedTime)
         setStatusPanel(2, Delphi::floatToStr(static_cast<long double>(timer.elapsed()) / 1000));
 }

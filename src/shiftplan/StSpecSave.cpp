@@ -4,9 +4,11 @@
 #include "shiftplan/uStSpec.h"
 
 #include "controls/StrGridEx.h"
+#include "core/ClosingPeriods.h"
 #include "core/EditLocks.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
+#include "core/Lookups.h"
 #include "core/Rounding.h"
 #include "core/SlotList.h"
 #include "core/WorkBandNotice.h"
@@ -318,6 +320,9 @@ bool TfmStSpec::SaveShifts()
     // an empty band is named before, outside the transaction.
     if (!daily)
         NoteEmptyWorkBand(CurrentBasicInf, WorkBandScreen::PlannedShifts);
+    // The days written get their wages: those that no wage row covers are
+    // named after the save.
+    const WrittenDays written = DaysToWrite();
     TSaveUnderLockOptions options;
     const bool saved = SaveUnderEditLock(
         [this, daily] {
@@ -345,9 +350,34 @@ bool TfmStSpec::SaveShifts()
                 EditGrid1->setCells(4, r, QString());
         StSpecRows::repaintRows(*this);
     }
+    NoteUncoveredWageDays(written.first, written.last, written.codes);
     if (ShowElapsedTime && fmAMain)
         fmAMain->setPanelText(2, Delphi::floatToStr(static_cast<long double>(timer.elapsed()) / 1000));
     return true;
+}
+
+TfmStSpec::WrittenDays TfmStSpec::DaysToWrite() const
+{
+    WrittenDays days;
+    const auto add = [&days](const QString &code, const QDate &day) {
+        if (code.isEmpty() || !day.isValid())
+            return;
+        if (!days.codes.contains(code))
+            days.codes << code;
+        days.first = days.first.isValid() ? std::min(days.first, day) : day;
+        days.last = days.last.isValid() ? std::max(days.last, day) : day;
+    };
+    if (m_viewMode == 2) {
+        for (int r = 2; r < MonthGrid->RowCount(); ++r)
+            for (int c = 1; c < MonthGrid->ColCount(); ++c)
+                if (const TObjSpecMonth *cell = monthCell(c, r); cell && cell->Changed)
+                    add(MonthGrid->Cells(41, r), MonthColumnDate(c));
+        return days;
+    }
+    for (int r = 0; r < EditGrid1->RowCount(); ++r)
+        if (const TMyData *d = rowData(r); d && EditGrid1->Cells(4, r) == QStringLiteral("*"))
+            add((*d)[TMyData::Code], RowDate(r));
+    return days;
 }
 
 void TfmStSpec::SelectSearchedDailyRow()

@@ -4,11 +4,13 @@
 #include "shiftplan/StSpecMonthCell.h"
 #include "shiftplan/StSpecRow.h"
 
+#include "core/StaffQueries.h"
 #include "core/WinColors.h"
 
 #include <QDate>
 #include <QHash>
 #include <QPair>
+#include <QStringList>
 
 #include <QWidget>
 #include <array>
@@ -37,6 +39,7 @@ class TSpecDaysPicker;
 class TSpecUpDown;
 class TStrGridEx;
 class TReportDocument;
+struct TPeriod;
 
 // The planned-shift screen "予定シフト": the shifts of table scheSpec per
 // day (one row per active employee), per person (one row per day of a pay
@@ -138,6 +141,17 @@ public:
     void OpenAnalysisQuery(DbQuery &query, const QDate &shownDate, const QDate &periodEnd, const QDate &periodStart);
     void CalcRowSummaryColumns(int row);
     bool LoadPersonalRows();
+    // The employees and the first and last day a save writes: the marked
+    // rows, or the changed cells of the month.
+    struct WrittenDays
+    {
+        QDate first, last;
+        QStringList codes;
+    };
+    WrittenDays DaysToWrite() const;
+    // Lists in the employee box the staff who work in the period shown,
+    // keeping the one chosen; returns the period.
+    TPeriod ListStaffOfPeriod();
     void RefreshDailyRows();
     void LoadManHourGrid();
     void FillPatternGrid();
@@ -549,6 +563,11 @@ private:
     void lockOrSelect(int left, int top, int right, int bottom, Qt::MouseButton button);
     void setMonthCellLock(int col, int row, bool locked);
     bool monthRowHasName(int row) const;
+    // False for a day after the row's employee left (his 退職日): the month
+    // view offers it for no plan.
+    bool monthDayOffered(int col, int row) const;
+    // Who is employed on the days of the month shown, read with it.
+    TEmployedDays m_monthEmployed;
     int m_monthCellRows = 0; // rows of MonthGrid that may hold cell objects
     // Per day column: the header text last read and its date. Loads, totals
     // and painting ask for the same column dates again and again; reading

@@ -256,8 +256,7 @@ bool TfmStWeek::PrepareView()
         setPanel(1, PeriodTexts[PeriodIndex::WeekView]);
         LoadBasicInf(CurrentBasicInf);
         LoadSectionCombo(SectionItem);
-        FreeComboObjects(ComboBox1);
-        FillEmployeeCombo(ComboBox1);
+        FillEmployeeCombo(ComboBox1, weekStart());
         return true;
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
@@ -430,6 +429,8 @@ bool TfmStWeek::BuildWeekView()
         const QDate start = weekStart();
         const QDate end = weekEnd();
         PeriodTexts[PeriodIndex::WeekView] = dateText(start) + QStringLiteral("～") + dateText(end);
+        // The person's week to print: whoever works on a day of the week.
+        FillEmployeeCombo(ComboBox1, start);
         g->clearCells();
         const char *const captions[] = {"社員＼月日", "曜日", "定休", "行事・予定", "人数", "時間"};
         for (int r = 0; r < HeaderRows; ++r)

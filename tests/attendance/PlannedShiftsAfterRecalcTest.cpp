@@ -1,6 +1,7 @@
 #include "shiftplan/StSpecFixture.h"
 
 #include "attendance/AttendanceScreens.h"
+#include "core/WorkBandNotice.h"
 #include "shiftplan/StSpecDaysPicker.h"
 
 #include <QDialog>
@@ -34,11 +35,14 @@ TEST_F(PlannedShiftsAfterRecalcTest, EveryDayLoadsAfterARecalculation)
     };
     m_responder->answer(Dialogs::mrOk);
     action("edbSalary")->trigger();
-    ASSERT_EQ(m_responder->lastText(), QStringLiteral("再計算が完了しました。"));
+    // E003's planned hour has no wage row: named after the run.
+    ASSERT_EQ(m_responder->shownTexts(),
+        (QStringList {QStringLiteral("再計算が完了しました。"),
+            UncoveredWageDaysText() + QStringLiteral("\n山田 花子（賃金の登録なし）")}));
     action("eShiftSpec")->trigger();
     s = screen();
     QTest::mouseClick(s->UpDown11->upButton(), Qt::LeftButton);
-    EXPECT_EQ(m_responder->shownTexts().size(), 1) << m_responder->lastText().toStdString();
+    EXPECT_EQ(m_responder->shownTexts().size(), 2) << m_responder->lastText().toStdString();
     // The rows of 5/21: E001's four hours, nothing for E003 (planned on 5/20).
     const int a = rowOf(s, QStringLiteral("E001"));
     const int c = rowOf(s, QStringLiteral("E003"));

@@ -108,7 +108,10 @@ TEST_F(ReCalcSalaryTest, EveryWrittenFieldIsRecomputedAndNothingElse)
     auto d = dialog(May1, May1);
     m_responder->answer(Dialogs::mrOk);
     d->Btn_JikouClick();
-    EXPECT_EQ(m_responder->shownTexts(), QStringList {QStringLiteral("再計算が完了しました。")});
+    // C3's hours earn 0: he is named after the run.
+    EXPECT_EQ(m_responder->shownTexts(),
+        (QStringList {QStringLiteral("再計算が完了しました。"),
+            UncoveredWageDaysText() + QStringLiteral("\n千葉（賃金の登録なし）")}));
     EXPECT_EQ(d->result(), QDialog::Accepted);
 
     const QString A1 = QStringLiteral("A1"), B2 = QStringLiteral("B2"), C3 = QStringLiteral("C3");
@@ -171,6 +174,25 @@ TEST_F(ReCalcSalaryTest, AnEmptyTimeBandIsNamedBeforeTheRun)
     EXPECT_TRUE(recalculated(May3));
     EXPECT_EQ(spec(May3, QStringLiteral("A1"), "Wages"), 0);
     EXPECT_EQ(spec(May3, QStringLiteral("A1"), "KWages"), 0);
+}
+
+// 千葉's first wage row starts on 05-03: his planned days before it earn 0,
+// and the run names him once, after it ends.
+TEST_F(ReCalcSalaryTest, DaysNoWageRowCoversAreNamedOnceAfterTheRun)
+{
+    plannedDays(May1, May4);
+    addWage(QStringLiteral("C3"), May3, 900, 0);
+    for (const QDate &d : {May1, May2, May3})
+        addPlan(d, QStringLiteral("C3"), slotBytes(4, 39));
+    m_responder->answer(Dialogs::mrOk);
+    m_responder->answer(Dialogs::mrOk);
+    dialog(May1, May4)->Btn_JikouClick();
+    EXPECT_EQ(m_responder->shownTexts(),
+        (QStringList {QStringLiteral("再計算が完了しました。"),
+            UncoveredWageDaysText() + QStringLiteral("\n千葉（最初の適用開始日 2024/05/03）")}));
+    EXPECT_EQ(spec(May2, QStringLiteral("C3"), "TotalTime"), 9);
+    EXPECT_EQ(spec(May2, QStringLiteral("C3"), "Wages"), 0);
+    EXPECT_EQ(spec(May3, QStringLiteral("C3"), "Wages"), 8100);
 }
 
 TEST_F(ReCalcSalaryTest, TwoShiftModeGivesEachRowItsOwnPostRanges)

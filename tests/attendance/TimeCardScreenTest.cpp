@@ -379,6 +379,35 @@ TEST_F(TimeCardScreenTest, AnEmptyTimeBandIsNamedOnceWhereWagesAreComputed)
     EXPECT_EQ(wage(QDate(2024, 5, 7)).toDouble(), 8000);
 }
 
+// A day before the first wage row has no rates in force and earns 0: the
+// save that computes it names the employee with his first 適用開始日, once.
+TEST_F(TimeCardScreenTest, DaysNoWageRowCoversAreNamedWithTheFirstStartDay)
+{
+    addWage(A1, May6, 1000);
+    open();
+    for (const QDate &day : {May3, May4}) {
+        type(4, rowOf(day), QStringLiteral("900"));
+        type(5, rowOf(day), QStringLiteral("1700"));
+    }
+    fmAMain->ePost->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(m_responder->shown().size(), 1);
+    EXPECT_EQ(m_responder->shown().first().text,
+        UncoveredWageDaysText() + QStringLiteral("\n青木（最初の適用開始日 2024/05/06）"));
+    EXPECT_EQ(m_responder->shown().first().type, Dialogs::MsgType::Information);
+    EXPECT_EQ(
+        scalarWith(QStringLiteral("SELECT KTotalTime FROM scheSpec WHERE Date=? AND Code=?"), {May3, A1}).toDouble(),
+        8);
+    // A day the row covers is paid, and nothing is said.
+    type(4, rowOf(May6), QStringLiteral("900"));
+    type(5, rowOf(May6), QStringLiteral("1700"));
+    fmAMain->ePost->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(m_responder->shown().size(), 1) << m_responder->lastText().toStdString();
+    EXPECT_EQ(
+        scalarWith(QStringLiteral("SELECT KWages FROM scheSpec WHERE Date=? AND Code=?"), {May6, A1}).toDouble(), 8000);
+}
+
 TEST_F(TimeCardScreenTest, ADayLeftWithNothingKeepsNoRow)
 {
     const QDate may7(2024, 5, 7);
@@ -418,6 +447,7 @@ TEST_F(TimeCardScreenTest, AnUnreadablePunchIsNamedAsTheCauseOfTheWaitingImport)
         {May3, A1, QStringLiteral("9:00"), QStringLiteral("18:00")});
     execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, flgSpec) VALUES (?, ?, ?, ?, TRUE)"),
         {May4, B2, QStringLiteral("9:00"), QStringLiteral("1８:00")});
+    addWage(A1, QDate(2024, 1, 1), 1000); // his day is paid: nothing else to say
     TfmTimeCard *c = open();
     ASSERT_TRUE(c->BitBtn1->isEnabled());
     m_responder->answer(Dialogs::mrOk);

@@ -255,6 +255,41 @@ TEST_F(ListMasterTest, RenamingCarriesTheStaffingAlongAndRemovingDropsIt)
     EXPECT_EQ(rowsOf(pairs).size(), 4);
 }
 
+TEST_F(ListMasterTest, TheNoteSaysWhatARenameAndARemovalDoToTheHeldData)
+{
+    const QString carried = QStringLiteral("名称を変更した場合は%1のデータも新しい名称に変更されます。\n");
+    const struct
+    {
+        ListMasterKind kind;
+        QString text;
+    } cases[] = {
+        {ListMasterKind::Section,
+            carried.arg(QStringLiteral("社員・標準人員配置・人時"))
+                + QStringLiteral(
+                    "項目を削除した場合はその部門の標準人員配置が削除されます（社員の部門はそのまま残ります）。")},
+        {ListMasterKind::Belong,
+            carried.arg(QStringLiteral("社員・標準人員配置"))
+                + QStringLiteral(
+                    "項目を削除した場合はその所属の標準人員配置が削除されます（社員の所属はそのまま残ります）。")},
+        {ListMasterKind::WorkPost,
+            carried.arg(QStringLiteral("社員・標準人員配置"))
+                + QStringLiteral("項目を削除しても関連するデータは削除されません（社員の作業はそのまま残ります）。")},
+        {ListMasterKind::EmpCls,
+            carried.arg(QStringLiteral("社員"))
+                + QStringLiteral(
+                    "項目を削除しても関連するデータは削除されません（社員の社員区分はそのまま残ります）。")},
+    };
+    for (const auto &c : cases) {
+        auto dialog = open(c.kind);
+        const QLabel *note = dialog->findChild<QLabel *>(QStringLiteral("Label1"));
+        ASSERT_NE(note, nullptr) << dialog->objectName().toStdString();
+        EXPECT_EQ(note->text(), c.text);
+        EXPECT_TRUE(note->isVisible());
+    }
+    for (ListMasterKind kind : {ListMasterKind::Note, ListMasterKind::EtcColor})
+        EXPECT_EQ(open(kind)->findChild<QLabel *>(QStringLiteral("Label1")), nullptr);
+}
+
 TEST_F(ListMasterTest, ColourCodesShowTheAllowanceNamesAndStoreThemWithTheNextSave)
 {
     // The settings' names differ from the stored ones (a new shop's "<時間１>"

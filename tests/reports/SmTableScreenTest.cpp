@@ -426,6 +426,26 @@ TEST_F(SmTableScreenTest, AbortStopsTheLoadQuietly)
 // An employee counts up to and including his 退職日 in every summary: 青木
 // retired on 5/3 keeps 5/1-5/3 and loses 5/4 and 5/6 in the month tab, the
 // pattern, section and affiliation tabs, and the totals agree.
+TEST_F(SmTableScreenTest, TheEmployeeBoxesListWhoeverWorksOnADayOfThePeriodShown)
+{
+    buildShop([](DbDatabase &db) {
+        run(db, QStringLiteral("UPDATE Employee1 SET RetiCls = '退職', LeavingDay = '2024-05-03' WHERE Code = 'E001'"));
+    });
+    // His last month, day by day, up to the 退職日.
+    TfmSmtable *s = openTab(0);
+    chooseItem(s->ComboBox4, QStringLiteral("青木"));
+    EXPECT_EQ(comboObject(s->ComboBox4, s->ComboBox4->currentIndex())->Code, QStringLiteral("E001"));
+    EXPECT_EQ(s->NitijiGrid->Cells(0, 2), QStringLiteral("2024/05/01"));
+    s->DateTimePicker5->forwardButton()->click();
+    EXPECT_EQ(s->ComboBox4->findText(QStringLiteral("青木")), -1);
+    EXPECT_EQ(s->ComboBox4->count(), 4);
+    // The business year holding it lists him; the next one does not.
+    s = openTab(2);
+    EXPECT_NE(s->ComboBox5->findText(QStringLiteral("青木")), -1);
+    s->DateTimePicker7->forwardButton()->click();
+    EXPECT_EQ(s->ComboBox5->findText(QStringLiteral("青木")), -1);
+}
+
 TEST_F(SmTableScreenTest, ARetiredEmployeeCountsUpToHisRetirementDay)
 {
     buildShop([](DbDatabase &db) {

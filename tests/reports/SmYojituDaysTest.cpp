@@ -164,4 +164,38 @@ TEST_F(SmYojituDaysTest, SearchChoosesTheEmployeeFoundByCode)
     EXPECT_EQ(m_responder->pendingDialogAnswers(), 0);
 }
 
+TEST_F(SmYojituDaysTest, TheEmployeeBoxListsWhoeverWorksOnADayOfTheMonthShown)
+{
+    // 退職 太郎 left on 05-10; the screen opens on May.
+    buildShop([](DbDatabase &db) {
+        run(db, QStringLiteral("UPDATE Employee1 SET LeavingDay='2024-05-10' WHERE Code='E004'"));
+    });
+    TfmSmYojitu *s = openScreen(0);
+    ASSERT_TRUE(s);
+    const auto listed = [s] {
+        QStringList codes;
+        for (int i = 0; i < s->ComboBox1->count(); ++i)
+            codes << comboObject(s->ComboBox1, i)->Code;
+        return codes;
+    };
+    const QStringList all {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E003"),
+        QStringLiteral("E004"), QStringLiteral("E005")};
+    EXPECT_EQ(listed(), all);
+    s->ComboBox1->setCurrentIndex(3);
+    s->ComboBox1->activated(3);
+    EXPECT_EQ(dataRows(s->StrGridEx1),
+        (Rows {row({"2024/05/04", "", "2", "2", "0", "2", "2", "2000", "2000", "0", "2000", "2000"})}));
+
+    // June: he is gone, and the first employee is shown.
+    s->DateTimePicker1->forwardButton()->click();
+    EXPECT_EQ(listed(), all.mid(0, 3) + all.mid(4));
+    EXPECT_EQ(comboObject(s->ComboBox1, s->ComboBox1->currentIndex())->Code, QStringLiteral("E001"));
+    // Back in May he is there again; the one chosen stays chosen.
+    s->ComboBox1->setCurrentIndex(1);
+    s->ComboBox1->activated(1);
+    s->DateTimePicker1->backButton()->click();
+    EXPECT_EQ(listed(), all);
+    EXPECT_EQ(comboObject(s->ComboBox1, s->ComboBox1->currentIndex())->Code, QStringLiteral("E002"));
+}
+
 } // namespace

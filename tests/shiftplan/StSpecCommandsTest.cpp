@@ -1,5 +1,7 @@
 #include "StSpecCommandFixture.h"
 
+#include "core/WorkBandNotice.h"
+
 #include "core/Globals.h"
 #include "core/Lookups.h"
 #include "platform/IniFile.h"
@@ -523,7 +525,9 @@ TEST_F(StSpecCommandsTest, MonthRecalculationIsSavedByTheRegister)
     EXPECT_EQ(
         planField(QStringLiteral("E001"), QStringLiteral("LastTime"), QDate(2024, 5, 21)).toDateTime(), Clock::now());
     EXPECT_EQ(planField(QStringLiteral("E001"), QStringLiteral("LastTime")).toDateTime(), Clock::now());
-    EXPECT_TRUE(m_responder->shownTexts().isEmpty());
+    // 山田 花子 has no wage row: her hours earn 0, and the save says so.
+    EXPECT_EQ(m_responder->shownTexts(),
+        QStringList {UncoveredWageDaysText() + QStringLiteral("\n山田 花子（賃金の登録なし）")});
     // Nothing is left to write.
     Clock::setFixed(QDateTime(Day, QTime(12, 30)));
     EXPECT_TRUE(s->SaveShifts());

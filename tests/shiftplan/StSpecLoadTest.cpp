@@ -1,6 +1,7 @@
 #include "StSpecFixture.h"
 
 #include "core/Globals.h"
+#include "core/Lookups.h"
 #include "core/udm1.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbTable.h"
@@ -186,6 +187,27 @@ TEST_F(StSpecLoadTest, PerPersonWithoutEmployeesIsReadOnly)
     EXPECT_EQ(s->EditState(), 1);
     EXPECT_EQ(fmAMain->panelText(5), QStringLiteral("参照"));
     EXPECT_FALSE(s->eHopeCopy->isEnabled());
+}
+
+TEST_F(StSpecLoadTest, PerPersonListsWhoeverWorksInThePeriodAndHisDaysUpToTheLeavingDay)
+{
+    m_display = {{QStringLiteral("Spec View"), QStringLiteral("1")}};
+    buildShop([](DbDatabase &db) {
+        run(db, QStringLiteral("UPDATE Employee1 SET LeavingDay='2024-05-22' WHERE Code='E004'"));
+    });
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    // May: he left on the 22nd, and only his days up to it are offered.
+    chooseItem(s->EmpItem, QStringLiteral("退職 太郎"));
+    ASSERT_EQ(comboObject(s->EmpItem, s->EmpItem->currentIndex())->Code, QStringLiteral("E004"));
+    ASSERT_EQ(s->EditGrid1->RowCount(), 22);
+    EXPECT_EQ(s->EditGrid1->Cells(0, 21), QStringLiteral("2024/05/22"));
+    // June lists him no more; the first employee is shown instead.
+    s->SpecDaysPicker->setDate(QDate(2024, 6, 10));
+    ASSERT_TRUE(s->LoadCurrentView());
+    EXPECT_EQ(s->EmpItem->findText(QStringLiteral("退職 太郎")), -1);
+    EXPECT_EQ(comboObject(s->EmpItem, s->EmpItem->currentIndex())->Code, QStringLiteral("E001"));
+    EXPECT_EQ(s->EditGrid1->RowCount(), 30);
 }
 
 TEST_F(StSpecLoadTest, JumpFindsTheEmployeeByCode)

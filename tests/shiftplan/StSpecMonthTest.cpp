@@ -425,6 +425,49 @@ TEST_F(StSpecMonthTest, EditModePaintsEmptiesAndPicksPatterns)
     EXPECT_TRUE(s->monthCell(colOf(s, may22), e5)->PatternName.isEmpty());
 }
 
+TEST_F(StSpecMonthTest, DaysAfterTheLeavingDayAreNotOfferedForPaintingOrPasting)
+{
+    // E004 left on the 22nd; his plan of the 20th keeps him in the month.
+    TfmStSpec *s = openMonth([](DbDatabase &db) {
+        run(db, QStringLiteral("UPDATE Employee1 SET LeavingDay='2024-05-22' WHERE Code='E004'"));
+        run(db,
+            QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime) VALUES ('2024-05-20', 'E004', "
+                           "'早番', 8)"));
+    });
+    ASSERT_NE(s, nullptr);
+    const int e4 = rowOfCode(s, QStringLiteral("E004"));
+    ASSERT_GE(e4, 2);
+    const QDate may23 {2024, 5, 23};
+    setEditMode(s, true);
+    choosePattern(s, QStringLiteral("早番"));
+    click(s->MonthGrid, colOf(s, may22), e4);
+    click(s->MonthGrid, colOf(s, may23), e4);
+    EXPECT_EQ(cellOf(s, QStringLiteral("E004"), may22)->PatternName, QStringLiteral("早番"));
+    EXPECT_TRUE(cellOf(s, QStringLiteral("E004"), may23)->PatternName.isEmpty());
+    EXPECT_FALSE(cellOf(s, QStringLiteral("E004"), may23)->Changed);
+    // Drawn as the fixed cells are, without the "no shift" text.
+    s->MonthGrid->FocusCell(colOf(s, may20), e4);
+    showCell(s->MonthGrid, colOf(s, may23), e4);
+    const QImage shot = s->MonthGrid->viewport()->grab().toImage();
+    const QRect gone = s->MonthGrid->CellRect(colOf(s, may23), e4);
+    EXPECT_EQ(QColor(shot.pixel(gone.center())), toQColor(s->MonthGrid->FixedColor()));
+
+    // Pasted over the 21st to the 23rd: the 23rd is left out, and he is named.
+    const int e1 = rowOfCode(s, QStringLiteral("E001"));
+    s->MonthGrid->setSelection({colOf(s, may20), e1, colOf(s, may22), e1});
+    s->CopyMonthCells();
+    s->MonthGrid->setSelection({colOf(s, may21), e4, colOf(s, may21), e4});
+    m_responder->answer(Dialogs::mrOk);
+    s->PasteMonthCells();
+    EXPECT_EQ(cellOf(s, QStringLiteral("E004"), may21)->PatternName, QStringLiteral("早番"));
+    EXPECT_FALSE(cellOf(s, QStringLiteral("E004"), may23)->Changed);
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("退職日より後の日の予定は登録しませんでした。\n退職 太郎（退職日 2024/05/22）"));
+    ASSERT_TRUE(save(s));
+    EXPECT_TRUE(row(QStringLiteral("Shift"), QStringLiteral("E004"), may23).isEmpty());
+    EXPECT_EQ(row(QStringLiteral("Shift"), QStringLiteral("E004"), may22).value(0).toString(), QStringLiteral("早番"));
+}
+
 TEST_F(StSpecMonthTest, CellLocksBehindThePasswordForCellsRowsColumnsAndAll)
 {
     TfmStSpec *s
@@ -873,6 +916,39 @@ TEST_F(StSpecMonthTest, RegularSchedulePastedOnTickedWeekdaysEitherWayRound)
     };
     s->PasteRegularScheduleToPeriod();
     EXPECT_TRUE(HoldsEditLock(*dm1->tbTables)); // cancelled: the lock stays until save or cancel
+}
+
+TEST_F(StSpecMonthTest, APeriodPasteWritesNoPlanAfterAnEmployeesLeavingDayAndNamesHim)
+{
+    m_display = {{QStringLiteral("Spec View"), QStringLiteral("0")}};
+    buildShop([](DbDatabase &db) {
+        patterns(db);
+        run(db, QStringLiteral("UPDATE Employee1 SET LeavingDay='2024-06-05' WHERE Code='E004'"));
+        run(db,
+            QStringLiteral("INSERT INTO schePaste (ShiftType, Code, Shift, worksch) VALUES (5, 'E001', '早番', ?), "
+                           "(5, 'E004', '早番', ?)"),
+            {slotBytes(4, 11, 3), slotBytes(4, 11, 3)});
+    });
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    m_modal = [&](QDialog *d) {
+        auto *dialog = qobject_cast<TfmSpecSitei *>(d);
+        if (!dialog)
+            return 0;
+        // Mondays 06-03 and 06-10; he left on the 5th.
+        dialog->DateTimePicker1->setDate(QDate(2024, 6, 1));
+        dialog->DateTimePicker2->setDate(QDate(2024, 6, 14));
+        dialog->CheckBox[0]->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    s->PasteRegularScheduleToPeriod();
+    const QDate june3(2024, 6, 3), june10(2024, 6, 10);
+    EXPECT_FALSE(row(QStringLiteral("Shift"), QStringLiteral("E004"), june3).isEmpty());
+    EXPECT_TRUE(row(QStringLiteral("Shift"), QStringLiteral("E004"), june10).isEmpty());
+    EXPECT_EQ(row(QStringLiteral("Shift"), QStringLiteral("E001"), june10).value(0).toString(), QStringLiteral("早番"));
+    EXPECT_TRUE(m_responder->shownTexts().contains(
+        QStringLiteral("退職日より後の日の予定は登録しませんでした。\n退職 太郎（退職日 2024/06/05）")))
+        << m_responder->shownTexts().join(u'|').toStdString();
 }
 
 TEST_F(StSpecMonthTest, PeriodPasteSettlesTheViewsUnsavedEditsFirst)

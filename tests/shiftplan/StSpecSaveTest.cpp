@@ -1,6 +1,7 @@
 #include "StSpecCommandFixture.h"
 
 #include "core/Globals.h"
+#include "core/WorkBandNotice.h"
 #include "platform/IniFile.h"
 
 #include <QCheckBox>
@@ -98,7 +99,10 @@ TEST_F(StSpecSaveTest, ADayIsWrittenRowByRowWithItsManHours)
     Clock::setFixed(QDateTime(Day, QTime(11, 45)));
     OtherPc other(m_shop); // has read the lock row before the save
     ASSERT_TRUE(fmAMain->PostCurrentForm());
-    EXPECT_TRUE(m_responder->shownTexts().isEmpty()) << m_responder->lastText().toStdString();
+    // Neither has a wage row: their hours earn 0, and the save says so.
+    EXPECT_EQ(m_responder->shownTexts(),
+        QStringList {
+            UncoveredWageDaysText() + QStringLiteral("\n倉庫 次郎（賃金の登録なし）\n打刻 八郎（賃金の登録なし）")});
 
     // Rows: E005 new, E003 gone, E006 with only its note, E007 kept for its
     // lock (columns the save does not name emptied), E008 kept for its
@@ -228,6 +232,29 @@ TEST_F(StSpecSaveTest, ManHoursSavedOnLeavingASectionStayWithIt)
         value(QStringLiteral("SELECT COUNT(*) FROM scheNinji WHERE Section=?"), {QStringLiteral("本店")}).toInt(), 0);
 }
 
+// 倉庫 次郎's first wage row starts on 06-01: his day planned in May earns 0,
+// and the save that writes it names him once; a save without his day does not.
+TEST_F(StSpecSaveTest, ADayNoWageRowCoversIsNamedAfterTheSaveThatWritesIt)
+{
+    const QString laterWage
+        = QStringLiteral("INSERT INTO Employee2 (Code, Payday, Hourpay1) VALUES ('E005', '2024-06-01', 1000)");
+    buildShop([&laterWage](DbDatabase &db) { run(db, laterWage); });
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    paint(s, rowOf(s, QStringLiteral("E005")), 4, 11, 3);
+    paint(s, rowOf(s, QStringLiteral("E001")), 40, 47, 3);
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    EXPECT_EQ(m_responder->shownTexts(),
+        QStringList {UncoveredWageDaysText() + QStringLiteral("\n倉庫 次郎（最初の適用開始日 2024/06/01）")});
+    EXPECT_EQ(m_responder->shown().first().type, Dialogs::MsgType::Information);
+    EXPECT_EQ(planField(QStringLiteral("E005"), QStringLiteral("TotalTime")).toDouble(), 2.0);
+    EXPECT_EQ(planField(QStringLiteral("E005"), QStringLiteral("Wages")).toDouble(), 0);
+
+    paint(s, rowOf(s, QStringLiteral("E001")), 48, 51, 3);
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    EXPECT_EQ(m_responder->shown().size(), 1) << m_responder->lastText().toStdString();
+}
+
 TEST_F(StSpecSaveTest, PerPersonRowsGoUnderTheirOwnDates)
 {
     m_display = {{QStringLiteral("Spec View"), QStringLiteral("1")}};
@@ -313,9 +340,12 @@ TEST_F(StSpecSaveTest, NothingIsSavedWhileBusyOrWithoutEdits)
     EXPECT_FALSE(planStored(QStringLiteral("E005")));
     EXPECT_TRUE(lockHeld());
     ASSERT_TRUE(s->SaveShifts());
+    // He has no wage row: said by the save that wrote his day.
+    EXPECT_EQ(m_responder->shownTexts(),
+        QStringList {UncoveredWageDaysText() + QStringLiteral("\n倉庫 次郎（賃金の登録なし）")});
     // Nothing pending: nothing to write, no message.
     EXPECT_TRUE(s->SaveShifts());
-    EXPECT_TRUE(m_responder->shownTexts().isEmpty());
+    EXPECT_EQ(m_responder->shown().size(), 1);
 }
 
 // Run as a child process by the test below: saves one day of many rows

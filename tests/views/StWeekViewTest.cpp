@@ -225,4 +225,17 @@ TEST_F(StWeekViewTest, ARetiredEmployeesPlanUpToTheLeavingDayKeepsHimInTheMonthA
     ASSERT_NE(week, nullptr);
     EXPECT_GE(rowOf(week->StrGridEx1, TfmStWeek::HidCode, QStringLiteral("E004")), 6);
     EXPECT_EQ(fmAMain->panelText(2), QStringLiteral("4"));
+    // His week can be printed for him; the next week lists him no more.
+    const auto listed = [week] {
+        QStringList codes;
+        for (int i = 0; i < week->ComboBox1->count(); ++i)
+            codes << comboObject(week->ComboBox1, i)->Code;
+        return codes;
+    };
+    EXPECT_TRUE(listed().contains(QStringLiteral("E004")));
+    const QRect next = week->CalendarGrid->CellRect(0, 5);
+    QTest::mouseClick(week->CalendarGrid->viewport(), Qt::LeftButton, {}, next.center());
+    ASSERT_EQ(week->weekStart(), QDate(2024, 5, 27));
+    EXPECT_FALSE(listed().contains(QStringLiteral("E004")));
+    EXPECT_EQ(listed().size(), 3);
 }
