@@ -11,6 +11,7 @@
 #include "core/SmallRoutines.h"
 #include "core/TimeCalc.h"
 #include "core/WorkBandNotice.h"
+#include "core/WrittenDays.h"
 #include "core/udm1.h"
 #include "platform/Clock.h"
 #include "platform/DialogService.h"
@@ -25,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 
 namespace {
 
@@ -74,6 +76,19 @@ QString unreadablePunchLines()
     if (n > shownRows)
         lines << QStringLiteral("ほか %1 件").arg(n - shownRows);
     return lines.join(QLatin1Char('\n'));
+}
+
+// The days and codes of the rows waiting to be worked into the planned
+// shifts.
+QSet<std::pair<QDate, QString>> pendingRows()
+{
+    QSet<std::pair<QDate, QString>> rows;
+    DbQuery q(dm1->dbDatabase1);
+    q.setSqlText(QStringLiteral("SELECT Date, Code FROM scheCard WHERE flgSpec"));
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        rows.insert({q.field(0)->asDate(), q.field(1)->asString()});
+    return rows;
 }
 
 } // namespace
@@ -279,20 +294,32 @@ void TfmTimeCard::BitBtn1Click()
     if (fmProgBar)
         fmProgBar->show();
     try {
+        const QSet<std::pair<QDate, QString>> waiting = pendingRows();
         const bool ran = applyPendingAndNoteUncovered();
         const bool pending = CountPending();
+        // What went in: the rows that waited and wait no more.
+        TWrittenDays imported;
+        if (ran)
+            for (const auto &[day, code] : waiting - pendingRows())
+                imported.add(day, code);
+        const QString told = imported.isEmpty()
+            ? QString()
+            : QStringLiteral("打刻を予定シフトに取り込み、実績の時間と賃金を計算しました（%1）。").arg(imported.text());
         if (pending && ran)
             // The run was not held off: what is left has punches that are no
             // times.
             Dialogs::messageDlg(QStringLiteral("打刻を時刻として読めない日があるため、[時刻丸め・賃金計算]が"
                                                "インポートできませんでした。打刻を直してから登録してください。\n")
-                    + unreadablePunchLines(),
+                    + unreadablePunchLines() + (told.isEmpty() ? QString() : QStringLiteral("\n") + told),
                 Dialogs::MsgType::Warning, Dialogs::mbOK);
         else if (pending)
             Dialogs::messageDlg(QStringLiteral("予定シフト編集中で[時刻丸め・賃金計算]がインポートできませんでした。"),
                 Dialogs::MsgType::Warning, Dialogs::mbOK);
         else
             InvalidateViews();
+        if (!pending)
+            Dialogs::messageDlg(told.isEmpty() ? QStringLiteral("取り込む打刻はありませんでした。") : told,
+                Dialogs::MsgType::Information, Dialogs::mbOK);
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
     }

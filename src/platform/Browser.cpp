@@ -3,6 +3,7 @@
 #include "platform/DialogService.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -18,17 +19,33 @@ constexpr qint64 launcherAnswersWithinMs = 10000;
 
 void sayNotOpened(const QUrl &url)
 {
-    Dialogs::messageDlg(QStringLiteral("ブラウザで %1 を開けませんでした。").arg(url.toDisplayString()),
-        Dialogs::MsgType::Warning, Dialogs::mbOK);
+    Dialogs::messageDlg(noBrowserText(url), Dialogs::MsgType::Warning, Dialogs::mbOK);
 }
 
 } // namespace
 
-void openInBrowser(const QUrl &url)
+QString noBrowserText(const QUrl &url)
 {
+    // A file is named by its path, which a file manager or another PC's
+    // browser can open; a page by its address.
+    const bool file = url.isLocalFile();
+    return QStringLiteral("ブラウザが見つからないため、開けませんでした。\n次の%1をブラウザで開いてください。\n%2")
+        .arg(file ? QStringLiteral("ファイル") : QStringLiteral("ページ"),
+            file ? QDir::toNativeSeparators(url.toLocalFile()) : url.toDisplayString());
+}
+
+void openInBrowser(const QUrl &url, const std::function<void(const QString &)> &note)
+{
+    const auto tell = [note](const QString &text) {
+        if (note)
+            note(text);
+    };
+    tell(QStringLiteral("ブラウザを起動しています…"));
     const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (launcher.isEmpty()) {
-        if (!QDesktopServices::openUrl(url))
+        const bool opened = QDesktopServices::openUrl(url);
+        tell(QString());
+        if (!opened)
             sayNotOpened(url);
         return;
     }
@@ -40,15 +57,18 @@ void openInBrowser(const QUrl &url)
     process->setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    QObject::connect(process, &QProcess::finished, process, [process, url, clock](int code, QProcess::ExitStatus how) {
-        process->deleteLater();
-        if ((how != QProcess::NormalExit || code != 0) && clock.elapsed() < launcherAnswersWithinMs)
-            sayNotOpened(url);
-    });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, url](QProcess::ProcessError error) {
+    QObject::connect(
+        process, &QProcess::finished, process, [process, url, clock, tell](int code, QProcess::ExitStatus how) {
+            process->deleteLater();
+            tell(QString());
+            if ((how != QProcess::NormalExit || code != 0) && clock.elapsed() < launcherAnswersWithinMs)
+                sayNotOpened(url);
+        });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, url, tell](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
         process->deleteLater();
+        tell(QString());
         sayNotOpened(url);
     });
     process->start();

@@ -122,9 +122,17 @@ TfmAMain::TfmAMain(QWidget *parent) : QMainWindow(parent)
     // 2-3. Size and layout; the minimum size wins over smaller saved values.
     resize(960, 600);
     setMinimumSize(960, 600);
-    const int width = IniSettings->readInteger(LayoutSection, QStringLiteral("Window Width"), 800);
-    const int height = IniSettings->readInteger(LayoutSection, QStringLiteral("Window Height"), 600);
-    resize(qMax(width, 960), qMax(height, 600));
+    if (IniSettings->valueExists(LayoutSection, QStringLiteral("Window Width"))
+        && IniSettings->valueExists(LayoutSection, QStringLiteral("Window Height"))) {
+        const int width = IniSettings->readInteger(LayoutSection, QStringLiteral("Window Width"), 800);
+        const int height = IniSettings->readInteger(LayoutSection, QStringLiteral("Window Height"), 600);
+        resize(qMax(width, 960), qMax(height, 600));
+    } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        // The first start: the screens' time bars want width, so the window
+        // takes most of the screen it opens on.
+        const QSize room = screen->availableGeometry().size().shrunkBy(windowFrame());
+        resize(QSize(room.width() * 9 / 10, room.height() * 9 / 10).expandedTo(minimumSize()));
+    }
     PlaceWindow();
 
     // 4. The view toggles.
@@ -353,7 +361,7 @@ void TfmAMain::ApplyBorderColor()
     ToolBar1->setStyleSheet(
         QStringLiteral("QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2); "
                        "border: none; spacing: 2px; }"
-                       "QToolButton:hover { background: %3; }")
+                       "QToolButton:hover, QToolButton[screenShown=\"true\"] { background: %3; }")
             .arg(css(border), css(light), css(HotTrackColor)));
     QPalette pal = FromPanel->palette();
     pal.setColor(QPalette::Window, toQColor(light));

@@ -252,6 +252,8 @@ private:
     // that on every other screen the keys reach the focused control.
     void updatePlannedShiftShortcuts();
     void applyPlannedShiftShortcuts();
+    // Lights the tool-bar button of the screen shown, and no other.
+    void lightShownScreenButton();
     QList<QAction *> m_plannedShiftShortcuts;
     bool m_plannedShiftHosted = false;
     QMetaObject::Connection m_focusConnection;

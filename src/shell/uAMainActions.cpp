@@ -37,11 +37,16 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <optional>
 
 namespace {
 
@@ -352,14 +357,21 @@ void TfmAMain::createMenus()
 
 namespace {
 
-// The tool bar's buttons in their groups: the action, the glyph on its icon
-// and the icon's tile colour.
+// The tool bar's buttons in their groups: the action, the glyph on its icon,
+// the icon's tile colour and, for a button that opens a work screen, that
+// screen as it is now (none until built).
 struct ToolBarButton
 {
     QAction *TfmAMain::*action;
     const char *glyph;
     QRgb tile;
+    QWidget *(*screen)() = nullptr;
 };
+
+template<auto &service> QWidget *screenOf()
+{
+    return formOf(service);
+}
 
 constexpr QRgb DataTile = qRgb(70, 110, 170), SettingsTile = qRgb(110, 110, 110), WidthTile = qRgb(150, 120, 60),
                MasterTile = qRgb(60, 140, 90), ShiftTile = qRgb(200, 110, 40), ClockTile = qRgb(140, 80, 160),
@@ -372,24 +384,86 @@ const QList<QList<ToolBarButton>> &toolBarButtons()
         {{&TfmAMain::eBasicInf, "基", SettingsTile},
          {&TfmAMain::eOption, "環", SettingsTile},
          {&TfmAMain::edbBackup, "B", DataTile},
-         {&TfmAMain::edbImport, "入", DataTile}},
+         {&TfmAMain::edbImport, "入", DataTile, screenOf<fmdbImport>}},
         {{&TfmAMain::eNarrow, "◀", WidthTile}, {&TfmAMain::eWide, "▶", WidthTile}},
-        {{&TfmAMain::eMtPattern, "パ", MasterTile},
-         {&TfmAMain::eMtNumArnge, "人", MasterTile},
-         {&TfmAMain::eMtEmployee, "従", MasterTile}},
-        {{&TfmAMain::eCalendar, "暦", ShiftTile},
-         {&TfmAMain::eShiftHope, "希", ShiftTile},
-         {&TfmAMain::eShiftSpec, "予", ShiftTile},
-         {&TfmAMain::eStWeek, "週", ShiftTile},
-         {&TfmAMain::eStMonth, "月", ShiftTile},
-         {&TfmAMain::eShiftMail, "✉", ShiftTile}},
-        {{&TfmAMain::eTimeClock, "打", ClockTile}, {&TfmAMain::eTimeCard, "卡", ClockTile}},
-        {{&TfmAMain::eSumNitiji, "集", SumsTile}, {&TfmAMain::eYojiEmp, "実", SumsTile}},
+        {{&TfmAMain::eMtPattern, "パ", MasterTile, screenOf<fmMtPattern>},
+         {&TfmAMain::eMtNumArnge, "人", MasterTile, screenOf<fmMtNumArnge>},
+         {&TfmAMain::eMtEmployee, "従", MasterTile, screenOf<fmMtEmployee>}},
+        {{&TfmAMain::eCalendar, "暦", ShiftTile, screenOf<fmStCalendar>},
+         {&TfmAMain::eShiftHope, "希", ShiftTile, screenOf<fmStHope>},
+         {&TfmAMain::eShiftSpec, "予", ShiftTile, screenOf<fmStSpec>},
+         {&TfmAMain::eStWeek, "週", ShiftTile, screenOf<fmStWeek>},
+         {&TfmAMain::eStMonth, "月", ShiftTile, screenOf<fmStMonth>},
+         {&TfmAMain::eShiftMail, "✉", ShiftTile, screenOf<fmStMail>}},
+        {{&TfmAMain::eTimeClock, "打", ClockTile, screenOf<fmTimeClock>},
+         {&TfmAMain::eTimeCard, "卡", ClockTile, screenOf<fmTimeCard>}},
+        {{&TfmAMain::eSumNitiji, "集", SumsTile, screenOf<fmSmtable>},
+         {&TfmAMain::eYojiEmp, "実", SumsTile, screenOf<fmSmYojitu>}},
     };
     return groups;
 }
 
+// A menu's item lies over the tool bar: when the menu closes after a
+// choice, the window system tells the button under the pointer that the
+// mouse entered it, and it would light up as if pointed at, although the
+// mouse never moved there. Such a button lights only once the mouse moves.
+class ToolBarHover : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto at = [event] { return static_cast<QSinglePointEvent *>(event)->globalPosition().toPoint(); };
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+            // A menu's item chosen: the menu closes where the pointer is.
+            if (qobject_cast<QMenu *>(watched))
+                m_closedAt = at();
+            break;
+        case QEvent::Enter:
+        case QEvent::HoverEnter:
+            if (m_closedAt && *m_closedAt == at() && !qobject_cast<QMenu *>(watched))
+                static_cast<QWidget *>(watched)->setAttribute(Qt::WA_UnderMouse, false);
+            break;
+        case QEvent::HoverMove:
+            if (m_closedAt && *m_closedAt != at() && !qobject_cast<QMenu *>(watched)) {
+                m_closedAt.reset();
+                auto *button = static_cast<QWidget *>(watched);
+                button->setAttribute(Qt::WA_UnderMouse, true);
+                button->update();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::optional<QPoint> m_closedAt;
+};
+
 } // namespace
+
+void TfmAMain::lightShownScreenButton()
+{
+    // The button of the screen shown is lit; no other.
+    for (const QList<ToolBarButton> &group : toolBarButtons())
+        for (const ToolBarButton &b : group) {
+            QWidget *button = ToolBar1->widgetForAction(this->*b.action);
+            if (!button)
+                continue;
+            const bool shown = b.screen && m_currentForm && b.screen() == m_currentForm;
+            if (button->property("screenShown").toBool() == shown)
+                continue;
+            button->setProperty("screenShown", shown);
+            button->style()->unpolish(button);
+            button->style()->polish(button);
+            button->update();
+        }
+}
 
 QList<std::pair<QString, QColor>> TfmAMain::toolBarIcons()
 {
@@ -430,6 +504,12 @@ void TfmAMain::createToolBar()
     ToolBar1->addAction(ePost);
     ToolBar1->addAction(eCancel);
     ToolBar1->addAction(ePrint);
+    auto *hover = new ToolBarHover(ToolBar1);
+    for (QAction *a : ToolBar1->actions())
+        if (QWidget *button = ToolBar1->widgetForAction(a))
+            button->installEventFilter(hover);
+    for (QMenu *menu : ActionMainMenuBar1->findChildren<QMenu *>())
+        menu->installEventFilter(hover);
 }
 
 void TfmAMain::installToolBarIcons()
@@ -539,6 +619,7 @@ void TfmAMain::closeCurrentForm()
     if (QWidget *current = m_currentForm) {
         m_currentForm = nullptr;
         updatePlannedShiftShortcuts();
+        lightShownScreenButton();
         // Kept screens hide; the time clock and the import screen free themselves.
         current->close();
     }
@@ -557,6 +638,7 @@ void TfmAMain::embedScreen(QWidget *screen, StatusRule rule, const QString &tabl
     }
     m_currentForm = screen;
     updatePlannedShiftShortcuts();
+    lightShownScreenButton();
     applyStatus(rule, table);
     screen->show();
     setProperty(ScreenCaptionProperty, caption);
@@ -926,7 +1008,18 @@ void TfmAMain::eHomePageExecute(QAction *action)
     QUrl url = QUrl::fromLocalFile(guide);
     if (action != Action22)
         url.setFragment(QStringLiteral("contents"));
-    openInBrowser(url);
+    // A browser takes seconds to come up: the status bar tells meanwhile
+    // that one is on its way, until xdg-open answers (or the browser has had
+    // ample time to show).
+    const QPointer<QStatusBar> bar = StatusBar1;
+    openInBrowser(url, [bar](const QString &text) {
+        if (!bar)
+            return;
+        if (!text.isEmpty())
+            bar->showMessage(text, 10000);
+        else if (bar->currentMessage().startsWith(QStringLiteral("ブラウザを起動")))
+            bar->clearMessage();
+    });
 }
 
 void TfmAMain::eAboutExecute()

@@ -12,6 +12,7 @@
 #include "core/SlotList.h"
 #include "core/udm1.h"
 #include "platform/DelphiFormat.h"
+#include "platform/DialogService.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
@@ -240,6 +241,18 @@ void TfmStSpec::RegisterRegularSchedule()
         return;
     BusyGuard busy;
     QApplication::processEvents();
+    // The rows with a pattern or hours; a day with none registers nothing
+    // and keeps the schedule registered before.
+    std::vector<int> rows;
+    for (int r = 0; r < EditGrid1->RowCount(); ++r)
+        if (rowData(r) && (textToExtendedDef(EditGrid3->Cells(3, r)) > 0 || !EditGrid1->Cells(2, r).isEmpty()))
+            rows.push_back(r);
+    if (rows.empty()) {
+        Dialogs::messageDlg(QStringLiteral("表示している日に勤務がないため、定時登録しませんでした。"
+                                           "登録済みの定時はそのままです。"),
+            Dialogs::MsgType::Information, Dialogs::mbOK);
+        return;
+    }
     try {
         DbDatabase &db = *dm1->dbDatabase1;
         DbTransaction transaction(db);
@@ -251,12 +264,8 @@ void TfmStSpec::RegisterRegularSchedule()
         DbQuery ins(&db);
         ins.setSqlText(QStringLiteral(
             "INSERT INTO schePaste (ShiftType, Code, Shift, worksch) VALUES (5, :Code, :Shift, :worksch)"));
-        for (int r = 0; r < EditGrid1->RowCount(); ++r) {
+        for (int r : rows) {
             const TMyData *d = rowData(r);
-            if (!d)
-                continue;
-            if (textToExtendedDef(EditGrid3->Cells(3, r)) <= 0 && EditGrid1->Cells(2, r).isEmpty())
-                continue;
             ins.paramByName(QStringLiteral("Code")).setAsString((*d)[TMyData::Code]);
             ins.paramByName(QStringLiteral("Shift")).setAsString(EditGrid1->Cells(2, r));
             ins.paramByName(QStringLiteral("worksch")).setAsBytes(planBytes(*d));
@@ -267,7 +276,12 @@ void TfmStSpec::RegisterRegularSchedule()
         // Rolled back: the schedule registered before stays, and the user
         // knows that this one was not registered.
         ShowDatabaseError(e);
+        return;
     }
+    Dialogs::messageDlg(QStringLiteral("表示している日の勤務を定時として登録しました（%1人）。"
+                                       "指定日貼付で期間に貼り付けられます。")
+                            .arg(rows.size()),
+        Dialogs::MsgType::Information, Dialogs::mbOK);
 }
 
 void TfmStSpec::PasteRegularSchedule()

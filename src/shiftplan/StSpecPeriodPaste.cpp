@@ -17,9 +17,12 @@
 #include "core/SlotList.h"
 #include "core/StaffQueries.h"
 #include "core/WorkBandNotice.h"
+#include "core/WrittenDays.h"
 #include "core/udm1.h"
 #include "platform/Clock.h"
 #include "platform/DelphiFormat.h"
+#include "platform/DialogService.h"
+#include "platform/Locale.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"
@@ -214,8 +217,9 @@ void TfmStSpec::PasteRegularScheduleToPeriod()
     DbDatabase &db = *dm1->dbDatabase1;
     // No plan for a day after an employee's 退職日; he is named at the end.
     TEmployedDays employed;
+    std::vector<RegularRow> regular;
+    TWrittenDays written;
     try {
-        std::vector<RegularRow> regular;
         {
             DbQuery q(&db);
             q.setSqlText(QStringLiteral("SELECT Code, Shift, worksch FROM schePaste WHERE ShiftType = 5"));
@@ -238,6 +242,7 @@ void TfmStSpec::PasteRegularScheduleToPeriod()
             const QDate day = from.addDays(d);
             if (weekdays.contains(day.dayOfWeek())) {
                 DbTransaction transaction(db);
+                QStringList pasted;
                 for (const RegularRow &row : regular) {
                     if (!employed.admit(row.code, day))
                         continue;
@@ -260,12 +265,16 @@ void TfmStSpec::PasteRegularScheduleToPeriod()
                         insert.params(3).setAsBytes(row.slots120);
                         insert.execSql();
                     }
+                    pasted << row.code;
                 }
                 find.close();
                 // A day whose recomputation fails stays as it was; the next
                 // day is pasted.
-                if (RecalcStoredDay(day))
+                if (RecalcStoredDay(day)) {
                     transaction.commit();
+                    for (const QString &code : std::as_const(pasted))
+                        written.add(day, code);
+                }
             }
             if (fmAMain)
                 fmAMain->Gauge1->setValue(d);
@@ -282,4 +291,14 @@ void TfmStSpec::PasteRegularScheduleToPeriod()
     NoteUncoveredWageDays(from, to);
     if (ShowElapsedTime)
         setStatusPanel(2, Delphi::floatToStr(static_cast<long double>(timer.elapsed()) / 1000));
+    const QString period = from.toString(shortDateFormat()) + QStringLiteral("～") + to.toString(shortDateFormat());
+    QString told;
+    if (!written.isEmpty())
+        told = QStringLiteral("%1 に定時の勤務を貼り付けました（%2）。").arg(period, written.text());
+    else if (regular.empty())
+        told = QStringLiteral("定時登録された勤務がないため、貼り付けませんでした。"
+                              "日別の表示で一日のシフトを作り、定時登録してから指定日貼付してください。");
+    else
+        told = QStringLiteral("%1 の選んだ曜日に貼り付けた勤務はありません。").arg(period);
+    Dialogs::messageDlg(told, Dialogs::MsgType::Information, Dialogs::mbOK);
 }

@@ -520,9 +520,13 @@ TEST_F(TimeCardScreenTest, PendingRowsWaitWhilePlannedShiftsAreEdited)
     EXPECT_EQ(grid->Cells(13, rowOf(May3)), QString());
     EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
     EXPECT_TRUE(otherCanLock(QStringLiteral("scheCard")));
+    m_responder->answer(Dialogs::mrOk);
     c->BitBtn1->click();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE flgSpec=TRUE")).toInt(), 0);
     EXPECT_FALSE(c->BitBtn1->isEnabled());
+    // What went in is told.
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("打刻を予定シフトに取り込み、実績の時間と賃金を計算しました（1日、1人）。"));
 }
 
 TEST_F(TimeCardScreenTest, FailedSaveKeepsEditsMarksAndLock)

@@ -18,6 +18,8 @@
 #include <QSet>
 #include <QTabBar>
 
+#include <string_view>
+
 namespace {
 
 QString guideText()
@@ -112,6 +114,9 @@ TEST_F(GuideCaptionsTest, EveryCaptionTheGuideNamesIsShownByTheProgram)
              "eTimeCard", "eSumNitiji", "eYojiEmp", "edbBackup", "edbRestore"}) {
         SCOPED_TRACE(name);
         trigger(name);
+        // The terminal frees itself when another screen replaces it.
+        if (std::string_view(name) == "eTimeClock")
+            addShownCaptions(fmAMain->CurrentForm()->findChildren<QWidget *>(), shown);
     }
     // The dialogs that screens open on a click: a calendar day, the
     // patterns of the planned shifts and its 指定日貼付.

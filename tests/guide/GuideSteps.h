@@ -235,22 +235,26 @@ public:
     }
 
     // 2. ファイル → 基本情報: 時間１ along the whole 就業時間 band, 休憩を労働時間に
-    // 含めない on その他 as asked, OK.
-    void setUpBasicInf(bool breaksNotWork)
+    // 含めない on その他 and ４打刻制 on 実績時間（勤怠） as asked, OK.
+    void setUpBasicInf(bool breaksNotWork, bool fourPunches = false)
     {
-        onDialog([breaksNotWork](QDialog *d) {
+        onDialog([breaksNotWork, fourPunches](QDialog *d) {
             auto *first = find<QRadioButton>(d, "RadioButton1");
             auto *band = find<TStrGridEx>(d, "TimeGrid");
             if (!first || !band)
                 return int(QDialog::Rejected);
             QTest::mouseClick(first, Qt::LeftButton);
             drag(band, 0, 0, band->ColCount() - 1);
-            if (breaksNotWork) {
+            const auto tickOnTab = [d](const QString &tab, const char *box) {
                 auto *tabs = find<QTabWidget>(d, "PageControl1");
-                tabs->setCurrentIndex(tabIndex(tabs, QStringLiteral("その他")));
+                tabs->setCurrentIndex(tabIndex(tabs, tab));
                 settle();
-                tick(find<QCheckBox>(d, "BTimeFlg"));
-            }
+                tick(find<QCheckBox>(d, box));
+            };
+            if (breaksNotWork)
+                tickOnTab(QStringLiteral("その他"), "BTimeFlg");
+            if (fourPunches)
+                tickOnTab(QStringLiteral("実績時間（勤怠）"), "yondakoku");
             clickButton(d, "OK");
             return d->result();
         });

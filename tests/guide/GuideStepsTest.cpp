@@ -5,22 +5,32 @@
 // guide is mended with it.
 #include "GuideSteps.h"
 
+#include "attendance/PCSCRaw.h"
 #include "attendance/uTimeCard.h"
+#include "attendance/uTimeClock.h"
+#include "controls/PanelBtn.h"
 #include "core/udm1.h"
 #include "masters/uMtEmployee.h"
 #include "masters/uMtPattern.h"
 #include "masters/uStCalendar.h"
 #include "platform/IniFile.h"
+#include "platform/SoundOutput.h"
 #include "platform/db/DbDatabase.h"
 #include "shell/SmtpSettings.h"
 #include "shiftplan/uStSpec.h"
+#include "views/uStMail.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -109,9 +119,16 @@ TEST_F(GuideTest, PlannedShiftsFillAMonthAndPayTheCalendarsHolidayAtItsRate)
                          "CAST(Wages AS INTEGER) FROM scheSpec WHERE Code = '101' AND Date = '2026-04-06'");
     EXPECT_EQ(stored(today).toString(), QStringLiteral("早番/420/7000"));
 
-    // The month from the day: 定時登録, then 指定日貼付 on every weekday.
+    // The month from the day: 定時登録, then 指定日貼付 on every weekday;
+    // each says what it stored.
+    m_responder->answer(Dialogs::mrOk);
     spec->eSpecCopy->trigger();
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("表示している日の勤務を定時として登録しました（1人）。指定日貼付で期間に貼り付けられます。"));
+    m_responder->answer(Dialogs::mrOk);
     pasteRegularSchedule(QDate(2026, 4, 1), QDate(2026, 4, 30));
+    EXPECT_EQ(
+        m_responder->lastText(), QStringLiteral("2026/04/01～2026/04/30 に定時の勤務を貼り付けました（30日、1人）。"));
     EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Code = '101' AND Shift = '早番' "
                                     "AND Date BETWEEN '2026-04-01' AND '2026-04-30'"))
                   .toInt(),
@@ -190,6 +207,170 @@ TEST_F(GuideTest, TimeCardTakesTimesAndALeaveByRightClick)
     EXPECT_EQ(
         stored(QStringLiteral("SELECT Vacation FROM scheCard WHERE Code = '101' AND Date = '2026-04-03'")).toString(),
         QStringLiteral("有休"));
+}
+
+// 2. 基本情報: 開始時刻 is settled first; once a pattern is painted on the
+// band it cannot be changed, and the screen says so in red.
+TEST_F(GuideTest, StartHourIsSettledFirstAndKeptOnceAPatternIsPainted)
+{
+    newShop();
+    EXPECT_EQ(stored(QStringLiteral("SELECT Starttime FROM BasicInf")).toInt(), 8);
+    onDialog([](QDialog *d) {
+        auto *start = find<QLineEdit>(d, "WinSpinEdit1");
+        if (!start)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(start->isEnabled());
+        start->setFocus();
+        start->selectAll();
+        start->insert(QStringLiteral("6"));
+        clickButton(d, "OK");
+        return d->result();
+    });
+    trigger("eBasicInf");
+    EXPECT_EQ(stored(QStringLiteral("SELECT Starttime FROM BasicInf")).toInt(), 6);
+    EXPECT_EQ(CurrentBasicInf.Starttime, 6);
+
+    setUpBasicInf(true);
+    addWorkPost(QStringLiteral("レジ"));
+    addPattern(QStringLiteral("早番"), QStringLiteral("レジ"), 7, 15, 11);
+    EXPECT_EQ(stored(QStringLiteral("SELECT Stime || '-' || Etime FROM clsPattern WHERE Name = '早番'")).toString(),
+        QStringLiteral("7.0-15.0"));
+    onDialog([](QDialog *d) {
+        auto *start = find<QLineEdit>(d, "WinSpinEdit1");
+        EXPECT_TRUE(start && !start->isEnabled());
+        QStringList labels;
+        for (QLabel *l : d->findChildren<QLabel *>())
+            labels << l->text();
+        EXPECT_TRUE(labels.contains(QStringLiteral("注意） データ入力後は開始時刻の変更はできません。")));
+        clickButton(d, "キャンセル");
+        return d->result();
+    });
+    trigger("eBasicInf");
+    EXPECT_EQ(stored(QStringLiteral("SELECT Starttime FROM BasicInf")).toInt(), 6);
+}
+
+// 7. シフトのメール送信: the subject, header and footer come with sample
+// texts that are sent as they are; the ones typed are kept by 送信メール作成.
+TEST_F(GuideTest, MailTextsStartAsSamplesAndKeepWhatIsTyped)
+{
+    newShop();
+    trigger("eShiftMail");
+    auto *mail = dynamic_cast<TfmStMail *>(fmAMain->CurrentForm());
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(mail->Subject->text(), QStringLiteral("○○店　勤務シフト　10/17～10/23"));
+    EXPECT_EQ(mail->header->text(), QStringLiteral("確定シフト"));
+    EXPECT_EQ(mail->footer->text(), QStringLiteral("○△人事部"));
+    typeInto(mail, "Subject", QStringLiteral("本店　勤務シフト　4/6～4/12"));
+    typeInto(mail, "header", QStringLiteral("今週のシフト"));
+    typeInto(mail, "footer", QStringLiteral("本店 店長"));
+    mail->eMailmaking->trigger();
+    settle();
+    trigger("eCalendar");
+    trigger("eShiftMail");
+    EXPECT_EQ(mail->Subject->text(), QStringLiteral("本店　勤務シフト　4/6～4/12"));
+    EXPECT_EQ(mail->header->text(), QStringLiteral("今週のシフト"));
+    EXPECT_EQ(mail->footer->text(), QStringLiteral("本店 店長"));
+}
+
+// 8. タイムレコーダー and 9. タイムカード: the names show once 打刻 is
+// pressed; a break is two punches, 外出 and 戻り, offered with the
+// four-punch setting; the punches become hours and wages by 予定シフトに
+// インポート, which says what it took in, and show under 実績.
+TEST_F(GuideTest, PunchesWithABreakBecomeHoursAndWagesByTheImport)
+{
+    TPCSCRaw::setLibraryName(QStringLiteral("libpcsclite-not-used.so.1"));
+    SoundOutput::setRecorder([](const QByteArray &) {});
+    const auto restore = qScopeGuard([] {
+        TPCSCRaw::setLibraryName(QStringLiteral("libpcsclite.so.1"));
+        SoundOutput::setRecorder(nullptr);
+    });
+    newShop();
+    setUpBasicInf(true, true);
+    ASSERT_TRUE(CurrentBasicInf.yondakoku);
+    addEmployee(QStringLiteral("101"), QStringLiteral("田中 一郎"), QStringLiteral("タナカ イチロ"),
+        QStringLiteral("2026/04/01"), QStringLiteral("1000"));
+    {
+        trigger("eMtEmployee");
+        auto *screen = dynamic_cast<TfmMtEmployee *>(fmAMain->CurrentForm());
+        ASSERT_TRUE(screen);
+        screen->PageControl2->setCurrentIndex(tabIndex(screen->PageControl2, QStringLiteral("従業員")));
+        screen->DBEdit7->setFocus();
+        screen->DBEdit7->insert(QStringLiteral("1234"));
+        ASSERT_TRUE(fmAMain->PostCurrentForm());
+    }
+
+    trigger("eTimeClock");
+    QWidget *clock = fmAMain->CurrentForm();
+    ASSERT_TRUE(dynamic_cast<TfmTimeClock *>(clock));
+    auto *names = find<QListWidget>(clock, "DBLookupListBox1");
+    auto *log = find<QTreeWidget>(clock, "TimeRecorderView");
+    ASSERT_TRUE(names && log);
+    EXPECT_FALSE(names->isVisible());
+    EXPECT_EQ(log->topLevelItemCount(), 0);
+    const auto press = [clock](const char *name) {
+        auto *b = find<TPanelBtn>(clock, name);
+        ASSERT_TRUE(b);
+        ASSERT_TRUE(b->isEnabled()) << name;
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+        settle();
+    };
+    press("SelectBtn2"); // 打刻
+    ASSERT_TRUE(names->isVisible());
+    ASSERT_EQ(names->count(), 1);
+    const struct
+    {
+        QTime at;
+        const char *button;
+        const char *kind;
+    } punches[] = {{QTime(9, 0), "DakokuBtn1", "出勤"}, {QTime(12, 0), "DakokuBtn2", "外出"},
+        {QTime(13, 0), "DakokuBtn3", "戻り"}, {QTime(17, 0), "DakokuBtn4", "退勤"}};
+    for (const auto &p : punches) {
+        SCOPED_TRACE(p.kind);
+        EXPECT_EQ(find<TPanelBtn>(clock, p.button)->Caption(), QString::fromUtf8(p.kind));
+        Clock::setFixed(QDateTime(QDate(2026, 4, 6), p.at));
+        press(p.button);
+        if (!names->isVisible())
+            press("SelectBtn2");
+        QTest::mouseClick(
+            names->viewport(), Qt::LeftButton, Qt::NoModifier, names->visualItemRect(names->item(0)).center());
+        typeInto(clock, "Edit2", QStringLiteral("1234"));
+        const int logged = log->topLevelItemCount();
+        press("KeyBtn12"); // Ent
+        ASSERT_EQ(log->topLevelItemCount(), logged + 1);
+        EXPECT_EQ(log->topLevelItem(logged)->text(3), QString::fromUtf8(p.kind));
+    }
+    EXPECT_EQ(stored(QStringLiteral("SELECT KSTime || '/' || KTime0 || '/' || KTime1 || '/' || KETime FROM scheCard "
+                                    "WHERE Code = '101' AND Date = '2026-04-06'"))
+                  .toString(),
+        QStringLiteral("9:00/12:00/13:00/17:00"));
+    // The punches alone are no hours yet.
+    EXPECT_TRUE(stored(QStringLiteral("SELECT KTotalTime FROM scheSpec WHERE Code = '101'")).isNull());
+
+    trigger("eTimeCard");
+    auto *card = dynamic_cast<TfmTimeCard *>(fmAMain->CurrentForm());
+    ASSERT_TRUE(card);
+    ASSERT_EQ(card->BitBtn1->text(), QStringLiteral("予定シフトにインポート"));
+    ASSERT_TRUE(card->BitBtn1->isEnabled());
+    m_responder->answer(Dialogs::mrOk);
+    QTest::mouseClick(card->BitBtn1, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("打刻を予定シフトに取り込み、実績の時間と賃金を計算しました（1日、1人）。"));
+    EXPECT_FALSE(card->BitBtn1->isEnabled());
+    EXPECT_EQ(stored(QStringLiteral("SELECT KBreakTime || '/' || KTotalTime || '/' || CAST(KWages AS INTEGER) FROM "
+                                    "scheSpec WHERE Code = '101' AND Date = '2026-04-06'"))
+                  .toString(),
+        QStringLiteral("1.0/7.0/7000"));
+
+    // 予定シフト, 実績: 出勤, 退勤, 休憩 and 労働時間 of the day.
+    TfmStSpec *spec = openPlannedShifts();
+    ASSERT_TRUE(spec);
+    QTest::mouseClick(spec->Btn_Kin, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(spec->Btn_Kin->text(), QStringLiteral("実績"));
+    EXPECT_EQ(spec->EditGrid3->Cells(8, 0), QStringLiteral("1"));
+    EXPECT_EQ(spec->EditGrid3->Cells(9, 0), QStringLiteral("7"));
+    EXPECT_GT(spec->EditGrid3->ColWidths(9), 0);
 }
 
 // 11. バックアップとリストア: 保守 → バックアップ writes the proposed file; 保守 →

@@ -30,21 +30,34 @@ public:
             GTEST_SKIP() << "runs against a database server only: " << why.toStdString();
         registerConnectionDialogs();
     }
+
+    // The README's server section run on the server, on a machine whose
+    // service manager starts the server after apt-get, or (unstarted) on
+    // one where nothing does; the script's output.
+    QByteArray runReadme(const PrivateServer &server, const QString &machine = QString())
+    {
+        const QString support = QDir::cleanPath(QStringLiteral(TEST_DATA_DIR "/../../support"));
+        QDir().mkpath(QFileInfo(settingsPath()).path());
+        QProcess setup;
+        setup.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList arguments
+            = {QDir::cleanPath(support + QStringLiteral("/../../README.md")), server.dir(), settingsPath()};
+        if (!machine.isEmpty())
+            arguments << machine;
+        setup.start(support + QStringLiteral("/readme_server_setup.sh"), arguments);
+        EXPECT_TRUE(setup.waitForFinished(120000));
+        const QByteArray output = setup.readAll();
+        EXPECT_EQ(setup.exitCode(), 0) << output.toStdString();
+        return output;
+    }
 };
 
 TEST_F(ReadmeServerSetupTest, TheGuideAsWrittenLetsThePcsMakeAndOpenTheShopsDatabase)
 {
     PrivateServer server;
     ASSERT_TRUE(server.started());
-    const QString support = QDir::cleanPath(QStringLiteral(TEST_DATA_DIR "/../../support"));
-    QDir().mkpath(QFileInfo(settingsPath()).path());
-    QProcess setup;
-    setup.setProcessChannelMode(QProcess::MergedChannels);
-    setup.start(support + QStringLiteral("/readme_server_setup.sh"),
-        {QDir::cleanPath(support + QStringLiteral("/../../README.md")), server.dir(), settingsPath()});
-    ASSERT_TRUE(setup.waitForFinished(120000));
-    const QByteArray output = setup.readAll();
-    ASSERT_EQ(setup.exitCode(), 0) << output.toStdString();
+    const QByteArray output = runReadme(server);
+    ASSERT_FALSE(HasFailure());
 
     // Every start opens the local database first.
     start();
@@ -82,6 +95,16 @@ TEST_F(ReadmeServerSetupTest, TheGuideAsWrittenLetsThePcsMakeAndOpenTheShopsData
     EXPECT_EQ(m_responder->shownTexts().size(), 1) << m_responder->lastText().toStdString();
     if (HasFailure())
         std::cerr << output.toStdString();
+}
+
+// Where no service manager starts the server after the package is
+// installed, the section starts it by hand before its first psql.
+TEST_F(ReadmeServerSetupTest, TheGuideStartsTheServerWhereNothingElseDoes)
+{
+    PrivateServer server;
+    ASSERT_TRUE(server.started());
+    const QByteArray output = runReadme(server, QStringLiteral("unstarted"));
+    EXPECT_TRUE(output.contains("ran ")) << output.toStdString();
 }
 
 } // namespace

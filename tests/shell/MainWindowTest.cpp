@@ -20,15 +20,17 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QDesktopServices>
+#include <QEnterEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QScopeGuard>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -187,9 +189,11 @@ TEST_F(MainWindowTest, FirstRunBuildsTheSampleAndWritesSettingsOnlyAtExit)
     EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【カレンダー】 - ") + GetSampleDatabaseDir());
     EXPECT_EQ(fmAMain->panelText(0), GetSampleDatabaseDir());
     EXPECT_EQ(fmAMain->statusIconShown(), 1);
-    // The minimum size wins over the default width 800.
-    EXPECT_EQ(fmAMain->width(), 960);
-    EXPECT_EQ(fmAMain->height(), 600);
+    // Nothing remembered: most of the screen, never below the minimum size.
+    const QRect available = fmAMain->screen()->availableGeometry();
+    EXPECT_GE(fmAMain->width(), std::max(960, available.width() * 85 / 100));
+    EXPECT_GE(fmAMain->height(), std::max(600, available.height() * 85 / 100));
+    EXPECT_LE(fmAMain->height(), std::max(600, available.height()));
     EXPECT_TRUE(action("eShiftSpec")->isEnabled());
     EXPECT_TRUE(action("eMtNumArnge")->isVisible());
     EXPECT_FALSE(action("ePost")->isEnabled());
@@ -335,6 +339,13 @@ TEST_F(MainWindowTest, OnAScreenOfTheParentsSize)
             fmAMain->showMaximized();
             QApplication::processEvents();
         }
+    } else if (TestChild::value("MODE") == QLatin1String("first")) {
+        // Nothing remembered: most of the screen, whole on it.
+        const QRect frame = fmAMain->frameGeometry();
+        EXPECT_TRUE(available.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_GE(frame.width(), available.width() * 85 / 100) << frame.width();
+        EXPECT_GE(frame.height(), available.height() * 85 / 100) << frame.height();
     } else {
         EXPECT_EQ(fmAMain->isMaximized(), TestChild::value("MAXIMISE") == QLatin1String("1"));
         if (fmAMain->isMaximized()) {
@@ -352,8 +363,9 @@ TEST_F(MainWindowTest, OnAScreenOfTheParentsSize)
     ASSERT_TRUE(fmAMain->close());
 }
 
-// A window left in the lower right of a 1920x1080 screen, also maximised,
-// and opened on a 1280x800 one: whole on it (its buttons, the right end of
+// A first start on a 1280x800 or a 1920x1080 screen; and a window left in
+// the lower right of a 1920x1080 screen, also maximised, and opened on a
+// 1280x800 one: whole on it (its buttons, the right end of
 // the tool bar and the status bar within reach), maximised when it was.
 TEST_F(MainWindowTest, TheWholeWindowComesBackOnASmallerScreen)
 {
@@ -374,12 +386,21 @@ TEST_F(MainWindowTest, TheWholeWindowComesBackOnASmallerScreen)
         file.close();
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
         QHash<QString, QString> all = values;
-        all.insert(QStringLiteral("HOME"), m_home.filePath(QStringLiteral("share")));
+        if (!all.contains(QStringLiteral("HOME")))
+            all.insert(QStringLiteral("HOME"), m_home.filePath(QStringLiteral("share")));
         all.insert(QStringLiteral("WIDTH"), QString::number(size.width()));
         all.insert(QStringLiteral("HEIGHT"), QString::number(size.height()));
         TestChild child(QStringLiteral("MainWindowTest.OnAScreenOfTheParentsSize"), all);
         EXPECT_TRUE(child.finished(120000)) << child.output();
     };
+    // The first start fills most of the screen it opens on, and a size
+    // remembered on a larger screen comes back whole on a smaller one.
+    for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        onScreen(size,
+            {{QStringLiteral("MODE"), QStringLiteral("first")},
+                {QStringLiteral("HOME"), m_home.filePath(QStringLiteral("first%1").arg(size.width()))}});
+    }
     for (const char *maximise : {"0", "1"}) {
         SCOPED_TRACE(maximise);
         onScreen(QSize(1920, 1080),
@@ -1119,13 +1140,95 @@ TEST_F(MainWindowTest, HelpSaysSoWithoutTheGuideOrABrowser)
             = genericDesktop(c.path == empty.path() ? QString() : QStringLiteral("false"), builtShare);
         const Environment path({{"PATH", c.path}});
         m_responder->clear();
+        // Told at once: the box without xdg-open, else the status bar's
+        // note that a browser is on its way, while xdg-open looks for one.
         fmAMain->findChild<QAction *>(QStringLiteral("Action22"))->trigger();
+        if (c.path == empty.path()) {
+            EXPECT_EQ(m_responder->shown().size(), 1);
+        } else {
+            EXPECT_TRUE(m_responder->shown().isEmpty());
+            EXPECT_EQ(fmAMain->StatusBar1->currentMessage(), QStringLiteral("ブラウザを起動しています…"));
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return !m_responder->shown().isEmpty(); }, 10000));
         ASSERT_EQ(m_responder->shown().size(), 1);
-        EXPECT_TRUE(m_responder->lastText().startsWith(QStringLiteral("ブラウザで ")))
-            << m_responder->lastText().toStdString();
+        // The box says that no browser was found and names the guide's file.
+        const QString text = m_responder->lastText();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("ブラウザが見つからないため"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("/berotrim4/guide/index.html"))) << text.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(text.section(u'\n', -1))) << text.toStdString();
         EXPECT_EQ(m_responder->shown().first().type, Dialogs::MsgType::Warning);
+        EXPECT_TRUE(fmAMain->StatusBar1->currentMessage().isEmpty());
     }
+}
+
+// A screen chosen from a menu whose first item lies over the tool bar: the
+// window system then tells the button under the pointer that the mouse
+// entered it. The tool bar lights the button of the screen shown, not that
+// one, until the mouse really moves onto it.
+TEST_F(MainWindowTest, TheToolBarLightsTheButtonOfTheScreenShown)
+{
+    start();
+    QToolBar *bar = fmAMain->ToolBar1;
+    const auto buttonOf = [this, bar](const char *name) { return bar->widgetForAction(action(name)); };
+    // A button is lit when its face has the hot-track colour.
+    const auto lit = [bar] {
+        QStringList names;
+        for (QAction *a : bar->actions()) {
+            QWidget *button = bar->widgetForAction(a);
+            if (a->isSeparator() || !button || !button->isVisible())
+                continue;
+            const QImage face = fmAMain->grab(QRect(button->mapTo(fmAMain, QPoint()), button->size())).toImage();
+            if (face.pixelColor(1, face.height() / 2) == QColor(185, 236, 255))
+                names << a->objectName();
+        }
+        return names;
+    };
+    const auto enter = [](QWidget *button, QEvent::Type type, QPoint local) {
+        if (type == QEvent::Enter) {
+            button->setAttribute(Qt::WA_UnderMouse, true);
+            QEnterEvent event(local, local, button->mapToGlobal(local));
+            QApplication::sendEvent(button, &event);
+        } else {
+            QHoverEvent event(type, local, button->mapToGlobal(local), local);
+            QApplication::sendEvent(button, &event);
+        }
+    };
+    EXPECT_EQ(lit(), QStringList {QStringLiteral("eCalendar")});
+    struct Case
+    {
+        const char *menu, *screen, *under;
+    };
+    for (const Case &c : {Case {"勤怠", "eTimeClock", "eShiftHope"}, Case {"集計表", "eSumNitiji", "eShiftSpec"}}) {
+        SCOPED_TRACE(c.screen);
+        QWidget *under = buttonOf(c.under);
+        ASSERT_TRUE(under);
+        const QPoint centre = under->rect().center();
+        const QPoint point = under->mapToGlobal(centre);
+        QMenu *menu = nullptr;
+        for (QMenu *m : fmAMain->menuBar()->findChildren<QMenu *>())
+            if (m->title().startsWith(QString::fromUtf8(c.menu)))
+                menu = m;
+        ASSERT_TRUE(menu);
+        // The menu's item for the screen lies over the button; a click on
+        // it chooses the screen and closes the menu.
+        QAction *choice = menu->findChild<QAction *>(QString::fromLatin1(c.screen) + QStringLiteral("Item"));
+        ASSERT_TRUE(choice);
+        const QRect item = menu->actionGeometry(choice);
+        menu->popup(point - item.center());
+        QApplication::processEvents();
+        ASSERT_EQ(menu->mapToGlobal(item.center()), point);
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, item.center());
+        QApplication::processEvents();
+        ASSERT_FALSE(menu->isVisible());
+        enter(under, QEvent::Enter, centre);
+        enter(under, QEvent::HoverEnter, centre);
+        EXPECT_EQ(lit(), QStringList {QString::fromLatin1(c.screen)});
+        under->setAttribute(Qt::WA_UnderMouse, false);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(under, &leave);
+    }
+    action("eCalendar")->trigger();
+    EXPECT_EQ(lit(), QStringList {QStringLiteral("eCalendar")});
 }
 
 // Ctrl+Alt and a click anywhere on the status bar flips the timing display
@@ -1214,6 +1317,7 @@ TEST_F(MainWindowTest, PlannedShiftKeysReachOtherScreensControls)
 // closes either way.
 TEST_F(MainWindowTest, LeftToolBarAtStartAndTheExitBackupBehindItsGate)
 {
+    writeLayout(QPoint(30, 20), QSize(960, 600));
     writeSettings([](TMemIniFile &ini) {
         ini.writeBool(QStringLiteral("Display"), QStringLiteral("LeftToolBar"), true);
         ini.writeBool(QStringLiteral("Backup"), QStringLiteral("BackupFlg"), true);

@@ -154,12 +154,27 @@ TEST_F(StSpecCommandsTest, TheRegularScheduleIsRegisteredAndPasted)
     rawSql(pasteFailure.drop);
 
     // Registered: the rows with a pattern or hours, the locked E001 too; the
-    // other section's E003 is gone; the row clipboard is not touched.
+    // other section's E003 is gone; the row clipboard is not touched. The
+    // message tells how many.
+    m_responder->answer(Dialogs::mrOk);
     s->RegisterRegularSchedule();
-    EXPECT_EQ(registered(),
-        QStringList({QStringLiteral("E001:早番:") + QString::fromLatin1(slotBytes(4, 39, 3).toHex().toUpper()),
-            QStringLiteral("E002:休み:") + QString::fromLatin1(QByteArray(120, '\0').toHex().toUpper())}));
+    const QStringList registeredRows
+        = {QStringLiteral("E001:早番:") + QString::fromLatin1(slotBytes(4, 39, 3).toHex().toUpper()),
+            QStringLiteral("E002:休み:") + QString::fromLatin1(QByteArray(120, '\0').toHex().toUpper())};
+    EXPECT_EQ(registered(), registeredRows);
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("表示している日の勤務を定時として登録しました（2人）。指定日貼付で期間に貼り付けられます。"));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM schePaste WHERE ShiftType=3")).toInt(), 1);
+
+    // A day without shifts registers nothing, says so and keeps the
+    // schedule registered before.
+    s->SpecDaysPicker->setDate(QDate(2024, 5, 22));
+    s->LoadCurrentView();
+    m_responder->answer(Dialogs::mrOk);
+    s->RegisterRegularSchedule();
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("表示している日に勤務がないため、定時登録しませんでした。登録済みの定時はそのままです。"));
+    EXPECT_EQ(registered(), registeredRows);
     EXPECT_FALSE(lockHeld());
 
     // Pasted on another day: every unlocked row is marked, with or without
@@ -205,10 +220,11 @@ TEST_F(StSpecCommandsTest, RegisteringAndCopyingInTheirOwnTransactionsKeepTheHel
     EXPECT_EQ(m_responder->shownTexts().size(), 1);
     rawSql(copyFailure.drop);
     s->CopySelection();
+    m_responder->answer(Dialogs::mrOk);
     s->RegisterRegularSchedule();
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM schePaste WHERE ShiftType=4")).toInt(), 1);
     EXPECT_GE(value(QStringLiteral("SELECT COUNT(*) FROM schePaste WHERE ShiftType=5")).toInt(), 1);
-    EXPECT_EQ(m_responder->shownTexts().size(), 1);
+    EXPECT_EQ(m_responder->shownTexts().size(), 2);
     EXPECT_TRUE(lockHeld());
     OtherPc other(m_shop);
     m_responder->answer(Dialogs::mrOk);

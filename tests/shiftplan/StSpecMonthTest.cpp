@@ -880,9 +880,13 @@ TEST_F(StSpecMonthTest, RegularSchedulePastedOnTickedWeekdaysEitherWayRound)
         return int(QDialog::Accepted);
     };
     m_responder->answer(Dialogs::mrOk);
+    m_responder->answer(Dialogs::mrOk);
     s->PasteRegularScheduleToPeriod();
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(m_responder->shown().size(), 1);
+    // The failed day's error, then what was pasted: the 3rd alone.
+    EXPECT_EQ(m_responder->shown().size(), 2);
+    EXPECT_EQ(
+        m_responder->lastText(), QStringLiteral("2024/06/01～2024/06/14 に定時の勤務を貼り付けました（1日、2人）。"));
     DbQuery q(dm1->dbDatabase1);
     q.setSqlText(QStringLiteral("SELECT Date, Code, Shift, TotalTime, Note, Wages, RecogFlg FROM scheSpec "
                                 "WHERE Date BETWEEN '2024-06-01' AND '2024-06-30' ORDER BY Date, Code"));
@@ -989,6 +993,44 @@ TEST_F(StSpecMonthTest, PeriodPasteSettlesTheViewsUnsavedEditsFirst)
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(s->EditGrid1->Cells(4, rowOf(s, QStringLiteral("E001"))), QStringLiteral("*"));
     EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+}
+
+// A paste that writes nothing says why: no regular schedule registered, or
+// no ticked weekday in the period.
+TEST_F(StSpecMonthTest, PeriodPasteThatWritesNothingSaysSo)
+{
+    m_display = {{QStringLiteral("Spec View"), QStringLiteral("0")}};
+    buildShop([](DbDatabase &db) { patterns(db); });
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    const auto count = [] {
+        DbQuery q(dm1->dbDatabase1);
+        q.setSqlText(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Date BETWEEN '2024-06-01' AND '2024-06-30'"));
+        q.open();
+        return q.field(0)->asInteger();
+    };
+    m_modal = [](QDialog *d) {
+        auto *dialog = qobject_cast<TfmSpecSitei *>(d);
+        if (!dialog)
+            return 0;
+        // Tuesday the 4th to Thursday the 6th, Mondays ticked.
+        dialog->DateTimePicker1->setDate(QDate(2024, 6, 4));
+        dialog->DateTimePicker2->setDate(QDate(2024, 6, 6));
+        for (int i = 0; i < 7; ++i)
+            dialog->CheckBox[i]->setChecked(i == 0);
+        return int(QDialog::Accepted);
+    };
+    m_responder->answer(Dialogs::mrOk);
+    s->PasteRegularScheduleToPeriod();
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("定時登録された勤務がないため、貼り付けませんでした。"
+                       "日別の表示で一日のシフトを作り、定時登録してから指定日貼付してください。"));
+    rawSql(QStringLiteral("INSERT INTO schePaste (ShiftType, Code, Shift) VALUES (5, 'E001', '早番')"));
+    m_responder->answer(Dialogs::mrOk);
+    s->PasteRegularScheduleToPeriod();
+    EXPECT_EQ(
+        m_responder->lastText(), QStringLiteral("2024/06/04～2024/06/06 の選んだ曜日に貼り付けた勤務はありません。"));
+    EXPECT_EQ(count(), 0);
 }
 
 TEST_F(StSpecMonthTest, TwoShiftPostTimesFollowTheSlotsAlsoOfAnEmptiedDay)

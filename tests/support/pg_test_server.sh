@@ -25,7 +25,7 @@ set -euo pipefail
 action=${1:-}
 dir=${2:-}
 if [[ -z "$action" || -z "$dir" ]]; then
-  echo "usage: $0 start|stop|down|up|restart|reload <dir>" >&2
+  echo "usage: $0 start|stop|down|up|restart|reload|status <dir>" >&2
   exit 2
 fi
 mkdir -p "$dir"
@@ -82,6 +82,10 @@ reload)
   "${as_owner[@]}" "$bindir/pg_ctl" -D "$(datadir_of)" reload >/dev/null
   exit 0
   ;;
+status)
+  # pg_ctl's answer: 0 running, 3 not running.
+  exec "${as_owner[@]}" "$bindir/pg_ctl" -D "$(datadir_of)" status >/dev/null
+  ;;
 up | restart)
   "${as_owner[@]}" "$bindir/pg_ctl" -D "$(datadir_of)" -l "$(datadir_of)/server.log" -m fast -w -t 60 \
     -o "$(cat "$dir/options")" "$( [[ $action == up ]] && echo start || echo restart)" >/dev/null
@@ -89,7 +93,7 @@ up | restart)
   ;;
 start) ;;
 *)
-  echo "usage: $0 start|stop|down|up|restart|reload <dir>" >&2
+  echo "usage: $0 start|stop|down|up|restart|reload|status <dir>" >&2
   exit 2
   ;;
 esac

@@ -3,7 +3,11 @@
 # as written, on a throw-away cluster that pg_test_server.sh started, so
 # that the administrator's guide cannot drift from the program:
 #
-#   readme_server_setup.sh <README.md> <server dir> <settings file>
+#   readme_server_setup.sh <README.md> <server dir> <settings file> [unstarted]
+#
+# With "unstarted" the machine is one where no service manager starts the
+# server after apt-get (a container, no systemd): the cluster is down when
+# the package is "installed", and the section has to start it.
 #
 # Each indented block of the section is either shell, run with bash in
 # order, or the "[Session Info]" settings, written to <settings file> with
@@ -12,7 +16,8 @@
 # network (the cluster's folder and loopback) and a few commands that stand
 # for the Debian machine's: apt-get (the packages are there), runuser -u
 # postgres (the cluster's superuser over its socket), chown to postgres (the
-# cluster's owner) and systemctl restart (the cluster restarted).
+# cluster's owner), systemctl restart (the cluster restarted) and
+# pg_ctlcluster's status, start and restart (the same on the cluster).
 #
 # Before the blocks run, the cluster admits local socket connections only:
 # a PC on the network gets in through what the section adds, nothing else.
@@ -21,6 +26,7 @@ set -euo pipefail
 readme=$1
 dir=$(cd "$2" && pwd)
 settings=$3
+unstarted=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
 value() { sed -n "s/^$1=//p" "$dir/conninfo"; }
@@ -46,8 +52,10 @@ blocks=$(awk '
 ' "$readme")
 [[ -n $blocks ]] || { echo "no command blocks in the README's server section" >&2; exit 1; }
 
+installed=":"
+[[ $unstarted == unstarted ]] && installed="'$here/pg_test_server.sh' down '$dir'"
 shims=$(cat <<SHIMS
-apt-get() { :; }
+apt-get() { $installed; }
 runuser() {
   while [[ \$1 != -- ]]; do shift; done
   shift
@@ -55,6 +63,14 @@ runuser() {
 }
 chown() { command chown '$owner' "\${@:2}"; }
 systemctl() { '$here/pg_test_server.sh' restart '$dir'; }
+pg_ctlcluster() {
+  case \$3 in
+  status) '$here/pg_test_server.sh' status '$dir' ;;
+  start) '$here/pg_test_server.sh' up '$dir' ;;
+  restart) '$here/pg_test_server.sh' restart '$dir' ;;
+  *) echo "pg_ctlcluster \$3: not stood in for" >&2; return 1 ;;
+  esac
+}
 SHIMS
 )
 
