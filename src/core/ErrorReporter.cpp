@@ -1,4 +1,5 @@
 #include "core/ErrorReporter.h"
+#include "core/ErrorsShown.h"
 
 #include "platform/DialogService.h"
 #include "platform/Exceptions.h"
@@ -12,6 +13,12 @@ QString withEngineDetail(const QString &text, const EEngineError &engine)
 {
     const QString &message = engine.message();
     return message.size() > text.size() && message.startsWith(text) ? message : text;
+}
+
+QString &lastShownText()
+{
+    static QString text;
+    return text;
 }
 
 } // namespace
@@ -49,8 +56,16 @@ QString DatabaseErrorText(const std::exception &e)
 void ShowDatabaseError(const std::exception &e)
 {
     try {
-        Dialogs::messageDlg(DatabaseErrorText(e), Dialogs::MsgType::Warning, Dialogs::mbOK);
+        lastShownText() = DatabaseErrorText(e);
+        Dialogs::messageDlg(lastShownText(), Dialogs::MsgType::Warning, Dialogs::mbOK);
     } catch (...) {
         // Reporting an error must never raise a new one into the caller's handler.
     }
+}
+
+bool TakeDatabaseErrorShown(const QString &text)
+{
+    const bool shown = lastShownText() == text;
+    lastShownText().clear();
+    return shown;
 }

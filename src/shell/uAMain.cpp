@@ -4,6 +4,7 @@
 #include "core/ColorUtils.h"
 #include "core/DatabaseChecks.h"
 #include "core/ErrorReporter.h"
+#include "core/ErrorsShown.h"
 #include "core/Globals.h"
 #include "core/ShellHooks.h"
 #include "core/services/AttendanceServices.h"
@@ -15,6 +16,7 @@
 #include "platform/IniFile.h"
 #include "platform/Locale.h"
 #include "platform/Version.h"
+#include "platform/db/DbDatabase.h"
 #include "platform/db/DbSession.h"
 #include "platform/xwinapi.h"
 #include "shell/GuardedApplication.h"
@@ -63,6 +65,34 @@ QString css(TColor color)
     return toQColor(color).name();
 }
 
+bool RestoreReloadQueued = false;
+
+// Another PC restored the database while this one was away from the server:
+// what the screens hold was read before the restore and can never be
+// stored. Once no box or dialog is open and nothing is being written, the
+// user is told (unless the refused write told already), the open screen's
+// edits go without a question and the database is connected anew, on the
+// calendar, as after a restore on this PC.
+void reloadRestoredDatabase(TfmAMain *main)
+{
+    if (BusyFlag || QApplication::activeModalWidget() || (dm1 && dm1->dbDatabase1->inTransaction())) {
+        QTimer::singleShot(100, main, [main] { reloadRestoredDatabase(main); });
+        return;
+    }
+    RestoreReloadQueued = false;
+    const QString text = DbDatabase::restoredElsewhereText();
+    if (!TakeDatabaseErrorShown(text))
+        Dialogs::messageDlg(text, Dialogs::MsgType::Warning, Dialogs::mbOK);
+    if (!dm1 || !dm1->dbDatabase1->isConnected())
+        return;
+    main->CancelCurrentForm();
+    main->ClearStatusBar();
+    if (!fmStCalendar || main->CurrentForm() != fmStCalendar->form())
+        main->eCalendarExecute();
+    DatabaseVerified = main->ConnectDatabase();
+    ShellSeams::invalidateViews();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -105,6 +135,14 @@ TfmAMain::TfmAMain(QWidget *parent) : QMainWindow(parent)
     IniSettings = new TMemIniFile(folder + QLatin1Char('/') + GetIniFileName());
 
     FromPanel = new TFromPanel(this);
+    RestoreReloadQueued = false;
+    if (dm1)
+        connect(dm1->dbDatabase1, &DbDatabase::restoredElsewhere, this, [this] {
+            if (!RestoreReloadQueued) {
+                RestoreReloadQueued = true;
+                reloadRestoredDatabase(this);
+            }
+        });
     setCentralWidget(FromPanel);
     createActions();
     createMenus();

@@ -4,10 +4,15 @@
 #include "support/ShellShopFixture.h"
 
 #include "controls/StrGridEx.h"
+#include "core/DbSchema.h"
 #include "maintenance/udbConnect.h"
+#include "masters/uStCalendar.h"
+#include "support/OtherPc.h"
+#include "support/PrivateServer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -254,6 +259,97 @@ TEST_F(DatabaseSwitchTest, AfterARestoreTheOpenScreensShowTheRestoredData)
         if (QString::fromLatin1(name) != QStringLiteral("eCalendar"))
             running.insert(QString::fromLatin1(name), show(name));
     expectAsAFreshStart(running);
+}
+
+// Another PC restores the server database while this one is away from the
+// server (it restarted) with calendar changes pending. This PC's save is
+// refused in one box; then, without a question, its pending changes go,
+// the calendar shows the restored data and the next change saves.
+class RestoredElsewhereTest : public DatabaseSwitchTest
+{
+protected:
+    void SetUp() override
+    {
+        // A server of the test's own, which it restarts.
+        START_PRIVATE_SERVER(m_server);
+        DatabaseSwitchTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        if (!m_server)
+            return;
+        DatabaseSwitchTest::TearDown();
+        m_server.reset();
+    }
+
+    std::unique_ptr<PrivateServer> m_server;
+};
+
+TEST_F(RestoredElsewhereTest, TheRefusedPcDropsItsEditsAndShowsTheRestoredData)
+{
+    m_shop = folder(QStringLiteral("shop"));
+    const QString file = folder(QStringLiteral("shop.bkp"));
+    buildDatabase(m_shop, [&](DbDatabase &db) {
+        run(db,
+            QStringLiteral(
+                "INSERT INTO Calendar (Date, Holiday, Memo1) VALUES ('2024-05-20', TRUE, 'バックアップの行事')"));
+        db.closeDataSets();
+        db.backup(file, QStringLiteral("test"), db.tableNames(), 1);
+        run(db, QStringLiteral("UPDATE Calendar SET Holiday = FALSE, Memo1 = 'あとの行事'"));
+    });
+    const QString database = ServerDb::databaseFor(m_shop);
+    writeShopSettings();
+    start();
+    ASSERT_TRUE(DatabaseVerified);
+    action("eCalendar")->trigger();
+    auto *calendar = dynamic_cast<TfmStCalendar *>(fmAMain->CurrentForm());
+    ASSERT_TRUE(calendar);
+    auto shownDay = [&](const QDate &date) -> const TObjCalendar * {
+        for (int r = 1; r <= 6; ++r)
+            for (int c = 0; c < 7; ++c)
+                if (calendar->cellDate(c, r) == date)
+                    return calendar->cellObject(c, r);
+        ADD_FAILURE() << "not shown: " << date.toString(Qt::ISODate).toStdString();
+        static const TObjCalendar none;
+        return &none;
+    };
+    const QDate day(2024, 5, 20), nextMonday(2024, 5, 27);
+    ASSERT_EQ(shownDay(day)->Memo1, QStringLiteral("あとの行事"));
+    // Every Monday a holiday, pending.
+    for (QCheckBox *box : calendar->WeekChks)
+        box->setChecked(false);
+    calendar->WeekChks[0]->setChecked(true);
+    calendar->SetWeekdayHolidays();
+    ASSERT_TRUE(shownDay(nextMonday)->Holiday);
+
+    ASSERT_TRUE(m_server->restart());
+    {
+        OtherPc other(m_shop);
+        other.locks->close();
+        other.db->runAlone([&] {
+            other.db->restore(file, DbDatabase::backupInfo(file).tables, {}, ProgramTableLayout);
+        });
+    }
+
+    const QString restoredText = DbDatabase::restoredElsewhereText();
+    m_responder->answer(Dialogs::mrOk);
+    action("ePost")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {restoredText});
+    ASSERT_EQ(fmAMain->CurrentForm(), calendar);
+    EXPECT_EQ(shownDay(day)->Memo1, QStringLiteral("バックアップの行事"));
+    EXPECT_TRUE(shownDay(day)->Holiday);
+    EXPECT_FALSE(shownDay(nextMonday)->Holiday) << "the changes read before the restore are still shown";
+
+    // The next change saves, without a word.
+    calendar->ClearHolidays();
+    action("ePost")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {restoredText});
+    const auto stored = [&](const QString &sql) { return ServerDb::detail::adminValue(sql, database); };
+    EXPECT_EQ(stored(QStringLiteral("SELECT holiday::text || memo1 FROM calendar WHERE date = '2024-05-20'")),
+        QStringLiteral("falseバックアップの行事"));
 }
 
 } // namespace
