@@ -262,9 +262,10 @@ TEST_F(DatabaseSwitchTest, AfterARestoreTheOpenScreensShowTheRestoredData)
 }
 
 // Another PC restores the server database while this one is away from the
-// server (it restarted) with calendar changes pending. This PC's save is
-// refused in one box; then, without a question, its pending changes go,
-// the calendar shows the restored data and the next change saves.
+// server (it restarted). The first statement of this PC back finds it: the
+// user is told in one box (the refused save's, or one of its own after a
+// read); then, without a question, pending changes go, the calendar shows
+// the restored data and the next change saves.
 class RestoredElsewhereTest : public DatabaseSwitchTest
 {
 protected:
@@ -283,73 +284,102 @@ protected:
         m_server.reset();
     }
 
-    std::unique_ptr<PrivateServer> m_server;
-};
+    // The shop on the calendar, whose event on 2024-05-20 was changed after
+    // its backup; restored from that backup by the other PC while the
+    // server restarts under this one. With pending changes, every Monday is
+    // made a holiday first.
+    void restoredWhileAway(bool pendingChanges)
+    {
+        m_shop = folder(QStringLiteral("shop"));
+        const QString file = folder(QStringLiteral("shop.bkp"));
+        buildDatabase(m_shop, [&](DbDatabase &db) {
+            run(db, QStringLiteral("INSERT INTO Calendar (Date, Memo1) VALUES (?, ?)"),
+                {Day, QStringLiteral("バックアップの行事")});
+            db.closeDataSets();
+            db.backup(file, QStringLiteral("test"), db.tableNames(), 1);
+            run(db, QStringLiteral("UPDATE Calendar SET Memo1 = 'あとの行事'"));
+        });
+        writeShopSettings();
+        start();
+        ASSERT_TRUE(DatabaseVerified);
+        action("eCalendar")->trigger();
+        m_calendar = dynamic_cast<TfmStCalendar *>(fmAMain->CurrentForm());
+        ASSERT_TRUE(m_calendar);
+        ASSERT_EQ(shownDay(Day)->Memo1, QStringLiteral("あとの行事"));
+        if (pendingChanges) {
+            for (QCheckBox *box : m_calendar->WeekChks)
+                box->setChecked(false);
+            m_calendar->WeekChks[0]->setChecked(true);
+            m_calendar->SetWeekdayHolidays();
+            ASSERT_TRUE(shownDay(Day)->Holiday);
+        }
+        ASSERT_TRUE(m_server->restart());
+        OtherPc other(m_shop);
+        other.locks->close();
+        other.db->runAlone(
+            [&] { other.db->restore(file, DbDatabase::backupInfo(file).tables, {}, ProgramTableLayout); });
+    }
 
-TEST_F(RestoredElsewhereTest, TheRefusedPcDropsItsEditsAndShowsTheRestoredData)
-{
-    m_shop = folder(QStringLiteral("shop"));
-    const QString file = folder(QStringLiteral("shop.bkp"));
-    buildDatabase(m_shop, [&](DbDatabase &db) {
-        run(db,
-            QStringLiteral(
-                "INSERT INTO Calendar (Date, Holiday, Memo1) VALUES ('2024-05-20', TRUE, 'バックアップの行事')"));
-        db.closeDataSets();
-        db.backup(file, QStringLiteral("test"), db.tableNames(), 1);
-        run(db, QStringLiteral("UPDATE Calendar SET Holiday = FALSE, Memo1 = 'あとの行事'"));
-    });
-    const QString database = ServerDb::databaseFor(m_shop);
-    writeShopSettings();
-    start();
-    ASSERT_TRUE(DatabaseVerified);
-    action("eCalendar")->trigger();
-    auto *calendar = dynamic_cast<TfmStCalendar *>(fmAMain->CurrentForm());
-    ASSERT_TRUE(calendar);
-    auto shownDay = [&](const QDate &date) -> const TObjCalendar * {
+    const TObjCalendar *shownDay(const QDate &date)
+    {
         for (int r = 1; r <= 6; ++r)
             for (int c = 0; c < 7; ++c)
-                if (calendar->cellDate(c, r) == date)
-                    return calendar->cellObject(c, r);
+                if (m_calendar->cellDate(c, r) == date)
+                    return m_calendar->cellObject(c, r);
         ADD_FAILURE() << "not shown: " << date.toString(Qt::ISODate).toStdString();
         static const TObjCalendar none;
         return &none;
-    };
-    const QDate day(2024, 5, 20), nextMonday(2024, 5, 27);
-    ASSERT_EQ(shownDay(day)->Memo1, QStringLiteral("あとの行事"));
-    // Every Monday a holiday, pending.
-    for (QCheckBox *box : calendar->WeekChks)
-        box->setChecked(false);
-    calendar->WeekChks[0]->setChecked(true);
-    calendar->SetWeekdayHolidays();
-    ASSERT_TRUE(shownDay(nextMonday)->Holiday);
-
-    ASSERT_TRUE(m_server->restart());
-    {
-        OtherPc other(m_shop);
-        other.locks->close();
-        other.db->runAlone([&] {
-            other.db->restore(file, DbDatabase::backupInfo(file).tables, {}, ProgramTableLayout);
-        });
     }
 
-    const QString restoredText = DbDatabase::restoredElsewhereText();
+    // Told once, the calendar shows the restored day and a change to it saves.
+    void expectReloaded()
+    {
+        QCoreApplication::processEvents();
+        const QStringList told {DbDatabase::restoredElsewhereText()};
+        EXPECT_EQ(m_responder->shownTexts(), told);
+        ASSERT_EQ(fmAMain->CurrentForm(), m_calendar);
+        EXPECT_EQ(shownDay(Day)->Memo1, QStringLiteral("バックアップの行事"));
+        EXPECT_FALSE(shownDay(Day)->Holiday) << "the changes read before the restore are still shown";
+
+        for (QCheckBox *box : m_calendar->WeekChks)
+            box->setChecked(false);
+        m_calendar->WeekChks[1]->setChecked(true);
+        m_calendar->SetWeekdayHolidays();
+        action("ePost")->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_responder->shownTexts(), told);
+        const auto stored = [this](const char *date) {
+            return ServerDb::detail::adminValue(
+                QStringLiteral("SELECT holiday::text || coalesce(memo1, '') FROM calendar WHERE date = '%1'")
+                    .arg(QLatin1String(date)),
+                ServerDb::databaseFor(m_shop));
+        };
+        EXPECT_EQ(stored("2024-05-21"), QStringLiteral("true"));
+        EXPECT_EQ(stored("2024-05-20"), QStringLiteral("falseバックアップの行事"));
+    }
+
+    static inline const QDate Day {2024, 5, 20};
+    std::unique_ptr<PrivateServer> m_server;
+    TfmStCalendar *m_calendar = nullptr;
+};
+
+TEST_F(RestoredElsewhereTest, ARefusedSaveDropsTheChangesAndTheRestoredDataIsShown)
+{
+    restoredWhileAway(true);
     m_responder->answer(Dialogs::mrOk);
     action("ePost")->trigger();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(m_responder->shownTexts(), QStringList {restoredText});
-    ASSERT_EQ(fmAMain->CurrentForm(), calendar);
-    EXPECT_EQ(shownDay(day)->Memo1, QStringLiteral("バックアップの行事"));
-    EXPECT_TRUE(shownDay(day)->Holiday);
-    EXPECT_FALSE(shownDay(nextMonday)->Holiday) << "the changes read before the restore are still shown";
+    expectReloaded();
+}
 
-    // The next change saves, without a word.
-    calendar->ClearHolidays();
-    action("ePost")->trigger();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(m_responder->shownTexts(), QStringList {restoredText});
-    const auto stored = [&](const QString &sql) { return ServerDb::detail::adminValue(sql, database); };
-    EXPECT_EQ(stored(QStringLiteral("SELECT holiday::text || memo1 FROM calendar WHERE date = '2024-05-20'")),
-        QStringLiteral("falseバックアップの行事"));
+TEST_F(RestoredElsewhereTest, AReadThatFindsItTellsOnceAndTheRestoredDataIsShown)
+{
+    restoredWhileAway(false);
+    DbQuery read(dm1->dbDatabase1);
+    read.setSqlText(QStringLiteral("SELECT COUNT(*) FROM Calendar"));
+    read.open();
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty());
+    m_responder->answer(Dialogs::mrOk);
+    expectReloaded();
 }
 
 } // namespace
