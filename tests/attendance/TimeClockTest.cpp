@@ -780,25 +780,8 @@ TEST_F(TimeClockFixture, OneWhoLeftIsToldHisRetirementDayOnTheMessageLine)
 // The database server stops while the terminal is open: the terminal says
 // so on its own screen without a box, refuses punches with a message that
 // stays, tries the server again by itself and takes punches once it is back.
-class TimeClockServerAwayTest : public TimeClockFixture
+class TimeClockServerAwayTest : public OnPrivateServer<TimeClockFixture>
 {
-protected:
-    void SetUp() override
-    {
-        // A server of the test's own: the suite's serves other tests meanwhile.
-        START_PRIVATE_SERVER(m_server);
-        TimeClockFixture::SetUp();
-    }
-
-    void TearDown() override
-    {
-        if (!m_server)
-            return;
-        TimeClockFixture::TearDown();
-        m_server.reset();
-    }
-
-    std::unique_ptr<PrivateServer> m_server;
 };
 
 TEST_F(TimeClockServerAwayTest, TheTerminalWaitsForTheServerWithoutABox)

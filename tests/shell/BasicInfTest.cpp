@@ -684,24 +684,16 @@ TEST_F(BasicInfTest, SavedPasswordAndLockFlagsBecomeTheGates)
 // dialog of one holds typed values, the other holds the same row read; each
 // saves afterwards as if nothing had happened, and a server still away is
 // reported by name with nothing saved.
-class ServerRestartTest : public BasicInfTest
+class ServerRestartTest : public OnPrivateServer<BasicInfTest>
 {
 protected:
     void SetUp() override
     {
-        // A server of the test's own: the suite's serves other tests meanwhile.
-        START_PRIVATE_SERVER(m_server);
-        BasicInfTest::SetUp();
+        OnPrivateServer::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_database = ServerDb::databaseFor(m_home.filePath(QStringLiteral("shop")));
         openSettled();
-    }
-
-    void TearDown() override
-    {
-        if (!m_server)
-            return;
-        BasicInfTest::TearDown();
-        m_server.reset();
     }
 
     // The shop name as stored, read past the program.
@@ -737,7 +729,6 @@ protected:
         m_otherBasic->cancel();
     }
 
-    std::unique_ptr<PrivateServer> m_server;
     QString m_database;
 };
 

@@ -266,24 +266,9 @@ TEST_F(DatabaseSwitchTest, AfterARestoreTheOpenScreensShowTheRestoredData)
 // user is told in one box (the refused save's, or one of its own after a
 // read); then, without a question, pending changes go, the calendar shows
 // the restored data and the next change saves.
-class RestoredElsewhereTest : public DatabaseSwitchTest
+class RestoredElsewhereTest : public OnPrivateServer<DatabaseSwitchTest>
 {
 protected:
-    void SetUp() override
-    {
-        // A server of the test's own, which it restarts.
-        START_PRIVATE_SERVER(m_server);
-        DatabaseSwitchTest::SetUp();
-    }
-
-    void TearDown() override
-    {
-        if (!m_server)
-            return;
-        DatabaseSwitchTest::TearDown();
-        m_server.reset();
-    }
-
     // The shop on the calendar, whose event on 2024-05-20 was changed after
     // its backup; restored from that backup by the other PC while the
     // server restarts under this one. With pending changes, every Monday is
@@ -359,7 +344,6 @@ protected:
     }
 
     static inline const QDate Day {2024, 5, 20};
-    std::unique_ptr<PrivateServer> m_server;
     TfmStCalendar *m_calendar = nullptr;
 };
 

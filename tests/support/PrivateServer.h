@@ -86,3 +86,27 @@ private:
     QByteArray m_saved;
     bool m_started = false;
 };
+
+// A fixture on a database server of the test's own, started before the
+// fixture's own set-up and gone after its tear-down; the test is skipped
+// where no server is at hand.
+template<class Fixture> class OnPrivateServer : public Fixture
+{
+protected:
+    void SetUp() override
+    {
+        // The suite's shared server serves other tests meanwhile.
+        START_PRIVATE_SERVER(m_server);
+        Fixture::SetUp();
+    }
+
+    void TearDown() override
+    {
+        if (!m_server)
+            return;
+        Fixture::TearDown();
+        m_server.reset();
+    }
+
+    std::unique_ptr<PrivateServer> m_server;
+};
