@@ -304,7 +304,7 @@ void DbDatabase::moveGeneration()
 QString DbDatabase::restoredElsewhereText()
 {
     return QStringLiteral("データベースは他のPCでリストアされました。リストアより前に読み込んだデータは登録できません。"
-                          "データベースに接続し直して、リストア後のデータを表示してください。");
+                          "入力中の内容は取り消し、リストア後のデータを読み込み直します。");
 }
 
 void DbDatabase::requireSameGeneration() const
