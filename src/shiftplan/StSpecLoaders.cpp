@@ -295,6 +295,57 @@ bool TfmStSpec::LoadLookups()
     }
 }
 
+namespace {
+
+QStringList itemTexts(const QComboBox *box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
+
+} // namespace
+
+bool TfmStSpec::ReloadNameLists()
+{
+    // The lists are in the order of their IDs, which a rename keeps: when
+    // the number of items is the same, the chosen item keeps its place and
+    // so stays chosen under its new name; otherwise it is found by its name,
+    // or gives way to the first item (all of them).
+    const std::pair<QComboBox *, DbTable *> lists[]
+        = {{SectionItem, dm1->tbSection}, {BelongItem, dm1->tbBelong}, {WorkItem, dm1->tbWorkPost}};
+    bool changed = false;
+    for (const auto &[box, table] : lists) {
+        if (!table->isActive())
+            continue;
+        const QStringList before = itemTexts(box);
+        const int index = box->currentIndex();
+        table->refresh();
+        if (box == SectionItem)
+            LoadSectionCombo(box);
+        else if (box == BelongItem)
+            LoadBelongCombo(box);
+        else
+            LoadWorkCombo();
+        const QStringList after = itemTexts(box);
+        QSignalBlocker block(box);
+        if (after == before) {
+            box->setCurrentIndex(index);
+            continue;
+        }
+        changed = true;
+        box->setCurrentIndex(after.size() == before.size() ? index : qMax(0, int(after.indexOf(before.value(index)))));
+    }
+    if (changed) {
+        // The work palette and the colours are looked up by these names too.
+        BuildWorkPalette();
+        LoadWorkColors();
+        LoadBelongColors();
+    }
+    return changed;
+}
+
 void TfmStSpec::FillPatternGrid()
 {
     DbTable *patterns = dm1 ? dm1->tbPattern : nullptr;

@@ -319,6 +319,16 @@ bool TfmStSpec::TakeEditLock()
     reactions.screenTable = dm1 ? dm1->tbSftSpec : nullptr;
     reactions.reloadScreen = [this] {
         ReloadNeeded = true;
+        // The other PC's save may have renamed a section, belong or work post
+        // along with the rows holding it (staff, man-hour figures): the
+        // boxes then offer the new names and the view is read anew under
+        // them, or the next save would write the figures under the old name.
+        if (ReloadNameLists()) {
+            if (m_viewMode == 0)
+                BuildGroupTotalsLayout();
+            LoadCurrentView();
+            return;
+        }
         NoteLockBaseline(QStringLiteral("scheSpec"));
         RefreshFromDatabase();
     };

@@ -153,6 +153,10 @@ public:
     // keeping the one chosen; returns the period.
     TPeriod ListStaffOfPeriod();
     void RefreshDailyRows();
+    // Reads the section, belong and work post lists anew into their boxes,
+    // a renamed item staying chosen under its new name; True when a list
+    // changed.
+    bool ReloadNameLists();
     void LoadManHourGrid();
     void FillPatternGrid();
     void CopyPatternsToMemory(DbTable &localPatterns);

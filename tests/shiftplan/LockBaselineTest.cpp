@@ -402,3 +402,62 @@ std::vector<Case> everyCase()
 INSTANTIATE_TEST_SUITE_P(EveryLockedScreen, LockBaselineTest, ::testing::ValuesIn(everyCase()), caseName);
 
 } // namespace
+
+namespace {
+
+class RenameOnAnotherPcTest : public SpecFixture
+{
+};
+
+// Another PC renames the section shown in the list master, taking its staff
+// and man-hour rows along: this PC's next lock asks, and Yes shows what is
+// stored, the new name chosen in the section box and the figures held under
+// it, so a figure typed and saved then joins that one row instead of
+// starting one under the old name.
+TEST_F(RenameOnAnotherPcTest, YesShowsTheNewNameAndItsFiguresAndASaveKeepsOneRow)
+{
+    m_display.push_back({QStringLiteral("Spec View"), QStringLiteral("0")});
+    m_display.push_back({QStringLiteral("Spec SectionItem"), QStringLiteral("本店")});
+    buildShop([](DbDatabase &db) {
+        run(db, QStringLiteral("INSERT INTO scheNinji (Dates, Section, AType, A01, T01) VALUES (?, '本店', 2, 50, 50)"),
+            {Day});
+    });
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->SectionItem->currentText(), QStringLiteral("本店"));
+    ASSERT_EQ(s->NinjiGrid2->Cells(0, 2), QStringLiteral("50"));
+
+    Clock::setFixed(Clock::now().addSecs(60));
+    {
+        OtherPc other(m_shop);
+        ASSERT_TRUE(TakeEditLock(*other.locks, QStringLiteral("clsSection")));
+        std::unique_ptr<DbTable> stamped;
+        ASSERT_TRUE(SaveUnderEditLock(*other.locks, [&] {
+            stamped = StampWrittenTables(*other.locks, {QStringLiteral("clsNumArnge"), QStringLiteral("scheSpec")});
+            for (const char *sql : {"UPDATE clsSection SET Name = '本社' WHERE Name = '本店'",
+                     "UPDATE Employee1 SET SecName = '本社' WHERE SecName = '本店'",
+                     "UPDATE scheNinji SET Section = '本社', A01 = 60, T01 = 60 WHERE Section = '本店'"})
+                run(*other.db, QString::fromUtf8(sql));
+        }));
+    }
+
+    const int shown = int(m_responder->shown().size());
+    m_responder->answer(Dialogs::mrYes);
+    TypeIntoGridCell(s->NinjiGrid2, 1, 2, QStringLiteral("7"));
+    ASSERT_EQ(int(m_responder->shown().size()), shown + 1);
+    EXPECT_EQ(m_responder->lastText(), ChangedText);
+    EXPECT_EQ(s->SectionItem->currentText(), QStringLiteral("本社"));
+    EXPECT_EQ(s->SectionItem->count(), 3);
+    EXPECT_EQ(s->NinjiGrid2->Cells(0, 2), QStringLiteral("60"));
+
+    TypeIntoGridCell(s->NinjiGrid2, 1, 2, QStringLiteral("7"));
+    s->NinjiGrid2->HideEditor();
+    EXPECT_EQ(int(m_responder->shown().size()), shown + 1);
+    ASSERT_TRUE(s->SaveShifts());
+    EXPECT_EQ(queryRows(*dm1->dbDatabase1,
+                  QStringLiteral("SELECT Section, A01, A02 FROM scheNinji WHERE AType = 2 AND Section <> '<全部門>'"),
+                  QString()),
+        QStringList {QStringLiteral("本社|60|7")});
+}
+
+} // namespace
