@@ -737,6 +737,16 @@ protected:
         m_otherBasic->cancel();
     }
 
+    // A table of this PC, with cached updates or not, editing the shop's
+    // name to "支店".
+    static void editShopName(DbTable &table, bool cached = false)
+    {
+        table.open();
+        table.setCachedUpdates(cached);
+        table.edit();
+        table.fieldByName(QStringLiteral("StoreName"))->setAsString(QStringLiteral("支店"));
+    }
+
     std::unique_ptr<PrivateServer> m_server;
     QString m_database;
 };
@@ -869,9 +879,7 @@ TEST_F(ServerRestartTest, ASecondTablesPostAfterTheRestartMeetsTheOtherPcsLock)
 {
     const QString before = storedName();
     DbTable second(dm1->dbDatabase1, QStringLiteral("BasicInf"));
-    second.open();
-    second.edit();
-    second.fieldByName(QStringLiteral("StoreName"))->setAsString(QStringLiteral("支店"));
+    editShopName(second);
     ASSERT_TRUE(m_server->restart());
     m_otherBasic->refresh();
     m_otherBasic->edit();
@@ -893,10 +901,7 @@ TEST_F(ServerRestartTest, ACachedApplyAfterTheRestartMeetsTheOtherPcsLock)
 {
     const QString before = storedName();
     DbTable cached(dm1->dbDatabase1, QStringLiteral("BasicInf"));
-    cached.open();
-    cached.setCachedUpdates(true);
-    cached.edit();
-    cached.fieldByName(QStringLiteral("StoreName"))->setAsString(QStringLiteral("支店"));
+    editShopName(cached, true);
     cached.post();
     ASSERT_TRUE(m_server->restart());
     m_otherBasic->refresh();
@@ -927,9 +932,7 @@ TEST_F(ServerRestartTest, ACachedApplyTakesAgainALockItHeldBeforeTheRestart)
 {
     const QString before = storedName();
     DbTable table(dm1->dbDatabase1, QStringLiteral("BasicInf"));
-    table.open();
-    table.edit();
-    table.fieldByName(QStringLiteral("StoreName"))->setAsString(QStringLiteral("支店"));
+    editShopName(table);
     dm1->dbDatabase1->startTransaction();
     table.setCachedUpdates(true);
     dm1->dbDatabase1->rollback();
