@@ -729,6 +729,16 @@ protected:
         m_otherBasic->cancel();
     }
 
+    // A table of this PC, with cached updates or not, editing the shop's
+    // name to "支店".
+    static void editShopName(DbTable &table, bool cached = false)
+    {
+        table.open();
+        table.setCachedUpdates(cached);
+        table.edit();
+        table.fieldByName(QStringLiteral("StoreName"))->setAsString(QStringLiteral("支店"));
+    }
+
     QString m_database;
 };
 
@@ -860,9 +870,7 @@ TEST_F(ServerRestartTest, ASecondTablesPostAfterTheRestartMeetsTheOtherPcsLock)
 {
     const QString before = storedName();
     DbTable second(dm1->dbDatabase1, QStringLiteral("BasicInf"));
-    second.open();
-    second.edit();
-    second.fieldByName(QStringLiteral("StoreName"))->setAsString(QStringLiteral("支店"));
+    editShopName(second);
     ASSERT_TRUE(m_server->restart());
     m_otherBasic->refresh();
     m_otherBasic->edit();
@@ -873,6 +881,63 @@ TEST_F(ServerRestartTest, ASecondTablesPostAfterTheRestartMeetsTheOtherPcsLock)
     }
     m_otherBasic->cancel();
     second.post();
+    EXPECT_EQ(storedName(), QStringLiteral("支店"));
+}
+
+// The same for a dataset with cached updates: its apply takes the row's lock
+// inside its transaction, and a row the other PC took while the server was
+// away is refused as a whole (nothing written, the edit still pending), on
+// its own and inside the caller's transaction alike.
+TEST_F(ServerRestartTest, ACachedApplyAfterTheRestartMeetsTheOtherPcsLock)
+{
+    const QString before = storedName();
+    DbTable cached(dm1->dbDatabase1, QStringLiteral("BasicInf"));
+    editShopName(cached, true);
+    cached.post();
+    ASSERT_TRUE(m_server->restart());
+    m_otherBasic->refresh();
+    m_otherBasic->edit();
+    for (const bool callersTransaction : {false, true}) {
+        if (callersTransaction)
+            dm1->dbDatabase1->startTransaction();
+        EXPECT_EQ(errorCodeOf([&] { cached.applyCachedUpdates(); }), EngineErrors::RecordLocked) << callersTransaction;
+        if (callersTransaction)
+            dm1->dbDatabase1->rollback();
+        EXPECT_EQ(storedName(), before);
+        EXPECT_TRUE(cached.updatesPending());
+    }
+    m_otherBasic->cancel();
+    cached.applyCachedUpdates();
+    EXPECT_EQ(storedName(), QStringLiteral("支店"));
+    EXPECT_FALSE(cached.updatesPending());
+    m_otherBasic->refresh();
+    EXPECT_NO_THROW(m_otherBasic->edit());
+    m_otherBasic->cancel();
+}
+
+// A dataset that still lists a row's lock as its own when it switches to
+// cached updates (its edit came back with the rollback of a transaction)
+// does not trust that lock past a restart: the other PC took it meanwhile,
+// and the apply is refused instead of writing under it.
+TEST_F(ServerRestartTest, ACachedApplyTakesAgainALockItHeldBeforeTheRestart)
+{
+    const QString before = storedName();
+    DbTable table(dm1->dbDatabase1, QStringLiteral("BasicInf"));
+    editShopName(table);
+    dm1->dbDatabase1->startTransaction();
+    table.setCachedUpdates(true);
+    dm1->dbDatabase1->rollback();
+    ASSERT_EQ(table.state(), DbState::Edit);
+    table.post();
+    ASSERT_TRUE(table.updatesPending());
+    ASSERT_TRUE(m_server->restart());
+    m_otherBasic->refresh();
+    m_otherBasic->edit();
+    EXPECT_EQ(errorCodeOf([&] { table.applyCachedUpdates(); }), EngineErrors::RecordLocked);
+    EXPECT_EQ(storedName(), before);
+    EXPECT_TRUE(table.updatesPending());
+    m_otherBasic->cancel();
+    table.applyCachedUpdates();
     EXPECT_EQ(storedName(), QStringLiteral("支店"));
 }
 

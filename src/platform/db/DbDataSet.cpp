@@ -1677,7 +1677,11 @@ void DbDataSet::applyCachedUpdates()
     try {
         // Rows another session is editing are not written over: their locks
         // are taken as edit() would (10258 when held elsewhere), inside the
-        // transaction, and given back in it before it ends.
+        // transaction, and given back in it before it ends. A lock this
+        // dataset lists as its own counts only while the session still holds
+        // it: one lost with a connection made anew (the transaction's BEGIN
+        // made it, see DbDatabase::resumeOnServer) may be another PC's now,
+        // and is asked for again like any other.
         QList<qint64> locked;
         auto giveBack = qScopeGuard([&] {
             for (qint64 rowid : locked)
@@ -1686,7 +1690,9 @@ void DbDataSet::applyCachedUpdates()
         if (m_database->session()->lockProtocol() == DbSession::LockProtocol::Pessimistic) {
             for (const auto &r : m_rows) {
                 if ((r->status == Row::Modified || r->status == Row::Deleted) && r->rowid != 0
-                    && !m_heldLocks.contains(r->rowid) && !locked.contains(r->rowid)) {
+                    && !locked.contains(r->rowid)
+                    && !(m_heldLocks.contains(r->rowid)
+                        && m_database->m_rowLocks.contains(DbDatabase::rowLockKey(baseTable(), r->rowid)))) {
                     m_database->acquireRowLock(baseTable(), r->rowid, this);
                     locked.append(r->rowid);
                 }
