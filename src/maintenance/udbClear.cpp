@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -215,7 +216,9 @@ bool TfmdbClear::DeletePastData(const QDate &date)
                 QStringLiteral("Stime = null,"), QStringLiteral("Etime = null,"), QStringLiteral("Atime = null")},
             false, "clsPattern"},
     };
-    TaskProgressWindow progress(QStringLiteral("過去データ消去"), true);
+    // Reset before a refusal is shown, so the box is not left under it.
+    std::optional<TaskProgressWindow> progress;
+    progress.emplace(QStringLiteral("過去データ消去"), true);
     BusyGuard busy;
     DbDatabase *db = dm1 ? dm1->dbDatabase1 : nullptr;
     bool ran = false;
@@ -237,7 +240,7 @@ bool TfmdbClear::DeletePastData(const QDate &date)
         for (const Step &step : steps) {
             if (!step.box->isChecked())
                 continue;
-            progress.setLabel3(QString::fromUtf8(step.label));
+            progress->setLabel3(QString::fromUtf8(step.label));
             query.close();
             query.clearSql();
             for (const QString &line : step.sql)
@@ -255,6 +258,7 @@ bool TfmdbClear::DeletePastData(const QDate &date)
             } catch (...) {
             }
         }
+        progress.reset();
         ShowDatabaseError(e);
         return false;
     }

@@ -7,6 +7,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -184,12 +185,19 @@ TEST_F(PastDataDialogTest, ADeletionTakesTheLocksOfItsTablesAndIsMetByTheOtherPc
         {QStringLiteral("scheSpec"), QStringLiteral("予定シフト")},
         {QStringLiteral("scheCard"), QStringLiteral("タイムカード")},
         {QStringLiteral("clsPattern"), QStringLiteral("勤務パターン")}};
+    // The refusal is not left under the progress window.
+    TfmProgBar progressWindow;
+    fmProgBar = &progressWindow;
+    auto forget = qScopeGuard([] { fmProgBar = nullptr; });
     for (const auto &[lock, inUse] : locks) {
         SCOPED_TRACE(lock.toStdString());
         m_otherLocks->refresh();
         ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), lock));
         m_otherLocks->edit();
-        m_responder->clear();
+        // One responder installed at a time: the old one goes first.
+        m_responder.reset();
+        auto *watching = new ProgressWatchingResponder;
+        m_responder.reset(watching);
         m_responder->answer(Dialogs::mrYes);
         m_responder->answer(Dialogs::mrOk);
         TfmdbClear dialog;
@@ -197,6 +205,7 @@ TEST_F(PastDataDialogTest, ADeletionTakesTheLocksOfItsTablesAndIsMetByTheOtherPc
             run(QStringLiteral("calendar hope planned card pattern"), QDate(2024, 5, 10), dialog), QDialog::Accepted);
         EXPECT_EQ(m_responder->shownTexts().mid(1),
             QStringList {QStringLiteral("他のユーザーが編集中です。\n使用中：") + inUse});
+        EXPECT_EQ(watching->progressShown, QList<bool>({false, false}));
         EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), before), "");
         m_otherLocks->cancel();
     }

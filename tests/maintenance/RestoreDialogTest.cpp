@@ -21,18 +21,6 @@
 
 namespace {
 
-// Notes, at each message, whether the progress window was still on screen.
-class ProgressWatchingResponder : public ScriptedResponder
-{
-public:
-    int message(const Dialogs::Message &message) override
-    {
-        progressShown << (fmProgBar && fmProgBar->isVisible());
-        return ScriptedResponder::message(message);
-    }
-    QList<bool> progressShown;
-};
-
 // A backup whose image was changed past the engine, as a crafted file would
 // be: the file's name, the SQL run on its image, and what the refusal names
 // (the kind of object the program does not make, and its table).
