@@ -1,5 +1,4 @@
 #include "core/ErrorReporter.h"
-#include "core/ErrorsShown.h"
 
 #include "platform/DialogService.h"
 #include "platform/Exceptions.h"

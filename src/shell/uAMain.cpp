@@ -4,7 +4,6 @@
 #include "core/ColorUtils.h"
 #include "core/DatabaseChecks.h"
 #include "core/ErrorReporter.h"
-#include "core/ErrorsShown.h"
 #include "core/Globals.h"
 #include "core/ShellHooks.h"
 #include "core/services/AttendanceServices.h"
