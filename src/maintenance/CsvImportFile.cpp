@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -15,8 +16,10 @@ constexpr qsizetype ChunkBytes = qsizetype(1) << 20;
 
 CsvImportFile::CsvImportFile(const QString &fileName) : m_file(fileName)
 {
+    errno = 0;
     if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw Exception(QStringLiteral("ファイル %1 を開けません。").arg(fileName));
+        throw EInOutError(
+            errno ? errno : EIO, QStringLiteral("ファイル %1 を開けません。").arg(fileName), EInOutError::Access::Read);
     m_bytes.resize(ChunkBytes);
     rewind();
 }
@@ -38,7 +41,8 @@ bool CsvImportFile::readChunk(qsizetype &size)
     while (size < m_bytes.size()) {
         const qint64 n = m_file.read(m_bytes.data() + size, m_bytes.size() - size);
         if (n < 0)
-            throw Exception(QStringLiteral("ファイル %1 を読めません。").arg(m_file.fileName()));
+            throw EInOutError(errno ? errno : EIO, QStringLiteral("ファイル %1 を読めません。").arg(m_file.fileName()),
+                EInOutError::Access::Read);
         if (n == 0)
             break;
         size += qsizetype(n);
