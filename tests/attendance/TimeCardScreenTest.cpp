@@ -28,7 +28,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
@@ -535,12 +534,7 @@ TEST_F(TimeCardScreenTest, TheImportsClosingBoxComesAfterItsProgressWindowHasGon
 {
     addCard(May3, A1, QStringLiteral("9:00"), QStringLiteral("18:00"));
     TfmTimeCard *c = open();
-    TfmProgBar progressWindow;
-    fmProgBar = &progressWindow;
-    auto forget = qScopeGuard([] { fmProgBar = nullptr; });
-    m_responder.reset();
-    auto *watching = new ProgressWatchingResponder;
-    m_responder.reset(watching);
+    ProgressWatch watch(m_responder);
     // Nothing waits, then one day waits (of an employee without wage rows,
     // which the run names): each box is on top.
     m_responder->answer(Dialogs::mrOk);
@@ -553,7 +547,7 @@ TEST_F(TimeCardScreenTest, TheImportsClosingBoxComesAfterItsProgressWindowHasGon
     EXPECT_EQ(m_responder->shownTexts().first(), QStringLiteral("取り込む打刻はありませんでした。"));
     EXPECT_EQ(m_responder->lastText(),
         QStringLiteral("打刻を予定シフトに取り込み、実績の時間と賃金を計算しました（1日、1人）。"));
-    EXPECT_EQ(watching->progressShown, QList<bool>({false, false, false}));
+    EXPECT_EQ(watch.progressShown(), QList<bool>({false, false, false}));
 }
 
 TEST_F(TimeCardScreenTest, FailedSaveKeepsEditsMarksAndLock)

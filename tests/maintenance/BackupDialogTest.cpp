@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QThread>
 
 #include <csignal>
@@ -179,16 +178,11 @@ TEST_F(BackupDialogTest, FirstRunMakesTheFolderAndRemembersTheChoices)
 
 TEST_F(BackupDialogTest, AFileThatCannotBeWrittenIsNamedInOneBoxAfterTheProgressWindow)
 {
-    TfmProgBar progressWindow;
-    fmProgBar = &progressWindow;
-    auto forget = qScopeGuard([] { fmProgBar = nullptr; });
-    m_responder.reset();
-    auto *watching = new ProgressWatchingResponder;
-    m_responder.reset(watching);
+    ProgressWatch watch(m_responder);
     m_responder->answer(Dialogs::mrOk);
     runDialog(3, QStringLiteral("/proc/shopbackup.bkp"));
     EXPECT_EQ(m_responder->shownTexts().size(), 1);
-    EXPECT_EQ(watching->progressShown, QList<bool>({false}));
+    EXPECT_EQ(watch.progressShown(), QList<bool>({false}));
     expectFailure(QStringLiteral("ファイル /proc/shopbackup.bkp を作成できません。"));
     expectFailure(QStringLiteral("その場所には書き込めません（フォルダーがないか、ファイルを置けない場所です）。"));
     EXPECT_EQ(iniText("BackupName"), QStringLiteral("<none>"));

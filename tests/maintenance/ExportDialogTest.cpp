@@ -15,7 +15,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
@@ -271,20 +270,15 @@ TEST_F(ExportDialogTest, RefusalsAndFailuresNeverReportSuccess)
 
     // A file that cannot be created: one box of the failure that names the
     // file and the cause, once the progress window is gone.
-    TfmProgBar progressWindow;
-    fmProgBar = &progressWindow;
-    auto forget = qScopeGuard([] { fmProgBar = nullptr; });
-    m_responder.reset();
-    auto *watching = new ProgressWatchingResponder;
-    m_responder.reset(watching);
+    ProgressWatch watch(m_responder);
     for (const QString &file : {folder(QStringLiteral("missing/folder/x.csv")), QStringLiteral("/proc/x.csv")}) {
         m_responder->clear();
-        watching->progressShown.clear();
+        watch.progressShown().clear();
         m_responder->answerFile(file);
         m_responder->answer(Dialogs::mrOk);
         dialog().Button1Click();
         ASSERT_EQ(m_responder->shown().size(), 1);
-        EXPECT_EQ(watching->progressShown, QList<bool>({false}));
+        EXPECT_EQ(watch.progressShown(), QList<bool>({false}));
         EXPECT_EQ(m_responder->lastText().split(QLatin1Char('\n')).mid(0, 3),
             QStringList({QStringLiteral("ＣＳＶ出力に失敗しました。"),
                 QStringLiteral("ファイル %1 を作成できません。").arg(file),

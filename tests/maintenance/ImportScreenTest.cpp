@@ -38,17 +38,13 @@ protected:
         addEmployee(QStringLiteral("E1"), QStringLiteral("山田"), QStringLiteral("販売"), QString(), QString());
         addEmployee(QStringLiteral("E2"), QStringLiteral("佐藤"), QStringLiteral("販売"), QString(), QString());
         m_screen = std::make_unique<TfmdbImport>();
-        // One responder installed at a time: the fixture's goes first.
-        m_responder.reset();
-        m_watching = new ProgressWatchingResponder;
-        m_responder.reset(m_watching);
-        fmProgBar = &m_progressWindow;
+        m_watch = std::make_unique<ProgressWatch>(m_responder);
     }
 
     void TearDown() override
     {
         m_screen.reset();
-        fmProgBar = nullptr;
+        m_watch.reset();
         ShopFixture::TearDown();
     }
 
@@ -106,10 +102,10 @@ protected:
     QStringList failingImport()
     {
         m_responder->clear();
-        m_watching->progressShown.clear();
+        m_watch->progressShown().clear();
         m_responder->answer(Dialogs::mrOk);
         m_screen->Btn_ImportClick();
-        EXPECT_EQ(m_watching->progressShown, QList<bool>(m_responder->shown().size(), false));
+        EXPECT_EQ(m_watch->progressShown(), QList<bool>(m_responder->shown().size(), false));
         return m_responder->shownTexts();
     }
 
@@ -167,8 +163,7 @@ protected:
     }
 
     std::unique_ptr<TfmdbImport> m_screen;
-    TfmProgBar m_progressWindow;
-    ProgressWatchingResponder *m_watching = nullptr;
+    std::unique_ptr<ProgressWatch> m_watch;
 };
 
 TEST_F(ImportTest, GenericTimeCardsImportRejectAndRecomputeActualTimes)

@@ -481,12 +481,7 @@ TEST_F(RestoreDialogTest, ATypedNameShowsItsOwnFilesDateAndDescription)
 
 TEST_F(RestoreDialogTest, AFilesRefusalShowsAfterTheProgressWindowHasGone)
 {
-    TfmProgBar progressWindow;
-    fmProgBar = &progressWindow;
-    auto forget = qScopeGuard([] { fmProgBar = nullptr; });
-    m_responder.reset();
-    auto *watching = new ProgressWatchingResponder;
-    m_responder.reset(watching);
+    ProgressWatch watch(m_responder);
 
     QFile foreign(shop() + QStringLiteral("/foreign.bkp"));
     ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
@@ -494,7 +489,7 @@ TEST_F(RestoreDialogTest, AFilesRefusalShowsAfterTheProgressWindowHasGone)
     foreign.close();
     EXPECT_NE(runRestore(foreign.fileName(), 1), QStringLiteral("リストアに成功しました。"));
     ASSERT_EQ(m_responder->shownTexts().size(), 1);
-    EXPECT_EQ(watching->progressShown, QList<bool>({false}));
+    EXPECT_EQ(watch.progressShown(), QList<bool>({false}));
 }
 
 TEST_F(RestoreDialogTest, AFileThatIsNotThereIsNamedWithItsCause)
