@@ -93,6 +93,23 @@ protected:
 
     void start() { QTest::mouseClick(m_screen->Btn_Import, Qt::LeftButton); }
 
+    // Opens the file and runs the import, answering its closing message;
+    // the counts that message told and the report's lines.
+    void runImport(int kind, const QString &path, bool heading, int taken, int refused, const QStringList &lines)
+    {
+        open(kind, path);
+        m_screen->CheckBox1->setChecked(heading);
+        m_responder->clear();
+        m_responder->answer(Dialogs::mrOk);
+        start();
+        EXPECT_EQ(m_responder->lastText(),
+            m_screen->ComboBox1->currentText()
+                + QStringLiteral("の取り込みが完了しました。\n取り込んだ行：%1件　取り込めなかった行：%2件")
+                      .arg(taken)
+                      .arg(refused));
+        EXPECT_EQ(report(), lines);
+    }
+
     // Runs an import that is to fail, answering its two messages (why, and
     // that the run failed); the texts it showed.
     QStringList failingImport()
@@ -744,18 +761,10 @@ TEST_F(ImportTest, ATimeCardLineAfterTheLeavingDayIsRefused)
             : writeFile(QStringLiteral("amano.csv"),
                 {QStringLiteral("E2,佐藤,2024/05/02,9:00,,,17:00"), QStringLiteral("E2,佐藤,2024/05/03,9:00,,,17:00"),
                     QStringLiteral("E1,山田,2024/05/03,9:00,,,17:00")});
-        open(kind, file);
-        m_screen->CheckBox1->setChecked(kind == TfmdbImport::TimeCardGeneric);
-        m_responder->clear();
-        m_responder->answer(Dialogs::mrOk);
-        start();
-        EXPECT_EQ(m_responder->lastText(),
-            m_screen->ComboBox1->currentText()
-                + QStringLiteral("の取り込みが完了しました。\n取り込んだ行：2件　取り込めなかった行：1件"));
         const int refusedLine = kind == TfmdbImport::TimeCardGeneric ? 3 : 2;
-        EXPECT_EQ(report(),
-            QStringList({QStringLiteral("3 件中 2件のデータを取り込みました。"),
-                QStringLiteral("%1行目（退職日より後の日）E2 退職日 2024/05/02").arg(refusedLine)}));
+        runImport(kind, file, kind == TfmdbImport::TimeCardGeneric, 2, 1,
+            {QStringLiteral("3 件中 2件のデータを取り込みました。"),
+                QStringLiteral("%1行目（退職日より後の日）E2 退職日 2024/05/02").arg(refusedLine)});
         EXPECT_EQ(card(QDate(2024, 5, 2), QStringLiteral("E2"), QStringLiteral("KSTime")), QStringLiteral("9:00"));
         EXPECT_EQ(
             scalarWith(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE Date=? AND Code='E2'"), {QDate(2024, 5, 3)})
@@ -782,15 +791,10 @@ TEST_F(ImportTest, AShortTimeCardLineIsRefusedAndTheDayKept)
     const QString path = writeFile(QStringLiteral("cards.csv"),
         {QStringLiteral("社員,日付,出,退"), QStringLiteral("E1,2024/5/2,9:00,18:00"),
             QStringLiteral("\"E1\",\"2024/05/03\""), QStringLiteral("E1,2024/5/4,10:00")});
-    open(TfmdbImport::TimeCardGeneric, path);
-    m_responder->answer(Dialogs::mrOk);
-    start();
-    EXPECT_EQ(m_responder->lastText(),
-        QStringLiteral("タイムカード【汎用】の取り込みが完了しました。\n取り込んだ行：1件　取り込めなかった行：2件"));
-    EXPECT_EQ(report(),
-        QStringList({QStringLiteral("3 件中 1件のデータを取り込みました。"),
+    runImport(TfmdbImport::TimeCardGeneric, path, true, 1, 2,
+        {QStringLiteral("3 件中 1件のデータを取り込みました。"),
             QStringLiteral("3行目　項目数が足りません（4項目必要）"),
-            QStringLiteral("4行目　項目数が足りません（4項目必要）")}));
+            QStringLiteral("4行目　項目数が足りません（4項目必要）")});
     EXPECT_EQ(card(QDate(2024, 5, 3), QStringLiteral("E1"), QStringLiteral("KSTime")), QStringLiteral("9:00"));
     EXPECT_EQ(card(QDate(2024, 5, 3), QStringLiteral("E1"), QStringLiteral("KETime")), QStringLiteral("17:00"));
     EXPECT_EQ(
@@ -839,15 +843,9 @@ TEST_F(ImportTest, LinesSplitAtCommasOnlyAsSpreadsheetsWriteThem)
     const QString path = writeFile(QStringLiteral("staff.csv"),
         {QStringLiteral("N5,佐藤 花子,サトウ ハナコ,1990/4/1"),
             QStringLiteral("N6,\"田, \"\"は\"\"\nこ\",タナカ,1991/5/2"), QStringLiteral(",名無し,,")});
-    open(TfmdbImport::Employees, path);
-    m_screen->CheckBox1->setChecked(false);
     m_screen->CheckBox2->setChecked(true);
-    m_responder->answer(Dialogs::mrOk);
-    start();
-    EXPECT_EQ(m_responder->lastText(),
-        QStringLiteral("従業員台帳の取り込みが完了しました。\n取り込んだ行：2件　取り込めなかった行：1件"));
-    EXPECT_EQ(report(),
-        QStringList({QStringLiteral("3 件中 2件のデータを取り込みました。"), QStringLiteral("3行目　コード（不正）")}));
+    runImport(TfmdbImport::Employees, path, false, 2, 1,
+        {QStringLiteral("3 件中 2件のデータを取り込みました。"), QStringLiteral("3行目　コード（不正）")});
     auto employee = [&](const QString &code, const QString &column) {
         return scalarWith(QStringLiteral("SELECT %1 FROM Employee1 WHERE Code=?").arg(column), {code});
     };
