@@ -178,6 +178,9 @@ bool TfmTimeCard::applyPendingAndNoteUncovered()
     QDate first, last;
     const bool waiting = PendingPunchDays(first, last);
     const bool ran = ApplyPendingPunches();
+    // The run's progress window goes before its notice, which it would cover.
+    if (fmProgBar)
+        fmProgBar->hide();
     if (ran && waiting)
         NoteUncoveredWageDays(WorkBandScreen::TimeCard, first, last);
     return ran;
@@ -324,8 +327,8 @@ void TfmTimeCard::BitBtn1Click()
             Dialogs::messageDlg(told.isEmpty() ? QStringLiteral("取り込む打刻はありませんでした。") : told,
                 Dialogs::MsgType::Information, Dialogs::mbOK);
     } catch (const std::exception &e) {
+        if (fmProgBar)
+            fmProgBar->hide();
         ShowDatabaseError(e);
     }
-    if (fmProgBar)
-        fmProgBar->hide();
 }

@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 namespace {
@@ -60,8 +61,10 @@ bool CsvRecordScan::endsRecord(char16_t c)
 
 CsvImportFile::CsvImportFile(const QString &fileName) : m_file(fileName)
 {
+    errno = 0;
     if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw Exception(QStringLiteral("ファイル %1 を開けません。").arg(fileName));
+        throw EInOutError(
+            errno ? errno : EIO, QStringLiteral("ファイル %1 を開けません。").arg(fileName), EInOutError::Access::Read);
     m_bytes.resize(ChunkBytes);
     rewind();
 }
@@ -83,7 +86,8 @@ bool CsvImportFile::readChunk(qsizetype &size)
     while (size < m_bytes.size()) {
         const qint64 n = m_file.read(m_bytes.data() + size, m_bytes.size() - size);
         if (n < 0)
-            throw Exception(QStringLiteral("ファイル %1 を読めません。").arg(m_file.fileName()));
+            throw EInOutError(errno ? errno : EIO, QStringLiteral("ファイル %1 を読めません。").arg(m_file.fileName()),
+                EInOutError::Access::Read);
         if (n == 0)
             break;
         size += qsizetype(n);

@@ -6,6 +6,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include <exception>
+
 struct CsvImportLine;
 class DbTable;
 class QCheckBox;
@@ -126,6 +128,10 @@ private:
     // The message that closes a run: what was taken, what was refused, and
     // which named columns of the file no item takes.
     void showClosingMessage(bool ok);
+    // Notes why the run failed, for the closing message to say once the
+    // progress window is gone: one box tells a failure, with its reason.
+    void noteFailure(const std::exception &e);
+    void noteFailure(const QString &reason);
     QStringList columnsNotTaken() const;
 
     qint64 m_started = 0;
@@ -135,4 +141,6 @@ private:
     // The lines of the file's last run taken and refused.
     int m_taken = 0;
     int m_refused = 0;
+    // Why the last run failed; empty when nothing said why.
+    QString m_failure;
 };

@@ -206,7 +206,7 @@ bool TfmdbImport::importTimeCards(bool vendor)
     } catch (const std::exception &e) {
         // Nothing was written: the lock goes back as it came.
         CancelEditLock(*dm1->tbTables);
-        ShowDatabaseError(e);
+        noteFailure(e);
         return false;
     }
     beginRun(QStringLiteral("タイムカード取込中"), lineCount);
@@ -225,6 +225,12 @@ bool TfmdbImport::importTimeCards(bool vendor)
     Report report = newReport(lineCount);
     report.headingSkipped = firstDataLine() > 0 && lineCount > 0;
 
+    // A failure is told by the closing message, once the progress window
+    // is gone.
+    const auto noted = [this](const std::exception &e) {
+        noteFailure(e);
+        return true;
+    };
     const bool saved = SaveUnderEditLock(
         *dm1->tbTables,
         [&] {
@@ -302,7 +308,7 @@ bool TfmdbImport::importTimeCards(bool vendor)
                 ++report.imported;
             }
         },
-        TSaveUnderLockOptions {{}, TLockOnFailure::Release, {}, {}});
+        TSaveUnderLockOptions {{}, TLockOnFailure::Release, {}, noted});
     if (!saved) {
         // Rolled back: nothing of the file was kept.
         report.imported = 0;
@@ -417,7 +423,7 @@ bool TfmdbImport::ImportEmployees()
             tbEmployee->cancelUpdates();
         } catch (const std::exception &) {
         }
-        ShowDatabaseError(e);
+        noteFailure(e);
         ok = false;
         report.imported = 0;
         report.forgetRejections();
@@ -523,7 +529,7 @@ bool TfmdbImport::ImportPostalCodes()
     } catch (const std::exception &e) {
         if (db->inTransaction())
             db->rollback();
-        ShowDatabaseError(e);
+        noteFailure(e);
         ok = false;
     }
     if (ok) {

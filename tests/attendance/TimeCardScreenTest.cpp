@@ -16,6 +16,7 @@
 #include "shell/uSearch.h"
 #include "support/GridTyping.h"
 #include "support/InjectedFailure.h"
+#include "support/ProgressWatchingResponder.h"
 #include "support/ShopFixture.h"
 #include "support/UserInput.h"
 
@@ -539,6 +540,26 @@ TEST_F(TimeCardScreenTest, PendingRowsWaitWhilePlannedShiftsAreEdited)
     // What went in is told.
     EXPECT_EQ(m_responder->lastText(),
         QStringLiteral("打刻を予定シフトに取り込み、実績の時間と賃金を計算しました（1日、1人）。"));
+}
+
+TEST_F(TimeCardScreenTest, TheImportsClosingBoxComesAfterItsProgressWindowHasGone)
+{
+    addCard(May3, A1, QStringLiteral("9:00"), QStringLiteral("18:00"));
+    TfmTimeCard *c = open();
+    ProgressWatch watch(m_responder);
+    // Nothing waits, then one day waits (of an employee without wage rows,
+    // which the run names): each box is on top.
+    m_responder->answer(Dialogs::mrOk);
+    c->BitBtn1Click();
+    exec(QStringLiteral("UPDATE scheCard SET flgSpec=TRUE"));
+    m_responder->answer(Dialogs::mrOk);
+    m_responder->answer(Dialogs::mrOk);
+    c->BitBtn1Click();
+    ASSERT_EQ(m_responder->shownTexts().size(), 3);
+    EXPECT_EQ(m_responder->shownTexts().first(), QStringLiteral("取り込む打刻はありませんでした。"));
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("打刻を予定シフトに取り込み、実績の時間と賃金を計算しました（1日、1人）。"));
+    EXPECT_EQ(watch.progressShown(), QList<bool>({false, false, false}));
 }
 
 TEST_F(TimeCardScreenTest, FailedSaveKeepsEditsMarksAndLock)

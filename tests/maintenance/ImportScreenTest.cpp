@@ -8,6 +8,8 @@
 #include "platform/Codec.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbQuery.h"
+#include "platform/db/DbTable.h"
+#include "support/ProgressWatchingResponder.h"
 #include "support/RandomInput.h"
 
 #include <QAction>
@@ -37,11 +39,13 @@ protected:
         addEmployee(QStringLiteral("E1"), QStringLiteral("山田"), QStringLiteral("販売"), QString(), QString());
         addEmployee(QStringLiteral("E2"), QStringLiteral("佐藤"), QStringLiteral("販売"), QString(), QString());
         m_screen = std::make_unique<TfmdbImport>();
+        m_watch = std::make_unique<ProgressWatch>(m_responder);
     }
 
     void TearDown() override
     {
         m_screen.reset();
+        m_watch.reset();
         ShopFixture::TearDown();
     }
 
@@ -110,15 +114,23 @@ protected:
         EXPECT_EQ(report(), lines);
     }
 
-    // Runs an import that is to fail, answering its two messages (why, and
-    // that the run failed); the texts it showed.
+    // Runs an import that is to fail, answering its one message (that the
+    // run failed, and why); the texts it showed. No box is left under the
+    // progress window.
     QStringList failingImport()
     {
         m_responder->clear();
-        m_responder->answer(Dialogs::mrOk);
+        m_watch->progressShown().clear();
         m_responder->answer(Dialogs::mrOk);
         m_screen->Btn_ImportClick();
+        EXPECT_EQ(m_watch->progressShown(), QList<bool>(m_responder->shown().size(), false));
         return m_responder->shownTexts();
+    }
+
+    // What a failed run of the kind chosen says.
+    QString failed(const QString &why) const
+    {
+        return m_screen->ComboBox1->currentText() + QStringLiteral("の取り込みに失敗しました。\n") + why;
     }
 
     QString writeBytes(const QString &name, const QByteArray &bytes)
@@ -169,6 +181,7 @@ protected:
     }
 
     std::unique_ptr<TfmdbImport> m_screen;
+    std::unique_ptr<ProgressWatch> m_watch;
 };
 
 TEST_F(ImportTest, GenericTimeCardsImportRejectAndRecomputeActualTimes)
@@ -239,11 +252,42 @@ TEST_F(ImportTest, TimeCardsWaitForAnotherPcsLock)
     const QString path = writeFile(QStringLiteral("cards.csv"), {QStringLiteral("E1,2024/5/2,9:00,18:00")});
     choose(TfmdbImport::TimeCardGeneric, path);
     m_screen->CheckBox1->setChecked(false);
-    EXPECT_EQ(failingImport(),
-        QStringList({QStringLiteral("他のユーザーが編集中です。"),
-            QStringLiteral("タイムカード【汎用】の取り込みに失敗しました。")}));
+    EXPECT_EQ(failingImport(), QStringList {failed(QStringLiteral("他のユーザーが編集中です。"))});
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard")).toInt(), 0);
     m_otherLocks->cancel();
+}
+
+TEST_F(ImportTest, EmployeesWaitForAnotherPcsOpenEditOfTheirRow)
+{
+    DbTable otherStaff(m_otherDb.get(), QStringLiteral("Employee1"));
+    otherStaff.open();
+    ASSERT_TRUE(otherStaff.locate(QStringLiteral("Code"), QStringLiteral("E1")));
+    otherStaff.edit();
+    const QString path = writeFile(QStringLiteral("staff.csv"), {QStringLiteral("E1,変更"), QStringLiteral("N1,新人")});
+    choose(TfmdbImport::Employees, path);
+    m_screen->CheckBox1->setChecked(false);
+    // One box, in the program's words, once the progress window is gone.
+    EXPECT_EQ(failingImport(), QStringList {failed(QStringLiteral("他のユーザーが編集中です。"))});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM Employee1 WHERE Code='E1'")).toString(), QStringLiteral("山田"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Employee1")).toInt(), 2);
+    otherStaff.cancel();
+}
+
+TEST_F(ImportTest, AFileThatIsGoneIsNamedWithItsCause)
+{
+    for (int kind : {TfmdbImport::TimeCardGeneric, TfmdbImport::Employees, TfmdbImport::PostalCodes}) {
+        SCOPED_TRACE(kind);
+        const QString path = writeFile(QStringLiteral("cards.csv"), {QStringLiteral("E1,2024/5/2,9:00,18:00")});
+        choose(kind, path);
+        QFile::remove(path);
+        const QStringList shown = failingImport();
+        ASSERT_EQ(shown.size(), 1);
+        const QStringList lines = shown.first().split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.mid(1, 2),
+            QStringList(
+                {QStringLiteral("ファイル %1 を開けません。").arg(path), QStringLiteral("ファイルがありません。")}));
+        EXPECT_FALSE(lines.first().contains(QLatin1Char('#')));
+    }
 }
 
 TEST_F(ImportTest, EmployeesWriteOnlyMappedItemsAndRejectBadCodes)
@@ -313,8 +357,11 @@ TEST_F(ImportTest, AFailedEmployeeRunKeepsNothing)
                                    {QStringLiteral("E1,変更"), QStringLiteral("N9,拒否")});
     choose(TfmdbImport::Employees, path);
     m_screen->CheckBox1->setChecked(false);
-    failingImport(); // the engine's error, then the failed run
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("従業員台帳の取り込みに失敗しました。"));
+    // The failed run, with the engine's error.
+    const QStringList shown = failingImport();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("従業員台帳の取り込みに失敗しました。\n")))
+        << shown.first().toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM Employee1 WHERE Code='E1'")).toString(), QStringLiteral("山田"));
     EXPECT_EQ(report().first(), QStringLiteral("2 件中 0件のデータを取り込みました。"));
 }
@@ -348,9 +395,7 @@ TEST_F(ImportTest, PostalCodesReplaceTheDictionaryOrLeaveItWhole)
     const QString bad = writeFile(QStringLiteral("bad.csv"),
                                   {line(QStringLiteral("2000000"), QStringLiteral("町")), QStringLiteral("1,2,3")});
     choose(TfmdbImport::PostalCodes, bad);
-    EXPECT_EQ(failingImport(),
-        QStringList(
-            {QStringLiteral("2行目の項目数が足りません。"), QStringLiteral("郵便番号辞書の取り込みに失敗しました。")}));
+    EXPECT_EQ(failingImport(), QStringList {failed(QStringLiteral("2行目の項目数が足りません。"))});
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsZipDic")).toInt(), 2);
 
     // A file that gives no row would leave an empty dictionary: the one
@@ -358,8 +403,7 @@ TEST_F(ImportTest, PostalCodesReplaceTheDictionaryOrLeaveItWhole)
     const QString empty = writeBytes(QStringLiteral("empty.csv"), QByteArray());
     choose(TfmdbImport::PostalCodes, empty);
     EXPECT_EQ(failingImport(),
-        QStringList({QStringLiteral("ファイルに取り込める行がないため、郵便番号辞書は変更していません。"),
-            QStringLiteral("郵便番号辞書の取り込みに失敗しました。")}));
+        QStringList {failed(QStringLiteral("ファイルに取り込める行がないため、郵便番号辞書は変更していません。"))});
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsZipDic")).toInt(), 2);
 }
 
@@ -568,11 +612,9 @@ TEST_F(ImportTest, FilesThatAreNotCp932TextAreRefusedBeforeAnythingIsWritten)
             open(kind, writeBytes(QStringLiteral("bad.csv"), good + good + line));
             m_responder->clear();
             m_responder->answer(Dialogs::mrOk);
-            m_responder->answer(Dialogs::mrOk);
             start();
             EXPECT_EQ(m_responder->shownTexts(),
-                QStringList({QStringLiteral("3行目にシフトJIS（CP932）として読めない文字があります。"),
-                    m_screen->ComboBox1->currentText() + QStringLiteral("の取り込みに失敗しました。")}));
+                QStringList {failed(QStringLiteral("3行目にシフトJIS（CP932）として読めない文字があります。"))});
         }
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Employee1")).toInt(), 2);
