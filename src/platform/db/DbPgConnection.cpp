@@ -310,8 +310,10 @@ public:
     ~WaitForReply()
     {
         --depth();
-        if (m_armed && ReplyWatch::instance().disarm())
+        if (m_armed && ReplyWatch::instance().disarm()) {
             m_connection.m_silent = true;
+            DbPgConnection::shortWait().serverSilent = true;
+        }
     }
     WaitForReply(const WaitForReply &) = delete;
     WaitForReply &operator=(const WaitForReply &) = delete;
@@ -603,7 +605,7 @@ void DbPgConnection::ensureLive()
         return;
     // A screen that keeps its waits short is not held up again by a server
     // just found silent: its next action connects anew.
-    if (m_transactionOpen || !reconnect || m_reconnecting || (m_silent && shortWait().patience > 0))
+    if (m_transactionOpen || !reconnect || m_reconnecting || (shortWait().patience > 0 && shortWait().serverSilent))
         failLost();
     m_reconnecting = true;
     auto done = qScopeGuard([this] { m_reconnecting = false; });

@@ -110,6 +110,7 @@ public:
     {
         int patience = 0;
         std::function<void()> meanwhile;
+        bool serverSilent = false; // found so while the screen waited
     };
     static ShortWait &shortWait();
     // Runs the set-up statements setUp (";"-separated, none of them a

@@ -20,6 +20,10 @@ DbServerWait::DbServerWait(int patience, std::function<void()> meanwhile)
     DbPgConnection::ShortWait &wait = DbPgConnection::shortWait();
     m_patience = std::exchange(wait.patience, patience);
     m_meanwhile = std::exchange(wait.meanwhile, std::move(meanwhile));
+    // Nested in another one, a silence found stays found.
+    m_nested = m_patience > 0;
+    if (!m_nested)
+        wait.serverSilent = false;
 }
 
 DbServerWait::~DbServerWait()
@@ -27,4 +31,6 @@ DbServerWait::~DbServerWait()
     DbPgConnection::ShortWait &wait = DbPgConnection::shortWait();
     wait.patience = m_patience;
     wait.meanwhile = std::move(m_meanwhile);
+    if (!m_nested)
+        wait.serverSilent = false;
 }

@@ -27,9 +27,9 @@ DbServerProbe serverProbeOf(const DbDatabase &database);
 // run SQL); a reply is waited for patience seconds before the server is
 // asked whether it answers at all (2 s more), and a connection made anew no
 // longer than that. A server found silent ends the statement as a lost
-// connection (11280), and every statement after it until the guard goes,
-// instead of being waited for again. For a database on a folder it does
-// nothing.
+// connection (11280), and so does every later statement that would connect
+// anew until the outermost guard goes, instead of waiting again. For a
+// database on a folder it does nothing.
 class DbServerWait
 {
 public:
@@ -41,4 +41,5 @@ public:
 private:
     int m_patience;
     std::function<void()> m_meanwhile;
+    bool m_nested;
 };
