@@ -83,12 +83,14 @@ TEST_F(TerminalRestoredElsewhereTest, TheTerminalSaysItOnItsLineReloadsAndTakesP
     const QString file = folder(QStringLiteral("shop.bkp"));
     buildDatabase(shop, [&](DbDatabase &db) {
         run(db, QStringLiteral("UPDATE BasicInf SET Starttime = 8"));
-        run(db, QStringLiteral("INSERT INTO Employee1 (Code, Name, RetiCls, UsrPassword) VALUES ('001', '山田', "
-                               "'在職', '1111')"));
+        run(db,
+            QStringLiteral("INSERT INTO Employee1 (Code, Name, RetiCls, UsrPassword) VALUES ('001', '山田', "
+                           "'在職', '1111')"));
         db.closeDataSets();
         db.backup(file, QStringLiteral("test"), db.tableNames(), 1);
-        run(db, QStringLiteral("INSERT INTO Employee1 (Code, Name, RetiCls, UsrPassword) VALUES ('002', '佐藤', "
-                               "'在職', '2222')"));
+        run(db,
+            QStringLiteral("INSERT INTO Employee1 (Code, Name, RetiCls, UsrPassword) VALUES ('002', '佐藤', "
+                           "'在職', '2222')"));
     });
     writeSettings([&](TMemIniFile &ini) {
         ini.writeString(QStringLiteral("Session Info"), QStringLiteral("LocalDatabase"), shop);

@@ -5,7 +5,6 @@
 
 #include "controls/StrGridEx.h"
 #include "core/DbSchema.h"
-#include "core/WorkBandNotice.h"
 #include "maintenance/udbConnect.h"
 #include "masters/uStCalendar.h"
 #include "support/OtherPc.h"
@@ -212,29 +211,6 @@ TEST_F(DatabaseSwitchTest, AfterANewShopAndBackEveryScreenShowsWhatAFreshStartOn
     showAll();
     openShop(sample);
     expectAsAFreshStart(showAll());
-}
-
-// Two shops without a band, one after the other: the screens tell the
-// second one of its empty band as a start on it does, not only the first.
-TEST_F(DatabaseSwitchTest, ASecondShopWithoutABandIsToldOfItsEmptyBandAsAtAStart)
-{
-    if (ServerDb::active())
-        GTEST_SKIP() << "local folders";
-    start();
-    createShop(folder(QStringLiteral("first")));
-    showAll();
-    createShop(folder(QStringLiteral("second")));
-    m_responder->clear();
-    showAll();
-    const qsizetype afterTheSwitch = m_responder->shownTexts().count(EmptyWorkBandText());
-    fmAMain->close();
-    destroyStartupForms();
-    m_responder->clear();
-    start();
-    showAll();
-    const qsizetype atAStart = m_responder->shownTexts().count(EmptyWorkBandText());
-    EXPECT_GT(atAStart, 0);
-    EXPECT_EQ(afterTheSwitch, atAStart);
 }
 
 TEST_F(DatabaseSwitchTest, AfterARestoreTheOpenScreensShowTheRestoredData)

@@ -955,7 +955,8 @@ TEST_F(StSpecMonthTest, APeriodPasteWritesNoPlanAfterAnEmployeesLeavingDayAndNam
         QStringLiteral("退職日より後の日の予定は登録しませんでした。\n退職 太郎（退職日 2024/06/05）")))
         << m_responder->shownTexts().join(u'|').toStdString();
     // His pasted day earns nothing without a wage row, and the paste says so.
-    EXPECT_TRUE(m_responder->shownTexts().contains(UncoveredWageDaysText() + QStringLiteral("\n退職 太郎（賃金の登録なし）")))
+    EXPECT_TRUE(
+        m_responder->shownTexts().contains(UncoveredWageDaysText() + QStringLiteral("\n退職 太郎（賃金の登録なし）")))
         << m_responder->shownTexts().join(u'|').toStdString();
 }
 

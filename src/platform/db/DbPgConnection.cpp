@@ -395,8 +395,8 @@ PGresult *execParams(PGconn *conn, const char *sql, int count, const char *const
     return replyTo(conn, PQsendQueryParams(conn, sql, count, nullptr, values, nullptr, nullptr, 0));
 }
 
-PGresult *execPrepared(PGconn *conn, const char *name, int count, const char *const *values, const int *lengths,
-    const int *formats)
+PGresult *execPrepared(
+    PGconn *conn, const char *name, int count, const char *const *values, const int *lengths, const int *formats)
 {
     return replyTo(conn, PQsendQueryPrepared(conn, name, count, values, lengths, formats, 0));
 }
@@ -1214,8 +1214,7 @@ void DbPgStatement::describe()
     if (!m_prepared || m_generation != m_connection.generation())
         prepare();
     WaitForReply wait(m_connection);
-    m_description
-        = replyTo(m_connection.handle(), PQsendDescribePrepared(m_connection.handle(), m_name.constData()));
+    m_description = replyTo(m_connection.handle(), PQsendDescribePrepared(m_connection.handle(), m_name.constData()));
     if (PQresultStatus(m_description) != PGRES_COMMAND_OK) {
         PGresult *res = m_description;
         m_description = nullptr;

@@ -530,9 +530,8 @@ TEST_F(DataSafetyTest, HoldingTheFolderAloneChangesItsOwnLockInPlace)
     EXPECT_EQ(during, QStringList {fd + QStringLiteral(":WRITE")});
     EXPECT_EQ(presenceLocks(m_folder), before);
     // Work that fails gives the folder back too.
-    EXPECT_EQ(errorCodeOf([&] {
-        m_db->runAlone([] { throw EEngineError(EngineErrors::KeyViol, QStringLiteral("failed")); });
-    }),
+    EXPECT_EQ(errorCodeOf(
+                  [&] { m_db->runAlone([] { throw EEngineError(EngineErrors::KeyViol, QStringLiteral("failed")); }); }),
         EngineErrors::KeyViol);
     EXPECT_EQ(presenceLocks(m_folder), before);
 

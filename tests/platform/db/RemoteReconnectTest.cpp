@@ -21,10 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
-#include <chrono>
 #include <thread>
 
 namespace {
