@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -38,6 +39,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 // Where a question to the server, asked on a thread of the pool, hands its
 // answer to the terminal: posted to the GUI thread while the terminal takes
@@ -132,6 +134,45 @@ bool telephoneLayout()
 }
 
 } // namespace
+
+TfmTimeClock::LiveWait::LiveWait(TfmTimeClock *clock)
+    : m_clock(clock), m_wait(2, [clock] {
+          const bool outer = std::exchange(clock->m_waiting, true);
+          QCoreApplication::processEvents();
+          clock->m_waiting = outer;
+      })
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+TfmTimeClock::LiveWait::~LiveWait()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool TfmTimeClock::LiveWait::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::Close: {
+        // A window passes its input on to its widgets, and its closing to
+        // its top widget; only the widgets' own are sorted.
+        const auto *widget = qobject_cast<const QWidget *>(watched);
+        if (!widget)
+            return false;
+        return event->type() == QEvent::Close || (widget != m_clock && !m_clock->isAncestorOf(widget));
+    }
+    default:
+        return false;
+    }
+}
 
 TfmTimeClock::TfmTimeClock(QWidget *owner) : QWidget(owner)
 {
@@ -685,6 +726,8 @@ void TfmTimeClock::KeyBtn1Click(TPanelBtn *sender)
 void TfmTimeClock::KeyBtn12Click()
 {
     employeeActs();
+    if (refusedWhileWaiting())
+        return;
     if (Edit1->hasFocus() && Edit2->text().isEmpty()) {
         Edit2->setFocus();
         PlayClickTone();
@@ -704,6 +747,8 @@ void TfmTimeClock::KeyBtn12Click()
 void TfmTimeClock::DispatchCard(const QString &cardType, const QString &uid)
 {
     employeeActs();
+    if (refusedWhileWaiting())
+        return;
     if (m_mode >= 1 && m_mode <= 4)
         Punch(CardSource, cardType, uid);
     else if (m_mode == 5)
@@ -762,11 +807,30 @@ void TfmTimeClock::reportFailure(const std::exception &e)
 
 bool TfmTimeClock::tellLostServer(const std::exception &e)
 {
+    const auto *refusal = dynamic_cast<const EDatabaseError *>(&e);
+    if (refusal && refusal->message() == DbDatabase::restoredElsewhereText()) {
+        // The main window connects anew and has the terminal read again.
+        m_restoredElsewhere = true;
+        return true;
+    }
     QString server;
     if (!lostServer(e, server))
         return false;
     enterServerAway(server);
     return true;
+}
+
+void TfmTimeClock::ReloadAfterRestore()
+{
+    m_restoredElsewhere = false;
+    try {
+        PrepareTerminal();
+        ClearEntry();
+        setEnabledScreen(true);
+    } catch (const std::exception &e) {
+        reportFailure(e);
+    }
+    ShowMessageText(DbDatabase::restoredElsewhereText(), MsgRed);
 }
 
 void TfmTimeClock::enterServerAway(const QString &server)
@@ -817,6 +881,10 @@ void TfmTimeClock::probeServer()
 void TfmTimeClock::serverAnswered(bool answers, const QString &server)
 {
     m_probing = false;
+    // Work that waits for the server now has the answer first; the next
+    // interval asks again.
+    if (m_waiting)
+        return;
     if (!answers)
         enterServerAway(server);
     else if (m_serverAway)
@@ -834,6 +902,7 @@ void TfmTimeClock::retryServer()
     // A plain question first, now that the server answers: the connection
     // is made again or it is not. Until it is, nothing else is tried and
     // nothing is said beyond the screen.
+    LiveWait wait(this);
     try {
         DbQuery probe(dm1->dbDatabase1);
         probe.setSqlText(QStringLiteral("SELECT COUNT(*) AS N FROM Employee1"));
@@ -861,8 +930,22 @@ void TfmTimeClock::retryServer()
     }
 }
 
+bool TfmTimeClock::refusedWhileWaiting()
+{
+    // The entry stays: the employee tries again once the punch before his
+    // has its answer.
+    if (!m_waiting)
+        return false;
+    PlayErrorTone();
+    return true;
+}
+
 bool TfmTimeClock::refusedWhileAway()
 {
+    if (m_restoredElsewhere) {
+        ShowMessageText(DbDatabase::restoredElsewhereText(), MsgRed);
+        return true;
+    }
     if (!m_serverAway)
         return false;
     ShowMessageText(QStringLiteral("データベースサーバーと接続できないため受け付けられません。"), MsgRed);
@@ -880,7 +963,7 @@ void TfmTimeClock::Timer1Timer()
 
 void TfmTimeClock::showCalendarNote(bool fresh)
 {
-    if (m_serverAway)
+    if (m_serverAway || m_waiting)
         return;
     const QDateTime now = Clock::now();
     // Until the hour after the start hour the night still belongs to
@@ -892,6 +975,7 @@ void TfmTimeClock::showCalendarNote(bool fresh)
     m_noteRead = now;
     // Read here, without the shared look-up's error box: the clock's tick
     // must never raise a box, least of all one a tick later again.
+    LiveWait wait(this);
     try {
         DbQuery note(dm1->dbDatabase1);
         note.setSqlText(QStringLiteral("SELECT Memo1 FROM Calendar WHERE Date = :D"));
@@ -908,8 +992,9 @@ void TfmTimeClock::showCalendarNote(bool fresh)
 
 void TfmTimeClock::RegisterCard(const QString &cardType, const QString &uid)
 {
-    if (refusedWhileAway())
+    if (refusedWhileWaiting() || refusedWhileAway())
         return;
+    LiveWait wait(this);
     // A card identifier longer than the stored 8 bytes could never be told
     // apart once stored.
     if (uid.size() > 16) {

@@ -3,6 +3,7 @@
 #include "attendance/PCSCRaw.h"
 #include "core/WinColors.h"
 #include "core/services/AttendanceServices.h"
+#include "platform/db/DbServerProbe.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -39,6 +40,7 @@ public:
 
     QWidget *form() override { return this; }
     QTreeWidget *TimeRecorderView() override { return m_timeRecorderView; }
+    void ReloadAfterRestore() override;
 
     // Message colours; the colour chooses the tone.
     static constexpr TColor MsgBlack = 0;
@@ -139,7 +141,8 @@ private:
     // A failure of the terminal's database work: a lost server puts the
     // terminal in its waiting state, anything else is reported.
     void reportFailure(const std::exception &e);
-    // A lost server is told on the terminal's own screen: true when e was one.
+    // A lost server, and a restore by another PC, are told on the
+    // terminal's own screen: true when e was one of them.
     bool tellLostServer(const std::exception &e);
     // Who may punch for the work day :W (up to and including his 退職日), as
     // a column "Working" of a query of Employee1: 1 or 0.
@@ -153,9 +156,16 @@ private:
     void retryServer();
     // An answer still out is never delivered.
     void abandonProbe();
-    // Refuses the action with the waiting state's message; false when the
-    // server is there.
+    // Refuses the action with the waiting state's message, or after another
+    // PC's restore until the terminal read the database again; false when
+    // the server is there.
     bool refusedWhileAway();
+    // While it lives, the terminal's database work waits for a silent
+    // server a few seconds at most and the screen stays live meanwhile.
+    class LiveWait;
+    // Refuses, with the error tone, what the next employee started while a
+    // punch still waits for the server; false when nothing waits.
+    bool refusedWhileWaiting();
 
     int m_mode = 0;
     bool m_over24 = false;
@@ -168,6 +178,8 @@ private:
     bool m_refusalStands = false;
     bool m_serverAway = false;
     bool m_probing = false;
+    bool m_waiting = false;
+    bool m_restoredElsewhere = false;
     std::shared_ptr<struct TServerProbeMailbox> m_probeMailbox;
     QDate m_noteDay;
     QDateTime m_noteRead;
@@ -211,6 +223,26 @@ private:
     QTimer *m_standTimer = nullptr;
     QTimer *m_retryTimer = nullptr;
     QLabel *ServerAwayPanel = nullptr;
+};
+
+// The terminal's database work waits for the server's reply 2 s before it
+// asks whether the server answers at all (2 s more): a server that fell
+// silent refuses the punch within a few seconds, and the next employee
+// punches. Meanwhile the clock ticks and the terminal takes clicks and keys;
+// input for the rest of the program is ignored, so that nothing closes the
+// terminal or starts work of its own under the waiting punch.
+class TfmTimeClock::LiveWait : public QObject
+{
+public:
+    explicit LiveWait(TfmTimeClock *clock);
+    ~LiveWait() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    TfmTimeClock *m_clock;
+    DbServerWait m_wait;
 };
 
 // Registers the time clock's factory with the shell.

@@ -92,8 +92,9 @@ bool TfmTimeClock::workTimeNow(TPunchWorkTime &work)
 
 bool TfmTimeClock::Punch(PunchSource source, const QString &first, const QString &second)
 {
-    if (refusedWhileAway())
+    if (refusedWhileWaiting() || refusedWhileAway())
         return false;
+    LiveWait wait(this);
     try {
         DbDatabase *db = dm1->dbDatabase1;
         // The work day the punch belongs to decides who may punch: an

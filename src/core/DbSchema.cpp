@@ -499,6 +499,10 @@ std::optional<DbTableDef> ProgramTableLayout(const DbTableDef &fromFile)
     if (fromFile.userMajorVersion == CurrentSchemaMajorVersion
         && fromFile.userMinorVersion == CurrentSchemaMinorVersion)
         return def;
+    // A later format is none the program knows: its columns could be
+    // anything, and no upgrade brings it back.
+    if (fromFile.userMajorVersion > CurrentSchemaMajorVersion)
+        return std::nullopt;
     if (fromFile.userMajorVersion != CurrentSchemaMajorVersion)
         return fromFile; // an older format, which the upgrade converts
     // Another minor version of the current format is used as it is until

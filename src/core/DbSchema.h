@@ -64,8 +64,9 @@ const SchemaTable *schemaTableByName(const QString &name);
 DbTableDef SchemaTableDefinition(const SchemaTable &table);
 // The definition a restore makes a table of a backup file from: a table of
 // the program at the current version from the program's own definition, one
-// of another version as the file has it (the upgrade takes it on from
-// there); any other table is none of the program's (nothing).
+// of an older version as the file has it (the upgrade takes it on from
+// there); one of a later major version, or any other table, is none of the
+// program's (nothing).
 std::optional<DbTableDef> ProgramTableLayout(const DbTableDef &fromFile);
 
 // Appends the 19 lines of the table list ("1,"BasicInf","基本情報", ...).

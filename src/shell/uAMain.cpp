@@ -15,6 +15,7 @@
 #include "platform/IniFile.h"
 #include "platform/Locale.h"
 #include "platform/Version.h"
+#include "platform/db/DbConnection.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbSession.h"
 #include "platform/xwinapi.h"
@@ -68,22 +69,33 @@ bool RestoreReloadQueued = false;
 
 // Another PC restored the database while this one was away from the server:
 // what the screens hold was read before the restore and can never be
-// stored. Once no box or dialog is open and nothing is being written, the
-// user is told (unless the refused write told already), the open screen's
-// edits go without a question and the database is connected anew, on the
-// calendar, as after a restore on this PC.
+// stored. Once no box or dialog is open and nothing is being written or
+// waited for, the user is told (unless the refused write told already), the
+// open screen's edits go without a question and the database is connected
+// anew, on the calendar, as after a restore on this PC. The time clock
+// terminal stays: a punching PC has nobody to answer a box, and it goes on
+// taking punches once it told the restore on its own message line.
 void reloadRestoredDatabase(TfmAMain *main)
 {
-    if (BusyFlag || QApplication::activeModalWidget() || (dm1 && dm1->dbDatabase1->inTransaction())) {
+    if (BusyFlag || QApplication::activeModalWidget() || DbEngine::insideProgressCallback()
+        || (dm1 && dm1->dbDatabase1->inTransaction())) {
         QTimer::singleShot(100, main, [main] { reloadRestoredDatabase(main); });
         return;
     }
     RestoreReloadQueued = false;
     const QString text = DbDatabase::restoredElsewhereText();
-    if (!TakeDatabaseErrorShown(text))
+    const bool terminal = fmTimeClock && main->CurrentForm() == fmTimeClock->form();
+    if (!TakeDatabaseErrorShown(text) && !terminal)
         Dialogs::messageDlg(text, Dialogs::MsgType::Warning, Dialogs::mbOK);
     if (!dm1 || !dm1->dbDatabase1->isConnected())
         return;
+    if (terminal) {
+        DatabaseVerified = main->ConnectDatabase();
+        ShellSeams::invalidateViews();
+        if (DatabaseVerified && fmTimeClock)
+            fmTimeClock->ReloadAfterRestore();
+        return;
+    }
     main->CancelCurrentForm();
     main->ClearStatusBar();
     if (!fmStCalendar || main->CurrentForm() != fmStCalendar->form())

@@ -9,6 +9,7 @@
 #include "controls/PanelBtn.h"
 #include "core/EditLocks.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -16,6 +17,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 // ---------------------------------------------------------------------------
 // Punching by keypad
@@ -882,6 +884,55 @@ TEST_F(TimeClockServerAwayTest, TheScreenGoesOnWhileTheRetryWaitsForASilentServe
     ASSERT_TRUE(waitUntil([&] { return !m_clock->serverAway(); }, 15000));
     EXPECT_TRUE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
     EXPECT_EQ(cardValue(QStringLiteral("KSTime"), QDate(2024, 5, 20), QStringLiteral("001")), QStringLiteral("10:30"));
+    EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
+}
+
+// The server falls silent (its processes hang) as an employee punches: the
+// punch waits a few seconds, not as long as other work waits for a busy
+// server, and meanwhile the clock goes on and the terminal takes the next
+// employee's clicks. The punch is then refused in red without a box and
+// stores nothing; once the server answers again the punch is stored once.
+TEST_F(TimeClockServerAwayTest, APunchAsTheServerFallsSilentKeepsTheScreenLiveAndEndsWithinSeconds)
+{
+    openClock();
+    auto *time = m_clock->findChild<QLabel *>(QStringLiteral("TimePanel"));
+    ASSERT_TRUE(time);
+    ASSERT_EQ(time->text(), QStringLiteral("10:30"));
+    bool ticked = false;
+    bool clicked = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { ticked = ticked || time->text() == QStringLiteral("10:31"); });
+    watch.start(50);
+    QTimer::singleShot(300, m_clock, [&] {
+        Clock::setFixed(QDateTime(QDate(2024, 5, 20), QTime(10, 31)));
+        QTest::mouseClick(button("DakokuBtn4"), Qt::LeftButton);
+        clicked = m_clock->Mode() == 4;
+    });
+    chooseMode(1);
+    ASSERT_TRUE(m_server->pause());
+    QElapsedTimer waited;
+    waited.start();
+    const bool stored = m_clock->Punch(TfmTimeClock::KeypadSource, QStringLiteral("001"), QStringLiteral("1111"));
+    const qint64 ms = waited.elapsed();
+    ASSERT_TRUE(m_server->resume());
+    watch.stop();
+    EXPECT_FALSE(stored);
+    EXPECT_TRUE(ticked) << "the clock stood still while the punch waited";
+    EXPECT_TRUE(clicked) << "a click was not taken while the punch waited";
+    // Only a hang is caught here: the ordinary wait alone (10 s before the
+    // server is asked) is far longer than the terminal's.
+    EXPECT_LT(ms, 10000);
+    EXPECT_EQ(
+        m_clock->pendingMessageText(), QStringLiteral("データベースサーバーと接続できないため受け付けられません。"));
+    EXPECT_EQ(m_clock->pendingMessageColor(), TfmTimeClock::MsgRed);
+    EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
+
+    m_clock->setServerRetryInterval(200);
+    ASSERT_TRUE(waitUntil([&] { return !m_clock->serverAway(); }, 15000));
+    EXPECT_EQ(cardRows(), 0);
+    EXPECT_TRUE(keypadPunch(1, QStringLiteral("001"), QStringLiteral("1111")));
+    EXPECT_EQ(cardRows(), 1);
+    EXPECT_EQ(cardValue(QStringLiteral("KSTime"), QDate(2024, 5, 20), QStringLiteral("001")), QStringLiteral("10:31"));
     EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
 }
 

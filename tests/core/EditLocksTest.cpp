@@ -515,6 +515,25 @@ TEST_F(EditLocksTest, SaveReportsAChangedRowToTheScreenInsteadOfTheErrorBox)
     CancelEditLock();
 }
 
+// Work that rewrites other screens' tables (a rename, a deletion) is refused
+// while this PC's own screen has a pending edit of one of them: their lock
+// row is shared within the session and would not refuse it, and the
+// screen's later save would write back what it read before the work. A
+// table no screen of this PC edits is stamped.
+TEST_F(EditLocksTest, StampingWrittenTablesRefusesThisPcsOwnPendingEditOfOneOfThem)
+{
+    ASSERT_TRUE(TakeEditLock(QStringLiteral("scheSpec"), dm1->tbSftSpec));
+    try {
+        StampWrittenTables(*dm1->tbTables, {QStringLiteral("clsNumArnge"), QStringLiteral("scheSpec")});
+        ADD_FAILURE() << "the pending edit of scheSpec did not refuse the stamp";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("の編集が終わっていません"))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_NO_THROW(StampWrittenTables(*dm1->tbTables, {QStringLiteral("clsNumArnge")}));
+    EXPECT_TRUE(CancelEditLock());
+}
+
 TEST_F(EditLocksTest, ScheduleRowContent)
 {
     struct Case

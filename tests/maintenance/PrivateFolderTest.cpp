@@ -171,6 +171,11 @@ TEST_F(PrivateFolderTest, AFolderOfItsNameThatAnotherUserMadeOrCanReachIsNeverUs
             }},
         {"a link to a folder",
             [&] { ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), path.constData()), 0); }},
+        {"a link to another of this user's closed folders",
+            [&] {
+                ::chmod(QFile::encodeName(elsewhere).constData(), 0700);
+                ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), path.constData()), 0);
+            }},
         {"this user's folder open to all",
             [&] {
                 ::mkdir(path.constData(), 0777);

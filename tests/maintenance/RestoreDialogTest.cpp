@@ -361,6 +361,9 @@ TEST_F(RestoreDialogTest, AFileWhoseTablesAreNotLaidOutAsTheProgramMakesThemIsRe
     // Another major version's columns, catalogued as the current version.
     DbTableDef older = calendar;
     older.fields.removeLast();
+    // A later major version's columns: none the program makes.
+    DbTableDef later = widened;
+    later.userMajorVersion = CurrentSchemaMajorVersion + 1;
     const struct
     {
         const char *name;
@@ -376,6 +379,7 @@ TEST_F(RestoreDialogTest, AFileWhoseTablesAreNotLaidOutAsTheProgramMakesThemIsRe
             },
             [&] { db().dropIndex(calendar.name, QStringLiteral("Extra")); }, "インデックス", "Calendar"},
         {"older.bkp", [&] { remade(older); }, [&] { remade(calendar); }, "テーブル定義", "Calendar"},
+        {"later.bkp", [&] { remade(later); }, [&] { remade(calendar); }, "テーブル定義", "Calendar"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/Lookups.h"
 #include "core/OperatorPassword.h"
+#include "core/WorkBandNotice.h"
 #include "core/udm1.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbSession.h"
@@ -952,6 +953,10 @@ TEST_F(StSpecMonthTest, APeriodPasteWritesNoPlanAfterAnEmployeesLeavingDayAndNam
     EXPECT_EQ(row(QStringLiteral("Shift"), QStringLiteral("E001"), june10).value(0).toString(), QStringLiteral("早番"));
     EXPECT_TRUE(m_responder->shownTexts().contains(
         QStringLiteral("退職日より後の日の予定は登録しませんでした。\n退職 太郎（退職日 2024/06/05）")))
+        << m_responder->shownTexts().join(u'|').toStdString();
+    // His pasted day earns nothing without a wage row, and the paste says so.
+    EXPECT_TRUE(
+        m_responder->shownTexts().contains(UncoveredWageDaysText() + QStringLiteral("\n退職 太郎（賃金の登録なし）")))
         << m_responder->shownTexts().join(u'|').toStdString();
 }
 

@@ -246,6 +246,7 @@ TEST_F(StSpecSaveTest, ADayNoWageRowCoversIsNamedAfterTheSaveThatWritesIt)
     ASSERT_TRUE(fmAMain->PostCurrentForm());
     EXPECT_EQ(m_responder->shownTexts(),
         QStringList {UncoveredWageDaysText() + QStringLiteral("\n倉庫 次郎（最初の適用開始日 2024/06/01）")});
+    ASSERT_EQ(m_responder->shown().size(), 1);
     EXPECT_EQ(m_responder->shown().first().type, Dialogs::MsgType::Information);
     EXPECT_EQ(planField(QStringLiteral("E005"), QStringLiteral("TotalTime")).toDouble(), 2.0);
     EXPECT_EQ(planField(QStringLiteral("E005"), QStringLiteral("Wages")).toDouble(), 0);

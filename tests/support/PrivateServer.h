@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include <signal.h>
+
 // In a fixture's SetUp: skips the test where no database server is at hand,
 // else starts a server of the test's own into the given member.
 #define START_PRIVATE_SERVER(member)                                                                              \
@@ -37,6 +39,8 @@ public:
     }
     ~PrivateServer()
     {
+        if (m_paused)
+            resume();
         // Its databases are given up with it.
         ServerDb::detail::made() = {};
         control("stop");
@@ -63,6 +67,11 @@ public:
         hba.close();
         return control("reload");
     }
+    // Its processes stopped, or going on again: a server that takes
+    // connections and answers nothing, as a hung host or server does. It
+    // goes on by itself when it ends.
+    bool pause() { return signalProcesses(SIGSTOP); }
+    bool resume() { return signalProcesses(SIGCONT); }
     QString dataDir() const
     {
         QFile moved(m_dir.filePath(QStringLiteral("datadir")));
@@ -72,6 +81,31 @@ public:
     }
 
 private:
+    // The server's processes: its postmaster and every child of it.
+    bool signalProcesses(int signal)
+    {
+        QFile pidFile(dataDir() + QStringLiteral("/postmaster.pid"));
+        if (!pidFile.open(QIODevice::ReadOnly))
+            return false;
+        const pid_t postmaster = pid_t(pidFile.readLine().trimmed().toInt());
+        if (postmaster <= 0)
+            return false;
+        QList<pid_t> processes {postmaster};
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields.at(1).toInt() == postmaster)
+                processes << pid_t(entry.toInt());
+        }
+        m_paused = signal == SIGSTOP;
+        for (pid_t p : std::as_const(processes))
+            ::kill(p, signal);
+        return true;
+    }
+
     bool control(const char *action)
     {
         QProcess p;
@@ -85,6 +119,7 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_saved;
     bool m_started = false;
+    bool m_paused = false;
 };
 
 // A fixture on a database server of the test's own, started before the

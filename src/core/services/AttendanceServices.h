@@ -19,6 +19,10 @@ public:
     virtual QWidget *form() = 0;
     // The list view whose column headers follow eTimeClockColumnHeaders.
     virtual QTreeWidget *TimeRecorderView() = 0;
+    // Another PC restored the database and it was connected anew: the
+    // terminal says so on its own message line, reads again what it shows
+    // and takes punches.
+    virtual void ReloadAfterRestore() { }
 };
 
 // The time-card screen "タイムカード": embedded, kept when closed.

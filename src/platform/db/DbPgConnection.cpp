@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -31,6 +32,13 @@ public:
     {
         m_keys.push_back(key);
         m_values.push_back(value.toUtf8());
+    }
+    // Replaces the value of a key added before.
+    void set(const char *key, const QString &value)
+    {
+        for (size_t i = 0; i < m_keys.size(); ++i)
+            if (qstrcmp(m_keys[i], key) == 0)
+                m_values[i] = value.toUtf8();
     }
     // Null-terminated arrays for PQconnectdbParams/PQpingParams.
     const char *const *keys()
@@ -69,8 +77,11 @@ ConnParams paramsFor(const DbRemoteSettings &s, const QString &database, const D
     p.add("passfile", QStringLiteral("/dev/null"));
     // A server that takes the connection but never answers (its processes
     // paused) holds the program no longer than a reply would be waited for:
-    // the user's timeout, at most 15 s, then the connection counts as lost.
-    p.add("connect_timeout", QString::number(s.timeout > 0 ? qBound(2, s.timeout, 15) : 15));
+    // the user's timeout, at most 15 s, then the connection counts as lost;
+    // a screen that keeps its waits short shortens it (see DbServerWait).
+    const int patience = DbPgConnection::shortWait().patience;
+    const int timeout = s.timeout > 0 ? qBound(2, s.timeout, 15) : 15;
+    p.add("connect_timeout", QString::number(patience > 0 ? qMin(timeout, qMax(2, patience)) : timeout));
     p.add("sslmode", s.encryption ? QStringLiteral("require") : QStringLiteral("disable"));
     // Keepalives always: a network that drops without a word ends the
     // connection here instead of leaving it open for hours (the session it
@@ -270,6 +281,12 @@ private:
 
 } // namespace
 
+DbPgConnection::ShortWait &DbPgConnection::shortWait()
+{
+    static ShortWait wait;
+    return wait;
+}
+
 // Watches one wait for the server's reply (the outermost of nested ones).
 class WaitForReply
 {
@@ -278,14 +295,25 @@ public:
     {
         if (depth()++ > 0 || !connection.m_pingTarget || PQstatus(connection.m_conn) != CONNECTION_OK)
             return;
-        ReplyWatch::instance().arm(PQsocket(connection.m_conn), connection.m_pingTarget);
+        std::shared_ptr<const DbPgPingTarget> target = connection.m_pingTarget;
+        if (const int patience = DbPgConnection::shortWait().patience; patience > 0) {
+            // A silent server is found within the screen's few seconds: the
+            // question whether it answers waits its shortest, 2 s.
+            auto shorter = std::make_shared<DbPgPingTarget>(*target);
+            shorter->patience = patience;
+            shorter->params.set("connect_timeout", QStringLiteral("2"));
+            target = std::move(shorter);
+        }
+        ReplyWatch::instance().arm(PQsocket(connection.m_conn), std::move(target));
         m_armed = true;
     }
     ~WaitForReply()
     {
         --depth();
-        if (m_armed && ReplyWatch::instance().disarm())
+        if (m_armed && ReplyWatch::instance().disarm()) {
             m_connection.m_silent = true;
+            DbPgConnection::shortWait().serverSilent = true;
+        }
     }
     WaitForReply(const WaitForReply &) = delete;
     WaitForReply &operator=(const WaitForReply &) = delete;
@@ -299,6 +327,81 @@ private:
     DbPgConnection &m_connection;
     bool m_armed = false;
 };
+
+namespace {
+
+// The screen's work while the GUI thread waits (see DbServerWait), inside the
+// engine's guard: no SQL runs from it.
+void whileWaiting()
+{
+    const std::function<void()> meanwhile = DbPgConnection::shortWait().meanwhile;
+    const bool inside = DbEngine::insideProgressCallback();
+    DbEngine::setInsideProgressCallback(true);
+    try {
+        meanwhile();
+    } catch (...) {
+    }
+    DbEngine::setInsideProgressCallback(inside);
+}
+
+// Waits until the reply can be read without blocking, the screen's work done
+// meanwhile; without a screen that keeps its waits short, PQgetResult waits
+// by itself. A connection that breaks ends the wait too.
+void awaitReply(PGconn *conn)
+{
+    if (!DbPgConnection::shortWait().meanwhile)
+        return;
+    while (PQisBusy(conn)) {
+        pollfd fd {PQsocket(conn), POLLIN, 0};
+        const int ready = ::poll(&fd, 1, 50);
+        if (ready < 0 && errno != EINTR)
+            return;
+        if (ready > 0 && !PQconsumeInput(conn))
+            return;
+        if (ready == 0)
+            whileWaiting();
+    }
+}
+
+// The reply to what was sent (sent: the PQsend... call's answer) as PQexec
+// gives it: the last result, or a failed one.
+PGresult *replyTo(PGconn *conn, int sent)
+{
+    PGresult *last = nullptr;
+    while (sent) {
+        awaitReply(conn);
+        PGresult *next = PQgetResult(conn);
+        if (!next)
+            break;
+        PQclear(last);
+        last = next;
+        const ExecStatusType status = PQresultStatus(next);
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH
+            || PQstatus(conn) == CONNECTION_BAD)
+            break;
+    }
+    return last ? last : PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR);
+}
+
+// The libpq calls that wait for the server, each sent and then waited for
+// as above.
+PGresult *execText(PGconn *conn, const char *sql)
+{
+    return replyTo(conn, PQsendQuery(conn, sql));
+}
+
+PGresult *execParams(PGconn *conn, const char *sql, int count, const char *const *values)
+{
+    return replyTo(conn, PQsendQueryParams(conn, sql, count, nullptr, values, nullptr, nullptr, 0));
+}
+
+PGresult *execPrepared(
+    PGconn *conn, const char *name, int count, const char *const *values, const int *lengths, const int *formats)
+{
+    return replyTo(conn, PQsendQueryPrepared(conn, name, count, values, lengths, formats, 0));
+}
+
+} // namespace
 
 DbPgConnection::~DbPgConnection()
 {
@@ -336,6 +439,8 @@ std::unique_ptr<DbPgConnection> DbPgConnection::connect(const DbRemoteSettings &
             ping.timeout = silentServerTimeout(settings);
             auto target = std::make_shared<DbPgPingTarget>();
             target->params = paramsFor(ping, database, login);
+            // Its own time-out, whatever wait made the connection.
+            target->params.set("connect_timeout", QString::number(ping.timeout));
             target->patience = replyPatience(settings);
             made->m_pingTarget = std::move(target);
             return made;
@@ -498,7 +603,9 @@ void DbPgConnection::ensureLive()
 {
     if (connectionUp())
         return;
-    if (m_transactionOpen || !reconnect || m_reconnecting)
+    // A screen that keeps its waits short is not held up again by a server
+    // just found silent: its next action connects anew.
+    if (m_transactionOpen || !reconnect || m_reconnecting || (shortWait().patience > 0 && shortWait().serverSilent))
         failLost();
     m_reconnecting = true;
     auto done = qScopeGuard([this] { m_reconnecting = false; });
@@ -601,7 +708,7 @@ PGresult *DbPgConnection::run(const QString &sql, const QStringList &params)
 {
     const QByteArray text = sql.toUtf8();
     if (params.isEmpty())
-        return PQexec(m_conn, text.constData());
+        return execText(m_conn, text.constData());
     std::vector<QByteArray> values;
     std::vector<const char *> pointers;
     values.reserve(params.size());
@@ -609,7 +716,7 @@ PGresult *DbPgConnection::run(const QString &sql, const QStringList &params)
         values.push_back(p.toUtf8());
         pointers.push_back(p.isNull() ? nullptr : values.back().constData());
     }
-    return PQexecParams(m_conn, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
+    return execParams(m_conn, text.constData(), int(pointers.size()), pointers.data());
 }
 
 void DbPgConnection::exec(const QString &sql, const QStringList &params)
@@ -835,7 +942,7 @@ void DbPgConnection::sendClock(bool now)
     auto set = [this](const char *name, const QString &value) {
         const QByteArray text = value.toUtf8();
         const char *values[] = {name, text.constData()};
-        PQclear(PQexecParams(m_conn, "SELECT set_config($1, $2, false)", 2, nullptr, values, nullptr, nullptr, 0));
+        PQclear(execParams(m_conn, "SELECT set_config($1, $2, false)", 2, values));
     };
     if (moment.date() != m_sentToday) {
         set("engine.today", DbDialect::dateText(moment.date()));
@@ -899,6 +1006,7 @@ PGresult *DbPgConnection::runPipelined(const QByteArray &name, const DbPgSql &sq
     PQpipelineSync(m_conn);
     PGresult *results[3] = {nullptr, nullptr, nullptr};
     for (PGresult *&result : results) {
+        awaitReply(m_conn);
         result = PQgetResult(m_conn);
         if (!result)
             break; // the connection broke
@@ -906,6 +1014,7 @@ PGresult *DbPgConnection::runPipelined(const QByteArray &name, const DbPgSql &sq
             PQclear(more);
     }
     for (int guard = 0; guard < 4; ++guard) {
+        awaitReply(m_conn);
         PGresult *r = PQgetResult(m_conn);
         const bool sync = r && PQresultStatus(r) == PGRES_PIPELINE_SYNC;
         PQclear(r);
@@ -918,7 +1027,7 @@ PGresult *DbPgConnection::runPipelined(const QByteArray &name, const DbPgSql &sq
     PGresult *res = results[1];
     const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT engine_statement; RELEASE SAVEPOINT engine_statement"));
+        PQclear(execText(m_conn, "ROLLBACK TO SAVEPOINT engine_statement; RELEASE SAVEPOINT engine_statement"));
         fail(res, QString::fromUtf8(sql.text).left(300));
     }
     return res;
@@ -932,17 +1041,17 @@ PGresult *DbPgConnection::runGuarded(const QByteArray &name, const DbPgSql &sql,
     if (guarded && !progress)
         return runPipelined(name, sql, count, values, lengths, formats);
     if (guarded)
-        PQclear(PQexec(m_conn, "SAVEPOINT engine_statement"));
+        PQclear(execText(m_conn, "SAVEPOINT engine_statement"));
     PGresult *res = progress ? runWatched(name, count, values, lengths, formats)
-                             : PQexecPrepared(m_conn, name.constData(), count, values, lengths, formats, 0);
+                             : execPrepared(m_conn, name.constData(), count, values, lengths, formats);
     const ExecStatusType status = PQresultStatus(res);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         if (guarded)
-            PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT engine_statement; RELEASE SAVEPOINT engine_statement"));
+            PQclear(execText(m_conn, "ROLLBACK TO SAVEPOINT engine_statement; RELEASE SAVEPOINT engine_statement"));
         fail(res, QString::fromUtf8(sql.text).left(300));
     }
     if (guarded)
-        PQclear(PQexec(m_conn, "RELEASE SAVEPOINT engine_statement"));
+        PQclear(execText(m_conn, "RELEASE SAVEPOINT engine_statement"));
     return res;
 }
 
@@ -980,16 +1089,16 @@ void DbPgStatement::prepareNow()
     // A text the server refuses leaves an open transaction usable too.
     const bool guarded = m_connection.inTransaction();
     if (guarded)
-        PQclear(PQexec(conn, "SAVEPOINT engine_statement"));
-    PGresult *res = PQprepare(conn, m_name.constData(), m_sql.text.constData(), 0, nullptr);
+        PQclear(execText(conn, "SAVEPOINT engine_statement"));
+    PGresult *res = replyTo(conn, PQsendPrepare(conn, m_name.constData(), m_sql.text.constData(), 0, nullptr));
     if (PQresultStatus(res) != PGRES_COMMAND_OK) {
         if (guarded && PQstatus(conn) == CONNECTION_OK)
-            PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT engine_statement; RELEASE SAVEPOINT engine_statement"));
+            PQclear(execText(conn, "ROLLBACK TO SAVEPOINT engine_statement; RELEASE SAVEPOINT engine_statement"));
         m_connection.fail(res, QString::fromUtf8(m_sql.text).left(300));
     }
     PQclear(res);
     if (guarded)
-        PQclear(PQexec(conn, "RELEASE SAVEPOINT engine_statement"));
+        PQclear(execText(conn, "RELEASE SAVEPOINT engine_statement"));
     m_generation = m_connection.generation();
     m_prepared = true;
 }
@@ -1004,7 +1113,7 @@ DbPgStatement::~DbPgStatement()
         && PQtransactionStatus(m_connection.handle()) != PQTRANS_INERROR) {
         const QByteArray sql = "DEALLOCATE " + m_name;
         WaitForReply wait(m_connection);
-        PQclear(PQexec(m_connection.handle(), sql.constData()));
+        PQclear(execText(m_connection.handle(), sql.constData()));
     }
 }
 
@@ -1105,7 +1214,7 @@ void DbPgStatement::describe()
     if (!m_prepared || m_generation != m_connection.generation())
         prepare();
     WaitForReply wait(m_connection);
-    m_description = PQdescribePrepared(m_connection.handle(), m_name.constData());
+    m_description = replyTo(m_connection.handle(), PQsendDescribePrepared(m_connection.handle(), m_name.constData()));
     if (PQresultStatus(m_description) != PGRES_COMMAND_OK) {
         PGresult *res = m_description;
         m_description = nullptr;

@@ -102,6 +102,17 @@ public:
     // any thread, for it shares nothing with this connection. Empty before
     // the first connection was made.
     std::function<bool()> serverProbe() const;
+    // How the GUI thread waits for any server while a screen keeps its waits
+    // short (see DbServerWait): a reply this many seconds before the server
+    // is asked whether it answers at all (0: the settings' time), a
+    // connection no longer than that, and meanwhile done as it waits.
+    struct ShortWait
+    {
+        int patience = 0;
+        std::function<void()> meanwhile;
+        bool serverSilent = false; // found so while the screen waited
+    };
+    static ShortWait &shortWait();
     // Runs the set-up statements setUp (";"-separated, none of them a
     // read) and learns in the same round trip which session of the server
     // this connection is, so that a later connection can end it should it

@@ -529,6 +529,11 @@ TEST_F(DataSafetyTest, HoldingTheFolderAloneChangesItsOwnLockInPlace)
     m_db->runAlone([&] { during = presenceLocks(m_folder); });
     EXPECT_EQ(during, QStringList {fd + QStringLiteral(":WRITE")});
     EXPECT_EQ(presenceLocks(m_folder), before);
+    // Work that fails gives the folder back too.
+    EXPECT_EQ(errorCodeOf(
+                  [&] { m_db->runAlone([] { throw EEngineError(EngineErrors::KeyViol, QStringLiteral("failed")); }); }),
+        EngineErrors::KeyViol);
+    EXPECT_EQ(presenceLocks(m_folder), before);
 
     Other other = otherUser();
     bool ran = false;

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
@@ -174,6 +175,39 @@ TEST_F(RemoteReconnectTest, ALockTakenAgainMeetsTheOtherPcsWriteAndALockHeldElse
     theirs->cancel();
     mine->post();
     EXPECT_EQ(storedName(QStringLiteral("003")), QStringLiteral("こちら"));
+}
+
+// The connection goes as a deletion reads the row whose lock this PC holds,
+// and another PC that waited for the lock has it before this PC is back:
+// the deletion rested on a lock of the lost connection and is refused, the
+// row stays.
+TEST_F(RemoteReconnectTest, ADeletionWhoseConnectionIsLostAfterItsLockIsRefused)
+{
+    const auto admin = [this](const QString &sql) { return ServerDb::detail::adminValue(sql, m_database); };
+    const QString rowLocks = QStringLiteral(
+        "SELECT coalesce(string_agg(((classid::bigint << 32) | objid::bigint)::text, ','), '') FROM pg_locks "
+        "WHERE locktype = 'advisory' AND mode = 'ExclusiveLock' AND granted");
+    const QStringList before = admin(rowLocks).split(u',', Qt::SkipEmptyParts);
+    auto editing = editName(*m_db, QStringLiteral("001"), QStringLiteral("こちら"));
+    QStringList keys = admin(rowLocks).split(u',', Qt::SkipEmptyParts);
+    for (const QString &key : before)
+        keys.removeAll(key);
+    ASSERT_EQ(keys.size(), 1);
+    std::thread waiter([&] { admin(QStringLiteral("SELECT pg_advisory_lock(%1), pg_sleep(3)").arg(keys.first())); });
+    const QString waiting = QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted");
+    for (int i = 0; i < 500 && admin(waiting) != QStringLiteral("1"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(admin(waiting), QStringLiteral("1"));
+
+    DbTable deleted(m_db.get(), QStringLiteral("Staff"));
+    deleted.open();
+    ASSERT_TRUE(deleted.locate(QStringLiteral("Code"), QStringLiteral("001")));
+    m_proxy->cutOn("engine_id=$1", false);
+    EXPECT_EQ(errorCodeOf([&] { deleted.deleteRecord(); }), EngineErrors::ConnectFailed);
+    EXPECT_TRUE(m_proxy->hasCut());
+    waiter.join();
+    EXPECT_EQ(rowsOf(QStringLiteral("001")), 1);
+    editing->cancel();
 }
 
 TEST_F(RemoteReconnectTest, TheSessionASilentDropLeftOnTheServerIsEndedWithItsLocks)
@@ -442,37 +476,18 @@ TEST(RemoteSilentServerTest, AServerThatStopsAnsweringEndsTheWaitAsALostConnecti
     };
     ASSERT_GT(count(), 0);
 
-    // The server's processes: its postmaster and every child of it.
-    QFile pidFile(server.dataDir() + QStringLiteral("/postmaster.pid"));
-    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
-    const pid_t postmaster = pid_t(pidFile.readLine().trimmed().toInt());
-    QList<pid_t> processes {postmaster};
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toInt() == postmaster)
-            processes << pid_t(entry.toInt());
-    }
-    auto signalAll = [&](int signal) {
-        for (pid_t p : std::as_const(processes))
-            ::kill(p, signal);
-    };
-
     // Stopped for as long as the wait takes, but never past a minute: a
     // program that waits for ever fails here instead of hanging the suite.
     std::mutex mutex;
     std::condition_variable done;
     bool answered = false;
     bool resumedByGuard = false;
-    signalAll(SIGSTOP);
+    ASSERT_TRUE(server.pause());
     std::thread guard([&] {
         std::unique_lock lock(mutex);
         if (!done.wait_for(lock, std::chrono::seconds(60), [&] { return answered; })) {
             resumedByGuard = true;
-            signalAll(SIGCONT);
+            server.resume();
         }
     });
     int error = 0;
@@ -487,7 +502,7 @@ TEST(RemoteSilentServerTest, AServerThatStopsAnsweringEndsTheWaitAsALostConnecti
     }
     done.notify_all();
     guard.join();
-    signalAll(SIGCONT);
+    server.resume();
     EXPECT_FALSE(resumedByGuard) << "the wait did not end while the server was stopped";
     EXPECT_EQ(error, EngineErrors::ConnectFailed);
     // Back again: the next statement connects anew.
