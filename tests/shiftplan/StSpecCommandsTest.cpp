@@ -208,10 +208,10 @@ TEST_F(StSpecCommandsTest, TheRegularScheduleIsRegisteredAndPasted)
 TEST_F(StSpecCommandsTest, RegisteringOneSectionAsksBeforeRemovingTheRowsOfTheOthers)
 {
     buildShop([](DbDatabase &db) {
-        run(db,
-            QStringLiteral("INSERT INTO schePaste (ShiftType, Code, Shift, worksch) VALUES (5, 'E003', '遅番', ?), "
-                           "(5, 'E004', '遅番', ?), (5, 'E001', '休み', NULL)"),
-            {slotBytes(36, 40, 70), slotBytes(36, 40, 70)});
+        for (const QString &code : {QStringLiteral("E003"), QStringLiteral("E004")})
+            run(db, QStringLiteral("INSERT INTO schePaste (ShiftType, Code, Shift, worksch) VALUES (5, ?, '遅番', ?)"),
+                {code, slotBytes(36, 40, 70)});
+        run(db, QStringLiteral("INSERT INTO schePaste (ShiftType, Code, Shift) VALUES (5, 'E001', '休み')"));
     });
     TfmStSpec *s = open();
     ASSERT_NE(s, nullptr);
