@@ -572,15 +572,7 @@ void TfmTimeCard::ListStaffOfPeriod(const TPeriod &period)
     // Whoever works on a day of the period or later: one who retired within
     // it keeps his cards up to his 退職日, also once the period is past. The
     // employee shown stays chosen while he is listed.
-    const QSignalBlocker quiet(EmpItem);
-    const QString shown = m_code;
-    FillEmployeeList(EmpItem, period.Start.isValid() ? period.Start : TimeCardMonth->date());
-    for (int i = 0; i < EmpItem->count() && !shown.isEmpty(); ++i) {
-        if (const TMyObj *obj = listObject(EmpItem, i); obj && obj->Code == shown) {
-            EmpItem->setCurrentRow(i);
-            break;
-        }
-    }
+    RefillEmployeeList(EmpItem, period.Start.isValid() ? period.Start : TimeCardMonth->date(), m_code);
 }
 
 void TfmTimeCard::TabControl1Change()

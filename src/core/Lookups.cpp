@@ -421,6 +421,20 @@ void FillEmployeeList(QListWidget *box, const QDate &workingFrom)
         box->setCurrentRow(0);
 }
 
+void RefillEmployeeList(QListWidget *box, const QDate &workingFrom, const QString &keptCode)
+{
+    if (!box)
+        return;
+    const QSignalBlocker quiet(box);
+    FillEmployeeList(box, workingFrom);
+    for (int i = 0; i < box->count() && !keptCode.isEmpty(); ++i) {
+        if (const TMyObj *obj = listObject(box, i); obj && obj->Code == keptCode) {
+            box->setCurrentRow(i);
+            break;
+        }
+    }
+}
+
 void FreeComboObjects(QComboBox *box)
 {
     if (!box)

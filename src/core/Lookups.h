@@ -83,6 +83,9 @@ bool ReadBackupInfo(const QString &fileName, QString &description, QDateTime &ba
 // combo box keeps the employee chosen while he is listed.
 void FillEmployeeCombo(QComboBox *box, const QDate &workingFrom = {});
 void FillEmployeeList(QListWidget *box, const QDate &workingFrom = {});
+// The list filled again for a period starting on workingFrom, without its
+// signals: the employee of keptCode stays chosen while he is listed.
+void RefillEmployeeList(QListWidget *box, const QDate &workingFrom, const QString &keptCode);
 // Name and code of each employee who works on the day or later, by code.
 QList<QPair<QString, QString>> EmployeesWorkingFrom(const QDate &day);
 void FreeComboObjects(QComboBox *box);

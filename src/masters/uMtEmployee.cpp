@@ -6,6 +6,7 @@
 #include "controls/GridUtils.h"
 #include "controls/LabelBtn.h"
 #include "controls/StrGridEx.h"
+#include "controls/StrGridExEditor.h"
 #include "core/ColorUtils.h"
 #include "core/DatabaseChecks.h"
 #include "core/EditLocks.h"
@@ -14,7 +15,6 @@
 #include "core/Lookups.h"
 #include "core/OperatorPassword.h"
 #include "core/SmallRoutines.h"
-#include "core/StaffQueries.h"
 #include "core/udm1.h"
 #include "masters/uMtEmployeeReports.h"
 #include "masters/uMtEmployeeWage.h"
@@ -111,6 +111,35 @@ QByteArray fittedPhoto(const QImage &image)
     if (!fitted.save(&buffer, "BMP"))
         throw Exception(QStringLiteral("image"));
     return bytes;
+}
+
+const QStringList RowsAfterLeavingTables {
+    QStringLiteral("scheHope"), QStringLiteral("scheSpec"), QStringLiteral("scheCard")};
+
+// The rows of an employee's table after his 退職日 (parameters :Code and
+// :Leaving).
+QString rowsAfterLeaving(const QString &table)
+{
+    return table + QStringLiteral(" WHERE Code=:Code AND Date>:Leaving");
+}
+
+// The condition on a time card row that it holds a punch.
+const QString HoldsPunch = QStringLiteral(
+    "(COALESCE(KSTime,'')<>'' OR COALESCE(KETime,'')<>'' OR COALESCE(KTime0,'')<>'' OR COALESCE(KTime1,'')<>''"
+    " OR COALESCE(KTime2,'')<>'' OR COALESCE(KTime3,'')<>'' OR COALESCE(KTime4,'')<>'' OR COALESCE(KTime5,'')<>'')");
+
+// The last day with a punch of the employee, after the day when it is valid;
+// an invalid date when there is none.
+QDate lastPunchedDay(const QString &code, const QDate &after = {})
+{
+    DbQuery q(dm1->dbDatabase1);
+    q.setSqlText(QStringLiteral("SELECT MAX(Date) AS Punched FROM scheCard WHERE Code=:Code AND ") + HoldsPunch
+        + (after.isValid() ? QStringLiteral(" AND Date>:Leaving") : QString()));
+    q.paramByName(QStringLiteral("Code")).setValue(code);
+    if (after.isValid())
+        q.paramByName(QStringLiteral("Leaving")).setValue(after);
+    q.open();
+    return q.fieldByName(QStringLiteral("Punched"))->asDate();
 }
 
 } // namespace
@@ -517,8 +546,19 @@ void TfmMtEmployee::buildWageTab(QWidget *page)
     SalaryGrid->OnSetEditText = [this](TStrGridEx *grid, int col, int row, const QString &value) {
         if (value == CellTextBeforeEdit || editingState(tbEmployee))
             return;
-        if (!putIntoEdit())
+        const int loads = m_wageGridLoads;
+        if (putIntoEdit())
+            return;
+        // Refused (another PC edits or changed the employee): the key that
+        // asked goes nowhere, nor do the keys typed while the question was
+        // up. The cell shows what is stored: as before the key, or as read
+        // again when the user chose to see the other PC's change.
+        if (m_wageGridLoads == loads)
             grid->setCells(col, row, CellTextBeforeEdit);
+        if (TInplaceEdit3D *editor = grid->EditorMode() ? grid->InplaceEditor() : nullptr) {
+            editor->UpdateContents();
+            grid->HideEditor();
+        }
     };
     // A click or a key move of the current cell: the conversion shows the
     // wage row being worked on, as its inputs are written back into it.
@@ -1054,7 +1094,7 @@ void TfmMtEmployee::tbEmployeeNewRecord(bool copy)
     const QDate today = Clock::today();
     tbEmployee->fieldByName(QStringLiteral("Birthday"))->setAsDate(today);
     tbEmployee->fieldByName(QStringLiteral("EntranceDay"))->setAsDate(today);
-    tbEmployee->fieldByName(QStringLiteral("LeavingDay"))->setAsDate(today);
+    // No 退職日 while employed: choosing 退職 proposes one.
     tbEmployee->fieldByName(QStringLiteral("RetiCls"))->setAsString(QStringLiteral("在職"));
     tbEmployee->fieldByName(QStringLiteral("eMailchk"))->setAsBoolean(true);
     dsEmployee->refreshControls();
@@ -1217,12 +1257,18 @@ void TfmMtEmployee::DBRadioGroup1Change()
 {
     const bool retired = DBRadioGroup1->ItemIndex() == 2;
     setLeavingPickerShown(retired);
-    // Retiring an employee whose leaving day is unknown stores the day the
-    // picker shows.
+    // Choosing 退職 proposes a day the user sees and may change: today, or
+    // the last day with punches when that is later; never a day the record
+    // held before (a day once stored with the registration means nothing).
+    if (!retired || !editingState(tbEmployee))
+        return;
     try {
-        if (retired && editingState(tbEmployee) && tbEmployee->fieldByName(QStringLiteral("LeavingDay"))->isNull())
-            tbEmployee->fieldByName(QStringLiteral("LeavingDay"))->setAsDate(DateTimePicker4->date());
-    } catch (...) {
+        const QDate punched = lastPunchedDay(fieldText(QStringLiteral("Code")));
+        const QDate proposed = std::max(Clock::today(), punched.isValid() ? punched : Clock::today());
+        tbEmployee->fieldByName(QStringLiteral("LeavingDay"))->setAsDate(proposed);
+        setPickerDate(DateTimePicker4, proposed);
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
     }
 }
 
@@ -1336,6 +1382,7 @@ bool TfmMtEmployee::eventFilter(QObject *watched, QEvent *event)
 
 void TfmMtEmployee::LoadWageGrid()
 {
+    ++m_wageGridLoads;
     LoadWageGridRows(*SalaryGrid, tbPaySalary, m_holidayView);
 }
 
@@ -1467,11 +1514,18 @@ bool TfmMtEmployee::SaveEmployee()
                       SalaryGrid->GridColumns()->GetItem(bad.col)->Caption(), bad.text));
     }
 
+    const QString code = fieldText(QStringLiteral("Code"));
+    bool removeAfter = false;
+    if (!askRemovalAfterRetirement(code, removeAfter))
+        return false;
     DbDatabase *db = dm1->dbDatabase1;
     m_saving = true;
-    const QString code = fieldText(QStringLiteral("Code"));
     try {
         db->startTransaction();
+        // The rows after the 退職日 go with the save or not at all: refused by
+        // another PC's edit, the ledger row is not stored either and the
+        // typed values stay for the next try.
+        const std::unique_ptr<DbTable> removalLocks = removeAfter ? removeRowsAfterLeaving(code) : nullptr;
         tbEmployee->post();
         // The posted record may have left the retired filter's view, so its
         // number is read from the table, not from the current record.
@@ -1490,14 +1544,21 @@ bool TfmMtEmployee::SaveEmployee()
         if (engine && engine->errorCode() == EngineErrors::KeyViol)
             Dialogs::messageDlg(
                 QStringLiteral("社員番号が重複しています。 "), Dialogs::MsgType::Warning, Dialogs::mbOK);
+        else if (removeAfter && engine && engine->errorCode() == EngineErrors::RecordLocked)
+            Dialogs::messageDlg(engine->message()
+                    + QStringLiteral("\n退職日より後の日の削除も、従業員台帳の登録もしていません。"
+                                     "入力した内容はそのまま残っています。他のユーザーの編集が終わってから、"
+                                     "もう一度登録してください。"),
+                Dialogs::MsgType::Warning, Dialogs::mbOK);
         else if (!ShowSaveRefusedByLock(e, true))
             ShowDatabaseError(e);
         dsEmployeeStateChange();
         return false;
     }
     m_saving = false;
+    if (removeAfter)
+        refreshRowsOfEmployees({dm1->tbSftHope, dm1->tbSftSpec, dm1->tbTimeCard});
     InvalidateViews();
-    offerRemovalAfterRetirement(code);
     NewCopyLabel->hide();
     tbEmployee->setCopyOnAppend(false);
     dsEmployeeStateChange();
@@ -1611,60 +1672,72 @@ bool TfmMtEmployee::DeleteEmployee()
     return result;
 }
 
-void TfmMtEmployee::offerRemovalAfterRetirement(const QString &code)
+bool TfmMtEmployee::askRemovalAfterRetirement(const QString &code, bool &removeAfter)
 {
-    // Plans and time cards after the 退職日 are neither shown nor counted
-    // anywhere: the user is told how many stay behind and may remove them.
+    removeAfter = false;
+    // Only a 退職日 the save gives matters: the rows after it would be
+    // neither shown nor counted anywhere.
+    const DbField *leavingField = tbEmployee->findField(QStringLiteral("LeavingDay"));
+    if (fieldText(QStringLiteral("RetiCls")) != QStringLiteral("退職") || !leavingField || leavingField->isNull())
+        return true;
+    const QDate leaving = leavingField->asDate();
     DbDatabase *db = dm1->dbDatabase1;
-    const auto afterLeaving = [](const QString &table) {
-        return QStringLiteral("%1 WHERE %1.Code=:Code AND EXISTS (SELECT 1 FROM Employee1 E WHERE E.Code=%1.Code"
-                              " AND E.LeavingDay IS NOT NULL AND NOT %2)")
-            .arg(table, EmployedOnDay(QStringLiteral("E"), table + QStringLiteral(".Date")));
-    };
-    const QStringList tables {QStringLiteral("scheSpec"), QStringLiteral("scheCard")};
-    QDate leaving;
-    int plans = 0, cards = 0;
+    QDate punched;
+    QList<int> counts;
     try {
-        DbQuery count(db);
-        count.setSqlText(QStringLiteral("SELECT (SELECT COUNT(*) FROM %1) AS Plans, (SELECT COUNT(*) FROM %2) AS Cards,"
-                                        " (SELECT LeavingDay FROM Employee1 WHERE Code=:Code) AS Leaving")
-                             .arg(afterLeaving(tables.at(0)), afterLeaving(tables.at(1))));
-        count.paramByName(QStringLiteral("Code")).setValue(code);
-        count.open();
-        plans = count.fieldByName(QStringLiteral("Plans"))->asInteger();
-        cards = count.fieldByName(QStringLiteral("Cards"))->asInteger();
-        leaving = count.fieldByName(QStringLiteral("Leaving"))->asDate();
+        // Worked time is never deleted nor hidden by a 退職日: the last day
+        // with a punch after it refuses the save.
+        punched = lastPunchedDay(code, leaving);
+        if (!punched.isValid()) {
+            for (const QString &table : RowsAfterLeavingTables) {
+                DbQuery count(db);
+                count.setSqlText(QStringLiteral("SELECT COUNT(*) AS Rows FROM ") + rowsAfterLeaving(table));
+                count.paramByName(QStringLiteral("Code")).setValue(code);
+                count.paramByName(QStringLiteral("Leaving")).setValue(leaving);
+                count.open();
+                counts << count.fieldByName(QStringLiteral("Rows"))->asInteger();
+            }
+        }
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
-        return;
+        return false;
     }
-    if (plans == 0 && cards == 0)
-        return;
-    const QString question
-        = QStringLiteral("退職日 %1 より後の日に、予定シフトが %2 件、タイムカードが %3 件あります。\n"
-                         "これらは画面にも集計にも含まれません。削除しますか？")
-              .arg(leaving.toString(QStringLiteral("yyyy/MM/dd")))
-              .arg(plans)
-              .arg(cards);
-    if (Dialogs::messageDlg(question, Dialogs::MsgType::Confirmation, Dialogs::mbYes | Dialogs::mbNo) != Dialogs::mrYes)
-        return;
-    try {
-        db->startTransaction();
-        // Under the edit locks of both tables, as a deletion of the employee.
-        StampLockRows(*dm1->tbTables, tables);
-        for (const QString &table : tables) {
-            DbQuery remove(db);
-            remove.setSqlText(QStringLiteral("DELETE FROM ") + afterLeaving(table));
-            remove.paramByName(QStringLiteral("Code")).setValue(code);
-            remove.execSql();
-        }
-        db->commit(true);
-        refreshRowsOfEmployees({dm1->tbSftSpec, dm1->tbTimeCard});
-    } catch (const std::exception &e) {
-        if (db->inTransaction())
-            db->rollback();
-        reportRefusedRemoval(e);
+    const QString format = QStringLiteral("yyyy/MM/dd");
+    if (punched.isValid()) {
+        Dialogs::messageDlg(QStringLiteral("退職日 %1 より後の %2 に打刻があります。\n"
+                                           "退職日は打刻のある最後の日 %2 以降にしてください。登録していません。")
+                                .arg(leaving.toString(format), punched.toString(format)),
+            Dialogs::MsgType::Warning, Dialogs::mbOK);
+        return false;
     }
+    if (counts.value(0) == 0 && counts.value(1) == 0 && counts.value(2) == 0)
+        return true;
+    const QString question = QStringLiteral(
+        "退職日 %1 より後の日に、予定シフトが %2 件、タイムカードが %3 件、希望シフトが %4 件あります。\n"
+        "これらは画面にも集計にも含まれません。削除しますか？")
+                                 .arg(leaving.toString(format))
+                                 .arg(counts.value(1))
+                                 .arg(counts.value(2))
+                                 .arg(counts.value(0));
+    removeAfter = Dialogs::messageDlg(question, Dialogs::MsgType::Confirmation, Dialogs::mbYes | Dialogs::mbNo)
+        == Dialogs::mrYes;
+    return true;
+}
+
+std::unique_ptr<DbTable> TfmMtEmployee::removeRowsAfterLeaving(const QString &code)
+{
+    // Under the edit locks of the three tables, as a deletion of the
+    // employee; a save another PC finished meanwhile does not refuse it.
+    std::unique_ptr<DbTable> locks = StampWrittenTables(*dm1->tbTables, RowsAfterLeavingTables);
+    const QDate leaving = tbEmployee->fieldByName(QStringLiteral("LeavingDay"))->asDate();
+    for (const QString &table : RowsAfterLeavingTables) {
+        DbQuery remove(dm1->dbDatabase1);
+        remove.setSqlText(QStringLiteral("DELETE FROM ") + rowsAfterLeaving(table));
+        remove.paramByName(QStringLiteral("Code")).setValue(code);
+        remove.paramByName(QStringLiteral("Leaving")).setValue(leaving);
+        remove.execSql();
+    }
+    return locks;
 }
 
 void TfmMtEmployee::refreshRowsOfEmployees(const QList<DbTable *> &tables)

@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 class DbDataSet;
 class DbQuery;
@@ -105,9 +106,16 @@ public:
     bool ConfirmPendingEdits();
     bool DeleteEmployee();
     bool DeleteEmployeeCascade(const QString &code);
-    // After a save: plans and time cards after the 退職日, counted and
-    // removed when the user agrees.
-    void offerRemovalAfterRetirement(const QString &code);
+    // Before a save that gives a retired employee a 退職日: a day with
+    // punches after it refuses the save (False, with the day named); wished
+    // shifts, plans and time cards after it are counted, and removeAfter is
+    // set when the user agrees to remove them with the save. False also for
+    // an error (reported).
+    bool askRemovalAfterRetirement(const QString &code, bool &removeAfter);
+    // Inside the save's transaction: the rows after the 退職日 go, under the
+    // edit locks of their tables (the returned lock table holds them until
+    // the commit). Throws TableInUseError's refusal while another PC edits one.
+    std::unique_ptr<DbTable> removeRowsAfterLeaving(const QString &code);
     // After rows of employees were removed: the data module's tables read
     // again and the open views redrawn.
     void refreshRowsOfEmployees(const QList<DbTable *> &tables);
@@ -171,6 +179,7 @@ private:
     bool m_basicHoliPrem = false;
     QString m_basicPassword;
     bool m_holidayView = false; // the wage grid shows the holiday rates
+    int m_wageGridLoads = 0; // counts the loads of the wage grid from the stored rows
 };
 
 // The screen global; null until created.

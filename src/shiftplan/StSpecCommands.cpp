@@ -29,6 +29,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -253,11 +254,14 @@ void TfmStSpec::RegisterRegularSchedule()
             Dialogs::MsgType::Information, Dialogs::mbOK);
         return;
     }
+    // The regular schedule of every employee is replaced, also of those
+    // another section shows: the user is told how many registered rows of
+    // employees this day does not show go, and may stop.
+    if (!confirmRegularRowsRemoved())
+        return;
     try {
         DbDatabase &db = *dm1->dbDatabase1;
         DbTransaction transaction(db);
-        // The regular schedule of every employee is replaced, also of those
-        // another section shows.
         DbQuery del(&db);
         del.setSqlText(QStringLiteral("DELETE FROM schePaste WHERE ShiftType=5"));
         del.execSql();
@@ -282,6 +286,32 @@ void TfmStSpec::RegisterRegularSchedule()
                                        "指定日貼付で期間に貼り付けられます。")
                             .arg(rows.size()),
         Dialogs::MsgType::Information, Dialogs::mbOK);
+}
+
+bool TfmStSpec::confirmRegularRowsRemoved()
+{
+    QSet<QString> shown;
+    for (int r = 0; r < EditGrid1->RowCount(); ++r)
+        if (const TMyData *d = rowData(r))
+            shown.insert((*d)[TMyData::Code]);
+    int others = 0;
+    try {
+        DbQuery q(dm1->dbDatabase1);
+        q.setSqlText(QStringLiteral("SELECT Code FROM schePaste WHERE ShiftType=5"));
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            if (!shown.contains(q.field(0)->asString()))
+                ++others;
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return false;
+    }
+    return others == 0
+        || Dialogs::messageDlg(QStringLiteral("定時登録すると、この日に表示していない社員（他の部門など）の"
+                                              "登録済みの定時 %1 件も削除されます。\n登録しますか？")
+                                   .arg(others),
+               Dialogs::MsgType::Confirmation, Dialogs::mbYes | Dialogs::mbNo)
+        == Dialogs::mrYes;
 }
 
 void TfmStSpec::PasteRegularSchedule()

@@ -185,11 +185,17 @@ void TfmStSpec::PasteRegularScheduleToPeriod()
     // first, and Cancel keeps them and stops the paste.
     if (dm1 && dm1->tbTables && HoldsEditLock(*dm1->tbTables) && !confirmPendingEdits())
         return;
+    const bool heldBefore = dm1 && dm1->tbTables && HoldsEditLock(*dm1->tbTables);
     if (!TakeEditLock())
         return;
     fmSpecSitei->FormShow();
-    if (RunScreenModal(fmSpecSitei) != QDialog::Accepted)
+    if (RunScreenModal(fmSpecSitei) != QDialog::Accepted) {
+        // Nothing was pasted: a lock taken for the dialog goes back, so that
+        // the other PCs may edit and leaving the screen asks nothing.
+        if (!heldBefore)
+            CancelEdits();
         return;
+    }
     // Each pasted day gets its wages inside its transaction: an empty band
     // is named before the first.
     NoteEmptyWorkBand(CurrentBasicInf, WorkBandScreen::PlannedShifts);

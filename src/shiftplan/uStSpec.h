@@ -504,6 +504,10 @@ private:
     void clearStoredPlan(int row, TMyData &data);
     // The view's check of pending edits; true when the caller may go on.
     bool confirmPendingEdits();
+    // Before the regular schedule is registered anew: the registered rows of
+    // employees the day does not show, counted and removed only when the
+    // user agrees; true when the registration may go on.
+    bool confirmRegularRowsRemoved();
     void setPeriodText(const QDate &first, const QDate &last);
     void setStatusPanel(int index, const QString &text);
     void setRowGridsUpdates(bool on);

@@ -579,12 +579,13 @@ bool TfmStHope::BuildScreen()
         LoadTimeBar();
         FillWishButtons();
         BuildSlotColorTable();
+        m_code.clear();
         {
-            const QSignalBlocker quiet(EmpItem);
-            FillEmployeeList(EmpItem);
+            TPeriod period;
+            GetClosingPeriod(period, DspHopeMonth->date());
+            ListStaffOfPeriod(period);
         }
         m_shownItem = -1;
-        m_code.clear();
         m_name.clear();
         Label1->clear();
         return true;
@@ -1208,7 +1209,15 @@ void TfmStHope::PeriodChanged()
     GetClosingPeriod(wanted, DspHopeMonth->date());
     if ((wanted.Start == m_period.Start && wanted.End == m_period.End) || !mayLeaveShown())
         return;
+    ListStaffOfPeriod(wanted);
     ReloadMonth();
+}
+
+void TfmStHope::ListStaffOfPeriod(const TPeriod &period)
+{
+    // One who retired within the period keeps his wishes up to his 退職日,
+    // also once the period is past.
+    RefillEmployeeList(EmpItem, period.Start.isValid() ? period.Start : DspHopeMonth->date(), m_code);
 }
 
 void TfmStHope::EmpItemClick()

@@ -120,6 +120,9 @@ private:
     // not, the list and the picker go back to them.
     bool mayLeaveShown();
     void PeriodChanged();
+    // The employee list of the period: whoever works on a day of it or
+    // later; the employee shown stays chosen while he is listed.
+    void ListStaffOfPeriod(const TPeriod &period);
     void EmpItemClick();
     void Dispanel2Click();
     bool warnWithoutEmployee();

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -91,6 +93,58 @@ TEST_F(EmployeeFormEntryTest, TabLeavesTheStartDateForTheFirstRate)
     EXPECT_EQ(stored(QStringLiteral("SELECT Hourpay1 FROM Employee2 WHERE Code = ? AND Payday = '2025-10-01'"), {code})
                   .toInt(),
         1250);
+}
+
+// Another PC saved the employee and his wages: the first key typed into a
+// wage cell asks whether to show them. The keys typed while the question is
+// up go to it (Enter answers はい); none of them, nor the key that asked,
+// reaches a cell, which then shows the stored wages, and nothing is in edit.
+TEST_F(EmployeeFormEntryTest, KeysTypedBeforeTheChangedRowQuestionIsAnsweredReachNoCell)
+{
+    addEmployee(QStringLiteral("050"), QStringLiteral("林"), QString(), QString(), QString());
+    addWage(QStringLiteral("050"), QDate(2024, 4, 1), 1100, 300);
+    emp().refresh();
+    ASSERT_TRUE(emp().locate(QStringLiteral("Code"), QStringLiteral("050")));
+    showPage(1);
+    TStrGridEx *g = screen->SalaryGrid;
+    ASSERT_EQ(g->Cells(WageGridCell::Transport, 1), QStringLiteral("300"));
+    // The other PC's save: the rows change behind the screen's back.
+    execWith(QStringLiteral("UPDATE Employee1 SET Tel = '03-0000-0050' WHERE Code = '050'"), {});
+    execWith(QStringLiteral("UPDATE Employee2 SET ComExp = 500 WHERE Code = '050'"), {});
+    g->setFocus();
+    g->FocusCell(WageGridCell::Transport, 1, true);
+    // The real box, answered by keys as its user does.
+    Dialogs::setResponder(nullptr);
+    QString asked;
+    QTimer answerer;
+    int tries = 0;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            if (++tries > 500) {
+                answerer.stop();
+                ADD_FAILURE() << "no question";
+            }
+            return;
+        }
+        answerer.stop();
+        asked = box->text();
+        QTest::keyClicks(box, QStringLiteral("50"));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    answerer.start(10);
+    QTest::keyClick(g, Qt::Key_3);
+    answerer.stop();
+    Dialogs::setResponder(m_responder.get());
+    EXPECT_EQ(asked, QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？"));
+    EXPECT_FALSE(g->EditorMode());
+    EXPECT_EQ(g->Cells(WageGridCell::Transport, 1), QStringLiteral("500"));
+    EXPECT_EQ(emp().state(), DbState::Browse);
+    // Enter, pressed after the answer, leaves the cell as stored.
+    QTest::keyClick(g, Qt::Key_Return);
+    EXPECT_EQ(emp().state(), DbState::Browse);
+    EXPECT_EQ(g->Cells(WageGridCell::Transport, 1), QStringLiteral("500"));
+    EXPECT_EQ(stored(QStringLiteral("SELECT ComExp FROM Employee2 WHERE Code = '050'")).toInt(), 500);
 }
 
 // Every caption of the form shows whole at the default font: the labels,

@@ -845,16 +845,20 @@ TEST_F(EmployeeLedgerTest, SaveFailingAfterTheRecordRollsBackAndKeepsTheEdit)
     EXPECT_EQ(stored(QStringLiteral("SELECT Hourpay1 FROM Employee2 WHERE Code='003'")).toInt(), 1250);
 }
 
-// A 退職日 saved with plans or time cards after it: the user is told how
-// many and may remove them; those up to the day stay.
-TEST_F(EmployeeLedgerTest, RetiringWithPlansAfterTheDayOffersToRemoveThem)
+// A 退職日 saved with wished shifts, plans or time cards without punches
+// after it: the user is told how many and may remove them with the save;
+// those up to the day stay.
+TEST_F(EmployeeLedgerTest, RetiringWithRowsAfterTheDayOffersToRemoveThem)
 {
     for (int d = 12; d <= 16; ++d)
         execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime) VALUES (?, '002', '遅', 8)"),
             {QDate(2024, 5, d)});
     for (int d : {13, 15})
+        execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, Vacation) VALUES (?, '002', '有休')"),
+            {QDate(2024, 5, d)});
+    for (int d : {12, 14, 16})
         execWith(
-            QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime) VALUES (?, '002', '9:00')"), {QDate(2024, 5, d)});
+            QStringLiteral("INSERT INTO scheHope (Code, Date, Shift) VALUES ('002', ?, '早')"), {QDate(2024, 5, d)});
     for (const int answer : {int(Dialogs::mrNo), int(Dialogs::mrYes)}) {
         SCOPED_TRACE(answer);
         ASSERT_TRUE(emp().locate(QStringLiteral("Code"), QStringLiteral("002")));
@@ -866,12 +870,13 @@ TEST_F(EmployeeLedgerTest, RetiringWithPlansAfterTheDayOffersToRemoveThem)
         EXPECT_EQ(stored(QStringLiteral("SELECT LeavingDay FROM Employee1 WHERE Code='002'")).toString(),
             QStringLiteral("2024-05-13"));
         ASSERT_EQ(m_responder->shown().size(), 1);
-        EXPECT_TRUE(m_responder->lastText().contains(
-            QStringLiteral("退職日 2024/05/13 より後の日に、予定シフトが 3 件、タイムカードが 1 件あります。")))
+        EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral(
+            "退職日 2024/05/13 より後の日に、予定シフトが 3 件、タイムカードが 1 件、希望シフトが 2 件あります。")))
             << m_responder->lastText().toStdString();
         const bool removed = answer == Dialogs::mrYes;
         EXPECT_EQ(count(QStringLiteral("scheSpec"), QStringLiteral("002")), removed ? 2 : 5);
         EXPECT_EQ(count(QStringLiteral("scheCard"), QStringLiteral("002")), removed ? 1 : 2);
+        EXPECT_EQ(count(QStringLiteral("scheHope"), QStringLiteral("002")), removed ? 1 : 3);
     }
     // Nothing after the day: no question.
     ASSERT_TRUE(emp().locate(QStringLiteral("Code"), QStringLiteral("002")));
@@ -881,26 +886,114 @@ TEST_F(EmployeeLedgerTest, RetiringWithPlansAfterTheDayOffersToRemoveThem)
     EXPECT_TRUE(m_responder->shown().isEmpty());
 }
 
-// The removal goes under the edit locks of the plans and the time cards:
-// while another PC edits the plans it is refused and removes nothing.
-TEST_F(EmployeeLedgerTest, RemovalAfterTheDayIsRefusedWhileAnotherPcEditsThePlans)
+// The removal goes under the edit locks of the wished shifts, the plans and
+// the time cards, and with the save of the ledger row: while another PC
+// edits the plans both are refused, the typed values stay and the box says
+// why; once the other PC is done, the same register does both.
+TEST_F(EmployeeLedgerTest, RetiringIsRefusedWithItsRemovalWhileAnotherPcEditsThePlans)
 {
     for (int d : {12, 14})
         execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime) VALUES (?, '002', '遅', 8)"),
             {QDate(2024, 5, d)});
-    execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime) VALUES ('2024-05-15', '002', '9:00')"), {});
+    execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, Vacation) VALUES ('2024-05-15', '002', '有休')"), {});
     m_otherLocks->refresh();
-    ASSERT_TRUE(TakeEditLock(*m_otherLocks, QStringLiteral("scheSpec")));
+    ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), QStringLiteral("scheSpec")));
+    m_otherLocks->edit();
     ASSERT_TRUE(emp().locate(QStringLiteral("Code"), QStringLiteral("002")));
     screen->DBRadioGroup1->button(2)->click();
     screen->DateTimePicker4->setDate(QDate(2024, 5, 13));
+    setField("Tel", QStringLiteral("0120"));
     m_responder->clear();
     m_responder->answer(Dialogs::mrYes);
     m_responder->answer(Dialogs::mrOk);
-    ASSERT_TRUE(screen->SaveEmployee());
-    EXPECT_EQ(stored(QStringLiteral("SELECT LeavingDay FROM Employee1 WHERE Code='002'")).toString(),
-        QStringLiteral("2024-05-13"));
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("他のユーザーが編集中です。"));
+    EXPECT_FALSE(screen->SaveEmployee());
+    ASSERT_EQ(m_responder->shown().size(), 2);
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("使用中：予定シフト")))
+        << m_responder->lastText().toStdString();
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("入力した内容はそのまま残っています。")));
+    const auto storedRow = [this] {
+        return stored(QStringLiteral("SELECT RetiCls || '/' || COALESCE(Tel, '') FROM Employee1 WHERE Code='002'"))
+            .toString();
+    };
+    EXPECT_EQ(storedRow(), QStringLiteral("在職/03-1111-002"));
     EXPECT_EQ(count(QStringLiteral("scheSpec"), QStringLiteral("002")), 2);
     EXPECT_EQ(count(QStringLiteral("scheCard"), QStringLiteral("002")), 1);
+    EXPECT_EQ(emp().state(), DbState::Edit);
+    EXPECT_EQ(field("RetiCls"), QStringLiteral("退職"));
+    EXPECT_EQ(field("Tel"), QStringLiteral("0120"));
+
+    m_otherLocks->cancel();
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrYes);
+    ASSERT_TRUE(screen->SaveEmployee());
+    EXPECT_EQ(storedRow(), QStringLiteral("退職/0120"));
+    EXPECT_EQ(stored(QStringLiteral("SELECT LeavingDay FROM Employee1 WHERE Code='002'")).toString(),
+        QStringLiteral("2024-05-13"));
+    EXPECT_EQ(count(QStringLiteral("scheSpec"), QStringLiteral("002")), 1);
+    EXPECT_EQ(count(QStringLiteral("scheCard"), QStringLiteral("002")), 0);
+    // Every other PC meets the removal at its next lock of those tables.
+    EXPECT_TRUE(otherMeetsASave(QStringLiteral("scheCard")));
+}
+
+// A new employee has no 退職日; choosing 退職 proposes today, or the last day
+// with punches when that is later, whatever day the record held before.
+TEST_F(EmployeeLedgerTest, ChoosingRetiredProposesTodayOrTheLastPunchedDay)
+{
+    screen->eInsertExecute();
+    setField("Code", QStringLiteral("030"));
+    setField("Name", QStringLiteral("新人"));
+    ASSERT_TRUE(screen->SaveEmployee());
+    EXPECT_TRUE(stored(QStringLiteral("SELECT LeavingDay FROM Employee1 WHERE Code='030'")).isNull());
+
+    // 002 was registered with a 退職日 long ago; 003 punched after today.
+    execWith(QStringLiteral("UPDATE Employee1 SET LeavingDay = '2024-04-01' WHERE Code IN ('002', '003')"), {});
+    execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime) VALUES ('2024-05-22', '003', '9:00')"), {});
+    execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, Vacation) VALUES ('2024-05-25', '003', '有休')"), {});
+    emp().refresh();
+    const struct
+    {
+        const char *code;
+        QDate proposed;
+    } cases[] = {{"030", QDate(2024, 5, 20)}, {"002", QDate(2024, 5, 20)}, {"003", QDate(2024, 5, 22)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(emp().locate(QStringLiteral("Code"), QString::fromLatin1(c.code)));
+        screen->DBRadioGroup1->button(2)->click();
+        EXPECT_EQ(screen->DateTimePicker4->date(), c.proposed);
+        EXPECT_EQ(emp().fieldByName(QStringLiteral("LeavingDay"))->asDate(), c.proposed);
+        screen->CancelEdits();
+    }
+}
+
+// A 退職日 before a day with punches is refused, naming the last such day:
+// worked time is neither deleted nor hidden, and the typed values stay.
+TEST_F(EmployeeLedgerTest, RetiringBeforeADayWithPunchesIsRefusedNamingTheDay)
+{
+    for (int d : {15, 16})
+        execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime) VALUES (?, '002', '9:00', '17:00')"),
+            {QDate(2024, 5, d)});
+    execWith(
+        QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime) VALUES ('2024-05-16', '002', '遅', 8)"),
+        {});
+    ASSERT_TRUE(emp().locate(QStringLiteral("Code"), QStringLiteral("002")));
+    screen->DBRadioGroup1->button(2)->click();
+    screen->DateTimePicker4->setDate(QDate(2024, 5, 14));
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(screen->SaveEmployee());
+    ASSERT_EQ(m_responder->shown().size(), 1);
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("2024/05/16 に打刻があります")))
+        << m_responder->lastText().toStdString();
+    EXPECT_EQ(
+        stored(QStringLiteral("SELECT RetiCls FROM Employee1 WHERE Code='002'")).toString(), QStringLiteral("在職"));
+    EXPECT_EQ(count(QStringLiteral("scheCard"), QStringLiteral("002")), 2);
+    EXPECT_EQ(emp().state(), DbState::Edit);
+    // The last day with punches is accepted, and nothing is after it.
+    screen->DateTimePicker4->setDate(QDate(2024, 5, 16));
+    m_responder->clear();
+    ASSERT_TRUE(screen->SaveEmployee());
+    EXPECT_TRUE(m_responder->shown().isEmpty());
+    EXPECT_EQ(stored(QStringLiteral("SELECT LeavingDay FROM Employee1 WHERE Code='002'")).toString(),
+        QStringLiteral("2024-05-16"));
+    EXPECT_EQ(count(QStringLiteral("scheSpec"), QStringLiteral("002")), 1);
 }

@@ -147,15 +147,17 @@ TEST_F(StSpecCommandsTest, TheRegularScheduleIsRegisteredAndPasted)
         QStringLiteral("schePaste"), QStringLiteral("NEW.ShiftType=5"), QStringLiteral("disk trouble"));
     rawSql(pasteFailure.create);
     const QStringList before = registered();
+    m_responder->answer(Dialogs::mrYes);
     m_responder->answer(Dialogs::mrOk);
     s->RegisterRegularSchedule();
-    EXPECT_EQ(m_responder->shownTexts().size(), 1);
+    EXPECT_EQ(m_responder->shownTexts().size(), 2);
     EXPECT_EQ(registered(), before);
     rawSql(pasteFailure.drop);
 
     // Registered: the rows with a pattern or hours, the locked E001 too; the
     // other section's E003 is gone; the row clipboard is not touched. The
     // message tells how many.
+    m_responder->answer(Dialogs::mrYes);
     m_responder->answer(Dialogs::mrOk);
     s->RegisterRegularSchedule();
     const QStringList registeredRows
@@ -198,6 +200,50 @@ TEST_F(StSpecCommandsTest, TheRegularScheduleIsRegisteredAndPasted)
         slotBytes(4, 39, 3));
     EXPECT_EQ(planField(QStringLiteral("E002"), QStringLiteral("Shift"), QDate(2024, 5, 22)).toString(),
         QStringLiteral("休み"));
+}
+
+// Registering with one section chosen replaces the regular schedule of
+// every section: before it runs the user is told how many registered rows
+// of employees the day does not show go with it; No keeps them all.
+TEST_F(StSpecCommandsTest, RegisteringOneSectionAsksBeforeRemovingTheRowsOfTheOthers)
+{
+    buildShop([](DbDatabase &db) {
+        for (const QString &code : {QStringLiteral("E003"), QStringLiteral("E004")})
+            run(db, QStringLiteral("INSERT INTO schePaste (ShiftType, Code, Shift, worksch) VALUES (5, ?, '遅番', ?)"),
+                {code, slotBytes(36, 40, 70)});
+        run(db, QStringLiteral("INSERT INTO schePaste (ShiftType, Code, Shift) VALUES (5, 'E001', '休み')"));
+    });
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    chooseItem(s->SectionItem, QStringLiteral("本店"));
+    ASSERT_EQ(rowOf(s, QStringLiteral("E003")), -1);
+    const auto registered = [] {
+        return value(QStringLiteral("SELECT group_concat(Code || ':' || COALESCE(Shift, '')) FROM "
+                                    "(SELECT * FROM schePaste WHERE ShiftType=5 ORDER BY Code) AS p"))
+            .toString();
+    };
+    const QString before = registered();
+    const QString question = QStringLiteral("定時登録すると、この日に表示していない社員（他の部門など）の登録済みの定時"
+                                            " %1 件も削除されます。\n登録しますか？");
+    const int others = 2; // 支店's E003 and the retired E004
+    m_responder->answer(Dialogs::mrNo);
+    s->RegisterRegularSchedule();
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {question.arg(others)});
+    EXPECT_EQ(registered(), before);
+
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrYes);
+    m_responder->answer(Dialogs::mrOk);
+    s->RegisterRegularSchedule();
+    ASSERT_EQ(m_responder->shownTexts().size(), 2);
+    EXPECT_EQ(m_responder->shownTexts().first(), question.arg(others));
+    EXPECT_EQ(registered(), QStringLiteral("E001:早番,E002:休み"));
+    // Nothing of another section registered: no question.
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrOk);
+    s->RegisterRegularSchedule();
+    EXPECT_EQ(m_responder->shownTexts().size(), 1);
+    EXPECT_EQ(registered(), QStringLiteral("E001:早番,E002:休み"));
 }
 
 TEST_F(StSpecCommandsTest, RegisteringAndCopyingInTheirOwnTransactionsKeepTheHeldLockAndItsEdits)

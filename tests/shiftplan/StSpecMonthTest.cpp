@@ -920,7 +920,14 @@ TEST_F(StSpecMonthTest, RegularSchedulePastedOnTickedWeekdaysEitherWayRound)
         return 0;
     };
     s->PasteRegularScheduleToPeriod();
-    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables)); // cancelled: the lock stays until save or cancel
+    // Closed without running: the lock taken for the dialog goes back (the
+    // screen holds no pending edit) and the other PC may edit.
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+    DbTable otherLocks(other.db.get(), QStringLiteral("Tablelist"));
+    otherLocks.open();
+    ASSERT_TRUE(otherLocks.locate(QStringLiteral("TableName"), QStringLiteral("scheSpec")));
+    EXPECT_NO_THROW(otherLocks.edit());
+    otherLocks.cancel();
 }
 
 TEST_F(StSpecMonthTest, APeriodPasteWritesNoPlanAfterAnEmployeesLeavingDayAndNamesHim)

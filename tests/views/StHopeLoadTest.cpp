@@ -5,6 +5,7 @@
 #include "core/ColorUtils.h"
 #include "core/DatabaseChecks.h"
 #include "core/Globals.h"
+#include "core/Lookups.h"
 #include "platform/DelphiFormat.h"
 #include "platform/IniFile.h"
 #include "shell/uBasicInf.h"
@@ -208,6 +209,39 @@ TEST_F(StHopeLoadTest, ThePickerAndTheEmployeeListReloadTheMonth)
     emit s->DspHopeMonth->dateEdit()->editingFinished();
     EXPECT_EQ(s->EditGrid1->Cells(0, 0), QStringLiteral("2024/06/01"));
     EXPECT_EQ(fmAMain->panelText(1), QStringLiteral("2024/06/01～2024/06/30"));
+}
+
+// The list follows the shown period, as the other boxes do: one who left on
+// 5/15 is listed for May, not for June; the employee shown stays chosen
+// while he is listed.
+TEST_F(StHopeLoadTest, TheEmployeeListFollowsThePeriod)
+{
+    buildShop([](DbDatabase &db) {
+        run(db, QStringLiteral("UPDATE Employee1 SET LeavingDay='2024-05-15' WHERE Code='E004'"));
+        run(db, QStringLiteral("INSERT INTO scheHope (Code, Date, Shift) VALUES ('E004', '2024-05-14', '早番')"));
+    });
+    TfmStHope *s = open();
+    ASSERT_NE(s, nullptr);
+    const auto listed = [s] {
+        QStringList out;
+        for (int i = 0; i < s->EmpItem->count(); ++i)
+            out << listObject(s->EmpItem, i)->Code;
+        return out;
+    };
+    const QStringList all {
+        QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E003"), QStringLiteral("E004")};
+    EXPECT_EQ(listed(), all);
+    moveListToRow(s->EmpItem, 3, false);
+    EXPECT_EQ(s->shownCode(), QStringLiteral("E004"));
+    EXPECT_EQ(s->EditGrid1->Cells(2, dayRow(QDate(2024, 5, 14))), QStringLiteral("早番"));
+    EXPECT_TRUE(s->DspHopeMonth->stepForward(true));
+    EXPECT_EQ(listed(), all.mid(0, 3));
+    EXPECT_EQ(s->shownCode(), QStringLiteral("E001"));
+    moveListToRow(s->EmpItem, 1, false);
+    EXPECT_TRUE(s->DspHopeMonth->stepForward(false));
+    EXPECT_EQ(listed(), all);
+    EXPECT_EQ(s->shownCode(), QStringLiteral("E002"));
+    EXPECT_EQ(s->EmpItem->currentRow(), 1);
 }
 
 TEST_F(StHopeLoadTest, TheDateColumnTellsTheHolidayName)
