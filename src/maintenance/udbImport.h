@@ -134,4 +134,7 @@ private:
     // The lines of the file's last run taken and refused.
     int m_taken = 0;
     int m_refused = 0;
+    // The employees of the last employee run that have no wage row ("code
+    // name"): their hours are paid 0 until one is entered.
+    QStringList m_withoutWages;
 };

@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -61,6 +62,18 @@ QSet<QString> employeeCodes()
     QSet<QString> codes;
     DbQuery q(dm1->dbDatabase1);
     q.add(QStringLiteral("SELECT Code FROM Employee1"));
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        codes.insert(q.field(0)->asString());
+    return codes;
+}
+
+// The codes that have a wage row.
+QSet<QString> codesWithWages()
+{
+    QSet<QString> codes;
+    DbQuery q(dm1->dbDatabase1);
+    q.add(QStringLiteral("SELECT DISTINCT Code FROM Employee2"));
     q.open();
     for (q.first(); !q.eof(); q.next())
         codes.insert(q.field(0)->asString());
@@ -317,6 +330,9 @@ bool TfmdbImport::ImportEmployees()
     report.headingSkipped = firstDataLine() > 0 && lineCount > 0;
     bool ok = true;
     qint64 applyStarted = 0;
+    // The codes taken, in the file's order, with the names they now have.
+    QStringList taken;
+    QHash<QString, QString> takenNames;
     try {
         tbEmployee->setCachedUpdates(true);
         const int codeSize = tbEmployee->fieldByName(QStringLiteral("Code"))->size();
@@ -378,6 +394,9 @@ bool TfmdbImport::ImportEmployees()
             }
             tbEmployee->post();
             ++report.imported;
+            if (!takenNames.contains(code))
+                taken << code;
+            takenNames.insert(code, tbEmployee->fieldByName(QStringLiteral("Name"))->asString());
         }
         applyStarted = QDateTime::currentMSecsSinceEpoch();
         DbDatabase *db = dm1->dbDatabase1;
@@ -407,6 +426,14 @@ bool TfmdbImport::ImportEmployees()
         tbEmployee->refresh();
         if (dm1->tbEmployee->isActive())
             dm1->tbEmployee->refresh();
+        // The import writes no wages: whoever has no wage row yet is paid
+        // nothing, and the closing message names them.
+        if (ok) {
+            const QSet<QString> paid = codesWithWages();
+            for (const QString &code : std::as_const(taken))
+                if (!paid.contains(code))
+                    m_withoutWages << code + u' ' + takenNames.value(code);
+        }
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
     }
