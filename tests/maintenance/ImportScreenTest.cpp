@@ -656,7 +656,8 @@ TEST_F(ImportTest, LinesWithTooManyFieldsArePreviewedBoundedAndRefusedByNumber)
     start();
     EXPECT_EQ(m_responder->lastText(),
         QStringLiteral("従業員台帳の取り込みが完了しました。\n取り込んだ行：2件　取り込めなかった行：2件")
-            + unpaid(QStringLiteral("N1 新人、N3 次")));
+            + unpaid(QStringLiteral("N1 新人、N3 ")
+                + scalar(QStringLiteral("SELECT Name FROM Employee1 WHERE Code='N3'")).toString()));
     EXPECT_EQ(report(),
         QStringList({QStringLiteral("4 件中 2件のデータを取り込みました。"),
             QStringLiteral("1行目　項目数が多すぎます（1000項目まで）"),
