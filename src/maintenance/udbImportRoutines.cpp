@@ -60,27 +60,27 @@ QVariant textOrNull(const QString &text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-QSet<QString> employeeCodes()
+// The codes the query's first column gives.
+QSet<QString> codesOf(const QString &sql)
 {
     QSet<QString> codes;
     DbQuery q(dm1->dbDatabase1);
-    q.add(QStringLiteral("SELECT Code FROM Employee1"));
+    q.add(sql);
     q.open();
     for (q.first(); !q.eof(); q.next())
         codes.insert(q.field(0)->asString());
     return codes;
 }
 
+QSet<QString> employeeCodes()
+{
+    return codesOf(QStringLiteral("SELECT Code FROM Employee1"));
+}
+
 // The codes that have a wage row.
 QSet<QString> codesWithWages()
 {
-    QSet<QString> codes;
-    DbQuery q(dm1->dbDatabase1);
-    q.add(QStringLiteral("SELECT DISTINCT Code FROM Employee2"));
-    q.open();
-    for (q.first(); !q.eof(); q.next())
-        codes.insert(q.field(0)->asString());
-    return codes;
+    return codesOf(QStringLiteral("SELECT DISTINCT Code FROM Employee2"));
 }
 
 // Employee columns by item, in the order of the target items.

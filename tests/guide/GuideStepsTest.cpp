@@ -102,12 +102,7 @@ TEST_F(GuideTest, PatternIsPaintedWithAWorkPostAndABreak)
 // out by right-click in 月別編集モード, and 賃金再計算 after a raise.
 TEST_F(GuideTest, PlannedShiftsFillAMonthAndPayTheCalendarsHolidayAtItsRate)
 {
-    newShop();
-    setUpBasicInf(true);
-    addWorkPost(QStringLiteral("レジ"));
-    addPattern(QStringLiteral("早番"), QStringLiteral("レジ"), 9, 17, 12);
-    addEmployee(QStringLiteral("101"), QStringLiteral("田中 一郎"), QStringLiteral("タナカ イチロ"),
-        QStringLiteral("2026/04/01"), QStringLiteral("1000"));
+    shopWithOneEmployee();
     markHoliday(QDate(2026, 4, 15));
     EXPECT_TRUE(stored(QStringLiteral("SELECT Holiday FROM Calendar WHERE Date = '2026-04-15'")).toBool());
 
@@ -217,12 +212,7 @@ TEST_F(GuideTest, TimeCardTakesTimesAndALeaveByRightClick)
 // little early and a clock-out a little late as the planned start and end.
 TEST_F(GuideTest, TimeCardTakesTimesAfterMidnightAndRoundsThemAsSet)
 {
-    newShop();
-    setUpBasicInf(true);
-    addWorkPost(QStringLiteral("レジ"));
-    addPattern(QStringLiteral("早番"), QStringLiteral("レジ"), 9, 17, 12);
-    addEmployee(QStringLiteral("101"), QStringLiteral("田中 一郎"), QStringLiteral("タナカ イチロ"),
-        QStringLiteral("2026/04/01"), QStringLiteral("1000"));
+    shopWithOneEmployee();
     TfmStSpec *spec = openPlannedShifts(); // today, 2026-04-06: 9:00～17:00
     ASSERT_TRUE(spec);
     choosePatternByDoubleClicks(spec, QStringLiteral("早番"));
@@ -286,12 +276,7 @@ TEST_F(GuideTest, TimeCardTakesTimesAfterMidnightAndRoundsThemAsSet)
 // off; a <休憩> painted in the plan is not, when nobody punches them.
 TEST_F(GuideTest, WithFourPunchesAPaintedBreakIsNotTakenOffWithoutItsPunches)
 {
-    newShop();
-    setUpBasicInf(true, true);
-    addWorkPost(QStringLiteral("レジ"));
-    addPattern(QStringLiteral("早番"), QStringLiteral("レジ"), 9, 17, 12);
-    addEmployee(QStringLiteral("101"), QStringLiteral("田中 一郎"), QStringLiteral("タナカ イチロ"),
-        QStringLiteral("2026/04/01"), QStringLiteral("1000"));
+    shopWithOneEmployee(true);
     TfmStSpec *spec = openPlannedShifts();
     ASSERT_TRUE(spec);
     choosePatternByDoubleClicks(spec, QStringLiteral("早番"));
