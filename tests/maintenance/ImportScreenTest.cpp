@@ -109,11 +109,12 @@ protected:
         m_responder->clear();
         m_responder->answer(Dialogs::mrOk);
         start();
-        EXPECT_EQ(m_responder->lastText(),
-            m_screen->ComboBox1->currentText()
-                + QStringLiteral("の取り込みが完了しました。\n取り込んだ行：%1件　取り込めなかった行：%2件")
-                      .arg(taken)
-                      .arg(refused));
+        // (Employees taken without a wage row are named after the counts.)
+        EXPECT_TRUE(m_responder->lastText().startsWith(m_screen->ComboBox1->currentText()
+            + QStringLiteral("の取り込みが完了しました。\n取り込んだ行：%1件　取り込めなかった行：%2件")
+                  .arg(taken)
+                  .arg(refused)))
+            << m_responder->lastText().toStdString();
         EXPECT_EQ(report(), lines);
     }
 
