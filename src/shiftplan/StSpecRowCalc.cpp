@@ -315,23 +315,21 @@ bool TfmStSpec::IsRowChanged(int row)
 
 bool TfmStSpec::TakeEditLock()
 {
-    TEditLockReactions reactions;
-    reactions.screenTable = dm1 ? dm1->tbSftSpec : nullptr;
-    reactions.reloadScreen = [this] {
-        ReloadNeeded = true;
-        // The other PC's save may have renamed a section, belong or work post
-        // along with the rows holding it (staff, man-hour figures): the
-        // boxes then offer the new names and the view is read anew under
-        // them, or the next save would write the figures under the old name.
-        if (ReloadNameLists()) {
-            if (m_viewMode == 0)
-                BuildGroupTotalsLayout();
-            LoadCurrentView();
-            return;
+    if (!dm1 || !dm1->tbTables)
+        return false;
+    if (!HoldsEditLock(*dm1->tbTables)) {
+        // The first change is made with the patterns and names stored now:
+        // the lists another PC saved since they were read are read first.
+        try {
+            ReloadChangedLists();
+        } catch (const std::exception &e) {
+            ShowDatabaseError(e);
+            return false;
         }
-        NoteLockBaseline(QStringLiteral("scheSpec"));
-        RefreshFromDatabase();
-    };
+    }
+    TEditLockReactions reactions;
+    reactions.screenTable = dm1->tbSftSpec;
+    reactions.reloadScreen = [this] { ReadViewAgain(); };
     reactions.againstBaseline = true;
     return ::TakeEditLock(QStringLiteral("scheSpec"), reactions);
 }
