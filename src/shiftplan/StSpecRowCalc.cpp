@@ -315,23 +315,28 @@ bool TfmStSpec::IsRowChanged(int row)
 
 bool TfmStSpec::TakeEditLock()
 {
-    if (!dm1 || !dm1->tbTables)
+    if (!dm1 || !dm1->tbTables || !ReadListsBeforeAChange())
         return false;
-    if (!HoldsEditLock(*dm1->tbTables)) {
-        // The first change is made with the patterns and names stored now:
-        // the lists another PC saved since they were read are read first.
-        try {
-            ReloadChangedLists();
-        } catch (const std::exception &e) {
-            ShowDatabaseError(e);
-            return false;
-        }
-    }
     TEditLockReactions reactions;
     reactions.screenTable = dm1->tbSftSpec;
     reactions.reloadScreen = [this] { ReadViewAgain(); };
     reactions.againstBaseline = true;
     return ::TakeEditLock(QStringLiteral("scheSpec"), reactions);
+}
+
+bool TfmStSpec::ReadListsBeforeAChange()
+{
+    // Under a held lock the change is under way with the lists it began
+    // with.
+    if (dm1 && dm1->tbTables && HoldsEditLock(*dm1->tbTables))
+        return true;
+    try {
+        ReloadChangedLists();
+        return true;
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return false;
+    }
 }
 
 void TfmStSpec::RefreshFromDatabase()

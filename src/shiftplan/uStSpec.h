@@ -231,6 +231,10 @@ public:
     // The screen's interactive lock on the planned shifts; False after the
     // user was told why.
     bool TakeEditLock();
+    // Before a change begins (no lock held yet): the lists another PC saved
+    // since they were read are read again, so that the change is made with
+    // the patterns and names stored now. False after an error was told.
+    bool ReadListsBeforeAChange();
     // Re-reads the stored data of the current view (after a cancel or a
     // conflict with another PC).
     void RefreshFromDatabase();
