@@ -15,6 +15,7 @@
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbTable.h"
+#include "shell/uProgBar.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -517,12 +518,17 @@ bool TfmdbImport::LockTimeCardTable()
         dm1->tbTables->refresh();
         dm1->tbTimeCard->refresh();
     } catch (const std::exception &e) {
-        ShowDatabaseError(e);
+        noteFailure(e);
         return false;
     }
+    // A refusal is told by the closing message, not by a box of its own.
     TEditLockReactions reactions;
-    // Another PC saved since the lock row was read: refresh and stop quietly.
-    reactions.onChanged = [] { RefreshLockTables(*dm1->tbTables, dm1->tbTimeCard); };
+    // Another PC saved since the lock row was read: refresh and stop.
+    reactions.onChanged = [this] {
+        RefreshLockTables(*dm1->tbTables, dm1->tbTimeCard);
+        noteFailure(QStringLiteral("他のユーザーによって修正あるいは削除されました。"));
+    };
+    reactions.onHeld = [this] { noteFailure(QStringLiteral("他のユーザーが編集中です。")); };
     return TakeEditLock(*dm1->tbTables, QStringLiteral("scheCard"), reactions);
 }
 
@@ -555,6 +561,7 @@ void TfmdbImport::Btn_ImportClick()
         }
     }
     m_taken = m_refused = 0;
+    m_failure.clear();
     bool ok = false;
     try {
         switch (kind) {
@@ -576,7 +583,9 @@ void TfmdbImport::Btn_ImportClick()
     } catch (const std::exception &e) {
         // A file that cannot be read: nothing was written.
         QApplication::restoreOverrideCursor();
-        ShowDatabaseError(e);
+        if (fmProgBar)
+            fmProgBar->hide();
+        noteFailure(e);
         ok = false;
     }
     showClosingMessage(ok);
@@ -598,8 +607,9 @@ void TfmdbImport::showClosingMessage(bool ok)
 {
     const QString caption = ComboBox1->currentText();
     if (!ok) {
-        Dialogs::messageDlg(
-            caption + QStringLiteral("の取り込みに失敗しました。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
+        Dialogs::messageDlg(caption + QStringLiteral("の取り込みに失敗しました。")
+                + (m_failure.isEmpty() ? QString() : QStringLiteral("\n") + m_failure),
+            Dialogs::MsgType::Warning, Dialogs::mbOK);
         return;
     }
     // The counts are said whether or not the report lists the refused
@@ -613,4 +623,15 @@ void TfmdbImport::showClosingMessage(bool ok)
         text << QStringLiteral("取り込まない項目：") + notTaken.join(QStringLiteral("、"));
     Dialogs::messageDlg(text.join(QLatin1Char('\n')),
         m_taken > 0 ? Dialogs::MsgType::Information : Dialogs::MsgType::Warning, Dialogs::mbOK);
+}
+
+void TfmdbImport::noteFailure(const std::exception &e)
+{
+    const QString refusal = WriteRefusalText(e);
+    noteFailure(refusal.isEmpty() ? DatabaseErrorText(e) : refusal);
+}
+
+void TfmdbImport::noteFailure(const QString &reason)
+{
+    m_failure = reason;
 }
