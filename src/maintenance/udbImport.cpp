@@ -513,17 +513,23 @@ bool TfmdbImport::LockTimeCardTable()
 {
     if (!dm1)
         return false;
+    // The import reads the rows it replaces under the lock: another PC's
+    // save made before is read with them, and only its edit in progress
+    // refuses.
+    bool held = false;
+    if (!LockTableQuietly(*dm1->tbTables, QStringLiteral("scheCard"), dm1->tbTimeCard, [&held] { held = true; })) {
+        if (held)
+            ShowLockHeldWarning();
+        return false;
+    }
     try {
-        dm1->tbTables->refresh();
         dm1->tbTimeCard->refresh();
     } catch (const std::exception &e) {
+        CancelEditLock(*dm1->tbTables);
         ShowDatabaseError(e);
         return false;
     }
-    TEditLockReactions reactions;
-    // Another PC saved since the lock row was read: refresh and stop quietly.
-    reactions.onChanged = [] { RefreshLockTables(*dm1->tbTables, dm1->tbTimeCard); };
-    return TakeEditLock(*dm1->tbTables, QStringLiteral("scheCard"), reactions);
+    return true;
 }
 
 void TfmdbImport::Btn_ImportClick()

@@ -50,7 +50,7 @@ protected:
 
     bool lockedForTheOtherPc()
     {
-        m_otherLocks->refresh();
+        NoteEveryLockBaseline(*m_otherLocks);
         if (!TakeEditLock(*m_otherLocks, QStringLiteral("clsNotes"))) {
             m_responder->clear();
             return true;

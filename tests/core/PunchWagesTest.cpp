@@ -138,7 +138,7 @@ TEST_F(PunchWagesTest, PunchedDaysBecomeActualTimesAndWages)
         QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
     EXPECT_TRUE(dm1->tbSftSpec->locate(QStringLiteral("Date;Code"), QVariantList {May17, A1}));
     EXPECT_FALSE(dm1->tbTimeCard->lookup(QStringLiteral("Date;Code"), {May10, A1}, QStringLiteral("flgSpec")).toBool());
-    m_otherLocks->refresh();
+    NoteEveryLockBaseline(*m_otherLocks);
     EXPECT_TRUE(LockScheduleTable(*m_otherLocks, nullptr));
     m_otherLocks->cancel();
 }
@@ -214,7 +214,7 @@ TEST_F(PunchWagesTest, AFailedRunRollsBackAndReleasesTheLock)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheSpec")).toInt(), 0);
     EXPECT_TRUE(scalar(QStringLiteral("SELECT LockTime FROM Tablelist WHERE TableName='scheSpec'")).isNull());
     EXPECT_EQ(dm1->tbTables->state(), DbState::Browse);
-    m_otherLocks->refresh();
+    NoteEveryLockBaseline(*m_otherLocks);
     EXPECT_TRUE(LockScheduleTable(*m_otherLocks, nullptr));
     m_otherLocks->cancel();
 
