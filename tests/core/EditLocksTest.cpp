@@ -21,6 +21,8 @@ protected:
     void SetUp() override
     {
         ShopFixture::SetUp();
+        // This PC stands for screens that have just read their data.
+        NoteEveryLockBaseline(*dm1->tbTables);
         ShellHooks::applyEditState = [this](const ShellHooks::EditStateView &v) { m_views.append(v); };
     }
 
@@ -94,7 +96,10 @@ TEST_F(EditLocksTest, TwoPcsTakeSaveAndRefreshOneLock)
     // The second PC read the row before the save: it is asked once; "No"
     // keeps its view, "Yes" refreshes and reloads, and then the lock is free.
     int reloads = 0;
-    auto reload = [&] { ++reloads; };
+    auto reload = [&] {
+        ++reloads;
+        NoteLockBaseline(*m_otherLocks, QStringLiteral("scheSpec"));
+    };
     m_responder->clear();
     m_responder->answer(Dialogs::mrNo);
     EXPECT_FALSE(TakeEditLock(*m_otherLocks, QStringLiteral("scheSpec"), nullptr, reload));
@@ -142,7 +147,8 @@ TEST_F(EditLocksTest, PcsSavingInTurnEachMeetTheOthersSave)
             // Only the very first lock of all follows no save of the other PC.
             if (round > 0 || turn > 0) {
                 m_responder->answer(Dialogs::mrYes);
-                EXPECT_FALSE(TakeEditLock(*pc.locks, table));
+                // Yes: the screen reads its data again.
+                EXPECT_FALSE(TakeEditLock(*pc.locks, table, nullptr, [&] { NoteLockBaseline(*pc.locks, table); }));
                 ++expectedQuestions;
                 ASSERT_EQ(m_responder->shown().size(), expectedQuestions);
                 EXPECT_EQ(m_responder->lastText(), ChangedText);
@@ -205,7 +211,7 @@ TEST_F(EditLocksTest, BulkLockRefreshesAChangedRowAndRetries)
 TEST_F(EditLocksTest, MissingLockRowIsWrittenAgainAndLocks)
 {
     exec(QStringLiteral("DELETE FROM Tablelist WHERE TableName='clsNotes'"));
-    dm1->tbTables->refresh();
+    NoteEveryLockBaseline(*dm1->tbTables);
     ASSERT_TRUE(TakeEditLock(QStringLiteral("clsNotes")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM Tablelist WHERE TableName='clsNotes'")).toInt(), 6);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Description FROM Tablelist WHERE TableName='clsNotes'")).toString(),
@@ -220,10 +226,11 @@ TEST_F(EditLocksTest, MissingLockRowIsWrittenAgainAndLocks)
     // A table the schema does not know gets a fresh id; scheSpec the same
     // way through the bulk lock.
     exec(QStringLiteral("DELETE FROM Tablelist WHERE TableName='scheSpec'"));
-    dm1->tbTables->refresh();
+    NoteEveryLockBaseline(*dm1->tbTables);
     ASSERT_TRUE(LockScheduleTable());
     EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM Tablelist WHERE TableName='scheSpec'")).toInt(), 17);
     CancelEditLock();
+    NoteLockBaseline(QStringLiteral("extraTable"));
     ASSERT_TRUE(TakeEditLock(QStringLiteral("extraTable")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM Tablelist WHERE TableName='extraTable'")).toInt(), 21);
     CancelEditLock();

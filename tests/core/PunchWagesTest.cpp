@@ -20,6 +20,8 @@ protected:
     void SetUp() override
     {
         ShopFixture::SetUp();
+        // This PC stands for screens that have just read their data.
+        NoteEveryLockBaseline(*dm1->tbTables);
         // Every slot of the day is time class 1, so the hours are plain.
         TSlotCodes grid;
         grid.fill(1);
