@@ -178,8 +178,11 @@ bool TfmTimeCard::applyPendingAndNoteUncovered()
     QDate first, last;
     const bool waiting = PendingPunchDays(first, last);
     const bool ran = ApplyPendingPunches();
+    // The run's progress window goes before its notice, which it would cover.
+    if (fmProgBar)
+        fmProgBar->hide();
     if (ran && waiting)
-        NoteUncoveredWageDays(first, last);
+        NoteUncoveredWageDays(WorkBandScreen::TimeCard, first, last);
     return ran;
 }
 
@@ -265,6 +268,9 @@ void TfmTimeCard::Button1Click()
                     q.fieldByName(QStringLiteral("TotalTime"))->asFloat()});
         const bool later = CurrentBasicInf.Later;
         for (int r = 1; r < TimeCardGrid->RowCount(); ++r) {
+            // A day after the 退職日 is not offered: it stays as it is.
+            if (!offersDay(rowDateOf(TimeCardGrid, r)))
+                continue;
             const auto it = plans.constFind(rowDateOf(TimeCardGrid, r));
             QString in, out;
             if (it != plans.constEnd() && it->total > 0) {
@@ -321,8 +327,8 @@ void TfmTimeCard::BitBtn1Click()
             Dialogs::messageDlg(told.isEmpty() ? QStringLiteral("取り込む打刻はありませんでした。") : told,
                 Dialogs::MsgType::Information, Dialogs::mbOK);
     } catch (const std::exception &e) {
+        if (fmProgBar)
+            fmProgBar->hide();
         ShowDatabaseError(e);
     }
-    if (fmProgBar)
-        fmProgBar->hide();
 }

@@ -183,24 +183,51 @@ void ShowLockHeldWarning()
     Dialogs::messageDlg(QStringLiteral("他のユーザーが編集中です。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
 }
 
+QString WriteRefusalText(const std::exception &e)
+{
+    const auto *engineError = dynamic_cast<const EEngineError *>(&e);
+    switch (engineError ? engineError->errorCode() : 0) {
+    case EngineErrors::RecordLocked:
+        return QStringLiteral("他のユーザーが編集中です。");
+    case EngineErrors::RecordChanged:
+        return QStringLiteral("他のユーザーによって修正あるいは削除されました。");
+    default:
+        return QString();
+    }
+}
+
 bool ShowSaveRefusedByLock(const std::exception &e, bool typedValuesKept)
 {
     const auto *engineError = dynamic_cast<const EEngineError *>(&e);
-    if (!engineError)
-        return false;
+    const int code = engineError ? engineError->errorCode() : 0;
     QString text;
-    if (engineError->errorCode() == EngineErrors::RecordLocked) {
-        text = QStringLiteral("他のユーザーが編集中です。登録できませんでした。");
-        if (typedValuesKept)
+    if (code == EngineErrors::ConnectFailed) {
+        // The server went before the COMMIT went through (one whose reply
+        // was lost has an error of its own): nothing of the save reached
+        // the database, and the user must not have to wonder.
+        text
+            = DatabaseErrorText(e) + QStringLiteral("\n登録できませんでした。データベースには何も保存されていません。");
+    } else {
+        text = WriteRefusalText(e);
+        if (text.isEmpty())
+            return false;
+        text += QStringLiteral("登録できませんでした。");
+    }
+    if (typedValuesKept) {
+        switch (code) {
+        case EngineErrors::RecordLocked:
             text += QStringLiteral("\n入力した内容はそのまま残っています。他のユーザーの編集が終わってから、"
                                    "もう一度登録してください。");
-    } else if (engineError->errorCode() == EngineErrors::RecordChanged) {
-        text = QStringLiteral("他のユーザーによって修正あるいは削除されました。登録できませんでした。");
-        if (typedValuesKept)
+            break;
+        case EngineErrors::RecordChanged:
             text += QStringLiteral("\n入力した内容は他のユーザーの修正の前のデータに基づくため、登録できません。"
                                    "取消して表示データを更新してください。");
-    } else {
-        return false;
+            break;
+        default:
+            text
+                += QStringLiteral("\n入力した内容はそのまま残っています。接続が戻ってから、もう一度登録してください。");
+            break;
+        }
     }
     Dialogs::messageDlg(text, Dialogs::MsgType::Warning, Dialogs::mbOK);
     return true;

@@ -95,11 +95,15 @@ bool TakeEditLock(
 bool AskRefreshChangedLock(DbDataSet *screenTable = nullptr);
 // "他のユーザーが編集中です。" (warning, OK).
 void ShowLockHeldWarning();
-// A save refused by the locks: another PC holds the row (10258: a lock lost
-// with the server connection and taken meanwhile), or wrote it since it was
-// read (8708). Shows the program's own warning (never the engine's text,
-// which names internal tables), saying that nothing was saved and whether
-// the typed values stay on screen; True when e was such a refusal.
+// Why a write was refused by the locks, in the program's words (never the
+// engine's text, which names internal tables): another PC holds the row
+// (10258: a lock lost with the server connection and taken meanwhile), or
+// wrote it since it was read (8708). Empty for any other error.
+QString WriteRefusalText(const std::exception &e);
+// A save refused that way, or cut off by a lost server connection (11280:
+// the save was rolled back; a COMMIT whose fate is unknown has an error of
+// its own): shows the warning, saying that nothing was saved and whether the
+// typed values stay on screen; True when e was such an error.
 bool ShowSaveRefusedByLock(const std::exception &e, bool typedValuesKept);
 
 // True when the lock table (any table) of this database cannot be written:

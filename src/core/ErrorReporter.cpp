@@ -3,6 +3,10 @@
 #include "platform/DialogService.h"
 #include "platform/Exceptions.h"
 
+#include <QStringList>
+
+#include <cerrno>
+
 namespace {
 
 // The code's own text; when the engine's message is that text followed by
@@ -12,6 +16,36 @@ QString withEngineDetail(const QString &text, const EEngineError &engine)
 {
     const QString &message = engine.message();
     return message.size() > text.size() && message.startsWith(text) ? message : text;
+}
+
+// What went wrong with a file, in the words of someone who chose it.
+QString fileCause(const EInOutError &io)
+{
+    switch (io.errorCode()) {
+    case ENOENT:
+    case ENOTDIR:
+        return io.access() == EInOutError::Access::Write
+            ? QStringLiteral("その場所には書き込めません（フォルダーがないか、ファイルを置けない場所です）。")
+            : QStringLiteral("ファイルがありません。");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("アクセスする権限がありません。");
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return QStringLiteral("ディスクがいっぱいです。");
+    case EROFS:
+        return QStringLiteral("書き込みできない場所です（読み取り専用）。");
+    case EISDIR:
+        return QStringLiteral("ファイルではなくフォルダーです。");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("ほかのプログラムが使用中です。");
+    case EIO:
+        return QStringLiteral("ディスクの読み書きに失敗しました。");
+    default:
+        return QString();
+    }
 }
 
 QString &lastShownText()
@@ -39,14 +73,24 @@ QString DatabaseErrorText(const std::exception &e)
         case EngineErrors::CompressFailed:
             return QStringLiteral("データの圧縮に失敗しました。");
         case EngineErrors::DecompressFailed:
-            return QStringLiteral("圧縮データの解凍に失敗しました。");
+            return withEngineDetail(QStringLiteral("圧縮データの解凍に失敗しました。"), *engine);
         default:
             return engine->message();
         }
     }
-    if (const auto *io = dynamic_cast<const EInOutError *>(&e))
-        return QStringLiteral("入出力エラー。データが他でオープンされていませんか？　#")
-            + QString::number(io->errorCode());
+    if (const auto *io = dynamic_cast<const EInOutError *>(&e)) {
+        // The file and the cause first; the system's number last, for
+        // whoever helps the user.
+        QStringList lines;
+        if (!io->message().isEmpty())
+            lines << io->message();
+        if (const QString cause = fileCause(*io); !cause.isEmpty() && !io->message().contains(cause))
+            lines << cause;
+        if (lines.isEmpty())
+            lines << QStringLiteral("ファイルの読み書きに失敗しました。");
+        lines << QStringLiteral("（入出力エラー #%1）").arg(io->errorCode());
+        return lines.join(QLatin1Char('\n'));
+    }
     if (const auto *own = dynamic_cast<const Exception *>(&e))
         return own->message();
     return QString::fromUtf8(e.what());

@@ -177,7 +177,8 @@ void TfmdbBackup::ExeButtonClick()
         IniSettings->writeInteger(BackupSection, QStringLiteral("NameIndex"), ComboBox1->currentIndex());
         IniSettings->writeInteger(BackupSection, QStringLiteral("Compression"), Compression->currentIndex());
     }
-    if (RunBackup(fileName)) {
+    const QString failure = RunBackup(fileName);
+    if (failure.isEmpty()) {
         // Remembered only now: a failed backup leaves the last good file
         // as the one proposed for restoring and overwriting.
         if (IniSettings)
@@ -185,7 +186,8 @@ void TfmdbBackup::ExeButtonClick()
         Dialogs::messageDlg(
             QStringLiteral("バックアップに成功しました。"), Dialogs::MsgType::Information, Dialogs::mbOK);
     } else {
-        Dialogs::messageDlg(QStringLiteral("バックアップに失敗しました。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
+        Dialogs::messageDlg(
+            QStringLiteral("バックアップに失敗しました。\n") + failure, Dialogs::MsgType::Warning, Dialogs::mbOK);
     }
     done(QDialog::Accepted);
 }
@@ -204,23 +206,26 @@ int TfmdbBackup::EngineLevel(int index)
     }
 }
 
-bool TfmdbBackup::RunBackup(const QString &fileName)
+QString TfmdbBackup::RunBackup(const QString &fileName)
 {
     const int level = EngineLevel(Compression->currentIndex());
-    TaskProgressWindow progress(QStringLiteral("バックアップ中"));
     try {
+        TaskProgressWindow progress(QStringLiteral("バックアップ中"));
         if (!dm1 || !dm1->dbDatabase1)
             throw EDatabaseError(QStringLiteral("データベースに接続されていません。"));
         DbDatabase *database = dm1->dbDatabase1;
         const QStringList tables = database->tableNames();
         const QString folder = QFileInfo(fileName).absolutePath();
+        errno = 0;
         if (!MakeOwnerOnlyPath(folder))
-            throw EInOutError(EACCES, QStringLiteral("フォルダー %1 を作成できません").arg(folder));
+            throw EInOutError(errno ? errno : ENOTDIR, QStringLiteral("フォルダー %1 を作成できません。").arg(folder),
+                EInOutError::Access::Write);
         database->backup(fileName, Description, tables, level,
             [database](int percent) { dm1->dbDatabase1BackupProgress(database, percent); });
-        return true;
+        return QString();
     } catch (const std::exception &e) {
-        ShowDatabaseError(e);
-        return false;
+        // Never empty: an empty reason would read as success.
+        const QString text = DatabaseErrorText(e);
+        return text.isEmpty() ? QStringLiteral("原因不明のエラーです。") : text;
     }
 }

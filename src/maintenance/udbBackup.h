@@ -36,8 +36,9 @@ public:
     void FileSaveButtonClick();
     void ExeButtonClick();
     // Backs the database up into fileName (its folder made when missing).
-    // True only when the whole file was written; a failure was shown.
-    bool RunBackup(const QString &fileName);
+    // Empty when the whole file was written, else why not, for the one box
+    // that tells the failure once the progress window is gone.
+    QString RunBackup(const QString &fileName);
     // The file name the current naming mode proposes.
     QString ProposeBackupName() const;
 

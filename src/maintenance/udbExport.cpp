@@ -565,7 +565,7 @@ void TfmdbExport::Button1Click()
     QWidget::setVisible(false);
 
     bool ok = false;
-    bool fileFailed = false;
+    QString fileFailure;
     const QString code = periodic && RadioButton2->isChecked() ? DBLookupComboBox1->KeyValue().toString() : QString();
     const int rows = OpenExportQuery(kind, code, tbExport, ExportFrom, ExportTo, -1);
     if (fmProgBar)
@@ -573,9 +573,9 @@ void TfmdbExport::Button1Click()
     try {
         ok = WriteExportCsv(fileName);
     } catch (const std::exception &e) {
-        // The file could not be created: its error, and no completion message.
-        fileFailed = true;
-        ShowDatabaseError(e);
+        // The file could not be made or written: told with the failure,
+        // once the progress window is gone.
+        fileFailure = DatabaseErrorText(e);
     }
     tbExport->close();
     // Shown before the progress window goes, so that the other windows stay
@@ -586,13 +586,12 @@ void TfmdbExport::Button1Click()
         fmProgBar->setWindowModality(Qt::NonModal);
     }
     QApplication::restoreOverrideCursor();
-    if (!fileFailed) {
-        if (ok)
-            Dialogs::messageDlg(QStringLiteral("ＣＳＶ出力を完了しました。"), Dialogs::MsgType::Information,
-                                Dialogs::mbOK);
-        else
-            Dialogs::messageDlg(QStringLiteral("ＣＳＶ出力に失敗しました。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
-    }
+    if (ok)
+        Dialogs::messageDlg(QStringLiteral("ＣＳＶ出力を完了しました。"), Dialogs::MsgType::Information, Dialogs::mbOK);
+    else
+        Dialogs::messageDlg(QStringLiteral("ＣＳＶ出力に失敗しました。")
+                + (fileFailure.isEmpty() ? QString() : QStringLiteral("\n") + fileFailure),
+            Dialogs::MsgType::Warning, Dialogs::mbOK);
     AbortRequested = false;
 }
 
@@ -625,11 +624,14 @@ bool TfmdbExport::WriteExportCsv(const QString &fileName)
         }
         writer.close();
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         try {
             writer.close();
         } catch (const std::exception &) {
         }
+        // A file that could not be written is the caller's to name.
+        if (dynamic_cast<const EInOutError *>(&e))
+            throw;
         return false;
     }
 }

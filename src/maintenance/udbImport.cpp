@@ -15,6 +15,7 @@
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbTable.h"
+#include "shell/uProgBar.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -518,15 +519,16 @@ bool TfmdbImport::LockTimeCardTable()
     // refuses.
     bool held = false;
     if (!LockTableQuietly(*dm1->tbTables, QStringLiteral("scheCard"), dm1->tbTimeCard, [&held] { held = true; })) {
+        // A refusal is told by the closing message, not by a box of its own.
         if (held)
-            ShowLockHeldWarning();
+            noteFailure(QStringLiteral("他のユーザーが編集中です。"));
         return false;
     }
     try {
         dm1->tbTimeCard->refresh();
     } catch (const std::exception &e) {
         CancelEditLock(*dm1->tbTables);
-        ShowDatabaseError(e);
+        noteFailure(e);
         return false;
     }
     return true;
@@ -561,6 +563,7 @@ void TfmdbImport::Btn_ImportClick()
         }
     }
     m_taken = m_refused = 0;
+    m_failure.clear();
     bool ok = false;
     try {
         switch (kind) {
@@ -582,7 +585,9 @@ void TfmdbImport::Btn_ImportClick()
     } catch (const std::exception &e) {
         // A file that cannot be read: nothing was written.
         QApplication::restoreOverrideCursor();
-        ShowDatabaseError(e);
+        if (fmProgBar)
+            fmProgBar->hide();
+        noteFailure(e);
         ok = false;
     }
     showClosingMessage(ok);
@@ -604,8 +609,9 @@ void TfmdbImport::showClosingMessage(bool ok)
 {
     const QString caption = ComboBox1->currentText();
     if (!ok) {
-        Dialogs::messageDlg(
-            caption + QStringLiteral("の取り込みに失敗しました。"), Dialogs::MsgType::Warning, Dialogs::mbOK);
+        Dialogs::messageDlg(caption + QStringLiteral("の取り込みに失敗しました。")
+                + (m_failure.isEmpty() ? QString() : QStringLiteral("\n") + m_failure),
+            Dialogs::MsgType::Warning, Dialogs::mbOK);
         return;
     }
     // The counts are said whether or not the report lists the refused
@@ -619,4 +625,15 @@ void TfmdbImport::showClosingMessage(bool ok)
         text << QStringLiteral("取り込まない項目：") + notTaken.join(QStringLiteral("、"));
     Dialogs::messageDlg(text.join(QLatin1Char('\n')),
         m_taken > 0 ? Dialogs::MsgType::Information : Dialogs::MsgType::Warning, Dialogs::mbOK);
+}
+
+void TfmdbImport::noteFailure(const std::exception &e)
+{
+    const QString refusal = WriteRefusalText(e);
+    noteFailure(refusal.isEmpty() ? DatabaseErrorText(e) : refusal);
+}
+
+void TfmdbImport::noteFailure(const QString &reason)
+{
+    m_failure = reason;
 }

@@ -6,6 +6,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include <exception>
+
 struct CsvImportLine;
 class DbTable;
 class QCheckBox;
@@ -114,8 +116,9 @@ private:
 
     bool importTimeCards(bool vendor);
     // False, listing the line as refused, when the reader could not take it
-    // whole.
-    static bool usableLine(const CsvImportLine &line, Report &report);
+    // whole or it lacks a field the map lines up with an item: only a whole
+    // line changes what is stored.
+    static bool usableLine(const CsvImportLine &line, const QVector<int> &map, Report &report);
     static QString item(const QStringList &fields, const QVector<int> &map, int index);
     void beginRun(const QString &step, int maximum);
     void endRun();
@@ -125,6 +128,10 @@ private:
     // The message that closes a run: what was taken, what was refused, and
     // which named columns of the file no item takes.
     void showClosingMessage(bool ok);
+    // Notes why the run failed, for the closing message to say once the
+    // progress window is gone: one box tells a failure, with its reason.
+    void noteFailure(const std::exception &e);
+    void noteFailure(const QString &reason);
     QStringList columnsNotTaken() const;
 
     qint64 m_started = 0;
@@ -134,4 +141,6 @@ private:
     // The lines of the file's last run taken and refused.
     int m_taken = 0;
     int m_refused = 0;
+    // Why the last run failed; empty when nothing said why.
+    QString m_failure;
 };

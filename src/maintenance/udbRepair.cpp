@@ -143,6 +143,7 @@ void TfmdbRepair::Button1Click()
     Panel5->clear();
     ListView1->clear();
     m_rows.clear();
+    m_inUse.clear();
     if (CheckBox1->isChecked()) {
         const int n = VerifyAndRepairTables();
         if (n >= 1)
@@ -158,6 +159,10 @@ void TfmdbRepair::Button1Click()
         else
             showResult(Panel5, QStringLiteral("未完了"), Qt::red);
     }
+    // The list says which tables; the box says who holds them, as a
+    // refused restore does.
+    if (!m_inUse.isEmpty())
+        Dialogs::messageDlg(m_inUse, Dialogs::MsgType::Warning, Dialogs::mbOK);
 }
 
 int TfmdbRepair::VerifyAndRepairTables()
@@ -205,6 +210,7 @@ int TfmdbRepair::VerifyAndRepairTables()
                 }
                 m_rows.append({t.caption, t.tableName, QStringLiteral("使用中")});
                 UnderUse->setText(QString::number(++inUse));
+                m_inUse = e.message();
             } catch (const EDatabaseError &e) {
                 ShowDatabaseError(e);
                 break;
@@ -249,6 +255,7 @@ bool TfmdbRepair::OptimizeTables()
                         if (e.errorCode() != EngineErrors::TableInUse)
                             throw;
                         busy = true;
+                        m_inUse = e.message();
                     }
                     progress.setGauge2(100);
                 }

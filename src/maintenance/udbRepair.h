@@ -47,5 +47,8 @@ public:
 private:
     // One result row: caption, table, information (empty table: a heading).
     QList<QStringList> m_rows;
+    // Why tables of the last run were in use, naming the PCs that used the
+    // database; told once the run is over.
+    QString m_inUse;
     void fillListView();
 };

@@ -1490,7 +1490,7 @@ bool TfmMtEmployee::SaveEmployee()
         if (engine && engine->errorCode() == EngineErrors::KeyViol)
             Dialogs::messageDlg(
                 QStringLiteral("社員番号が重複しています。 "), Dialogs::MsgType::Warning, Dialogs::mbOK);
-        else
+        else if (!ShowSaveRefusedByLock(e, true))
             ShowDatabaseError(e);
         dsEmployeeStateChange();
         return false;

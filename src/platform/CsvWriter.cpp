@@ -15,7 +15,7 @@ constexpr int blockChars = 64 * 1024;
 EInOutError fileError(const QFile &file, const QString &pattern)
 {
     const int code = errno != 0 ? errno : EIO;
-    return EInOutError(code, pattern.arg(file.fileName()) + QLatin1Char('\n') + file.errorString());
+    return EInOutError(code, pattern.arg(file.fileName()), EInOutError::Access::Write);
 }
 
 } // namespace

@@ -46,15 +46,26 @@ private:
     QString m_serverName;
 };
 
-// A file input/output error with the operating system's error number.
+// A file input/output error with the operating system's error number. The
+// message names the file and what could not be done with it; whether the
+// file was being read or written lets the reporter tell the cause in words
+// (a missing folder is "cannot be written" to a backup, a missing file
+// "does not exist" to a restore).
 class EInOutError : public Exception
 {
 public:
-    EInOutError(int errorCode, QString message) : Exception(std::move(message)), m_errorCode(errorCode) {}
+    enum class Access { Other, Read, Write };
+
+    EInOutError(int errorCode, QString message, Access access = Access::Other)
+        : Exception(std::move(message)), m_errorCode(errorCode), m_access(access)
+    {
+    }
     int errorCode() const noexcept { return m_errorCode; }
+    Access access() const noexcept { return m_access; }
 
 private:
     int m_errorCode;
+    Access m_access;
 };
 
 // Engine error codes the program tests for by number.

@@ -939,17 +939,10 @@ void TfmBasicInf::LoadControls()
         setIndex(KRound3, f("KRound3")->asInteger());
         AutoBTimeCheckBox->setChecked(f("AutoBTime")->asBoolean());
 
-        if (f("hours2")->isNull() && BeginBasicInfEdit())
-            f("hours2")->setAsInteger(45);
-        if (f("hours3")->isNull() && BeginBasicInfEdit())
-            f("hours3")->setAsInteger(60);
-
         (f("HoliPrem")->asBoolean() ? RadioButton6 : RadioButton5)->setChecked(true);
         HoliWariFlg->setChecked(f("HoliWariFlg")->asBoolean());
         setIndex(BeamEnd, f("BeamEnd")->asInteger());
 
-        if (f("FreeBool0")->isNull() && BeginBasicInfEdit())
-            f("FreeBool0")->setAsBoolean(false);
         CheckBox2->setChecked(f("FreeBool0")->asBoolean());
 
         ColorBox1->SetSelected(f("ShFontColor")->asInteger());
@@ -964,6 +957,13 @@ void TfmBasicInf::LoadControls()
         enableEdit(Rate2, NinjitemIndex[1]->isChecked());
 
         loadBoundControls();
+        // Columns a shop made before they existed hold NULL: their defaults
+        // are shown, and stored by the first save. Opening the dialog
+        // changes nothing, so it takes no lock the other PCs would meet.
+        if (f("hours2")->isNull())
+            hours[2]->setText(QStringLiteral("45"));
+        if (f("hours3")->isNull())
+            hours[3]->setText(QStringLiteral("60"));
         repaintPreviews();
 
         ApplyWageMode();

@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <string_view>
 
@@ -350,7 +351,7 @@ bool TfmStSpec::SaveShifts()
                 EditGrid1->setCells(4, r, QString());
         StSpecRows::repaintRows(*this);
     }
-    NoteUncoveredWageDays(written.first, written.last, written.codes);
+    NoteUncoveredWageDays(WorkBandScreen::PlannedShifts, written.first, written.last, written.codes);
     if (ShowElapsedTime && fmAMain)
         fmAMain->setPanelText(2, Delphi::floatToStr(static_cast<long double>(timer.elapsed()) / 1000));
     return true;
@@ -359,11 +360,14 @@ bool TfmStSpec::SaveShifts()
 TfmStSpec::WrittenDays TfmStSpec::DaysToWrite() const
 {
     WrittenDays days;
-    const auto add = [&days](const QString &code, const QDate &day) {
+    QSet<QString> seen; // a day of some hundred rows: no search of the list per row
+    const auto add = [&days, &seen](const QString &code, const QDate &day) {
         if (code.isEmpty() || !day.isValid())
             return;
-        if (!days.codes.contains(code))
+        if (!seen.contains(code)) {
+            seen.insert(code);
             days.codes << code;
+        }
         days.first = days.first.isValid() ? std::min(days.first, day) : day;
         days.last = days.last.isValid() ? std::max(days.last, day) : day;
     };

@@ -193,6 +193,32 @@ TEST_F(EditLocksTest, AReconnectedPcMeetsTheOthersLaterSave)
     CancelEditLock();
 }
 
+// A save whose connection goes half-way (a network gone silent, a server
+// restarted) was rolled back by the server: the box says that nothing was
+// stored, in the program's words, and the typed values wait.
+TEST_F(EditLocksTest, ASaveThatLostItsConnectionSaysNothingWasStored)
+{
+    if (!ServerDb::active())
+        GTEST_SKIP() << "only a server connection is lost";
+    ASSERT_TRUE(TakeEditLock(QStringLiteral("scheSpec")));
+    const QString backend = scalar(QStringLiteral("SELECT pg_backend_pid()")).toString();
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(SaveUnderEditLock([&] {
+        writePlannedRow(QStringLiteral("A1"));
+        ServerDb::detail::adminExec(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(backend));
+        writePlannedRow(QStringLiteral("B2"));
+    }));
+    ASSERT_EQ(m_responder->shownTexts().size(), 1);
+    const QStringList lines = m_responder->lastText().split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("データベースサーバーとの接続")))
+        << lines.first().toStdString();
+    EXPECT_EQ(lines.mid(1),
+        QStringList({QStringLiteral("登録できませんでした。データベースには何も保存されていません。"),
+            QStringLiteral("入力した内容はそのまま残っています。接続が戻ってから、もう一度登録してください。")}));
+    EXPECT_EQ(plannedRows(), 0);
+    CancelEditLock();
+}
+
 TEST_F(EditLocksTest, BulkLockRefreshesAChangedRowAndRetries)
 {
     NoteEveryLockBaseline(*m_otherLocks);

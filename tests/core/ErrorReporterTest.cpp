@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 
@@ -21,6 +22,10 @@ TEST(ErrorReporter, ShowsOneWarningWithTheTextOfTheError)
 {
     const auto engine = [](int code, const char *message, const QString &server = QString()) {
         return std::make_shared<EEngineError>(code, QString::fromUtf8(message), server);
+    };
+    using enum EInOutError::Access;
+    const auto io = [](int code, const char *message, EInOutError::Access access) {
+        return std::make_shared<EInOutError>(code, QString::fromUtf8(message), access);
     };
     const ReporterCase cases[] = {
         {"11280 with server", engine(11280, "connect", QStringLiteral("db1.example")),
@@ -42,8 +47,21 @@ TEST(ErrorReporter, ShowsOneWarningWithTheTextOfTheError)
         {"8708 keeps its own text", engine(8708, "レコードが変更されています"),
             QStringLiteral("レコードが変更されています")},
         {"10258 keeps its own text", engine(10258, "ロックされています"), QStringLiteral("ロックされています")},
-        {"I/O error 32", std::make_shared<EInOutError>(32, QStringLiteral("sharing violation")),
-            QStringLiteral("入出力エラー。データが他でオープンされていませんか？　#32")},
+        // A file error names the file and says what is wrong in words; the
+        // system's number comes last.
+        {"I/O error 32", std::make_shared<EInOutError>(32, QStringLiteral("ファイル a.csv に書き込めません。")),
+            QStringLiteral("ファイル a.csv に書き込めません。\n（入出力エラー #32）")},
+        {"a missing folder when writing", io(ENOENT, "ファイル /proc/a.bkp を作成できません。", Write),
+            QStringLiteral("ファイル /proc/a.bkp を作成できません。\n"
+                           "その場所には書き込めません（フォルダーがないか、ファイルを置けない場所です）。\n"
+                           "（入出力エラー #2）")},
+        {"a missing file when reading", io(ENOENT, "ファイル a.bkp を開けません。", Read),
+            QStringLiteral("ファイル a.bkp を開けません。\nファイルがありません。\n（入出力エラー #2）")},
+        {"no permission", io(EACCES, "ファイル a.bkp を開けません。", Read),
+            QStringLiteral("ファイル a.bkp を開けません。\nアクセスする権限がありません。\n（入出力エラー #13）")},
+        {"disk full", io(ENOSPC, "ファイル a.csv に書き込めません。", Write),
+            QStringLiteral("ファイル a.csv に書き込めません。\nディスクがいっぱいです。\n（入出力エラー #28）")},
+        {"no text", io(EIO, "", Other), QStringLiteral("ディスクの読み書きに失敗しました。\n（入出力エラー #5）")},
         // a database error without an engine code is not an engine error
         {"plain database error", std::make_shared<EDatabaseError>(QStringLiteral("Table is busy")),
             QStringLiteral("Table is busy")},

@@ -46,6 +46,16 @@ protected:
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
 
+    // The last box is the one of a failed backup, which says why in a line
+    // of its own; the system's number is not in its first lines.
+    void expectFailure(const QString &why)
+    {
+        const QStringList lines = m_responder->lastText().split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.first(), QStringLiteral("バックアップに失敗しました。"));
+        EXPECT_TRUE(lines.mid(1, 2).contains(why)) << m_responder->lastText().toStdString();
+        EXPECT_FALSE(lines.mid(0, 2).join(QString()).contains(QLatin1Char('#')));
+    }
+
     static int modeOf(const QString &path)
     {
         struct stat st = {};
@@ -166,6 +176,18 @@ TEST_F(BackupDialogTest, FirstRunMakesTheFolderAndRemembersTheChoices)
     EXPECT_EQ(m_responder->lastText(), QStringLiteral("バックアップファイル名を入力して下さい。"));
 }
 
+TEST_F(BackupDialogTest, AFileThatCannotBeWrittenIsNamedInOneBoxAfterTheProgressWindow)
+{
+    ProgressWatch watch(m_responder);
+    m_responder->answer(Dialogs::mrOk);
+    runDialog(3, QStringLiteral("/proc/shopbackup.bkp"));
+    EXPECT_EQ(m_responder->shownTexts().size(), 1);
+    EXPECT_EQ(watch.progressShown(), QList<bool>({false}));
+    expectFailure(QStringLiteral("ファイル /proc/shopbackup.bkp を作成できません。"));
+    expectFailure(QStringLiteral("その場所には書き込めません（フォルダーがないか、ファイルを置けない場所です）。"));
+    EXPECT_EQ(iniText("BackupName"), QStringLiteral("<none>"));
+}
+
 TEST_F(BackupDialogTest, EveryLevelRestoresEveryTableRowRecordIdAndCatalogueEntry)
 {
     addEmployee(QStringLiteral("001"), QStringLiteral("山田 太郎"), QStringLiteral("本社"), QString(), QString());
@@ -225,7 +247,6 @@ TEST_F(BackupDialogTest, AFailedBackupKeepsTheEarlierFileAndTheRememberedName)
     small.rlim_cur = 4096;
     ::setrlimit(RLIMIT_FSIZE, &small);
     m_responder->answer(Dialogs::mrOk);
-    m_responder->answer(Dialogs::mrOk);
     TfmdbBackup dialog;
     dialog.FormShow();
     dialog.ComboBox1->setCurrentIndex(3);
@@ -233,7 +254,7 @@ TEST_F(BackupDialogTest, AFailedBackupKeepsTheEarlierFileAndTheRememberedName)
     dialog.ExeButtonClick();
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("バックアップに失敗しました。"));
+    expectFailure(QStringLiteral("ディスクがいっぱいです。"));
     EXPECT_EQ(iniText("NameIndex"), QStringLiteral("3"));
     earlierIntact();
     EXPECT_FALSE(QFileInfo::exists(shop() + QStringLiteral("/other.bkp")));
@@ -243,11 +264,10 @@ TEST_F(BackupDialogTest, AFailedBackupKeepsTheEarlierFileAndTheRememberedName)
     ::setrlimit(RLIMIT_FSIZE, &small);
     std::signal(SIGXFSZ, SIG_IGN);
     m_responder->answer(Dialogs::mrOk);
-    m_responder->answer(Dialogs::mrOk);
     runDialog(3, file);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("バックアップに失敗しました。"));
+    expectFailure(QStringLiteral("ディスクがいっぱいです。"));
     earlierIntact();
 
     // A folder that cannot be made (a file stands in its place).
@@ -255,9 +275,8 @@ TEST_F(BackupDialogTest, AFailedBackupKeepsTheEarlierFileAndTheRememberedName)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     m_responder->answer(Dialogs::mrOk);
-    m_responder->answer(Dialogs::mrOk);
     runDialog(3, shop() + QStringLiteral("/blocked/x.bkp"));
-    EXPECT_EQ(m_responder->lastText(), QStringLiteral("バックアップに失敗しました。"));
+    expectFailure(QStringLiteral("フォルダー %1 を作成できません。").arg(shop() + QStringLiteral("/blocked")));
     earlierIntact();
 
     // A backup process killed half-way leaves the earlier file whole.

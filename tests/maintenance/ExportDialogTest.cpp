@@ -3,10 +3,11 @@
 #include "controls/DBCtrls.h"
 #include "core/BasicInfSource.h"
 #include "core/Globals.h"
-#include "maintenance/udbExport.h"
 #include "maintenance/uExpFldsDlg.h"
+#include "maintenance/udbExport.h"
 #include "platform/Codec.h"
 #include "platform/db/DbQuery.h"
+#include "support/ProgressWatchingResponder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -267,13 +268,22 @@ TEST_F(ExportDialogTest, RefusalsAndFailuresNeverReportSuccess)
         EXPECT_FALSE(AbortRequested);
     }
 
-    // A file that cannot be created: its error and no completion message.
-    m_responder->clear();
-    m_responder->answerFile(folder(QStringLiteral("missing/folder/x.csv")));
-    m_responder->answer(Dialogs::mrOk);
-    dialog().Button1Click();
-    ASSERT_EQ(m_responder->shown().size(), 1);
-    EXPECT_NE(m_responder->lastText(), QStringLiteral("ＣＳＶ出力を完了しました。"));
+    // A file that cannot be created: one box of the failure that names the
+    // file and the cause, once the progress window is gone.
+    ProgressWatch watch(m_responder);
+    for (const QString &file : {folder(QStringLiteral("missing/folder/x.csv")), QStringLiteral("/proc/x.csv")}) {
+        m_responder->clear();
+        watch.progressShown().clear();
+        m_responder->answerFile(file);
+        m_responder->answer(Dialogs::mrOk);
+        dialog().Button1Click();
+        ASSERT_EQ(m_responder->shown().size(), 1);
+        EXPECT_EQ(watch.progressShown(), QList<bool>({false}));
+        EXPECT_EQ(m_responder->lastText().split(QLatin1Char('\n')).mid(0, 3),
+            QStringList({QStringLiteral("ＣＳＶ出力に失敗しました。"),
+                QStringLiteral("ファイル %1 を作成できません。").arg(file),
+                QStringLiteral("その場所には書き込めません（フォルダーがないか、ファイルを置けない場所です）。")}));
+    }
 
     // A typed month that is no month keeps the period.
     const QDate from = dialog().ExportFrom;

@@ -10,8 +10,7 @@
 
 #include <sqlite3.h>
 
-#include "shell/uProgBar.h"
-#include "support/ScriptedResponder.h"
+#include "support/ProgressWatchingResponder.h"
 #include "support/ServerDb.h"
 
 // Everything a database file holds, read past the engine on a read-only
@@ -208,15 +207,3 @@ inline QString RewriteBackupImage(const QString &backupFile, const QString &sql)
         return QStringLiteral("cannot write the backup");
     return QString();
 }
-
-// Notes, at each message, whether the progress window was still on screen.
-class ProgressWatchingResponder : public ScriptedResponder
-{
-public:
-    int message(const Dialogs::Message &message) override
-    {
-        progressShown << (fmProgBar && fmProgBar->isVisible());
-        return ScriptedResponder::message(message);
-    }
-    QList<bool> progressShown;
-};

@@ -202,11 +202,11 @@ TEST_F(PrivateFolderTest, AFolderOfItsNameThatAnotherUserMadeOrCanReachIsNeverUs
     DatabaseVerified = fmAMain->ConnectDatabase();
     ASSERT_TRUE(DatabaseVerified);
     const QStringList shown = backUp();
-    ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.at(0).startsWith(QStringLiteral("バックアップに失敗しました。\n"))) << shown.at(0).toStdString();
     EXPECT_TRUE(shown.at(0).contains(QStringLiteral("作業用の一時フォルダーを使えません。")))
         << shown.at(0).toStdString();
     EXPECT_TRUE(shown.at(0).contains(named)) << shown.at(0).toStdString();
-    EXPECT_EQ(shown.at(1), QStringLiteral("バックアップに失敗しました。"));
     EXPECT_EQ(QDir(named).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 

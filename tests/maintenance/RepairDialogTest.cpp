@@ -2,6 +2,7 @@
 #include "support/ShopFixture.h"
 
 #include "maintenance/udbRepair.h"
+#include "platform/xwinapi.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -42,6 +43,10 @@ protected:
             if (row.section(QLatin1Char('|'), 1, 1) == table)
                 return row.section(QLatin1Char('|'), 2);
         return QStringLiteral("<no row>");
+    }
+    static QString inUseByTheOtherPc()
+    {
+        return QStringLiteral("データベースは他のユーザーが使用中です。\n使用中のPC：") + GetLocalComputerName();
     }
     static QColor colour(const QLabel *panel) { return panel->palette().color(QPalette::WindowText); }
 
@@ -91,8 +96,10 @@ TEST_F(RepairDialogTest, ADamagedIndexIsRepairedAndADamagedTablePageIsNot)
     // A damaged table is made anew only while no other PC uses the
     // database: with one there it is told as in use, and stays as it is.
     dialog.CheckBox1->setChecked(true);
+    m_responder->answer(Dialogs::mrOk);
     dialog.Button1Click();
     EXPECT_EQ(info(dialog, QStringLiteral("Calendar")), QStringLiteral("使用中"));
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {inUseByTheOtherPc()});
     EXPECT_EQ(dialog.RepairTableNum->text(), QStringLiteral("0"));
     EXPECT_EQ(dialog.Panel3->text(), QStringLiteral("異常"));
     m_otherLocks.reset();
@@ -142,9 +149,13 @@ TEST_F(RepairDialogTest, TablesInUseAndMissingTablesAreNotReportedSound)
         sqlite3_open_v2(QFile::encodeName(dbFile()).constData(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     dialog.CheckBox1->setChecked(true);
+    m_responder->answer(Dialogs::mrOk);
     dialog.Button1Click();
     EXPECT_EQ(info(dialog, QStringLiteral("BasicInf")), QStringLiteral("使用中"));
     EXPECT_EQ(dialog.UnderUse->text(), QStringLiteral("19"));
+    // One box says so, after the run.
+    ASSERT_EQ(m_responder->shownTexts().size(), 1);
+    EXPECT_TRUE(m_responder->lastText().startsWith(QStringLiteral("データベースは他のユーザーが使用中です")));
     EXPECT_EQ(dialog.Panel3->text(), QStringLiteral("異常"));
     EXPECT_EQ(colour(dialog.Panel3), QColor(Qt::red));
 
@@ -164,9 +175,12 @@ TEST_F(RepairDialogTest, OptimiseRunsOnlyWithNoOtherSessionAndKeepsRecordIds)
     const QStringList before = DumpFolderDatabase(folder(QStringLiteral("shop")));
     TfmdbRepair dialog;
     dialog.CheckBox2->setChecked(true);
+    m_responder->answer(Dialogs::mrOk);
     dialog.Button1Click();
     EXPECT_EQ(rows(dialog).value(0), QStringLiteral("◆最適化◆||"));
     EXPECT_EQ(info(dialog, QStringLiteral("scheHope")), QStringLiteral("使用中"));
+    // The box names the PC that uses the database, as a refused restore does.
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {inUseByTheOtherPc()});
     EXPECT_EQ(dialog.UnderUse2->text(), QStringLiteral("19"));
     EXPECT_EQ(dialog.Panel5->text(), QStringLiteral("未完了"));
     EXPECT_EQ(colour(dialog.Panel5), QColor(Qt::red));

@@ -294,6 +294,8 @@ TEST_F(RestoreDialogTest, ADamagedOrForeignFileOrAFailureMidCopyChangesNothing)
         m_responder->clear();
         EXPECT_NE(runRestore(c.file, 1), QStringLiteral("リストアに成功しました。")) << c.file.toStdString();
         EXPECT_EQ(m_responder->shownTexts().size(), 1) << c.file.toStdString();
+        // The box names the file.
+        EXPECT_TRUE(m_responder->lastText().contains(c.file)) << m_responder->lastText().toStdString();
         EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), before), "")
             << c.file.toStdString();
     }
@@ -479,12 +481,7 @@ TEST_F(RestoreDialogTest, ATypedNameShowsItsOwnFilesDateAndDescription)
 
 TEST_F(RestoreDialogTest, AFilesRefusalShowsAfterTheProgressWindowHasGone)
 {
-    TfmProgBar progressWindow;
-    fmProgBar = &progressWindow;
-    auto forget = qScopeGuard([] { fmProgBar = nullptr; });
-    m_responder.reset();
-    auto *watching = new ProgressWatchingResponder;
-    m_responder.reset(watching);
+    ProgressWatch watch(m_responder);
 
     QFile foreign(shop() + QStringLiteral("/foreign.bkp"));
     ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
@@ -492,7 +489,22 @@ TEST_F(RestoreDialogTest, AFilesRefusalShowsAfterTheProgressWindowHasGone)
     foreign.close();
     EXPECT_NE(runRestore(foreign.fileName(), 1), QStringLiteral("リストアに成功しました。"));
     ASSERT_EQ(m_responder->shownTexts().size(), 1);
-    EXPECT_EQ(watching->progressShown, QList<bool>({false}));
+    EXPECT_EQ(watch.progressShown(), QList<bool>({false}));
+}
+
+TEST_F(RestoreDialogTest, AFileThatIsNotThereIsNamedWithItsCause)
+{
+    const QStringList before = DumpFolderDatabase(shop(), {});
+    const QString missing = shop() + QStringLiteral("/gone.bkp");
+    m_responder->answer(Dialogs::mrOk);
+    TfmdbRestore dialog;
+    EXPECT_FALSE(dialog.RunRestore(missing));
+    ASSERT_EQ(m_responder->shownTexts().size(), 1);
+    const QStringList lines = m_responder->lastText().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.mid(0, 2),
+        QStringList({QStringLiteral("バックアップファイル %1 を開けません。").arg(missing),
+            QStringLiteral("ファイルがありません。")}));
+    EXPECT_EQ(DumpDifference(DumpFolderDatabase(shop(), {}), before), "");
 }
 
 } // namespace

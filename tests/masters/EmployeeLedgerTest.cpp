@@ -346,6 +346,25 @@ TEST_F(EmployeeLedgerTest, AnotherPcsLockOrChangeStopsTheEdit)
     EXPECT_EQ(emp().state(), DbState::Browse);
 }
 
+// A row another PC removed while this PC's lock was away (lost with its
+// connection): the save is refused in the program's words, never the
+// engine's, which names the table.
+TEST_F(EmployeeLedgerTest, ASaveOfARowAnotherPcRemovedIsRefusedInTheProgramsWords)
+{
+    emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
+    setField("Tel", QStringLiteral("555"));
+    ASSERT_EQ(emp().state(), DbState::Edit);
+    rawSql(QStringLiteral("DELETE FROM Employee1 WHERE Code='003'"));
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(screen->SaveEmployee());
+    ASSERT_EQ(m_responder->shownTexts().size(), 1);
+    EXPECT_TRUE(m_responder->lastText().startsWith(
+        QStringLiteral("他のユーザーによって修正あるいは削除されました。登録できませんでした。")))
+        << m_responder->lastText().toStdString();
+    EXPECT_EQ(count(QStringLiteral("Employee1"), QStringLiteral("003")), 0);
+    screen->CancelEdits();
+}
+
 TEST_F(EmployeeLedgerTest, DeleteRemovesTheEmployeesRowsInOneTransaction)
 {
     for (const char *code : {"003", "002"}) {

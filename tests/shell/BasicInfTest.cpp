@@ -197,19 +197,31 @@ protected:
     QString m_panel5;
 };
 
-TEST_F(BasicInfTest, EmptyColumnsOfAFreshRowTakeTheirDefaultsInEditState)
+TEST_F(BasicInfTest, EmptyColumnsShowTheirDefaultsAndTheFirstChangeStoresThem)
 {
-    exec(QStringLiteral("UPDATE BasicInf SET hours2=NULL, hours3=NULL"));
+    // A shop whose row holds NULL in the later columns (the sample, a
+    // restored shop).
+    exec(QStringLiteral("UPDATE BasicInf SET hours2=NULL, hours3=NULL, FreeBool0=NULL"));
     dm1->tbBasicInf->refresh();
     m_dialog->show();
     EXPECT_EQ(m_dialog->hours[2]->text(), QStringLiteral("45"));
     EXPECT_EQ(m_dialog->hours[3]->text(), QStringLiteral("60"));
-    EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Edit);
-    EXPECT_TRUE(okButton()->isEnabled());
-    EXPECT_EQ(m_panel5, QStringLiteral("編集"));
     // A NULL time grid shows empty.
     EXPECT_EQ(m_dialog->timeGridSlotList(), QString(120, QLatin1Char(',')));
+    // Opening changes nothing: no lock, nothing to save, and the other PC
+    // edits the settings meanwhile.
+    EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Browse);
+    EXPECT_FALSE(okButton()->isEnabled());
+    EXPECT_EQ(m_panel5, QString());
+    m_otherBasic->refresh();
+    EXPECT_NO_THROW(m_otherBasic->edit());
+    m_otherBasic->cancel();
+    EXPECT_EQ(m_responder->shownTexts(), QStringList());
 
+    // The first change takes the lock; its save stores the defaults shown.
+    QTest::keyClick(m_dialog->SimeMode, Qt::Key_Down);
+    EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Edit);
+    EXPECT_EQ(m_panel5, QStringLiteral("編集"));
     QTest::mouseClick(okButton(), Qt::LeftButton);
     EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Browse);
@@ -812,8 +824,11 @@ TEST_F(ServerRestartTest, AServerStillAwayIsNamedAndTheTypedValuesWaitForIt)
     m_responder->answer(Dialogs::mrOk);
     QTest::mouseClick(m_dialog->OkButton, Qt::LeftButton);
     ASSERT_EQ(m_responder->shownTexts().size(), 1);
+    // Named, and said that nothing was stored.
     EXPECT_EQ(m_responder->lastText(),
-        QStringLiteral("データベースサーバーとの接続を確立できません。(db server '%1')")
+        QStringLiteral("データベースサーバーとの接続を確立できません。(db server '%1')\n"
+                       "登録できませんでした。データベースには何も保存されていません。\n"
+                       "入力した内容はそのまま残っています。接続が戻ってから、もう一度登録してください。")
             .arg(ServerDb::connInfo().host));
     EXPECT_TRUE(m_dialog->isVisible());
     EXPECT_EQ(dm1->tbBasicInf->state(), DbState::Edit);

@@ -58,16 +58,17 @@ constexpr quint16 backupFormatVersion = 1;
 constexpr quint32 maxHeaderLength = 16 * 1024 * 1024;
 constexpr int chunkSize = 256 * 1024;
 
-[[noreturn]] void failIo(int error, const QString &what, const QString &path)
+// `what` holds %1 for the file; the reporter adds the cause from error.
+[[noreturn]] void failIo(int error, const QString &what, const QString &path, EInOutError::Access access)
 {
-    throw EInOutError(
-        error, QStringLiteral("%1 (%2): %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
+    throw EInOutError(error, what.arg(path), access);
 }
 
 [[noreturn]] void failDamaged(const QString &path, const QString &what)
 {
-    throw EEngineError(
-        EngineErrors::DecompressFailed, QStringLiteral("バックアップファイル %1 が壊れています (%2)").arg(path, what));
+    throw EEngineError(EngineErrors::DecompressFailed,
+        QStringLiteral("圧縮データの解凍に失敗しました。\nバックアップファイル %1 が壊れています (%2)")
+            .arg(path, what));
 }
 
 // An open file descriptor, closed on every way out.
@@ -104,7 +105,8 @@ void writeAll(int fd, const char *data, qint64 size, const QString &path)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            failIo(errno, QStringLiteral("バックアップファイルに書き込めません"), path);
+            failIo(
+                errno, QStringLiteral("バックアップファイル %1 に書き込めません。"), path, EInOutError::Access::Write);
         }
         data += n;
         size -= n;
@@ -120,7 +122,7 @@ qint64 readSome(int fd, char *data, qint64 size, const QString &path)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            failIo(errno, QStringLiteral("ファイルを読めません"), path);
+            failIo(errno, QStringLiteral("ファイル %1 を読めません。"), path, EInOutError::Access::Read);
         }
         if (n == 0)
             break;
@@ -289,16 +291,25 @@ public:
     // A new file (0600) in folder named prefix + six characters + suffix.
     // In the scratch folder (scratch true), which another run of this user
     // removes once it is empty when that run ends, the folder is claimed
-    // again when it went between its claim and the file's making.
-    HeldTemporary(const QString &folder, const QString &prefix, const QString &suffix, bool scratch = false)
+    // again when it went between its claim and the file's making. A
+    // temporary that becomes the file the user named (standsFor) is
+    // reported under that name: its own is one the user never saw.
+    HeldTemporary(const QString &folder, const QString &prefix, const QString &suffix, bool scratch = false,
+        const QString &standsFor = QString())
     {
+        const auto fail = [&standsFor](int error, const QByteArray &path) {
+            if (standsFor.isEmpty())
+                failIo(error, QStringLiteral("一時ファイル %1 を作成できません。"), QFile::decodeName(path),
+                    EInOutError::Access::Write);
+            failIo(error, QStringLiteral("ファイル %1 を作成できません。"), standsFor, EInOutError::Access::Write);
+        };
         for (int attempt = 0; m_path.isEmpty(); ++attempt) {
             QByteArray path = QFile::encodeName(QDir(folder).filePath(prefix + QStringLiteral("XXXXXX") + suffix));
             const int fd = ::mkostemps(path.data(), int(QFile::encodeName(suffix).size()), O_CLOEXEC);
             if (fd < 0 && errno == ENOENT && scratch && attempt < 10 && ClaimOwnFolder(folder).isEmpty())
                 continue;
             if (fd < 0)
-                failIo(errno, QStringLiteral("一時ファイルを作成できません"), QFile::decodeName(path));
+                fail(errno, path);
             m_fd.reset(fd);
             // A run clearing left-overs may have taken it for a dead run's
             // between its making and the lock: another one is made then. (A
@@ -309,7 +320,7 @@ public:
             if (held && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
                 m_path = path;
             else if (attempt == 10)
-                failIo(EBUSY, QStringLiteral("一時ファイルを作成できません"), QFile::decodeName(path));
+                fail(EBUSY, path);
         }
     }
     ~HeldTemporary()
@@ -540,7 +551,7 @@ public:
             if (::mkdir(QFile::encodeName(dir).constData(), 0700) == 0)
                 m_dir = dir;
             else if (errno != EEXIST || attempt == 10)
-                failIo(errno, QStringLiteral("一時フォルダーを作成できません"), dir);
+                failIo(errno, QStringLiteral("一時フォルダー %1 を作成できません。"), dir, EInOutError::Access::Write);
         }
         m_db = std::make_unique<DbDatabase>(&m_session, QStringLiteral("image"));
         m_db->setDirectory(m_dir);
@@ -820,13 +831,14 @@ void DbDatabase::backup(const QString &fileName, const QString &description, con
     // 2. The container, beside the target, renamed when complete. It is
     // written through a descriptor of its own, closed (and so checked)
     // before the rename, while the temporary's lock stays held.
-    HeldTemporary container(folder, QStringLiteral(".%1.").arg(target.fileName()), QString());
+    HeldTemporary container(folder, QStringLiteral(".%1.").arg(target.fileName()), QString(), false, fileName);
     Fd out(::fcntl(container.fd(), F_DUPFD_CLOEXEC, 0));
     if (out.get() < 0)
-        failIo(errno, QStringLiteral("バックアップファイルを作成できません"), fileName);
+        failIo(
+            errno, QStringLiteral("バックアップファイル %1 を作成できません。"), fileName, EInOutError::Access::Write);
     Fd in(::open(QFile::encodeName(imagePath).constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
-        failIo(errno, QStringLiteral("一時ファイルを読めません"), imagePath);
+        failIo(errno, QStringLiteral("一時ファイル %1 を読めません。"), imagePath, EInOutError::Access::Read);
     struct stat imageStat = {};
     ::fstat(in.get(), &imageStat);
     header.imageLength = quint64(imageStat.st_size);
@@ -862,20 +874,23 @@ void DbDatabase::backup(const QString &fileName, const QString &description, con
             feed.report(50 + int(read * 49 / header.imageLength));
     }
     if (read != header.imageLength)
-        failIo(EIO, QStringLiteral("一時ファイルの長さが変わりました"), imagePath);
+        failIo(EIO, QStringLiteral("一時ファイル %1 の長さが変わりました。"), imagePath, EInOutError::Access::Other);
     header.imageCrc = quint32(crc);
     header.payloadLength = written;
     const QByteArray prefix = containerPrefix(header);
     if (prefix.size() != placeholder.size()
         || ::pwrite(out.get(), prefix.constData(), size_t(prefix.size()), 0) != prefix.size())
-        failIo(errno ? errno : EIO, QStringLiteral("バックアップファイルに書き込めません"), fileName);
+        failIo(errno ? errno : EIO, QStringLiteral("バックアップファイル %1 に書き込めません。"), fileName,
+            EInOutError::Access::Write);
     if (::fsync(out.get()) != 0 || out.close() != 0)
-        failIo(errno, QStringLiteral("バックアップファイルを書き出せません"), fileName);
+        failIo(
+            errno, QStringLiteral("バックアップファイル %1 を書き出せません。"), fileName, EInOutError::Access::Write);
     if (::rename(container.nativePath().constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        failIo(errno, QStringLiteral("バックアップファイルを置き換えられません"), fileName);
+        failIo(errno, QStringLiteral("バックアップファイル %1 を置き換えられません。"), fileName,
+            EInOutError::Access::Write);
     container.keep();
     if (!syncFolder(folder))
-        failIo(errno, QStringLiteral("フォルダーを書き出せません"), folder);
+        failIo(errno, QStringLiteral("フォルダー %1 を書き出せません。"), folder, EInOutError::Access::Write);
     feed.report(100);
 }
 
@@ -883,7 +898,7 @@ DbBackupInfo DbDatabase::backupInfo(const QString &fileName)
 {
     Fd in(::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
-        failIo(errno, QStringLiteral("バックアップファイルを開けません"), fileName);
+        failIo(errno, QStringLiteral("バックアップファイル %1 を開けません。"), fileName, EInOutError::Access::Read);
     return readHeader(in.get(), fileName).info;
 }
 
@@ -901,7 +916,7 @@ void DbDatabase::restore(
     // 1. The whole file is checked before anything changes.
     Fd in(::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
-        failIo(errno, QStringLiteral("バックアップファイルを開けません"), fileName);
+        failIo(errno, QStringLiteral("バックアップファイル %1 を開けません。"), fileName, EInOutError::Access::Read);
     const ContainerHeader header = readHeader(in.get(), fileName);
     QStringList wanted;
     for (const QString &table : tables) {
@@ -930,12 +945,12 @@ void DbDatabase::restore(
         imagePath = serverImage->imagePath();
         image.setFileName(imagePath);
         if (!image.open(QIODevice::WriteOnly))
-            failIo(EACCES, QStringLiteral("一時ファイルを作成できません"), imagePath);
+            failIo(EACCES, QStringLiteral("一時ファイル %1 を作成できません。"), imagePath, EInOutError::Access::Write);
     } else {
         localImage.emplace(scratchFolder(), QStringLiteral("restore-"), QStringLiteral(".img"), true);
         imagePath = localImage->path();
         if (!image.open(localImage->fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-            failIo(EACCES, QStringLiteral("一時ファイルを作成できません"), imagePath);
+            failIo(EACCES, QStringLiteral("一時ファイル %1 を作成できません。"), imagePath, EInOutError::Access::Write);
     }
     {
         z_stream z = {};
@@ -966,7 +981,8 @@ void DbDatabase::restore(
                 if (produced > header.imageLength)
                     failDamaged(fileName, QStringLiteral("データの長さが違います"));
                 if (image.write(outBuf.constData(), got) != got)
-                    failIo(ENOSPC, QStringLiteral("一時ファイルに書き込めません"), imagePath);
+                    failIo(ENOSPC, QStringLiteral("一時ファイル %1 に書き込めません。"), imagePath,
+                        EInOutError::Access::Write);
                 if (zrc == Z_BUF_ERROR && z.avail_in > 0 && z.avail_out > 0)
                     failDamaged(fileName, QStringLiteral("展開できません"));
             }
@@ -977,7 +993,7 @@ void DbDatabase::restore(
             || quint32(crc) != header.imageCrc)
             failDamaged(fileName, QStringLiteral("CRC または長さが一致しません"));
         if (!image.flush())
-            failIo(ENOSPC, QStringLiteral("一時ファイルに書き込めません"), imagePath);
+            failIo(ENOSPC, QStringLiteral("一時ファイル %1 に書き込めません。"), imagePath, EInOutError::Access::Write);
         image.close();
     }
 

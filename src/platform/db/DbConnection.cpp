@@ -15,6 +15,7 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -317,6 +318,20 @@ void DbConnection::failWith(sqlite3 *db, int rc, const QString &context)
             EngineErrors::InvalidFile, QStringLiteral("データベースファイルが不正か壊れています (%1)").arg(detail));
     default:
         break;
+    }
+    // The disk refused: a file error, told with the file and its cause, not
+    // as a fault of the database.
+    if ((rc & 0xff) == SQLITE_FULL || (rc & 0xff) == SQLITE_IOERR) {
+        const int error = db ? sqlite3_system_errno(db) : 0;
+        if (error != 0 || (rc & 0xff) == SQLITE_FULL) {
+            const bool reading = rc == SQLITE_IOERR_READ || rc == SQLITE_IOERR_SHORT_READ;
+            const QString file = db ? QString::fromUtf8(sqlite3_db_filename(db, "main")) : QString();
+            throw EInOutError(error != 0 ? error : ENOSPC,
+                (reading ? QStringLiteral("ファイル %1 を読めません。")
+                         : QStringLiteral("ファイル %1 に書き込めません。"))
+                    .arg(file),
+                reading ? EInOutError::Access::Read : EInOutError::Access::Write);
+        }
     }
     switch (rc & 0xff) {
     case SQLITE_BUSY:
