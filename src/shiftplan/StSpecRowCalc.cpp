@@ -329,15 +329,16 @@ bool TfmStSpec::TakeEditLock()
             LoadCurrentView();
             return;
         }
-        NoteLockBaseline(QStringLiteral("scheSpec"));
         RefreshFromDatabase();
     };
-    reactions.againstBaseline = true;
     return ::TakeEditLock(QStringLiteral("scheSpec"), reactions);
 }
 
 void TfmStSpec::RefreshFromDatabase()
 {
+    // Before the rows, as at loading: what is read now is what the next
+    // lock compares with.
+    NoteLockBaseline(QStringLiteral("scheSpec"));
     try {
         if (m_viewMode == 0) {
             RefreshDailyRows();

@@ -428,7 +428,7 @@ TEST_F(EmployeeLedgerTest, DeleteGoesUnderTheLocksOfHerRowsTables)
         = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
     execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code) VALUES ('2024-05-01', '003')"), {});
     emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
-    m_otherLocks->refresh();
+    NoteEveryLockBaseline(*m_otherLocks);
     ASSERT_TRUE(TakeEditLock(*m_otherLocks, QStringLiteral("scheSpec")));
     m_responder->answer(Dialogs::mrYes);
     m_responder->answer(Dialogs::mrOk);
@@ -472,7 +472,7 @@ TEST_F(EmployeeLedgerTest, DeleteAfterAnotherPcSavedGoesThroughOnceTheDataIsRead
         execWith(QStringLiteral("INSERT INTO %1 (Date, Code) VALUES ('2024-05-01', ?)").arg(table), {code});
         ASSERT_TRUE(emp().locate(QStringLiteral("Code"), code));
         dm1->tbTables->refresh();
-        m_otherLocks->refresh();
+        NoteEveryLockBaseline(*m_otherLocks);
         {
             DbTransaction save(*m_otherDb);
             StampLockRows(*m_otherLocks, {table});
@@ -896,9 +896,8 @@ TEST_F(EmployeeLedgerTest, RetiringIsRefusedWithItsRemovalWhileAnotherPcEditsThe
         execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime) VALUES (?, '002', '遅', 8)"),
             {QDate(2024, 5, d)});
     execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, Vacation) VALUES ('2024-05-15', '002', '有休')"), {});
-    m_otherLocks->refresh();
-    ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), QStringLiteral("scheSpec")));
-    m_otherLocks->edit();
+    NoteEveryLockBaseline(*m_otherLocks);
+    ASSERT_TRUE(TakeEditLock(*m_otherLocks, QStringLiteral("scheSpec")));
     ASSERT_TRUE(emp().locate(QStringLiteral("Code"), QStringLiteral("002")));
     screen->DBRadioGroup1->button(2)->click();
     screen->DateTimePicker4->setDate(QDate(2024, 5, 13));
