@@ -1586,8 +1586,10 @@ void TStrGridEx::handleKey(QKeyEvent *event)
     default:
         break;
     }
+    // A key held with Alt or Meta is a menu's or a button's, never typing.
     const QString text = event->text();
-    if ((m_options & goEditing) && !text.isEmpty() && text.at(0).isPrint() && !ctrl) {
+    const bool typed = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if ((m_options & goEditing) && !text.isEmpty() && text.at(0).isPrint() && typed) {
         ShowEditor();
         if (m_editor && m_editorMode)
             m_editor->typeText(text);
@@ -1681,8 +1683,10 @@ void TStrGridEx::ShowEditor()
         m_editor = CreateEditor();
     const bool wasShown = m_editorMode;
     m_editorMode = true;
-    if (!wasShown)
+    if (!wasShown) {
+        m_cellBeforeEdit = Cells(m_col, m_row);
         m_editor->UpdateContents();
+    }
     updateEditorGeometry();
     m_editor->setFocus(Qt::OtherFocusReason);
     if (!wasShown)
@@ -1697,6 +1701,24 @@ void TStrGridEx::HideEditor()
     m_editor->closePopups();
     m_editor->commitText();
     m_editorMode = false;
+    hideEditorWidget();
+    viewport()->update();
+}
+
+void TStrGridEx::CancelEditor()
+{
+    if (!m_editorMode || !m_editor)
+        return;
+    m_editor->closePopups();
+    m_editorMode = false;
+    // What was typed is taken back as it went in: through the cell, so that
+    // the screen hears of the cell as it is again.
+    if (Cells(m_col, m_row) != m_cellBeforeEdit) {
+        cellRef(m_col, m_row) = m_cellBeforeEdit;
+        InvalidateCell(m_col, m_row);
+        if (OnSetEditText)
+            OnSetEditText(this, m_col, m_row, m_cellBeforeEdit);
+    }
     hideEditorWidget();
     viewport()->update();
 }

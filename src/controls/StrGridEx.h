@@ -399,6 +399,9 @@ public:
     void setEditorMode(bool value);
     void ShowEditor();
     void HideEditor();
+    // Closes the editor and gives the cell back what it held when the
+    // editor came (Escape).
+    void CancelEditor();
     TInplaceEdit3D *InplaceEditor() const { return m_editor; }
     // Says why the current cell takes no typing, in the tip the editor
     // gives a refused keystroke, under the cell; the keyboard stays here.
@@ -533,6 +536,7 @@ private:
     QPainter *m_canvas = nullptr;
     TInplaceEdit3D *m_editor = nullptr;
     bool m_editorMode = false;
+    QString m_cellBeforeEdit; // the current cell's text when the editor came
     // The focus is coming back from an editor being closed.
     bool m_editorClosing = false;
 };

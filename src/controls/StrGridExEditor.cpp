@@ -501,7 +501,7 @@ void TInplaceEdit3D::keyPressEvent(QKeyEvent *event)
         if (m_listVisible || m_calendarVisible)
             closePopups();
         else
-            m_grid->HideEditor();
+            m_grid->CancelEditor();
         return;
     case Qt::Key_Left:
         if (!hasSelectedText() && cursorPosition() == 0 && !(event->modifiers() & Qt::ShiftModifier)) {
@@ -517,6 +517,13 @@ void TInplaceEdit3D::keyPressEvent(QKeyEvent *event)
         break;
     default:
         break;
+    }
+    // A key held with Alt or Meta goes to the menus and buttons: the line
+    // would otherwise take its letter as typed.
+    if ((event->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) && !event->text().isEmpty()
+        && event->text().at(0).isPrint()) {
+        event->ignore();
+        return;
     }
     startWholeDate(event->text());
     QLineEdit::keyPressEvent(event);

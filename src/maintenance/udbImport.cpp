@@ -564,6 +564,7 @@ void TfmdbImport::Btn_ImportClick()
     }
     m_taken = m_refused = 0;
     m_failure.clear();
+    m_withoutWages.clear();
     bool ok = false;
     try {
         switch (kind) {
@@ -623,6 +624,15 @@ void TfmdbImport::showClosingMessage(bool ok)
     const QStringList notTaken = columnsNotTaken();
     if (!notTaken.isEmpty())
         text << QStringLiteral("取り込まない項目：") + notTaken.join(QStringLiteral("、"));
+    if (!m_withoutWages.isEmpty()) {
+        // A long list names the first ones and counts the rest.
+        constexpr int named = 10;
+        QString who = m_withoutWages.mid(0, named).join(QStringLiteral("、"));
+        if (m_withoutWages.size() > named)
+            who += QStringLiteral(" ほか%1人").arg(m_withoutWages.size() - named);
+        text << QStringLiteral("賃金が登録されていない従業員：") + who;
+        text << QStringLiteral("従業員台帳の賃金タブに行を入れるまで、この人たちの賃金は 0 円で計算されます。");
+    }
     Dialogs::messageDlg(text.join(QLatin1Char('\n')),
         m_taken > 0 ? Dialogs::MsgType::Information : Dialogs::MsgType::Warning, Dialogs::mbOK);
 }

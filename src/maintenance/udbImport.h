@@ -143,4 +143,7 @@ private:
     int m_refused = 0;
     // Why the last run failed; empty when nothing said why.
     QString m_failure;
+    // The employees of the last employee run that have no wage row ("code
+    // name"): their hours are paid 0 until one is entered.
+    QStringList m_withoutWages;
 };

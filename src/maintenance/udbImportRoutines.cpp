@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -59,15 +60,27 @@ QVariant textOrNull(const QString &text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-QSet<QString> employeeCodes()
+// The codes the query's first column gives.
+QSet<QString> codesOf(const QString &sql)
 {
     QSet<QString> codes;
     DbQuery q(dm1->dbDatabase1);
-    q.add(QStringLiteral("SELECT Code FROM Employee1"));
+    q.add(sql);
     q.open();
     for (q.first(); !q.eof(); q.next())
         codes.insert(q.field(0)->asString());
     return codes;
+}
+
+QSet<QString> employeeCodes()
+{
+    return codesOf(QStringLiteral("SELECT Code FROM Employee1"));
+}
+
+// The codes that have a wage row.
+QSet<QString> codesWithWages()
+{
+    return codesOf(QStringLiteral("SELECT DISTINCT Code FROM Employee2"));
 }
 
 // Employee columns by item, in the order of the target items.
@@ -343,6 +356,9 @@ bool TfmdbImport::ImportEmployees()
     report.headingSkipped = firstDataLine() > 0 && lineCount > 0;
     bool ok = true;
     qint64 applyStarted = 0;
+    // The codes taken, in the file's order, with the names they now have.
+    QStringList taken;
+    QHash<QString, QString> takenNames;
     try {
         tbEmployee->setCachedUpdates(true);
         const int codeSize = tbEmployee->fieldByName(QStringLiteral("Code"))->size();
@@ -404,6 +420,9 @@ bool TfmdbImport::ImportEmployees()
             }
             tbEmployee->post();
             ++report.imported;
+            if (!takenNames.contains(code))
+                taken << code;
+            takenNames.insert(code, tbEmployee->fieldByName(QStringLiteral("Name"))->asString());
         }
         applyStarted = QDateTime::currentMSecsSinceEpoch();
         DbDatabase *db = dm1->dbDatabase1;
@@ -433,6 +452,14 @@ bool TfmdbImport::ImportEmployees()
         tbEmployee->refresh();
         if (dm1->tbEmployee->isActive())
             dm1->tbEmployee->refresh();
+        // The import writes no wages: whoever has no wage row yet is paid
+        // nothing, and the closing message names them.
+        if (ok) {
+            const QSet<QString> paid = codesWithWages();
+            for (const QString &code : std::as_const(taken))
+                if (!paid.contains(code))
+                    m_withoutWages << code + u' ' + takenNames.value(code);
+        }
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
     }

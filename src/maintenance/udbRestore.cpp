@@ -33,6 +33,14 @@ QString lastBackupName()
                        : QString();
 }
 
+// What is replaced by what, asked before a restore starts.
+QString restoreQuestion(const QDateTime &date, const QString &description)
+{
+    return QStringLiteral("データベースの内容を、バックアップの内容に置き換えます。今のデータは元に戻せません。\n\n"
+                          "バックアップ日時：%1\n備考：%2\n置き換えるデータベース：%3\n\nリストアしますか？")
+        .arg(Delphi::formatDateTime(QStringLiteral("c"), date), description, ConnectedDatabaseText());
+}
+
 } // namespace
 
 TfmdbRestore::TfmdbRestore(QWidget *parent) : QDialog(parent)
@@ -164,6 +172,17 @@ void TfmdbRestore::ExeButtonClick()
     // The file the dialog names and shows, whatever its name ends in: a
     // name made to end in ".bkp" would be another file, or none.
     const QString fileName = BackupFilesName->text();
+    // The database's data is replaced and cannot be had back: the user sees
+    // which backup goes over which database before anything is touched. A
+    // file that is no backup is not asked about: the restore refuses it.
+    QString description;
+    QDateTime date;
+    QStringList tables;
+    if (ReadBackupInfo(fileName, description, date, tables)
+        && Dialogs::messageDlg(restoreQuestion(date, description), Dialogs::MsgType::Confirmation,
+               Dialogs::mbYes | Dialogs::mbNo, Dialogs::mrNo)
+            != Dialogs::mrYes)
+        return;
     hide();
     // A failure was told with its reason already: one box says why, no
     // second one that says less.

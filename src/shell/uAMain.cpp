@@ -32,6 +32,7 @@
 #include <QColorDialog>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -281,6 +282,11 @@ void TfmAMain::createStatusBar()
     gaugeLayout->addWidget(Gauge1);
     GaugePanel->hide();
 
+    m_databaseBeside = new QLabel(m_panels[0]);
+    m_databaseBeside->setObjectName(QStringLiteral("DatabaseLabel"));
+    m_databaseBeside->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_databaseBeside->hide();
+
     Image1 = new QLabel(m_panels[4]);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(1, 0, 17, 17);
@@ -300,13 +306,39 @@ QString TfmAMain::panelText(int index) const
 void TfmAMain::setPanelText(int index, const QString &text)
 {
     if (index >= 0 && index < PanelCount)
-        m_panels[index]->setText(text);
+        m_panels[index]->setText(index == 0 && text.isEmpty() ? m_databaseText : text);
+    if (index == 0)
+        showDatabaseBesideNote();
+}
+
+void TfmAMain::showDatabaseBesideNote()
+{
+    // A screen's note (the employee under the mouse, the time range) takes
+    // panel 0; the open database stays named right of it, as far as there
+    // is room, shortened at its start.
+    const QLabel *panel = m_panels[0];
+    const QRect area = panel->contentsRect();
+    const QFontMetrics metrics(panel->font());
+    const int room
+        = area.width() - metrics.horizontalAdvance(panel->text()) - metrics.horizontalAdvance(QStringLiteral("　　"));
+    const bool shown = panel->text() != m_databaseText && !m_databaseText.isEmpty()
+        && room >= metrics.horizontalAdvance(QStringLiteral("…/berotrim"));
+    m_databaseBeside->setVisible(shown);
+    if (!shown)
+        return;
+    m_databaseBeside->setText(metrics.elidedText(m_databaseText, Qt::ElideLeft, room));
+    m_databaseBeside->setToolTip(m_databaseText);
+    m_databaseBeside->setGeometry(area.right() + 1 - room, area.top(), room, area.height());
 }
 
 void TfmAMain::ClearStatusBar()
 {
+    // The screens' texts go; the open database stays named, whichever
+    // screen comes next.
     for (QLabel *label : m_panels)
         label->clear();
+    m_panels[0]->setText(m_databaseText);
+    showDatabaseBesideNote();
     Image1->hide();
     m_statusIcon = -1;
 }
@@ -327,6 +359,7 @@ void TfmAMain::layoutStatusBar()
     const QPoint origin = m_panels[0]->parentWidget()->mapTo(StatusBar1, p0.topLeft());
     GaugePanel->setGeometry(origin.x() + p0.width() - 101, 3, 100, 16);
     GaugePanel->raise();
+    showDatabaseBesideNote();
 }
 
 void TfmAMain::resizeEvent(QResizeEvent *event)

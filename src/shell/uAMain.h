@@ -102,6 +102,8 @@ public:
     // --- Status bar.
     static constexpr int PanelCount = 7;
     QString panelText(int index) const;
+    // Panel 0 shows a screen's note while there is one and the open
+    // database's location otherwise: an empty note brings the location back.
     void setPanelText(int index, const QString &text);
     void ClearStatusBar();
     void ShowStatusIcon(int n);
@@ -234,6 +236,9 @@ private:
     void applyStatus(StatusRule rule, const QString &table);
     // The modal-task steps common to the database tasks and list masters.
     bool switchToCalendar();
+    // Opens the screen shown again as its action opens it, on the same tab:
+    // it reads the database afresh and takes changed options.
+    void reopenShownScreen();
     int runModal(QDialog *dialog);
     friend int RunScreenModal(QDialog *dialog);
 
@@ -260,6 +265,9 @@ private:
 
     QPointer<QWidget> m_currentForm;
     QLabel *m_panels[PanelCount] = {};
+    QString m_databaseText; // panel 0 when no screen has a note there
+    QLabel *m_databaseBeside = nullptr; // the location right of a note
+    void showDatabaseBesideNote();
     int m_statusIcon = -1;
     bool m_locked = false; // eLock's state as last stored in BasicInf
     bool m_started = false;

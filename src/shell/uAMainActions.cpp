@@ -39,6 +39,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
@@ -55,6 +56,8 @@ namespace {
 // into the status bar: both are kept on the window.
 const char *const ScreenCaptionProperty = "screenCaption";
 const char *const TitleDatabaseProperty = "titleDatabase";
+// The screen shown is being opened again: it was opened past its gates.
+bool screenReopening = false;
 
 void showWindowTitle(QWidget &window)
 {
@@ -533,7 +536,7 @@ bool TfmAMain::passGuards(const char *guards, QWidget *target)
                 return false;
             break;
         case 'A':
-            if (target && target == m_currentForm)
+            if (target && target == m_currentForm && !screenReopening)
                 return false;
             break;
         case 'L':
@@ -572,6 +575,8 @@ void readGate(bool TBasicInf::*lockFlag, QString &password, bool &flag)
 
 bool TfmAMain::passGate(bool TBasicInf::*lockFlag)
 {
+    if (screenReopening)
+        return true;
     QString password;
     bool flag = false;
     readGate(lockFlag, password, flag);
@@ -670,6 +675,31 @@ bool TfmAMain::switchToCalendar()
         return true;
     eCalendarExecute();
     return fmStCalendar && m_currentForm == fmStCalendar->form();
+}
+
+void TfmAMain::reopenShownScreen()
+{
+    QWidget *shown = m_currentForm;
+    if (!shown)
+        return;
+    // The user opened it past its gates already: it is not refused as the
+    // screen shown, nor is the password asked again.
+    screenReopening = true;
+    const auto reopened = qScopeGuard([this] { screenReopening = false; });
+    if (fmSmtable && shown == fmSmtable->form()) {
+        eSumExecute(fmSmtable->activePage());
+        return;
+    }
+    if (fmSmYojitu && shown == fmSmYojitu->form()) {
+        eYojiExecute(fmSmYojitu->activePage());
+        return;
+    }
+    for (const QList<ToolBarButton> &group : toolBarButtons())
+        for (const ToolBarButton &b : group)
+            if (b.screen && b.screen() == shown) {
+                (this->*b.action)->trigger();
+                return;
+            }
 }
 
 int TfmAMain::runModal(QDialog *dialog)
@@ -914,7 +944,7 @@ void TfmAMain::edbBackupExecute()
 {
     if (!passGuards("LP") || !passGate(&TBasicInf::Lock_01))
         return;
-    switchToCalendar();
+    // A backup reads the database and changes nothing: the screen shown stays.
     if (QDialog *dialog = makeTask(MaintenanceTask::Backup, this)) {
         runModal(dialog);
         delete dialog;
@@ -928,7 +958,6 @@ void TfmAMain::edbRestoreExecute()
     // Nothing to restore into without a connected database.
     if (!dm1 || !dm1->tbBasicInf->isActive() || !maintenanceScreens().createRestore)
         return;
-    switchToCalendar();
     TfmdbRestoreService *restore = createReported([this] { return maintenanceScreens().createRestore(this); });
     if (!restore)
         return;
@@ -936,8 +965,13 @@ void TfmAMain::edbRestoreExecute()
     runModal(restore->dialog());
     delete restore->dialog();
     reconnectAfterTask();
-    if (fmStCalendar)
+    // The screen shown stays, and shows the database as it is now: the
+    // calendar was read again by the reconnection, any other screen opens
+    // again as its action opens it.
+    if (fmStCalendar && m_currentForm == fmStCalendar->form())
         fmStCalendar->LabelBtn5Click(this);
+    else
+        reopenShownScreen();
 }
 
 void TfmAMain::edbExportExecute()
@@ -980,11 +1014,11 @@ void TfmAMain::eOptionExecute()
 {
     if (!passGuards("BP"))
         return;
-    switchToCalendar();
+    // The screen shown stays, and opens again with the options taken.
     if (ShellDialogs::runOption([this](QDialog *d) { return runModal(d); }) == QDialog::Accepted) {
         ShellSeams::invalidateViews();
         ApplyBorderColor();
-        eCalendarExecute();
+        reopenShownScreen();
     }
 }
 
@@ -1184,9 +1218,11 @@ bool TfmAMain::ConnectDatabase()
         SetActionStates(0);
         // The database open before was closed for the attempt: none is open.
         const bool stillOpen = dm1 && dm1->dbDatabase1->isConnected();
-        setPanelText(0, stillOpen ? panelText(0) : QStringLiteral("（未接続）"));
-        if (!stillOpen)
+        if (!stillOpen) {
+            m_databaseText = QStringLiteral("（未接続）");
             setProperty(TitleDatabaseProperty, QString());
+        }
+        setPanelText(0, m_databaseText);
         showWindowTitle(*this);
         return false;
     }
@@ -1196,6 +1232,7 @@ bool TfmAMain::ConnectDatabase()
                                                           : dm1->dbDatabase1->directory();
     setProperty(TitleDatabaseProperty, database);
     showWindowTitle(*this);
+    m_databaseText = database;
     setPanelText(0, database);
     auto refuse = [this](const QString &text) {
         SetActionStates(0);

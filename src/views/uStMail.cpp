@@ -137,8 +137,10 @@ TfmStMail::TfmStMail(QWidget *parent) : QWidget(parent)
     tbbody->setRequestLive(true);
     tbbody->addCalculatedField(QStringLiteral("kekka"), DbFieldType::VarChar,
         [](const std::function<QVariant(const QString &)> &valueOf) -> QVariant {
-            // Result 1 is a sent mail, 2 a failed one; anything else names nothing.
-            static const QStringList names = {QStringLiteral("成功"), QStringLiteral("失敗")};
+            // Result 1 is a sent mail, 2 a failed one, 3 one not sent for want
+            // of an address; anything else names nothing.
+            static const QStringList names
+                = {QStringLiteral("成功"), QStringLiteral("失敗"), QStringLiteral("アドレスなし")};
             const QVariant result = valueOf(QStringLiteral("Result"));
             return result.isNull() ? QString() : names.value(qsizetype(result.toInt()) - 1);
         });

@@ -109,7 +109,7 @@ private:
 
     SmtpSettings::Server m_server;
     // Run state of a sending.
-    int m_firstId = 0, m_lastId = 0, m_batchSize = 0, m_position = 0, m_total = 0, m_failed = 0;
+    int m_firstId = 0, m_lastId = 0, m_batchSize = 0, m_position = 0, m_total = 0, m_failed = 0, m_noAddress = 0;
     int m_countdown = 0;
     QDateTime m_started, m_ended;
 };

@@ -25,7 +25,7 @@
 
 namespace {
 
-// A row's result: 1 sent, 2 failed.
+// A row's result: 1 sent, 2 failed, 3 not sent for want of an address.
 void markResult(DbQuery &body, int result)
 {
     body.edit();
@@ -42,15 +42,22 @@ QString elapsedText(qint64 seconds)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-// The end line of a run: how it ended and how many mails were sent and failed.
-QString endOfSendingText(int sent, int failed, int checked)
+// The end line of a run: how it ended and how many mails were sent and failed,
+// and how many had no address to go to.
+QString endOfSendingText(int sent, int failed, int noAddress, int checked)
 {
-    // Sending completed only when every checked mail went out; a run with
-    // failures, or one stopped before it reached every mail, says so.
-    const QString end = sent == checked && failed == 0 ? QStringLiteral("=== 送信完了しました ===")
-        : sent + failed < checked                      ? QStringLiteral("=== 送信を中止しました ===")
-                                  : QStringLiteral("=== 送信できなかったメールがあります ===");
-    return end + QStringLiteral("　成功 %1件　失敗 %2件").arg(sent).arg(failed);
+    // Sending completed when every checked mail with an address went out; a
+    // run with failures, or one stopped before it reached every mail, says so.
+    // A staff member without an address is not sent to, which is no failure.
+    QString end = QStringLiteral("=== 送信できなかったメールがあります ===");
+    if (sent + noAddress == checked && failed == 0)
+        end = QStringLiteral("=== 送信完了しました ===");
+    else if (sent + failed + noAddress < checked)
+        end = QStringLiteral("=== 送信を中止しました ===");
+    QString text = end + QStringLiteral("　成功 %1件　失敗 %2件").arg(sent).arg(failed);
+    if (noAddress > 0)
+        text += QStringLiteral("　アドレスなし %1件").arg(noAddress);
+    return text;
 }
 
 } // namespace
@@ -109,7 +116,7 @@ void TfmStMail::SendAllMails()
     const int checked = TargetCount;
     Memo1->clear();
     m_firstId = m_lastId = 0;
-    TargetCount = SentCount = m_failed = 0;
+    TargetCount = SentCount = m_failed = m_noAddress = 0;
     m_position = 0;
     try {
         tbbody->checkBrowseMode(); // a body being edited goes out as shown
@@ -148,7 +155,7 @@ void TfmStMail::SendAllMails()
     }
 
     m_ended = Clock::now();
-    ViewLabel->setText(endOfSendingText(SentCount, TargetCount - SentCount, checked));
+    ViewLabel->setText(endOfSendingText(SentCount, m_failed, m_noAddress, checked));
     CountLabel->clear(); // the last row's position would read as a count sent
     QApplication::beep();
     const QString moment = QStringLiteral("yyyy/mm/dd h:nn:ss");
@@ -159,7 +166,9 @@ void TfmStMail::SendAllMails()
     appendReport(QStringLiteral("作成数　：　") + QString::number(m_total));
     appendReport(QStringLiteral("対象数　：　") + QString::number(TargetCount));
     appendReport(QStringLiteral("成功数　：　") + QString::number(SentCount));
-    appendReport(QStringLiteral("失敗数　：　") + QString::number(TargetCount - SentCount));
+    appendReport(QStringLiteral("失敗数　：　") + QString::number(m_failed));
+    if (m_noAddress > 0)
+        appendReport(QStringLiteral("アドレスなし：　") + QString::number(m_noAddress));
 
     Gauge1->hide();
     QApplication::restoreOverrideCursor();
@@ -199,7 +208,7 @@ void TfmStMail::SendMailBatch(const QString &host, bool tls, const QString &subj
             bool sent = false;
             QString error;
             if (mail.isEmpty()) {
-                error = QStringLiteral("アドレス無し");
+                // Nowhere to send it: the row says so, and it is no failure.
             } else if (!connected) {
                 error = connectionError;
             } else if (!IsSendableAddress(mail)) {
@@ -216,13 +225,15 @@ void TfmStMail::SendMailBatch(const QString &host, bool tls, const QString &subj
             if (sent) {
                 ++SentCount;
                 appendReport(name + QStringLiteral(" : 成功 "));
+            } else if (mail.isEmpty()) {
+                ++m_noAddress;
+                appendReport(name + QStringLiteral(" : アドレス無し"));
             } else {
                 ++m_failed;
-                appendReport(mail.isEmpty() ? name + QStringLiteral(" : アドレス無し")
-                                            : name + QStringLiteral(" : 失敗 ") + error);
+                appendReport(name + QStringLiteral(" : 失敗 ") + error);
             }
             try {
-                markResult(*tbbody, sent ? 1 : 2);
+                markResult(*tbbody, sent ? 1 : mail.isEmpty() ? 3 : 2);
             } catch (const std::exception &e) {
                 tbbody->cancel();
                 ShowDatabaseError(e);

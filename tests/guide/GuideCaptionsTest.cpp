@@ -9,6 +9,7 @@
 #include "masters/uStCalendar.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -55,7 +56,7 @@ template<typename... Control> QString captionOf(QWidget *w)
 }
 
 // What the widgets show as captions: buttons, labels, group titles, tabs,
-// actions, menus, window titles and grid cells.
+// actions, menus, the choices of lists, window titles and grid cells.
 void addShownCaptions(const QWidgetList &widgets, QSet<QString> &shown)
 {
     auto add = [&shown](const QString &text) {
@@ -78,6 +79,9 @@ void addShownCaptions(const QWidgetList &widgets, QSet<QString> &shown)
                 add(t->tabText(i));
         else if (auto *m = qobject_cast<QMenu *>(w))
             add(m->title());
+        else if (auto *c = qobject_cast<QComboBox *>(w))
+            for (int i = 0; i < c->count(); ++i)
+                add(c->itemText(i));
         else if (auto *g = dynamic_cast<TStrGridEx *>(w)) {
             for (int c = 0; c < g->ColCount() && c < g->GridColumns()->Count(); ++c)
                 add(g->GridColumns()->GetItem(c)->Caption());
@@ -111,11 +115,12 @@ TEST_F(GuideCaptionsTest, EveryCaptionTheGuideNamesIsShownByTheProgram)
     };
     for (const char *name : {"edbNew", "edbOpen", "eBasicInf", "eOption", "eMtWorkPost", "eMtEmployee", "eMtPattern",
              "eMtNumArnge", "eCalendar", "eShiftHope", "eShiftSpec", "eStWeek", "eStMonth", "eShiftMail", "eTimeClock",
-             "eTimeCard", "eSumNitiji", "eYojiEmp", "edbBackup", "edbRestore"}) {
+             "eTimeCard", "eSumNitiji", "ePrint", "eYojiEmp", "edbBackup", "edbRestore", "edbImport"}) {
         SCOPED_TRACE(name);
         trigger(name);
-        // The terminal frees itself when another screen replaces it.
-        if (std::string_view(name) == "eTimeClock")
+        // The terminal and the import screen free themselves when another
+        // screen replaces them.
+        if (std::string_view(name) == "eTimeClock" || std::string_view(name) == "edbImport")
             addShownCaptions(fmAMain->CurrentForm()->findChildren<QWidget *>(), shown);
     }
     // The dialogs that screens open on a click: a calendar day, the

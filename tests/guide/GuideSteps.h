@@ -261,6 +261,19 @@ public:
         trigger("eBasicInf");
     }
 
+    // A new shop as the guide's first steps make it: the band and 休憩を労働時間に
+    // 含めない (and ４打刻制 as asked), the post レジ, the pattern 早番 (9:00～17:00
+    // with a break from 12:00) and 田中 一郎 at 1,000 yen from 2026/04/01.
+    void shopWithOneEmployee(bool fourPunches = false)
+    {
+        newShop();
+        setUpBasicInf(true, fourPunches);
+        addWorkPost(QStringLiteral("レジ"));
+        addPattern(QStringLiteral("早番"), QStringLiteral("レジ"), 9, 17, 12);
+        addEmployee(QStringLiteral("101"), QStringLiteral("田中 一郎"), QStringLiteral("タナカ イチロ"),
+            QStringLiteral("2026/04/01"), QStringLiteral("1000"));
+    }
+
     // マスタ → 作業: the name in the first row's 作業名, 登録.
     void addWorkPost(const QString &name)
     {

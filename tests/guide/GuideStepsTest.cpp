@@ -13,6 +13,7 @@
 #include "masters/uMtEmployee.h"
 #include "masters/uMtPattern.h"
 #include "masters/uStCalendar.h"
+#include "platform/Codec.h"
 #include "platform/IniFile.h"
 #include "platform/SoundOutput.h"
 #include "platform/db/DbDatabase.h"
@@ -21,6 +22,7 @@
 #include "views/uStMail.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,12 +102,7 @@ TEST_F(GuideTest, PatternIsPaintedWithAWorkPostAndABreak)
 // out by right-click in 月別編集モード, and 賃金再計算 after a raise.
 TEST_F(GuideTest, PlannedShiftsFillAMonthAndPayTheCalendarsHolidayAtItsRate)
 {
-    newShop();
-    setUpBasicInf(true);
-    addWorkPost(QStringLiteral("レジ"));
-    addPattern(QStringLiteral("早番"), QStringLiteral("レジ"), 9, 17, 12);
-    addEmployee(QStringLiteral("101"), QStringLiteral("田中 一郎"), QStringLiteral("タナカ イチロ"),
-        QStringLiteral("2026/04/01"), QStringLiteral("1000"));
+    shopWithOneEmployee();
     markHoliday(QDate(2026, 4, 15));
     EXPECT_TRUE(stored(QStringLiteral("SELECT Holiday FROM Calendar WHERE Date = '2026-04-15'")).toBool());
 
@@ -207,6 +204,161 @@ TEST_F(GuideTest, TimeCardTakesTimesAndALeaveByRightClick)
     EXPECT_EQ(
         stored(QStringLiteral("SELECT Vacation FROM scheCard WHERE Code = '101' AND Date = '2026-04-03'")).toString(),
         QStringLiteral("有休"));
+}
+
+// 9. タイムカード: a time after midnight typed with 24 added, on the row of the
+// day worked; 出退勤時刻丸め: 切上げ（繰下げ） on the clock-in and 切捨て（繰上げ） on
+// the clock-out move them to their steps, and 早出残業 counts a clock-in a
+// little early and a clock-out a little late as the planned start and end.
+TEST_F(GuideTest, TimeCardTakesTimesAfterMidnightAndRoundsThemAsSet)
+{
+    shopWithOneEmployee();
+    TfmStSpec *spec = openPlannedShifts(); // today, 2026-04-06: 9:00～17:00
+    ASSERT_TRUE(spec);
+    choosePatternByDoubleClicks(spec, QStringLiteral("早番"));
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    onDialog([](QDialog *d) {
+        auto *tabs = find<QTabWidget>(d, "PageControl1");
+        tabs->setCurrentIndex(tabIndex(tabs, QStringLiteral("実績時間（勤怠）")));
+        settle();
+        for (const auto &[name, choice] : {std::pair {"Hayade", QStringLiteral("30")}, {"InTime", QStringLiteral("15")},
+                 {"KRound1", QStringLiteral("切上げ（繰下げ）")}, {"OutTime", QStringLiteral("15")},
+                 {"KRound2", QStringLiteral("切捨て（繰上げ）")}}) {
+            auto *box = find<QComboBox>(d, name);
+            EXPECT_TRUE(box) << name;
+            if (box) {
+                box->setCurrentIndex(box->findText(choice));
+                Q_EMIT box->activated(box->currentIndex()); // as the user's choice
+            }
+        }
+        clickButton(d, "OK");
+        return d->result();
+    });
+    trigger("eBasicInf");
+
+    trigger("eTimeCard");
+    auto *card = dynamic_cast<TfmTimeCard *>(fmAMain->CurrentForm());
+    ASSERT_TRUE(card);
+    TStrGridEx *grid = card->TimeCardGrid;
+    const struct
+    {
+        QDate day;
+        const char *in, *out;
+        const char *counted; // KStartTime/KEndTime
+    } days[] = {
+        {QDate(2026, 4, 6), "8:45", "17:20", "9.0/17.0"}, // 早出残業 30 分, planned 9:00～17:00
+        {QDate(2026, 4, 7), "8:52", "17:08", "9.0/17.0"}, // 15 分, 切上げ and 切捨て
+        {QDate(2026, 4, 8), "18:00", "25:00", "18.0/25.0"}, // out at 1:00 the next morning
+    };
+    for (const auto &d : days) {
+        const int row = dayRow(grid, d.day);
+        ASSERT_GT(row, 0);
+        typeIntoCell(grid, 4, row, QString::fromLatin1(d.in));
+        typeIntoCell(grid, 5, row, QString::fromLatin1(d.out));
+    }
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    for (const auto &d : days) {
+        SCOPED_TRACE(d.day.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(stored(QStringLiteral("SELECT KStartTime || '/' || KEndTime FROM scheSpec WHERE Code = '101' AND "
+                                        "Date = '%1'")
+                             .arg(d.day.toString(Qt::ISODate)))
+                      .toString(),
+            QString::fromLatin1(d.counted));
+    }
+    // The night: seven hours, paid as the band says.
+    EXPECT_EQ(stored(QStringLiteral("SELECT KTotalTime || '/' || CAST(KWages AS INTEGER) FROM scheSpec WHERE Code = "
+                                    "'101' AND Date = '2026-04-08'"))
+                  .toString(),
+        QStringLiteral("7.0/7000"));
+}
+
+// 8. 休憩の打刻: with ４打刻制 only the time between 外出 and 戻り is taken
+// off; a <休憩> painted in the plan is not, when nobody punches them.
+TEST_F(GuideTest, WithFourPunchesAPaintedBreakIsNotTakenOffWithoutItsPunches)
+{
+    shopWithOneEmployee(true);
+    TfmStSpec *spec = openPlannedShifts();
+    ASSERT_TRUE(spec);
+    choosePatternByDoubleClicks(spec, QStringLiteral("早番"));
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    ASSERT_EQ(
+        stored(QStringLiteral("SELECT TotalTime FROM scheSpec WHERE Code = '101' AND Date = '2026-04-06'")).toDouble(),
+        7.0);
+
+    trigger("eTimeCard");
+    auto *card = dynamic_cast<TfmTimeCard *>(fmAMain->CurrentForm());
+    ASSERT_TRUE(card);
+    const int row = dayRow(card->TimeCardGrid, QDate(2026, 4, 6));
+    ASSERT_GT(row, 0);
+    typeIntoCell(card->TimeCardGrid, 4, row, QStringLiteral("9:00"));
+    typeIntoCell(card->TimeCardGrid, 5, row, QStringLiteral("17:00"));
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    EXPECT_EQ(stored(QStringLiteral("SELECT COALESCE(KBreakTime, 0) || '/' || KTotalTime FROM scheSpec WHERE Code = "
+                                    "'101' AND Date = '2026-04-06'"))
+                  .toString(),
+        QStringLiteral("0.0/8.0"));
+}
+
+// 3. CSV ファイルから取り込む: 保守 → インポート, 従業員台帳, the file opened,
+// インポート開始; the staff taken in have no wage row, and the closing
+// message names them.
+TEST_F(GuideTest, StaffImportedFromACsvFileAreNamedForHavingNoWages)
+{
+    newShop();
+    const QString file = shopFolder() + QStringLiteral("/staff.csv");
+    QFile csv(file);
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write(Codec::toCp932(QStringLiteral("社員番号,社員名\r\n201,山本花子\r\n202,川口次郎\r\n")));
+    csv.close();
+
+    trigger("edbImport");
+    QWidget *screen = fmAMain->CurrentForm();
+    ASSERT_TRUE(screen);
+    auto *kinds = find<QComboBox>(screen, "ComboBox1");
+    ASSERT_TRUE(kinds);
+    kinds->setCurrentIndex(kinds->findText(QStringLiteral("従業員台帳")));
+    m_responder->answerFile(file);
+    clickButton(screen, "開く...");
+    settle();
+    EXPECT_TRUE(find<QCheckBox>(screen, "CheckBox1")->isChecked()); // 先頭のレコードは見出しとする
+    m_responder->answer(Dialogs::mrOk);
+    clickButton(screen, "インポート開始");
+    settle();
+    const QString told = m_responder->lastText();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("従業員台帳の取り込みが完了しました。"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("賃金が登録されていない従業員：201 山本花子、202 川口次郎")))
+        << told.toStdString();
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM Employee1 WHERE Code IN ('201', '202')")).toInt(), 2);
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM Employee2")).toInt(), 0);
+}
+
+// 10. 集計表: 印刷 opens 印刷ダイアログ, with the reports of 帳票名, the printers
+// of プリンター名 (「PDF ファイル」 among them), 印刷 and プレビュー.
+TEST_F(GuideTest, PrintOpensThePrintDialog)
+{
+    newShop();
+    trigger("eSumNitiji");
+    bool opened = false;
+    onDialog([&opened](QDialog *d) {
+        opened = true;
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("印刷ダイアログ"));
+        auto *printers = find<QComboBox>(d, "ComboBox1");
+        auto *reports = find<QComboBox>(d, "ComboBox2");
+        EXPECT_TRUE(printers && reports);
+        if (printers && reports) {
+            EXPECT_GT(reports->count(), 0);
+            EXPECT_GE(printers->findText(QStringLiteral("PDF ファイル")), 0);
+        }
+        for (const auto &[name, caption] :
+            {std::pair {"BitBtn1", QStringLiteral("印刷")}, {"BitBtn2", QStringLiteral("プレビュー")}}) {
+            auto *button = find<QPushButton>(d, name);
+            EXPECT_TRUE(button && button->text() == caption) << name;
+        }
+        clickButton(d, "キャンセル");
+        return int(QDialog::Rejected);
+    });
+    trigger("ePrint");
+    EXPECT_TRUE(opened);
 }
 
 // 2. 基本情報: 開始時刻 is settled first; once a pattern is painted on the
@@ -399,6 +551,7 @@ TEST_F(GuideTest, BackupWritesAFileThatRestoreBringsBack)
         clickButton(d, "実行");
         return d->result();
     });
+    m_responder->answer(Dialogs::mrYes); // the question naming the backup and the database
     m_responder->answer(Dialogs::mrOk); // done
     trigger("edbRestore");
     EXPECT_EQ(

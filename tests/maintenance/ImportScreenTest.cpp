@@ -49,6 +49,13 @@ protected:
         ShopFixture::TearDown();
     }
 
+    // The closing message's lines on imported employees without a wage row.
+    static QString unpaid(const QString &who)
+    {
+        return QStringLiteral("\n賃金が登録されていない従業員：") + who
+            + QStringLiteral("\n従業員台帳の賃金タブに行を入れるまで、この人たちの賃金は 0 円で計算されます。");
+    }
+
     QString writeFile(const QString &name, const QStringList &lines)
     {
         const QString path = folder(name);
@@ -106,11 +113,12 @@ protected:
         m_responder->clear();
         m_responder->answer(Dialogs::mrOk);
         start();
-        EXPECT_EQ(m_responder->lastText(),
-            m_screen->ComboBox1->currentText()
-                + QStringLiteral("の取り込みが完了しました。\n取り込んだ行：%1件　取り込めなかった行：%2件")
-                      .arg(taken)
-                      .arg(refused));
+        // (Employees taken without a wage row are named after the counts.)
+        EXPECT_TRUE(m_responder->lastText().startsWith(m_screen->ComboBox1->currentText()
+            + QStringLiteral("の取り込みが完了しました。\n取り込んだ行：%1件　取り込めなかった行：%2件")
+                  .arg(taken)
+                  .arg(refused)))
+            << m_responder->lastText().toStdString();
         EXPECT_EQ(report(), lines);
     }
 
@@ -322,7 +330,8 @@ TEST_F(ImportTest, EmployeesWriteOnlyMappedItemsAndRejectBadCodes)
     m_screen->Btn_ImportClick();
 
     EXPECT_EQ(m_responder->lastText(),
-        QStringLiteral("従業員台帳の取り込みが完了しました。\n取り込んだ行：2件　取り込めなかった行：3件"));
+        QStringLiteral("従業員台帳の取り込みが完了しました。\n取り込んだ行：2件　取り込めなかった行：3件")
+            + unpaid(QStringLiteral("E1 山田太郎、N7 新人")));
     EXPECT_EQ(report(),
         QStringList({QStringLiteral("前回"), QStringLiteral("5 件中 2件のデータを取り込みました。"),
             QStringLiteral("1行目　見出し"), QStringLiteral("4行目　コード（不正）"),
@@ -341,6 +350,36 @@ TEST_F(ImportTest, EmployeesWriteOnlyMappedItemsAndRejectBadCodes)
     EXPECT_TRUE(employee(QStringLiteral("N7"), QStringLiteral("LeavingDay")).isNull());
     EXPECT_EQ(employee(QStringLiteral("N7"), QStringLiteral("Tel")).toString(), QStringLiteral("06-2222"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Employee1")).toInt(), 3);
+}
+
+// The import writes no wages: the closing message names the employees it
+// took that have no wage row (their hours are paid nothing until one is
+// entered), the first ten of a long list and how many more.
+TEST_F(ImportTest, ImportedEmployeesWithoutAWageRowAreNamed)
+{
+    addWage(QStringLiteral("E1"), QDate(2024, 4, 1), 1000);
+    QStringList lines = {QStringLiteral("E1,山田"), QStringLiteral("E2,佐藤")};
+    for (int i = 1; i <= 11; ++i)
+        lines << QStringLiteral("N%1,新人%1").arg(i, 2, 10, QLatin1Char('0'));
+    open(TfmdbImport::Employees, writeFile(QStringLiteral("staff.csv"), lines));
+    m_screen->CheckBox1->setChecked(false);
+    m_responder->answer(Dialogs::mrOk);
+    start();
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("従業員台帳の取り込みが完了しました。\n取り込んだ行：13件　取り込めなかった行：0件")
+            + unpaid(QStringLiteral("E2 佐藤、N01 新人01、N02 新人02、N03 新人03、N04 新人04、N05 新人05、N06 新人06、"
+                                    "N07 新人07、N08 新人08、N09 新人09 ほか2人")));
+
+    // Everybody paid: nothing more is said.
+    for (const QString &code :
+        {QStringLiteral("E2"), QStringLiteral("N01"), QStringLiteral("N02"), QStringLiteral("N03"),
+            QStringLiteral("N04"), QStringLiteral("N05"), QStringLiteral("N06"), QStringLiteral("N07"),
+            QStringLiteral("N08"), QStringLiteral("N09"), QStringLiteral("N10"), QStringLiteral("N11")})
+        addWage(code, QDate(2024, 4, 1), 1000);
+    m_responder->answer(Dialogs::mrOk);
+    start();
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("従業員台帳の取り込みが完了しました。\n取り込んだ行：13件　取り込めなかった行：0件"));
 }
 
 TEST_F(ImportTest, AFailedEmployeeRunKeepsNothing)
@@ -639,7 +678,8 @@ TEST_F(ImportTest, EmployeeItemsCutToTheirColumnAreListedAndNewRowsAreAtWork)
     m_responder->answer(Dialogs::mrOk);
     start();
     EXPECT_EQ(m_responder->lastText(),
-        QStringLiteral("従業員台帳の取り込みが完了しました。\n取り込んだ行：4件　取り込めなかった行：1件"));
+        QStringLiteral("従業員台帳の取り込みが完了しました。\n取り込んだ行：4件　取り込めなかった行：1件")
+            + unpaid(QStringLiteral("E1 変更、N1 山山山山山山山、N2 新人二")));
     EXPECT_EQ(report(),
         QStringList({QStringLiteral("5 件中 4件のデータを取り込みました。"),
             QStringLiteral("3行目　社員名（14バイトに切り詰め）"),
@@ -679,7 +719,9 @@ TEST_F(ImportTest, LinesWithTooManyFieldsArePreviewedBoundedAndRefusedByNumber)
     m_responder->answer(Dialogs::mrOk);
     start();
     EXPECT_EQ(m_responder->lastText(),
-        QStringLiteral("従業員台帳の取り込みが完了しました。\n取り込んだ行：2件　取り込めなかった行：2件"));
+        QStringLiteral("従業員台帳の取り込みが完了しました。\n取り込んだ行：2件　取り込めなかった行：2件")
+            + unpaid(QStringLiteral("N1 新人、N3 ")
+                + scalar(QStringLiteral("SELECT Name FROM Employee1 WHERE Code='N3'")).toString()));
     EXPECT_EQ(report(),
         QStringList({QStringLiteral("4 件中 2件のデータを取り込みました。"),
             QStringLiteral("1行目　項目数が多すぎます（1000項目まで）"),
@@ -725,10 +767,12 @@ TEST_F(ImportTest, TheProgramsOwnExportsComeBackByTheirColumnNames)
         QString table;
         int rows;
         QStringList notTaken;
+        QString unpaid; // the employees named for having no wage row
     } cases[] = {
         {QStringLiteral("タイムカード"), TfmdbImport::TimeCardGeneric, QStringLiteral("scheCard"), 3,
-            {QStringLiteral("休暇"), QStringLiteral("事由")}},
-        {QStringLiteral("従業員台帳"), TfmdbImport::Employees, QStringLiteral("Employee1"), 2, {}},
+            {QStringLiteral("休暇"), QStringLiteral("事由")}, {}},
+        {QStringLiteral("従業員台帳"), TfmdbImport::Employees, QStringLiteral("Employee1"), 2, {},
+            QStringLiteral("E1 山田、E2 佐藤")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.exported.toStdString());
@@ -748,6 +792,8 @@ TEST_F(ImportTest, TheProgramsOwnExportsComeBackByTheirColumnNames)
             + QStringLiteral("の取り込みが完了しました。\n取り込んだ行：%1件　取り込めなかった行：0件").arg(c.rows);
         if (!c.notTaken.isEmpty())
             told += QStringLiteral("\n取り込まない項目：") + c.notTaken.join(QStringLiteral("、"));
+        if (!c.unpaid.isEmpty())
+            told += unpaid(c.unpaid);
         EXPECT_EQ(m_responder->lastText(), told);
 
         // The same rows, read back through the same export.

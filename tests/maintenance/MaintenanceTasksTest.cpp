@@ -67,6 +67,7 @@ TEST_F(MaintenanceTasksTest, BackUpChangeRestoreAndRepairThroughTheMainWindow)
     EXPECT_TRUE(QFileInfo(file).isFile());
 
     exec(QStringLiteral("UPDATE clsSection SET Name='後の部門' WHERE ID=1"));
+    m_responder->answer(Dialogs::mrYes); // replace the database with the backup
     m_responder->answer(Dialogs::mrOk);
     action("edbRestore")->trigger();
     EXPECT_EQ(m_responder->lastText(), QStringLiteral("リストアに成功しました。"));

@@ -215,4 +215,19 @@ TEST_F(PrivateFolderTest, AFolderOfItsNameThatAnotherUserMadeOrCanReachIsNeverUs
     EXPECT_EQ(QDir(named).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
+// The manual page names the folder where the program puts it: this user's
+// own, under the temporary folder, by the user's number.
+TEST_F(PrivateFolderTest, TheManualPageNamesThisUsersFolder)
+{
+    if (TestChild::isChild())
+        GTEST_SKIP() << "the first user's side only";
+    EXPECT_EQ(GetPrivateDirectory(), m_tmp.path() + QStringLiteral("/Velotrim-%1").arg(::geteuid()));
+    QFile page(QStringLiteral(TEST_BINARY_DIR "/../../data/berotrim4.1"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly | QIODevice::Text)) << page.fileName().toStdString();
+    const QStringList lines = QString::fromUtf8(page.readAll()).split(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral(".IR $TMPDIR /Velotrim\\- uid /")));
+    EXPECT_TRUE(lines.filter(QStringLiteral("Velotrim/")).isEmpty())
+        << lines.filter(QStringLiteral("Velotrim/")).join(u'\n').toStdString();
+}
+
 } // namespace

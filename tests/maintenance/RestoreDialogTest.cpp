@@ -32,12 +32,32 @@ struct ChangedImage
     const char *table;
 };
 
+// Answers the question a restore asks before it starts (Yes unless told
+// otherwise) and keeps it apart from the boxes that tell how it went.
+class RestoreQuestionResponder : public ScriptedResponder
+{
+public:
+    int message(const Dialogs::Message &message) override
+    {
+        if (!message.text.endsWith(QStringLiteral("リストアしますか？")))
+            return ScriptedResponder::message(message);
+        EXPECT_EQ(message.buttons, Dialogs::mbYes | Dialogs::mbNo);
+        questions << message.text;
+        return answer;
+    }
+    int answer = Dialogs::mrYes;
+    QStringList questions;
+};
+
 class RestoreDialogTest : public ShopFixture
 {
 protected:
     void SetUp() override
     {
         ShopFixture::SetUp();
+        m_responder.reset();
+        m_questions = new RestoreQuestionResponder;
+        m_responder.reset(m_questions);
         addEmployee(QStringLiteral("001"), QStringLiteral("山田 太郎"), QStringLiteral("本社"), QString(), QString());
         execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime) VALUES (?, ?, ?, ?)"),
             {QDate(2024, 5, 1), QStringLiteral("001"), QStringLiteral("A"), 9.0});
@@ -47,6 +67,8 @@ protected:
         // PC of the fixture comes in where a test asks for it.
         m_otherDb->close();
     }
+
+    RestoreQuestionResponder *m_questions = nullptr;
 
     QString shop() const { return folder(QStringLiteral("shop")); }
     QString dbFile() const { return folder(QStringLiteral("shop/zavurad.db")); }
@@ -191,6 +213,40 @@ TEST_F(RestoreDialogTest, ShowsTheLastBackupAndRunsOnlyForAnExistingFile)
         EXPECT_FALSE(ReadBackupInfo(name, d, date, tables)) << name.toStdString();
         EXPECT_EQ(d, QStringLiteral("unchanged"));
     }
+}
+
+// Before anything is touched the restore asks, naming the backup by its
+// date and description and the database it replaces; No changes nothing and
+// leaves the dialog open.
+TEST_F(RestoreDialogTest, AsksNamingTheBackupAndTheDatabaseAndNoChangesNothing)
+{
+    const QString file = backUp(QStringLiteral("asked.bkp"));
+    changeEverything();
+    db().closeDataSets();
+    const QStringList before = DumpFolderDatabase(shop());
+
+    TfmdbRestore dialog;
+    dialog.PrepareRestore();
+    dialog.BackupFilesName->setText(file);
+    dialog.show();
+    m_questions->answer = Dialogs::mrNo;
+    dialog.ExeButton->click();
+    ASSERT_EQ(m_questions->questions.size(), 1);
+    const QString question = m_questions->questions.first();
+    for (const QString &named :
+        {QStringLiteral("2024/05/20 10:30:00"), QStringLiteral("Zavurad400-fullbackup"), dialog.dbDirectory->text()})
+        EXPECT_TRUE(question.contains(named)) << question.toStdString() << " / " << named.toStdString();
+    EXPECT_FALSE(dialog.dbDirectory->text().isEmpty());
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(DumpDifference(DumpFolderDatabase(shop()), before), "");
+
+    // Yes restores.
+    m_questions->answer = Dialogs::mrYes;
+    dialog.ExeButton->click();
+    EXPECT_EQ(m_questions->questions.size(), 2);
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("リストアに成功しました。"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(Shift) FROM scheSpec")).toString(), QStringLiteral("A"));
 }
 
 TEST_F(RestoreDialogTest, ReplacesExactlyTheListedTables)

@@ -213,4 +213,30 @@ TEST_F(CalendarDayDialogTest, CancelGivesBackTheLockItTookAndKeepsEarlierChanges
     EXPECT_TRUE(storedRow(D10).value(QStringLiteral("Holiday")).toBool());
 }
 
+// While the day dialog is open the grid goes on showing the day as it is:
+// its holiday colour and its event, until the dialog closes.
+TEST_F(CalendarDayDialogTest, TheGridKeepsShowingTheDayWhileItsDialogIsOpen)
+{
+    storeRow(D15, true, false, QStringLiteral("棚卸"), D15, D15);
+    int c = 0, r = 0;
+    ASSERT_TRUE(cellOf(D15, c, r));
+    TStrGridEx *grid = cal().CalendarGrid;
+    grid->FocusCell(c, r);
+    // The cell within the selection frame and the focus frame.
+    const auto cellPicture
+        = [&] { return grid->viewport()->grab(grid->CellRect(c, r).adjusted(5, 5, -5, -5)).toImage(); };
+    const QImage before = cellPicture();
+    ASSERT_NE(before.pixelColor(before.width() / 2, before.height() - 2), QColor(Qt::white));
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "キャンセル");
+        editDay(D15, [&](TfmCellInfo &d) {
+            EXPECT_TRUE(objectOf(D15).Holiday);
+            EXPECT_EQ(objectOf(D15).Memo1, QStringLiteral("棚卸"));
+            EXPECT_TRUE(cellPicture() == before) << "the day's colour or event went from the grid";
+            (ok ? d.Button1 : d.Button2)->click();
+        });
+        EXPECT_TRUE(cellPicture() == before);
+    }
+}
+
 } // namespace

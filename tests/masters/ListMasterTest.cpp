@@ -428,6 +428,57 @@ TEST_F(ListMasterTest, NoLockStaysAfterRegisterCancelOrClosing)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsWorker")).toInt(), 2);
 }
 
+// A key held with Alt (the menus' keys) never types into a name, and Escape
+// in a cell gives back the name it held before the typing began: nothing is
+// changed, so nothing is locked and 登録 stays off.
+TEST_F(ListMasterTest, MenuKeysNeverTypeAndEscapeGivesTheNameBack)
+{
+    const struct
+    {
+        ListMasterKind kind;
+        const char *table;
+    } cases[] = {{ListMasterKind::WorkPost, "clsWorkplace"}, {ListMasterKind::EmpCls, "clsWorker"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        exec(QStringLiteral("DELETE FROM %1 WHERE ID = 1").arg(QString::fromLatin1(c.table)));
+        exec(QStringLiteral("INSERT INTO %1 (ID, Name) VALUES (1, 'ホール')").arg(QString::fromLatin1(c.table)));
+        auto d = open(c.kind);
+        TStrGridEx *g = d->grid();
+        QApplication::setActiveWindow(d.get());
+        g->setFocus();
+        ASSERT_TRUE(g->FocusCell(1, 1));
+        const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, key, modifiers);
+        };
+        const auto untouched = [&] {
+            EXPECT_EQ(g->Cells(1, 1), QStringLiteral("ホール"));
+            EXPECT_FALSE(g->EditorMode());
+            EXPECT_FALSE(lockHeld());
+            EXPECT_FALSE(d->BitBtn1()->isEnabled());
+        };
+
+        press(Qt::Key_X, Qt::AltModifier);
+        untouched();
+
+        // Typed into the cell, then Escape: the name comes back.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zzz"));
+        ASSERT_TRUE(g->EditorMode());
+        EXPECT_EQ(g->Cells(1, 1), QStringLiteral("zzz"));
+        press(Qt::Key_X, Qt::AltModifier); // nor into the open editor
+        EXPECT_EQ(g->Cells(1, 1), QStringLiteral("zzz"));
+        press(Qt::Key_Escape);
+        untouched();
+        EXPECT_TRUE(d->isVisible());
+        d->close();
+        EXPECT_TRUE(m_responder->shown().isEmpty());
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT Name FROM %1 WHERE ID = 1").arg(QString::fromLatin1(c.table))).toString(),
+            QStringLiteral("ホール"));
+    }
+}
+
 } // namespace
 
 // A renamed 部門, 所属, 作業 or 社員区分 reaches the employees that held the

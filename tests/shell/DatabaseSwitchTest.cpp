@@ -7,6 +7,8 @@
 #include "core/DbSchema.h"
 #include "maintenance/udbConnect.h"
 #include "masters/uStCalendar.h"
+#include "shell/HostedScreens.h"
+#include "shell/uOption.h"
 #include "support/OtherPc.h"
 #include "support/PrivateServer.h"
 
@@ -167,6 +169,26 @@ protected:
 
     SeeingResponder *m_seeing = nullptr;
 
+    // A shop whose backup (returned) holds a day's event and a section that
+    // were changed after it; the settings open it.
+    QString shopWithBackup()
+    {
+        m_shop = folder(QStringLiteral("shop"));
+        const QString file = folder(QStringLiteral("shop.bkp"));
+        buildDatabase(m_shop, [&](DbDatabase &db) {
+            run(db,
+                QStringLiteral(
+                    "INSERT INTO Calendar (Date, Holiday, Memo1) VALUES ('2024-05-20', TRUE, 'バックアップの行事')"));
+            run(db, QStringLiteral("INSERT INTO clsSection (Name) VALUES ('バックアップの部門')"));
+            db.closeDataSets();
+            db.backup(file, QStringLiteral("test"), db.tableNames(), 1);
+            run(db, QStringLiteral("UPDATE Calendar SET Holiday = FALSE, Memo1 = 'あとの行事'"));
+            run(db, QStringLiteral("UPDATE clsSection SET Name = 'あとの部門'"));
+        });
+        writeShopSettings();
+        return file;
+    }
+
     // 新規作成 in the local folder `where`.
     void createShop(const QString &where)
     {
@@ -217,21 +239,7 @@ TEST_F(DatabaseSwitchTest, AfterARestoreTheOpenScreensShowTheRestoredData)
 {
     // (On the server too: the shop is the server database standing for its
     // folder.)
-    // A shop whose backup holds a day's event, a band and a section that
-    // were changed after it.
-    m_shop = folder(QStringLiteral("shop"));
-    const QString file = folder(QStringLiteral("shop.bkp"));
-    buildDatabase(m_shop, [&](DbDatabase &db) {
-        run(db,
-            QStringLiteral(
-                "INSERT INTO Calendar (Date, Holiday, Memo1) VALUES ('2024-05-20', TRUE, 'バックアップの行事')"));
-        run(db, QStringLiteral("INSERT INTO clsSection (Name) VALUES ('バックアップの部門')"));
-        db.closeDataSets();
-        db.backup(file, QStringLiteral("test"), db.tableNames(), 1);
-        run(db, QStringLiteral("UPDATE Calendar SET Holiday = FALSE, Memo1 = 'あとの行事'"));
-        run(db, QStringLiteral("UPDATE clsSection SET Name = 'あとの部門'"));
-    });
-    writeShopSettings();
+    const QString file = shopWithBackup();
     start();
     ASSERT_TRUE(DatabaseVerified);
     showAll(); // every screen read the shop as it is now
@@ -245,6 +253,7 @@ TEST_F(DatabaseSwitchTest, AfterARestoreTheOpenScreensShowTheRestoredData)
         d->findChild<QPushButton *>(QStringLiteral("ExeButton"))->click();
         return d->result();
     };
+    m_responder->answer(Dialogs::mrYes); // replace the database with the backup
     m_responder->answer(Dialogs::mrOk);
     m_responder->answer(Dialogs::mrOk);
     fmAMain->edbRestoreExecute();
@@ -259,6 +268,74 @@ TEST_F(DatabaseSwitchTest, AfterARestoreTheOpenScreensShowTheRestoredData)
         if (QString::fromLatin1(name) != QStringLiteral("eCalendar"))
             running.insert(QString::fromLatin1(name), show(name));
     expectAsAFreshStart(running);
+}
+
+// 環境オプション, バックアップ and リストア leave the screen shown where it is,
+// on its tab; after a restore it shows the restored data.
+TEST_F(DatabaseSwitchTest, OptionsBackupAndRestoreKeepTheScreenShown)
+{
+    const QString file = shopWithBackup();
+    start();
+    ASSERT_TRUE(DatabaseVerified);
+    const auto shownText = [] { return shownBy(fmAMain->CurrentForm()).texts.join(u'\n'); };
+    const struct
+    {
+        const char *action;
+        int page; // of the tabbed screens, else -1
+    } cases[] = {{"eMtEmployee", -1}, {"eShiftSpec", -1}, {"eYojiMonth", 2}, {"eSumBumon", 5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        action(c.action)->trigger();
+        QWidget *screen = fmAMain->CurrentForm();
+        ASSERT_NE(screen, nullptr);
+        const auto stays = [&] {
+            EXPECT_EQ(fmAMain->CurrentForm(), screen);
+            if (c.page == 5) {
+                EXPECT_EQ(fmSmtable->activePage(), c.page);
+            } else if (c.page >= 0) {
+                EXPECT_EQ(fmSmYojitu->activePage(), c.page);
+            }
+        };
+        bool optionsShown = false;
+        m_modal = [&](QDialog *d) {
+            auto *options = qobject_cast<TfmOption *>(d);
+            EXPECT_NE(options, nullptr);
+            if (!options)
+                return int(QDialog::Rejected);
+            optionsShown = true;
+            options->FormShow();
+            options->Button1Click();
+            return options->result();
+        };
+        action("eOption")->trigger();
+        EXPECT_TRUE(optionsShown);
+        stays();
+        m_modal = [](QDialog *d) {
+            EXPECT_EQ(d->objectName(), QStringLiteral("fmdbBackup"));
+            return int(QDialog::Rejected);
+        };
+        action("edbBackup")->trigger();
+        stays();
+    }
+
+    // The planned shifts, open on the day of the changed event, show the
+    // restored one once the restore is done.
+    action("eShiftSpec")->trigger();
+    QWidget *planned = fmAMain->CurrentForm();
+    ASSERT_TRUE(shownText().contains(QStringLiteral("あとの行事"))) << shownText().toStdString();
+    m_modal = [&](QDialog *d) {
+        d->findChild<QLineEdit *>(QStringLiteral("BackupFilesName"))->setText(file);
+        d->findChild<QPushButton *>(QStringLiteral("ExeButton"))->click();
+        return d->result();
+    };
+    m_responder->answer(Dialogs::mrYes); // replace the database with the backup
+    fmAMain->edbRestoreExecute();
+    m_modal = nullptr;
+    ASSERT_TRUE(DatabaseVerified);
+    EXPECT_EQ(m_responder->lastText(), QStringLiteral("リストアに成功しました。"));
+    EXPECT_EQ(fmAMain->CurrentForm(), planned);
+    EXPECT_TRUE(shownText().contains(QStringLiteral("バックアップの行事"))) << shownText().toStdString();
+    EXPECT_FALSE(shownText().contains(QStringLiteral("あとの行事")));
 }
 
 // Another PC restores the server database while this one is away from the

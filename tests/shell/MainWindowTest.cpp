@@ -658,19 +658,27 @@ TEST_F(MainWindowTest, WindowAboutBoxAndMenuShareOneIconAndOneName)
     EXPECT_TRUE(fmAMain->windowTitle().startsWith(name + QStringLiteral(" 【")));
 }
 
-// Every hosted screen names the open database in the title, whatever it
-// writes into the status bar; another database connected is named at once
-// on the screen shown.
+// Every hosted screen names the open database in the title and in the
+// status bar, beside whatever note the screen writes there; another database
+// connected is named at once on the screen shown.
 TEST_F(MainWindowTest, EveryScreenNamesTheOpenDatabase)
 {
     start();
+    fmAMain->resize(1280, 760); // the width of a small laptop's screen
+    QApplication::processEvents();
+    const auto statusBarNames = [](const QString &database) {
+        if (fmAMain->panelText(0) == database)
+            return true;
+        const auto *beside = fmAMain->StatusBar1->findChild<QLabel *>(QStringLiteral("DatabaseLabel"));
+        return beside && beside->isVisible() && !beside->text().isEmpty() && beside->toolTip() == database;
+    };
     const struct
     {
         const char *action;
         const char *caption;
     } screens[] = {{"eShiftSpec", "予定シフト"}, {"eStWeek", "週間シフト"}, {"eStMonth", "月間シフト"},
         {"eShiftHope", "希望シフト"}, {"eMtEmployee", "従業員台帳"}, {"eMtPattern", "勤務パターン"},
-        {"eYojiEmp", "予定実績表"}, {"eCalendar", "カレンダー"}};
+        {"eYojiEmp", "予定実績表"}, {"eTimeClock", "タイムレコーダー"}, {"eCalendar", "カレンダー"}};
     for (const auto &s : screens) {
         SCOPED_TRACE(s.action);
         action(s.action)->trigger();
@@ -678,12 +686,17 @@ TEST_F(MainWindowTest, EveryScreenNamesTheOpenDatabase)
         EXPECT_EQ(fmAMain->windowTitle(),
             QStringLiteral("ベロトリム 【") + QString::fromUtf8(s.caption) + QStringLiteral("】 - ")
                 + GetSampleDatabaseDir());
+        EXPECT_TRUE(statusBarNames(GetSampleDatabaseDir())) << fmAMain->panelText(0).toStdString();
     }
-    // Hovering the planned shifts writes hints over the status bar's
-    // database panel; the title keeps naming the database.
+    // Hovering the planned shifts writes hints into the status bar's
+    // database panel; the database stays named beside them and comes back
+    // when the hint goes.
     action("eShiftSpec")->trigger();
     fmAMain->setPanelText(0, QStringLiteral("E001：青木"));
     EXPECT_TRUE(fmAMain->windowTitle().endsWith(QStringLiteral(" - ") + GetSampleDatabaseDir()));
+    EXPECT_TRUE(statusBarNames(GetSampleDatabaseDir()));
+    fmAMain->setPanelText(0, QString());
+    EXPECT_EQ(fmAMain->panelText(0), GetSampleDatabaseDir());
 
     // A second shop: a copy of the sample's database file in a folder of its own.
     const QString other = folder(QStringLiteral("other"));
@@ -692,6 +705,8 @@ TEST_F(MainWindowTest, EveryScreenNamesTheOpenDatabase)
     fmAMain->SessionInfo.LocalDatabase = other;
     fmAMain->ConnectDatabase();
     EXPECT_EQ(fmAMain->windowTitle(), QStringLiteral("ベロトリム 【予定シフト】 - ") + other);
+    action("eCalendar")->trigger();
+    EXPECT_EQ(fmAMain->panelText(0), other);
 }
 
 // ---------------------------------------------------------------------------

@@ -333,13 +333,15 @@ TEST_F(StMailSendTest, BatchesGoOverOneConnectionEachWithACountedWaitBetween)
     EXPECT_EQ(summary(QStringLiteral("作成数　：　")), QStringLiteral("5"));
     EXPECT_EQ(summary(QStringLiteral("対象数　：　")), QStringLiteral("4"));
     EXPECT_EQ(summary(QStringLiteral("成功数　：　")), QStringLiteral("3"));
-    EXPECT_EQ(summary(QStringLiteral("失敗数　：　")), QStringLiteral("1"));
+    // Staff without an address are not sent to, and that is no failure: the
+    // row says why, and the run completed.
+    EXPECT_EQ(summary(QStringLiteral("失敗数　：　")), QStringLiteral("0"));
+    EXPECT_EQ(summary(QStringLiteral("アドレスなし：　")), QStringLiteral("1"));
     EXPECT_EQ(kekka(),
-        (QStringList {QStringLiteral("成功"), QString(), QStringLiteral("成功"), QStringLiteral("失敗"),
+        (QStringList {QStringLiteral("成功"), QString(), QStringLiteral("成功"), QStringLiteral("アドレスなし"),
             QStringLiteral("成功")}));
-    // A mail without an address failed: the run did not complete.
     EXPECT_EQ(
-        screen->ViewLabel->text(), QStringLiteral("=== 送信できなかったメールがあります ===　成功 3件　失敗 1件"));
+        screen->ViewLabel->text(), QStringLiteral("=== 送信完了しました ===　成功 3件　失敗 0件　アドレスなし 1件"));
     EXPECT_EQ(screen->CountLabel->text(), QString());
     EXPECT_FALSE(BusyFlag);
     EXPECT_TRUE(screen->eMailmaking->isEnabled());
@@ -552,11 +554,12 @@ TEST_F(StMailSendTest, FailedConnectionsWarnWithTheCodeAndSendNothing)
         EXPECT_EQ(lines[2], QStringLiteral("社員3 : 失敗 ") + c.reason);
         EXPECT_EQ(summary(QStringLiteral("対象数　：　")), QStringLiteral("3"));
         EXPECT_EQ(summary(QStringLiteral("成功数　：　")), QStringLiteral("0"));
-        EXPECT_EQ(summary(QStringLiteral("失敗数　：　")), QStringLiteral("3"));
-        EXPECT_EQ(kekka(), (QStringList {QStringLiteral("失敗"), QStringLiteral("失敗"), QStringLiteral("失敗")}));
-        // The end line says that nothing was sent, not that sending completed.
+        EXPECT_EQ(summary(QStringLiteral("失敗数　：　")), QStringLiteral("2"));
         EXPECT_EQ(
-            screen->ViewLabel->text(), QStringLiteral("=== 送信できなかったメールがあります ===　成功 0件　失敗 3件"));
+            kekka(), (QStringList {QStringLiteral("失敗"), QStringLiteral("アドレスなし"), QStringLiteral("失敗")}));
+        // The end line says that nothing was sent, not that sending completed.
+        EXPECT_EQ(screen->ViewLabel->text(),
+            QStringLiteral("=== 送信できなかったメールがあります ===　成功 0件　失敗 2件　アドレスなし 1件"));
         // Nothing went out, and nothing was said in plain text.
         EXPECT_TRUE(server.events(QStringLiteral("message")).isEmpty());
         for (const auto &login : server.events(QStringLiteral("auth"))) {
