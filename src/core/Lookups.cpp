@@ -464,3 +464,25 @@ void LoadBelongCombo(QComboBox *box)
 {
     loadNameCombo(box, shared(&Tdm1::tbBelong), QStringLiteral("<全所属>"), "Spec BelongItem");
 }
+
+bool ReloadComboKeepingChoice(QComboBox *box, const std::function<void(QComboBox *)> &load)
+{
+    const auto texts = [box] {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        return items;
+    };
+    QSignalBlocker block(box);
+    const QStringList before = texts();
+    const int index = box->currentIndex();
+    load(box);
+    const QStringList after = texts();
+    if (before.isEmpty())
+        return !after.isEmpty();
+    if (after.size() == before.size())
+        box->setCurrentIndex(index);
+    else
+        box->setCurrentIndex(qMax(0, int(after.indexOf(before.value(index)))));
+    return after != before;
+}

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QComboBox;
 class QListWidget;
 
@@ -94,3 +96,10 @@ void FreeListObjects(QListWidget *box);
 // settings remember ([Display] "Spec SectionItem" / "Spec BelongItem").
 void LoadSectionCombo(QComboBox *box);
 void LoadBelongCombo(QComboBox *box);
+// Fills a name box again through load (one of the loaders above, or a
+// screen's own), keeping the item chosen. The lists are in the order of
+// their IDs, which a rename keeps: with as many items as before the chosen
+// place stays chosen (under its new name when renamed); otherwise the item
+// of the chosen name, or the first. A box that was empty keeps what load
+// chose. No signal of the box is sent; True when its items changed.
+bool ReloadComboKeepingChoice(QComboBox *box, const std::function<void(QComboBox *)> &load);

@@ -744,29 +744,46 @@ void TfmMtEmployee::ApplySettings()
     PayKansanGrid->setCells(4, 0, QStringLiteral("日給"));
     PayKansanGrid->setCells(4, 1, QStringLiteral("交通費"));
 
+    if (dm1) {
+        m_listStamps.note(dm1->dbDatabase1);
+        FillListBoxes({QStringLiteral("clsSection"), QStringLiteral("clsBelong"), QStringLiteral("clsWorkplace"),
+            QStringLiteral("clsWorker")});
+    }
+    dsEmployee->refreshControls();
+}
+
+void TfmMtEmployee::FillListBoxes(const QStringList &tables)
+{
     // The combo lists, in table order.
-    const auto fill = [](TDBComboBox *box, DbTable *table, const QString &skip = QString()) {
+    const struct
+    {
+        TDBComboBox *box;
+        DbTable *table;
+        const char *name;
+        QString skip;
+    } lists[] = {{DBComboBox5, dm1->tbSection, "clsSection", QStringLiteral("<全部門>")},
+        {DBComboBox6, dm1->tbBelong, "clsBelong", {}}, {DBComboBox7, dm1->tbWorkPost, "clsWorkplace", {}},
+        {DBComboBox8, dm1->tbEmpClass, "clsWorker", {}}};
+    for (const auto &list : lists) {
+        if (!tables.contains(QString::fromLatin1(list.name)))
+            continue;
+        TDBComboBox *box = list.box;
+        DbTable *table = list.table;
         const QString keep = box->currentText();
         box->blockSignals(true);
         box->clear();
         if (table && table->isActive()) {
+            table->refresh();
             for (table->first(); !table->eof(); table->next()) {
                 const QString name = table->fieldByName(QStringLiteral("Name"))->asString();
-                if (!name.isEmpty() && name != skip)
+                if (!name.isEmpty() && name != list.skip)
                     box->addItem(name);
             }
             table->first();
         }
         box->setEditText(keep);
         box->blockSignals(false);
-    };
-    if (dm1) {
-        fill(DBComboBox5, dm1->tbSection, QStringLiteral("<全部門>"));
-        fill(DBComboBox6, dm1->tbBelong);
-        fill(DBComboBox7, dm1->tbWorkPost);
-        fill(DBComboBox8, dm1->tbEmpClass);
     }
-    dsEmployee->refreshControls();
 }
 
 bool TfmMtEmployee::OpenEmployeeList()
@@ -1014,6 +1031,15 @@ void TfmMtEmployee::dsEmployeeStateChange()
     const DbState s = tbEmployee->state();
     const bool inserting = s == DbState::Insert;
     const bool editing = s == DbState::Edit;
+    if ((inserting || editing) && dm1) {
+        // An edit offers the names stored now: the lists another PC saved
+        // since they were read are read again first.
+        try {
+            FillListBoxes(m_listStamps.takeChanged(dm1->dbDatabase1));
+        } catch (const std::exception &e) {
+            ShowDatabaseError(e);
+        }
+    }
     if (fmAMain) {
         fmAMain->setPanelText(5, inserting ? QStringLiteral("新規") : editing ? QStringLiteral("編集") : QString());
         fmAMain->ePost->setEnabled(inserting || editing);

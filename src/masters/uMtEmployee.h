@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ListStamps.h"
 #include "core/services/MasterServices.h"
 
 #include <QDate>
@@ -157,6 +158,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Reads the given lists (of sections, belongs, work posts, employment
+    // classes) again into their boxes, each box keeping the text it shows.
+    void FillListBoxes(const QStringList &tables);
+    // The stamps of those lists, as last read.
+    TListStamps m_listStamps {{QStringLiteral("clsSection"), QStringLiteral("clsBelong"),
+        QStringLiteral("clsWorkplace"), QStringLiteral("clsWorker")}};
     void buildList(QWidget *page);
     void buildDetail(QWidget *page);
     void buildWageTab(QWidget *page);

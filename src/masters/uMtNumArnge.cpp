@@ -319,14 +319,20 @@ void TfmMtNumArnge::FillWorkCombo()
     cbWorks->setCurrentIndex(0);
 }
 
-void TfmMtNumArnge::FillFilterCombos()
+void TfmMtNumArnge::FillFilterCombos(bool keepChoice)
 {
+    m_listStamps.note(dm1->dbDatabase1);
     for (DbTable *t : {dm1->tbSection, dm1->tbBelong})
         if (t && t->isActive())
             t->refresh();
-    LoadSectionCombo(SectionItem);
-    LoadBelongCombo(BelongItem);
-    FillWorkCombo();
+    const std::pair<QComboBox *, std::function<void(QComboBox *)>> boxes[] = {{SectionItem, LoadSectionCombo},
+        {BelongItem, LoadBelongCombo}, {cbWorks, [this](QComboBox *) { FillWorkCombo(); }}};
+    for (const auto &[box, load] : boxes) {
+        if (keepChoice)
+            ReloadComboKeepingChoice(box, load);
+        else
+            load(box);
+    }
     SetFilterCombosEnabled();
 }
 
@@ -362,6 +368,10 @@ void TfmMtNumArnge::LoadStaffing()
 {
     // The query lets events run while it reads; commands wait for it.
     TScreenLoad load;
+    // The staffing is read under the names stored now: lists another PC
+    // saved since the boxes were filled are read again first.
+    if (!m_listStamps.takeChanged(dm1->dbDatabase1).isEmpty())
+        FillFilterCombos(true);
     NoteLockBaseline(QStringLiteral("clsNumArnge"));
     if (OpenStaffingQuery())
         BuildStaffingGrids();
@@ -564,7 +574,9 @@ bool TfmMtNumArnge::LockMasterTable()
 {
     TMasterLockReactions reactions;
     reactions.changed = [this] {
-        FillFilterCombos();
+        // The boxes keep what the user chose: a renamed section or belong
+        // stays chosen under its new name.
+        FillFilterCombos(true);
         LoadStaffing();
     };
     reactions.refused = [this] { BuildStaffingGrids(); };

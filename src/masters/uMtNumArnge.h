@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/StrGridEx.h"
+#include "core/ListStamps.h"
 #include "core/services/MasterServices.h"
 
 #include <QList>
@@ -55,7 +56,10 @@ public:
     bool OpenStaffingQuery();
     void BuildStaffingGrids();
     void RecalcStaffingTotals();
-    void FillFilterCombos();
+    // Fills the section, belong and work boxes from the stored lists; with
+    // keepChoice a box keeps the item chosen (under its new name when it was
+    // renamed), else it chooses as the screen opens.
+    void FillFilterCombos(bool keepChoice = false);
     void SetFilterCombosEnabled();
     bool LockMasterTable();
     // Whether the loaded configuration can be edited.
@@ -98,6 +102,9 @@ private:
     int firstDataRow() const { return StrGridEx1->FixedRows(); }
 
     Loaded m_loaded;
+    // The stamps of the lists of the boxes, as last read.
+    TListStamps m_listStamps {
+        {QStringLiteral("clsSection"), QStringLiteral("clsBelong"), QStringLiteral("clsWorkplace")}};
     // The rows of the last query, kept for 元に戻す and for rebuilding the
     // grids after a refused lock.
     QList<QVariantList> m_queryRows;

@@ -328,6 +328,9 @@ void TfmStSpec::ChoosePatternForRow()
 void TfmStSpec::RunPatternChooser()
 {
     SelectedPatternName.clear();
+    // The chooser offers the patterns stored now.
+    if (!ReadListsBeforeAChange())
+        return;
     TfmSelectptnService *chooser = ensureSelectptn(this);
     QDialog *dialog = chooser ? chooser->dialog() : nullptr;
     if (!dialog)

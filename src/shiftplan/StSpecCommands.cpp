@@ -507,7 +507,13 @@ void TfmStSpec::CancelEdits()
     // screen; without a lock nothing was changed and nothing is re-read.
     if (!lockHeld() || !CancelEditLock())
         return;
-    RefreshFromDatabase();
+    // A save refused by another PC's save leaves rows on screen that the
+    // changed cells alone do not bring back: the whole view is read, and
+    // the next change meets only a later save.
+    if (m_saveRefused)
+        ReadViewAgain();
+    else
+        RefreshFromDatabase();
     showElapsed(timer);
 }
 

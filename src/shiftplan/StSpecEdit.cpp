@@ -6,6 +6,7 @@
 
 #include "controls/GridUtils.h"
 #include "controls/StrGridEx.h"
+#include "controls/StrGridExEditor.h"
 #include "core/ColorUtils.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
@@ -29,6 +30,19 @@
 #include <algorithm>
 
 namespace {
+
+// Gives a refused cell its text back, in its editor too: closing the editor
+// hands the editor's text to the grid, and the typed one would be refused
+// (and asked about) once more.
+void revertCell(TStrGridEx *grid, int c, int r, const QString &text)
+{
+    grid->setCells(c, r, text);
+    if (TInplaceEdit3D *editor = grid->InplaceEditor()) {
+        if (grid->EditorMode())
+            editor->setEditText(text);
+        grid->HideEditor();
+    }
+}
 
 bool rowLocked(const TMyData *d)
 {
@@ -448,9 +462,7 @@ void TfmStSpec::EditGrid3SetEditText(int c, int r, const QString &value)
             (*d)[TMyData::Note] = value;
         OldCellText = value;
     } else {
-        EditGrid3->setCells(c, r, OldCellText);
-        if (EditGrid3->InplaceEditor())
-            EditGrid3->HideEditor();
+        revertCell(EditGrid3, c, r, OldCellText);
     }
 }
 
@@ -497,11 +509,8 @@ void TfmStSpec::NinjiGrid2SetEditText(int c, int r, const QString &value)
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
     }
-    if (!ok) {
-        NinjiGrid2->setCells(c, r, OldManHourText);
-        if (NinjiGrid2->InplaceEditor())
-            NinjiGrid2->HideEditor();
-    }
+    if (!ok)
+        revertCell(NinjiGrid2, c, r, OldManHourText);
 }
 
 // ---------------------------------------------------------------------------

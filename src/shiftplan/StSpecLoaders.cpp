@@ -271,6 +271,12 @@ bool TfmStSpec::LoadLookups()
     try {
         if (!LoadBasicInf(CurrentBasicInf))
             return false;
+        // Before the lists: another PC's save made while they are read is
+        // met when the screen next reads its data or takes its lock.
+        m_listStamps.note(dm1->dbDatabase1);
+        for (DbTable *list : {dm1->tbPattern, dm1->tbSection, dm1->tbBelong, dm1->tbWorkPost})
+            if (list->isActive())
+                list->refresh();
         SetHourCaptions(CaptionGrid2, 0);
         SetHourCaptions(workGrid2, 0);
         SetHourCaptions(NinjiGrid2, 0);
@@ -295,47 +301,23 @@ bool TfmStSpec::LoadLookups()
     }
 }
 
-namespace {
-
-QStringList itemTexts(const QComboBox *box)
-{
-    QStringList texts;
-    for (int i = 0; i < box->count(); ++i)
-        texts << box->itemText(i);
-    return texts;
-}
-
-} // namespace
-
 bool TfmStSpec::ReloadNameLists()
 {
-    // The lists are in the order of their IDs, which a rename keeps: when
-    // the number of items is the same, the chosen item keeps its place and
-    // so stays chosen under its new name; otherwise it is found by its name,
-    // or gives way to the first item (all of them).
     const std::pair<QComboBox *, DbTable *> lists[]
         = {{SectionItem, dm1->tbSection}, {BelongItem, dm1->tbBelong}, {WorkItem, dm1->tbWorkPost}};
     bool changed = false;
     for (const auto &[box, table] : lists) {
         if (!table->isActive())
             continue;
-        const QStringList before = itemTexts(box);
-        const int index = box->currentIndex();
         table->refresh();
-        if (box == SectionItem)
-            LoadSectionCombo(box);
-        else if (box == BelongItem)
-            LoadBelongCombo(box);
-        else
-            LoadWorkCombo();
-        const QStringList after = itemTexts(box);
-        QSignalBlocker block(box);
-        if (after == before) {
-            box->setCurrentIndex(index);
-            continue;
-        }
-        changed = true;
-        box->setCurrentIndex(after.size() == before.size() ? index : qMax(0, int(after.indexOf(before.value(index)))));
+        changed |= ReloadComboKeepingChoice(box, [this](QComboBox *b) {
+            if (b == SectionItem)
+                LoadSectionCombo(b);
+            else if (b == BelongItem)
+                LoadBelongCombo(b);
+            else
+                LoadWorkCombo();
+        });
     }
     if (changed) {
         // The work palette and the colours are looked up by these names too.
@@ -344,6 +326,53 @@ bool TfmStSpec::ReloadNameLists()
         LoadBelongColors();
     }
     return changed;
+}
+
+bool TfmStSpec::ReloadChangedLists(bool all)
+{
+    const QString patterns = QStringLiteral("clsPattern");
+    QStringList changed;
+    if (all) {
+        m_listStamps.note(dm1->dbDatabase1);
+        changed = {patterns, QStringLiteral("clsSection")}; // the patterns and the boxes' lists
+    } else {
+        changed = m_listStamps.takeChanged(dm1->dbDatabase1);
+    }
+    if (changed.removeAll(patterns) > 0) {
+        // A repainted pattern gives the cells it is set to its new time bar,
+        // a renamed one its new name.
+        if (dm1->tbPattern->isActive())
+            dm1->tbPattern->refresh();
+        FillPatternGrid();
+        CopyPatternsToMemory(*LocaltbPattern);
+    }
+    // What is left are the lists of the boxes.
+    if (changed.isEmpty() || !ReloadNameLists())
+        return false;
+    m_viewBehindLists = true;
+    return true;
+}
+
+void TfmStSpec::ReadViewAgain()
+{
+    ReloadNeeded = true;
+    m_saveRefused = false;
+    // The other PC's save may have renamed a section, belong or work post
+    // along with the rows holding it (staff, man-hour figures): the boxes
+    // then offer the new names and the view is read anew under them, or the
+    // next save would write the figures under the old name.
+    try {
+        ReloadChangedLists(true);
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return;
+    }
+    if (m_viewBehindLists) {
+        LoadCurrentView();
+        return;
+    }
+    NoteLockBaseline(QStringLiteral("scheSpec"));
+    RefreshFromDatabase();
 }
 
 void TfmStSpec::FillPatternGrid()
@@ -385,16 +414,23 @@ bool TfmStSpec::LoadCurrentView()
     QElapsedTimer timer;
     timer.start();
     GaugeScope gauge;
-    m_pickerLoadedDate = SpecDaysPicker->date();
-    m_loadedSection = SectionItem->currentIndex();
-    m_loadedSectionText = SectionItem->currentText();
-    m_loadedBelong = BelongItem->currentIndex();
-    m_loadedEmployee = EmpItem->currentIndex();
-    // Before the rows: another PC's save made while they are read is met
-    // at the next lock rather than missed.
-    NoteLockBaseline(QStringLiteral("scheSpec"));
     bool result = false;
     try {
+        // The lists saved since they were read come first: the view is read
+        // under the names and patterns stored now.
+        ReloadChangedLists();
+        if (m_viewBehindLists && m_viewMode == 0)
+            BuildGroupTotalsLayout();
+        m_viewBehindLists = false;
+        m_saveRefused = false;
+        m_pickerLoadedDate = SpecDaysPicker->date();
+        m_loadedSection = SectionItem->currentIndex();
+        m_loadedSectionText = SectionItem->currentText();
+        m_loadedBelong = BelongItem->currentIndex();
+        m_loadedEmployee = EmpItem->currentIndex();
+        // Before the rows: another PC's save made while they are read is
+        // met at the next lock rather than missed.
+        NoteLockBaseline(QStringLiteral("scheSpec"));
         switch (m_viewMode) {
         case 0:
             LoadDailyRows();

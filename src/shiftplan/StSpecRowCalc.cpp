@@ -315,23 +315,27 @@ bool TfmStSpec::IsRowChanged(int row)
 
 bool TfmStSpec::TakeEditLock()
 {
+    if (!dm1 || !dm1->tbTables || !ReadListsBeforeAChange())
+        return false;
     TEditLockReactions reactions;
-    reactions.screenTable = dm1 ? dm1->tbSftSpec : nullptr;
-    reactions.reloadScreen = [this] {
-        ReloadNeeded = true;
-        // The other PC's save may have renamed a section, belong or work post
-        // along with the rows holding it (staff, man-hour figures): the
-        // boxes then offer the new names and the view is read anew under
-        // them, or the next save would write the figures under the old name.
-        if (ReloadNameLists()) {
-            if (m_viewMode == 0)
-                BuildGroupTotalsLayout();
-            LoadCurrentView();
-            return;
-        }
-        RefreshFromDatabase();
-    };
+    reactions.screenTable = dm1->tbSftSpec;
+    reactions.reloadScreen = [this] { ReadViewAgain(); };
     return ::TakeEditLock(QStringLiteral("scheSpec"), reactions);
+}
+
+bool TfmStSpec::ReadListsBeforeAChange()
+{
+    // Under a held lock the change is under way with the lists it began
+    // with.
+    if (dm1 && dm1->tbTables && HoldsEditLock(*dm1->tbTables))
+        return true;
+    try {
+        ReloadChangedLists();
+        return true;
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return false;
+    }
 }
 
 void TfmStSpec::RefreshFromDatabase()

@@ -335,6 +335,7 @@ bool TfmStSpec::SaveShifts()
             writeDayRows(*this);
         },
         options);
+    m_saveRefused = !saved;
     if (!saved)
         return false;
     for (int v : {ViewIndex::WeekView, ViewIndex::MonthView})

@@ -4,6 +4,7 @@
 #include "shiftplan/StSpecMonthCell.h"
 #include "shiftplan/StSpecRow.h"
 
+#include "core/ListStamps.h"
 #include "core/StaffQueries.h"
 #include "core/WinColors.h"
 
@@ -157,6 +158,16 @@ public:
     // a renamed item staying chosen under its new name; True when a list
     // changed.
     bool ReloadNameLists();
+    // Reads again the lists saved since they were read (all of them with
+    // all set): the patterns into the pattern grid and the commands' copy,
+    // the sections, belongs and work posts into their boxes. True when the
+    // names in a box changed: the view on screen was read under the old
+    // ones (m_viewBehindLists until the next load).
+    bool ReloadChangedLists(bool all = false);
+    // Reads the whole view again as stored now, lists included, noting the
+    // lock's baseline (after the changed-row question was answered Yes, or
+    // when a refused save is cancelled).
+    void ReadViewAgain();
     void LoadManHourGrid();
     void FillPatternGrid();
     void CopyPatternsToMemory(DbTable &localPatterns);
@@ -220,6 +231,10 @@ public:
     // The screen's interactive lock on the planned shifts; False after the
     // user was told why.
     bool TakeEditLock();
+    // Before a change begins (no lock held yet): the lists another PC saved
+    // since they were read are read again, so that the change is made with
+    // the patterns and names stored now. False after an error was told.
+    bool ReadListsBeforeAChange();
     // Re-reads the stored data of the current view (after a cancel or a
     // conflict with another PC).
     void RefreshFromDatabase();
@@ -528,6 +543,13 @@ private:
     int m_loadedBelong = -1;
     int m_loadedEmployee = -1;
     QString m_loadedSectionText;
+    // The stamps of the lists the screen read (patterns, sections, belongs,
+    // work posts).
+    TListStamps m_listStamps {{QStringLiteral("clsPattern"), QStringLiteral("clsSection"), QStringLiteral("clsBelong"),
+        QStringLiteral("clsWorkplace")}};
+    bool m_viewBehindLists = false;
+    // The last save was refused: its cancel reads the whole view again.
+    bool m_saveRefused = false;
     void restoreLoadedFilters();
     bool m_confirming = false; // the pending-edit question is being answered
 

@@ -309,13 +309,12 @@ TEST_F(StaffingMasterTest, AfterAnotherPcSavedTheUserChoosesToSeeItsDataOrKeepsT
     EXPECT_EQ(s->StrGridEx2->Cells(1, 1), QString());
     EXPECT_EQ(s->StrGridEx2->Cells(0, 1), QStringLiteral("1"));
     EXPECT_FALSE(lockHeld());
-    // Yes: the other PC's data shows.
+    // Yes: the other PC's data shows, under the filters the user chose.
     m_responder->answer(Dialogs::mrYes);
     typeIntoCell(s->StrGridEx2, 1, 1, QStringLiteral("4"));
-    // The filters go back to the ones the settings keep: the sums of all
-    // sections and affiliations, 7 + 2 + 4, which cannot be edited.
-    EXPECT_EQ(s->SectionItem->currentText(), QStringLiteral("<全部門>"));
-    EXPECT_EQ(s->StrGridEx2->Cells(0, 1), QStringLiteral("13"));
+    EXPECT_EQ(s->SectionItem->currentText(), QStringLiteral("A"));
+    EXPECT_EQ(s->BelongItem->currentText(), QStringLiteral("X"));
+    EXPECT_EQ(s->StrGridEx2->Cells(0, 1), QStringLiteral("7"));
     EXPECT_FALSE(lockHeld());
 }
 
