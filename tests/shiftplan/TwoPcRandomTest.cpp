@@ -40,7 +40,8 @@ namespace {
 
 const QString ChangedText
     = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
-const QString CalendarNotice = QStringLiteral("閲覧中、他のユーザーによって改変されました。表示データを最新に更新します。");
+const QString CalendarNotice
+    = QStringLiteral("閲覧中、他のユーザーによって改変されました。表示データを最新に更新します。");
 const QDateTime Start(QDate(2024, 5, 20), QTime(10, 30));
 
 // The screens a step starts or ends on, with the table each edits under.
@@ -48,8 +49,8 @@ enum Screen { NoScreen = -1, HopeScreen, CardScreen, CalendarScreen, PlanScreen,
 const char *const ScreenTable[ScreenCount] = {"scheHope", "scheCard", "Calendar", "scheSpec"};
 const char *const ScreenAction[ScreenCount] = {"eShiftHope", "eTimeCard", "eCalendar", "eShiftSpec"};
 
-const char *const ActName[int(Act::Count)] = {"希望シフト", "タイムカード", "カレンダー", "予定シフト", "変更",
-    "登録", "キャンセル", "移動", "部門", "予定シフトにインポート", "一括再計算", "希望貼付"};
+const char *const ActName[int(Act::Count)] = {"希望シフト", "タイムカード", "カレンダー", "予定シフト", "変更", "登録",
+    "キャンセル", "移動", "部門", "予定シフトにインポート", "一括再計算", "希望貼付"};
 
 // What a PC's step did, as the model needs it.
 struct Outcome
@@ -63,18 +64,23 @@ struct Outcome
     // Values the screen showed of rows it had not changed, read from the
     // screen as the step met them ("table|key|column=value").
     QStringList seen;
+    // Values this PC's edits of the step put on its screen, to be stored by
+    // its next save, in the same form.
+    QStringList typed;
+    bool holds = false; // the PC holds an edit lock after the step
 
     QByteArray encode() const
     {
         return QByteArray::number(refused) + ' ' + QByteArray::number(asked) + ' ' + QByteArray::number(before) + ' '
             + QByteArray::number(after) + ' ' + QByteArray::number(loaded) + ' '
-            + texts.join(QChar(0x1e)).toUtf8().toBase64() + ' ' + seen.join(QChar(0x1e)).toUtf8().toBase64();
+            + texts.join(QChar(0x1e)).toUtf8().toBase64() + ' ' + seen.join(QChar(0x1e)).toUtf8().toBase64() + ' '
+            + typed.join(QChar(0x1e)).toUtf8().toBase64() + ' ' + QByteArray::number(holds);
     }
     static Outcome decode(const QByteArray &line)
     {
         const QList<QByteArray> parts = line.split(' ');
         Outcome o;
-        if (parts.size() < 7)
+        if (parts.size() < 9)
             return o;
         o.refused = parts[0] == "1";
         o.asked = parts[1] == "1";
@@ -87,6 +93,10 @@ struct Outcome
         const QString seen = QString::fromUtf8(QByteArray::fromBase64(parts[6]));
         if (!seen.isEmpty())
             o.seen = seen.split(QChar(0x1e));
+        const QString typed = QString::fromUtf8(QByteArray::fromBase64(parts[7]));
+        if (!typed.isEmpty())
+            o.typed = typed.split(QChar(0x1e));
+        o.holds = parts[8] == "1";
         return o;
     }
 };
@@ -185,12 +195,13 @@ public:
         m_loaded = 0;
         m_texts.clear();
         m_seen.clear();
+        m_typed.clear();
         Outcome o;
         o.before = current();
         std::array<bool, ScreenCount> existed {};
         for (int s = 0; s < ScreenCount; ++s)
             existed[s] = formOf(s) != nullptr;
-        const bool held = dm1 && dm1->tbTables && HoldsEditLock(*dm1->tbTables);
+        const bool held = holdsLock();
         switch (step.act) {
         case Act::Hope:
         case Act::Card:
@@ -250,6 +261,9 @@ public:
         o.loaded = m_loaded;
         o.texts = m_texts;
         o.seen = m_seen;
+        o.holds = holdsLock();
+        if (o.holds)
+            o.typed = m_typed;
         return o;
     }
 
@@ -272,8 +286,7 @@ protected:
     {
         if (event->type() == QEvent::Show && !event->spontaneous())
             for (int s = 0; s < ScreenCount; ++s)
-                if (watched == formOf(s)
-                    && !(s == HopeScreen && ViewFresh[ViewIndex::HopeShift])
+                if (watched == formOf(s) && !(s == HopeScreen && ViewFresh[ViewIndex::HopeShift])
                     && !(s == PlanScreen && ViewFresh[ViewIndex::PlannedShift]))
                     noteLoaded(s);
         return false;
@@ -291,6 +304,8 @@ private:
         if (screen != NoScreen)
             m_loaded |= 1 << screen;
     }
+
+    static bool holdsLock() { return dm1 && dm1->tbTables && HoldsEditLock(*dm1->tbTables); }
 
     static int current()
     {
@@ -317,9 +332,15 @@ private:
             const bool in = how % 2 == 0;
             if (row >= grid->RowCount())
                 break;
-            TypeIntoGridCell(grid, in ? TfmTimeCard::ColIn : TfmTimeCard::ColOut, row,
-                (in ? QStringLiteral("9:%1") : QStringLiteral("18:%1")).arg(10 + m_index % 50));
+            const QString time = (in ? QStringLiteral("9:%1") : QStringLiteral("18:%1")).arg(10 + m_index % 50);
+            TypeIntoGridCell(grid, in ? TfmTimeCard::ColIn : TfmTimeCard::ColOut, row, time);
             grid->FocusCell(in ? TfmTimeCard::ColOut : TfmTimeCard::ColIn, row);
+            const QDate month = card()->TimeCardMonth->date();
+            if (grid->Cells(in ? TfmTimeCard::ColIn : TfmTimeCard::ColOut, row) == time)
+                m_typed << QStringLiteral("scheCard|%1,%2|%3=%4")
+                               .arg(card()->shownCode(),
+                                   QDate(month.year(), month.month(), row).toString(u"yyyy/MM/dd"),
+                                   in ? QStringLiteral("KSTime") : QStringLiteral("KETime"), time);
             break;
         }
         case CalendarScreen: {
@@ -342,7 +363,8 @@ private:
             for (int r = 0; r < s->WorkBtnPanel->RowCount(); ++r)
                 if (s->WorkBtnPanel->Cells(2, r) == QStringLiteral("3"))
                     s->WorkBtnPanel->FocusCell(1, r);
-            const QString code = std::array {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E005")}[which];
+            const QString code
+                = std::array {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E005")}[which];
             for (int r = 0; r < s->EditGrid1->RowCount(); ++r)
                 if (s->rowData(r) && (*s->rowData(r))[TMyData::Code] == code)
                     clickOn(s->EditGrid2, 4 + how % 8, r);
@@ -418,8 +440,8 @@ private:
                 noteLoaded(screen);
         } else if (screen == PlanScreen && plan()->ViewMode() == 0) {
             const QDate day = plan()->SpecDaysPicker->date();
-            QTest::mouseClick(day.day() == 20 ? plan()->UpDown11->upButton() : plan()->UpDown11->downButton(),
-                Qt::LeftButton);
+            QTest::mouseClick(
+                day.day() == 20 ? plan()->UpDown11->upButton() : plan()->UpDown11->downButton(), Qt::LeftButton);
             if (plan()->SpecDaysPicker->date() != day)
                 noteLoaded(screen);
         }
@@ -444,8 +466,10 @@ private:
             const QDate date = m_editDay;
             if (!m_changedDays.contains(date)) {
                 const QString row = QStringLiteral("Calendar|%1|").arg(date.toString(QStringLiteral("yyyy/MM/dd")));
-                m_seen << row + QStringLiteral("Holiday=") + QString::fromLatin1(day->CheckBox2->isChecked() ? "True" : "False")
-                       << row + QStringLiteral("Specialday=") + QString::fromLatin1(day->CheckBox1->isChecked() ? "True" : "False");
+                m_seen << row + QStringLiteral("Holiday=")
+                        + QString::fromLatin1(day->CheckBox2->isChecked() ? "True" : "False")
+                       << row + QStringLiteral("Specialday=")
+                        + QString::fromLatin1(day->CheckBox1->isChecked() ? "True" : "False");
                 m_changedDays << date;
             }
             switch ((m_step.arg / 3) % 3) {
@@ -460,6 +484,13 @@ private:
                 break;
             }
             day->Button1->click();
+            if (!day->isVisible() && day->result() == QDialog::Accepted) {
+                const QString row = QStringLiteral("Calendar|%1|").arg(date.toString(QStringLiteral("yyyy/MM/dd")));
+                m_typed << row + QStringLiteral("Holiday=")
+                        + QString::fromLatin1(day->CheckBox2->isChecked() ? "True" : "False")
+                        << row + QStringLiteral("Specialday=")
+                        + QString::fromLatin1(day->CheckBox1->isChecked() ? "True" : "False");
+            }
             return day->isVisible() ? int(QDialog::Rejected) : day->result();
         }
         if (auto *run = dialog->findChild<QPushButton *>(QStringLiteral("Btn_Jikou"))) {
@@ -480,6 +511,7 @@ private:
     int m_loaded = 0;
     QStringList m_texts;
     QStringList m_seen;
+    QStringList m_typed;
     QList<QDate> m_changedDays;
     QDate m_editDay;
 };
@@ -531,7 +563,8 @@ Cells snapshot(DbDatabase &db)
     Cells cells;
     for (const Followed &t : FollowedTables) {
         DbQuery q(&db);
-        q.setSqlText(QStringLiteral("SELECT %1 FROM %2").arg(QString::fromLatin1(t.columns), QString::fromLatin1(t.table)));
+        q.setSqlText(
+            QStringLiteral("SELECT %1 FROM %2").arg(QString::fromLatin1(t.columns), QString::fromLatin1(t.table)));
         q.open();
         for (q.first(); !q.eof(); q.next()) {
             QStringList key;
@@ -602,13 +635,16 @@ public:
         Pc me(m_modal);
         OtherPc observer(m_shop);
         std::array<Cells, 2> shown;
+        // What each PC's screen holds that its next save stores.
+        std::array<Cells, 2> typed;
         QHash<QString, int> lastWriter;
         Verdict verdict;
         for (int i = 0; i < int(steps.size()) && verdict.failedStep < 0; ++i) {
             const Step &step = steps[size_t(i)];
             const Cells before = snapshot(*observer.db);
             if (step.act == Act::Master)
-                replaceTable(shown[step.pc], QStringLiteral("clsSection"), ofTable(before, QStringLiteral("clsSection")));
+                replaceTable(
+                    shown[step.pc], QStringLiteral("clsSection"), ofTable(before, QStringLiteral("clsSection")));
             Outcome o;
             if (step.pc == 0) {
                 o = me.perform(step, i);
@@ -624,7 +660,17 @@ public:
             const Cells after = snapshot(*observer.db);
             for (const QString &cell : std::as_const(o.seen))
                 shown[step.pc].insert(cell.section(u'=', 0, 0), cell.section(u'=', 1));
-            const QString why = judge(step, o, before, after, shown[step.pc], lastWriter);
+            for (const QString &cell : std::as_const(o.typed))
+                typed[step.pc].insert(cell.section(u'=', 0, 0), cell.section(u'=', 1));
+            QString why = judge(step, o, before, after, shown[step.pc], lastWriter);
+            if (why.isEmpty() && step.act == Act::Save && !o.refused)
+                for (auto it = typed[step.pc].begin(); it != typed[step.pc].end() && why.isEmpty(); ++it)
+                    if (blankAlike(after.value(it.key(), Missing)) != blankAlike(it.value()))
+                        why = QStringLiteral("PC%1's save said it stored %2 = %3, but it holds %4")
+                                  .arg(step.pc + 1)
+                                  .arg(it.key(), it.value(), after.value(it.key(), Missing));
+            if (!o.holds)
+                typed[step.pc].clear();
             if (qEnvironmentVariableIsSet("TWO_PC_TRACE"))
                 std::cerr << i + 1 << ". " << describe(step).toStdString() << " | screen " << o.before << "->"
                           << o.after << " loaded " << o.loaded << (o.asked ? " asked" : "")
@@ -652,7 +698,8 @@ private:
         const QHash<QString, int> &lastWriter)
     {
         for (const QString &text : o.texts)
-            if (text.contains(QStringLiteral("constraint"), Qt::CaseInsensitive) || text.contains(QStringLiteral("重複"))
+            if (text.contains(QStringLiteral("constraint"), Qt::CaseInsensitive)
+                || text.contains(QStringLiteral("重複"))
                 || text.contains(QStringLiteral("レコードは他のユーザーによって")))
                 return QStringLiteral("the engine's own error reached the user: %1").arg(text);
         const QStringList changed = changedKeys(before, after);
@@ -710,7 +757,9 @@ QString describe(const Step &step)
     default:
         break;
     }
-    return QStringLiteral("PC%1 %2, 質問には%3").arg(step.pc + 1).arg(what, step.yes ? QStringLiteral("はい") : QStringLiteral("いいえ"));
+    return QStringLiteral("PC%1 %2, 質問には%3")
+        .arg(step.pc + 1)
+        .arg(what, step.yes ? QStringLiteral("はい") : QStringLiteral("いいえ"));
 }
 
 std::vector<Step> randomSteps(std::uint64_t seed, int count)
