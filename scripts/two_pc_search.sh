@@ -6,9 +6,10 @@
 # engine error reaches the user, it shrinks the sequence and prints the
 # shortest failing one it found, then exits non-zero.
 #
-#   scripts/two_pc_search.sh [--server] [--seed N] [--steps N]
+#   scripts/two_pc_search.sh [--server] [--seed N] [--steps N] [--trace]
 #
-# --server runs it on a throw-away PostgreSQL server instead of a folder.
+# --server runs it on a throw-away PostgreSQL server instead of a folder;
+# --trace prints every step of every run with what it changed.
 # Needs a build in build/ (scripts/build.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +21,8 @@ while [[ $# -gt 0 ]]; do
     --server) server=1 ;;
     --seed) seed=$2; shift ;;
     --steps) steps=$2; shift ;;
-    *) echo "usage: $0 [--server] [--seed N] [--steps N]" >&2; exit 2 ;;
+    --trace) export TWO_PC_TRACE=1 ;;
+    *) echo "usage: $0 [--server] [--seed N] [--steps N] [--trace]" >&2; exit 2 ;;
   esac
   shift
 done

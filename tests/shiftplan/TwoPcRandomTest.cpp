@@ -213,12 +213,12 @@ public:
             edit(o.before);
             break;
         case Act::Save:
-            o.refused = !save(o.before);
+            o.refused = !finish(o.before, true);
             if (!o.refused && held)
                 noteLoaded(o.before);
             break;
         case Act::Cancel:
-            cancel(o.before);
+            finish(o.before, false);
             if (o.before == CardScreen || o.before == CalendarScreen || held)
                 noteLoaded(o.before);
             break;
@@ -375,39 +375,26 @@ private:
         }
     }
 
-    static bool save(int screen)
+    // 登録 (false when it did not store) or キャンセル of a screen.
+    static bool finish(int screen, bool save)
     {
+        auto run = [save](auto *form, auto saveIt) {
+            if (save)
+                return (form->*saveIt)();
+            form->CancelEdits();
+            return true;
+        };
         switch (screen) {
         case HopeScreen:
-            return hope()->SaveHopeMonth();
+            return run(hope(), &TfmStHope::SaveHopeMonth);
         case CardScreen:
-            return card()->SaveTimeCards();
+            return run(card(), &TfmTimeCard::SaveTimeCards);
         case CalendarScreen:
-            return calendar()->SaveCalendar();
+            return run(calendar(), &TfmStCalendar::SaveCalendar);
         case PlanScreen:
-            return plan()->SaveShifts();
+            return run(plan(), &TfmStSpec::SaveShifts);
         default:
             return true;
-        }
-    }
-
-    static void cancel(int screen)
-    {
-        switch (screen) {
-        case HopeScreen:
-            hope()->CancelEdits();
-            break;
-        case CardScreen:
-            card()->CancelEdits();
-            break;
-        case CalendarScreen:
-            calendar()->CancelEdits();
-            break;
-        case PlanScreen:
-            plan()->CancelEdits();
-            break;
-        default:
-            break;
         }
     }
 
@@ -776,7 +763,7 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
     // their work meets; now and then the work moves to another screen.
     int focus = pick(ScreenCount);
     std::vector<Step> steps;
-    for (int i = 0; i < count; ++i) {
+    while (int(steps.size()) < count) {
         if (pick(100) < 4)
             focus = pick(ScreenCount);
         Step s;
@@ -789,7 +776,12 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
             r -= weights[a++];
         s.act = a == 0 ? Act(pick(100) < 85 ? focus : pick(ScreenCount)) : Act(a);
         steps.push_back(s);
+        // Work done from the menu (it shows the calendar) is mostly followed
+        // by a return to the screen of the moment.
+        if ((s.act == Act::Master || s.act == Act::Recalc) && pick(100) < 70)
+            steps.push_back({s.pc, Act(focus), pick(48), pick(2) == 1});
     }
+    steps.resize(size_t(count));
     return steps;
 }
 
