@@ -38,10 +38,10 @@
 namespace TwoPc {
 namespace {
 
-const QString ChangedText
-    = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
-const QString CalendarNotice
-    = QStringLiteral("閲覧中、他のユーザーによって改変されました。表示データを最新に更新します。");
+// What every box that tells of another PC's change says (the question
+// "…他のユーザーによって修正あるいは削除されました。表示データを更新しますか？"
+// and the calendar's notice that it shows the stored data).
+const QString ChangedElsewhere = QStringLiteral("他のユーザーによって");
 const QDateTime Start(QDate(2024, 5, 20), QTime(10, 30));
 
 // The screens a step starts or ends on, with the table each edits under.
@@ -56,7 +56,7 @@ const char *const ActName[int(Act::Count)] = {"希望シフト", "タイムカ�
 struct Outcome
 {
     bool refused = false; // a save that said it did not store
-    bool asked = false; // told that another PC changed the data shown
+    bool asked = false; // told that another PC changed the data shown, and shown it
     int before = NoScreen; // the screen current before the step, and after
     int after = NoScreen;
     int loaded = 0; // a bit per screen that read its data anew
@@ -253,7 +253,7 @@ public:
                     m_watched << form;
                 }
             }
-        if (m_asked && (step.yes || m_texts.contains(CalendarNotice)))
+        if (m_asked)
             noteLoaded(o.after);
         if (m_loaded & (1 << CalendarScreen) || step.act == Act::Save || step.act == Act::Cancel)
             m_changedDays.clear();
@@ -270,8 +270,9 @@ public:
     int message(const Dialogs::Message &message) override
     {
         m_texts << message.text;
-        if (message.text == ChangedText || message.text == CalendarNotice)
-            m_asked = true;
+        // A question of it shows the stored data on Yes, a notice at once.
+        if (message.text.contains(ChangedElsewhere))
+            m_asked = m_asked || !(message.buttons & Dialogs::mbYes) || m_step.yes;
         if (message.buttons & Dialogs::mbYes)
             return m_step.yes ? Dialogs::mrYes : Dialogs::mrNo;
         if (message.buttons & Dialogs::mbOK)
@@ -704,7 +705,7 @@ private:
             return QString();
         // A Yes to the question shows the stored rows before anything is
         // written.
-        if (o.asked && step.yes && o.before == o.after)
+        if (o.asked && o.before == o.after)
             replaceTable(shown, table, ofTable(before, table));
         for (const QString &key : changed) {
             if (!key.startsWith(table + u'|') || lastWriter.value(key, step.pc) == step.pc)
