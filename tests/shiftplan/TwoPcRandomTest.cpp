@@ -16,6 +16,7 @@
 #include "masters/uStCalendar.h"
 #include "platform/ModalDialogs.h"
 #include "shiftplan/StSpecDaysPicker.h"
+#include "shiftplan/uSpecSitei.h"
 #include "support/EngineTestSupport.h"
 #include "support/GridTyping.h"
 #include "support/OtherPc.h"
@@ -50,7 +51,7 @@ const char *const ScreenTable[ScreenCount] = {"scheHope", "scheCard", "Calendar"
 const char *const ScreenAction[ScreenCount] = {"eShiftHope", "eTimeCard", "eCalendar", "eShiftSpec"};
 
 const char *const ActName[int(Act::Count)] = {"希望シフト", "タイムカード", "カレンダー", "予定シフト", "変更", "登録",
-    "キャンセル", "移動", "部門", "予定シフトにインポート", "一括再計算", "希望貼付"};
+    "キャンセル", "移動", "部門", "予定シフトにインポート", "一括再計算", "希望貼付", "指定日貼付"};
 
 // What a PC's step did, as the model needs it.
 struct Outcome
@@ -238,6 +239,10 @@ public:
         case Act::PasteHope:
             if (o.before == PlanScreen)
                 trigger(plan(), "eHopeCopy");
+            break;
+        case Act::PasteDay:
+            if (o.before == PlanScreen)
+                trigger(plan(), "eSpecPast2");
             break;
         case Act::Count:
             break;
@@ -481,6 +486,16 @@ private:
             }
             return day->isVisible() ? int(QDialog::Rejected) : day->result();
         }
+        if (auto *paste = dynamic_cast<TfmSpecSitei *>(dialog)) {
+            if (m_step.arg % 2)
+                return QDialog::Rejected;
+            const QDate day = plan()->SpecDaysPicker->date();
+            paste->DateTimePicker1->setDate(day);
+            paste->DateTimePicker2->setDate(day);
+            for (QCheckBox *weekday : paste->CheckBox)
+                weekday->setChecked(true);
+            return QDialog::Accepted;
+        }
         if (auto *run = dialog->findChild<QPushButton *>(QStringLiteral("Btn_Jikou"))) {
             dialog->show();
             QTest::mouseClick(run, Qt::LeftButton);
@@ -612,7 +627,12 @@ public:
     Verdict go(const std::vector<Step> &steps)
     {
         m_display.push_back({QStringLiteral("Spec View"), QStringLiteral("0")});
-        buildShop();
+        // A regular schedule registered for 指定日貼付.
+        buildShop([](DbDatabase &db) {
+            run(db,
+                QStringLiteral("INSERT INTO schePaste (ShiftType, Code, Shift, worksch) VALUES (5, 'E002', '早番', ?)"),
+                {slotBytes(8, 20, 3)});
+        });
         start();
         TestChild other(QStringLiteral("TwoPcChild.DrivesItsScreensAsTold"),
             {{QStringLiteral("MODE"), QStringLiteral("twopc")}, {QStringLiteral("SHOP"), m_shop}});
@@ -699,7 +719,8 @@ private:
         QString table;
         if (step.act == Act::Master)
             table = QStringLiteral("clsSection");
-        else if (step.act != Act::Import && step.act != Act::Recalc && o.before != NoScreen)
+        else if (step.act != Act::Import && step.act != Act::Recalc && step.act != Act::PasteDay
+            && o.before != NoScreen)
             table = QString::fromLatin1(ScreenTable[o.before]);
         if (table.isEmpty())
             return QString();
@@ -756,7 +777,7 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
     auto pick = [&random](int n) { return int(random() % std::uint64_t(n)); };
     // The weight of each action, in the order of Act; the four screens share
     // the first weight.
-    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 18, 8, 3, 10, 5, 3, 2};
+    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 18, 8, 3, 10, 5, 3, 2, 2};
     int total = 0;
     for (int w : weights)
         total += w;

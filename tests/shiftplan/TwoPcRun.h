@@ -32,6 +32,7 @@ enum class Act : int {
     Import, // タイムカード: 予定シフトにインポート
     Recalc, // 一括再計算
     PasteHope, // 予定シフト: 希望貼付
+    PasteDay, // 予定シフト: 指定日貼付 onto the shown day (even arg), or its dialog closed
     Count
 };
 
