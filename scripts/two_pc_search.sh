@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Two PCs on one shop driving the program's screens through a long random
 # sequence of ordinary actions (the suite runs a few fixed seeds of the same
-# run). Prints the seed first; when a PC writes over rows another PC saved
-# that its screen did not show, a refused save stores something, or an
-# engine error reaches the user, it shrinks the sequence and prints the
-# shortest failing one it found, then exits non-zero.
+# run). Prints each seed before its run; when a PC writes over rows another
+# PC saved that its screen did not show, a refused or cancelled save stores
+# something, a save does not store what the screen held, or an engine error
+# reaches the user, it shrinks the sequence and prints the shortest failing
+# one it found, then exits non-zero.
 #
-#   scripts/two_pc_search.sh [--server] [--seed N] [--steps N] [--trace]
+#   scripts/two_pc_search.sh [--server] [--seed N] [--steps N] [--rounds N] [--trace]
 #
-# --server runs it on a throw-away PostgreSQL server instead of a folder;
+# --rounds N tries up to N sequences (seed, seed + 1, ...) until one fails
+# (default 10); --server runs it on a throw-away PostgreSQL server instead of a folder;
 # --trace prints every step of every run with what it changed.
 # Needs a build in build/ (scripts/build.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 steps=1000
+rounds=10
 seed=
 server=
 while [[ $# -gt 0 ]]; do
@@ -21,14 +24,15 @@ while [[ $# -gt 0 ]]; do
     --server) server=1 ;;
     --seed) seed=$2; shift ;;
     --steps) steps=$2; shift ;;
+    --rounds) rounds=$2; shift ;;
     --trace) export TWO_PC_TRACE=1 ;;
-    *) echo "usage: $0 [--server] [--seed N] [--steps N] [--trace]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--server] [--seed N] [--steps N] [--rounds N] [--trace]" >&2; exit 2 ;;
   esac
   shift
 done
 tests=build/tests/shiftplan/shiftplan_tests
 [[ -x $tests ]] || { echo "no $tests: build first (scripts/build.sh)" >&2; exit 2; }
-export QT_QPA_PLATFORM=offscreen TWO_PC_SEARCH_STEPS=$steps
+export QT_QPA_PLATFORM=offscreen TWO_PC_SEARCH_STEPS=$steps TWO_PC_SEARCH_ROUNDS=$rounds
 [[ -n $seed ]] && export TWO_PC_SEARCH_SEED=$seed
 if [[ -n $server ]]; then
   dir=$(mktemp -d)

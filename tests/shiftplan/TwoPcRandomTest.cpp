@@ -970,23 +970,28 @@ TEST(TwoPcSearch, FromARandomSeed)
     const int count = qEnvironmentVariableIntValue("TWO_PC_SEARCH_STEPS");
     if (count <= 0)
         GTEST_SKIP() << "a tool: run it through scripts/two_pc_search.sh";
+    const int rounds = std::max(1, qEnvironmentVariableIntValue("TWO_PC_SEARCH_ROUNDS"));
     bool given = false;
     std::uint64_t seed = qEnvironmentVariable("TWO_PC_SEARCH_SEED").toULongLong(&given);
     if (!given)
         seed = QRandomGenerator::global()->generate64() % 1000000000u;
-    std::cout << "seed " << seed << ", " << count << " steps" << std::endl;
-    Verdict verdict = run(randomSteps(seed, count));
-    if (verdict.failedStep < 0) {
-        std::cout << "no rule broken" << std::endl;
+    // Seed after seed until one breaks a rule.
+    for (int round = 0; round < rounds; ++round, ++seed) {
+        std::cout << "seed " << seed << ", " << count << " steps" << std::endl;
+        Verdict verdict = run(randomSteps(seed, count));
+        if (verdict.failedStep < 0) {
+            std::cout << "no rule broken" << std::endl;
+            continue;
+        }
+        std::cout << "step " << verdict.failedStep + 1 << " broke a rule: " << verdict.why.toStdString()
+                  << "\nshrinking..." << std::endl;
+        const std::vector<Step> shortest = shrink(randomSteps(seed, count), verdict);
+        std::cout << "seed " << seed << ": the shortest failing sequence found (" << shortest.size() << " steps)\n"
+                  << describeAll(shortest).toStdString() << "\n"
+                  << verdict.why.toStdString() << std::endl;
+        ADD_FAILURE() << "seed " << seed << ": a rule broken";
         return;
     }
-    std::cout << "step " << verdict.failedStep + 1 << " broke a rule: " << verdict.why.toStdString() << "\nshrinking..."
-              << std::endl;
-    const std::vector<Step> shortest = shrink(randomSteps(seed, count), verdict);
-    std::cout << "seed " << seed << ": the shortest failing sequence found (" << shortest.size() << " steps)\n"
-              << describeAll(shortest).toStdString() << "\n"
-              << verdict.why.toStdString() << std::endl;
-    ADD_FAILURE() << "seed " << seed << ": a rule broken";
 }
 
 } // namespace
