@@ -835,17 +835,22 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
     auto pick = [&random](int n) { return int(random() % std::uint64_t(n)); };
     // The weight of each action, in the order of Act; the four screens share
     // the first weight.
-    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 18, 8, 3, 10, 5, 3, 2, 2};
+    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2};
     int total = 0;
     for (int w : weights)
         total += w;
     // Both PCs mostly work on one screen at a time, as a shop's PCs do when
     // their work meets; now and then the work moves to another screen.
-    int focus = pick(ScreenCount);
+    // The calendar gets its share from the menu's work, which shows it.
+    auto screen = [&pick] {
+        const int r = pick(100);
+        return r < 35 ? HopeScreen : r < 60 ? CardScreen : r < 85 ? PlanScreen : CalendarScreen;
+    };
+    int focus = screen();
     std::vector<Step> steps;
     while (int(steps.size()) < count) {
         if (pick(100) < 4)
-            focus = pick(ScreenCount);
+            focus = screen();
         Step s;
         s.pc = pick(2);
         s.yes = pick(2) == 1;
