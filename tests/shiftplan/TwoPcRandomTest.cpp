@@ -965,7 +965,7 @@ TEST_P(TwoPcRandomTest, NoPcWritesOverRowsItsScreenDidNotShow)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FixedSeeds, TwoPcRandomTest, ::testing::Values(1u, 2u, 3u));
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, TwoPcRandomTest, ::testing::Values(3u, 41u, 42u));
 
 // The search as a tool (scripts/two_pc_search.sh sets TWO_PC_SEARCH_STEPS):
 // a sequence from a random seed, or from TWO_PC_SEARCH_SEED; the seed is
