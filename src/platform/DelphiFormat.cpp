@@ -777,6 +777,23 @@ bool tryStrToFloat(QStringView text, long double &value)
     const QStringView t = text.trimmed();
     if (t.isEmpty())
         return false;
+    // Whole numbers of up to 18 digits ("8", "1000", "-3") are exact in a
+    // long double: they are read without the C library, which a save calls
+    // for some thirty fields of every row.
+    {
+        const bool negative = t.front() == u'-';
+        const qsizetype first = negative || t.front() == u'+' ? 1 : 0;
+        if (t.size() > first && t.size() - first <= 18) {
+            qint64 whole = 0;
+            qsizetype i = first;
+            for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i)
+                whole = whole * 10 + (t[i].unicode() - u'0');
+            if (i == t.size()) {
+                value = negative ? -static_cast<long double>(whole) : static_cast<long double>(whole);
+                return true;
+            }
+        }
+    }
     // Number texts are short: this runs for every slot of a day without
     // allocating.
     QVarLengthArray<char, 64> bytes;

@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <string_view>
 
@@ -359,11 +360,14 @@ bool TfmStSpec::SaveShifts()
 TfmStSpec::WrittenDays TfmStSpec::DaysToWrite() const
 {
     WrittenDays days;
-    const auto add = [&days](const QString &code, const QDate &day) {
+    QSet<QString> seen; // a day of some hundred rows: no search of the list per row
+    const auto add = [&days, &seen](const QString &code, const QDate &day) {
         if (code.isEmpty() || !day.isValid())
             return;
-        if (!days.codes.contains(code))
+        if (!seen.contains(code)) {
+            seen.insert(code);
             days.codes << code;
+        }
         days.first = days.first.isValid() ? std::min(days.first, day) : day;
         days.last = days.last.isValid() ? std::max(days.last, day) : day;
     };

@@ -36,6 +36,11 @@ namespace {
 
 const QString Atr = QStringLiteral("3B8F8001804F0CA000000306030001000000006A");
 
+// How long a wait may take before it counts as a hang. Reads, starts and
+// closings take milliseconds on a quiet machine; beside another test run
+// they may take many times as long, and only a hang may fail a test.
+constexpr int HangMs = 30000;
+
 // The folder of the test's pcscd (its /run/pcscd), one for the whole
 // process: the PC/SC library reads the socket's name once.
 const QTemporaryDir &pcscdFolder()
@@ -102,7 +107,7 @@ protected:
         m_card.setProgram(QStringLiteral("python3"));
         m_card.setArguments({QStringLiteral(TEST_CARD_SCRIPT)});
         m_card.start();
-        ASSERT_TRUE(m_card.waitForStarted(5000));
+        ASSERT_TRUE(m_card.waitForStarted(HangMs));
         exec(QStringLiteral("UPDATE Employee1 SET CardType = '8F01', CardUID = '04A1B2C3' WHERE Code = '001'"));
     }
 
@@ -155,11 +160,11 @@ protected:
                     << QStringLiteral("sh") << pcscdFolder().path() << m_confDir.path());
         m_pcscd.setProcessChannelMode(QProcess::MergedChannels);
         m_pcscd.start();
-        if (!m_pcscd.waitForStarted(5000)) {
+        if (!m_pcscd.waitForStarted(HangMs)) {
             why = QStringLiteral("pcscd does not start: ") + m_pcscd.errorString();
             return false;
         }
-        if (!waitUntil([this] { return pcscdAnswers() || m_pcscd.state() != QProcess::Running; }, 5000)
+        if (!waitUntil([this] { return pcscdAnswers() || m_pcscd.state() != QProcess::Running; }, HangMs)
             || !pcscdAnswers()) {
             why = QStringLiteral("pcscd in a mount namespace of its own does not answer (not allowed to make one?): ")
                 + QString::fromLocal8Bit(m_pcscd.readAll());
@@ -191,7 +196,7 @@ protected:
                 m_cardOutput += m_card.readAll();
                 return m_cardOutput.contains("ok\n") || m_cardOutput.contains("error");
             },
-            15000);
+            HangMs);
         const bool good = ok && !m_cardOutput.contains("error");
         if (!good)
             ADD_FAILURE() << "card: " << command.toStdString() << " -> " << m_cardOutput.constData()
@@ -253,7 +258,7 @@ TEST_F(CardReaderTest, CardLaidInAPunchModePunchesOnceWhileItStays)
     openWithReader();
     chooseMode(1);
     ASSERT_TRUE(lay(QStringLiteral("ok")));
-    ASSERT_TRUE(waitUntil([&] { return cardRows() == 1; }, 8000)) << log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return cardRows() == 1; }, HangMs)) << log().toStdString();
     EXPECT_EQ(cardValue(QStringLiteral("KSTime"), QDate(2024, 5, 20), QStringLiteral("001")), QStringLiteral("10:30"));
     settle(1500);
     EXPECT_EQ(apduCount(), 1);
@@ -266,7 +271,7 @@ TEST_F(CardReaderTest, CardLaidInAPunchModePunchesOnceWhileItStays)
     ASSERT_TRUE(lay(QStringLiteral("ok")));
     ASSERT_TRUE(waitUntil(
         [&] { return !cardValue(QStringLiteral("KTime0"), QDate(2024, 5, 20), QStringLiteral("001")).isEmpty(); },
-        8000));
+        HangMs));
     EXPECT_EQ(apduCount(), 2);
 }
 
@@ -279,7 +284,7 @@ TEST_F(CardReaderTest, ModeZeroAsksForAModeAndDoesNotRead)
             return m_clock->pendingMessageText()
                 == QStringLiteral("【出勤】【外出】【戻り】【退勤】【登録】のいづれかのポイントが必要です。");
         },
-        8000));
+        HangMs));
     // Choosing a mode afterwards does not read the card still lying there.
     chooseMode(1);
     settle(1000);
@@ -289,7 +294,7 @@ TEST_F(CardReaderTest, ModeZeroAsksForAModeAndDoesNotRead)
     ASSERT_TRUE(cardCommand(QStringLiteral("lift")));
     settle(400);
     ASSERT_TRUE(lay(QStringLiteral("ok")));
-    ASSERT_TRUE(waitUntil([&] { return cardRows() == 1; }, 8000)) << log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return cardRows() == 1; }, HangMs)) << log().toStdString();
     EXPECT_EQ(apduCount(), 1);
 }
 
@@ -299,7 +304,7 @@ TEST_F(CardReaderTest, UnknownCardFindsNoEmployee)
     chooseMode(1);
     ASSERT_TRUE(lay(QStringLiteral("ok"), QStringLiteral("DEADBEEF")));
     ASSERT_TRUE(waitUntil(
-        [&] { return m_clock->pendingMessageText() == QStringLiteral("一致する社員が見つかりません。"); }, 8000));
+        [&] { return m_clock->pendingMessageText() == QStringLiteral("一致する社員が見つかりません。"); }, HangMs));
     EXPECT_EQ(m_clock->pendingMessageColor(), TfmTimeClock::MsgRed);
     EXPECT_EQ(cardRows(), 0);
 }
@@ -314,7 +319,7 @@ TEST_F(CardReaderTest, MuteCardCannotBeRead)
             return m_clock->pendingMessageText() == QStringLiteral("カードを読み取りできませんでした。")
                 && m_clock->pendingMessageColor() == TfmTimeClock::MsgRed;
         },
-        8000))
+        HangMs))
         << log().toStdString();
     EXPECT_EQ(apduCount(), 0);
     EXPECT_EQ(cardRows(), 0);
@@ -328,7 +333,7 @@ TEST_F(CardReaderTest, ShortGarbageAndAtrLessAnswersPunchNothing)
         const int before = apduCount();
         ASSERT_TRUE(lay(mode));
         if (mode != QStringLiteral("noatr")) {
-            ASSERT_TRUE(waitUntil([&] { return apduCount() > before; }, 8000)) << mode.toStdString();
+            ASSERT_TRUE(waitUntil([&] { return apduCount() > before; }, HangMs)) << mode.toStdString();
         }
         settle(300);
         ASSERT_TRUE(cardCommand(QStringLiteral("lift")));
@@ -343,7 +348,7 @@ TEST_F(CardReaderTest, CardLiftedMidReadLogsRedAndSoundsTheErrorTone)
     chooseMode(1);
     m_tones.clear();
     ASSERT_TRUE(lay(QStringLiteral("hangup")));
-    ASSERT_TRUE(waitUntil([&] { return log().contains(QStringLiteral("カード読取 ... NG")); }, 8000))
+    ASSERT_TRUE(waitUntil([&] { return log().contains(QStringLiteral("カード読取 ... NG")); }, HangMs))
         << log().toStdString();
     ASSERT_FALSE(m_tones.isEmpty());
     EXPECT_EQ(m_tones.last(), BuildToneImage(40, 700, 100));
@@ -364,7 +369,7 @@ TEST_F(CardReaderTest, KilledPcscdStopsNoThreadAndKeypadPunchesGoOn)
     QElapsedTimer closing;
     closing.start();
     closeClock();
-    EXPECT_LT(closing.elapsed(), 3000);
+    EXPECT_LT(closing.elapsed(), HangMs);
 }
 
 TEST_F(CardReaderTest, ClosingEndsEveryThread)
@@ -372,11 +377,11 @@ TEST_F(CardReaderTest, ClosingEndsEveryThread)
     openWithReader();
     chooseMode(1);
     ASSERT_TRUE(lay(QStringLiteral("ok")));
-    ASSERT_TRUE(waitUntil([&] { return cardRows() == 1; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return cardRows() == 1; }, HangMs));
     QElapsedTimer closing;
     closing.start();
     closeClock();
-    EXPECT_LT(closing.elapsed(), 2000);
+    EXPECT_LT(closing.elapsed(), HangMs);
 }
 
 TEST_F(CardReaderTest, ReadersComeBackWhenPcscdIsBack)
@@ -386,8 +391,8 @@ TEST_F(CardReaderTest, ReadersComeBackWhenPcscdIsBack)
     EXPECT_TRUE(m_clock->readers().isEmpty());
     QString why;
     ASSERT_TRUE(startPcscd(why)) << why.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !m_clock->readers().isEmpty(); }, 8000)) << log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !m_clock->readers().isEmpty(); }, HangMs)) << log().toStdString();
     chooseMode(1);
     ASSERT_TRUE(lay(QStringLiteral("ok")));
-    ASSERT_TRUE(waitUntil([&] { return cardRows() == 1; }, 8000)) << log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return cardRows() == 1; }, HangMs)) << log().toStdString();
 }

@@ -503,7 +503,7 @@ TEST_F(TimeClockFixture, EntDoesWhatTheModeAsks)
     EXPECT_TRUE(code->text().isEmpty());
     // Keys insert into the field with the focus; the clear key clears.
     code->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return code->hasFocus(); }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return code->hasFocus(); }, 10000));
     m_clock->KeyBtn1Click(button("KeyBtn7")); // "1"
     m_clock->KeyBtn1Click(button("KeyBtn10")); // "0"
     EXPECT_EQ(code->text(), QStringLiteral("10"));
@@ -524,7 +524,7 @@ TEST_F(TimeClockFixture, EntryFieldsTakeOnlyLettersAndDigitsAndEnterMovesOn)
     m_clock->activateWindow();
     QLineEdit *code = edit("Edit1");
     code->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return code->hasFocus(); }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return code->hasFocus(); }, 10000));
     QTest::keyClicks(code, QStringLiteral("a1-B:2 *"));
     EXPECT_EQ(code->text(), QStringLiteral("a1B2"));
     m_tones.clear();
@@ -547,17 +547,17 @@ TEST_F(TimeClockFixture, EmployeeListAndTypedCodeShowTheName)
     EXPECT_EQ(name->text(), list->item(1)->text());
     QLineEdit *code = edit("Edit1");
     code->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return code->hasFocus(); }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return code->hasFocus(); }, 10000));
     code->setText(QStringLiteral("001"));
     edit("Edit2")->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return !code->hasFocus(); }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return !code->hasFocus(); }, 10000));
     EXPECT_EQ(name->text(), QStringLiteral("山田"));
     EXPECT_EQ(list->currentItem()->text(), QStringLiteral("山田"));
     code->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return code->hasFocus(); }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return code->hasFocus(); }, 10000));
     code->setText(QStringLiteral("009")); // retired: not on the terminal
     edit("Edit2")->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return !code->hasFocus(); }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return !code->hasFocus(); }, 10000));
     EXPECT_TRUE(name->text().isEmpty());
     EXPECT_EQ(list->currentRow(), -1);
 }

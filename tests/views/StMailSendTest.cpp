@@ -289,10 +289,19 @@ TEST_F(StMailSendTest, BatchesGoOverOneConnectionEachWithACountedWaitBetween)
         EXPECT_TRUE(screen->ViewLabel->text().startsWith(QStringLiteral("送信まで残り：")));
     });
 
-    QElapsedTimer clock;
-    clock.start();
+    // The waits are counted as the screen runs them, not timed: a loaded
+    // machine makes a run longer, never a wait more.
+    int waits = 0;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, screen, [&, waiting = false]() mutable {
+        if (screen->Timer1->isActive() && !waiting)
+            ++waits;
+        waiting = screen->Timer1->isActive();
+    });
+    watch.start();
     send();
-    const qint64 took = clock.elapsed();
+    watch.stop();
 
     // Batches 1～2, 3～4 and 5: three connections, each logged in over TLS.
     const auto connections = m_server.events(QStringLiteral("connect"));
@@ -310,13 +319,12 @@ TEST_F(StMailSendTest, BatchesGoOverOneConnectionEachWithACountedWaitBetween)
             QStringLiteral("e1@example.com"), QStringLiteral("e3@example.com"), QStringLiteral("e5@example.com")}));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(mails[i].value(QStringLiteral("conn")).toInt(), i + 1);
-    // A wait of two seconds between batches, none after the last (a third
-    // wait would take the run past six seconds).
+    // A wait of two seconds between batches, none after the last.
     const double t1 = connections[1].value(QStringLiteral("time")).toDouble();
     const double t2 = connections[2].value(QStringLiteral("time")).toDouble();
     EXPECT_GE(t1 - mails[0].value(QStringLiteral("time")).toDouble(), 1.9);
     EXPECT_GE(t2 - mails[1].value(QStringLiteral("time")).toDouble(), 1.9);
-    EXPECT_LT(took, 5500);
+    EXPECT_EQ(waits, 2);
     EXPECT_GE(ticks, 1);
 
     EXPECT_EQ(rowLines(),

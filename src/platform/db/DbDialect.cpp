@@ -186,7 +186,33 @@ QString DbDialect::dateText(const QDate &date)
 
 QString DbDialect::timestampText(const QDateTime &time)
 {
-    return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : QString();
+    if (!time.isValid())
+        return QString();
+    // "yyyy-MM-dd HH:mm:ss.zzz" put together by hand: a save stamps every
+    // row it writes, and the locale's formatter costs more than the row.
+    const QDate d = time.date();
+    const QTime t = time.time();
+    if (d.year() < 0 || d.year() > 9999)
+        return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    char16_t text[23];
+    auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, d.year(), 4);
+    text[4] = u'-';
+    put(5, d.month(), 2);
+    text[7] = u'-';
+    put(8, d.day(), 2);
+    text[10] = u' ';
+    put(11, t.hour(), 2);
+    text[13] = u':';
+    put(14, t.minute(), 2);
+    text[16] = u':';
+    put(17, t.second(), 2);
+    text[19] = u'.';
+    put(20, t.msec(), 3);
+    return QString(reinterpret_cast<const QChar *>(text), 23);
 }
 
 QDate DbDialect::dateFromText(const QString &text)

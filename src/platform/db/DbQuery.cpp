@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <vector>
 
 struct DbQuery::Prepared
 {
@@ -290,8 +291,9 @@ QSet<int> dateParameters(sqlite3 *db, sqlite3_stmt *stmt, const QString &sql)
         static const QString twoChar[] = {QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"),
             QStringLiteral("!="), QStringLiteral("==")};
         QString op(c);
+        const QStringView pair = QStringView(sql).mid(i, 2);
         for (const QString &t : twoChar)
-            if (sql.mid(i, 2) == t)
+            if (pair == t)
                 op = t;
         tokens.append({QStringLiteral("=<>!=(),.").contains(c) ? Token::Op : Token::Other, op, 0});
         i += int(op.size());
@@ -303,9 +305,9 @@ QSet<int> dateParameters(sqlite3 *db, sqlite3_stmt *stmt, const QString &sql)
     auto isOp = [&](int k, const char *op) {
         return k >= 0 && k < tokens.size() && tokens.at(k).kind == Token::Op && tokens.at(k).text == QLatin1String(op);
     };
+    static const QStringList comparisons {"=", "==", "<>", "!=", "<", "<=", ">", ">="};
     auto isComparison = [&](int k) {
-        return k >= 0 && k < tokens.size() && tokens.at(k).kind == Token::Op
-            && QStringList {"=", "==", "<>", "!=", "<", "<=", ">", ">="}.contains(tokens.at(k).text);
+        return k >= 0 && k < tokens.size() && tokens.at(k).kind == Token::Op && comparisons.contains(tokens.at(k).text);
     };
     // Every name in the text that is a table: the places a column may come from.
     QStringList tables;
@@ -342,7 +344,21 @@ QSet<int> dateParameters(sqlite3 *db, sqlite3_stmt *stmt, const QString &sql)
         known.insert(column.toLower(), date);
         return date;
     };
-    for (int k = 0; k < tokens.size(); ++k) {
+    // A list of values ("(:a, 'x', :b") ends, looking back from a token, at
+    // the first token that is neither a comma, a parameter nor a literal.
+    // Where each token's list begins, and the commas before each token, are
+    // found in one pass: an IN list or a VALUES row of some hundred
+    // parameters would otherwise be walked back once per parameter.
+    const int count = int(tokens.size());
+    std::vector<int> listOpen(size_t(count), -1), commas(size_t(count) + 1, 0);
+    auto inList
+        = [&](int k) { return isOp(k, ",") || tokens.at(k).kind == Token::Param || tokens.at(k).kind == Token::Other; };
+    for (int k = 0; k < count; ++k) {
+        listOpen[size_t(k)] = k > 0 && inList(k - 1) ? listOpen[size_t(k - 1)] : k - 1;
+        commas[size_t(k) + 1] = commas[size_t(k)] + (isOp(k, ",") ? 1 : 0);
+    }
+    QHash<int, QList<int>> insertColumns; // by the token index of VALUES' "("
+    for (int k = 0; k < count; ++k) {
         if (tokens.at(k).kind != Token::Param)
             continue;
         bool date = false;
@@ -357,34 +373,21 @@ QSet<int> dateParameters(sqlite3 *db, sqlite3_stmt *stmt, const QString &sql)
         if (!date && isWord(k - 1, "AND") && isWord(k - 3, "BETWEEN"))
             date = isDateColumn(isWord(k - 4, "NOT") ? k - 5 : k - 4);
         // column [NOT] IN (..., :p, ...)
-        if (!date) {
-            int j = k - 1;
-            while (j >= 0 && (isOp(j, ",") || tokens.at(j).kind == Token::Param || tokens.at(j).kind == Token::Other))
-                --j;
-            if (isOp(j, "(") && isWord(j - 1, "IN"))
-                date = isDateColumn(isWord(j - 2, "NOT") ? j - 3 : j - 2);
-        }
+        const int j = listOpen[size_t(k)];
+        if (!date && isOp(j, "(") && isWord(j - 1, "IN"))
+            date = isDateColumn(isWord(j - 2, "NOT") ? j - 3 : j - 2);
         // INSERT INTO t (a, b, ...) VALUES (:x, :y, ...): by position
-        if (!date) {
-            int j = k - 1, position = 0;
-            while (j >= 0 && !isOp(j, "(")) {
-                if (isOp(j, ","))
-                    ++position;
-                else if (tokens.at(j).kind != Token::Param && tokens.at(j).kind != Token::Other)
-                    break;
-                --j;
-            }
-            if (isOp(j, "(") && isWord(j - 1, "VALUES") && isOp(j - 2, ")")) {
-                QList<int> columns; // token indexes of the column list
-                int m = j - 3;
-                while (m >= 0 && !isOp(m, "(")) {
+        if (!date && isOp(j, "(") && isWord(j - 1, "VALUES") && isOp(j - 2, ")")) {
+            auto columns = insertColumns.find(j);
+            if (columns == insertColumns.end()) {
+                columns = insertColumns.insert(j, {}); // token indexes of the column list
+                for (int m = j - 3; m >= 0 && !isOp(m, "("); --m)
                     if (tokens.at(m).kind == Token::Name)
-                        columns.prepend(m);
-                    --m;
-                }
-                if (position < columns.size())
-                    date = isDateColumn(columns.at(position));
+                        columns->prepend(m);
             }
+            const int position = commas[size_t(k)] - commas[size_t(j) + 1];
+            if (position < columns->size())
+                date = isDateColumn(columns->at(position));
         }
         if (date)
             result.insert(tokens.at(k).index);
