@@ -421,7 +421,8 @@ void TfmReCalcSalary::Btn_JikouClick()
         } else {
             Dialogs::messageDlg(QStringLiteral("再計算が完了しました。"), Dialogs::MsgType::Information, Dialogs::mbOK);
         }
-        NoteUncoveredWageDays(from, m_cancelRequested ? (m_lastDone.isValid() ? m_lastDone : from) : to);
+        NoteUncoveredWageDays(
+            WorkBandScreen::Recalculation, from, m_cancelRequested ? (m_lastDone.isValid() ? m_lastDone : from) : to);
     }
     done(QDialog::Accepted);
 }

@@ -14,6 +14,7 @@
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
 #include "core/Lookups.h"
+#include "core/StaffQueries.h"
 #include "core/TimeCalc.h"
 #include "core/WinColors.h"
 #include "core/udm1.h"
@@ -211,7 +212,7 @@ void TfmTimeCard::buildForm()
         canSelect = true;
         finishEditedCell();
         rememberEditedCell(col, row);
-        followCellEditing(col);
+        followCellEditing(col, row);
     };
     connect(TimeCardGrid, &TStrGridEx::editorFocusIn, this, [this] {
         if (TimeCardGrid->InplaceEditor())
@@ -307,16 +308,17 @@ void TfmTimeCard::applyPunchMode()
         }
         column->setCanEdit(four);
     }
-    followCellEditing(TimeCardGrid->Col());
+    followCellEditing(TimeCardGrid->Col(), TimeCardGrid->Row());
 }
 
-void TfmTimeCard::followCellEditing(int col)
+void TfmTimeCard::followCellEditing(int col, int row)
 {
     // The leave column is set through the menu alone, the break columns only
-    // in four-punch mode: there no editor opens, so a second click or a
-    // right-click meets the grid itself and its menu.
-    const bool editable
-        = col >= 0 && col < TimeCardGrid->ColCount() && TimeCardGrid->GridColumns()->GetItem(col)->CanEdit();
+    // in four-punch mode, a day after the 退職日 not at all: there no editor
+    // opens, so a second click or a right-click meets the grid itself and
+    // its menu.
+    const bool editable = col >= 0 && col < TimeCardGrid->ColCount()
+        && TimeCardGrid->GridColumns()->GetItem(col)->CanEdit() && offersDay(rowDate(TimeCardGrid, row));
     const TGridOptions options = TimeCardGrid->Options();
     TimeCardGrid->setOptions(editable ? (options | goEditing) : (options & ~TGridOptions(goEditing)));
 }
@@ -443,12 +445,53 @@ QMap<QDate, StoredCard> readCards(const QString &code, const QDate &from, const 
 
 } // namespace
 
+void TfmTimeCard::readEmployedDays()
+{
+    m_closedFrom = QDate();
+    m_name.clear();
+    m_leavingDay = QDate();
+    if (!dm1 || !dm1->dbDatabase1)
+        return;
+    // Employed on the period's last day, he is on every day of it; gone by
+    // then, his days end with his 退職日 (one marked 退職 without a 退職日
+    // has none).
+    DbQuery q(dm1->dbDatabase1);
+    q.setSqlText(QStringLiteral("SELECT Name, LeavingDay, ") + EmployedOnDayColumn(QStringLiteral(":W"))
+        + QStringLiteral(" FROM Employee1 WHERE Code = :C"));
+    q.paramByName(QStringLiteral("C")).setValue(m_code);
+    q.paramByName(QStringLiteral("W")).setValue(m_period.End);
+    q.open();
+    if (q.isEmpty() || q.fieldByName(QStringLiteral("Working"))->asInteger() != 0)
+        return;
+    m_name = q.fieldByName(QStringLiteral("Name"))->asString();
+    m_leavingDay = q.fieldByName(QStringLiteral("LeavingDay"))->asDate();
+    m_closedFrom = m_leavingDay.isValid() ? m_leavingDay.addDays(1) : m_period.Start;
+}
+
+bool TfmTimeCard::offersDay(const QDate &day) const
+{
+    return !m_closedFrom.isValid() || !day.isValid() || day < m_closedFrom;
+}
+
+bool TfmTimeCard::refusedDay(int row)
+{
+    const QDate day = rowDate(TimeCardGrid, row);
+    if (offersDay(day))
+        return false;
+    Dialogs::messageDlg(LeftEmployeeText(m_name, m_leavingDay,
+                            QStringLiteral("、") + day.toString(QStringLiteral("yyyy/MM/dd"))
+                                + QStringLiteral("のタイムカードは入力できません。")),
+        Dialogs::MsgType::Warning, Dialogs::mbOK);
+    return true;
+}
+
 bool TfmTimeCard::LoadEmployee()
 {
     const int index = EmpItem->currentRow();
     TMyObj *obj = index >= 0 ? listObject(EmpItem, index) : nullptr;
     if (EmpItem->count() == 0 || index < 0 || !obj || obj->Code.isEmpty()) {
         m_code.clear();
+        m_closedFrom = QDate();
         m_shownItem = -1;
         Label2->clear();
         ClearGridRows(TimeCardGrid, 1);
@@ -460,6 +503,7 @@ bool TfmTimeCard::LoadEmployee()
     Label2->setText(EmpItem->item(index)->text());
     TimeCardGrid->HideEditor();
     m_editRow = -1;
+    readEmployedDays();
     const QMap<QDate, StoredCard> cards = readCards(m_code, m_period.Start, m_period.End);
     for (int r = 1; r < TimeCardGrid->RowCount(); ++r) {
         const auto it = cards.constFind(rowDate(TimeCardGrid, r));
@@ -468,6 +512,8 @@ bool TfmTimeCard::LoadEmployee()
         else
             fillRow(r, true, it->vacation, it->punches, it->reason);
     }
+    // The current cell may lie on a day this employee is gone on.
+    followCellEditing(TimeCardGrid->Col(), TimeCardGrid->Row());
     TimeCardGrid->viewport()->update();
     return true;
 }
@@ -557,6 +603,13 @@ bool TfmTimeCard::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && (watched == TimeCardGrid || watched == TimeCardGrid->InplaceEditor())) {
         auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
+        // A day not offered opens no editor: a key that would change it
+        // is told why.
+        const bool changing = (!text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7f)
+            || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_F2;
+        if (watched == TimeCardGrid && changing && TimeCardGrid->Col() >= ColIn
+            && !(key->modifiers() & Qt::ControlModifier) && refusedDay(TimeCardGrid->Row()))
+            return true;
         if (isPunchColumn(TimeCardGrid->Col()) && !text.isEmpty() && !(key->modifiers() & Qt::ControlModifier)) {
             // Control keys (backspace, Enter, Escape, Tab) keep their work;
             // of the typed characters only a time's own get through.
@@ -631,7 +684,7 @@ bool TfmTimeCard::TakeLock()
 
 void TfmTimeCard::CellChanged(int col, int row, const QString &oldText)
 {
-    if (!hasEmployees() || !TakeLock()) {
+    if (!hasEmployees() || refusedDay(row) || !TakeLock()) {
         // The refused change goes; a reload by the lock's question has
         // already shown the stored text.
         if (TimeCardGrid->EditorMode() && TimeCardGrid->Row() == row && TimeCardGrid->Col() == col)
@@ -668,7 +721,7 @@ bool TfmTimeCard::beginRowChange(int row)
     if (!hasEmployees() || row < 1 || row >= TimeCardGrid->RowCount())
         return false;
     finishEditedCell();
-    if (!TakeLock())
+    if (refusedDay(row) || !TakeLock())
         return false;
     TimeCardGrid->HideEditor();
     m_editRow = -1;
@@ -751,6 +804,9 @@ void TfmTimeCard::drawCell(QPainter &p, int col, int row, const QRect &rect)
         paint(f, GetDayColor(day), QString::fromUtf8(names[day.dayOfWeek() - 1]), Qt::AlignHCenter);
     } else if (col == ColHoliday) {
         paint(f, clRed, TimeCardGrid->Cells(col, row), Qt::AlignHCenter);
+    } else if (col >= ColLeave && !offersDay(day)) {
+        // A day after the 退職日: greyed, as it takes no change.
+        paint(f, clGray, TimeCardGrid->Cells(col, row), col == ColReason ? Qt::AlignLeft : Qt::AlignHCenter, 2);
     } else if (isPunchColumn(col)) {
         const int first = col == ColIn || col == ColOut ? ColIn : col - (col - ColFirstBreak) % 2;
         const long double a = TimeTextToDayHours(TimeCardGrid->Cells(first, row));

@@ -111,8 +111,18 @@ private:
     void buildForm();
     void applyColors();
     void applyPunchMode();
-    // In-place editing on exactly where the column may be changed.
-    void followCellEditing(int col);
+    // In-place editing on exactly where the cell may be changed.
+    void followCellEditing(int col, int row);
+    // Whether the shown employee is employed on the day (EmployedOnDay): a
+    // day after his 退職日 is shown but offered to no change, as the time
+    // clock takes no punch for it.
+    bool offersDay(const QDate &day) const;
+    // A change of a row's day the screen does not offer is refused with a
+    // message naming the employee, his 退職日 and the day: true then.
+    bool refusedDay(int row);
+    // Reads from the employee row whether and from when the shown employee
+    // is gone in the period shown.
+    void readEmployedDays();
     void drawCell(QPainter &p, int col, int row, const QRect &rect);
     void rememberEditedCell(int col, int row);
     void finishEditedCell();
@@ -129,6 +139,11 @@ private:
 
     TPeriod m_period;
     QString m_code; // the employee the grid shows; empty when none
+    // The first day of the period he is not employed on (invalid: none),
+    // his name and 退職日 as the refusal names them.
+    QDate m_closedFrom;
+    QString m_name;
+    QDate m_leavingDay;
     int m_shownItem = -1;
     int m_editCol = -1;
     int m_editRow = -1;

@@ -179,7 +179,7 @@ bool TfmTimeCard::applyPendingAndNoteUncovered()
     const bool waiting = PendingPunchDays(first, last);
     const bool ran = ApplyPendingPunches();
     if (ran && waiting)
-        NoteUncoveredWageDays(first, last);
+        NoteUncoveredWageDays(WorkBandScreen::TimeCard, first, last);
     return ran;
 }
 
@@ -265,6 +265,9 @@ void TfmTimeCard::Button1Click()
                     q.fieldByName(QStringLiteral("TotalTime"))->asFloat()});
         const bool later = CurrentBasicInf.Later;
         for (int r = 1; r < TimeCardGrid->RowCount(); ++r) {
+            // A day after the 退職日 is not offered: it stays as it is.
+            if (!offersDay(rowDateOf(TimeCardGrid, r)))
+                continue;
             const auto it = plans.constFind(rowDateOf(TimeCardGrid, r));
             QString in, out;
             if (it != plans.constEnd() && it->total > 0) {

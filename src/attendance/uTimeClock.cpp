@@ -946,7 +946,7 @@ void TfmTimeClock::RegisterCard(const QString &cardType, const QString &uid)
             ShowMessageText(QStringLiteral("パスワードが一致しません。"), MsgRed);
         } else if (working.fieldByName(QStringLiteral("Working"))->asInteger() == 0) {
             // Told only to one who knows his password, as the punch does.
-            ShowMessageText(leftMessage(employees.fieldByName(QStringLiteral("Name"))->asString(),
+            ShowMessageText(LeftEmployeeText(employees.fieldByName(QStringLiteral("Name"))->asString(),
                                 working.fieldByName(QStringLiteral("LeavingDay"))->asDate(),
                                 QStringLiteral("カードを登録できません。")),
                 MsgRed);

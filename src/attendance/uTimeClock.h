@@ -141,13 +141,9 @@ private:
     void reportFailure(const std::exception &e);
     // A lost server is told on the terminal's own screen: true when e was one.
     bool tellLostServer(const std::exception &e);
-    // Who may punch for the work day :W: up to and including his 退職日.
-    static QString workingCondition();
-    // The same as a column "Working" of a query of Employee1: 1 or 0.
+    // Who may punch for the work day :W (up to and including his 退職日), as
+    // a column "Working" of a query of Employee1: 1 or 0.
     static QString workingColumn();
-    // The refusal for one who left: his name, his 退職日 (when stored) and
-    // what he was refused.
-    static QString leftMessage(const QString &name, const QDate &leavingDay, const QString &refused);
     void enterServerAway(const QString &server);
     // The interval's question to the server, unless one is still out.
     void probeServer();

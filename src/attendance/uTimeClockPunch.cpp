@@ -26,21 +26,9 @@ const char *const SlotColumns[8] = {"KSTime", "KTime0", "KTime1", "KTime2", "KTi
 const QString TimeCardTable = QStringLiteral("scheCard");
 } // namespace
 
-QString TfmTimeClock::workingCondition()
-{
-    return EmployedOnDay(QString(), QStringLiteral(":W"));
-}
-
 QString TfmTimeClock::workingColumn()
 {
-    return QStringLiteral("CASE WHEN ") + workingCondition() + QStringLiteral(" THEN 1 ELSE 0 END AS Working");
-}
-
-QString TfmTimeClock::leftMessage(const QString &name, const QDate &leavingDay, const QString &refused)
-{
-    const QString when
-        = leavingDay.isValid() ? leavingDay.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral("に") : QString();
-    return name + QStringLiteral("さんは") + when + QStringLiteral("退職しているため") + refused;
+    return EmployedOnDayColumn(QStringLiteral(":W"));
 }
 
 QString TfmTimeClock::PunchKindName(int mode)
@@ -157,7 +145,7 @@ bool TfmTimeClock::Punch(PunchSource source, const QString &first, const QString
         code = who.fieldByName(QStringLiteral("Code"))->asString();
         name = who.fieldByName(QStringLiteral("Name"))->asString();
         if (who.fieldByName(QStringLiteral("Working"))->asInteger() == 0) {
-            ShowMessageText(leftMessage(name, who.fieldByName(QStringLiteral("LeavingDay"))->asDate(),
+            ShowMessageText(LeftEmployeeText(name, who.fieldByName(QStringLiteral("LeavingDay"))->asDate(),
                                 QStringLiteral("打刻できません。")),
                 MsgRed);
             return false;

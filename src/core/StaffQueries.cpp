@@ -13,6 +13,19 @@ QString EmployedOnDay(const QString &alias, const QString &dayExpr)
     return QStringLiteral("(COALESCE(%1RetiCls,'')<>'退職' OR %2<=%1LeavingDay)").arg(p, dayExpr);
 }
 
+QString EmployedOnDayColumn(const QString &dayExpr)
+{
+    return QStringLiteral("CASE WHEN ") + EmployedOnDay(QString(), dayExpr)
+        + QStringLiteral(" THEN 1 ELSE 0 END AS Working");
+}
+
+QString LeftEmployeeText(const QString &name, const QDate &leavingDay, const QString &refused)
+{
+    const QString when
+        = leavingDay.isValid() ? leavingDay.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral("に") : QString();
+    return name + QStringLiteral("さんは") + when + QStringLiteral("退職しているため") + refused;
+}
+
 TEmployedDays::TEmployedDays() : m_leftOut(QStringLiteral("退職日より後の日の予定は登録しませんでした。")) { }
 
 const QHash<QString, TEmployedDays::Gone> &TEmployedDays::goneOn(const QDate &day) const
@@ -40,16 +53,23 @@ bool TEmployedDays::employedOn(const QString &code, const QDate &day) const
     return !goneOn(day).contains(code);
 }
 
-bool TEmployedDays::admit(const QString &code, const QDate &day)
+QString TEmployedDays::goneNote(const QString &code, const QDate &day) const
 {
     const QHash<QString, Gone> &gone = goneOn(day);
     const auto found = gone.constFind(code);
     if (found == gone.cend())
+        return QString();
+    return found->leavingDay.isValid()
+        ? QStringLiteral("退職日 ") + found->leavingDay.toString(QStringLiteral("yyyy/MM/dd"))
+        : QStringLiteral("退職日なし");
+}
+
+bool TEmployedDays::admit(const QString &code, const QDate &day)
+{
+    const QString note = goneNote(code, day);
+    if (note.isEmpty())
         return true;
-    m_leftOut.note(code, found->name,
-        found->leavingDay.isValid()
-            ? QStringLiteral("退職日 ") + found->leavingDay.toString(QStringLiteral("yyyy/MM/dd"))
-            : QStringLiteral("退職日なし"));
+    m_leftOut.note(code, goneOn(day).value(code).name, note);
     return false;
 }
 

@@ -36,6 +36,11 @@ class DbQuery;
 // the day `dayExpr` (a column or a parameter such as ":Day"); an employee a
 // LEFT JOIN does not find counts.
 QString EmployedOnDay(const QString &alias, const QString &dayExpr);
+// The same as a column "Working" (1 or 0) of a query of Employee1.
+QString EmployedOnDayColumn(const QString &dayExpr);
+// The refusal for one who is not employed on a day: his name, his 退職日
+// (when stored) and what he was refused.
+QString LeftEmployeeText(const QString &name, const QDate &leavingDay, const QString &refused);
 
 // The writers of plans (a paste over a period, the month view, an import)
 // write none for a day the employee is not employed on (EmployedOnDay), and
@@ -49,6 +54,9 @@ public:
     bool employedOn(const QString &code, const QDate &day) const;
     // The same, noting the day as left out when he is not.
     bool admit(const QString &code, const QDate &day);
+    // Why he is not employed on the day: "退職日 yyyy/MM/dd" (or "退職日なし"
+    // for one marked 退職 without a date); empty when he is.
+    QString goneNote(const QString &code, const QDate &day) const;
     bool leftOutAny() const { return !m_leftOut.isEmpty(); }
     // The employees whose days were left out, with their 退職日 (information,
     // OK); nothing when none was. The next run starts with none.

@@ -7,6 +7,7 @@
 #include "platform/DialogService.h"
 #include "platform/db/DbQuery.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -17,6 +18,21 @@ QSet<QString> &toldScreens()
 {
     static QSet<QString> screens;
     return screens;
+}
+
+// What a screen told of an employee's uncovered days: of which wage rows
+// (the first 適用開始日 and their number) and which days.
+struct ToldWageDays
+{
+    QDate firstPayday;
+    int wageRows = 0;
+    QSet<QDate> days;
+};
+
+QHash<QString, QHash<QString, ToldWageDays>> &toldWageDays()
+{
+    static QHash<QString, QHash<QString, ToldWageDays>> told;
+    return told;
 }
 
 } // namespace
@@ -64,14 +80,15 @@ QString UncoveredWageDaysText()
                           "社員登録の賃金（適用開始日）を確認してください。");
 }
 
-void NoteUncoveredWageDays(const QDate &first, const QDate &last, const QStringList &codes)
+void NoteUncoveredWageDays(const QString &screen, const QDate &first, const QDate &last, const QStringList &codes)
 {
     if (!dm1 || !dm1->dbDatabase1 || !first.isValid() || !last.isValid())
         return;
     try {
         DbQuery q(dm1->dbDatabase1);
-        q.add(QStringLiteral("SELECT S.Code, MAX(E.Name) AS Name,"));
-        q.add(QStringLiteral(" (SELECT MIN(P.Payday) FROM Employee2 P WHERE P.Code=S.Code) AS FirstPayday"));
+        q.add(QStringLiteral("SELECT S.Code, S.Date, E.Name,"));
+        q.add(QStringLiteral(" (SELECT MIN(P.Payday) FROM Employee2 P WHERE P.Code=S.Code) AS FirstPayday,"));
+        q.add(QStringLiteral(" (SELECT COUNT(*) FROM Employee2 P WHERE P.Code=S.Code) AS WageRows"));
         q.add(QStringLiteral("FROM scheSpec S"));
         q.add(QStringLiteral(" LEFT OUTER JOIN Employee1 E ON (E.Code=S.Code)"));
         q.add(QStringLiteral("WHERE S.Date BETWEEN ? AND ?"));
@@ -79,17 +96,25 @@ void NoteUncoveredWageDays(const QDate &first, const QDate &last, const QStringL
         q.add(QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM Employee2 W WHERE W.Code=S.Code AND W.Payday<=S.Date)"));
         if (!codes.isEmpty())
             q.add(QStringLiteral(" AND S.Code IN (%1)").arg(QStringList(codes.size(), QStringLiteral("?")).join(u',')));
-        q.add(QStringLiteral("GROUP BY S.Code"));
-        q.add(QStringLiteral("ORDER BY S.Code"));
+        q.add(QStringLiteral("ORDER BY S.Code, S.Date"));
         q.params(0).setAsDate(std::min(first, last));
         q.params(1).setAsDate(std::max(first, last));
         for (int i = 0; i < codes.size(); ++i)
             q.params(2 + i).setAsString(codes.at(i));
+        QHash<QString, ToldWageDays> &told = toldWageDays()[screen];
         TEmployeeNotes notes(UncoveredWageDaysText());
         for (q.open(); !q.eof(); q.next()) {
+            const QString code = q.fieldByName(QStringLiteral("Code"))->asString();
             const DbField *payday = q.fieldByName(QStringLiteral("FirstPayday"));
-            notes.note(q.fieldByName(QStringLiteral("Code"))->asString(),
-                q.fieldByName(QStringLiteral("Name"))->asString(),
+            ToldWageDays &known = told[code];
+            const int wageRows = q.fieldByName(QStringLiteral("WageRows"))->asInteger();
+            if (known.firstPayday != payday->asDate() || known.wageRows != wageRows)
+                known = {payday->asDate(), wageRows, {}};
+            const QDate day = q.fieldByName(QStringLiteral("Date"))->asDate();
+            if (known.days.contains(day))
+                continue;
+            known.days.insert(day);
+            notes.note(code, q.fieldByName(QStringLiteral("Name"))->asString(),
                 payday->isNull()
                     ? QStringLiteral("賃金の登録なし")
                     : QStringLiteral("最初の適用開始日 ") + payday->asDate().toString(QStringLiteral("yyyy/MM/dd")));
@@ -99,4 +124,9 @@ void NoteUncoveredWageDays(const QDate &first, const QDate &last, const QStringL
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
     }
+}
+
+void ForgetUncoveredWageNotes()
+{
+    toldWageDays().clear();
 }

@@ -38,7 +38,11 @@ void ForgetWorkBandNotes();
 // computed wages (a save, a recalculation) names, once when it ends, the
 // employees with such a day in first..last (only those of codes, given
 // any), each with his first 適用開始日, in one message (information, OK);
-// nothing when there is none. Errors are reported.
+// nothing when there is none. The screen named says so once per employee:
+// again only when his wage rows changed or another such day of his came.
+// Errors are reported.
 // The notice's heading; a line per employee follows it.
 QString UncoveredWageDaysText();
-void NoteUncoveredWageDays(const QDate &first, const QDate &last, const QStringList &codes = {});
+void NoteUncoveredWageDays(const QString &screen, const QDate &first, const QDate &last, const QStringList &codes = {});
+// Another database was opened: every screen tells of its days anew.
+void ForgetUncoveredWageNotes();

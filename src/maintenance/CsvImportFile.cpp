@@ -1,17 +1,62 @@
 #include "maintenance/CsvImportFile.h"
 
-#include "core/SlotList.h"
 #include "platform/Exceptions.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 
 namespace {
 
 constexpr qsizetype ChunkBytes = qsizetype(1) << 20;
 
+bool isBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// The record ends among the bytes [from, to) of a file fed to scan.
+qint64 countRecordEnds(CsvRecordScan &scan, const char *from, const char *to)
+{
+    qint64 ends = 0;
+    for (const char *b = from; b < to; ++b)
+        ends += scan.endsRecord(char16_t(static_cast<unsigned char>(*b))) ? 1 : 0;
+    return ends;
+}
+
 } // namespace
+
+bool CsvRecordScan::endsRecord(char16_t c)
+{
+    switch (m_state) {
+    case State::Quoted:
+        if (c == u'"')
+            m_state = State::QuoteInQuoted;
+        return false;
+    case State::QuoteInQuoted:
+        if (c == u'"') {
+            m_state = State::Quoted; // a doubled quote inside the field
+            return false;
+        }
+        break;
+    case State::FieldStart:
+        if (c == u'"') {
+            m_state = State::Quoted;
+            return false;
+        }
+        break;
+    case State::Unquoted:
+        break;
+    }
+    if (c == u'\n') {
+        m_state = State::FieldStart;
+        return true;
+    }
+    if (c == u',')
+        m_state = State::FieldStart;
+    else if (m_state == State::QuoteInQuoted || !isBlank(c))
+        m_state = State::Unquoted;
+    return false;
+}
 
 CsvImportFile::CsvImportFile(const QString &fileName) : m_file(fileName)
 {
@@ -50,28 +95,32 @@ int CsvImportFile::checkText()
 {
     rewind();
     Codec::Cp932Decoder decoder;
+    CsvRecordScan scan;
     QString scratch;
     qint64 lines = 0;
     qint64 chunkStart = 0;
-    char lastByte = '\n';
+    bool lineOpen = false; // the last line read has not ended yet
     for (bool last = false; !last;) {
         qsizetype size = 0;
         last = readChunk(size);
         scratch.resize(0);
         const qint64 bad = decoder.decode(m_bytes.constData(), size, last, scratch);
+        const char *bytes = m_bytes.constData();
         if (bad >= 0) {
             const qsizetype before = qsizetype(std::max<qint64>(0, bad - chunkStart));
-            const qint64 line = lines + 1 + std::count(m_bytes.constData(), m_bytes.constData() + before, '\n');
+            const qint64 line = lines + 1 + countRecordEnds(scan, bytes, bytes + before);
             rewind();
             throw Exception(QStringLiteral("%1行目にシフトJIS（CP932）として読めない文字があります。").arg(line));
         }
-        lines += std::count(m_bytes.constData(), m_bytes.constData() + size, '\n');
-        if (size > 0)
-            lastByte = m_bytes.at(size - 1);
+        for (qsizetype i = 0; i < size; ++i) {
+            const bool ended = scan.endsRecord(char16_t(static_cast<unsigned char>(bytes[i])));
+            lines += ended ? 1 : 0;
+            lineOpen = !ended;
+        }
         chunkStart += size;
     }
     rewind();
-    if (lastByte != '\n')
+    if (lineOpen)
         ++lines;
     return int(std::min<qint64>(lines, INT_MAX));
 }
@@ -85,13 +134,14 @@ bool CsvImportFile::fill(bool pastLine)
         m_pos = 0;
         qsizetype from = 0;
         if (pastLine) {
-            // The rest of a line that is cut is not decoded: its line break
-            // is found among the bytes, where a line feed is never part of a
-            // double-byte character. Decoding starts again there.
-            const void *lineBreak = std::memchr(m_bytes.constData(), '\n', size_t(size));
-            if (!lineBreak)
+            // The rest of a line that is cut is not decoded: its end is
+            // found among the bytes (see CsvRecordScan). Decoding starts
+            // again at the line feed that ends it, which then ends the line
+            // read.
+            while (from < size && !m_scan.endsRecord(char16_t(static_cast<unsigned char>(m_bytes.at(from)))))
+                ++from;
+            if (from == size)
                 continue;
-            from = static_cast<const char *>(lineBreak) - m_bytes.constData();
             m_decoder = std::make_unique<Codec::Cp932Decoder>();
             pastLine = false;
         }
@@ -105,6 +155,7 @@ bool CsvImportFile::fill(bool pastLine)
 bool CsvImportFile::readLine(CsvImportLine &line)
 {
     m_partial.resize(0);
+    m_scan = CsvRecordScan();
     bool cut = false;
     bool begun = false;
     for (;;) {
@@ -116,7 +167,10 @@ bool CsvImportFile::readLine(CsvImportLine &line)
             break; // the last line has no line break
         }
         begun = true;
-        const qsizetype lineBreak = m_text.indexOf(u'\n', m_pos);
+        qsizetype lineBreak = -1;
+        for (qsizetype i = m_pos; i < m_text.size() && lineBreak < 0; ++i)
+            if (m_scan.endsRecord(m_text.at(i).unicode()))
+                lineBreak = i;
         const qsizetype end = lineBreak < 0 ? m_text.size() : lineBreak;
         if (lineBreak >= 0 && m_partial.isEmpty() && !cut) {
             // The whole line lies in this chunk: split it where it is.
@@ -144,10 +198,56 @@ void CsvImportFile::split(QStringView text, bool cut, CsvImportLine &line)
     if (!cut && text.endsWith(u'\r'))
         text.chop(1);
     line.number = ++m_lineNumber;
-    line.fields = commaTextItems(text, MaxFields + 1);
+    line.fields.clear();
     line.fault = CsvImportLine::None;
+    if (text.isEmpty())
+        return;
+    // A quoted field keeps what its quotes hold, doubled quotes made one;
+    // an unquoted one loses the blanks around it.
+    QString field;
+    bool quoted = false;
+    bool inQuotes = false;
+    bool quoteSeen = false; // inside quotes, the last character was a quote
+    auto close = [&] {
+        line.fields.append(quoted ? field : field.trimmed());
+        field.clear();
+        quoted = false;
+    };
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (inQuotes) {
+            if (quoteSeen) {
+                quoteSeen = false;
+                if (c == u'"') {
+                    field.append(ch);
+                    continue;
+                }
+                inQuotes = false; // the closing quote; c follows it
+            } else {
+                if (c == u'"')
+                    quoteSeen = true;
+                else
+                    field.append(ch);
+                continue;
+            }
+        }
+        if (c == u',') {
+            close();
+            if (line.fields.size() > MaxFields)
+                break;
+        } else if (c == u'"' && !quoted
+            && std::all_of(field.cbegin(), field.cend(), [](QChar b) { return isBlank(b.unicode()); })) {
+            field.clear();
+            quoted = true;
+            inQuotes = true;
+        } else if (!(quoted && isBlank(c))) {
+            field.append(ch);
+        }
+    }
+    if (line.fields.size() <= MaxFields)
+        close();
     if (line.fields.size() > MaxFields) {
-        line.fields.removeLast();
+        line.fields.resize(MaxFields);
         line.fault = CsvImportLine::TooManyFields;
     } else if (cut) {
         line.fault = CsvImportLine::TooLong;

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-// One line of an import file, split as comma text.
+// One record of an import file, split at its commas.
 struct CsvImportLine
 {
     enum Fault {
@@ -23,10 +23,31 @@ struct CsvImportLine
     Fault fault = None;
 };
 
-// An import file read line by line as code page 932 text. However long a
-// line is, only its first MaxLineChars characters are kept and split, into at
-// most MaxFields fields; the rest is read past. So reading takes the same
-// bounded memory for any file.
+// Where the records of comma-separated text end, as spreadsheets write them:
+// at a line feed, unless it lies between the quotes of a quoted field. Fed
+// the characters of a file in order; the characters that decide (quote,
+// comma, line feed, blank) are ASCII and never part of a double-byte
+// character of code page 932, so the bytes of a file can be fed as well.
+class CsvRecordScan
+{
+public:
+    // True when c is the line feed that ends the record; the next character
+    // then begins a record.
+    bool endsRecord(char16_t c);
+
+private:
+    enum class State { FieldStart, Quoted, QuoteInQuoted, Unquoted };
+    State m_state = State::FieldStart;
+};
+
+// An import file read record by record as code page 932 text. A record is a
+// line, or more lines where a quoted field holds line breaks; "lines" below
+// are records. Fields are split at commas only: a field in quotes may hold
+// commas, line breaks and doubled quotes, blanks around an unquoted field go
+// and blanks inside it stay. However long a line is, only its first
+// MaxLineChars characters are kept and split, into at most MaxFields fields;
+// the rest is read past. So reading takes the same bounded memory for any
+// file.
 class CsvImportFile
 {
 public:
@@ -37,7 +58,7 @@ public:
     explicit CsvImportFile(const QString &fileName);
 
     // Reads the whole file once, then starts again at its first line: the
-    // number of lines. Throws naming the first line when the file's bytes
+    // number of lines (records). Throws naming the first line when the file's bytes
     // are not CP932 text.
     int checkText();
     // Starts again at the first line.
@@ -60,5 +81,6 @@ private:
     qsizetype m_pos = 0; // in m_text
     QString m_partial; // a line begun in an earlier chunk
     bool m_end = false; // the last chunk is decoded
+    CsvRecordScan m_scan; // of the line being read
     int m_lineNumber = 0;
 };

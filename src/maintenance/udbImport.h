@@ -114,8 +114,9 @@ private:
 
     bool importTimeCards(bool vendor);
     // False, listing the line as refused, when the reader could not take it
-    // whole.
-    static bool usableLine(const CsvImportLine &line, Report &report);
+    // whole or it lacks a field the map lines up with an item: only a whole
+    // line changes what is stored.
+    static bool usableLine(const CsvImportLine &line, const QVector<int> &map, Report &report);
     static QString item(const QStringList &fields, const QVector<int> &map, int index);
     void beginRun(const QString &step, int maximum);
     void endRun();

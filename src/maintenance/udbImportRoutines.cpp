@@ -12,6 +12,7 @@
 #include "core/PunchWages.h"
 #include "core/SlotList.h"
 #include "core/SmallRoutines.h"
+#include "core/StaffQueries.h"
 #include "core/TimeCalc.h"
 #include "core/udm1.h"
 #include "platform/Codec.h"
@@ -33,6 +34,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -116,7 +119,7 @@ TfmdbImport::Report TfmdbImport::newReport(int lines) const
     return report;
 }
 
-bool TfmdbImport::usableLine(const CsvImportLine &line, Report &report)
+bool TfmdbImport::usableLine(const CsvImportLine &line, const QVector<int> &map, Report &report)
 {
     if (line.fault == CsvImportLine::TooManyFields)
         report.reject(
@@ -124,7 +127,14 @@ bool TfmdbImport::usableLine(const CsvImportLine &line, Report &report)
     else if (line.fault == CsvImportLine::TooLong)
         report.reject(
             line.number, QStringLiteral("行目　1行が長すぎます（%1文字まで）").arg(CsvImportFile::MaxLineChars), true);
-    return line.fault == CsvImportLine::None;
+    if (line.fault != CsvImportLine::None)
+        return false;
+    // A short line would empty the items of its missing fields.
+    const int needed = map.isEmpty() ? 0 : *std::max_element(map.cbegin(), map.cend());
+    if (line.fields.size() >= needed)
+        return true;
+    report.reject(line.number, QStringLiteral("行目　項目数が足りません（%1項目必要）").arg(needed), true);
+    return false;
 }
 
 QString TfmdbImport::item(const QStringList &fields, const QVector<int> &map, int index)
@@ -171,9 +181,10 @@ void TfmdbImport::writeReport(const Report &report, bool append)
     if (fmProgBar)
         fmProgBar->Label2->setText(QStringLiteral("レポート出力中"));
     m_taken = report.imported;
+    // The heading is no data line: neither taken nor refused.
     m_refused = qMax(0, report.lines - (report.headingSkipped ? 1 : 0) - report.imported);
     QStringList text;
-    text << QStringLiteral("%1 件中 %2件のデータを取り込みました。").arg(report.lines).arg(report.imported);
+    text << QStringLiteral("%1 件中 %2件のデータを取り込みました。").arg(m_taken + m_refused).arg(report.imported);
     if (report.listEveryLine && report.headingSkipped)
         text << QStringLiteral("1行目　見出し");
     for (const Rejection &r : report.listed)
@@ -221,6 +232,7 @@ bool TfmdbImport::importTimeCards(bool vendor)
             report.forgetRejections();
             file->rewind();
             const QSet<QString> codes = employeeCodes();
+            TEmployedDays employed;
             QStringList sets;
             for (const QString &c : punchColumns)
                 sets << c + QStringLiteral("=:") + c;
@@ -238,7 +250,7 @@ bool TfmdbImport::importTimeCards(bool vendor)
             while (file->readLine(line)) {
                 if (fmProgBar)
                     fmProgBar->Gauge1->setValue(line.number);
-                if (line.number <= firstDataLine() || !usableLine(line, report))
+                if (line.number <= firstDataLine() || !usableLine(line, map, report))
                     continue;
                 const QStringList &fields = line.fields;
                 const QString code = item(fields, map, codeItem);
@@ -249,6 +261,14 @@ bool TfmdbImport::importTimeCards(bool vendor)
                 const QDate date = importDate(item(fields, map, dateItem));
                 if (!date.isValid()) {
                     report.reject(line.number, QStringLiteral("行目（日付不正）"), false);
+                    continue;
+                }
+                // A day after the 退職日 would be stored where no screen or
+                // summary shows it, as the time clock and the time card
+                // refuse it.
+                if (const QString gone = employed.goneNote(code, date); !gone.isEmpty()) {
+                    report.reject(
+                        line.number, QStringLiteral("行目（退職日より後の日）") + code + QLatin1Char(' ') + gone, true);
                     continue;
                 }
                 // Punches as the time card keeps them. A text the time card
@@ -326,7 +346,7 @@ bool TfmdbImport::ImportEmployees()
             const int i = line.number - 1;
             if (fmProgBar)
                 fmProgBar->Gauge1->setValue(i);
-            if (line.number <= firstDataLine() || !usableLine(line, report))
+            if (line.number <= firstDataLine() || !usableLine(line, map, report))
                 continue;
             const QStringList &fields = line.fields;
             const QString code = item(fields, map, 0);

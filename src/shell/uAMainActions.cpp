@@ -1175,9 +1175,11 @@ bool TfmAMain::ConnectDatabase()
     const bool connected = EstablishConnection(SessionInfo);
     // What the program kept is of the database shown before (or of the data
     // a restore replaced): the settings row is read again from this one, and
-    // its screens tell of an empty band as at a start.
+    // its screens tell of an empty band and of days no wage row covers as at
+    // a start.
     CurrentBasicInf = TBasicInf {};
     ForgetWorkBandNotes();
+    ForgetUncoveredWageNotes();
     if (!connected) {
         SetActionStates(0);
         // The database open before was closed for the attempt: none is open.

@@ -288,7 +288,7 @@ void TfmStSpec::PasteRegularScheduleToPeriod()
     ReloadNeeded = true;
     RefreshFromDatabase();
     employed.tellLeftOut();
-    NoteUncoveredWageDays(from, to);
+    NoteUncoveredWageDays(WorkBandScreen::PlannedShifts, from, to);
     if (ShowElapsedTime)
         setStatusPanel(2, Delphi::floatToStr(static_cast<long double>(timer.elapsed()) / 1000));
     const QString period = from.toString(shortDateFormat()) + QStringLiteral("～") + to.toString(shortDateFormat());

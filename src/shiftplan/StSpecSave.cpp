@@ -351,7 +351,7 @@ bool TfmStSpec::SaveShifts()
                 EditGrid1->setCells(4, r, QString());
         StSpecRows::repaintRows(*this);
     }
-    NoteUncoveredWageDays(written.first, written.last, written.codes);
+    NoteUncoveredWageDays(WorkBandScreen::PlannedShifts, written.first, written.last, written.codes);
     if (ShowElapsedTime && fmAMain)
         fmAMain->setPanelText(2, Delphi::floatToStr(static_cast<long double>(timer.elapsed()) / 1000));
     return true;

@@ -398,12 +398,24 @@ TEST_F(TimeCardScreenTest, DaysNoWageRowCoversAreNamedWithTheFirstStartDay)
     EXPECT_EQ(
         scalarWith(QStringLiteral("SELECT KTotalTime FROM scheSpec WHERE Date=? AND Code=?"), {May3, A1}).toDouble(),
         8);
+    // Saved again, the same days are not named again; another such day is.
+    type(4, rowOf(May3), QStringLiteral("1000"));
+    fmAMain->ePost->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(m_responder->shown().size(), 1) << m_responder->lastText().toStdString();
+    m_responder->answer(Dialogs::mrOk);
+    type(4, rowOf(QDate(2024, 5, 2)), QStringLiteral("900"));
+    type(5, rowOf(QDate(2024, 5, 2)), QStringLiteral("1700"));
+    fmAMain->ePost->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(m_responder->shown().size(), 2);
+    EXPECT_EQ(m_responder->lastText(), m_responder->shown().first().text);
     // A day the row covers is paid, and nothing is said.
     type(4, rowOf(May6), QStringLiteral("900"));
     type(5, rowOf(May6), QStringLiteral("1700"));
     fmAMain->ePost->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(m_responder->shown().size(), 1) << m_responder->lastText().toStdString();
+    EXPECT_EQ(m_responder->shown().size(), 2) << m_responder->lastText().toStdString();
     EXPECT_EQ(
         scalarWith(QStringLiteral("SELECT KWages FROM scheSpec WHERE Date=? AND Code=?"), {May6, A1}).toDouble(), 8000);
 }
@@ -814,4 +826,55 @@ TEST_F(TimeCardScreenTest, AnEmployeeRetiringInThePeriodIsListed)
     EXPECT_TRUE(names.contains(QStringLiteral("四月退職"))) << names.join(u',').toStdString();
     EXPECT_EQ(c->EmpItem->currentItem()->text(), QStringLiteral("退職者"));
     EXPECT_EQ(c->Label2->text(), QStringLiteral("退職者"));
+}
+
+// One who left on 5/13 keeps his days up to then. The days after it are
+// shown but take no change, as the time clock takes no punch for them: a
+// typed key and the leave menu are refused, naming him and the day; the
+// paste of planned times passes them by, and a save writes nothing there.
+TEST_F(TimeCardScreenTest, DaysAfterTheLeavingDayTakeNoChange)
+{
+    const QString d4 = QStringLiteral("D4");
+    const QDate may13(2024, 5, 13), may20(2024, 5, 20);
+    execWith(QStringLiteral("UPDATE Employee1 SET LeavingDay=? WHERE Code=?"), {may13, d4});
+    addWage(d4, QDate(2024, 1, 1), 1000);
+    execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, TotalTime) "
+                            "VALUES (?, ?, 'A', 9, 17, 8)"),
+        {may20, d4});
+    TfmTimeCard *c = open();
+    c->EmpItem->setCurrentRow(3);
+    ASSERT_EQ(c->Label2->text(), QStringLiteral("退職者"));
+    QApplication::setActiveWindow(fmAMain);
+    const int r20 = rowOf(may20);
+    const QString refused
+        = QStringLiteral("退職者さんは2024/05/13に退職しているため、2024/05/20のタイムカードは入力できません。");
+
+    clickCell(grid, 4, r20);
+    m_responder->answer(Dialogs::mrOk);
+    QTest::keyClick(grid, Qt::Key_9);
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {refused});
+    m_responder->answer(Dialogs::mrOk);
+    c->LeaveActions[0]->trigger(); // "有休"
+    EXPECT_EQ(m_responder->shownTexts(), (QStringList {refused, refused}));
+    EXPECT_EQ(grid->Rows(r20).mid(3), QStringList(10, QString()));
+    EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
+
+    // The paste of planned times passes the day by; his last day takes
+    // punches as any other.
+    c->Button1->click();
+    EXPECT_EQ(grid->Cells(4, r20), QString());
+    EXPECT_EQ(grid->Cells(13, r20), QString());
+    type(4, rowOf(may13), QStringLiteral("900"));
+    type(5, rowOf(may13), QStringLiteral("1700"));
+    fmAMain->ePost->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(m_responder->shown().size(), 2) << m_responder->lastText().toStdString();
+    EXPECT_EQ(card(may13, d4, QStringLiteral("KSTime")).toString(), QStringLiteral("9:00"));
+    EXPECT_EQ(
+        scalarWith(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE Code=? AND Date>?"), {d4, may13}).toInt(), 0);
+    EXPECT_EQ(
+        scalarWith(QStringLiteral("SELECT COALESCE(KTotalTime, 0) FROM scheSpec WHERE Date=? AND Code=?"), {may20, d4})
+            .toDouble(),
+        0.0);
 }

@@ -1,6 +1,7 @@
 #include "support/ShopFixture.h"
 
 #include "controls/StrGridEx.h"
+#include "core/PunchWages.h"
 #include "maintenance/CsvImportFile.h"
 #include "maintenance/udbExport.h"
 #include "maintenance/udbImport.h"
@@ -92,6 +93,23 @@ protected:
 
     void start() { QTest::mouseClick(m_screen->Btn_Import, Qt::LeftButton); }
 
+    // Opens the file and runs the import, answering its closing message;
+    // the counts that message told and the report's lines.
+    void runImport(int kind, const QString &path, bool heading, int taken, int refused, const QStringList &lines)
+    {
+        open(kind, path);
+        m_screen->CheckBox1->setChecked(heading);
+        m_responder->clear();
+        m_responder->answer(Dialogs::mrOk);
+        start();
+        EXPECT_EQ(m_responder->lastText(),
+            m_screen->ComboBox1->currentText()
+                + QStringLiteral("の取り込みが完了しました。\n取り込んだ行：%1件　取り込めなかった行：%2件")
+                      .arg(taken)
+                      .arg(refused));
+        EXPECT_EQ(report(), lines);
+    }
+
     // Runs an import that is to fail, answering its two messages (why, and
     // that the run failed); the texts it showed.
     QStringList failingImport()
@@ -174,9 +192,9 @@ TEST_F(ImportTest, GenericTimeCardsImportRejectAndRecomputeActualTimes)
 
     EXPECT_EQ(m_responder->lastText(),
         QStringLiteral("タイムカード【汎用】の取り込みが完了しました。\n取り込んだ行：2件　取り込めなかった行：2件"));
-    EXPECT_EQ(report(), QStringList({QStringLiteral("5 件中 2件のデータを取り込みました。"),
-                                     QStringLiteral("1行目　見出し"), QStringLiteral("3行目（日付不正）"),
-                                     QStringLiteral("4行目（従業員未登録）X9")}));
+    EXPECT_EQ(report(),
+        QStringList({QStringLiteral("4 件中 2件のデータを取り込みました。"), QStringLiteral("1行目　見出し"),
+            QStringLiteral("3行目（日付不正）"), QStringLiteral("4行目（従業員未登録）X9")}));
     // The existing row is overwritten, unmapped punches emptied.
     EXPECT_EQ(card(QDate(2024, 5, 2), QStringLiteral("E1"), QStringLiteral("KSTime")), QStringLiteral("9:00"));
     EXPECT_EQ(card(QDate(2024, 5, 2), QStringLiteral("E1"), QStringLiteral("KETime")), QStringLiteral("18:00"));
@@ -261,9 +279,10 @@ TEST_F(ImportTest, EmployeesWriteOnlyMappedItemsAndRejectBadCodes)
 
     EXPECT_EQ(m_responder->lastText(),
         QStringLiteral("従業員台帳の取り込みが完了しました。\n取り込んだ行：2件　取り込めなかった行：3件"));
-    EXPECT_EQ(report(), QStringList({QStringLiteral("前回"), QStringLiteral("6 件中 2件のデータを取り込みました。"),
-                                     QStringLiteral("1行目　見出し"), QStringLiteral("4行目　コード（不正）"),
-                                     QStringLiteral("5行目　コード（不正）"), QStringLiteral("6行目　従業員名（必須）")}));
+    EXPECT_EQ(report(),
+        QStringList({QStringLiteral("前回"), QStringLiteral("5 件中 2件のデータを取り込みました。"),
+            QStringLiteral("1行目　見出し"), QStringLiteral("4行目　コード（不正）"),
+            QStringLiteral("5行目　コード（不正）"), QStringLiteral("6行目　従業員名（必須）")}));
     auto employee = [&](const QString &code, const QString &column) {
         return scalarWith(QStringLiteral("SELECT %1 FROM Employee1 WHERE Code=?").arg(column), {code});
     };
@@ -357,7 +376,7 @@ TEST_F(ImportTest, RefusedLinesBeyondTheReportsBoundAreCounted)
     const QString path = writeFile(QStringLiteral("cards.csv"), lines);
 
     QStringList listed
-        = {QStringLiteral("%1 件中 1件のデータを取り込みました。").arg(refused + 2), QStringLiteral("1行目　見出し")};
+        = {QStringLiteral("%1 件中 1件のデータを取り込みました。").arg(refused + 1), QStringLiteral("1行目　見出し")};
     for (int line = 2; line < 2 + TfmdbImport::MaxListedLines; ++line)
         listed << QStringLiteral("%1行目（従業員未登録）X9").arg(line);
     listed << QStringLiteral("ほか 200 行（表示は最初の %1 行まで）").arg(TfmdbImport::MaxListedLines);
@@ -424,15 +443,16 @@ TEST_F(ImportTest, ScreenPreviewKindsAndStartChecks)
     m_screen->Btn_ImportClick();
     EXPECT_EQ(m_responder->lastText(), QStringLiteral("ＣＳＶデータを指定して下さい。"));
 
-    // A quoted comma stays one field; a blank splits; five records at most.
+    // A quoted comma stays one field, and so does a blank; five records at
+    // most.
     const QString path = writeFile(QStringLiteral("p.csv"),
-                                   {QStringLiteral("\"a,b\",c d"), QStringLiteral("2"), QStringLiteral("3"),
+                                   {QStringLiteral("\"a,b\",c d,e"), QStringLiteral("2"), QStringLiteral("3"),
                                     QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6")});
     choose(TfmdbImport::TimeCardGeneric, path);
     EXPECT_EQ(m_screen->StrGridEx2->RowCount(), 11);
     EXPECT_EQ(m_screen->StrGridEx2->Cells(1, 1), QStringLiteral("a,b"));
-    EXPECT_EQ(m_screen->StrGridEx2->Cells(1, 2), QStringLiteral("c"));
-    EXPECT_EQ(m_screen->StrGridEx2->Cells(1, 3), QStringLiteral("d"));
+    EXPECT_EQ(m_screen->StrGridEx2->Cells(1, 2), QStringLiteral("c d"));
+    EXPECT_EQ(m_screen->StrGridEx2->Cells(1, 3), QStringLiteral("e"));
     EXPECT_EQ(m_screen->StrGridEx2->Cells(5, 1), QStringLiteral("5"));
     EXPECT_EQ(m_screen->StrGridEx2->Cells(0, 3), QStringLiteral("3"));
 
@@ -579,7 +599,7 @@ TEST_F(ImportTest, EmployeeItemsCutToTheirColumnAreListedAndNewRowsAreAtWork)
     EXPECT_EQ(m_responder->lastText(),
         QStringLiteral("従業員台帳の取り込みが完了しました。\n取り込んだ行：4件　取り込めなかった行：1件"));
     EXPECT_EQ(report(),
-        QStringList({QStringLiteral("6 件中 4件のデータを取り込みました。"),
+        QStringList({QStringLiteral("5 件中 4件のデータを取り込みました。"),
             QStringLiteral("3行目　社員名（14バイトに切り詰め）"),
             QStringLiteral("3行目　フリガナ（14バイトに切り詰め）")}));
     auto employee = [&](const QString &code, const QString &column) {
@@ -604,7 +624,8 @@ TEST_F(ImportTest, LinesWithTooManyFieldsArePreviewedBoundedAndRefusedByNumber)
     for (int i = 0; i < 400000; ++i)
         first += "\x82\xA0,";
     const QByteArray bytes = first + "\r\n"
-        + Codec::toCp932(QStringLiteral("N1,新人\r\nN2,")).append(QByteArray(1200000, 'x')) + "\r\nN3,次\r\n";
+        + Codec::toCp932(QStringLiteral("N1,新人%1\r\nN2,").arg(QString(23, u','))).append(QByteArray(1200000, 'x'))
+        + Codec::toCp932(QStringLiteral("\r\nN3,次%1\r\n").arg(QString(23, u',')));
     open(TfmdbImport::Employees, writeBytes(QStringLiteral("wide.csv"), bytes));
     EXPECT_EQ(m_responder->lastText(), QStringLiteral("1行目の項目数が多いため、先頭の1000項目だけを表示します。"));
     EXPECT_EQ(m_screen->StrGridEx2->RowCount(), CsvImportFile::MaxFields + 1);
@@ -644,7 +665,7 @@ TEST_F(ImportTest, TheProgramsOwnExportsComeBackByTheirColumnNames)
                             "Commtime='30', CommSection='東京～神田' WHERE Code='E1'"),
         {QDate(1990, 4, 1), QDate(2020, 4, 1)});
     execWith(
-        QStringLiteral("UPDATE Employee1 SET RetiCls='退職', LeavingDay=:L WHERE Code='E2'"), {QDate(2024, 3, 31)});
+        QStringLiteral("UPDATE Employee1 SET RetiCls='退職', LeavingDay=:L WHERE Code='E2'"), {QDate(2024, 5, 31)});
     execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, KTime0, KTime1, KTime2, KTime3, KTime4, "
                             "KTime5) VALUES (:D, 'E1', '9:00', '18:00', '12:00', '13:00', '15:00', '15:10', '16:00', "
                             "'16:05')"),
@@ -722,6 +743,117 @@ TEST_F(ImportTest, ARunThatTakesNothingWarnsWithItsCounts)
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Employee1")).toInt(), 2);
+}
+
+// One who left on 5/2 has no day after it: a line for one is refused, named
+// with its reason whether or not every refused line is listed, and counted
+// as not taken; it stores nothing, neither a card nor a planned row.
+TEST_F(ImportTest, ATimeCardLineAfterTheLeavingDayIsRefused)
+{
+    execWith(QStringLiteral("UPDATE Employee1 SET RetiCls='退職', LeavingDay=? WHERE Code='E2'"), {QDate(2024, 5, 2)});
+    const QString path = writeFile(QStringLiteral("cards.csv"),
+        {QStringLiteral("社員,日付,出,退"), QStringLiteral("E2,2024/5/2,9:00,17:00"),
+            QStringLiteral("E2,2024/5/3,9:00,17:00"), QStringLiteral("E1,2024/5/3,9:00,17:00")});
+    for (const int kind : {TfmdbImport::TimeCardGeneric, TfmdbImport::TimeCardVendor}) {
+        SCOPED_TRACE(kind);
+        const QString file = kind == TfmdbImport::TimeCardGeneric
+            ? path
+            : writeFile(QStringLiteral("amano.csv"),
+                {QStringLiteral("E2,佐藤,2024/05/02,9:00,,,17:00"), QStringLiteral("E2,佐藤,2024/05/03,9:00,,,17:00"),
+                    QStringLiteral("E1,山田,2024/05/03,9:00,,,17:00")});
+        const int refusedLine = kind == TfmdbImport::TimeCardGeneric ? 3 : 2;
+        runImport(kind, file, kind == TfmdbImport::TimeCardGeneric, 2, 1,
+            {QStringLiteral("3 件中 2件のデータを取り込みました。"),
+                QStringLiteral("%1行目（退職日より後の日）E2 退職日 2024/05/02").arg(refusedLine)});
+        EXPECT_EQ(card(QDate(2024, 5, 2), QStringLiteral("E2"), QStringLiteral("KSTime")), QStringLiteral("9:00"));
+        EXPECT_EQ(
+            scalarWith(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE Date=? AND Code='E2'"), {QDate(2024, 5, 3)})
+                .toInt(),
+            0);
+        EXPECT_EQ(
+            scalarWith(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Date=? AND Code='E2'"), {QDate(2024, 5, 3)})
+                .toInt(),
+            0);
+        EXPECT_EQ(card(QDate(2024, 5, 3), QStringLiteral("E1"), QStringLiteral("KSTime")), QStringLiteral("9:00"));
+    }
+}
+
+// Only a whole line changes a day: one without a field the arrangement
+// lines up with an item is refused and listed, and the day keeps its
+// punches and its actual hours.
+TEST_F(ImportTest, AShortTimeCardLineIsRefusedAndTheDayKept)
+{
+    execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime, flgSpec) VALUES (?, 'E1', '9:00', "
+                            "'17:00', TRUE)"),
+        {QDate(2024, 5, 3)});
+    addWage(QStringLiteral("E1"), QDate(2024, 1, 1), 1000);
+    ASSERT_TRUE(ApplyPendingPunches());
+    const QString path = writeFile(QStringLiteral("cards.csv"),
+        {QStringLiteral("社員,日付,出,退"), QStringLiteral("E1,2024/5/2,9:00,18:00"),
+            QStringLiteral("\"E1\",\"2024/05/03\""), QStringLiteral("E1,2024/5/4,10:00")});
+    runImport(TfmdbImport::TimeCardGeneric, path, true, 1, 2,
+        {QStringLiteral("3 件中 1件のデータを取り込みました。"),
+            QStringLiteral("3行目　項目数が足りません（4項目必要）"),
+            QStringLiteral("4行目　項目数が足りません（4項目必要）")});
+    EXPECT_EQ(card(QDate(2024, 5, 3), QStringLiteral("E1"), QStringLiteral("KSTime")), QStringLiteral("9:00"));
+    EXPECT_EQ(card(QDate(2024, 5, 3), QStringLiteral("E1"), QStringLiteral("KETime")), QStringLiteral("17:00"));
+    EXPECT_EQ(
+        scalarWith(QStringLiteral("SELECT KTotalTime FROM scheSpec WHERE Date=? AND Code='E1'"), {QDate(2024, 5, 3)})
+            .toDouble(),
+        8.0);
+    EXPECT_TRUE(card(QDate(2024, 5, 4), QStringLiteral("E1"), QStringLiteral("KSTime")).isEmpty());
+}
+
+// Lines split at commas only, as spreadsheets write them: a quoted field
+// holds commas, doubled quotes and line breaks; blanks inside a field stay
+// and those around an unquoted one go. A line that goes on over a quoted
+// line break is one line, also in the numbers of the lines after it.
+TEST_F(ImportTest, LinesSplitAtCommasOnlyAsSpreadsheetsWriteThem)
+{
+    const struct
+    {
+        QString line;
+        QStringList fields;
+    } cases[] = {
+        {QStringLiteral("0016,佐藤 花子,サトウ ハナコ"),
+            {QStringLiteral("0016"), QStringLiteral("佐藤 花子"), QStringLiteral("サトウ ハナコ")}},
+        {QStringLiteral(" a , b c ,"), {QStringLiteral("a"), QStringLiteral("b c"), QString()}},
+        {QStringLiteral("\"1,2\",\"say \"\"hi\"\"\", \" x \" ,\"\""),
+            {QStringLiteral("1,2"), QStringLiteral("say \"hi\""), QStringLiteral(" x "), QString()}},
+        {QStringLiteral("\"two\nlines\",end"), {QStringLiteral("two\nlines"), QStringLiteral("end")}},
+        {QString(), {}},
+        {QStringLiteral("last"), {QStringLiteral("last")}},
+    };
+    QStringList lines;
+    for (const auto &c : cases)
+        lines << c.line;
+    CsvImportFile file(writeFile(QStringLiteral("split.csv"), lines));
+    EXPECT_EQ(file.checkText(), 6);
+    CsvImportLine line;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        ASSERT_TRUE(file.readLine(line));
+        EXPECT_EQ(line.number, int(&c - cases) + 1);
+        EXPECT_EQ(line.fields, c.fields);
+        EXPECT_EQ(line.fault, CsvImportLine::None);
+    }
+    EXPECT_FALSE(file.readLine(line));
+
+    // A shop's own employee file, as a spreadsheet saves it.
+    const QString path = writeFile(QStringLiteral("staff.csv"),
+        {QStringLiteral("N5,佐藤 花子,サトウ ハナコ,1990/4/1"),
+            QStringLiteral("N6,\"田, \"\"は\"\"\nこ\",タナカ,1991/5/2"), QStringLiteral(",名無し,,")});
+    m_screen->CheckBox2->setChecked(true);
+    runImport(TfmdbImport::Employees, path, false, 2, 1,
+        {QStringLiteral("3 件中 2件のデータを取り込みました。"), QStringLiteral("3行目　コード（不正）")});
+    auto employee = [&](const QString &code, const QString &column) {
+        return scalarWith(QStringLiteral("SELECT %1 FROM Employee1 WHERE Code=?").arg(column), {code});
+    };
+    EXPECT_EQ(employee(QStringLiteral("N5"), QStringLiteral("Name")).toString(), QStringLiteral("佐藤 花子"));
+    EXPECT_EQ(employee(QStringLiteral("N5"), QStringLiteral("Furigana")).toString(), QStringLiteral("サトウ ハナコ"));
+    EXPECT_EQ(employee(QStringLiteral("N5"), QStringLiteral("Birthday")).toDate(), QDate(1990, 4, 1));
+    EXPECT_EQ(employee(QStringLiteral("N6"), QStringLiteral("Name")).toString(), QStringLiteral("田, \"は\"\nこ"));
+    EXPECT_EQ(employee(QStringLiteral("N6"), QStringLiteral("Birthday")).toDate(), QDate(1991, 5, 2));
 }
 
 } // namespace

@@ -255,6 +255,32 @@ TEST_F(StSpecSaveTest, ADayNoWageRowCoversIsNamedAfterTheSaveThatWritesIt)
     EXPECT_EQ(m_responder->shown().size(), 1) << m_responder->lastText().toStdString();
 }
 
+// 倉庫 次郎's uncovered day, changed and saved three times, is named once; a
+// change of his wage rows names it again.
+TEST_F(StSpecSaveTest, ADayNoWageRowCoversIsNamedOnceUntilHisWageRowsChange)
+{
+    buildShop();
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    const int e5 = rowOf(s, QStringLiteral("E005"));
+    for (const int last : {11, 15, 19}) {
+        paint(s, e5, 4, last, 3);
+        ASSERT_TRUE(fmAMain->PostCurrentForm());
+    }
+    EXPECT_EQ(m_responder->shownTexts(),
+        QStringList {UncoveredWageDaysText() + QStringLiteral("\n倉庫 次郎（賃金の登録なし）")});
+
+    DbQuery wage(dm1->dbDatabase1);
+    wage.setSqlText(
+        QStringLiteral("INSERT INTO Employee2 (Code, Payday, Hourpay1) VALUES ('E005', '2024-06-01', 1000)"));
+    wage.execSql();
+    paint(s, e5, 4, 23, 3);
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    ASSERT_EQ(m_responder->shown().size(), 2);
+    EXPECT_EQ(m_responder->lastText(),
+        UncoveredWageDaysText() + QStringLiteral("\n倉庫 次郎（最初の適用開始日 2024/06/01）"));
+}
+
 TEST_F(StSpecSaveTest, PerPersonRowsGoUnderTheirOwnDates)
 {
     m_display = {{QStringLiteral("Spec View"), QStringLiteral("1")}};
