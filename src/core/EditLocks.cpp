@@ -275,8 +275,15 @@ bool TakeEditLock(DbTable &tablelist, const QString &tableName, const TEditLockR
             if (e.errorCode() == EngineErrors::RecordChanged) {
                 if (reactions.onChanged) {
                     reactions.onChanged();
-                } else if (AskRefreshChangedLock(reactions.screenTable) && reactions.reloadScreen) {
-                    reactions.reloadScreen();
+                } else if (Dialogs::messageDlg(
+                               ChangedQuestion, Dialogs::MsgType::Warning, Dialogs::mbYes | Dialogs::mbNo)
+                    == Dialogs::mrYes) {
+                    // Yes reads the screen's data again: noted first, so
+                    // that a save made meanwhile is met rather than missed.
+                    NoteLockBaseline(tablelist, tableName);
+                    refreshQuietly(reactions.screenTable);
+                    if (reactions.reloadScreen)
+                        reactions.reloadScreen();
                 }
             } else if (e.errorCode() == EngineErrors::RecordLocked) {
                 if (reactions.onHeld)
