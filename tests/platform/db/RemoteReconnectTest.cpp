@@ -184,9 +184,13 @@ TEST_F(RemoteReconnectTest, ALockTakenAgainMeetsTheOtherPcsWriteAndALockHeldElse
 TEST_F(RemoteReconnectTest, ADeletionWhoseConnectionIsLostAfterItsLockIsRefused)
 {
     const auto admin = [this](const QString &sql) { return ServerDb::detail::adminValue(sql, m_database); };
+    // The server's lock list holds the locks of every database on it: other
+    // tests run beside this one.
+    const QString thisDatabase = QStringLiteral("(SELECT oid FROM pg_database WHERE datname = current_database())");
     const QString rowLocks = QStringLiteral(
         "SELECT coalesce(string_agg(((classid::bigint << 32) | objid::bigint)::text, ','), '') FROM pg_locks "
-        "WHERE locktype = 'advisory' AND mode = 'ExclusiveLock' AND granted");
+        "WHERE locktype = 'advisory' AND mode = 'ExclusiveLock' AND granted AND database = ")
+        + thisDatabase;
     const QStringList before = admin(rowLocks).split(u',', Qt::SkipEmptyParts);
     auto editing = editName(*m_db, QStringLiteral("001"), QStringLiteral("こちら"));
     QStringList keys = admin(rowLocks).split(u',', Qt::SkipEmptyParts);
@@ -194,7 +198,9 @@ TEST_F(RemoteReconnectTest, ADeletionWhoseConnectionIsLostAfterItsLockIsRefused)
         keys.removeAll(key);
     ASSERT_EQ(keys.size(), 1);
     std::thread waiter([&] { admin(QStringLiteral("SELECT pg_advisory_lock(%1), pg_sleep(3)").arg(keys.first())); });
-    const QString waiting = QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted");
+    const QString waiting
+        = QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted AND database = ")
+        + thisDatabase;
     for (int i = 0; i < 500 && admin(waiting) != QStringLiteral("1"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(admin(waiting), QStringLiteral("1"));
