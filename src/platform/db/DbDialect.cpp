@@ -194,24 +194,19 @@ QString DbDialect::timestampText(const QDateTime &time)
     const QTime t = time.time();
     if (d.year() < 0 || d.year() > 9999)
         return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    const int parts[] = {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()};
+    const int widths[] = {4, 2, 2, 2, 2, 2, 3};
+    const char16_t separators[] = {u'-', u'-', u' ', u':', u':', u'.'};
     char16_t text[23];
-    auto put = [&text](int at, int value, int digits) {
-        for (int i = digits - 1; i >= 0; --i, value /= 10)
-            text[at + i] = char16_t(u'0' + value % 10);
-    };
-    put(0, d.year(), 4);
-    text[4] = u'-';
-    put(5, d.month(), 2);
-    text[7] = u'-';
-    put(8, d.day(), 2);
-    text[10] = u' ';
-    put(11, t.hour(), 2);
-    text[13] = u':';
-    put(14, t.minute(), 2);
-    text[16] = u':';
-    put(17, t.second(), 2);
-    text[19] = u'.';
-    put(20, t.msec(), 3);
+    int at = 0;
+    for (int i = 0; i < 7; ++i) {
+        int value = parts[i];
+        for (int k = widths[i] - 1; k >= 0; --k, value /= 10)
+            text[at + k] = char16_t(u'0' + value % 10);
+        at += widths[i];
+        if (i < 6)
+            text[at++] = separators[i];
+    }
     return QString(reinterpret_cast<const QChar *>(text), 23);
 }
 
