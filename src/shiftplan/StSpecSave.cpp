@@ -99,8 +99,10 @@ double currency(const QString &text)
     return double(RoundDigits(4, textToExtendedDef(text)));
 }
 
-// The four statements of a save, prepared once and run per row.
-struct DayWriter
+} // namespace
+
+// The four statements of a save, prepared at the first save and run per row.
+struct TfmStSpec::DayWriter
 {
     explicit DayWriter(DbDatabase *db) : deleteRow(db), insertRow(db), deleteManHours(db), insertManHours(db)
     {
@@ -182,6 +184,15 @@ struct DayWriter
     DbQuery insertManHours;
 };
 
+TfmStSpec::DayWriter &TfmStSpec::dayWriter()
+{
+    if (!m_dayWriter)
+        m_dayWriter = std::make_shared<DayWriter>(dm1->dbDatabase1);
+    return *m_dayWriter;
+}
+
+namespace {
+
 class SaveProgress
 {
 public:
@@ -213,9 +224,8 @@ public:
 
 // Writes the marked rows and the day's man-hour rows; throws on the first
 // failure (the caller's transaction then takes everything back).
-void writeDayRows(TfmStSpec &s)
+void writeDayRows(TfmStSpec &s, TfmStSpec::DayWriter &writer)
 {
-    DayWriter writer(dm1->dbDatabase1);
     const int rows = s.EditGrid1->RowCount();
     SaveProgress::setMaximum(rows - 1);
     for (int r = 0; r < rows; ++r) {
@@ -294,7 +304,7 @@ bool TfmStSpec::RowHasContent(int row)
 bool TfmStSpec::SaveDayRows()
 {
     try {
-        writeDayRows(*this);
+        writeDayRows(*this, dayWriter());
         return true;
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
@@ -332,7 +342,7 @@ bool TfmStSpec::SaveShifts()
                     throw MonthCellsRefused();
                 return;
             }
-            writeDayRows(*this);
+            writeDayRows(*this, dayWriter());
         },
         options);
     m_saveRefused = !saved;
