@@ -30,6 +30,7 @@
 #include <QSet>
 
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -122,14 +123,24 @@ struct TfmStSpec::DayWriter
         deleteRow.execSql();
     }
 
+    // The insert's parameters, found at the start of each save (the
+    // statement stays prepared through it): a row sets some fifty of them.
+    void begin()
+    {
+        rowParams.clear();
+        for (int i = 0; i < insertRow.paramCount(); ++i)
+            rowParams.push_back(&insertRow.params(i));
+    }
+
+    DbParam &at(int param) { return *rowParams[size_t(param)]; }
+
     void insert(const TMyData &d, const QDate &date, const QString &startTime, const QString &endTime)
     {
-        DbQuery &q = insertRow;
-        auto flt = [&q](int param, const QString &text) { q.params(param).setAsFloat(double(number(text))); };
-        auto money = [&q](int param, const QString &text) { q.params(param).setAsCurrency(currency(text)); };
-        q.params(column("Date")).setAsDate(date);
-        q.params(column("Code")).setAsString(d[TMyData::Code]);
-        q.params(column("Shift")).setAsString(d[TMyData::Shift]);
+        auto flt = [this](int param, const QString &text) { at(param).setAsFloat(double(number(text))); };
+        auto money = [this](int param, const QString &text) { at(param).setAsCurrency(currency(text)); };
+        at(column("Date")).setAsDate(date);
+        at(column("Code")).setAsString(d[TMyData::Code]);
+        at(column("Shift")).setAsString(d[TMyData::Shift]);
         flt(column("StartTime"), startTime);
         flt(column("EndTime"), endTime);
         flt(column("BreakTime"), d[TMyData::BreakTime]);
@@ -138,8 +149,8 @@ struct TfmStSpec::DayWriter
         // them empty (a day without planned slots, a day without a time
         // card): the row is compared with its stored row as text, and a
         // saved row must compare equal.
-        auto emptyOr = [&q](int param, const QString &text, QVariant value) {
-            q.params(param).setValue(text.isEmpty() ? QVariant() : value);
+        auto emptyOr = [this](int param, const QString &text, QVariant value) {
+            at(param).setValue(text.isEmpty() ? QVariant() : value);
         };
         for (int i = 0; i < 4; ++i) {
             const QString &allo = d.PlanTexts[size_t(TMyData::Allo1Time + i)];
@@ -157,9 +168,9 @@ struct TfmStSpec::DayWriter
         money(column("Pay"), d[TMyData::Pay]);
         money(column("ComExp"), d[TMyData::ComExp]);
         money(column("Adjust"), d[TMyData::Adjust]);
-        q.params(column("Note")).setAsString(d[TMyData::Note]);
-        q.params(column("NoteRGB")).setAsInteger(textToInt(d[TMyData::NoteRGB]));
-        q.params(column("worksch")).setAsBytes(StSpecRows::planBytes(d));
+        at(column("Note")).setAsString(d[TMyData::Note]);
+        at(column("NoteRGB")).setAsInteger(textToInt(d[TMyData::NoteRGB]));
+        at(column("worksch")).setAsBytes(StSpecRows::planBytes(d));
         flt(column("KStartTime"), d[TMyData::KStartTime]);
         flt(column("KEndTime"), d[TMyData::KEndTime]);
         flt(column("KBreakTime"), d[TMyData::KBreakTime]);
@@ -173,15 +184,16 @@ struct TfmStSpec::DayWriter
         emptyOr(column("Vacation"), d[TMyData::VacationClass], textToInt(d[TMyData::VacationClass]));
         for (int i = 0; i < 3; ++i)
             flt(column("KBreak1") + i, d.PlanTexts[size_t(TMyData::KBreak1 + i)]);
-        q.params(column("RecogFlg")).setAsBoolean(StSpecRows::isLocked(&d));
-        q.params(column("LastTime")).setAsDateTime(Clock::now());
-        q.execSql();
+        at(column("RecogFlg")).setAsBoolean(StSpecRows::isLocked(&d));
+        at(column("LastTime")).setAsDateTime(Clock::now());
+        insertRow.execSql();
     }
 
     DbQuery deleteRow;
     DbQuery insertRow;
     DbQuery deleteManHours;
     DbQuery insertManHours;
+    std::vector<DbParam *> rowParams;
 };
 
 TfmStSpec::DayWriter &TfmStSpec::dayWriter()
@@ -226,6 +238,7 @@ public:
 // failure (the caller's transaction then takes everything back).
 void writeDayRows(TfmStSpec &s, TfmStSpec::DayWriter &writer)
 {
+    writer.begin();
     const int rows = s.EditGrid1->RowCount();
     SaveProgress::setMaximum(rows - 1);
     for (int r = 0; r < rows; ++r) {
