@@ -377,12 +377,14 @@ TEST_F(GuideTest, RetiringSomeoneSetsTheLeavingDayAndClosesTheDaysAfterIt)
     m_responder->answer(Dialogs::mrYes);
     ASSERT_TRUE(fmAMain->PostCurrentForm());
     EXPECT_EQ(m_responder->lastText(),
-        QStringLiteral("退職日 2026/04/08 より後の日に、予定シフトが 4 件、タイムカードが 0 件、希望シフトが 0 件あります。\n"
-                       "これらは画面にも集計にも含まれません。削除しますか？"));
-    EXPECT_EQ(stored(QStringLiteral("SELECT RetiCls || '/' || LeavingDay FROM Employee1 WHERE Code = '101'")).toString(),
+        QStringLiteral(
+            "退職日 2026/04/08 より後の日に、予定シフトが 4 件、タイムカードが 0 件、希望シフトが 0 件あります。\n"
+            "これらは画面にも集計にも含まれません。削除しますか？"));
+    EXPECT_EQ(
+        stored(QStringLiteral("SELECT RetiCls || '/' || LeavingDay FROM Employee1 WHERE Code = '101'")).toString(),
         QStringLiteral("退職/2026-04-08"));
-    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Code = '101' AND Date > '2026-04-08'")).toInt(),
-        0);
+    EXPECT_EQ(
+        stored(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Code = '101' AND Date > '2026-04-08'")).toInt(), 0);
 
     trigger("eTimeCard");
     card = dynamic_cast<TfmTimeCard *>(fmAMain->CurrentForm());
