@@ -9,6 +9,9 @@
 #include "attendance/uTimeCard.h"
 #include "attendance/uTimeClock.h"
 #include "controls/PanelBtn.h"
+#include "controls/PrevX.h"
+#include "controls/uPrevBox.h"
+#include "controls/uPrintDlg.h"
 #include "core/udm1.h"
 #include "masters/uMtEmployee.h"
 #include "masters/uMtPattern.h"
@@ -412,14 +415,18 @@ TEST_F(GuideTest, RetiringSomeoneSetsTheLeavingDayAndClosesTheDaysAfterIt)
 }
 
 // 10. 集計表: 印刷 opens 印刷ダイアログ, with the reports of 帳票名, the printers
-// of プリンター名 (「PDF ファイル」 among them), 印刷 and プレビュー.
-TEST_F(GuideTest, PrintOpensThePrintDialog)
+// of プリンター名 (「PDF ファイル」 among them), 印刷 and プレビュー, which shows
+// the report chosen on the screen.
+TEST_F(GuideTest, PrintOpensThePrintDialogWhosePreviewShowsTheReport)
 {
-    newShop();
+    shopWithOneEmployee();
+    TfmStSpec *spec = openPlannedShifts();
+    ASSERT_TRUE(spec);
+    choosePatternByDoubleClicks(spec, QStringLiteral("早番"));
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
     trigger("eSumNitiji");
-    bool opened = false;
-    onDialog([&opened](QDialog *d) {
-        opened = true;
+    int previewPages = 0;
+    onDialog([&previewPages](QDialog *d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("印刷ダイアログ"));
         auto *printers = find<QComboBox>(d, "ComboBox1");
         auto *reports = find<QComboBox>(d, "ComboBox2");
@@ -433,11 +440,21 @@ TEST_F(GuideTest, PrintOpensThePrintDialog)
             auto *button = find<QPushButton>(d, name);
             EXPECT_TRUE(button && button->text() == caption) << name;
         }
-        clickButton(d, "キャンセル");
+        // The preview window runs modally of its own: what it would show.
+        auto *dialog = dynamic_cast<TfmPrintDlg *>(d);
+        EXPECT_TRUE(dialog);
+        if (dialog)
+            dialog->setPreviewShower([&previewPages] {
+                EXPECT_EQ(fmPrevBox->windowTitle(), QStringLiteral("印刷プレビュー"));
+                previewPages = fmPrevBox->PrevX1->pageCount();
+            });
+        clickButton(d, "プレビュー");
+        if (d->isVisible())
+            clickButton(d, "キャンセル");
         return int(QDialog::Rejected);
     });
     trigger("ePrint");
-    EXPECT_TRUE(opened);
+    EXPECT_GT(previewPages, 0);
 }
 
 // 2. 基本情報: 開始時刻 is settled first; once a pattern is painted on the
