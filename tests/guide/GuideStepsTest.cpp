@@ -290,14 +290,7 @@ TEST_F(GuideTest, WithFourPunchesAPaintedBreakIsNotTakenOffWithoutItsPunches)
         stored(QStringLiteral("SELECT TotalTime FROM scheSpec WHERE Code = '101' AND Date = '2026-04-06'")).toDouble(),
         7.0);
 
-    trigger("eTimeCard");
-    auto *card = dynamic_cast<TfmTimeCard *>(fmAMain->CurrentForm());
-    ASSERT_TRUE(card);
-    const int row = dayRow(card->TimeCardGrid, QDate(2026, 4, 6));
-    ASSERT_GT(row, 0);
-    typeIntoCell(card->TimeCardGrid, 4, row, QStringLiteral("9:00"));
-    typeIntoCell(card->TimeCardGrid, 5, row, QStringLiteral("17:00"));
-    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    typeTimeCardDay(QDate(2026, 4, 6), QStringLiteral("9:00"), QStringLiteral("17:00"));
     EXPECT_EQ(stored(QStringLiteral("SELECT COALESCE(KBreakTime, 0) || '/' || KTotalTime FROM scheSpec WHERE Code = "
                                     "'101' AND Date = '2026-04-06'"))
                   .toString(),
@@ -354,21 +347,10 @@ TEST_F(GuideTest, RetiringSomeoneSetsTheLeavingDayAndClosesTheDaysAfterIt)
     pasteRegularSchedule(QDate(2026, 4, 6), QDate(2026, 4, 12));
 
     // His last day worked lies after today.
-    trigger("eTimeCard");
-    auto *card = dynamic_cast<TfmTimeCard *>(fmAMain->CurrentForm());
-    ASSERT_TRUE(card);
-    const int last = dayRow(card->TimeCardGrid, QDate(2026, 4, 8));
-    ASSERT_GT(last, 0);
-    typeIntoCell(card->TimeCardGrid, 4, last, QStringLiteral("9:00"));
-    typeIntoCell(card->TimeCardGrid, 5, last, QStringLiteral("17:00"));
-    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    typeTimeCardDay(QDate(2026, 4, 8), QStringLiteral("9:00"), QStringLiteral("17:00"));
 
-    trigger("eMtEmployee");
-    auto *ledger = dynamic_cast<TfmMtEmployee *>(fmAMain->CurrentForm());
+    TfmMtEmployee *ledger = openLedgerDetail(QStringLiteral("従業員"));
     ASSERT_TRUE(ledger);
-    ledger->PageControl1->setCurrentIndex(tabIndex(ledger->PageControl1, QStringLiteral("明細")));
-    ledger->PageControl2->setCurrentIndex(tabIndex(ledger->PageControl2, QStringLiteral("従業員")));
-    settle();
     EXPECT_EQ(ledger->DBRadioGroup1->title(), QStringLiteral("在籍区分"));
     QRadioButton *retired = ledger->DBRadioGroup1->button(2);
     ASSERT_TRUE(retired);
@@ -390,7 +372,7 @@ TEST_F(GuideTest, RetiringSomeoneSetsTheLeavingDayAndClosesTheDaysAfterIt)
         stored(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Code = '101' AND Date > '2026-04-08'")).toInt(), 0);
 
     trigger("eTimeCard");
-    card = dynamic_cast<TfmTimeCard *>(fmAMain->CurrentForm());
+    auto *card = dynamic_cast<TfmTimeCard *>(fmAMain->CurrentForm());
     ASSERT_TRUE(card);
     ASSERT_EQ(card->Label2->text(), QStringLiteral("田中 一郎"));
     TStrGridEx *grid = card->TimeCardGrid;
