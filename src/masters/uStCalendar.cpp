@@ -616,6 +616,8 @@ void TfmStCalendar::EditCalendarDay()
     const TObjCalendar object = *cellObject(col, row);
     dialog.setWindowTitle(QStringLiteral("スケジュール： ") + cellText);
     dialog.CellDate = d;
+    const QRect cell = CalendarGrid->CellRect(col, row);
+    dialog.DayCell = QRect(CalendarGrid->viewport()->mapToGlobal(cell.topLeft()), cell.size());
     dialog.CheckBox1->setChecked(object.Specialday);
     dialog.CheckBox2->setChecked(object.Holiday);
     dialog.DateTimePicker1->setDate(object.SDate1.isValid() ? object.SDate1 : d);
