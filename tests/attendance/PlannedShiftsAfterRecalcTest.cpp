@@ -67,8 +67,8 @@ TEST_F(PlannedShiftsAfterRecalcTest, EveryDayLoadsAfterARecalculation)
 
 // Two shops, neither with its 就業時間 band painted, each with an hour no wage
 // row covers: after 接続先 from the one to the other, 一括再計算 tells of both
-// again, as a start on the second shop does; nothing told on the first one,
-// nor its settings, is kept.
+// again, as a start on the second shop does: nothing told on the first one
+// is taken as told on the second.
 TEST_F(PlannedShiftsAfterRecalcTest, AnotherShopWithoutABandIsToldOfItAsAtAStart)
 {
     if (ServerDb::active())
