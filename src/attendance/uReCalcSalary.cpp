@@ -296,24 +296,20 @@ void TfmReCalcSalary::ShowPeriod()
 
 bool TfmReCalcSalary::LockPlannedShifts()
 {
+    m_refusalTold = false;
     if (!dm1)
         return false;
-    try {
-        dm1->tbTables->refresh();
-    } catch (const std::exception &) {
-        // The lock below reports what is wrong.
-    }
-    TEditLockReactions reactions;
-    reactions.screenTable = dm1->tbSftSpec;
-    // Another PC saved the planned shifts: the tables are read again and
-    // the run is refused without a question.
-    reactions.onChanged = [] { RefreshLockTables(dm1->tbSftSpec); };
-    m_refusalTold = false;
-    reactions.onHeld = [this] {
+    // The run reads the planned shifts it recomputes under the lock: another
+    // PC's save made before is read with them, and only its edit in
+    // progress refuses.
+    bool held = false;
+    if (LockTableQuietly(*dm1->tbTables, QStringLiteral("scheSpec"), dm1->tbSftSpec, [&held] { held = true; }))
+        return true;
+    if (held) {
         ShowLockHeldWarning();
         m_refusalTold = true;
-    };
-    return TakeEditLock(QStringLiteral("scheSpec"), reactions);
+    }
+    return false;
 }
 
 void TfmReCalcSalary::releaseLock()

@@ -503,6 +503,9 @@ bool TfmTimeCard::LoadEmployee()
     Label2->setText(EmpItem->item(index)->text());
     TimeCardGrid->HideEditor();
     m_editRow = -1;
+    // Before the rows: another PC's save (or time clock punch) made while
+    // they are read is met at the next lock rather than missed.
+    NoteLockBaseline(QStringLiteral("scheCard"));
     readEmployedDays();
     const QMap<QDate, StoredCard> cards = readCards(m_code, m_period.Start, m_period.End);
     for (int r = 1; r < TimeCardGrid->RowCount(); ++r) {

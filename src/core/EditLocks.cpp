@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include <optional>
 
 namespace {
 
@@ -60,18 +59,19 @@ void restoreLockRow(DbTable &tablelist, const QString &tableName)
     tablelist.refresh();
 }
 
-// Moves the lock table to the lock row of tableName, writing the row again
-// when it is missing. Throws when it cannot be found even then.
+// Moves the lock table to the lock row of tableName and reads that row alone
+// as stored now, writing the row again when it is missing. Throws when it
+// cannot be found even then. Whether another PC saved since a screen read
+// its data is its baseline's question alone: the lock table's other rows, and
+// what it read of this one before, decide nothing.
 void moveToLockRow(DbTable &tablelist, const QString &tableName)
 {
-    // A lock row read again on the way back would take another PC's save
-    // made meanwhile for the state this PC read.
     tablelist.setKeepRowValues(true);
     if (!tablelist.isActive())
         tablelist.open();
-    if (!tablelist.isEmpty() && CurrentLockTableName(tablelist) == tableName)
-        return;
-    if (tablelist.locate(TableNameField, tableName))
+    const bool there = (!tablelist.isEmpty() && CurrentLockTableName(tablelist) == tableName)
+        || tablelist.locate(TableNameField, tableName);
+    if (there && tablelist.refreshRecord())
         return;
     restoreLockRow(tablelist, tableName);
     if (!tablelist.locate(TableNameField, tableName))
@@ -98,31 +98,25 @@ LockStamp rowStamp(const DbDataSet &row)
         row.fieldByName(QStringLiteral("LockInt"))->asInteger()};
 }
 
-// The screens' baselines of one lock table (one session), by table name.
-struct Baselines
+// The screens' baselines of one lock table (one session), by table name. It
+// belongs to the lock table (a child object) and goes with it: the lock and
+// the save through that table read and move it.
+class Baselines : public QObject
 {
+public:
+    explicit Baselines(DbTable &tablelist) : QObject(&tablelist) { }
     QHash<QString, LockStamp> stamps;
     // The table whose held lock was taken against its baseline: a save
     // under it moves that baseline on to the stamp it posts.
     QString heldAgainstBaseline;
 };
 
-QHash<const DbTable *, Baselines> &baselineStore()
-{
-    static QHash<const DbTable *, Baselines> store;
-    return store;
-}
-
 Baselines &baselinesOf(DbTable &tablelist)
 {
-    QHash<const DbTable *, Baselines> &store = baselineStore();
-    auto it = store.find(&tablelist);
-    if (it == store.end()) {
-        const DbTable *key = &tablelist;
-        QObject::connect(&tablelist, &QObject::destroyed, [key] { baselineStore().remove(key); });
-        it = store.insert(key, Baselines());
-    }
-    return *it;
+    for (QObject *child : tablelist.children())
+        if (auto *baselines = dynamic_cast<Baselines *>(child))
+            return *baselines;
+    return *new Baselines(tablelist);
 }
 
 void refreshQuietly(DbDataSet *ds)
@@ -175,34 +169,8 @@ bool IsTableReadOnly(const QString &)
     return dm1 && dm1->dbDatabase1 && IsDatabaseReadOnly(*dm1->dbDatabase1);
 }
 
-void RefreshLockTables(DbTable &tablelist, DbDataSet *screenTable)
-{
-    refreshQuietly(&tablelist);
-    if (screenTable != &tablelist)
-        refreshQuietly(screenTable);
-}
-
-void RefreshLockTables(DbDataSet *screenTable)
-{
-    if (dm1 && dm1->tbTables)
-        RefreshLockTables(*dm1->tbTables, screenTable);
-    else
-        refreshQuietly(screenTable);
-}
-
-bool AskRefreshChangedLock(DbTable &tablelist, DbDataSet *screenTable)
-{
-    const int answer = Dialogs::messageDlg(ChangedQuestion, Dialogs::MsgType::Warning, Dialogs::mbYes | Dialogs::mbNo);
-    if (answer != Dialogs::mrYes)
-        return false;
-    RefreshLockTables(tablelist, screenTable);
-    return true;
-}
-
 bool AskRefreshChangedLock(DbDataSet *screenTable)
 {
-    if (dm1 && dm1->tbTables)
-        return AskRefreshChangedLock(*dm1->tbTables, screenTable);
     const int answer = Dialogs::messageDlg(ChangedQuestion, Dialogs::MsgType::Warning, Dialogs::mbYes | Dialogs::mbNo);
     if (answer != Dialogs::mrYes)
         return false;
@@ -282,36 +250,40 @@ bool TakeEditLock(DbTable &tablelist, const QString &tableName, const TEditLockR
             return false;
         Baselines &baselines = baselinesOf(tablelist);
         baselines.heldAgainstBaseline.clear();
-        std::optional<LockStamp> baseline;
-        if (reactions.againstBaseline && baselines.stamps.contains(tableName)) {
-            baseline = baselines.stamps.value(tableName);
-            // The lock row as stored now: whether it changed is the
-            // baseline's question alone.
-            if (tablelist.isActive())
-                tablelist.refresh();
-        }
+        // A screen that did not note what it read would write its rows over
+        // whatever was saved since: refused, and said so.
+        const auto baseline = baselines.stamps.constFind(tableName);
+        if (baseline == baselines.stamps.constEnd())
+            throw EDatabaseError(
+                QStringLiteral("%1 の表示データの読込み時点が記録されていないため、編集を始められません。")
+                    .arg(tableName));
         moveToLockRow(tablelist, tableName);
         // Locked first, then compared: a save by the lock's previous holder
         // is still met.
         tablelist.edit();
         if (tablelist.state() != DbState::Edit)
             return false;
-        if (baseline) {
-            if (!rowStamp(tablelist).matches(*baseline)) {
-                tablelist.cancel();
-                throw EEngineError(EngineErrors::RecordChanged,
-                    QStringLiteral("テーブル %1 は画面の読込み後に他のユーザーによって変更されました").arg(tableName));
-            }
-            baselines.heldAgainstBaseline = tableName;
+        if (!rowStamp(tablelist).matches(*baseline)) {
+            tablelist.cancel();
+            throw EEngineError(EngineErrors::RecordChanged,
+                QStringLiteral("テーブル %1 は画面の読込み後に他のユーザーによって変更されました").arg(tableName));
         }
+        baselines.heldAgainstBaseline = tableName;
         return true;
     } catch (const EEngineError &e) {
         try {
             if (e.errorCode() == EngineErrors::RecordChanged) {
                 if (reactions.onChanged) {
                     reactions.onChanged();
-                } else if (AskRefreshChangedLock(tablelist, reactions.screenTable) && reactions.reloadScreen) {
-                    reactions.reloadScreen();
+                } else if (Dialogs::messageDlg(
+                               ChangedQuestion, Dialogs::MsgType::Warning, Dialogs::mbYes | Dialogs::mbNo)
+                    == Dialogs::mrYes) {
+                    // Yes reads the screen's data again: noted first, so
+                    // that a save made meanwhile is met rather than missed.
+                    NoteLockBaseline(tablelist, tableName);
+                    refreshQuietly(reactions.screenTable);
+                    if (reactions.reloadScreen)
+                        reactions.reloadScreen();
                 }
             } else if (e.errorCode() == EngineErrors::RecordLocked) {
                 if (reactions.onHeld)
@@ -385,8 +357,9 @@ bool LockTableQuietly(DbTable &tablelist, const QString &tableName, DbDataSet *d
                     return false;
                 onHeld();
             } else if (e.errorCode() == EngineErrors::RecordChanged) {
+                // Saved by another PC between the read of the lock row and
+                // its lock: the next try reads that row again.
                 try {
-                    tablelist.refresh();
                     if (dataTable && dataTable != &tablelist && dataTable->isActive())
                         dataTable->refresh();
                 } catch (const std::exception &refreshError) {
@@ -542,16 +515,32 @@ void StampLockRows(DbTable &tablelist, const QStringList &tableNames)
 
 std::unique_ptr<DbTable> StampWrittenTables(const DbTable &heldLocks, const QStringList &tableNames)
 {
+    QStringList lockNames;
+    for (const QString &table : tableNames) {
+        const QString lock = EditLockOfTable(table);
+        if (!lock.isEmpty() && !lockNames.contains(lock, Qt::CaseInsensitive))
+            lockNames << lock;
+    }
     // This PC's own pending edit shares the row lock with any other table of
     // its session: it would not refuse, and its later save would write
     // what it read before this work.
-    if (editing(heldLocks) && tableNames.contains(CurrentLockTableName(heldLocks), Qt::CaseInsensitive))
+    if (editing(heldLocks) && lockNames.contains(CurrentLockTableName(heldLocks), Qt::CaseInsensitive))
         throw EDatabaseError(QStringLiteral("%1 の編集が終わっていません。登録または取消してください。")
                                  .arg(CurrentLockTableName(heldLocks)));
     auto locks = std::make_unique<DbTable>(heldLocks.database(), QStringLiteral("Tablelist"));
     locks->open();
-    StampLockRows(*locks, tableNames);
+    StampLockRows(*locks, lockNames);
     return locks;
+}
+
+QString EditLockOfTable(const QString &tableName)
+{
+    if (tableName.compare(QLatin1String("scheNinji"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("scheSpec");
+    for (const char *rowLocked : {"Employee1", "Employee2", "BasicInf"})
+        if (tableName.compare(QLatin1String(rowLocked), Qt::CaseInsensitive) == 0)
+            return QString();
+    return tableName;
 }
 
 EEngineError TableInUseError(const QString &tableName)

@@ -32,47 +32,49 @@ class DbTable;
 // optional; an empty reaction means the standard one.
 struct TEditLockReactions
 {
-    // The screen's own table, refreshed with the lock table by the standard
-    // answer to a changed lock row.
+    // The screen's own table, refreshed by the standard answer to a changed
+    // lock row.
     DbDataSet *screenTable = nullptr;
     // Run after the standard question about a changed lock row was answered
-    // Yes (and the tables were refreshed).
+    // Yes (and screenTable was refreshed): the screen reads its data again
+    // with its baseline.
     std::function<void()> reloadScreen;
-    // The lock row changed since it was read (another PC saved, 8708). Set,
-    // it replaces the standard question: the screen shows its own message or
-    // question and refreshes itself (AskRefreshChangedLock and
-    // RefreshLockTables do the standard parts).
+    // The lock row changed since the screen read its data (another PC saved,
+    // 8708). Set, it replaces the standard question: the screen shows its
+    // own message or question and reads its data again (AskRefreshChangedLock
+    // does the standard part).
     std::function<void()> onChanged;
     // Another PC holds the lock (10258). Set, it replaces the standard
     // warning (ShowLockHeldWarning shows it).
     std::function<void()> onHeld;
-    // Set by a screen that notes its baseline (NoteLockBaseline) when it
-    // reads its data: the locked row is compared with that stamp, not with
-    // the lock row as the lock table happened to read it last.
-    bool againstBaseline = false;
 };
 
 // A screen's baseline of a lock: the stamp (time and count of saves) of the
 // lock row of tableName, read together with the data the screen shows.
-// Noted each time the screen loads or reloads its data (just before reading
-// them, so that a save made meanwhile is met rather than missed), and moved
-// on by the screen's own saves; no other read of the lock row (a lazy first
-// read, a refresh after a cancel, the lock table moving to another row, a
-// reconnection) ever replaces it. A stamp that cannot be read is noted as
-// unknown, which no locked row matches. Errors are never thrown.
+// Every screen that edits under a lock notes it in the routine that reads
+// the data it shows, each time it loads or reloads them (just before reading
+// them, so that a save made meanwhile is met rather than missed); the
+// screen's own saves move it on. Nothing else replaces it: no read of the
+// lock row, no bulk work of this PC (LockTableQuietly, StampWrittenTables),
+// no reconnection. A stamp that cannot be read is noted as unknown, which no
+// locked row matches. It is kept with the lock table and goes with it.
+// Errors are never thrown.
 void NoteLockBaseline(DbTable &tablelist, const QString &tableName);
 void NoteLockBaseline(const QString &tableName);
 
 // The interactive lock, taken before the first change a user makes on a
 // screen. True only when the lock row of tableName is now in edit state for
 // this session (a missing lock row is written again first, so a table is
-// never edited unlocked). Otherwise False:
+// never edited unlocked) and its stamp is the screen's baseline: the lock
+// row alone is read as stored now and compared with that stamp, nothing
+// else. Otherwise False:
 // - the lock table cannot be written (IsDatabaseReadOnly): silently;
-// - the row changed since it was read (another PC saved): the reaction's
-//   onChanged, or by default the question
+// - no baseline of tableName was noted: an error (the screen would write
+//   what it never read against);
+// - the row changed since the screen's baseline (another PC saved): the
+//   reaction's onChanged, or by default the question
 //   "他のユーザーによって修正あるいは削除されました。表示データを更新しますか？",
-//   which on Yes refreshes the lock table and screenTable and runs
-//   reloadScreen;
+//   which on Yes refreshes screenTable and runs reloadScreen;
 // - another PC holds the lock: onHeld, or by default "他のユーザーが編集中です。";
 // - any other error goes to the error reporter.
 // A pending edit of another table on this PC is never posted on the way: it
@@ -86,14 +88,11 @@ bool TakeEditLock(DbTable &tablelist, const QString &tableName, DbDataSet *scree
 bool TakeEditLock(
     const QString &tableName, DbDataSet *screenTable = nullptr, const std::function<void()> &reloadScreen = {});
 
-// The standard parts of the reactions, for screens that compose their own.
-// Asks the changed-row question (warning, Yes/No); on Yes refreshes the lock
-// table and screenTable (errors reported) and returns True.
-bool AskRefreshChangedLock(DbTable &tablelist, DbDataSet *screenTable = nullptr);
+// The standard part of the reactions, for screens that compose their own.
+// Asks the changed-row question (warning, Yes/No); on Yes refreshes
+// screenTable (errors reported) and returns True: the screen then reads its
+// data again and notes its baseline.
 bool AskRefreshChangedLock(DbDataSet *screenTable = nullptr);
-// Refreshes the lock table and screenTable without asking; errors reported.
-void RefreshLockTables(DbTable &tablelist, DbDataSet *screenTable = nullptr);
-void RefreshLockTables(DbDataSet *screenTable = nullptr);
 // "他のユーザーが編集中です。" (warning, OK).
 void ShowLockHeldWarning();
 // Why a write was refused by the locks, in the program's words (never the
@@ -116,8 +115,10 @@ bool IsDatabaseReadOnly(const DbDatabase &database);
 // database share the rule.
 bool IsTableReadOnly(const QString &tableName);
 
-// Takes the lock of tableName without any dialog, for bulk work: a changed
-// row is refreshed (with dataTable) and tried once more, another PC's lock
+// Takes the lock of tableName without any dialog, for bulk work, which reads
+// what it writes under the lock and so needs no baseline: the lock row is
+// read as stored now; a save of another PC met between that read and the
+// lock refreshes dataTable and is tried once more, another PC's lock
 // gives False at once, other errors are reported and tried once more; a
 // read-only lock table gives False. When the lock table already holds a
 // pending edit on this PC, True only when it is this table's lock. With
@@ -202,13 +203,21 @@ void StampLockRows(DbTable &tablelist, const QStringList &tableNames);
 
 // The same for work that rewrites tables of other screens while this PC may
 // hold another lock (a rename in a master list), or without a screen at all
-// (a deletion of past data): the lock rows are taken through a lock table of
-// its own, read now, so that only another PC's edit in progress refuses the
-// work, never a save it finished before. The returned table holds the locks
-// until the caller's commit and must live that long. Throws EDatabaseError
-// when heldLocks (this PC's lock table) holds a pending edit of one of
-// tableNames.
+// (a deletion of past data): tableNames are the tables the work writes, and
+// the lock of each (EditLockOfTable, each taken once) is taken through a
+// lock table of its own, read now, so that only another PC's edit in
+// progress refuses the work, never a save it finished before. The returned
+// table holds the locks until the caller's commit and must live that long.
+// Throws EDatabaseError when heldLocks (this PC's lock table) holds a pending
+// edit of one of those locks.
 std::unique_ptr<DbTable> StampWrittenTables(const DbTable &heldLocks, const QStringList &tableNames);
+
+// The lock under which the rows of tableName are edited: the man-hour rows
+// (scheNinji) go with the planned shifts (scheSpec); the employees' rows
+// (Employee1, Employee2) and the basic information (BasicInf) have none, the
+// engine's row locks keep them; every other table has its own lock row.
+// Empty for none.
+QString EditLockOfTable(const QString &tableName);
 
 // The refusal of work on tableName while another PC edits it (10258):
 // "他のユーザーが編集中です。" and the table's caption.

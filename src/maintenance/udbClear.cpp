@@ -191,30 +191,30 @@ void TfmdbClear::Button2Click()
 
 bool TfmdbClear::DeletePastData(const QDate &date)
 {
-    // Each step goes under the edit lock of the screen that edits its rows.
+    // Each step goes under the edit locks of the tables it writes.
     struct Step
     {
         QCheckBox *box;
         const char *label;
         QStringList sql;
         bool dated;
-        const char *lock;
+        QStringList written;
     };
     const Step steps[] = {
         {CheckBox2, "カレンダー", {QStringLiteral("DELETE FROM Calendar"), QStringLiteral("WHERE Date <=:Date")}, true,
-            "Calendar"},
+            {QStringLiteral("Calendar")}},
         {CheckBox3, "希望シフト", {QStringLiteral("DELETE FROM scheHope"), QStringLiteral("WHERE Date <=:Date")}, true,
-            "scheHope"},
+            {QStringLiteral("scheHope")}},
         {CheckBox4, "予定シフト",
             {QStringLiteral("DELETE FROM scheSpec"), QStringLiteral("WHERE Date <=:Date;"),
                 QStringLiteral("DELETE FROM scheNinji"), QStringLiteral("WHERE Dates <=:Date;")},
-            true, "scheSpec"},
+            true, {QStringLiteral("scheSpec"), QStringLiteral("scheNinji")}},
         {CheckBox5, "タイムカード", {QStringLiteral("DELETE FROM scheCard"), QStringLiteral("WHERE Date <=:Date;")},
-            true, "scheCard"},
+            true, {QStringLiteral("scheCard")}},
         {CheckBox1, "勤務パターン",
             {QStringLiteral("UPDATE clsPattern SET"), QStringLiteral("worksch = null,"),
                 QStringLiteral("Stime = null,"), QStringLiteral("Etime = null,"), QStringLiteral("Atime = null")},
-            false, "clsPattern"},
+            false, {QStringLiteral("clsPattern")}},
     };
     // Reset before a refusal is shown, so the box is not left under it.
     std::optional<TaskProgressWindow> progress;
@@ -232,11 +232,11 @@ bool TfmdbClear::DeletePastData(const QDate &date)
         query.setProgressHandler(MainWindowQueryProgress());
         // All checked steps or none: a failure part-way deletes nothing.
         db->startTransaction();
-        QStringList lockNames;
+        QStringList written;
         for (const Step &step : steps)
             if (step.box->isChecked())
-                lockNames << QString::fromLatin1(step.lock);
-        locks = StampWrittenTables(*dm1->tbTables, lockNames);
+                written << step.written;
+        locks = StampWrittenTables(*dm1->tbTables, written);
         for (const Step &step : steps) {
             if (!step.box->isChecked())
                 continue;

@@ -514,22 +514,24 @@ bool TfmdbImport::LockTimeCardTable()
 {
     if (!dm1)
         return false;
+    // The import reads the rows it replaces under the lock: another PC's
+    // save made before is read with them, and only its edit in progress
+    // refuses.
+    bool held = false;
+    if (!LockTableQuietly(*dm1->tbTables, QStringLiteral("scheCard"), dm1->tbTimeCard, [&held] { held = true; })) {
+        // A refusal is told by the closing message, not by a box of its own.
+        if (held)
+            noteFailure(QStringLiteral("他のユーザーが編集中です。"));
+        return false;
+    }
     try {
-        dm1->tbTables->refresh();
         dm1->tbTimeCard->refresh();
     } catch (const std::exception &e) {
+        CancelEditLock(*dm1->tbTables);
         noteFailure(e);
         return false;
     }
-    // A refusal is told by the closing message, not by a box of its own.
-    TEditLockReactions reactions;
-    // Another PC saved since the lock row was read: refresh and stop.
-    reactions.onChanged = [this] {
-        RefreshLockTables(*dm1->tbTables, dm1->tbTimeCard);
-        noteFailure(QStringLiteral("他のユーザーによって修正あるいは削除されました。"));
-    };
-    reactions.onHeld = [this] { noteFailure(QStringLiteral("他のユーザーが編集中です。")); };
-    return TakeEditLock(*dm1->tbTables, QStringLiteral("scheCard"), reactions);
+    return true;
 }
 
 void TfmdbImport::Btn_ImportClick()

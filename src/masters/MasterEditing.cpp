@@ -20,7 +20,6 @@ bool LockMasterTable(const QString &tableName, DbDataSet *screenTable, const TMa
 {
     TEditLockReactions lock;
     lock.screenTable = screenTable;
-    lock.againstBaseline = true;
     lock.onChanged = [&] {
         const bool refreshed = AskRefreshChangedLock(screenTable);
         const std::function<void()> &react = refreshed ? reactions.changed : reactions.refused;

@@ -2,6 +2,7 @@
 
 #include "controls/ColorBox.h"
 #include "controls/DateEntry.h"
+#include "controls/WindowFrame.h"
 #include "core/ErrorReporter.h"
 #include "core/udm1.h"
 #include "platform/Clock.h"
@@ -20,7 +21,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TfmCellInfo *fmCellInfo = nullptr;
 
@@ -109,9 +113,36 @@ void TfmCellInfo::showEvent(QShowEvent *event)
 {
     LoadEventHistory();
     QDialog::showEvent(event);
+    if (placeBesideDay())
+        return;
     // Centred on the main window (the dialog's parent's window).
     if (QWidget *main = parentWidget() ? parentWidget()->window() : nullptr)
         move(main->geometry().center() - rect().center());
+}
+
+bool TfmCellInfo::placeBesideDay()
+{
+    const QScreen *shownOn = screen();
+    if (DayCell.isEmpty() || !shownOn)
+        return false;
+    // Right of the day, else left of it, else below or above it; level with
+    // it as far as the screen lets.
+    const QSize outer = size().grownBy(WindowFrame(*this));
+    const QRect room = shownOn->availableGeometry();
+    const auto level = [](int centre, int length, int first, int roomLength) {
+        return std::clamp(centre - length / 2, first, first + std::max(0, roomLength - length));
+    };
+    const int y = level(DayCell.center().y(), outer.height(), room.top(), room.height());
+    const int x = level(DayCell.center().x(), outer.width(), room.left(), room.width());
+    constexpr int gap = 4;
+    const QPoint places[] = {{DayCell.right() + 1 + gap, y}, {DayCell.left() - gap - outer.width(), y},
+        {x, DayCell.bottom() + 1 + gap}, {x, DayCell.top() - gap - outer.height()}};
+    for (const QPoint &at : places)
+        if (room.contains(QRect(at, outer))) {
+            move(at);
+            return true;
+        }
+    return false;
 }
 
 void TfmCellInfo::LoadEventHistory()

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QRect>
 
 class QCheckBox;
 class QComboBox;
@@ -34,6 +35,11 @@ public:
 
     // The date the dialog was opened for.
     QDate CellDate;
+    // That day's cell on the screen (global coordinates): the dialog opens
+    // beside it, so the day's colour and event stay in sight while they are
+    // edited. Without it, or without room beside it, the dialog opens
+    // centred on the main window.
+    QRect DayCell;
 
     // The event texts of [Event] "History0"-"History9" into the combo box.
     void LoadEventHistory();
@@ -48,6 +54,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    // Moves the dialog beside DayCell, whole on the screen; false when
+    // there is no DayCell or no room beside it.
+    bool placeBesideDay();
 };
 
 extern TfmCellInfo *fmCellInfo;

@@ -1778,9 +1778,7 @@ void TfmMtEmployee::reportRefusedRemoval(const std::exception &e)
 {
     const auto *engine = dynamic_cast<const EEngineError *>(&e);
     if (engine && engine->errorCode() == EngineErrors::RecordChanged) {
-        // The lock rows are read again with the list: kept as first read,
-        // they would meet the same change at every later try.
-        AskRefreshChangedLock(*dm1->tbTables, tbEmployee);
+        AskRefreshChangedLock(tbEmployee);
     } else if (engine && engine->errorCode() == EngineErrors::RecordLocked) {
         ShowLockHeldWarning();
     } else {

@@ -77,28 +77,23 @@ constexpr int StoredNameCol = 5;
 // it moves with its row: a save tells a renamed item by it.
 constexpr int LoadedNameCol = 6;
 
-// The columns of other tables that hold a master's names, with the edit
-// lock of the screen that writes them (the planned shifts' screen writes the
-// man-hour rows). Employees have none: the ledger edits them row by row under
-// the engine's row locks.
+// The columns of other tables that hold a master's names.
 struct NameHolder
 {
     const char *table;
     const char *column;
-    const char *lock;
 };
 QList<NameHolder> holdersOf(ListMasterKind kind)
 {
     switch (kind) {
     case ListMasterKind::Section:
-        return {{"Employee1", "SecName", nullptr}, {"clsNumArnge", "SecName", "clsNumArnge"},
-            {"scheNinji", "Section", "scheSpec"}};
+        return {{"Employee1", "SecName"}, {"clsNumArnge", "SecName"}, {"scheNinji", "Section"}};
     case ListMasterKind::Belong:
-        return {{"Employee1", "AffName", nullptr}, {"clsNumArnge", "BelongName", "clsNumArnge"}};
+        return {{"Employee1", "AffName"}, {"clsNumArnge", "BelongName"}};
     case ListMasterKind::WorkPost:
-        return {{"Employee1", "WorkName", nullptr}, {"clsNumArnge", "WorkName", "clsNumArnge"}};
+        return {{"Employee1", "WorkName"}, {"clsNumArnge", "WorkName"}};
     case ListMasterKind::EmpCls:
-        return {{"Employee1", "Employ", nullptr}};
+        return {{"Employee1", "Employ"}};
     default:
         return {};
     }
@@ -639,12 +634,10 @@ void TfmMtList::renameHeldNames()
     // The locks of every table rewritten here, taken before anything is
     // written: another PC's screen of them would save the old names back,
     // and every other PC meets the rename at its next lock.
-    QStringList locks;
+    QStringList written;
     for (const NameHolder &holder : holdersOf(m_traits.kind))
-        if (holder.lock && !locks.contains(QString::fromLatin1(holder.lock)))
-            locks << QString::fromLatin1(holder.lock);
-    if (!locks.isEmpty())
-        lockForSave([&] { m_saveLocks.push_back(StampWrittenTables(*dm1->tbTables, locks)); });
+        written << QString::fromLatin1(holder.table);
+    lockForSave([&] { m_saveLocks.push_back(StampWrittenTables(*dm1->tbTables, written)); });
     const auto renameEmployees = [this](const QString &column, const QStringList &from, const QStringList &to) {
         // Row by row through the engine's row locks: an employee another PC
         // has open on the ledger refuses the rename, and the others meet the
@@ -688,7 +681,8 @@ void TfmMtList::renameHeldNames()
         update.execSql();
     };
     for (const NameHolder &holder : holdersOf(m_traits.kind)) {
-        if (!holder.lock) {
+        // Employees are edited row by row under the engine's row locks.
+        if (EditLockOfTable(QString::fromLatin1(holder.table)).isEmpty()) {
             renameEmployees(QString::fromLatin1(holder.column), olds, news);
             continue;
         }

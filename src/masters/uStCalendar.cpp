@@ -463,6 +463,13 @@ void TfmStCalendar::LoadCalendarMonth()
         return;
     }
     try {
+        // Without edits of its own the screen shows the days as stored now,
+        // another PC's new days too, read with its baseline; edits in
+        // progress are shown as they stand, their lock compared already.
+        if (!(calendar->cachedUpdates() && calendar->updatesPending())) {
+            NoteLockBaseline(CalendarLockName);
+            calendar->refresh();
+        }
         // The month's days are read from one state of the table.
         DbReadScope reads(calendar->database());
         for (int r = 1; r <= 6; ++r) {
@@ -523,15 +530,11 @@ void TfmStCalendar::CalendarChangedElsewhere()
         Dialogs::messageDlg(
             QStringLiteral("閲覧中、他のユーザーによって改変されました。表示データを最新に更新します。"),
             Dialogs::MsgType::Warning, Dialogs::mbOK);
-        RefreshLockTables(calendarTable());
         LoadCalendarMonth();
     } else if (Dialogs::messageDlg(
                    QStringLiteral("閲覧中、他のユーザーによって改変されました。表示データを更新しますか？"),
                    Dialogs::MsgType::Warning, Dialogs::mbYes | Dialogs::mbNo)
         == Dialogs::mrYes) {
-        // The lock row is read again too, or every later change would meet
-        // the same refusal.
-        RefreshLockTables(calendarTable());
         CancelEdits();
     }
 }
@@ -613,6 +616,8 @@ void TfmStCalendar::EditCalendarDay()
     const TObjCalendar object = *cellObject(col, row);
     dialog.setWindowTitle(QStringLiteral("スケジュール： ") + cellText);
     dialog.CellDate = d;
+    const QRect cell = CalendarGrid->CellRect(col, row);
+    dialog.DayCell = QRect(CalendarGrid->viewport()->mapToGlobal(cell.topLeft()), cell.size());
     dialog.CheckBox1->setChecked(object.Specialday);
     dialog.CheckBox2->setChecked(object.Holiday);
     dialog.DateTimePicker1->setDate(object.SDate1.isValid() ? object.SDate1 : d);

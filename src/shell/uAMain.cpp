@@ -1,5 +1,6 @@
 #include "shell/uAMain.h"
 
+#include "controls/WindowFrame.h"
 #include "core/BasicInfRecord.h"
 #include "core/ColorUtils.h"
 #include "core/DatabaseChecks.h"
@@ -708,16 +709,7 @@ void TfmAMain::PlaceWindow()
 
 QMargins TfmAMain::windowFrame() const
 {
-    // Known once the window manager has framed the window; before, a title
-    // bar and a border as window managers draw them, rather too large than
-    // too small.
-    const QRect outer = frameGeometry();
-    const QRect inner = geometry();
-    if (outer != inner)
-        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-            outer.bottom() - inner.bottom());
-    const int border = 4;
-    return QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border);
+    return WindowFrame(*this);
 }
 
 void TfmAMain::settleOnScreen(const QScreen *screen, QPoint place)

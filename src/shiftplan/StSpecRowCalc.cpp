@@ -320,7 +320,6 @@ bool TfmStSpec::TakeEditLock()
     TEditLockReactions reactions;
     reactions.screenTable = dm1->tbSftSpec;
     reactions.reloadScreen = [this] { ReadViewAgain(); };
-    reactions.againstBaseline = true;
     return ::TakeEditLock(QStringLiteral("scheSpec"), reactions);
 }
 
@@ -341,6 +340,9 @@ bool TfmStSpec::ReadListsBeforeAChange()
 
 void TfmStSpec::RefreshFromDatabase()
 {
+    // Before the rows, as at loading: what is read now is what the next
+    // lock compares with.
+    NoteLockBaseline(QStringLiteral("scheSpec"));
     try {
         if (m_viewMode == 0) {
             RefreshDailyRows();

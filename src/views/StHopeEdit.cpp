@@ -345,7 +345,9 @@ void TfmStHope::UndoRow()
     if (m_code.isEmpty() || row < 0 || row >= EditGrid1->RowCount() || !LockHopeTable())
         return;
     try {
+        // The rows as stored: under the lock they are what the screen read.
         DbTable &hope = *dm1->tbSftHope;
+        hope.refresh();
         filterStoredRows();
         if (hope.locate(QStringLiteral("Date"), rowDate(EditGrid1, row))) {
             EditGrid1->setCells(ShiftCol, row, hope.fieldByName(QStringLiteral("Shift"))->asString());
@@ -448,6 +450,9 @@ void TfmStHope::writeHopeRows()
     // when the lock was taken for that employee.
     if (code.isEmpty() || code != m_code || !m_period.Start.isValid())
         throw EDatabaseError(QStringLiteral("保存する社員が決まっていません。"));
+    // Every row stored now is replaced: the table may have been read before
+    // another PC's save that the screen showed.
+    hope.refresh();
     filterStoredRows();
     hope.setCachedUpdates(true);
     for (hope.first(); !hope.isEmpty();)

@@ -838,6 +838,9 @@ bool TfmStHope::LoadHopeMonth()
             FillHolidayMarks();
 
         if (withEmployee) {
+            // Before the rows: another PC's save made while they are read is
+            // met at the next lock rather than missed.
+            NoteLockBaseline(QStringLiteral("scheHope"));
             m_code = obj->Code;
             m_name = EmpItem->item(index)->text();
             m_shownItem = index;
@@ -1171,11 +1174,8 @@ bool TfmStHope::LockHopeTable()
         return true;
     TEditLockReactions reactions;
     reactions.screenTable = dm1->tbSftHope;
-    reactions.reloadScreen = [this] {
-        Dragging = false;
-        FillFromStoredRows();
-        CalcTotals();
-    };
+    // The other PC's rows are shown first, read with a new baseline.
+    reactions.reloadScreen = [this] { ReloadMonth(); };
     if (!TakeEditLock(QStringLiteral("scheHope"), reactions))
         return false;
     // The save stores the rows under this code: the employee the grids show.

@@ -81,7 +81,7 @@ TEST_F(TerminalTimeCardTest, PunchIsRefusedWhileTheTimeCardHoldsTheLock)
             type(TfmTimeCard::ColIn, QStringLiteral("0900"));
             ASSERT_TRUE(HoldsEditLock(*dm1->tbTables));
         } else {
-            m_otherLocks->refresh(); // this PC's punch stamped the lock row
+            NoteEveryLockBaseline(*m_otherLocks); // this PC's punch stamped the lock row
             ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), QStringLiteral("scheCard")));
             m_otherLocks->edit();
         }

@@ -21,6 +21,8 @@ protected:
     void SetUp() override
     {
         ShopFixture::SetUp();
+        // This PC stands for screens that have just read their data.
+        NoteEveryLockBaseline(*dm1->tbTables);
         ShellHooks::applyEditState = [this](const ShellHooks::EditStateView &v) { m_views.append(v); };
     }
 
@@ -50,7 +52,7 @@ protected:
     // the lock row is out of date.
     void saveLockOnFirstPc(const QString &tableName)
     {
-        m_otherLocks->refresh();
+        NoteEveryLockBaseline(*m_otherLocks);
         // A later stamp, so that the row really changes.
         Clock::setFixed(Clock::now().addSecs(60));
         ASSERT_TRUE(TakeEditLock(tableName));
@@ -72,7 +74,7 @@ TEST_F(EditLocksTest, TwoPcsTakeSaveAndRefreshOneLock)
     EXPECT_TRUE(TakeEditLock(QStringLiteral("scheSpec")));
 
     // The second PC: a warning and no lock; the bulk form says nothing.
-    m_otherLocks->refresh();
+    NoteEveryLockBaseline(*m_otherLocks);
     m_responder->answer(Dialogs::mrOk);
     EXPECT_FALSE(TakeEditLock(*m_otherLocks, QStringLiteral("scheSpec")));
     EXPECT_EQ(m_responder->shownTexts(), QStringList {HeldText});
@@ -94,7 +96,10 @@ TEST_F(EditLocksTest, TwoPcsTakeSaveAndRefreshOneLock)
     // The second PC read the row before the save: it is asked once; "No"
     // keeps its view, "Yes" refreshes and reloads, and then the lock is free.
     int reloads = 0;
-    auto reload = [&] { ++reloads; };
+    auto reload = [&] {
+        ++reloads;
+        NoteLockBaseline(*m_otherLocks, QStringLiteral("scheSpec"));
+    };
     m_responder->clear();
     m_responder->answer(Dialogs::mrNo);
     EXPECT_FALSE(TakeEditLock(*m_otherLocks, QStringLiteral("scheSpec"), nullptr, reload));
@@ -142,7 +147,8 @@ TEST_F(EditLocksTest, PcsSavingInTurnEachMeetTheOthersSave)
             // Only the very first lock of all follows no save of the other PC.
             if (round > 0 || turn > 0) {
                 m_responder->answer(Dialogs::mrYes);
-                EXPECT_FALSE(TakeEditLock(*pc.locks, table));
+                // Yes: the screen reads its data again.
+                EXPECT_FALSE(TakeEditLock(*pc.locks, table, nullptr, [&] { NoteLockBaseline(*pc.locks, table); }));
                 ++expectedQuestions;
                 ASSERT_EQ(m_responder->shown().size(), expectedQuestions);
                 EXPECT_EQ(m_responder->lastText(), ChangedText);
@@ -175,7 +181,7 @@ TEST_F(EditLocksTest, AReconnectedPcMeetsTheOthersLaterSave)
     ServerDb::detail::adminExec(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(backend));
     ASSERT_NE(scalar(QStringLiteral("SELECT pg_backend_pid()")).toString(), backend);
 
-    m_otherLocks->refresh();
+    NoteEveryLockBaseline(*m_otherLocks);
     Clock::setFixed(Clock::now().addSecs(60));
     ASSERT_TRUE(TakeEditLock(*m_otherLocks, table));
     ASSERT_TRUE(SaveUnderEditLock(*m_otherLocks, {}));
@@ -215,7 +221,7 @@ TEST_F(EditLocksTest, ASaveThatLostItsConnectionSaysNothingWasStored)
 
 TEST_F(EditLocksTest, BulkLockRefreshesAChangedRowAndRetries)
 {
-    m_otherLocks->refresh();
+    NoteEveryLockBaseline(*m_otherLocks);
     ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), QStringLiteral("scheSpec")));
     // The first PC saves after the second one read the row.
     ASSERT_TRUE(LockScheduleTable());
@@ -231,13 +237,13 @@ TEST_F(EditLocksTest, BulkLockRefreshesAChangedRowAndRetries)
 TEST_F(EditLocksTest, MissingLockRowIsWrittenAgainAndLocks)
 {
     exec(QStringLiteral("DELETE FROM Tablelist WHERE TableName='clsNotes'"));
-    dm1->tbTables->refresh();
+    NoteEveryLockBaseline(*dm1->tbTables);
     ASSERT_TRUE(TakeEditLock(QStringLiteral("clsNotes")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM Tablelist WHERE TableName='clsNotes'")).toInt(), 6);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Description FROM Tablelist WHERE TableName='clsNotes'")).toString(),
         schemaTableByName(QStringLiteral("clsNotes"))->caption);
     // It really is a lock: the other PC is kept out.
-    m_otherLocks->refresh();
+    NoteEveryLockBaseline(*m_otherLocks);
     m_responder->answer(Dialogs::mrOk);
     EXPECT_FALSE(TakeEditLock(*m_otherLocks, QStringLiteral("clsNotes")));
     EXPECT_EQ(m_responder->lastText(), HeldText);
@@ -246,10 +252,11 @@ TEST_F(EditLocksTest, MissingLockRowIsWrittenAgainAndLocks)
     // A table the schema does not know gets a fresh id; scheSpec the same
     // way through the bulk lock.
     exec(QStringLiteral("DELETE FROM Tablelist WHERE TableName='scheSpec'"));
-    dm1->tbTables->refresh();
+    NoteEveryLockBaseline(*dm1->tbTables);
     ASSERT_TRUE(LockScheduleTable());
     EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM Tablelist WHERE TableName='scheSpec'")).toInt(), 17);
     CancelEditLock();
+    NoteLockBaseline(QStringLiteral("extraTable"));
     ASSERT_TRUE(TakeEditLock(QStringLiteral("extraTable")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM Tablelist WHERE TableName='extraTable'")).toInt(), 21);
     CancelEditLock();
@@ -272,7 +279,7 @@ TEST_F(EditLocksTest, FailedSaveRollsBackAndKeepsOrReleasesTheLock)
     EXPECT_EQ(dm1->tbTables->state(), DbState::Edit);
     EXPECT_EQ(m_views.last().panel5, QStringLiteral("編集"));
     EXPECT_TRUE(scalar(QStringLiteral("SELECT LockTime FROM Tablelist WHERE TableName='scheSpec'")).isNull());
-    m_otherLocks->refresh();
+    NoteEveryLockBaseline(*m_otherLocks);
     EXPECT_FALSE(LockScheduleTable(*m_otherLocks, nullptr));
 
     // A later save of the same lock works.
@@ -285,7 +292,7 @@ TEST_F(EditLocksTest, FailedSaveRollsBackAndKeepsOrReleasesTheLock)
     EXPECT_FALSE(SaveUnderEditLock(failing, {}, TLockOnFailure::Release));
     EXPECT_EQ(dm1->tbTables->state(), DbState::Browse);
     EXPECT_EQ(plannedRows(), 1);
-    m_otherLocks->refresh();
+    NoteEveryLockBaseline(*m_otherLocks);
     EXPECT_TRUE(LockScheduleTable(*m_otherLocks, nullptr));
     m_otherLocks->cancel();
 
@@ -316,7 +323,7 @@ TEST_F(EditLocksTest, QuietLockWorksForAnyTable)
     EXPECT_EQ(CurrentLockTableName(*dm1->tbTables), QStringLiteral("clsWorkplace"));
     EXPECT_TRUE(LockTableQuietly(QStringLiteral("clsWorkplace"))); // already ours
     EXPECT_FALSE(LockTableQuietly(QStringLiteral("clsNotes"))); // another pending lock is left alone
-    m_otherLocks->refresh();
+    NoteEveryLockBaseline(*m_otherLocks);
     EXPECT_FALSE(LockTableQuietly(*m_otherLocks, QStringLiteral("clsWorkplace")));
     ASSERT_TRUE(SaveUnderEditLock({}));
 
@@ -342,13 +349,14 @@ TEST_F(EditLocksTest, ScreensReplaceTheReactionsToAChangedOrHeldLock)
     int held = 0;
     own.onChanged = [&] {
         ++changed;
-        RefreshLockTables(*m_otherLocks, &patterns);
+        patterns.refresh();
+        NoteLockBaseline(*m_otherLocks, QStringLiteral("clsPattern"));
     };
     own.onHeld = [&] { ++held; };
     EXPECT_FALSE(TakeEditLock(*m_otherLocks, QStringLiteral("clsPattern"), own));
     EXPECT_EQ(changed, 1);
     EXPECT_TRUE(m_responder->shown().isEmpty());
-    // Its refresh brought the lock row up to date: the next attempt locks.
+    // It read its data again with a new baseline: the next attempt locks.
     EXPECT_TRUE(TakeEditLock(*m_otherLocks, QStringLiteral("clsPattern"), own));
 
     // Held elsewhere: the screen's own reaction, again no box; the standard
@@ -374,7 +382,11 @@ TEST_F(EditLocksTest, ScreensReplaceTheReactionsToAChangedOrHeldLock)
     m_responder->clear();
     std::vector<bool> answers;
     TEditLockReactions asking;
-    asking.onChanged = [&] { answers.push_back(AskRefreshChangedLock(*m_otherLocks, &patterns)); };
+    asking.onChanged = [&] {
+        answers.push_back(AskRefreshChangedLock(&patterns));
+        if (answers.back())
+            NoteLockBaseline(*m_otherLocks, QStringLiteral("clsPattern"));
+    };
     m_responder->answer(Dialogs::mrNo);
     EXPECT_FALSE(TakeEditLock(*m_otherLocks, QStringLiteral("clsPattern"), asking));
     m_responder->answer(Dialogs::mrYes);

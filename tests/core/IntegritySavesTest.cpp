@@ -31,6 +31,13 @@ bool isJapanese(const QString &text)
 class IntegritySavesTest : public ShopFixture
 {
 protected:
+    void SetUp() override
+    {
+        ShopFixture::SetUp();
+        // This PC stands for screens that have just read their data.
+        NoteEveryLockBaseline(*dm1->tbTables);
+    }
+
     QString file() const { return folder(QStringLiteral("shop/zavurad.db")); }
 
     // A cached list table with one new row pending.
@@ -50,7 +57,7 @@ protected:
 
     bool lockedForTheOtherPc()
     {
-        m_otherLocks->refresh();
+        NoteEveryLockBaseline(*m_otherLocks);
         if (!TakeEditLock(*m_otherLocks, QStringLiteral("clsNotes"))) {
             m_responder->clear();
             return true;

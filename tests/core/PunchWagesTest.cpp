@@ -20,6 +20,8 @@ protected:
     void SetUp() override
     {
         ShopFixture::SetUp();
+        // This PC stands for screens that have just read their data.
+        NoteEveryLockBaseline(*dm1->tbTables);
         // Every slot of the day is time class 1, so the hours are plain.
         TSlotCodes grid;
         grid.fill(1);
@@ -138,7 +140,7 @@ TEST_F(PunchWagesTest, PunchedDaysBecomeActualTimesAndWages)
         QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
     EXPECT_TRUE(dm1->tbSftSpec->locate(QStringLiteral("Date;Code"), QVariantList {May17, A1}));
     EXPECT_FALSE(dm1->tbTimeCard->lookup(QStringLiteral("Date;Code"), {May10, A1}, QStringLiteral("flgSpec")).toBool());
-    m_otherLocks->refresh();
+    NoteEveryLockBaseline(*m_otherLocks);
     EXPECT_TRUE(LockScheduleTable(*m_otherLocks, nullptr));
     m_otherLocks->cancel();
 }
@@ -214,7 +216,7 @@ TEST_F(PunchWagesTest, AFailedRunRollsBackAndReleasesTheLock)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheSpec")).toInt(), 0);
     EXPECT_TRUE(scalar(QStringLiteral("SELECT LockTime FROM Tablelist WHERE TableName='scheSpec'")).isNull());
     EXPECT_EQ(dm1->tbTables->state(), DbState::Browse);
-    m_otherLocks->refresh();
+    NoteEveryLockBaseline(*m_otherLocks);
     EXPECT_TRUE(LockScheduleTable(*m_otherLocks, nullptr));
     m_otherLocks->cancel();
 

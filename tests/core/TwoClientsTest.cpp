@@ -71,6 +71,13 @@ TEST(TwoClientsChild, ActAsTheOtherPc)
 class TwoClientsTest : public ShopFixture
 {
 protected:
+    void SetUp() override
+    {
+        ShopFixture::SetUp();
+        // This PC stands for screens that have just read their data.
+        NoteEveryLockBaseline(*dm1->tbTables);
+    }
+
     TestChild *startChild(const QString &mode)
     {
         m_child = std::make_unique<TestChild>(QStringLiteral("TwoClientsChild.ActAsTheOtherPc"),
@@ -104,7 +111,7 @@ TEST_F(TwoClientsTest, AnotherPcsLockKeepsThisOneOutUntilItIsGivenBack)
     EXPECT_FALSE(LockScheduleTable());
     EXPECT_EQ(m_responder->shown().size(), 1);
     // So does the engine itself, for the lock row.
-    dm1->tbTables->refresh();
+    NoteEveryLockBaseline(*dm1->tbTables);
     ASSERT_TRUE(dm1->tbTables->locate(QStringLiteral("TableName"), QStringLiteral("scheSpec")));
     try {
         dm1->tbTables->edit();
@@ -127,14 +134,17 @@ TEST_F(TwoClientsTest, AnotherPcsLockKeepsThisOneOutUntilItIsGivenBack)
 
 TEST_F(TwoClientsTest, SaveOfAnotherPcAsksOnceToRefresh)
 {
-    dm1->tbTables->refresh(); // this PC has read the lock row
+    NoteEveryLockBaseline(*dm1->tbTables); // this PC has read its data
     TestChild *child = startChild(QStringLiteral("save"));
     ASSERT_TRUE(child->finished()) << child->output();
 
     // The row changed since it was read: asked, and on Yes refreshed and reloaded.
     int reloads = 0;
     m_responder->answer(Dialogs::mrYes);
-    EXPECT_FALSE(TakeEditLock(QStringLiteral("scheSpec"), dm1->tbSftSpec, [&] { ++reloads; }));
+    EXPECT_FALSE(TakeEditLock(QStringLiteral("scheSpec"), dm1->tbSftSpec, [&] {
+        ++reloads;
+        NoteLockBaseline(QStringLiteral("scheSpec"));
+    }));
     EXPECT_EQ(m_responder->shownTexts(), QStringList {ChangedText});
     EXPECT_EQ(m_responder->shown().last().buttons, Dialogs::mbYes | Dialogs::mbNo);
     EXPECT_EQ(reloads, 1);

@@ -8,6 +8,7 @@
 #include "support/RawSql.h"
 #include "support/UserInput.h"
 
+#include "attendance/uTimeCard.h"
 #include "controls/DBCtrls.h"
 #include "controls/StrGridEx.h"
 #include "core/Globals.h"
@@ -336,16 +337,26 @@ public:
         ASSERT_TRUE(fmAMain->PostCurrentForm());
     }
 
+    // マスタ → 従業員台帳, the employee shown on 明細 and its tab.
+    TfmMtEmployee *openLedgerDetail(const QString &tab)
+    {
+        trigger("eMtEmployee");
+        auto *screen = dynamic_cast<TfmMtEmployee *>(fmAMain->CurrentForm());
+        EXPECT_TRUE(screen);
+        if (!screen)
+            return nullptr;
+        screen->PageControl1->setCurrentIndex(tabIndex(screen->PageControl1, QStringLiteral("明細")));
+        screen->PageControl2->setCurrentIndex(tabIndex(screen->PageControl2, tab));
+        settle();
+        return screen;
+    }
+
     // A raise: right-click on the wage rows → 行追加, the new row's date and
     // rate, 登録. The employee shown is the one added last.
     void addWagePeriod(const QString &payday, const QString &rate)
     {
-        trigger("eMtEmployee");
-        auto *screen = dynamic_cast<TfmMtEmployee *>(fmAMain->CurrentForm());
+        TfmMtEmployee *screen = openLedgerDetail(QStringLiteral("賃金"));
         ASSERT_TRUE(screen);
-        screen->PageControl1->setCurrentIndex(tabIndex(screen->PageControl1, QStringLiteral("明細")));
-        screen->PageControl2->setCurrentIndex(tabIndex(screen->PageControl2, QStringLiteral("賃金")));
-        settle();
         TStrGridEx *g = screen->SalaryGrid;
         // The grid's menu is its actions (Qt::ActionsContextMenu): 行追加 is
         // the one the right-click offers.
@@ -372,6 +383,20 @@ public:
             if (!g->Cells(0, r).isEmpty())
                 n = r;
         return n;
+    }
+
+    // 勤怠 → タイムカード: 出勤 and 退勤 typed on the day's row of the first
+    // employee, 登録.
+    void typeTimeCardDay(const QDate &day, const QString &in, const QString &out)
+    {
+        trigger("eTimeCard");
+        auto *card = dynamic_cast<TfmTimeCard *>(fmAMain->CurrentForm());
+        ASSERT_TRUE(card);
+        const int row = dayRow(card->TimeCardGrid, day);
+        ASSERT_GT(row, 0);
+        typeIntoCell(card->TimeCardGrid, 4, row, in);
+        typeIntoCell(card->TimeCardGrid, 5, row, out);
+        ASSERT_TRUE(fmAMain->PostCurrentForm());
     }
 
     // シフト → カレンダー: the day double-clicked, 休日（休日賃金計算日）, OK, 登録.

@@ -9,6 +9,9 @@
 #include "attendance/uTimeCard.h"
 #include "attendance/uTimeClock.h"
 #include "controls/PanelBtn.h"
+#include "controls/PrevX.h"
+#include "controls/uPrevBox.h"
+#include "controls/uPrintDlg.h"
 #include "core/udm1.h"
 #include "masters/uMtEmployee.h"
 #include "masters/uMtPattern.h"
@@ -24,10 +27,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
@@ -285,14 +290,7 @@ TEST_F(GuideTest, WithFourPunchesAPaintedBreakIsNotTakenOffWithoutItsPunches)
         stored(QStringLiteral("SELECT TotalTime FROM scheSpec WHERE Code = '101' AND Date = '2026-04-06'")).toDouble(),
         7.0);
 
-    trigger("eTimeCard");
-    auto *card = dynamic_cast<TfmTimeCard *>(fmAMain->CurrentForm());
-    ASSERT_TRUE(card);
-    const int row = dayRow(card->TimeCardGrid, QDate(2026, 4, 6));
-    ASSERT_GT(row, 0);
-    typeIntoCell(card->TimeCardGrid, 4, row, QStringLiteral("9:00"));
-    typeIntoCell(card->TimeCardGrid, 5, row, QStringLiteral("17:00"));
-    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    typeTimeCardDay(QDate(2026, 4, 6), QStringLiteral("9:00"), QStringLiteral("17:00"));
     EXPECT_EQ(stored(QStringLiteral("SELECT COALESCE(KBreakTime, 0) || '/' || KTotalTime FROM scheSpec WHERE Code = "
                                     "'101' AND Date = '2026-04-06'"))
                   .toString(),
@@ -332,15 +330,85 @@ TEST_F(GuideTest, StaffImportedFromACsvFileAreNamedForHavingNoWages)
     EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM Employee2")).toInt(), 0);
 }
 
-// 10. 集計表: 印刷 opens 印刷ダイアログ, with the reports of 帳票名, the printers
-// of プリンター名 (「PDF ファイル」 among them), 印刷 and プレビュー.
-TEST_F(GuideTest, PrintOpensThePrintDialog)
+// 3. 退職したかた: 在籍区分 「退職」 on the ledger's 明細 proposes the last day
+// with punches as the 退職日; 登録 asks to remove the plans after it; and 9.
+// 退職したかたの日: the time card greys the days after it and refuses them,
+// naming the person and the days.
+TEST_F(GuideTest, RetiringSomeoneSetsTheLeavingDayAndClosesTheDaysAfterIt)
 {
-    newShop();
+    shopWithOneEmployee();
+    TfmStSpec *spec = openPlannedShifts(); // today, 2026-04-06
+    ASSERT_TRUE(spec);
+    choosePatternByDoubleClicks(spec, QStringLiteral("早番"));
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    m_responder->answer(Dialogs::mrOk);
+    spec->eSpecCopy->trigger();
+    m_responder->answer(Dialogs::mrOk);
+    pasteRegularSchedule(QDate(2026, 4, 6), QDate(2026, 4, 12));
+
+    // His last day worked lies after today.
+    typeTimeCardDay(QDate(2026, 4, 8), QStringLiteral("9:00"), QStringLiteral("17:00"));
+
+    TfmMtEmployee *ledger = openLedgerDetail(QStringLiteral("従業員"));
+    ASSERT_TRUE(ledger);
+    EXPECT_EQ(ledger->DBRadioGroup1->title(), QStringLiteral("在籍区分"));
+    QRadioButton *retired = ledger->DBRadioGroup1->button(2);
+    ASSERT_TRUE(retired);
+    ASSERT_EQ(retired->text(), QStringLiteral("退職"));
+    QTest::mouseClick(retired, Qt::LeftButton, Qt::NoModifier, QPoint(6, retired->height() / 2));
+    settle();
+    EXPECT_TRUE(ledger->DateTimePicker4->isEnabled());
+    EXPECT_EQ(ledger->DateTimePicker4->date(), QDate(2026, 4, 8));
+    m_responder->answer(Dialogs::mrYes);
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral(
+            "退職日 2026/04/08 より後の日に、予定シフトが 4 件、タイムカードが 0 件、希望シフトが 0 件あります。\n"
+            "これらは画面にも集計にも含まれません。削除しますか？"));
+    EXPECT_EQ(
+        stored(QStringLiteral("SELECT RetiCls || '/' || LeavingDay FROM Employee1 WHERE Code = '101'")).toString(),
+        QStringLiteral("退職/2026-04-08"));
+    EXPECT_EQ(
+        stored(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Code = '101' AND Date > '2026-04-08'")).toInt(), 0);
+
+    trigger("eTimeCard");
+    auto *card = dynamic_cast<TfmTimeCard *>(fmAMain->CurrentForm());
+    ASSERT_TRUE(card);
+    ASSERT_EQ(card->Label2->text(), QStringLiteral("田中 一郎"));
+    TStrGridEx *grid = card->TimeCardGrid;
+    const int after = dayRow(grid, QDate(2026, 4, 9));
+    ASSERT_GT(after, 0);
+    // The 出勤 cell of the last day is as any other; the day after is grey.
+    const auto cellColour = [grid](int row) {
+        const QImage cell = grid->viewport()->grab(grid->CellRect(4, row)).toImage();
+        return cell.pixelColor(cell.width() / 2, cell.height() / 2);
+    };
+    EXPECT_EQ(cellColour(dayRow(grid, QDate(2026, 4, 7))), QColor(Qt::white));
+    EXPECT_NE(cellColour(after), QColor(Qt::white));
+    grid->setFocus();
+    grid->FocusCell(4, after);
+    m_responder->answer(Dialogs::mrOk);
+    QTest::keyClick(grid, Qt::Key_9);
+    settle();
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("田中 一郎さんは2026/04/08に退職しているため、2026/04/09のタイムカードは入力できません。"));
+    EXPECT_EQ(grid->Cells(4, after), QString());
+}
+
+// 10. 集計表: 印刷 opens 印刷ダイアログ, with the reports of 帳票名, the printers
+// of プリンター名 (「PDF ファイル」 among them), 印刷 and プレビュー, which shows
+// the report chosen on the screen.
+TEST_F(GuideTest, PrintOpensThePrintDialogWhosePreviewShowsTheReport)
+{
+    shopWithOneEmployee();
+    TfmStSpec *spec = openPlannedShifts();
+    ASSERT_TRUE(spec);
+    choosePatternByDoubleClicks(spec, QStringLiteral("早番"));
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
     trigger("eSumNitiji");
-    bool opened = false;
-    onDialog([&opened](QDialog *d) {
-        opened = true;
+    int previewPages = 0;
+    onDialog([&previewPages](QDialog *d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("印刷ダイアログ"));
         auto *printers = find<QComboBox>(d, "ComboBox1");
         auto *reports = find<QComboBox>(d, "ComboBox2");
@@ -354,11 +422,21 @@ TEST_F(GuideTest, PrintOpensThePrintDialog)
             auto *button = find<QPushButton>(d, name);
             EXPECT_TRUE(button && button->text() == caption) << name;
         }
-        clickButton(d, "キャンセル");
+        // The preview window runs modally of its own: what it would show.
+        auto *dialog = dynamic_cast<TfmPrintDlg *>(d);
+        EXPECT_TRUE(dialog);
+        if (dialog)
+            dialog->setPreviewShower([&previewPages] {
+                EXPECT_EQ(fmPrevBox->windowTitle(), QStringLiteral("印刷プレビュー"));
+                previewPages = fmPrevBox->PrevX1->pageCount();
+            });
+        clickButton(d, "プレビュー");
+        if (d->isVisible())
+            clickButton(d, "キャンセル");
         return int(QDialog::Rejected);
     });
     trigger("ePrint");
-    EXPECT_TRUE(opened);
+    EXPECT_GT(previewPages, 0);
 }
 
 // 2. 基本情報: 開始時刻 is settled first; once a pattern is painted on the

@@ -227,7 +227,7 @@ TEST_F(ImportTest, GenericTimeCardsImportRejectAndRecomputeActualTimes)
                          {QDate(2024, 5, 2)})
                   .toDouble(),
               9.0);
-    m_otherLocks->refresh();
+    NoteEveryLockBaseline(*m_otherLocks);
     ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), QStringLiteral("scheCard")));
     EXPECT_NO_THROW(m_otherLocks->edit());
     m_otherLocks->cancel();
@@ -660,7 +660,7 @@ TEST_F(ImportTest, FilesThatAreNotCp932TextAreRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM clsZipDic")).toInt(), 1);
     // The time cards' lock went back.
-    m_otherLocks->refresh();
+    NoteEveryLockBaseline(*m_otherLocks);
     ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), QStringLiteral("scheCard")));
     EXPECT_NO_THROW(m_otherLocks->edit());
     m_otherLocks->cancel();

@@ -191,7 +191,7 @@ TEST_F(PastDataDialogTest, ADeletionTakesTheLocksOfItsTablesAndIsMetByTheOtherPc
     auto forget = qScopeGuard([] { fmProgBar = nullptr; });
     for (const auto &[lock, inUse] : locks) {
         SCOPED_TRACE(lock.toStdString());
-        m_otherLocks->refresh();
+        NoteEveryLockBaseline(*m_otherLocks);
         ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), lock));
         m_otherLocks->edit();
         // One responder installed at a time: the old one goes first.
@@ -210,7 +210,7 @@ TEST_F(PastDataDialogTest, ADeletionTakesTheLocksOfItsTablesAndIsMetByTheOtherPc
         m_otherLocks->cancel();
     }
 
-    m_otherLocks->refresh();
+    NoteEveryLockBaseline(*m_otherLocks);
     m_responder->answer(Dialogs::mrYes);
     m_responder->answer(Dialogs::mrOk);
     TfmdbClear dialog;

@@ -4,6 +4,7 @@
 #include "platform/DialogService.h"
 
 #include <QPushButton>
+#include <QScreen>
 
 namespace {
 
@@ -236,6 +237,29 @@ TEST_F(CalendarDayDialogTest, TheGridKeepsShowingTheDayWhileItsDialogIsOpen)
             (ok ? d.Button1 : d.Button2)->click();
         });
         EXPECT_TRUE(cellPicture() == before);
+    }
+}
+
+// The dialog opens beside the day it edits, never over it, and whole on the
+// screen: the day's colour and event stay in sight, wherever the day lies
+// in the month.
+TEST_F(CalendarDayDialogTest, TheDialogLeavesItsDayInSight)
+{
+    TStrGridEx *grid = cal().CalendarGrid;
+    const QRect room = grid->screen()->availableGeometry();
+    for (const QDate &day : {D15, QDate(2024, 5, 1), QDate(2024, 5, 23), QDate(2024, 5, 27)}) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        storeRow(day, true, false, QStringLiteral("棚卸"), day, day);
+        int c = 0, r = 0;
+        ASSERT_TRUE(cellOf(day, c, r));
+        const QRect cell = grid->CellRect(c, r);
+        const QRect shown(grid->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+        ASSERT_TRUE(room.contains(shown));
+        editDay(day, [&](TfmCellInfo &d) {
+            EXPECT_FALSE(d.frameGeometry().intersects(shown));
+            EXPECT_TRUE(room.contains(d.frameGeometry()));
+            d.Button2->click();
+        });
     }
 }
 

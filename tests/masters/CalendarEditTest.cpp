@@ -83,7 +83,7 @@ TEST_F(CalendarEditTest, FirstChangeLocksRegisterWritesAllAndReleases)
     EXPECT_TRUE(storedRow(QDate(2024, 7, 6)).value(QStringLiteral("Holiday")).toBool());
 
     // Stamped and released: the other PC reads the stamp and can lock now.
-    m_otherLocks->refresh();
+    NoteEveryLockBaseline(*m_otherLocks);
     ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), QStringLiteral("Calendar")));
     EXPECT_EQ(m_otherLocks->fieldByName(QStringLiteral("LockTime"))->asDateTime(), Clock::now());
     m_otherLocks->edit();

@@ -428,7 +428,7 @@ TEST_F(EmployeeLedgerTest, DeleteGoesUnderTheLocksOfHerRowsTables)
         = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
     execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code) VALUES ('2024-05-01', '003')"), {});
     emp().locate(QStringLiteral("Code"), QStringLiteral("003"));
-    m_otherLocks->refresh();
+    NoteEveryLockBaseline(*m_otherLocks);
     ASSERT_TRUE(TakeEditLock(*m_otherLocks, QStringLiteral("scheSpec")));
     m_responder->answer(Dialogs::mrYes);
     m_responder->answer(Dialogs::mrOk);
@@ -452,14 +452,11 @@ TEST_F(EmployeeLedgerTest, DeleteGoesUnderTheLocksOfHerRowsTables)
 }
 
 // Another PC saved wishes, or time cards (a time clock does at every punch),
-// after this PC read the lock rows: the deletion meets the change, and once
-// the user lets the data be read again the next deletion goes through. The
-// first lock row stamped matters most: no other lock row was written before
-// it failed, so nothing but the answer reads the lock rows again.
-TEST_F(EmployeeLedgerTest, DeleteAfterAnotherPcSavedGoesThroughOnceTheDataIsReadAgain)
+// after this PC read the lock rows. The deletion writes back nothing it read:
+// it removes every row of hers as stored now, the other PC's too, with no
+// question about that save.
+TEST_F(EmployeeLedgerTest, DeleteAfterAnotherPcSavedRemovesThatPcsRowsToo)
 {
-    const QString changed
-        = QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？");
     const struct
     {
         const char *table;
@@ -469,10 +466,9 @@ TEST_F(EmployeeLedgerTest, DeleteAfterAnotherPcSavedGoesThroughOnceTheDataIsRead
         SCOPED_TRACE(c.table);
         const QString table = QString::fromLatin1(c.table);
         const QString code = QString::fromLatin1(c.code);
-        execWith(QStringLiteral("INSERT INTO %1 (Date, Code) VALUES ('2024-05-01', ?)").arg(table), {code});
         ASSERT_TRUE(emp().locate(QStringLiteral("Code"), code));
-        dm1->tbTables->refresh();
-        m_otherLocks->refresh();
+        NoteEveryLockBaseline(*m_otherLocks);
+        execWith(QStringLiteral("INSERT INTO %1 (Date, Code) VALUES ('2024-05-01', ?)").arg(table), {code});
         {
             DbTransaction save(*m_otherDb);
             StampLockRows(*m_otherLocks, {table});
@@ -481,14 +477,6 @@ TEST_F(EmployeeLedgerTest, DeleteAfterAnotherPcSavedGoesThroughOnceTheDataIsRead
         m_responder->clear();
         m_responder->answer(Dialogs::mrYes);
         m_responder->answer(Dialogs::mrYes);
-        EXPECT_FALSE(screen->DeleteEmployee());
-        EXPECT_EQ(m_responder->lastText(), changed);
-        EXPECT_EQ(count(QStringLiteral("Employee1"), code), 1);
-        EXPECT_EQ(count(table, code), 1);
-
-        m_responder->clear();
-        m_responder->answer(Dialogs::mrYes);
-        ASSERT_TRUE(emp().locate(QStringLiteral("Code"), code));
         ASSERT_TRUE(screen->DeleteEmployee()) << m_responder->shownTexts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(count(QStringLiteral("Employee1"), code), 0);
         EXPECT_EQ(count(table, code), 0);
@@ -896,9 +884,8 @@ TEST_F(EmployeeLedgerTest, RetiringIsRefusedWithItsRemovalWhileAnotherPcEditsThe
         execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime) VALUES (?, '002', '遅', 8)"),
             {QDate(2024, 5, d)});
     execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, Vacation) VALUES ('2024-05-15', '002', '有休')"), {});
-    m_otherLocks->refresh();
-    ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), QStringLiteral("scheSpec")));
-    m_otherLocks->edit();
+    NoteEveryLockBaseline(*m_otherLocks);
+    ASSERT_TRUE(TakeEditLock(*m_otherLocks, QStringLiteral("scheSpec")));
     ASSERT_TRUE(emp().locate(QStringLiteral("Code"), QStringLiteral("002")));
     screen->DBRadioGroup1->button(2)->click();
     screen->DateTimePicker4->setDate(QDate(2024, 5, 13));

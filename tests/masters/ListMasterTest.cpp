@@ -645,7 +645,7 @@ TEST_F(ListMasterTest, ARenameIsMetByAnotherPcAtItsNextLockOfTheTablesItRewrote)
 {
     exec(QStringLiteral("INSERT INTO clsSection (ID, Name) VALUES (1, '販売部')"));
     exec(QStringLiteral("INSERT INTO scheNinji (Dates, Section, AType, T01) VALUES ('2026-12-14', '販売部', 1, 3)"));
-    m_otherLocks->refresh();
+    NoteEveryLockBaseline(*m_otherLocks);
     auto sections = open(ListMasterKind::Section);
     setUnderLock(*sections, 1, 1, QStringLiteral("営業部"));
     ASSERT_TRUE(sections->ePostExecute());

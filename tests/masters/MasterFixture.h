@@ -25,7 +25,7 @@ protected:
     // The other PC takes the edit lock of a table.
     void otherTakesLock(const QString &table)
     {
-        m_otherLocks->refresh();
+        NoteEveryLockBaseline(*m_otherLocks);
         ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), table));
         m_otherLocks->edit();
     }

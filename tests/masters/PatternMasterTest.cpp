@@ -256,6 +256,7 @@ TEST_F(PatternMasterTest, AFailedSaveKeepsTheGridsAndTheLock)
 TEST_F(PatternMasterTest, ALockHeldForAnotherTableIsNeverUsedToSave)
 {
     auto s = openScreen();
+    NoteLockBaseline(QStringLiteral("clsSection"));
     ASSERT_TRUE(TakeEditLock(QStringLiteral("clsSection")));
     s->EditGrid1->setCells(1, 0, QStringLiteral("日勤"));
     m_responder->answer(Dialogs::mrOk);

@@ -201,8 +201,9 @@ protected:
         fmAMain->edbNewExecute();
         ASSERT_TRUE(DatabaseVerified);
     }
-    // 接続先 to the local folder `where`.
-    void openShop(const QString &where)
+    // 接続先 to the local folder `where`, a shop the program takes unless
+    // told it refuses it.
+    void openShop(const QString &where, bool taken = true)
     {
         m_modal = [where](QDialog *d) {
             d->findChild<QComboBox *>(QStringLiteral("AvailableDatabasesComboBox"))->setEditText(where);
@@ -210,7 +211,7 @@ protected:
             return int(QDialog::Accepted);
         };
         fmAMain->edbOpenExecute();
-        ASSERT_TRUE(DatabaseVerified);
+        ASSERT_EQ(DatabaseVerified, taken);
     }
 };
 
@@ -233,6 +234,44 @@ TEST_F(DatabaseSwitchTest, AfterANewShopAndBackEveryScreenShowsWhatAFreshStartOn
     showAll();
     openShop(sample);
     expectAsAFreshStart(showAll());
+}
+
+// The settings read from one shop are not the next one's: after 接続先 to a
+// shop that needs 更新, whose settings are not read, the maintenance menu
+// asks for no password of the shop open before.
+TEST_F(DatabaseSwitchTest, TheShopBeforesPasswordIsNotAskedOnTheNextOne)
+{
+    if (ServerDb::active())
+        GTEST_SKIP() << "local folders";
+    m_shop = folder(QStringLiteral("shop"));
+    buildDatabase(
+        m_shop, [](DbDatabase &db) { run(db, QStringLiteral("UPDATE BasicInf SET Password='abc', Lock_01=TRUE")); });
+    const QString old = folder(QStringLiteral("old"));
+    buildDatabase(old, [](DbDatabase &db) { db.setUserVersion(QStringLiteral("BasicInf"), 3, 0); });
+    writeShopSettings();
+    start();
+    ASSERT_TRUE(DatabaseVerified);
+    QStringList asked;
+    ShellSeams::setPasswordPrompt([&](const QString &password, bool lockFlag) {
+        if (lockFlag && !password.isEmpty())
+            asked << password;
+        return false;
+    });
+    const auto upgradeAsks = [&] {
+        asked.clear();
+        m_modal = [](QDialog *) { return int(QDialog::Rejected); };
+        action("edbUpDate")->trigger();
+        return asked;
+    };
+    ASSERT_EQ(upgradeAsks(), QStringList {QStringLiteral("abc")});
+
+    m_responder->answer(Dialogs::mrOk);
+    openShop(old, false);
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("旧バージョンからは機能拡張に伴いデータの更新処理が必要です。\n"
+                       "メニューの[保守]-[更新]を実行する必要があります。"));
+    ASSERT_EQ(dm1->dbDatabase1->directory(), old);
+    EXPECT_EQ(upgradeAsks(), QStringList());
 }
 
 TEST_F(DatabaseSwitchTest, AfterARestoreTheOpenScreensShowTheRestoredData)

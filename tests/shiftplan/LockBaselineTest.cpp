@@ -1,28 +1,37 @@
 // The edit lock of a screen compares with what the screen read: another PC's
 // save made after the screen loaded its data is met at this PC's next edit,
-// however the screen came to its state (only loaded, an edit cancelled, its
-// own save), and answering No leaves the other PC's rows as it stored them.
-// The same cases run against the test server under the "Server." prefix.
+// however the screen came to its state (only loaded, an edit of its own
+// cancelled or saved, an edit of another table cancelled, bulk work run, the
+// screen left and come back to, the connection made anew), and answering No
+// leaves the other PC's rows as it stored them. A screen that shows the
+// other PC's rows on its way back edits them instead. The same cases run
+// against the test server under the "Server." prefix.
 #include "StSpecFixture.h"
 
 #include "attendance/AttendanceScreens.h"
+#include "attendance/uReCalcSalary.h"
 #include "attendance/uTimeCard.h"
 #include "controls/DBCtrls.h"
 #include "core/EditLocks.h"
+#include "core/PunchWages.h"
 #include "core/udm1.h"
 #include "masters/uMtEmployee.h"
 #include "masters/uMtList.h"
 #include "masters/uMtNumArnge.h"
 #include "masters/uMtPattern.h"
 #include "masters/uStCalendar.h"
+#include "shell/uBasicInf.h"
 #include "platform/db/DbTable.h"
+#include "shiftplan/uSpecSitei.h"
 #include "support/EngineTestSupport.h"
 #include "support/GridTyping.h"
 #include "support/OtherPc.h"
+#include "support/UserInput.h"
 #include "views/uStHope.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 
 namespace {
 
@@ -31,9 +40,25 @@ const QString ChangedText
 const QDate Day(2024, 5, 20);
 
 // How the screen came to the state in which it meets the other PC's save.
-// Reconnected: only loaded, then the server connection lost and made anew
-// (on the server only).
-enum class Before { Loaded, Cancelled, Saved, Reconnected };
+// Cancelled and Saved: an edit of its own, before the other PC's save. The
+// others come after that save: Reconnected, the server connection lost and
+// made anew (on the server only); MasterCancelled, an edit of a list master
+// cancelled in its window; PlanCancelled and PeriodPasted, 予定シフト opened,
+// painted and cancelled or pasted over with 指定日貼付, and the screen opened
+// again; PunchesImported and Recalculated, 予定シフトにインポート and 一括再計算
+// run; LeftAndBack, another screen opened and this one again.
+enum class Before {
+    Loaded,
+    Cancelled,
+    Saved,
+    Reconnected,
+    MasterCancelled,
+    PlanCancelled,
+    PeriodPasted,
+    PunchesImported,
+    Recalculated,
+    LeftAndBack
+};
 
 // A screen open on the program, driven as a user does.
 class Screen
@@ -46,7 +71,15 @@ public:
     virtual void cancel() = 0;
     // Whether this PC holds the lock of the screen's edit.
     virtual bool holdsLock() const { return HoldsEditLock(*dm1->tbTables); }
+    // The user comes back to the screen from another one.
+    virtual void comeBack() = 0;
 };
+
+void trigger(const char *action)
+{
+    fmAMain->findChild<QAction *>(QString::fromLatin1(action))->trigger();
+    QApplication::processEvents();
+}
 
 // Types a text into a cell through the grid's editor, leaving it after.
 void typeInto(TStrGridEx *grid, int col, int row, const QString &text)
@@ -57,18 +90,19 @@ void typeInto(TStrGridEx *grid, int col, int row, const QString &text)
     Q_EMIT grid->editorFocusOut();
 }
 
-// 予定シフト, daily (painting E005's first slot with post 3) or monthly
-// (E005's day set to the pattern 早番).
+// 予定シフト, daily or per person (painting E005's first slot of the day with
+// post 3) or monthly (E005's day set to the pattern 早番).
 class PlanScreen : public Screen
 {
 public:
     explicit PlanScreen(TfmStSpec *s) : m_s(s) { }
+    void comeBack() override { trigger("eShiftSpec"); }
     void edit() override
     {
-        if (m_s->ViewMode() == 0)
-            paintDay();
-        else
+        if (m_s->ViewMode() == 2)
             paintMonth();
+        else
+            paintDay();
     }
     bool save() override { return m_s->SaveShifts(); }
     void cancel() override { m_s->CancelEdits(); }
@@ -80,7 +114,8 @@ private:
             if (m_s->WorkBtnPanel->Cells(2, r) == QStringLiteral("3"))
                 m_s->WorkBtnPanel->FocusCell(1, r);
         for (int r = 0; r < m_s->EditGrid1->RowCount(); ++r)
-            if (m_s->rowData(r) && (*m_s->rowData(r))[TMyData::Code] == QStringLiteral("E005"))
+            if (m_s->ViewMode() == 0 ? m_s->rowData(r) && (*m_s->rowData(r))[TMyData::Code] == QStringLiteral("E005")
+                                     : m_s->EditGrid1->Cells(0, r) == Day.toString(QStringLiteral("yyyy/MM/dd")))
                 clickCell(m_s->EditGrid2, 4 + m_edits++ % 8, r);
     }
     void paintMonth()
@@ -126,6 +161,8 @@ public:
     void edit() override { typeInto(m_grid, m_cell.x(), m_cell.y(), m_prefix + QString::number(++m_edits)); }
     bool save() override { return m_save(); }
     void cancel() override { m_cancel(); }
+    // The window stayed open behind the main window.
+    void comeBack() override { QApplication::setActiveWindow(m_form.get()); }
 
 private:
     std::unique_ptr<QWidget> m_form;
@@ -137,14 +174,20 @@ private:
     int m_edits = 0;
 };
 
-// A list master (部門): a new name in an empty row.
-std::unique_ptr<Screen> sectionScreen()
+// A list master (部門; 所属, 作業 and 社員区分 are the same screen on their
+// tables): a new name in an empty row.
+std::unique_ptr<Screen> listScreen(ListMasterKind kind)
 {
-    auto d = std::make_unique<TfmMtList>(ListMasterKind::Section);
+    auto d = std::make_unique<TfmMtList>(kind);
     TfmMtList *f = d.get();
     return std::make_unique<TypingScreen>(
         std::move(d), f->grid(), QPoint(1, 5), QStringLiteral("新店"), [f] { return f->ePostExecute(); },
         [f] { f->eCancelExecute(); });
+}
+
+std::unique_ptr<Screen> sectionScreen()
+{
+    return listScreen(ListMasterKind::Section);
 }
 
 // 勤務パターン: a new pattern's name in an empty row.
@@ -186,6 +229,8 @@ public:
     }
     bool save() override { return m_card->SaveTimeCards(); }
     void cancel() override { m_card->CancelEdits(); }
+    void comeBack() override { trigger("eTimeCard"); }
+    TfmTimeCard *card() const { return m_card; }
 
 private:
     TfmTimeCard *m_card = nullptr;
@@ -205,6 +250,7 @@ public:
     }
     bool save() override { return m_hope->SaveHopeMonth(); }
     void cancel() override { m_hope->CancelEdits(); }
+    void comeBack() override { trigger("eShiftHope"); }
 
 private:
     TfmStHope *m_hope;
@@ -229,6 +275,7 @@ public:
     }
     bool save() override { return m_ledger->SaveEmployee(); }
     void cancel() override { m_ledger->CancelEdits(); }
+    void comeBack() override { trigger("eMtEmployee"); }
     bool holdsLock() const override { return m_ledger->tbEmployee->state() == DbState::Edit; }
 
 private:
@@ -244,9 +291,31 @@ public:
     void edit() override { m_calendar->ClearHolidays(); }
     bool save() override { return m_calendar->SaveCalendar(); }
     void cancel() override { m_calendar->CancelEdits(); }
+    void comeBack() override { trigger("eCalendar"); }
 
 private:
     TfmStCalendar *m_calendar;
+};
+
+// 基本情報, a modal dialog: nothing else is done while it is open, so it is
+// only loaded, or its server connection made anew. Each edit ticks or unticks
+// the wage's factor box.
+class BasicInfScreen : public Screen
+{
+public:
+    BasicInfScreen() : m_dialog(std::make_unique<TfmBasicInf>())
+    {
+        m_dialog->show();
+        QApplication::processEvents();
+    }
+    void edit() override { QTest::mouseClick(m_dialog->CheckBox2, Qt::LeftButton); }
+    bool save() override { return m_dialog->SaveBasicInf(); }
+    void cancel() override { m_dialog->reject(); }
+    bool holdsLock() const override { return dm1->tbBasicInf->state() == DbState::Edit; }
+    void comeBack() override { }
+
+private:
+    std::unique_ptr<TfmBasicInf> m_dialog;
 };
 
 // A screen of the table: how the program starts for it and opens it, the
@@ -259,18 +328,24 @@ struct LockedScreen
     const char *specView;
     std::function<std::unique_ptr<Screen>()> openMaster;
     const char *lockTable;
-    // SQL; a "?" stands for the day after the one 予定シフト shows.
+    // SQL, statements apart by ";"; a "?" stands for the day otherDay after
+    // the one 予定シフト shows.
     const char *otherWrite;
     const char *storedQuery;
     const char *theirs;
     // A screen that tells the change in its own words and shows the other
     // PC's data at once (OK only); the others ask the standard question.
     const char *toldInstead = nullptr;
+    // The day of the other PC's row, after the one this screen edits: on
+    // that day itself, an edit that wrote rows unread would lose it.
+    int otherDay = 1;
 };
 
 const LockedScreen PlanDaily {"PlanDaily", "0", {}, "scheSpec",
     "INSERT INTO scheSpec (Date, Code, Shift, TotalTime) VALUES (?, 'E005', '遅番', 6)",
     "SELECT Shift FROM scheSpec WHERE Code = 'E005' AND TotalTime = 6", "遅番"};
+const LockedScreen PlanPerPerson {
+    "PlanPerPerson", "1", {}, "scheSpec", PlanDaily.otherWrite, PlanDaily.storedQuery, PlanDaily.theirs};
 const LockedScreen PlanMonthly {
     "PlanMonthly", "2", {}, "scheSpec", PlanDaily.otherWrite, PlanDaily.storedQuery, PlanDaily.theirs};
 const LockedScreen Sections {"Sections", nullptr, sectionScreen, "clsSection",
@@ -293,6 +368,8 @@ const LockedScreen Hopes {"Hopes", nullptr,
     "SELECT Shift FROM scheHope WHERE Code = 'E005'", "遅番"};
 const LockedScreen Employees {"Employees", nullptr, [] { return std::make_unique<EmployeeScreen>(); }, "Employee1",
     "UPDATE Employee1 SET Sex = '他'", "SELECT DISTINCT Sex FROM Employee1", "他"};
+const LockedScreen BasicInfo {"BasicInfo", nullptr, [] { return std::make_unique<BasicInfScreen>(); },
+    "BasicInf", "UPDATE BasicInf SET StoreName = '他店'", "SELECT StoreName FROM BasicInf", "他店"};
 const LockedScreen Calendars {"Calendars", nullptr,
     [] {
         fmAMain->findChild<QAction *>(QStringLiteral("eCalendar"))->trigger();
@@ -310,7 +387,9 @@ struct Case
 
 std::string nameOf(const Case &c)
 {
-    const char *before[] = {"OnlyLoaded", "AfterCancel", "AfterItsOwnSave", "AfterAReconnection"};
+    const char *before[] = {"OnlyLoaded", "AfterCancel", "AfterItsOwnSave", "AfterAReconnection",
+        "AfterAMasterEditCancelled", "AfterAPlanEditCancelled", "AfterAPeriodPaste", "AfterPunchesImported",
+        "AfterARecalculation", "AfterLeavingAndComingBack"};
     return std::string(c.screen->name) + before[int(c.before)];
 }
 
@@ -327,6 +406,101 @@ void PrintTo(const Case &c, std::ostream *out)
 
 class LockBaselineTest : public SpecFixture, public ::testing::WithParamInterface<Case>
 {
+protected:
+    // Whether the work run from a menu came to its dialog.
+    bool m_ran = false;
+
+    // Work that shows its own boxes (what it did, or that there was nothing
+    // to do): each answered OK, none left for the edit after.
+    void runAnsweringOk(const std::function<void()> &work)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_responder->answer(Dialogs::mrOk);
+        work();
+        m_responder->clear();
+    }
+
+    // What this PC does after the other PC's save and before its edit.
+    void doAfterTheOtherSave(Before before, const LockedScreen &c, Screen &tested)
+    {
+        switch (before) {
+        case Before::Reconnected: {
+            const QString sql = QStringLiteral("SELECT pg_backend_pid()");
+            const QStringList backend = queryRows(*dm1->dbDatabase1, sql, QString());
+            ServerDb::detail::adminExec(
+                QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(backend.value(0)));
+            ASSERT_NE(queryRows(*dm1->dbDatabase1, sql, QString()), backend);
+            break;
+        }
+        case Before::MasterCancelled: {
+            // A name typed and cancelled in another list master's window.
+            std::unique_ptr<Screen> master
+                = listScreen(&c == &Sections ? ListMasterKind::Belong : ListMasterKind::Section);
+            master->edit();
+            ASSERT_TRUE(master->holdsLock()) << m_responder->shownTexts().join(u'\n').toStdString();
+            master->cancel();
+            break;
+        }
+        case Before::PlanCancelled: {
+            trigger("eShiftSpec");
+            PlanScreen plan(screen());
+            plan.edit();
+            ASSERT_TRUE(plan.holdsLock()) << m_responder->shownTexts().join(u'\n').toStdString();
+            plan.cancel();
+            tested.comeBack();
+            break;
+        }
+        case Before::PeriodPasted:
+            trigger("eShiftSpec");
+            m_modal = [](QDialog *d) {
+                auto *dialog = qobject_cast<TfmSpecSitei *>(d);
+                if (!dialog)
+                    return 0;
+                dialog->DateTimePicker1->setDate(Day);
+                dialog->DateTimePicker2->setDate(Day);
+                return int(QDialog::Accepted);
+            };
+            runAnsweringOk([this] { this->screen()->PasteRegularScheduleToPeriod(); });
+            m_modal = {};
+            ASSERT_FALSE(HoldsEditLock(*dm1->tbTables));
+            tested.comeBack();
+            break;
+        case Before::PunchesImported:
+            // The time card's button where it is on screen, else its run.
+            if (auto *cards = dynamic_cast<TimeCardScreen *>(&tested))
+                runAnsweringOk([cards] { cards->card()->BitBtn1Click(); });
+            else
+                runAnsweringOk([] { ApplyPendingPunches(); });
+            ASSERT_FALSE(HoldsEditLock(*dm1->tbTables));
+            break;
+        case Before::Recalculated:
+            // From the menu, as a user runs it: the calendar is shown
+            // meanwhile, and the user comes back after.
+            m_modal = [this](QDialog *d) {
+                auto *recalculation = qobject_cast<TfmReCalcSalary *>(d);
+                if (!recalculation)
+                    return 0;
+                m_ran = true;
+                recalculation->DateTimePicker1->setDate(Day);
+                recalculation->DateTimePicker2->setDate(Day);
+                recalculation->Btn_JikouClick();
+                return int(QDialog::Accepted);
+            };
+            registerAttendanceScreens();
+            runAnsweringOk([] { trigger("edbSalary"); });
+            m_modal = {};
+            ASSERT_TRUE(m_ran);
+            ASSERT_FALSE(HoldsEditLock(*dm1->tbTables));
+            tested.comeBack();
+            break;
+        case Before::LeftAndBack:
+            trigger(&c == &Calendars ? "eShiftHope" : "eCalendar");
+            tested.comeBack();
+            break;
+        default:
+            break;
+        }
+    }
 };
 
 TEST_P(LockBaselineTest, AnotherPcsSaveAfterTheScreenLoadedIsMet)
@@ -342,17 +516,14 @@ TEST_P(LockBaselineTest, AnotherPcsSaveAfterTheScreenLoadedIsMet)
     if (c.specView) {
         TfmStSpec *s = openScreen();
         ASSERT_NE(s, nullptr);
+        if (&c == &PlanPerPerson)
+            chooseItem(s->EmpItem, QStringLiteral("倉庫 次郎"));
         screen = std::make_unique<PlanScreen>(s);
     } else {
         start();
         screen = c.openMaster();
     }
-    if (before == Before::Reconnected) {
-        const QString sql = QStringLiteral("SELECT pg_backend_pid()");
-        const QStringList backend = queryRows(*dm1->dbDatabase1, sql, QString());
-        ServerDb::detail::adminExec(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(backend.value(0)));
-        ASSERT_NE(queryRows(*dm1->dbDatabase1, sql, QString()), backend);
-    } else if (before != Before::Loaded) {
+    if (before == Before::Cancelled || before == Before::Saved) {
         screen->edit();
         ASSERT_TRUE(screen->holdsLock()) << m_responder->shownTexts().join(u'\n').toStdString();
         if (before == Before::Cancelled)
@@ -372,10 +543,21 @@ TEST_P(LockBaselineTest, AnotherPcsSaveAfterTheScreenLoadedIsMet)
         ASSERT_TRUE(TakeEditLock(*other.locks, lockTable));
         // A planned row goes to the day after the one painted.
         const QString write = QString::fromUtf8(c.otherWrite);
-        const QVariantList values = write.contains(u'?') ? QVariantList {Day.addDays(1)} : QVariantList();
-        ASSERT_TRUE(SaveUnderEditLock(*other.locks, [&] { run(*other.db, write, values); }));
+        const QVariantList values = write.contains(u'?') ? QVariantList {Day.addDays(c.otherDay)} : QVariantList();
+        std::unique_ptr<DbTable> stamped;
+        ASSERT_TRUE(SaveUnderEditLock(*other.locks, [&] {
+            for (const QString &statement : write.split(u';'))
+                run(*other.db, statement, values);
+            // The save stamps the planned shifts too, as a time card's does:
+            // this PC's bulk work then meets a changed lock row of its own.
+            if (lockTable != QStringLiteral("scheSpec"))
+                stamped = StampWrittenTables(*other.locks, {QStringLiteral("scheSpec")});
+        }));
         ASSERT_EQ(queryRows(*other.db, stored, QString()), theirs);
     }
+    doAfterTheOtherSave(before, c, *screen);
+    if (HasFatalFailure())
+        return;
 
     // This PC's next edit asks; No (or the calendar's own notice) leaves it
     // without the lock, so nothing of its screen can be written over the
@@ -383,6 +565,16 @@ TEST_P(LockBaselineTest, AnotherPcsSaveAfterTheScreenLoadedIsMet)
     const int shown = int(m_responder->shown().size());
     m_responder->answer(c.toldInstead ? Dialogs::mrOk : Dialogs::mrNo);
     screen->edit();
+    if (int(m_responder->shown().size()) == shown) {
+        // The screen read the stored rows since (on its way back, or as the
+        // work refreshed them): the edit goes on what the other PC saved,
+        // and keeps it.
+        m_responder->clear();
+        ASSERT_TRUE(screen->holdsLock());
+        EXPECT_TRUE(screen->save());
+        EXPECT_EQ(queryRows(*dm1->dbDatabase1, stored, QString()), theirs);
+        return;
+    }
     EXPECT_EQ(int(m_responder->shown().size()), shown + 1);
     EXPECT_EQ(m_responder->lastText(), c.toldInstead ? QString::fromUtf8(c.toldInstead) : ChangedText);
     EXPECT_FALSE(screen->holdsLock());
@@ -393,9 +585,19 @@ std::vector<Case> everyCase()
 {
     std::vector<Case> cases;
     for (const LockedScreen *screen :
-        {&PlanDaily, &PlanMonthly, &Hopes, &TimeCards, &Employees, &Calendars, &Sections, &Patterns, &Staffing})
-        for (Before before : {Before::Loaded, Before::Cancelled, Before::Saved, Before::Reconnected})
-            cases.push_back({screen, before});
+        {&PlanDaily, &PlanPerPerson, &PlanMonthly, &Hopes, &TimeCards, &Employees, &Calendars, &Sections, &Patterns,
+            &Staffing, &BasicInfo})
+        for (Before before : {Before::Loaded, Before::Cancelled, Before::Saved, Before::Reconnected,
+                 Before::MasterCancelled, Before::PlanCancelled, Before::PeriodPasted, Before::PunchesImported,
+                 Before::Recalculated, Before::LeftAndBack}) {
+            // 予定シフト's own edits are its Cancelled and Saved.
+            const bool plan = screen->specView != nullptr;
+            // 基本情報 is modal: nothing else happens while it is open.
+            if (screen == &BasicInfo && before != Before::Loaded && before != Before::Reconnected)
+                continue;
+            if (!(plan && (before == Before::PlanCancelled || before == Before::PeriodPasted)))
+                cases.push_back({screen, before});
+        }
     return cases;
 }
 

@@ -3,14 +3,32 @@
 #include "core/DbSchema.h"
 #include "core/EditLocks.h"
 #include "platform/db/DbDatabase.h"
+#include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
 #include "support/ServerDb.h"
 
 #include <memory>
 
+// A PC without screens reads everything now: its lock table's rows, and the
+// baseline of every lock, as its screens note theirs when they read.
+inline void NoteEveryLockBaseline(DbTable &locks)
+{
+    if (locks.isActive() && locks.state() == DbState::Browse)
+        locks.refresh();
+    QStringList names;
+    DbQuery q(locks.database());
+    q.setSqlText(QStringLiteral("SELECT TableName FROM Tablelist"));
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        names << q.field(0)->asString();
+    q.close();
+    for (const QString &name : std::as_const(names))
+        NoteLockBaseline(locks, name);
+}
+
 // Another PC: a session of its own on a shop folder, with its lock table
-// open. An edit lock it still holds is given back when it goes. It tries a
+// open and every baseline noted (it has just read). An edit lock it still holds is given back when it goes. It tries a
 // lock held elsewhere once more after 10 ms, unless told otherwise.
 struct OtherPc
 {
@@ -28,6 +46,7 @@ struct OtherPc
         db->open();
         locks = std::make_unique<DbTable>(db.get(), QStringLiteral("Tablelist"));
         locks->open();
+        NoteEveryLockBaseline(*locks);
     }
     ~OtherPc()
     {

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/db/DbTable.h"
 #include "support/DataFixture.h"
+#include "support/OtherPc.h"
 #include "support/RawSql.h"
 
 #include <QDateTime>
@@ -39,6 +40,7 @@ protected:
         m_otherDb->open();
         m_otherLocks = std::make_unique<DbTable>(m_otherDb.get(), QStringLiteral("Tablelist"));
         m_otherLocks->open();
+        NoteEveryLockBaseline(*m_otherLocks);
     }
 
     void TearDown() override

@@ -64,6 +64,26 @@ public:
         }
         return true;
     }
+    // Waits for the child's next line that starts with prefix and returns
+    // it without its end (empty when it ended or took too long); what came
+    // before it is passed over.
+    QByteArray lineStartingWith(const QByteArray &prefix, int ms = 30000)
+    {
+        const QDeadlineTimer deadline(ms);
+        for (;;) {
+            for (qsizetype from = 0, end; (end = m_out.indexOf('\n', from)) >= 0; from = end + 1)
+                if (m_out.mid(from, prefix.size()) == prefix) {
+                    const QByteArray line = m_out.mid(from, end - from);
+                    m_out.remove(0, end + 1);
+                    return line;
+                }
+            if (m_process.state() == QProcess::NotRunning && !m_process.bytesAvailable())
+                return QByteArray();
+            if (!m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))) && deadline.hasExpired())
+                return QByteArray();
+            m_out += m_process.readAllStandardOutput();
+        }
+    }
     // Sends the child one line.
     void tell(const QByteArray &line)
     {

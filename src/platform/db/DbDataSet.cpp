@@ -716,6 +716,25 @@ void DbDataSet::refresh()
     reload();
 }
 
+bool DbDataSet::refreshRecord()
+{
+    requireActive();
+    checkBrowseMode();
+    followStore();
+    if (m_current < 0 || m_current >= visibleCount())
+        return false;
+    Row &r = *m_rows.at(size_t(rowAt(m_current)));
+    if (r.rowid == 0 || r.status != Row::Unchanged)
+        return true;
+    QVector<QVariant> values;
+    if (!readRow(r.rowid, values))
+        return false;
+    r.values = values;
+    r.readAt = m_valuesGeneration;
+    emit dataChanged();
+    return true;
+}
+
 void DbDataSet::reload()
 {
     qint64 currentRowid = 0;

@@ -83,6 +83,9 @@ public:
     int recNo() const; // 1-based; 0 when empty or inserting
     void setRecNo(int recNo);
     void refresh(); // re-reads the rows, keeping the current one when it still exists
+    // Re-reads the current row alone, as stored now; False when it is no
+    // longer stored (the rows stay as they are). Browse state only.
+    bool refreshRecord();
 
     // Fields. Declared field names (setFieldNames) limit the fields; without
     // them every column is a field. Duplicate names: the first one wins.

@@ -542,6 +542,15 @@ TEST_F(DataSafetyTest, HoldingTheFolderAloneChangesItsOwnLockInPlace)
     EXPECT_TRUE(presenceLocks(m_folder).contains(fd + QStringLiteral(":READ")));
     other.db.reset();
     EXPECT_EQ(presenceLocks(m_folder), before);
+
+    // A closed database (an upgrade, a repair before connecting) holds the
+    // folder through a lock file of its own: failed work gives it back too.
+    m_db->close();
+    ASSERT_EQ(presenceLocks(m_folder), QStringList());
+    EXPECT_EQ(errorCodeOf(
+                  [&] { m_db->runAlone([] { throw EEngineError(EngineErrors::KeyViol, QStringLiteral("failed")); }); }),
+        EngineErrors::KeyViol);
+    EXPECT_EQ(presenceLocks(m_folder), QStringList());
 }
 
 // Parameters compared with or written to DATE columns are bound in the

@@ -1,0 +1,1002 @@
+// Two PCs on one shop, each driving the program's screens through random
+// sequences of ordinary actions, judged by a model of what each PC's screen
+// showed. Fixed seeds run in the suite, on a folder and (with the "Server."
+// prefix) on the test server; scripts/two_pc_search.sh runs longer sequences
+// from a random seed and prints the shortest failing sequence it finds.
+#include "StSpecFixture.h"
+
+#include "attendance/AttendanceScreens.h"
+#include "attendance/uTimeCard.h"
+#include "controls/PeriodPicker.h"
+#include "core/EditLocks.h"
+#include "masters/uCellInfo.h"
+#include "masters/uMtList.h"
+#include "masters/uStCalendar.h"
+#include "platform/ModalDialogs.h"
+#include "shiftplan/StSpecDaysPicker.h"
+#include "shiftplan/uSpecSitei.h"
+#include "support/EngineTestSupport.h"
+#include "support/GridTyping.h"
+#include "support/OtherPc.h"
+#include "support/TestChild.h"
+#include "views/uStHope.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QMap>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QToolButton>
+
+#include <array>
+#include <cstdint>
+#include <iostream>
+#include <random>
+#include <vector>
+
+// This process is the first PC, the same test program run once more the
+// second. The model judges every step: a row another PC saved is never
+// written over by a PC whose screen did not show it (a PC asked and
+// answering Yes shows it first), a refused or cancelled save stores nothing,
+// a save stores what the screen held, and no engine error reaches the user.
+namespace TwoPc {
+
+enum class Act : int {
+    // The screens, opened from the main window.
+    Hope, // 希望シフト
+    Card, // タイムカード
+    Calendar, // カレンダー
+    Plan, // 予定シフト, the daily view
+    // On the screen shown.
+    Edit, // a cell changed or painted (arg: which)
+    Save, // 登録
+    Cancel, // キャンセル
+    Move, // another month, day or employee
+    // Elsewhere.
+    Master, // 部門: a new name typed, then saved (odd arg) or cancelled
+    Import, // タイムカード: 予定シフトにインポート
+    Recalc, // 一括再計算
+    PasteHope, // 予定シフト: 希望貼付
+    PasteDay, // 予定シフト: 指定日貼付 onto the shown day (even arg), or its dialog closed
+    Count
+};
+
+struct Step
+{
+    int pc = 0; // 0: this process, 1: the other
+    Act act = Act::Edit;
+    int arg = 0;
+    bool yes = false; // the answer to every question of the step
+};
+
+// The step as a reader follows it ("PC2 希望シフト", "PC1 登録 (はい)").
+QString describe(const Step &step);
+
+// A sequence drawn from a seed: ordinary use, both PCs on the same few
+// screens, days and employees, so that their saves meet.
+std::vector<Step> randomSteps(std::uint64_t seed, int count);
+
+struct Verdict
+{
+    // The index of the first step that broke a rule, -1 when none did.
+    int failedStep = -1;
+    QString why;
+};
+
+// Runs the steps on a new shop (a folder, or the test server's database
+// standing for it under the server switch) with a second PC of this test
+// program, stopping at the first broken rule. A run that could not be made
+// (the other PC did not start) adds a test failure.
+Verdict run(const std::vector<Step> &steps);
+
+// The shortest sequence found that still breaks a rule: the failing prefix,
+// then single steps and runs of steps left out while it still fails.
+std::vector<Step> shrink(std::vector<Step> steps, Verdict &verdict);
+
+namespace {
+
+// What every box that tells of another PC's change says (the question
+// "…他のユーザーによって修正あるいは削除されました。表示データを更新しますか？"
+// and the calendar's notice that it shows the stored data).
+const QString ChangedElsewhere = QStringLiteral("他のユーザーによって");
+const QDateTime Start(QDate(2024, 5, 20), QTime(10, 30));
+
+// The screens a step starts or ends on, with the table each edits under.
+enum Screen { NoScreen = -1, HopeScreen, CardScreen, CalendarScreen, PlanScreen, ScreenCount };
+const char *const ScreenTable[ScreenCount] = {"scheHope", "scheCard", "Calendar", "scheSpec"};
+const char *const ScreenAction[ScreenCount] = {"eShiftHope", "eTimeCard", "eCalendar", "eShiftSpec"};
+
+const char *const ActName[int(Act::Count)] = {"希望シフト", "タイムカード", "カレンダー", "予定シフト", "変更", "登録",
+    "キャンセル", "移動", "部門", "予定シフトにインポート", "一括再計算", "希望貼付", "指定日貼付"};
+
+// What a PC's step did, as the model needs it.
+struct Outcome
+{
+    bool refused = false; // a save that said it did not store
+    bool asked = false; // told that another PC changed the data shown, and shown it
+    int before = NoScreen; // the screen current before the step, and after
+    int after = NoScreen;
+    int loaded = 0; // a bit per screen that read its data anew
+    QStringList texts; // the boxes shown
+    // Values the screen showed of rows it had not changed, read from the
+    // screen as the step met them ("table|key|column=value").
+    QStringList seen;
+    // Values this PC's edits of the step put on its screen, to be stored by
+    // its next save, in the same form.
+    QStringList typed;
+    bool holds = false; // the PC holds an edit lock after the step
+
+    QByteArray encode() const
+    {
+        return QByteArray::number(refused) + ' ' + QByteArray::number(asked) + ' ' + QByteArray::number(before) + ' '
+            + QByteArray::number(after) + ' ' + QByteArray::number(loaded) + ' '
+            + texts.join(QChar(0x1e)).toUtf8().toBase64() + ' ' + seen.join(QChar(0x1e)).toUtf8().toBase64() + ' '
+            + typed.join(QChar(0x1e)).toUtf8().toBase64() + ' ' + QByteArray::number(holds);
+    }
+    static Outcome decode(const QByteArray &line)
+    {
+        const QList<QByteArray> parts = line.split(' ');
+        Outcome o;
+        if (parts.size() < 9)
+            return o;
+        o.refused = parts[0] == "1";
+        o.asked = parts[1] == "1";
+        o.before = parts[2].toInt();
+        o.after = parts[3].toInt();
+        o.loaded = parts[4].toInt();
+        const QString texts = QString::fromUtf8(QByteArray::fromBase64(parts[5]));
+        if (!texts.isEmpty())
+            o.texts = texts.split(QChar(0x1e));
+        const QString seen = QString::fromUtf8(QByteArray::fromBase64(parts[6]));
+        if (!seen.isEmpty())
+            o.seen = seen.split(QChar(0x1e));
+        const QString typed = QString::fromUtf8(QByteArray::fromBase64(parts[7]));
+        if (!typed.isEmpty())
+            o.typed = typed.split(QChar(0x1e));
+        o.holds = parts[8] == "1";
+        return o;
+    }
+};
+
+QByteArray encode(const Step &step, int index)
+{
+    return "step " + QByteArray::number(index) + ' ' + QByteArray::number(int(step.act)) + ' '
+        + QByteArray::number(step.arg) + ' ' + QByteArray::number(step.yes);
+}
+
+// Types a text into a grid cell through its editor and leaves the cell.
+void typeInto(TStrGridEx *grid, int col, int row, const QString &text)
+{
+    grid->FocusCell(col, row);
+    Q_EMIT grid->editorFocusIn();
+    grid->setCells(col, row, text);
+    Q_EMIT grid->editorFocusOut();
+}
+
+// A click on a grid cell, scrolled into view first; nothing when the grid
+// has no such cell.
+void clickOn(TStrGridEx *grid, int col, int row)
+{
+    if (row < 0 || row >= grid->RowCount() || col >= grid->ColCount())
+        return;
+    if (grid->CellRect(col, row).isEmpty())
+        grid->setTopRow(std::max(grid->FixedRows(), row - 1));
+    if (!grid->CellRect(col, row).isEmpty())
+        clickCell(grid, col, row);
+}
+
+TfmStHope *hope()
+{
+    return dynamic_cast<TfmStHope *>(fmStHope);
+}
+TfmTimeCard *card()
+{
+    return dynamic_cast<TfmTimeCard *>(fmTimeCard);
+}
+TfmStCalendar *calendar()
+{
+    return dynamic_cast<TfmStCalendar *>(fmStCalendar);
+}
+TfmStSpec *plan()
+{
+    return dynamic_cast<TfmStSpec *>(fmStSpec);
+}
+
+QWidget *formOf(int screen)
+{
+    switch (screen) {
+    case HopeScreen:
+        return hope();
+    case CardScreen:
+        return card();
+    case CalendarScreen:
+        return calendar();
+    case PlanScreen:
+        return plan();
+    default:
+        return nullptr;
+    }
+}
+
+// One PC: the program of this process, driven as a user does. It answers
+// every question of a step as the step says, and notes which screens read
+// their data anew: a screen shown again reads it (希望シフト and 予定シフト
+// only when their view was marked stale), a move reads the new month, day
+// or employee, キャンセル reads the stored rows, a save and a Yes to the
+// changed-elsewhere question leave the stored rows shown.
+class Pc : public QObject, public Dialogs::Responder
+{
+public:
+    explicit Pc(std::function<int(QDialog *)> &modalSlot) : m_modalSlot(modalSlot)
+    {
+        registerAttendanceScreens();
+        m_previous = Dialogs::responder();
+        Dialogs::setResponder(this);
+        m_previousRunner = Dialogs::setModalRunner([this](QDialog *d) { return modal(d); });
+        m_modalSlot = [this](QDialog *d) { return modal(d); };
+    }
+    ~Pc() override
+    {
+        Dialogs::setResponder(m_previous);
+        Dialogs::setModalRunner(m_previousRunner);
+        m_modalSlot = {};
+    }
+
+    Outcome perform(const Step &step, int index)
+    {
+        // Every step a minute later, on both PCs alike.
+        Clock::setFixed(Start.addSecs(60 * (index + 1)));
+        m_step = step;
+        m_index = index;
+        m_asked = false;
+        m_loaded = 0;
+        m_texts.clear();
+        m_seen.clear();
+        m_typed.clear();
+        Outcome o;
+        o.before = current();
+        std::array<bool, ScreenCount> existed {};
+        for (int s = 0; s < ScreenCount; ++s)
+            existed[s] = formOf(s) != nullptr;
+        const bool held = holdsLock();
+        switch (step.act) {
+        case Act::Hope:
+        case Act::Card:
+        case Act::Calendar:
+        case Act::Plan:
+            trigger(fmAMain, ScreenAction[int(step.act)]);
+            break;
+        case Act::Edit:
+            edit(o.before);
+            break;
+        case Act::Save:
+            o.refused = !finish(o.before, true);
+            if (!o.refused && held)
+                noteLoaded(o.before);
+            break;
+        case Act::Cancel:
+            finish(o.before, false);
+            if (o.before == CardScreen || o.before == CalendarScreen || held)
+                noteLoaded(o.before);
+            break;
+        case Act::Move:
+            move(o.before);
+            break;
+        case Act::Master:
+            trigger(fmAMain, "eMtSection");
+            break;
+        case Act::Import:
+            if (o.before == CardScreen && card()->BitBtn1->isEnabled())
+                card()->BitBtn1->click();
+            break;
+        case Act::Recalc:
+            trigger(fmAMain, "edbSalary");
+            break;
+        case Act::PasteHope:
+            if (o.before == PlanScreen)
+                trigger(plan(), "eHopeCopy");
+            break;
+        case Act::PasteDay:
+            if (o.before == PlanScreen)
+                trigger(plan(), "eSpecPast2");
+            break;
+        case Act::Count:
+            break;
+        }
+        QApplication::processEvents();
+        o.after = current();
+        for (int s = 0; s < ScreenCount; ++s)
+            if (QWidget *form = formOf(s)) {
+                if (!existed[s])
+                    noteLoaded(s);
+                if (!m_watched.contains(form)) {
+                    form->installEventFilter(this);
+                    m_watched << form;
+                }
+            }
+        if (m_asked)
+            noteLoaded(o.after);
+        if (m_loaded & (1 << CalendarScreen) || step.act == Act::Save || step.act == Act::Cancel)
+            m_changedDays.clear();
+        o.asked = m_asked;
+        o.loaded = m_loaded;
+        o.texts = m_texts;
+        o.seen = m_seen;
+        o.holds = holdsLock();
+        if (o.holds)
+            o.typed = m_typed;
+        return o;
+    }
+
+    int message(const Dialogs::Message &message) override
+    {
+        m_texts << message.text;
+        // A question of it shows the stored data on Yes, a notice at once.
+        if (message.text.contains(ChangedElsewhere))
+            m_asked = m_asked || !(message.buttons & Dialogs::mbYes) || m_step.yes;
+        if (message.buttons & Dialogs::mbYes)
+            return m_step.yes ? Dialogs::mrYes : Dialogs::mrNo;
+        if (message.buttons & Dialogs::mbOK)
+            return Dialogs::mrOk;
+        return message.defaultResult != Dialogs::mrNone ? message.defaultResult : Dialogs::mrCancel;
+    }
+    bool color(QColor &) override { return false; }
+    QString file(const Dialogs::FileRequest &) override { return QString(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !event->spontaneous())
+            for (int s = 0; s < ScreenCount; ++s)
+                if (watched == formOf(s) && !(s == HopeScreen && ViewFresh[ViewIndex::HopeShift])
+                    && !(s == PlanScreen && ViewFresh[ViewIndex::PlannedShift]))
+                    noteLoaded(s);
+        return false;
+    }
+
+private:
+    static void trigger(QObject *owner, const char *name)
+    {
+        if (QAction *a = owner->findChild<QAction *>(QString::fromLatin1(name)))
+            a->trigger();
+    }
+
+    void noteLoaded(int screen)
+    {
+        if (screen != NoScreen)
+            m_loaded |= 1 << screen;
+    }
+
+    static bool holdsLock() { return dm1 && dm1->tbTables && HoldsEditLock(*dm1->tbTables); }
+
+    static int current()
+    {
+        QWidget *shown = fmAMain ? fmAMain->CurrentForm() : nullptr;
+        for (int s = 0; s < ScreenCount; ++s)
+            if (shown && shown == formOf(s))
+                return s;
+        return NoScreen;
+    }
+
+    // One of three days, painted, typed or set in the day dialog.
+    void edit(int screen)
+    {
+        const int which = m_step.arg % 3;
+        const int how = m_step.arg / 3;
+        switch (screen) {
+        case HopeScreen:
+            hope()->WorkBtnGrid->FocusCell(1, 0);
+            clickOn(hope()->EditGrid2, 4 + how % 8, 6 + 5 * which);
+            break;
+        case CardScreen: {
+            TStrGridEx *grid = card()->TimeCardGrid;
+            const int row = 19 + which;
+            const bool in = how % 2 == 0;
+            if (row >= grid->RowCount())
+                break;
+            const QString time = (in ? QStringLiteral("9:%1") : QStringLiteral("18:%1")).arg(10 + m_index % 50);
+            TypeIntoGridCell(grid, in ? TfmTimeCard::ColIn : TfmTimeCard::ColOut, row, time);
+            grid->FocusCell(in ? TfmTimeCard::ColOut : TfmTimeCard::ColIn, row);
+            const QDate month = card()->TimeCardMonth->date();
+            if (grid->Cells(in ? TfmTimeCard::ColIn : TfmTimeCard::ColOut, row) == time)
+                m_typed << QStringLiteral("scheCard|%1,%2|%3=%4")
+                               .arg(card()->shownCode(),
+                                   QDate(month.year(), month.month(), row).toString(u"yyyy/MM/dd"),
+                                   in ? QStringLiteral("KSTime") : QStringLiteral("KETime"), time);
+            break;
+        }
+        case CalendarScreen: {
+            TfmStCalendar *c = calendar();
+            const QDate day(c->ShownDate.year(), c->ShownDate.month(), std::array {10, 15, 25}[which]);
+            for (int r = 1; r < c->CalendarGrid->RowCount(); ++r)
+                for (int col = 0; col < c->CalendarGrid->ColCount(); ++col)
+                    if (c->cellDate(col, r) == day) {
+                        c->CalendarGrid->FocusCell(col, r);
+                        m_editDay = day;
+                        c->EditCalendarDay();
+                        return;
+                    }
+            break;
+        }
+        case PlanScreen: {
+            TfmStSpec *s = plan();
+            if (s->ViewMode() != 0)
+                break;
+            for (int r = 0; r < s->WorkBtnPanel->RowCount(); ++r)
+                if (s->WorkBtnPanel->Cells(2, r) == QStringLiteral("3"))
+                    s->WorkBtnPanel->FocusCell(1, r);
+            const QString code
+                = std::array {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E005")}[which];
+            for (int r = 0; r < s->EditGrid1->RowCount(); ++r)
+                if (s->rowData(r) && (*s->rowData(r))[TMyData::Code] == code)
+                    clickOn(s->EditGrid2, 4 + how % 8, r);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    // 登録 (false when it did not store) or キャンセル of a screen.
+    static bool finish(int screen, bool save)
+    {
+        auto run = [save](auto *form, auto saveIt) {
+            if (save)
+                return (form->*saveIt)();
+            form->CancelEdits();
+            return true;
+        };
+        switch (screen) {
+        case HopeScreen:
+            return run(hope(), &TfmStHope::SaveHopeMonth);
+        case CardScreen:
+            return run(card(), &TfmTimeCard::SaveTimeCards);
+        case CalendarScreen:
+            return run(calendar(), &TfmStCalendar::SaveCalendar);
+        case PlanScreen:
+            return run(plan(), &TfmStSpec::SaveShifts);
+        default:
+            return true;
+        }
+    }
+
+    // Between May and June, between two employees, or between two days.
+    void move(int screen)
+    {
+        const bool other = m_step.arg % 3 == 0;
+        QListWidget *list = nullptr;
+        TPeriodPicker *month = nullptr;
+        if (screen == HopeScreen) {
+            list = hope()->EmpItem;
+            month = hope()->DspHopeMonth;
+        } else if (screen == CardScreen) {
+            list = card()->EmpItem;
+            month = card()->TimeCardMonth;
+        }
+        if (list) {
+            const int row = list->currentRow();
+            const QDate date = month->date();
+            if (other && list->count() > 1)
+                moveListToRow(list, (row + 1) % 2, false);
+            else
+                month->stepForward(date.month() == 5);
+            if (list->currentRow() != row || month->date() != date)
+                noteLoaded(screen);
+        } else if (screen == CalendarScreen) {
+            const QDate shown = calendar()->ShownDate;
+            calendar()->ShiftMonth(shown.month() == 5 ? 1 : -1);
+            if (calendar()->ShownDate != shown)
+                noteLoaded(screen);
+        } else if (screen == PlanScreen && plan()->ViewMode() == 0) {
+            const QDate day = plan()->SpecDaysPicker->date();
+            QTest::mouseClick(
+                day.day() == 20 ? plan()->UpDown11->upButton() : plan()->UpDown11->downButton(), Qt::LeftButton);
+            if (plan()->SpecDaysPicker->date() != day)
+                noteLoaded(screen);
+        }
+    }
+
+    // The program's own dialogs: 部門 gets a new name, saved or cancelled;
+    // the day dialog of the calendar a holiday, special day or event
+    // changed; 一括再計算 runs. Any other is closed.
+    int modal(QDialog *dialog)
+    {
+        if (auto *list = dynamic_cast<TfmMtList *>(dialog)) {
+            dialog->show();
+            typeInto(list->grid(), 1, 3 + (m_step.arg / 2) % 3, QStringLiteral("新%1").arg(m_index));
+            if (m_step.arg % 2 == 0 || !list->ePostExecute())
+                list->eCancelExecute();
+            return QDialog::Rejected;
+        }
+        if (auto *day = dynamic_cast<TfmCellInfo *>(dialog)) {
+            day->setResult(QDialog::Rejected);
+            // The day's flags as the screen shows them, unless this PC
+            // changed them since it read the month.
+            const QDate date = m_editDay;
+            if (!m_changedDays.contains(date)) {
+                const QString row = QStringLiteral("Calendar|%1|").arg(date.toString(QStringLiteral("yyyy/MM/dd")));
+                m_seen << row + QStringLiteral("Holiday=")
+                        + QString::fromLatin1(day->CheckBox2->isChecked() ? "True" : "False")
+                       << row + QStringLiteral("Specialday=")
+                        + QString::fromLatin1(day->CheckBox1->isChecked() ? "True" : "False");
+                m_changedDays << date;
+            }
+            switch ((m_step.arg / 3) % 3) {
+            case 0:
+                day->CheckBox2->setChecked(!day->CheckBox2->isChecked());
+                break;
+            case 1:
+                day->CheckBox1->setChecked(!day->CheckBox1->isChecked());
+                break;
+            default:
+                day->ComboBox1->setEditText(QStringLiteral("行事%1").arg(m_index));
+                break;
+            }
+            day->Button1->click();
+            if (!day->isVisible() && day->result() == QDialog::Accepted) {
+                const QString row = QStringLiteral("Calendar|%1|").arg(date.toString(QStringLiteral("yyyy/MM/dd")));
+                m_typed << row + QStringLiteral("Holiday=")
+                        + QString::fromLatin1(day->CheckBox2->isChecked() ? "True" : "False")
+                        << row + QStringLiteral("Specialday=")
+                        + QString::fromLatin1(day->CheckBox1->isChecked() ? "True" : "False");
+            }
+            return day->isVisible() ? int(QDialog::Rejected) : day->result();
+        }
+        if (auto *paste = dynamic_cast<TfmSpecSitei *>(dialog)) {
+            if (m_step.arg % 2)
+                return QDialog::Rejected;
+            const QDate day = plan()->SpecDaysPicker->date();
+            paste->DateTimePicker1->setDate(day);
+            paste->DateTimePicker2->setDate(day);
+            for (QCheckBox *weekday : paste->CheckBox)
+                weekday->setChecked(true);
+            return QDialog::Accepted;
+        }
+        if (auto *run = dialog->findChild<QPushButton *>(QStringLiteral("Btn_Jikou"))) {
+            dialog->show();
+            QTest::mouseClick(run, Qt::LeftButton);
+            return dialog->result();
+        }
+        return QDialog::Rejected;
+    }
+
+    std::function<int(QDialog *)> &m_modalSlot;
+    Dialogs::Responder *m_previous = nullptr;
+    Dialogs::ModalRunner m_previousRunner;
+    QList<QWidget *> m_watched;
+    Step m_step;
+    int m_index = 0;
+    bool m_asked = false;
+    int m_loaded = 0;
+    QStringList m_texts;
+    QStringList m_seen;
+    QStringList m_typed;
+    QList<QDate> m_changedDays;
+    QDate m_editDay;
+};
+
+// The rows the model follows: each table's key columns, then the values a
+// screen shows of them (figures a recalculation derives are left out).
+struct Followed
+{
+    const char *table;
+    int keys;
+    const char *columns;
+};
+const Followed FollowedTables[] = {
+    {"scheHope", 2, "Code, Date, Shift, StartTime, EndTime, TotalTime, worksch"},
+    {"scheCard", 2, "Code, Date, Vacation, KSTime, KETime, Reason"},
+    {"Calendar", 1, "Date, Holiday, Specialday, Memo1"},
+    {"scheSpec", 2, "Code, Date, Shift, StartTime, EndTime, TotalTime, Note, worksch"},
+    {"clsSection", 1, "ID, Name"},
+};
+
+// "table|key|column" -> the stored value; a cell of a row not stored is
+// missing.
+using Cells = QMap<QString, QString>;
+const QString Missing = QStringLiteral("(行なし)");
+
+// A value as a reader compares it: the painted slots of a time bar as runs.
+QString shownValue(const DbField *field)
+{
+    if (field->isNull())
+        return QStringLiteral("NULL");
+    const QVariant v = field->value();
+    if (v.typeId() != QMetaType::QByteArray)
+        return field->asString();
+    const QByteArray bytes = v.toByteArray();
+    QStringList runs;
+    for (int i = 0; i < bytes.size();) {
+        int j = i;
+        while (j < bytes.size() && bytes[j] == bytes[i])
+            ++j;
+        if (bytes[i] != 0)
+            runs << QStringLiteral("%1-%2:%3").arg(i).arg(j - 1).arg(int(quint8(bytes[i])));
+        i = j;
+    }
+    return QStringLiteral("[%1]").arg(runs.join(QLatin1Char(' ')));
+}
+
+Cells snapshot(DbDatabase &db)
+{
+    Cells cells;
+    for (const Followed &t : FollowedTables) {
+        DbQuery q(&db);
+        q.setSqlText(
+            QStringLiteral("SELECT %1 FROM %2").arg(QString::fromLatin1(t.columns), QString::fromLatin1(t.table)));
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            QStringList key;
+            for (int i = 0; i < t.keys; ++i)
+                key << shownValue(q.field(i));
+            const QString row = QString::fromLatin1(t.table) + u'|' + key.join(QLatin1Char(',')) + u'|';
+            for (int i = t.keys; i < q.fieldCount(); ++i)
+                cells.insert(row + q.field(i)->fieldName(), shownValue(q.field(i)));
+        }
+        q.close();
+    }
+    return cells;
+}
+
+Cells ofTable(const Cells &cells, const QString &table)
+{
+    Cells out;
+    const QString prefix = table + u'|';
+    for (auto it = cells.lowerBound(prefix); it != cells.end() && it.key().startsWith(prefix); ++it)
+        out.insert(it.key(), it.value());
+    return out;
+}
+
+void replaceTable(Cells &cells, const QString &table, const Cells &fresh)
+{
+    const QString prefix = table + u'|';
+    for (auto it = cells.lowerBound(prefix); it != cells.end() && it.key().startsWith(prefix);)
+        it = cells.erase(it);
+    for (auto it = fresh.begin(); it != fresh.end(); ++it)
+        cells.insert(it.key(), it.value());
+}
+
+// A screen shows a row not stored, an empty value and an unticked box alike.
+QString blankAlike(const QString &value)
+{
+    return value == Missing || value == QLatin1String("NULL") || value == QLatin1String("False") ? QString() : value;
+}
+
+QStringList changedKeys(const Cells &before, const Cells &after)
+{
+    QStringList keys;
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (after.value(it.key(), Missing) != it.value())
+            keys << it.key();
+    for (auto it = after.begin(); it != after.end(); ++it)
+        if (!before.contains(it.key()))
+            keys << it.key();
+    return keys;
+}
+
+// The program run as a PC of its own, and the model that judges both PCs.
+class Runner : public SpecFixture
+{
+public:
+    void TestBody() override { }
+
+    Verdict go(const std::vector<Step> &steps)
+    {
+        m_display.push_back({QStringLiteral("Spec View"), QStringLiteral("0")});
+        // A regular schedule registered for 指定日貼付.
+        buildShop([](DbDatabase &db) {
+            run(db,
+                QStringLiteral("INSERT INTO schePaste (ShiftType, Code, Shift, worksch) VALUES (5, 'E002', '早番', ?)"),
+                {slotBytes(8, 20, 3)});
+        });
+        start();
+        TestChild other(QStringLiteral("TwoPcChild.DrivesItsScreensAsTold"),
+            {{QStringLiteral("MODE"), QStringLiteral("twopc")}, {QStringLiteral("SHOP"), m_shop}});
+        if (!other.ready(60000)) {
+            ADD_FAILURE() << "the other PC did not start:\n" << other.output();
+            return {};
+        }
+        Pc me(m_modal);
+        OtherPc observer(m_shop);
+        std::array<Cells, 2> shown;
+        // What each PC's screen holds that its next save stores.
+        std::array<Cells, 2> typed;
+        QHash<QString, int> lastWriter;
+        Verdict verdict;
+        for (int i = 0; i < int(steps.size()) && verdict.failedStep < 0; ++i) {
+            const Step &step = steps[size_t(i)];
+            const Cells before = snapshot(*observer.db);
+            if (step.act == Act::Master)
+                replaceTable(
+                    shown[step.pc], QStringLiteral("clsSection"), ofTable(before, QStringLiteral("clsSection")));
+            Outcome o;
+            if (step.pc == 0) {
+                o = me.perform(step, i);
+            } else {
+                other.tell(encode(step, i));
+                const QByteArray line = other.lineStartingWith("done ", 60000);
+                if (line.isEmpty()) {
+                    ADD_FAILURE() << "the other PC did not answer step " << i << ":\n" << other.output();
+                    return {};
+                }
+                o = Outcome::decode(line.mid(5));
+            }
+            const Cells after = snapshot(*observer.db);
+            for (const QString &cell : std::as_const(o.seen))
+                shown[step.pc].insert(cell.section(u'=', 0, 0), cell.section(u'=', 1));
+            for (const QString &cell : std::as_const(o.typed))
+                typed[step.pc].insert(cell.section(u'=', 0, 0), cell.section(u'=', 1));
+            QString why = judge(step, o, before, after, shown[step.pc], lastWriter);
+            if (why.isEmpty() && step.act == Act::Save && !o.refused)
+                for (auto it = typed[step.pc].begin(); it != typed[step.pc].end() && why.isEmpty(); ++it)
+                    if (blankAlike(after.value(it.key(), Missing)) != blankAlike(it.value()))
+                        why = QStringLiteral("PC%1's save said it stored %2 = %3, but it holds %4")
+                                  .arg(step.pc + 1)
+                                  .arg(it.key(), it.value(), after.value(it.key(), Missing));
+            if (!o.holds)
+                typed[step.pc].clear();
+            if (qEnvironmentVariableIsSet("TWO_PC_TRACE"))
+                std::cerr << i + 1 << ". " << describe(step).toStdString() << " | screen " << o.before << "->"
+                          << o.after << " loaded " << o.loaded << (o.asked ? " asked" : "")
+                          << (o.refused ? " refused" : "") << " | "
+                          << changedKeys(before, after).join(QLatin1Char(' ')).left(300).toStdString() << " | "
+                          << o.texts.join(QLatin1Char('/')).left(200).toStdString() << std::endl;
+            if (!why.isEmpty())
+                verdict = {i, why};
+            for (const QString &key : changedKeys(before, after))
+                lastWriter.insert(key, step.pc);
+            for (int s = 0; s < ScreenCount; ++s)
+                if (o.loaded & (1 << s))
+                    replaceTable(shown[step.pc], QString::fromLatin1(ScreenTable[s]),
+                        ofTable(after, QString::fromLatin1(ScreenTable[s])));
+        }
+        other.tell("end");
+        if (!other.finished(60000))
+            ADD_FAILURE() << "the other PC did not end cleanly:\n" << other.output();
+        return verdict;
+    }
+
+private:
+    // Why the step broke a rule, empty when it broke none.
+    static QString judge(const Step &step, const Outcome &o, const Cells &before, const Cells &after, Cells &shown,
+        const QHash<QString, int> &lastWriter)
+    {
+        for (const QString &text : o.texts)
+            if (text.contains(QStringLiteral("constraint"), Qt::CaseInsensitive)
+                || text.contains(QStringLiteral("重複"))
+                || text.contains(QStringLiteral("レコードは他のユーザーによって")))
+                return QStringLiteral("the engine's own error reached the user: %1").arg(text);
+        const QStringList changed = changedKeys(before, after);
+        if ((o.refused || step.act == Act::Cancel) && !changed.isEmpty())
+            return QStringLiteral("%1 stored %2 = %3 (was %4)")
+                .arg(o.refused ? QStringLiteral("a refused save") : QStringLiteral("キャンセル"), changed.first(),
+                    after.value(changed.first(), Missing), before.value(changed.first(), Missing));
+        // Bulk work writes what is stored, not what a screen shows.
+        QString table;
+        if (step.act == Act::Master)
+            table = QStringLiteral("clsSection");
+        else if (step.act != Act::Import && step.act != Act::Recalc && step.act != Act::PasteDay
+            && o.before != NoScreen)
+            table = QString::fromLatin1(ScreenTable[o.before]);
+        if (table.isEmpty())
+            return QString();
+        // A Yes to the question shows the stored rows before anything is
+        // written.
+        if (o.asked && o.before == o.after)
+            replaceTable(shown, table, ofTable(before, table));
+        for (const QString &key : changed) {
+            if (!key.startsWith(table + u'|') || lastWriter.value(key, step.pc) == step.pc)
+                continue;
+            if (blankAlike(shown.value(key, Missing)) != blankAlike(before.value(key, Missing)))
+                return QStringLiteral("PC%1 wrote over %2: another PC saved %3, this PC's screen showed %4, now %5")
+                    .arg(step.pc + 1)
+                    .arg(key, before.value(key, Missing), shown.value(key, Missing), after.value(key, Missing));
+        }
+        return QString();
+    }
+};
+
+QString describeAll(const std::vector<Step> &steps)
+{
+    QStringList lines;
+    for (size_t i = 0; i < steps.size(); ++i)
+        lines << QStringLiteral("%1. %2").arg(i + 1).arg(describe(steps[i]));
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+QString describe(const Step &step)
+{
+    QString what = QString::fromUtf8(ActName[int(step.act)]);
+    switch (step.act) {
+    case Act::Edit:
+        what += QStringLiteral(" %1").arg(step.arg);
+        break;
+    case Act::Move:
+        what += step.arg % 3 == 0 ? QStringLiteral(" (社員)") : QStringLiteral(" (月/日)");
+        break;
+    case Act::Master:
+        what += step.arg % 2 ? QStringLiteral(" 新しい名前を登録") : QStringLiteral(" 名前を入力してキャンセル");
+        break;
+    default:
+        break;
+    }
+    return QStringLiteral("PC%1 %2, 質問には%3")
+        .arg(step.pc + 1)
+        .arg(what, step.yes ? QStringLiteral("はい") : QStringLiteral("いいえ"));
+}
+
+std::vector<Step> randomSteps(std::uint64_t seed, int count)
+{
+    std::mt19937_64 random(seed);
+    auto pick = [&random](int n) { return int(random() % std::uint64_t(n)); };
+    // The weight of each action, in the order of Act; the four screens share
+    // the first weight.
+    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2};
+    int total = 0;
+    for (int w : weights)
+        total += w;
+    // Both PCs mostly work on one screen at a time, as a shop's PCs do when
+    // their work meets; now and then the work moves to another screen.
+    // The calendar gets its share from the menu's work, which shows it.
+    auto screen = [&pick] {
+        const int r = pick(100);
+        return r < 35 ? HopeScreen : r < 60 ? CardScreen : r < 85 ? PlanScreen : CalendarScreen;
+    };
+    int focus = screen();
+    std::vector<Step> steps;
+    while (int(steps.size()) < count) {
+        if (pick(100) < 4)
+            focus = screen();
+        Step s;
+        s.pc = pick(2);
+        s.yes = pick(2) == 1;
+        s.arg = pick(48);
+        int r = pick(total);
+        int a = 0;
+        while (r >= weights[a])
+            r -= weights[a++];
+        s.act = a == 0 ? Act(pick(100) < 85 ? focus : pick(ScreenCount)) : Act(a);
+        steps.push_back(s);
+        // Work done from the menu (it shows the calendar) is mostly followed
+        // by a return to the screen of the moment.
+        if ((s.act == Act::Master || s.act == Act::Recalc) && pick(100) < 70)
+            steps.push_back({s.pc, Act(focus), pick(48), pick(2) == 1});
+    }
+    steps.resize(size_t(count));
+    return steps;
+}
+
+Verdict run(const std::vector<Step> &steps)
+{
+    Runner runner;
+    runner.SetUp();
+    Verdict verdict;
+    if (!::testing::Test::HasFatalFailure())
+        verdict = runner.go(steps);
+    runner.TearDown();
+    return verdict;
+}
+
+std::vector<Step> shrink(std::vector<Step> steps, Verdict &verdict)
+{
+    steps.resize(size_t(verdict.failedStep + 1));
+    for (size_t chunk = std::max<size_t>(1, steps.size() / 2);; chunk /= 2) {
+        for (size_t from = 0; from < steps.size();) {
+            std::vector<Step> shorter = steps;
+            shorter.erase(shorter.begin() + long(from), shorter.begin() + long(std::min(steps.size(), from + chunk)));
+            const Verdict v = shorter.empty() ? Verdict() : run(shorter);
+            if (v.failedStep >= 0) {
+                shorter.resize(size_t(v.failedStep + 1));
+                steps = shorter;
+                verdict = v;
+                std::cerr << "shorter: " << steps.size() << " steps\n";
+            } else {
+                from += chunk;
+            }
+        }
+        if (chunk == 1)
+            break;
+    }
+    return steps;
+}
+
+} // namespace TwoPc
+
+namespace {
+
+using namespace TwoPc;
+
+// The other PC of a run: the program, driven step by step as the parent
+// tells it, each outcome told back.
+class TwoPcChild : public SpecFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (TestChild::value("MODE") != QLatin1String("twopc"))
+            GTEST_SKIP() << "only run as the other PC of a two-PC run";
+        SpecFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        if (TestChild::value("MODE") == QLatin1String("twopc"))
+            SpecFixture::TearDown();
+    }
+};
+
+TEST_F(TwoPcChild, DrivesItsScreensAsTold)
+{
+    m_shop = TestChild::value("SHOP");
+    writeSettings([this](TMemIniFile &ini) {
+        ini.writeString(QStringLiteral("Session Info"), QStringLiteral("LocalDatabase"), m_shop);
+        ini.writeInteger(QStringLiteral("Display"), QStringLiteral("BeginForm"), 0);
+        ini.writeString(QStringLiteral("Display"), QStringLiteral("Spec View"), QStringLiteral("0"));
+    });
+    start();
+    Pc pc(m_modal);
+    TestChild::say("ready");
+    for (;;) {
+        const QList<QByteArray> words = TestChild::listen().split(' ');
+        if (words.size() != 5 || words[0] != "step")
+            break;
+        const Step step {1, Act(words[2].toInt()), words[3].toInt(), words[4] == "1"};
+        TestChild::say(("done " + pc.perform(step, words[1].toInt()).encode()).constData());
+    }
+}
+
+class TwoPcRandomTest : public ::testing::TestWithParam<std::uint64_t>
+{
+};
+
+// Each seed's sequence of a few hundred steps breaks no rule.
+TEST_P(TwoPcRandomTest, NoPcWritesOverRowsItsScreenDidNotShow)
+{
+    const std::vector<Step> steps = randomSteps(GetParam(), 240);
+    const Verdict verdict = run(steps);
+    if (verdict.failedStep >= 0) {
+        const std::vector<Step> failing(steps.begin(), steps.begin() + verdict.failedStep + 1);
+        ADD_FAILURE() << "seed " << GetParam() << ", step " << verdict.failedStep + 1 << ": "
+                      << verdict.why.toStdString() << "\n"
+                      << describeAll(failing).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, TwoPcRandomTest, ::testing::Values(3u, 41u, 42u));
+
+// The search as a tool (scripts/two_pc_search.sh sets TWO_PC_SEARCH_STEPS):
+// a sequence from a random seed, or from TWO_PC_SEARCH_SEED; the seed is
+// printed first, and a failing sequence is shrunk before it is printed.
+TEST(TwoPcSearch, FromARandomSeed)
+{
+    const int count = qEnvironmentVariableIntValue("TWO_PC_SEARCH_STEPS");
+    if (count <= 0)
+        GTEST_SKIP() << "a tool: run it through scripts/two_pc_search.sh";
+    const int rounds = std::max(1, qEnvironmentVariableIntValue("TWO_PC_SEARCH_ROUNDS"));
+    bool given = false;
+    std::uint64_t seed = qEnvironmentVariable("TWO_PC_SEARCH_SEED").toULongLong(&given);
+    if (!given)
+        seed = QRandomGenerator::global()->generate64() % 1000000000u;
+    // Seed after seed until one breaks a rule.
+    for (int round = 0; round < rounds; ++round, ++seed) {
+        std::cout << "seed " << seed << ", " << count << " steps" << std::endl;
+        Verdict verdict = run(randomSteps(seed, count));
+        if (verdict.failedStep < 0) {
+            std::cout << "no rule broken" << std::endl;
+            continue;
+        }
+        std::cout << "step " << verdict.failedStep + 1 << " broke a rule: " << verdict.why.toStdString()
+                  << "\nshrinking..." << std::endl;
+        const std::vector<Step> shortest = shrink(randomSteps(seed, count), verdict);
+        std::cout << "seed " << seed << ": the shortest failing sequence found (" << shortest.size() << " steps)\n"
+                  << describeAll(shortest).toStdString() << "\n"
+                  << verdict.why.toStdString() << std::endl;
+        ADD_FAILURE() << "seed " << seed << ": a rule broken";
+        return;
+    }
+}
+
+} // namespace
