@@ -35,6 +35,29 @@ QHash<QString, QHash<QString, ToldWageDays>> &toldWageDays()
     return told;
 }
 
+// A list of a few codes goes into the query as it is; a longer one (a
+// day of every employee) makes a long statement to compile and is first
+// cut down to the codes below.
+constexpr qsizetype ShortCodeList = 16;
+
+// The codes of the list that have no wage row on or before the day: only
+// they can have a day from there on that no wage row covers.
+QStringList codesWithoutWageBy(const QDate &day, const QStringList &codes)
+{
+    DbQuery q(dm1->dbDatabase1);
+    q.add(QStringLiteral("SELECT DISTINCT Code FROM Employee2 WHERE Payday<=?"));
+    q.params(0).setAsDate(day);
+    QSet<QString> covered;
+    for (q.open(); !q.eof(); q.next())
+        covered.insert(q.field(0)->asString());
+    q.close();
+    QStringList left;
+    for (const QString &code : codes)
+        if (!covered.contains(code))
+            left << code;
+    return left;
+}
+
 } // namespace
 
 bool WorkBandHasClasses(const TBasicInf &settings)
@@ -80,11 +103,17 @@ QString UncoveredWageDaysText()
                           "社員登録の賃金（適用開始日）を確認してください。");
 }
 
-void NoteUncoveredWageDays(const QString &screen, const QDate &first, const QDate &last, const QStringList &codes)
+void NoteUncoveredWageDays(const QString &screen, const QDate &first, const QDate &last, const QStringList &listed)
 {
     if (!dm1 || !dm1->dbDatabase1 || !first.isValid() || !last.isValid())
         return;
     try {
+        QStringList codes = listed;
+        if (codes.size() > ShortCodeList) {
+            codes = codesWithoutWageBy(std::min(first, last), codes);
+            if (codes.isEmpty())
+                return;
+        }
         DbQuery q(dm1->dbDatabase1);
         q.add(QStringLiteral("SELECT S.Code, S.Date, E.Name,"));
         q.add(QStringLiteral(" (SELECT MIN(P.Payday) FROM Employee2 P WHERE P.Code=S.Code) AS FirstPayday,"));

@@ -777,21 +777,36 @@ bool tryStrToFloat(QStringView text, long double &value)
     const QStringView t = text.trimmed();
     if (t.isEmpty())
         return false;
-    // Whole numbers of up to 18 digits ("8", "1000", "-3") are exact in a
-    // long double: they are read without the C library, which a save calls
-    // for some thirty fields of every row.
+    // Numbers of up to 18 digits ("8", "-3", "7.25", ".5") are read without
+    // the C library, which a save calls for some thirty fields of every row:
+    // their digits and the power of ten of their decimals are both exact in
+    // a long double, so the one division rounds as strtold does.
     {
+        static constexpr long double powersOfTen[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L, 1e10L,
+            1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
         const bool negative = t.front() == u'-';
-        const qsizetype first = negative || t.front() == u'+' ? 1 : 0;
-        if (t.size() > first && t.size() - first <= 18) {
-            qint64 whole = 0;
-            qsizetype i = first;
-            for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i)
-                whole = whole * 10 + (t[i].unicode() - u'0');
-            if (i == t.size()) {
-                value = negative ? -static_cast<long double>(whole) : static_cast<long double>(whole);
-                return true;
+        qsizetype i = negative || t.front() == u'+' ? 1 : 0;
+        qint64 digits = 0;
+        int count = 0;
+        int decimals = -1; // digits after the point; -1: no point
+        for (; i < t.size() && count <= 18; ++i) {
+            const char16_t u = t[i].unicode();
+            if (u >= u'0' && u <= u'9') {
+                digits = digits * 10 + (u - u'0');
+                ++count;
+                if (decimals >= 0)
+                    ++decimals;
+            } else if (u == u'.' && decimals < 0) {
+                decimals = 0;
+            } else {
+                break;
             }
+        }
+        if (i == t.size() && count > 0 && count <= 18) {
+            const long double v = decimals > 0 ? static_cast<long double>(digits) / powersOfTen[decimals]
+                                               : static_cast<long double>(digits);
+            value = negative ? -v : v;
+            return true;
         }
     }
     // Number texts are short: this runs for every slot of a day without

@@ -30,6 +30,7 @@
 #include <QSet>
 
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -99,8 +100,10 @@ double currency(const QString &text)
     return double(RoundDigits(4, textToExtendedDef(text)));
 }
 
-// The four statements of a save, prepared once and run per row.
-struct DayWriter
+} // namespace
+
+// The four statements of a save, prepared at the first save and run per row.
+struct TfmStSpec::DayWriter
 {
     explicit DayWriter(DbDatabase *db) : deleteRow(db), insertRow(db), deleteManHours(db), insertManHours(db)
     {
@@ -120,14 +123,24 @@ struct DayWriter
         deleteRow.execSql();
     }
 
+    // The insert's parameters, found at the start of each save (the
+    // statement stays prepared through it): a row sets some fifty of them.
+    void begin()
+    {
+        rowParams.clear();
+        for (int i = 0; i < insertRow.paramCount(); ++i)
+            rowParams.push_back(&insertRow.params(i));
+    }
+
+    DbParam &at(int param) { return *rowParams[size_t(param)]; }
+
     void insert(const TMyData &d, const QDate &date, const QString &startTime, const QString &endTime)
     {
-        DbQuery &q = insertRow;
-        auto flt = [&q](int param, const QString &text) { q.params(param).setAsFloat(double(number(text))); };
-        auto money = [&q](int param, const QString &text) { q.params(param).setAsCurrency(currency(text)); };
-        q.params(column("Date")).setAsDate(date);
-        q.params(column("Code")).setAsString(d[TMyData::Code]);
-        q.params(column("Shift")).setAsString(d[TMyData::Shift]);
+        auto flt = [this](int param, const QString &text) { at(param).setAsFloat(double(number(text))); };
+        auto money = [this](int param, const QString &text) { at(param).setAsCurrency(currency(text)); };
+        at(column("Date")).setAsDate(date);
+        at(column("Code")).setAsString(d[TMyData::Code]);
+        at(column("Shift")).setAsString(d[TMyData::Shift]);
         flt(column("StartTime"), startTime);
         flt(column("EndTime"), endTime);
         flt(column("BreakTime"), d[TMyData::BreakTime]);
@@ -136,8 +149,8 @@ struct DayWriter
         // them empty (a day without planned slots, a day without a time
         // card): the row is compared with its stored row as text, and a
         // saved row must compare equal.
-        auto emptyOr = [&q](int param, const QString &text, QVariant value) {
-            q.params(param).setValue(text.isEmpty() ? QVariant() : value);
+        auto emptyOr = [this](int param, const QString &text, QVariant value) {
+            at(param).setValue(text.isEmpty() ? QVariant() : value);
         };
         for (int i = 0; i < 4; ++i) {
             const QString &allo = d.PlanTexts[size_t(TMyData::Allo1Time + i)];
@@ -155,9 +168,9 @@ struct DayWriter
         money(column("Pay"), d[TMyData::Pay]);
         money(column("ComExp"), d[TMyData::ComExp]);
         money(column("Adjust"), d[TMyData::Adjust]);
-        q.params(column("Note")).setAsString(d[TMyData::Note]);
-        q.params(column("NoteRGB")).setAsInteger(textToInt(d[TMyData::NoteRGB]));
-        q.params(column("worksch")).setAsBytes(StSpecRows::planBytes(d));
+        at(column("Note")).setAsString(d[TMyData::Note]);
+        at(column("NoteRGB")).setAsInteger(textToInt(d[TMyData::NoteRGB]));
+        at(column("worksch")).setAsBytes(StSpecRows::planBytes(d));
         flt(column("KStartTime"), d[TMyData::KStartTime]);
         flt(column("KEndTime"), d[TMyData::KEndTime]);
         flt(column("KBreakTime"), d[TMyData::KBreakTime]);
@@ -171,16 +184,26 @@ struct DayWriter
         emptyOr(column("Vacation"), d[TMyData::VacationClass], textToInt(d[TMyData::VacationClass]));
         for (int i = 0; i < 3; ++i)
             flt(column("KBreak1") + i, d.PlanTexts[size_t(TMyData::KBreak1 + i)]);
-        q.params(column("RecogFlg")).setAsBoolean(StSpecRows::isLocked(&d));
-        q.params(column("LastTime")).setAsDateTime(Clock::now());
-        q.execSql();
+        at(column("RecogFlg")).setAsBoolean(StSpecRows::isLocked(&d));
+        at(column("LastTime")).setAsDateTime(Clock::now());
+        insertRow.execSql();
     }
 
     DbQuery deleteRow;
     DbQuery insertRow;
     DbQuery deleteManHours;
     DbQuery insertManHours;
+    std::vector<DbParam *> rowParams;
 };
+
+TfmStSpec::DayWriter &TfmStSpec::dayWriter()
+{
+    if (!m_dayWriter)
+        m_dayWriter = std::make_shared<DayWriter>(dm1->dbDatabase1);
+    return *m_dayWriter;
+}
+
+namespace {
 
 class SaveProgress
 {
@@ -213,9 +236,9 @@ public:
 
 // Writes the marked rows and the day's man-hour rows; throws on the first
 // failure (the caller's transaction then takes everything back).
-void writeDayRows(TfmStSpec &s)
+void writeDayRows(TfmStSpec &s, TfmStSpec::DayWriter &writer)
 {
-    DayWriter writer(dm1->dbDatabase1);
+    writer.begin();
     const int rows = s.EditGrid1->RowCount();
     SaveProgress::setMaximum(rows - 1);
     for (int r = 0; r < rows; ++r) {
@@ -294,7 +317,7 @@ bool TfmStSpec::RowHasContent(int row)
 bool TfmStSpec::SaveDayRows()
 {
     try {
-        writeDayRows(*this);
+        writeDayRows(*this, dayWriter());
         return true;
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
@@ -332,7 +355,7 @@ bool TfmStSpec::SaveShifts()
                     throw MonthCellsRefused();
                 return;
             }
-            writeDayRows(*this);
+            writeDayRows(*this, dayWriter());
         },
         options);
     m_saveRefused = !saved;

@@ -15,6 +15,7 @@
 
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -399,6 +400,8 @@ public:
     // rows) inside the caller's transaction; False after the error was
     // shown.
     bool SaveDayRows();
+    // The statements that write the marked rows and the man-hour rows.
+    struct DayWriter;
     // Whether a row is kept in scheSpec: a pattern, planned or actual
     // hours, a vacation, a note or the lock.
     bool RowHasContent(int row);
@@ -550,6 +553,10 @@ private:
     bool m_viewBehindLists = false;
     // The last save was refused: its cancel reads the whole view again.
     bool m_saveRefused = false;
+    // Made at the first save and kept with the screen: a save of some
+    // hundred rows does not compile its statements again.
+    std::shared_ptr<DayWriter> m_dayWriter;
+    DayWriter &dayWriter();
     void restoreLoadedFilters();
     bool m_confirming = false; // the pending-edit question is being answered
 

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace {
 
 struct FloatCase
@@ -240,6 +247,32 @@ TEST(DelphiStrToNumber, DefaultsAndBlanks)
     };
     for (const auto &c : ints)
         EXPECT_EQ(Delphi::strToIntDef(QString::fromUtf8(c.text), -1), c.expected) << c.text;
+}
+
+// Number texts are read to the same long double as the C library reads
+// them, to the last bit and the sign of a zero: short decimals, long ones,
+// and every digit count around the 18 a whole number holds exactly.
+TEST(DelphiStrToNumber, DecimalsReadAsTheCLibraryReadsThem)
+{
+    std::vector<std::string> texts = {"0.1", "0.2", "0.3", "8.333333333333333", "-7.25", "5.", "-.5", "+0.75", "-0",
+        "-0.0", "0.000000000000000001", "999999999999999999", "99999999999999999.9", "0.999999999999999999",
+        "9999999999999999999", "1234567890.12345678", "12345678901234567.89", "00000000000000000000.5"};
+    std::mt19937_64 random(20240520);
+    for (int digits = 1; digits <= 20; ++digits)
+        for (int n = 0; n < 200; ++n) {
+            std::string text = random() % 2 ? "-" : "";
+            const int point = int(random() % uint64_t(digits + 1));
+            for (int d = 0; d <= digits; ++d)
+                text += d == point ? '.' : char('0' + random() % 10);
+            texts.push_back(text);
+        }
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
+    for (const std::string &text : texts) {
+        long double read = -99;
+        ASSERT_TRUE(Delphi::tryStrToFloat(QString::fromStdString(text), read)) << text;
+        const long double expected = strtold_l(text.c_str(), nullptr, c);
+        EXPECT_TRUE(read == expected && std::signbit(read) == std::signbit(expected)) << text;
+    }
 }
 
 } // namespace

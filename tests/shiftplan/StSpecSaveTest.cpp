@@ -282,6 +282,35 @@ TEST_F(StSpecSaveTest, ADayNoWageRowCoversIsNamedOnceUntilHisWageRowsChange)
         UncoveredWageDaysText() + QStringLiteral("\n倉庫 次郎（最初の適用開始日 2024/06/01）"));
 }
 
+// A day of twenty-odd marked rows names those of them whose day no wage
+// row covers (none at all, or one starting later), and no one else.
+TEST_F(StSpecSaveTest, ADayOfManyMarkedRowsNamesOnlyThoseNoWageRowCovers)
+{
+    buildShop([](DbDatabase &db) {
+        for (int e = 101; e <= 120; ++e) {
+            const QString code = QStringLiteral("E%1").arg(e);
+            run(db,
+                QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, AffName, Employ, RetiCls) VALUES "
+                               "(?, ?, '本店', 'ホール', 'パート', '在職')"),
+                {code, QStringLiteral("社員%1").arg(e)});
+            if (e != 110)
+                run(db, QStringLiteral("INSERT INTO Employee2 (Code, Payday, Hourpay1) VALUES (?, ?, 1000)"),
+                    {code, e == 105 ? QDate(2024, 6, 1) : QDate(2024, 4, 1)});
+        }
+    });
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    ASSERT_GT(s->EditGrid1->RowCount(), 20);
+    for (int r = 0; r < s->EditGrid1->RowCount(); ++r)
+        paint(s, r, 4, 11, 3);
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    EXPECT_EQ(m_responder->shownTexts(),
+        QStringList {UncoveredWageDaysText()
+            + QStringLiteral("\n山田 花子（賃金の登録なし）\n倉庫 次郎（賃金の登録なし）")
+            + QStringLiteral("\n社員105（最初の適用開始日 2024/06/01）")
+            + QStringLiteral("\n社員110（賃金の登録なし）")});
+}
+
 TEST_F(StSpecSaveTest, PerPersonRowsGoUnderTheirOwnDates)
 {
     m_display = {{QStringLiteral("Spec View"), QStringLiteral("1")}};

@@ -414,7 +414,7 @@ void DbQuery::setSqlText(const QString &text)
 
 void DbQuery::prepare()
 {
-    if (m_prepared && m_sql == m_preparedLines)
+    if (m_prepared && linesAsPrepared())
         return;
     const QString text = sqlText();
     if (m_prepared && text == m_preparedText) {
@@ -503,13 +503,23 @@ void DbQuery::releaseStatements()
     unprepare();
 }
 
+bool DbQuery::linesAsPrepared() const
+{
+    // Lines still shared with the prepared ones were not changed since (a
+    // change of either copy detaches it): no look at their characters, which
+    // a row of fifty parameters would otherwise take fifty times.
+    if (m_sql.constData() == m_preparedLines.constData() && m_sql.size() == m_preparedLines.size())
+        return true;
+    return m_sql == m_preparedLines;
+}
+
 bool DbQuery::isPrepared() const
 {
     // Asked before every parameter access: lines shared with the prepared
     // ones compare without joining.
     if (!m_prepared)
         return false;
-    return m_sql == m_preparedLines || m_preparedText == sqlText();
+    return linesAsPrepared() || m_preparedText == sqlText();
 }
 
 int DbQuery::paramCount()

@@ -145,6 +145,7 @@ private:
     QStringList m_sql;
     QString m_preparedText;
     QStringList m_preparedLines; // m_sql as prepared
+    bool linesAsPrepared() const;
     std::unique_ptr<Prepared> m_prepared;
     QList<DbParam> m_params;
     int m_rowsAffected = 0;
