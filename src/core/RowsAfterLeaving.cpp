@@ -6,22 +6,31 @@
 
 namespace {
 
-// The rows of an employee's table after his 退職日 (parameters :Code and
-// :Leaving).
-QString rowsAfterLeaving(const QString &table)
-{
-    return table + QStringLiteral(" WHERE Code=:Code AND Date>:Leaving");
-}
-
 // The condition on a time card row that it holds a punch.
 const QString HoldsPunch = QStringLiteral(
     "(COALESCE(KSTime,'')<>'' OR COALESCE(KETime,'')<>'' OR COALESCE(KTime0,'')<>'' OR COALESCE(KTime1,'')<>''"
     " OR COALESCE(KTime2,'')<>'' OR COALESCE(KTime3,'')<>'' OR COALESCE(KTime4,'')<>'' OR COALESCE(KTime5,'')<>'')");
 
-void bindEmployeeAndDay(DbQuery &q, const QString &code, const QDate &leaving)
+// Counts, or deletes, the rows of the employee after his 退職日 in each of
+// RowsAfterLeavingTables.
+QList<int> rowsAfterLeaving(const QString &code, const QDate &leaving, bool remove)
 {
-    q.paramByName(QStringLiteral("Code")).setValue(code);
-    q.paramByName(QStringLiteral("Leaving")).setValue(leaving);
+    QList<int> rows;
+    for (const QString &table : RowsAfterLeavingTables) {
+        DbQuery q(dm1->dbDatabase1);
+        q.setSqlText((remove ? QStringLiteral("DELETE FROM ") : QStringLiteral("SELECT COUNT(*) AS Rows FROM ")) + table
+            + QStringLiteral(" WHERE Code=:Code AND Date>:Leaving"));
+        q.paramByName(QStringLiteral("Code")).setValue(code);
+        q.paramByName(QStringLiteral("Leaving")).setValue(leaving);
+        if (remove) {
+            q.execSql();
+            rows << q.rowsAffected();
+        } else {
+            q.open();
+            rows << q.fieldByName(QStringLiteral("Rows"))->asInteger();
+        }
+    }
+    return rows;
 }
 
 } // namespace
@@ -50,26 +59,10 @@ QString PunchAfterLeavingText(const QDate &leaving, const QDate &punched)
 
 QList<int> CountRowsAfterLeaving(const QString &code, const QDate &leaving)
 {
-    QList<int> counts;
-    for (const QString &table : RowsAfterLeavingTables) {
-        DbQuery count(dm1->dbDatabase1);
-        count.setSqlText(QStringLiteral("SELECT COUNT(*) AS Rows FROM ") + rowsAfterLeaving(table));
-        bindEmployeeAndDay(count, code, leaving);
-        count.open();
-        counts << count.fieldByName(QStringLiteral("Rows"))->asInteger();
-    }
-    return counts;
+    return rowsAfterLeaving(code, leaving, false);
 }
 
 QList<int> RemoveRowsAfterLeaving(const QString &code, const QDate &leaving)
 {
-    QList<int> removed;
-    for (const QString &table : RowsAfterLeavingTables) {
-        DbQuery remove(dm1->dbDatabase1);
-        remove.setSqlText(QStringLiteral("DELETE FROM ") + rowsAfterLeaving(table));
-        bindEmployeeAndDay(remove, code, leaving);
-        remove.execSql();
-        removed << remove.rowsAffected();
-    }
-    return removed;
+    return rowsAfterLeaving(code, leaving, true);
 }
