@@ -936,6 +936,34 @@ TEST_F(ImportTest, AStaffLeavingDayFollowsTheLedgersRules)
         EXPECT_TRUE(otherMeetsASave(table)) << table.toStdString();
 }
 
+// A punch stored after its line was read, while the run writes (here as the
+// run stamps the time cards' lock), refuses the whole run, which keeps
+// nothing: worked time is never hidden by a 退職日.
+TEST_F(ImportTest, APunchStoredWhileTheStaffRunWritesRefusesIt)
+{
+    if (ServerDb::active())
+        rawSql(QStringLiteral("CREATE FUNCTION punch() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF NEW.tablename = "
+                              "'scheCard' THEN INSERT INTO engine.schecard (date, code, kstime) VALUES ('2024-05-14', "
+                              "'E1', '9:00') ON CONFLICT DO NOTHING; END IF; RETURN NEW; END $$;"
+                              "CREATE TRIGGER punch AFTER UPDATE ON engine.tablelist FOR EACH ROW "
+                              "EXECUTE FUNCTION punch()"));
+    else
+        rawSql(QStringLiteral("CREATE TRIGGER punch AFTER UPDATE ON Tablelist WHEN NEW.TableName='scheCard' "
+                              "BEGIN INSERT OR IGNORE INTO scheCard (Date, Code, KSTime) VALUES ('2024-05-14', 'E1', "
+                              "'9:00'); END"));
+    execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, TotalTime) "
+                            "VALUES (?, 'E1', 'A', 9, 17, 7)"),
+        {QDate(2024, 5, 20)});
+    open(TfmdbImport::Employees,
+        writeFile(QStringLiteral("staff.csv"),
+            {QStringLiteral("社員番号,社員名,退職日,在籍区分"), QStringLiteral("E1,山田,2024/05/05,退職")}));
+    EXPECT_EQ(failingImport(),
+        QStringList {failed(QStringLiteral("退職日 2024/05/05 より後の 2024/05/14 に打刻があります（E1 山田）。"))});
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT RetiCls FROM Employee1 WHERE Code='E1'")).toString(), QStringLiteral("在職"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Code='E1'")).toInt(), 1);
+}
+
 // An empty 在籍区分 or 退職日 keeps what is stored, as a list from a
 // spreadsheet without them comes back: a leaver stays gone and nobody loses
 // his status; a new employee is at work. A 退職日 that is no date, or a new
