@@ -218,8 +218,8 @@ int main(int argc, char **argv)
     std::printf("seconds %.3f\n", std::max(slowest, firstShow));
     std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
     std::printf("(against the rows alone, without the calendar and the employee: plain SQLite %.3f s, ratio %.2fx)\n",
-        plainRowsAlone, plainRowsAlone > 0 ? total / plainRowsAlone : 0.0);
-    std::printf("ratio %.2fx\n", plain > 0 ? total / plain : 0.0);
+        plainRowsAlone, benchRatio(total, plainRowsAlone, "the rows alone"));
+    std::printf("ratio %.2fx\n", benchRatio(total, plain, "the hope load"));
     BenchTargets targets;
     targets.check(std::max(slowest, firstShow) < 0.3, "under 0.3 s");
     return targets.exitCode();
