@@ -31,8 +31,10 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -75,6 +77,9 @@ public:
         if (::pipe(fds) != 0)
             return QString();
         ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        // Both go with the benchmark also when it ends early (std::exit).
+        for (QProcess *p : {&m_server, &m_manager})
+            p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server.setStandardOutputFile(QProcess::nullDevice());
         m_server.start(xvfb,
