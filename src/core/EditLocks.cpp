@@ -14,7 +14,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
-
+#include <QScopeGuard>
 
 namespace {
 
@@ -109,6 +109,27 @@ public:
     // The table whose held lock was taken against its baseline: a save
     // under it moves that baseline on to the stamp it posts.
     QString heldAgainstBaseline;
+    // The read of one lock row's stamp, prepared once: a screen notes its
+    // baseline at every load. Made again when the lock table is moved to
+    // another database; its database releases the compiled statement when
+    // it closes, and a server connection made anew prepares it again, so it
+    // never outlives its connection.
+    DbQuery &stampRead(DbDatabase *database)
+    {
+        if (m_stampRead && m_stampRead->database() != database) {
+            delete m_stampRead;
+            m_stampRead = nullptr;
+        }
+        if (!m_stampRead) {
+            m_stampRead = new DbQuery(database, this);
+            m_stampRead->setSqlText(
+                QStringLiteral("SELECT LockTime, LockInt FROM Tablelist WHERE TableName = :TableName"));
+        }
+        return *m_stampRead;
+    }
+
+private:
+    DbQuery *m_stampRead = nullptr;
 };
 
 Baselines &baselinesOf(DbTable &tablelist)
@@ -553,10 +574,13 @@ EEngineError TableInUseError(const QString &tableName)
 void NoteLockBaseline(DbTable &tablelist, const QString &tableName)
 {
     LockStamp stamp;
+    Baselines &baselines = baselinesOf(tablelist);
     try {
-        DbQuery q(tablelist.database());
-        q.setSqlText(QStringLiteral("SELECT LockTime, LockInt FROM Tablelist WHERE TableName = :TableName"));
+        DbQuery &q = baselines.stampRead(tablelist.database());
         q.paramByName(QStringLiteral("TableName")).setValue(tableName);
+        // Closed again at once, also after a failed read: an open read
+        // would be left as it was at the next load.
+        const auto close = qScopeGuard([&q] { q.close(); });
         q.open();
         if (!q.isEmpty())
             stamp = rowStamp(q);
@@ -564,7 +588,7 @@ void NoteLockBaseline(DbTable &tablelist, const QString &tableName)
         // The screen's own read fails the same way and says so.
         stamp.known = false;
     }
-    baselinesOf(tablelist).stamps.insert(tableName, stamp);
+    baselines.stamps.insert(tableName, stamp);
 }
 
 void NoteLockBaseline(const QString &tableName)

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -191,6 +193,54 @@ TEST_F(EditLocksTest, AReconnectedPcMeetsTheOthersLaterSave)
     EXPECT_EQ(m_responder->shownTexts(), QStringList {ChangedText});
     EXPECT_TRUE(TakeEditLock(table));
     CancelEditLock();
+}
+
+// A screen notes its baseline at every load through a read prepared once
+// per lock table; that read never outlives the connection it was prepared
+// on. After the database was closed and opened again (as a switch of
+// database does), or its server connection was cut and made anew, a
+// baseline noted then is the stamp as stored now: the other PC's save made
+// in between raises no question.
+TEST_F(EditLocksTest, ABaselineNotedOnANewConnectionIsTheStampStoredNow)
+{
+    const QString table = QStringLiteral("scheSpec");
+    struct Way
+    {
+        const char *name;
+        bool serverOnly;
+        std::function<void()> renew;
+    };
+    const Way ways[] = {
+        {"closed and opened again", false,
+            [&] {
+                db().close();
+                db().open();
+                for (DbTable *t : dm1->sharedTables())
+                    t->open();
+            }},
+        {"server connection cut", true,
+            [&] {
+                const QString backend = scalar(QStringLiteral("SELECT pg_backend_pid()")).toString();
+                ServerDb::detail::adminExec(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(backend));
+            }},
+    };
+    for (const Way &way : ways) {
+        if (way.serverOnly && !ServerDb::active())
+            continue;
+        SCOPED_TRACE(way.name);
+        NoteLockBaseline(table);
+        way.renew();
+        NoteEveryLockBaseline(*m_otherLocks);
+        Clock::setFixed(Clock::now().addSecs(60));
+        ASSERT_TRUE(TakeEditLock(*m_otherLocks, table));
+        ASSERT_TRUE(SaveUnderEditLock(*m_otherLocks, {}));
+
+        NoteLockBaseline(table);
+        m_responder->clear();
+        EXPECT_TRUE(TakeEditLock(table));
+        EXPECT_EQ(m_responder->shownTexts(), QStringList());
+        CancelEditLock();
+    }
 }
 
 // A save whose connection goes half-way (a network gone silent, a server

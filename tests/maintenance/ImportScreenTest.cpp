@@ -1086,4 +1086,53 @@ TEST_F(ImportTest, LinesSplitAtCommasOnlyAsSpreadsheetsWriteThem)
     EXPECT_EQ(employee(QStringLiteral("N6"), QStringLiteral("Birthday")).toDate(), QDate(1991, 5, 2));
 }
 
+// A record ends where feeding the scan one character at a time ends it,
+// also when the scan passes over runs of characters at once, whatever the
+// pieces (chunks of a file, bytes or text) the characters come in: quoted
+// line breaks, quotes after blanks, quotes inside unquoted fields, doubled
+// quotes, closing quotes followed by blanks or by more characters.
+TEST(CsvRecordScanTest, RunsPassedOverEndRecordsWhereEachCharacterWould)
+{
+    const char *const texts[] = {
+        "a,b\nc,d\n",
+        "  \"x\ny\" ,z\nq\n",
+        "ab\"c\nd\"e\n",
+        "\"a\"\"b\n\"\"c\"\n",
+        "\"a\" \t\nb\n",
+        "\"a\"x\"\ny\n",
+        ",\"\n\",\n",
+        " \t\"a,\nb\"\r\n\"\"\n\n",
+        "x, \"\n\" ,\"y\"\"\n\"",
+        "no end",
+    };
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        const QByteArray bytes(text);
+        const QString chars = QString::fromLatin1(bytes);
+        QList<qsizetype> expected;
+        CsvRecordScan slow;
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            if (slow.endsRecord(char16_t(static_cast<unsigned char>(bytes[i]))))
+                expected << i;
+        const auto ends = [](const auto *data, qsizetype size, qsizetype cut) {
+            QList<qsizetype> found;
+            CsvRecordScan fast;
+            for (const auto &[from, to] : {std::pair {qsizetype(0), cut}, std::pair {cut, size}})
+                for (const auto *p = data + from; p < data + to;) {
+                    const auto *end = fast.findRecordEnd(p, data + to);
+                    if (end == data + to)
+                        break;
+                    found << end - data;
+                    p = end + 1;
+                }
+            return found;
+        };
+        for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            EXPECT_EQ(ends(bytes.constData(), bytes.size(), cut), expected);
+            EXPECT_EQ(ends(reinterpret_cast<const char16_t *>(chars.constData()), chars.size(), cut), expected);
+        }
+    }
+}
+
 } // namespace
