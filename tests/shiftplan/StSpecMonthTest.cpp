@@ -645,12 +645,9 @@ TEST_F(StSpecMonthTest, SavingWritesChangedCellsWithWagesOfTheDayAndKeepsActuals
 TEST_F(StSpecMonthTest, ASaveOfManyEmployeesOverSeveralDaysNamesTheDaysBeforeSomeonesFirstWageRow)
 {
     TfmStSpec *s = openMonth([this](DbDatabase &db) {
+        addStaff(db, 101, 120);
         for (int e = 101; e <= 120; ++e) {
             const QString code = QStringLiteral("E%1").arg(e);
-            run(db,
-                QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, AffName, Employ, RetiCls) VALUES "
-                               "(?, ?, '本店', 'ホール', 'パート', '在職')"),
-                {code, QStringLiteral("社員%1").arg(e)});
             run(db, QStringLiteral("INSERT INTO Employee2 (Code, Payday, Hourpay1) VALUES (?, ?, 1000)"),
                 {code, e == 105 ? QDate(2024, 5, 15) : QDate(2024, 4, 1)});
             for (const QDate &day : {may10, QDate(2024, 5, 25)})

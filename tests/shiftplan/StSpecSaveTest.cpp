@@ -9,9 +9,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHash>
-#include <QLineEdit>
 #include <QProcess>
-#include <QPushButton>
 #include <QThread>
 
 #include <unistd.h>
@@ -292,12 +290,9 @@ TEST_F(StSpecSaveTest, ADayNoWageRowCoversIsNamedOnceUntilHisWageRowsChange)
 TEST_F(StSpecSaveTest, ADayOfManyMarkedRowsNamesOnlyThoseNoWageRowCovers)
 {
     buildShop([](DbDatabase &db) {
+        addStaff(db, 101, 120);
         for (int e = 101; e <= 120; ++e) {
             const QString code = QStringLiteral("E%1").arg(e);
-            run(db,
-                QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, AffName, Employ, RetiCls) VALUES "
-                               "(?, ?, '本店', 'ホール', 'パート', '在職')"),
-                {code, QStringLiteral("社員%1").arg(e)});
             if (e != 110)
                 run(db, QStringLiteral("INSERT INTO Employee2 (Code, Payday, Hourpay1) VALUES (?, ?, 1000)"),
                     {code, e == 105 ? QDate(2024, 6, 1) : QDate(2024, 4, 1)});
@@ -372,11 +367,7 @@ TEST_F(StSpecSaveTest, SavesAfterTheConnectionWasMadeAnewWriteIntoTheShopOpenNow
 
     // リストア of the backup, taken before any save: the restored day has
     // no row of E005 until the next save writes one.
-    m_responder->answerDialog([&](QDialog *d) {
-        d->findChild<QLineEdit *>(QStringLiteral("BackupFilesName"))->setText(backup);
-        d->findChild<QPushButton *>(QStringLiteral("ExeButton"))->click();
-        return d->result();
-    });
+    m_responder->answerDialog([&](QDialog *d) { return runRestoreDialog(d, backup); });
     m_responder->answer(Dialogs::mrYes); // replace the database with the backup
     m_responder->answer(Dialogs::mrOk);
     m_responder->answer(Dialogs::mrOk);
