@@ -269,6 +269,57 @@ TEST_F(EditLocksTest, ASaveThatLostItsConnectionSaysNothingWasStored)
     CancelEditLock();
 }
 
+// A lock is refused whenever the screen asking for it could write over what
+// it never read: this PC holds another table's pending edit, the screen
+// noted no baseline, or the other PC saved twice within one clock second
+// (the count of saves tells the second save apart). Yes to the question
+// notes the baseline again by itself, so that the next lock is taken even
+// when the screen's reload notes none.
+TEST_F(EditLocksTest, ALockIsRefusedWhereTheScreenWouldWriteOverWhatItNeverRead)
+{
+    const QString table = QStringLiteral("scheSpec");
+    // Another table's pending edit on this PC.
+    ASSERT_TRUE(TakeEditLock(QStringLiteral("clsWorkplace")));
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(TakeEditLock(table));
+    ASSERT_EQ(m_responder->shownTexts().size(), 1);
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("の編集が終わっていません")))
+        << m_responder->lastText().toStdString();
+    EXPECT_EQ(CurrentLockTableName(*dm1->tbTables), QStringLiteral("clsWorkplace"));
+    EXPECT_TRUE(CancelEditLock());
+
+    // No baseline: a lock table of a screen that read nothing.
+    DbTable unread(&db(), QStringLiteral("Tablelist"));
+    unread.open();
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(TakeEditLock(unread, table));
+    EXPECT_EQ(m_responder->shownTexts().size(), 1);
+    EXPECT_FALSE(HoldsEditLock(unread));
+    NoteEveryLockBaseline(*m_otherLocks);
+    EXPECT_TRUE(TakeEditLock(*m_otherLocks, table)); // nobody holds it
+    EXPECT_TRUE(CancelEditLock(*m_otherLocks));
+
+    // Two saves of this PC at one clock time: the other PC noted the first
+    // and must still meet the second. Yes then notes the baseline again,
+    // and the next lock is taken.
+    Clock::setFixed(Clock::now().addSecs(60));
+    ASSERT_TRUE(TakeEditLock(table));
+    ASSERT_TRUE(SaveUnderEditLock([&] { writePlannedRow(QStringLiteral("A1")); }));
+    NoteLockBaseline(*m_otherLocks, table);
+    ASSERT_TRUE(TakeEditLock(table));
+    ASSERT_TRUE(SaveUnderEditLock([&] { writePlannedRow(QStringLiteral("A2")); }));
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrYes);
+    int reloads = 0;
+    EXPECT_FALSE(TakeEditLock(*m_otherLocks, table, nullptr, [&] { ++reloads; }));
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {ChangedText});
+    EXPECT_EQ(reloads, 1);
+    EXPECT_TRUE(TakeEditLock(*m_otherLocks, table));
+    EXPECT_EQ(m_responder->shown().size(), 1);
+    EXPECT_TRUE(CancelEditLock(*m_otherLocks));
+}
+
 TEST_F(EditLocksTest, BulkLockRefreshesAChangedRowAndRetries)
 {
     NoteEveryLockBaseline(*m_otherLocks);

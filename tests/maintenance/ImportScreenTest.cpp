@@ -1051,6 +1051,8 @@ TEST_F(ImportTest, LinesSplitAtCommasOnlyAsSpreadsheetsWriteThem)
         {QStringLiteral("\"1,2\",\"say \"\"hi\"\"\", \" x \" ,\"\""),
             {QStringLiteral("1,2"), QStringLiteral("say \"hi\""), QStringLiteral(" x "), QString()}},
         {QStringLiteral("\"two\nlines\",end"), {QStringLiteral("two\nlines"), QStringLiteral("end")}},
+        // A tab is no separator: it stays inside its field.
+        {QStringLiteral("a\tb,c\td,e"), {QStringLiteral("a\tb"), QStringLiteral("c\td"), QStringLiteral("e")}},
         {QString(), {}},
         {QStringLiteral("last"), {QStringLiteral("last")}},
     };
@@ -1058,7 +1060,7 @@ TEST_F(ImportTest, LinesSplitAtCommasOnlyAsSpreadsheetsWriteThem)
     for (const auto &c : cases)
         lines << c.line;
     CsvImportFile file(writeFile(QStringLiteral("split.csv"), lines));
-    EXPECT_EQ(file.checkText(), 6);
+    EXPECT_EQ(file.checkText(), 7);
     CsvImportLine line;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line.toStdString());
@@ -1072,10 +1074,11 @@ TEST_F(ImportTest, LinesSplitAtCommasOnlyAsSpreadsheetsWriteThem)
     // A shop's own employee file, as a spreadsheet saves it.
     const QString path = writeFile(QStringLiteral("staff.csv"),
         {QStringLiteral("N5,佐藤 花子,サトウ ハナコ,1990/4/1"),
-            QStringLiteral("N6,\"田, \"\"は\"\"\nこ\",タナカ,1991/5/2"), QStringLiteral(",名無し,,")});
+            QStringLiteral("N6,\"田, \"\"は\"\"\nこ\",タナカ,1991/5/2"), QStringLiteral(",名無し,,"),
+            QStringLiteral("N7,田中\t一郎,タナカ,1992/6/3")});
     m_screen->CheckBox2->setChecked(true);
-    runImport(TfmdbImport::Employees, path, false, 2, 1,
-        {QStringLiteral("3 件中 2件のデータを取り込みました。"), QStringLiteral("3行目　コード（不正）")});
+    runImport(TfmdbImport::Employees, path, false, 3, 1,
+        {QStringLiteral("4 件中 3件のデータを取り込みました。"), QStringLiteral("3行目　コード（不正）")});
     auto employee = [&](const QString &code, const QString &column) {
         return scalarWith(QStringLiteral("SELECT %1 FROM Employee1 WHERE Code=?").arg(column), {code});
     };
@@ -1084,6 +1087,8 @@ TEST_F(ImportTest, LinesSplitAtCommasOnlyAsSpreadsheetsWriteThem)
     EXPECT_EQ(employee(QStringLiteral("N5"), QStringLiteral("Birthday")).toDate(), QDate(1990, 4, 1));
     EXPECT_EQ(employee(QStringLiteral("N6"), QStringLiteral("Name")).toString(), QStringLiteral("田, \"は\"\nこ"));
     EXPECT_EQ(employee(QStringLiteral("N6"), QStringLiteral("Birthday")).toDate(), QDate(1991, 5, 2));
+    EXPECT_EQ(employee(QStringLiteral("N7"), QStringLiteral("Furigana")).toString(), QStringLiteral("タナカ"));
+    EXPECT_EQ(employee(QStringLiteral("N7"), QStringLiteral("Birthday")).toDate(), QDate(1992, 6, 3));
 }
 
 // A record ends where feeding the scan one character at a time ends it,
