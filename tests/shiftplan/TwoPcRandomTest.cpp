@@ -1,8 +1,9 @@
 // Two PCs on one shop, each driving the program's screens through random
 // sequences of ordinary actions, judged by a model of what each PC's screen
-// showed. Fixed seeds run in the suite, on a folder and (with the "Server."
-// prefix) on the test server; scripts/two_pc_search.sh runs longer sequences
-// from a random seed and prints the shortest failing sequence it finds.
+// showed, read from the screens themselves. Fixed seeds run in the suite, on
+// a folder and (with the "Server." prefix) on the test server;
+// scripts/two_pc_search.sh runs longer sequences from a random seed and
+// prints the shortest failing sequence it finds.
 #include "StSpecFixture.h"
 
 #include "attendance/AttendanceScreens.h"
@@ -67,6 +68,7 @@ enum class Act : int {
     PasteHope, // 予定シフト: 希望貼付
     PasteDay, // 予定シフト: 指定日貼付 onto the shown day (even arg), or its dialog closed
     Leave, // 従業員台帳: an employee given 退職 and a 退職日 (even arg), or back to 在職, and saved
+    View, // 予定シフト: 日別, 個人別 or 月別
     Count
 };
 
@@ -115,8 +117,9 @@ enum Screen { NoScreen = -1, HopeScreen, CardScreen, CalendarScreen, PlanScreen,
 const char *const ScreenTable[ScreenCount] = {"scheHope", "scheCard", "Calendar", "scheSpec"};
 const char *const ScreenAction[ScreenCount] = {"eShiftHope", "eTimeCard", "eCalendar", "eShiftSpec"};
 
-const char *const ActName[int(Act::Count)] = {"希望シフト", "タイムカード", "カレンダー", "予定シフト", "変更", "登録",
-    "キャンセル", "移動", "部門", "予定シフトにインポート", "一括再計算", "希望貼付", "指定日貼付", "従業員台帳"};
+const char *const ActName[int(Act::Count)]
+    = {"希望シフト", "タイムカード", "カレンダー", "予定シフト", "変更", "登録", "キャンセル", "移動", "部門",
+        "予定シフトにインポート", "一括再計算", "希望貼付", "指定日貼付", "従業員台帳", "表示切替"};
 
 // What a PC's step did, as the model needs it.
 struct Outcome
@@ -351,6 +354,14 @@ public:
             if (o.before == PlanScreen)
                 trigger(plan(), "eSpecPast2");
             break;
+        case Act::View:
+            if (o.before == PlanScreen) {
+                const int mode = plan()->ViewMode();
+                std::array {plan()->RadioButton1, plan()->RadioButton2, plan()->RadioButton3}[m_step.arg % 3]->click();
+                if (plan()->ViewMode() != mode)
+                    noteLoaded(PlanScreen);
+            }
+            break;
         case Act::Leave:
             trigger(fmAMain, "eMtEmployee");
             if (fmMtEmployeeForm && fmAMain->CurrentForm() == fmMtEmployeeForm)
@@ -430,12 +441,16 @@ private:
     // patterns and painted slots (the rows behind 予定シフト's daily view),
     // the calendar's days. A screen whose table this PC holds the lock of
     // shows its own edits in progress, not what it read: left out.
-    static QStringList readScreens()
+    // A text this PC typed is no value the screen read, whether or not the
+    // screen has taken it as an edit yet.
+    QStringList readScreens() const
     {
         QStringList cells;
         const QString locked = holdsLock() ? CurrentLockTableName(*dm1->tbTables) : QString();
-        auto add = [&cells](const char *table, const QString &key, const char *column, const QString &value) {
-            cells << QStringLiteral("%1|%2|%3=%4").arg(QLatin1String(table), key, QLatin1String(column), value);
+        auto add = [this, &cells](const char *table, const QString &key, const char *column, const QString &value) {
+            const QString cell = QStringLiteral("%1|%2|%3").arg(QLatin1String(table), key, QLatin1String(column));
+            if (value.isEmpty() || m_ownTyping.value(cell) != value)
+                cells << cell + u'=' + value;
         };
         if (TfmTimeCard *c = card(); c && locked != QLatin1String("scheCard") && !c->shownCode().isEmpty()) {
             const TStrGridEx *g = c->TimeCardGrid;
@@ -455,10 +470,12 @@ private:
                 add("scheHope", key, "worksch", slotRuns(bytes));
             }
         }
-        if (TfmStSpec *s = plan(); s && locked != QLatin1String("scheSpec") && s->ViewMode() == 0) {
-            const QString day = keyDate(s->SpecDaysPicker->date());
+        if (TfmStSpec *s = plan(); s && locked != QLatin1String("scheSpec") && s->ViewMode() < 2) {
+            // A row per employee of the day, or per day of the employee.
+            const QString shownDay = keyDate(s->SpecDaysPicker->date());
             for (int r = 0; r < s->EditGrid1->RowCount(); ++r)
                 if (const TMyData *data = s->rowData(r); data && !(*data)[TMyData::Code].isEmpty()) {
+                    const QString day = s->ViewMode() == 0 ? shownDay : s->EditGrid1->Cells(0, r);
                     const QString key = (*data)[TMyData::Code] + u',' + day;
                     add("scheSpec", key, "Shift", (*data)[TMyData::Shift]);
                     add("scheSpec", key, "Note", (*data)[TMyData::Note]);
@@ -511,11 +528,21 @@ private:
         const int which = m_step.arg % 3;
         const int how = m_step.arg / 3;
         switch (screen) {
-        case HopeScreen:
-            hope()->WorkBtnGrid->FocusCell(1, 0);
-            // The 20th and 21st, which 予定シフト shows, and the 12th.
-            clickOn(hope()->EditGrid2, 4 + how % 8, std::array {19, 20, 11}[which]);
+        case HopeScreen: {
+            // The 20th and 21st, which 予定シフト shows, and the 12th:
+            // painted, given the pattern 早番, or cleared.
+            const int row = std::array {19, 20, 11}[which];
+            if (how % 8 == 6 && row < hope()->EditGrid1->RowCount()) {
+                hope()->ApplyPatternToRow(row, QStringLiteral("早番"));
+            } else if (how % 8 == 7 && row < hope()->EditGrid1->RowCount()) {
+                hope()->EditGrid1->FocusCell(TfmStHope::ShiftCol, row);
+                trigger(hope(), "eRowCut");
+            } else {
+                hope()->WorkBtnGrid->FocusCell(1, 0);
+                clickOn(hope()->EditGrid2, 4 + how % 8, row);
+            }
             break;
+        }
         case CardScreen: {
             TStrGridEx *grid = card()->TimeCardGrid;
             const int row = 19 + which;
@@ -530,11 +557,14 @@ private:
             TypeIntoGridCell(grid, in ? TfmTimeCard::ColIn : TfmTimeCard::ColOut, row, time);
             grid->FocusCell(in ? TfmTimeCard::ColOut : TfmTimeCard::ColIn, row);
             const QDate month = card()->TimeCardMonth->date();
-            if (grid->Cells(in ? TfmTimeCard::ColIn : TfmTimeCard::ColOut, row) == time)
-                m_typed << QStringLiteral("scheCard|%1,%2|%3=%4")
-                               .arg(card()->shownCode(),
-                                   QDate(month.year(), month.month(), row).toString(u"yyyy/MM/dd"),
-                                   in ? QStringLiteral("KSTime") : QStringLiteral("KETime"), time);
+            if (grid->Cells(in ? TfmTimeCard::ColIn : TfmTimeCard::ColOut, row) == time) {
+                const QString cell
+                    = QStringLiteral("scheCard|%1,%2|%3")
+                          .arg(card()->shownCode(), QDate(month.year(), month.month(), row).toString(u"yyyy/MM/dd"),
+                              in ? QStringLiteral("KSTime") : QStringLiteral("KETime"));
+                m_typed << cell + u'=' + time;
+                m_ownTyping.insert(cell, time);
+            }
             break;
         }
         case CalendarScreen: {
@@ -551,16 +581,34 @@ private:
             break;
         }
         case PlanScreen: {
+            // 日別: one of three employees painted; 個人別: one of three
+            // days of the employee shown; 月別: one of three employees'
+            // 20th given the pattern 早番.
             TfmStSpec *s = plan();
-            if (s->ViewMode() != 0)
+            const QString code
+                = std::array {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E005")}[which];
+            if (s->ViewMode() == 2) {
+                if (!s->MonthEditCheck->isChecked())
+                    s->MonthEditCheck->click();
+                for (int r = 0; r < s->tbPatternGrid->RowCount(); ++r)
+                    if (s->tbPatternGrid->Cells(1, r) == QStringLiteral("早番"))
+                        s->tbPatternGrid->FocusCell(1, r);
+                for (int col = 1; col < s->MonthGrid->ColCount(); ++col)
+                    if (s->MonthColumnDate(col) == QDate(2024, 5, 20))
+                        for (int r = 2; r < s->MonthGrid->RowCount(); ++r)
+                            if (s->MonthGrid->Cells(41, r) == code) {
+                                s->MonthGrid->setLeftCol(std::max(1, col - 2));
+                                clickOn(s->MonthGrid, col, r);
+                            }
                 break;
+            }
             for (int r = 0; r < s->WorkBtnPanel->RowCount(); ++r)
                 if (s->WorkBtnPanel->Cells(2, r) == QStringLiteral("3"))
                     s->WorkBtnPanel->FocusCell(1, r);
-            const QString code
-                = std::array {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E005")}[which];
+            const QString day = keyDate(QDate(2024, 5, std::array {20, 21, 12}[which]));
             for (int r = 0; r < s->EditGrid1->RowCount(); ++r)
-                if (s->rowData(r) && (*s->rowData(r))[TMyData::Code] == code)
+                if (s->ViewMode() == 0 ? s->rowData(r) && (*s->rowData(r))[TMyData::Code] == code
+                                       : s->EditGrid1->Cells(0, r) == day)
                     clickOn(s->EditGrid2, 4 + how % 8, r);
             break;
         }
@@ -636,9 +684,11 @@ private:
             if (list->currentRow() != row || month->date() != date)
                 noteLoaded(screen);
         } else if (screen == CalendarScreen) {
+            // Edits in progress stay across months: the other month is
+            // shown as read with them, not read anew.
             const QDate shown = calendar()->ShownDate;
             calendar()->ShiftMonth(shown.month() == 5 ? 1 : -1);
-            if (calendar()->ShownDate != shown)
+            if (calendar()->ShownDate != shown && !holdsLock())
                 noteLoaded(screen);
         } else if (screen == PlanScreen && plan()->ViewMode() == 0) {
             const QDate day = plan()->SpecDaysPicker->date();
@@ -683,6 +733,8 @@ private:
                 break;
             default:
                 day->ComboBox1->setEditText(QStringLiteral("行事%1").arg(m_index));
+                m_ownTyping.insert(
+                    QStringLiteral("Calendar|%1|Memo1").arg(keyDate(date)), day->ComboBox1->currentText());
                 break;
             }
             day->Button1->click();
@@ -724,6 +776,7 @@ private:
     QStringList m_texts;
     QStringList m_seen;
     QStringList m_typed;
+    QHash<QString, QString> m_ownTyping; // "table|key|column" -> the text this PC last typed there
     QList<QDate> m_changedDays;
     QDate m_editDay;
 };
@@ -959,8 +1012,8 @@ public:
             if (qEnvironmentVariableIsSet("TWO_PC_TRACE"))
                 std::cerr << i + 1 << ". " << describe(step).toStdString() << " | screen " << o.before << "->"
                           << o.after << " loaded " << o.loaded << (o.asked ? " asked" : "")
-                          << (o.refused ? " refused" : "") << " | "
-                          << changedKeys(before, after).join(QLatin1Char(' ')).left(300).toStdString() << " | "
+                          << (o.refused ? " refused" : "") << (o.held ? " held" : "") << (o.holds ? " holds" : "")
+                          << " | " << changedKeys(before, after).join(QLatin1Char(' ')).left(300).toStdString() << " | "
                           << o.texts.join(QLatin1Char('/')).left(200).toStdString() << std::endl;
             if (!why.isEmpty())
                 verdict = {i, why};
@@ -1048,6 +1101,12 @@ QString describe(const Step &step)
     case Act::Move:
         what += step.arg % 3 == 0 ? QStringLiteral(" (社員)") : QStringLiteral(" (月/日)");
         break;
+    case Act::View:
+        what += std::array {QStringLiteral(" 日別"), QStringLiteral(" 個人別"), QStringLiteral(" 月別")}[step.arg % 3];
+        break;
+    case Act::Leave:
+        what += step.arg / 3 % 2 == 0 ? QStringLiteral(" 退職") : QStringLiteral(" 在職");
+        break;
     case Act::Master:
         what += step.arg % 2 ? QStringLiteral(" 新しい名前を登録") : QStringLiteral(" 名前を入力してキャンセル");
         break;
@@ -1065,7 +1124,7 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
     auto pick = [&random](int n) { return int(random() % std::uint64_t(n)); };
     // The weight of each action, in the order of Act; the four screens share
     // the first weight.
-    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3};
+    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3};
     int total = 0;
     for (int w : weights)
         total += w;
