@@ -7,8 +7,11 @@
 #include "StSpecFixture.h"
 
 #include "attendance/AttendanceScreens.h"
+#include "attendance/PCSCRaw.h"
 #include "attendance/uTimeCard.h"
+#include "attendance/uTimeClock.h"
 #include "controls/DBCtrls.h"
+#include "controls/PanelBtn.h"
 #include "controls/PeriodPicker.h"
 #include "core/DbSchema.h"
 #include "core/EditLocks.h"
@@ -69,6 +72,7 @@ enum class Act : int {
     PasteDay, // 予定シフト: 指定日貼付 onto the shown day (even arg), or its dialog closed
     Leave, // 従業員台帳: an employee given 退職 and a 退職日 (even arg), or back to 在職, and saved
     View, // 予定シフト: 日別, 個人別 or 月別
+    Punch, // タイムレコーダー: 出勤 or 退勤 of one of three employees by code and password
     Count
 };
 
@@ -119,7 +123,7 @@ const char *const ScreenAction[ScreenCount] = {"eShiftHope", "eTimeCard", "eCale
 
 const char *const ActName[int(Act::Count)]
     = {"希望シフト", "タイムカード", "カレンダー", "予定シフト", "変更", "登録", "キャンセル", "移動", "部門",
-        "予定シフトにインポート", "一括再計算", "希望貼付", "指定日貼付", "従業員台帳", "表示切替"};
+        "予定シフトにインポート", "一括再計算", "希望貼付", "指定日貼付", "従業員台帳", "表示切替", "打刻"};
 
 // What a PC's step did, as the model needs it.
 struct Outcome
@@ -281,6 +285,8 @@ public:
     explicit Pc(std::function<int(QDialog *)> &modalSlot) : m_modalSlot(modalSlot)
     {
         registerAttendanceScreens();
+        // Punches come by the keypad: no card reader is looked for.
+        TPCSCRaw::setLibraryName(QStringLiteral("libpcsclite-not-used.so.1"));
         m_previous = Dialogs::responder();
         Dialogs::setResponder(this);
         m_previousRunner = Dialogs::setModalRunner([this](QDialog *d) { return modal(d); });
@@ -291,6 +297,7 @@ public:
         Dialogs::setResponder(m_previous);
         Dialogs::setModalRunner(m_previousRunner);
         m_modalSlot = {};
+        TPCSCRaw::setLibraryName(QStringLiteral("libpcsclite.so.1"));
     }
 
     Outcome perform(const Step &step, int index)
@@ -360,6 +367,17 @@ public:
                 std::array {plan()->RadioButton1, plan()->RadioButton2, plan()->RadioButton3}[m_step.arg % 3]->click();
                 if (plan()->ViewMode() != mode)
                     noteLoaded(PlanScreen);
+            }
+            break;
+        case Act::Punch:
+            trigger(fmAMain, "eTimeClock");
+            if (auto *terminal = dynamic_cast<TfmTimeClock *>(fmTimeClock);
+                terminal && fmAMain->CurrentForm() == terminal) {
+                terminal->DakokuBtn1Click(
+                    terminal->findChild<TPanelBtn *>(QStringLiteral("DakokuBtn%1").arg(m_step.arg / 3 % 2 ? 4 : 1)));
+                terminal->Punch(TfmTimeClock::KeypadSource,
+                    std::array {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E005")}[m_step.arg % 3],
+                    QStringLiteral("1111"));
             }
             break;
         case Act::Leave:
@@ -956,6 +974,8 @@ public:
             run(db,
                 QStringLiteral("INSERT INTO schePaste (ShiftType, Code, Shift, worksch) VALUES (5, 'E002', '早番', ?)"),
                 {slotBytes(8, 20, 3)});
+            // Everyone punches at the terminal with one password.
+            run(db, QStringLiteral("UPDATE Employee1 SET UsrPassword = '1111'"));
         });
         start();
         TestChild other(QStringLiteral("TwoPcChild.DrivesItsScreensAsTold"),
@@ -1104,6 +1124,9 @@ QString describe(const Step &step)
     case Act::View:
         what += std::array {QStringLiteral(" 日別"), QStringLiteral(" 個人別"), QStringLiteral(" 月別")}[step.arg % 3];
         break;
+    case Act::Punch:
+        what += step.arg / 3 % 2 ? QStringLiteral(" 退勤") : QStringLiteral(" 出勤");
+        break;
     case Act::Leave:
         what += step.arg / 3 % 2 == 0 ? QStringLiteral(" 退職") : QStringLiteral(" 在職");
         break;
@@ -1124,7 +1147,7 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
     auto pick = [&random](int n) { return int(random() % std::uint64_t(n)); };
     // The weight of each action, in the order of Act; the four screens share
     // the first weight.
-    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3};
+    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3};
     int total = 0;
     for (int w : weights)
         total += w;
