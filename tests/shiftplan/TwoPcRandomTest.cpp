@@ -18,6 +18,7 @@
 #include "masters/uCellInfo.h"
 #include "masters/uMtEmployee.h"
 #include "masters/uMtList.h"
+#include "masters/uMtPattern.h"
 #include "masters/uStCalendar.h"
 #include "platform/ModalDialogs.h"
 #include "shiftplan/StSpecDaysPicker.h"
@@ -73,6 +74,8 @@ enum class Act : int {
     Leave, // 従業員台帳: an employee given 退職 and a 退職日 (even arg), or back to 在職, and saved
     View, // 予定シフト: 日別, 個人別 or 月別
     Punch, // タイムレコーダー: 出勤 or 退勤 of one of three employees by code and password
+    Pattern, // 勤務パターン: 遅番 renamed (in use on the plan) or a new pattern named, then saved (odd arg) or
+             // cancelled
     Count
 };
 
@@ -121,9 +124,9 @@ enum Screen { NoScreen = -1, HopeScreen, CardScreen, CalendarScreen, PlanScreen,
 const char *const ScreenTable[ScreenCount] = {"scheHope", "scheCard", "Calendar", "scheSpec"};
 const char *const ScreenAction[ScreenCount] = {"eShiftHope", "eTimeCard", "eCalendar", "eShiftSpec"};
 
-const char *const ActName[int(Act::Count)]
-    = {"希望シフト", "タイムカード", "カレンダー", "予定シフト", "変更", "登録", "キャンセル", "移動", "部門",
-        "予定シフトにインポート", "一括再計算", "希望貼付", "指定日貼付", "従業員台帳", "表示切替", "打刻"};
+const char *const ActName[int(Act::Count)] = {"希望シフト", "タイムカード", "カレンダー", "予定シフト", "変更", "登録",
+    "キャンセル", "移動", "部門", "予定シフトにインポート", "一括再計算", "希望貼付", "指定日貼付", "従業員台帳",
+    "表示切替", "打刻", "勤務パターン"};
 
 // What a PC's step did, as the model needs it.
 struct Outcome
@@ -378,6 +381,15 @@ public:
                 terminal->Punch(TfmTimeClock::KeypadSource,
                     std::array {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E005")}[m_step.arg % 3],
                     QStringLiteral("1111"));
+            }
+            break;
+        case Act::Pattern:
+            trigger(fmAMain, "eMtPattern");
+            if (auto *patterns = dynamic_cast<TfmMtPattern *>(fmMtPattern);
+                patterns && fmAMain->CurrentForm() == patterns) {
+                typeInto(patterns->EditGrid1, 1, m_step.arg / 2 % 2 ? 3 : 8, QStringLiteral("番%1").arg(m_index));
+                if (m_step.arg % 2 == 0 || !patterns->SavePatterns())
+                    patterns->CancelEdits();
             }
             break;
         case Act::Leave:
@@ -724,7 +736,7 @@ private:
     {
         if (auto *list = dynamic_cast<TfmMtList *>(dialog)) {
             dialog->show();
-            typeInto(list->grid(), 1, 3 + (m_step.arg / 2) % 3, QStringLiteral("新%1").arg(m_index));
+            typeInto(list->grid(), 1, 1 + (m_step.arg / 2) % 4, QStringLiteral("新%1").arg(m_index));
             if (m_step.arg % 2 == 0 || !list->ePostExecute())
                 list->eCancelExecute();
             return QDialog::Rejected;
@@ -813,6 +825,7 @@ const Followed FollowedTables[] = {
     {"Calendar", 1, "Date, Holiday, Specialday, Memo1"},
     {"scheSpec", 2, "Code, Date, Shift, StartTime, EndTime, TotalTime, Note, worksch"},
     {"clsSection", 1, "ID, Name"},
+    {"clsPattern", 1, "ID, Name"},
     {"Employee1", 1, "Code, RetiCls, LeavingDay"},
 };
 
@@ -994,9 +1007,12 @@ public:
         for (int i = 0; i < int(steps.size()) && verdict.failedStep < 0; ++i) {
             const Step &step = steps[size_t(i)];
             const Cells before = snapshot(*observer.db);
-            if (step.act == Act::Master)
-                replaceTable(
-                    shown[step.pc], QStringLiteral("clsSection"), ofTable(before, QStringLiteral("clsSection")));
+            // The masters show the names as stored when they open.
+            if (step.act == Act::Master || step.act == Act::Pattern) {
+                const QString master
+                    = step.act == Act::Master ? QStringLiteral("clsSection") : QStringLiteral("clsPattern");
+                replaceTable(shown[step.pc], master, ofTable(before, master));
+            }
             Outcome o;
             if (step.pc == 0) {
                 o = me.perform(step, i);
@@ -1080,8 +1096,10 @@ private:
         QString table;
         if (step.act == Act::Master)
             table = QStringLiteral("clsSection");
+        else if (step.act == Act::Pattern)
+            table = QStringLiteral("clsPattern");
         else if (step.act != Act::Import && step.act != Act::Recalc && step.act != Act::PasteDay
-            && o.before != NoScreen)
+            && step.act != Act::Punch && step.act != Act::Leave && o.before != NoScreen)
             table = QString::fromLatin1(ScreenTable[o.before]);
         if (table.isEmpty())
             return QString();
@@ -1130,6 +1148,10 @@ QString describe(const Step &step)
     case Act::Leave:
         what += step.arg / 3 % 2 == 0 ? QStringLiteral(" 退職") : QStringLiteral(" 在職");
         break;
+    case Act::Pattern:
+        what += QString::fromLatin1(step.arg / 2 % 2 ? " 3" : " 8")
+            + (step.arg % 2 ? QStringLiteral(" 名前を登録") : QStringLiteral(" 名前を入力してキャンセル"));
+        break;
     case Act::Master:
         what += step.arg % 2 ? QStringLiteral(" 新しい名前を登録") : QStringLiteral(" 名前を入力してキャンセル");
         break;
@@ -1147,7 +1169,7 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
     auto pick = [&random](int n) { return int(random() % std::uint64_t(n)); };
     // The weight of each action, in the order of Act; the four screens share
     // the first weight.
-    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3};
+    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3};
     int total = 0;
     for (int w : weights)
         total += w;
@@ -1193,9 +1215,11 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
             r -= weights[a++];
         s.act = a == 0 ? Act(pick(100) < 85 ? focus : pick(ScreenCount)) : Act(a);
         steps.push_back(s);
-        // Work done from the menu (it shows the calendar) is mostly followed
-        // by a return to the screen of the moment.
-        if ((s.act == Act::Master || s.act == Act::Recalc) && pick(100) < 70)
+        // Work done from the menu (it shows the calendar) or on another
+        // screen is mostly followed by a return to the screen of the moment.
+        if ((s.act == Act::Master || s.act == Act::Recalc || s.act == Act::Pattern || s.act == Act::Punch
+                || s.act == Act::Leave)
+            && pick(100) < 70)
             steps.push_back({s.pc, Act(focus), pick(48), pick(2) == 1});
     }
     steps.resize(size_t(count));
