@@ -59,14 +59,14 @@ enum class Act : int {
     Hope, // 希望シフト
     Card, // タイムカード
     Calendar, // カレンダー
-    Plan, // 予定シフト, the daily view
+    Plan, // 予定シフト, in the view it shows
     // On the screen shown.
     Edit, // a cell changed or painted (arg: which)
     Save, // 登録
     Cancel, // キャンセル
     Move, // another month, day or employee
     // Elsewhere.
-    Master, // 部門: a new name typed, then saved (odd arg) or cancelled
+    Master, // 部門: a name typed (some in use), then saved (odd arg) or cancelled
     Import, // タイムカード: 予定シフトにインポート
     Recalc, // 一括再計算
     PasteHope, // 予定シフト: 希望貼付
@@ -74,8 +74,7 @@ enum class Act : int {
     Leave, // 従業員台帳: an employee given 退職 and a 退職日 (even arg), or back to 在職, and saved
     View, // 予定シフト: 日別, 個人別 or 月別
     Punch, // タイムレコーダー: 出勤 or 退勤 of one of three employees by code and password
-    Pattern, // 勤務パターン: 遅番 renamed (in use on the plan) or a new pattern named, then saved (odd arg) or
-             // cancelled
+    Pattern, // 勤務パターン: 遅番 (in use) or a new pattern named, then saved (odd arg) or cancelled
     Count
 };
 
