@@ -140,6 +140,14 @@ Baselines &baselinesOf(DbTable &tablelist)
     return *new Baselines(tablelist);
 }
 
+// A table as the user knows it: its caption (カレンダー, タイムカード), never
+// the name the database gives it.
+QString tableCaption(const QString &tableName)
+{
+    const SchemaTable *table = schemaTableByName(tableName);
+    return table && !table->caption.isEmpty() ? table->caption : tableName;
+}
+
 void refreshQuietly(DbDataSet *ds)
 {
     if (!ds || !ds->isActive())
@@ -263,7 +271,7 @@ bool TakeEditLock(DbTable &tablelist, const QString &tableName, const TEditLockR
             if (CurrentLockTableName(tablelist) == tableName && tablelist.state() == DbState::Edit)
                 return true;
             throw EDatabaseError(QStringLiteral("%1 の編集が終わっていません。登録または取消してください。")
-                                     .arg(CurrentLockTableName(tablelist)));
+                                     .arg(tableCaption(CurrentLockTableName(tablelist))));
         }
         // A lock table that cannot be written refuses without a word: the
         // screen is for reference only and says so in its status.
@@ -276,8 +284,9 @@ bool TakeEditLock(DbTable &tablelist, const QString &tableName, const TEditLockR
         const auto baseline = baselines.stamps.constFind(tableName);
         if (baseline == baselines.stamps.constEnd())
             throw EDatabaseError(
-                QStringLiteral("%1 の表示データの読込み時点が記録されていないため、編集を始められません。")
-                    .arg(tableName));
+                QStringLiteral("%1 の表示データをいつ読み込んだかが分からないため、編集を始められません。"
+                               "画面を開き直してください。")
+                    .arg(tableCaption(tableName)));
         moveToLockRow(tablelist, tableName);
         // Locked first, then compared: a save by the lock's previous holder
         // is still met.
@@ -566,9 +575,8 @@ QString EditLockOfTable(const QString &tableName)
 
 EEngineError TableInUseError(const QString &tableName)
 {
-    const SchemaTable *table = schemaTableByName(tableName);
     return EEngineError(EngineErrors::RecordLocked,
-        QStringLiteral("他のユーザーが編集中です。\n使用中：%1").arg(table ? table->caption : tableName));
+        QStringLiteral("他のユーザーが編集中です。\n使用中：%1").arg(tableCaption(tableName)));
 }
 
 void NoteLockBaseline(DbTable &tablelist, const QString &tableName)

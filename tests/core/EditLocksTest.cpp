@@ -364,6 +364,35 @@ TEST_F(EditLocksTest, MissingLockRowIsWrittenAgainAndLocks)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Tablelist")).toInt(), 20);
 }
 
+// A screen that noted no baseline would write what it never read against:
+// its lock is refused, and the box names the screen as the user knows it,
+// never the table behind it.
+TEST_F(EditLocksTest, ALockWithoutABaselineIsRefusedInTheScreensWords)
+{
+    const struct
+    {
+        const char *table;
+        const char *caption;
+    } cases[] = {{"Calendar", "カレンダー"}, {"scheCard", "タイムカード"}, {"scheHope", "希望シフト"},
+        {"scheSpec", "予定シフト"}, {"clsSection", "部門"}};
+    for (const auto &c : cases) {
+        const QString table = QString::fromLatin1(c.table);
+        SCOPED_TRACE(c.table);
+        // A lock table of its own: the other PC's noted every baseline.
+        DbTable locks(m_otherDb.get(), QStringLiteral("Tablelist"));
+        locks.open();
+        m_responder->clear();
+        m_responder->answer(Dialogs::mrOk);
+        EXPECT_FALSE(TakeEditLock(locks, table));
+        EXPECT_FALSE(HoldsEditLock(locks));
+        ASSERT_EQ(m_responder->shown().size(), 1);
+        const QString text = m_responder->lastText();
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.caption))) << text.toStdString();
+        EXPECT_FALSE(text.contains(table, Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("開き直して"))) << text.toStdString();
+    }
+}
+
 TEST_F(EditLocksTest, FailedSaveRollsBackAndKeepsOrReleasesTheLock)
 {
     ASSERT_TRUE(TakeEditLock(QStringLiteral("scheSpec")));
