@@ -205,7 +205,7 @@ public:
         return name;
     }
 
-    // The statements the program (application "berotrim4") sent to the
+    // The statements the program (application "berotrim4 ...") sent to the
     // database while step ran, in their order.
     QList<SentStatement> capture(const QString &database, const std::function<void()> &step)
     {
@@ -222,7 +222,8 @@ public:
         }
         for (const QByteArray &line : log.readAll().split('\n')) {
             const QJsonObject record = QJsonDocument::fromJson(line).object();
-            if (record.value(QLatin1String("application_name")).toString() != QLatin1String("berotrim4")
+            // The program names its connection "berotrim4 <PC's name>".
+            if (!record.value(QLatin1String("application_name")).toString().startsWith(QLatin1String("berotrim4"))
                 || record.value(QLatin1String("dbname")).toString() != database)
                 continue;
             const QByteArray message = record.value(QLatin1String("message")).toString().toUtf8();
