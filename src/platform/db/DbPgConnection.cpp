@@ -224,7 +224,13 @@ public:
         m_armed = true;
         m_cut = false;
         ++m_round;
-        m_wake.notify_all();
+        // A watch that sleeps until an earlier moment than this wait's end
+        // looks again then (statement after statement, it is not woken for
+        // each); one that waits for nothing, or too long, is woken now.
+        if (!m_sleepsUntil || *m_sleepsUntil > m_since + std::chrono::seconds(m_target->patience)) {
+            m_rearmed = true;
+            m_wake.notify_all();
+        }
     }
     // Whether the wait was cut short because the server answered nothing.
     bool disarm()
@@ -243,12 +249,17 @@ private:
         std::unique_lock lock(m_mutex);
         while (!m_stop) {
             if (!m_armed || m_cut) {
+                m_sleepsUntil.reset();
                 m_wake.wait(lock);
                 continue;
             }
             const quint64 round = m_round;
             const auto deadline = m_since + std::chrono::seconds(m_target->patience);
-            m_wake.wait_until(lock, deadline, [&] { return m_stop || !m_armed || m_round != round; });
+            m_sleepsUntil = deadline;
+            m_rearmed = false;
+            m_wake.wait_until(lock, deadline, [&] { return m_stop || m_rearmed; });
+            m_sleepsUntil.reset();
+            // Armed again meanwhile: that wait has an end of its own.
             if (m_stop || !m_armed || m_round != round || std::chrono::steady_clock::now() < deadline)
                 continue;
             std::shared_ptr<const DbPgPingTarget> target = m_target;
@@ -274,6 +285,9 @@ private:
     bool m_armed = false;
     bool m_cut = false;
     quint64 m_round = 0;
+    // While the watch sleeps until a wait's end: that moment.
+    std::optional<std::chrono::steady_clock::time_point> m_sleepsUntil;
+    bool m_rearmed = false; // woken for an earlier end
     int m_socket = -1;
     std::chrono::steady_clock::time_point m_since;
     std::shared_ptr<const DbPgPingTarget> m_target;
@@ -519,6 +533,7 @@ void DbPgConnection::fail(PGresult *result, const QString &context) const
 
 void DbPgConnection::takeOver(DbPgConnection &fresh)
 {
+    m_unneededStatements.clear();
     std::swap(m_conn, fresh.m_conn);
     std::swap(m_serverPid, fresh.m_serverPid);
     std::swap(m_serverSessionStart, fresh.m_serverSessionStart);
@@ -1055,6 +1070,23 @@ PGresult *DbPgConnection::runGuarded(const QByteArray &name, const DbPgSql &sql,
     return res;
 }
 
+void DbPgConnection::releaseStatement(const QByteArray &name, quint64 generation)
+{
+    // (A fresh connection never had the statements of the one before.)
+    if (generation != m_generation || PQstatus(m_conn) != CONNECTION_OK)
+        return;
+    if (m_unneededStatements.size() < 15 || PQtransactionStatus(m_conn) == PQTRANS_INERROR) {
+        m_unneededStatements << name;
+        return;
+    }
+    QByteArray sql = "DEALLOCATE " + name;
+    for (const QByteArray &other : std::as_const(m_unneededStatements))
+        sql += "; DEALLOCATE " + other;
+    m_unneededStatements.clear();
+    WaitForReply wait(*this);
+    PQclear(execText(m_conn, sql.constData()));
+}
+
 // ---------------------------------------------------------------------------
 // Statements.
 
@@ -1109,12 +1141,8 @@ DbPgStatement::~DbPgStatement()
         PQclear(m_result);
     if (m_description)
         PQclear(m_description);
-    if (m_prepared && m_generation == m_connection.generation() && PQstatus(m_connection.handle()) == CONNECTION_OK
-        && PQtransactionStatus(m_connection.handle()) != PQTRANS_INERROR) {
-        const QByteArray sql = "DEALLOCATE " + m_name;
-        WaitForReply wait(m_connection);
-        PQclear(execText(m_connection.handle(), sql.constData()));
-    }
+    if (m_prepared)
+        m_connection.releaseStatement(m_name, m_generation);
 }
 
 void DbPgStatement::bind(int index, const QVariant &raw)
