@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -1260,6 +1261,33 @@ int DbPgStatement::columnCount()
     return PQnfields(m_description);
 }
 
+namespace {
+
+// A number as the server writes it, read without Qt's copy and checks of
+// the text: every number of every row read passes here. (Anything the
+// quick reading does not take whole goes the long way.)
+std::optional<qint64> wholeNumberOf(const char *text, int length)
+{
+    qint64 value = 0;
+    const auto [end, error] = std::from_chars(text, text + length, value);
+    if (error == std::errc() && end == text + length)
+        return value;
+    bool ok = false;
+    value = QByteArray::fromRawData(text, length).toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+double numberOf(const char *text, int length)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text, text + length, value);
+    if (error == std::errc() && end == text + length)
+        return value;
+    return QByteArray::fromRawData(text, length).toDouble();
+}
+
+} // namespace
+
 QVariant DbPgStatement::column(int index, DbTextCells *texts) const
 {
     if (!m_result || m_row < 0 || m_row >= m_rows || PQgetisnull(m_result, m_row, index))
@@ -1273,15 +1301,13 @@ QVariant DbPgStatement::column(int index, DbTextCells *texts) const
     case Types::oidInt4:
     case Types::oidInt8:
     case Types::oidOid:
-        return QVariant(QByteArray::fromRawData(text, length).toLongLong());
+        return QVariant(wholeNumberOf(text, length).value_or(0));
     case Types::oidFloat4:
     case Types::oidFloat8:
-        return QVariant(QByteArray::fromRawData(text, length).toDouble());
+        return QVariant(numberOf(text, length));
     case Types::oidNumeric: {
-        const QByteArray number = QByteArray::fromRawData(text, length);
-        bool whole = false;
-        const qint64 v = number.toLongLong(&whole);
-        return whole ? QVariant(v) : QVariant(number.toDouble());
+        const std::optional<qint64> whole = wholeNumberOf(text, length);
+        return whole ? QVariant(*whole) : QVariant(numberOf(text, length));
     }
     case Types::oidDate:
         return QVariant(texts ? texts->text(index, text, length) : QString::fromLatin1(text, length));
