@@ -1163,9 +1163,15 @@ void DbPgStatement::bind(int index, const QVariant &raw)
     case QMetaType::LongLong:
         m_values[i] = QByteArray::number(value.toLongLong());
         break;
-    case QMetaType::Double:
-        m_values[i] = QByteArray::number(value.toDouble(), 'g', 17);
+    case QMetaType::Double: {
+        // The shortest text the server reads back as the same number
+        // (seventeen digits cost far more to write, row after row).
+        char text[32];
+        const auto written = std::to_chars(text, text + sizeof text, value.toDouble());
+        m_values[i] = written.ec == std::errc() ? QByteArray(text, written.ptr - text)
+                                                : QByteArray::number(value.toDouble(), 'g', 17);
         break;
+    }
     case QMetaType::QByteArray:
         m_values[i] = value.toByteArray();
         m_formats[i] = 1;
