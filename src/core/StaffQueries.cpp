@@ -28,16 +28,13 @@ QString LeftEmployeeText(const QString &name, const QDate &leavingDay, const QSt
 
 TEmployedDays::TEmployedDays() : m_leftOut(QStringLiteral("退職日より後の日の予定は登録しませんでした。")) { }
 
-const QHash<QString, TEmployedDays::Gone> &TEmployedDays::goneOn(const QDate &day) const
+QHash<QString, TEmployedDays::Gone> TEmployedDays::readGone(const QDate &day)
 {
-    const auto known = m_goneByDay.constFind(day);
-    if (known != m_goneByDay.cend())
-        return *known;
     QHash<QString, Gone> gone;
     if (!dm1 || !dm1->dbDatabase1)
-        return *m_goneByDay.insert(day, gone);
+        return gone;
     // The rule's condition is NULL for one marked 退職 without a date: he
-    // is gone too. A failed read is kept for no day.
+    // is gone too.
     DbQuery q(dm1->dbDatabase1);
     q.setSqlText(QStringLiteral("SELECT Code, Name, LeavingDay FROM Employee1 WHERE CASE WHEN %1 THEN 0 ELSE 1 END=1")
                      .arg(EmployedOnDay(QString(), QStringLiteral(":Day"))));
@@ -45,7 +42,35 @@ const QHash<QString, TEmployedDays::Gone> &TEmployedDays::goneOn(const QDate &da
     for (q.open(); !q.eof(); q.next())
         gone.insert(q.fieldByName(QStringLiteral("Code"))->asString(),
             {q.fieldByName(QStringLiteral("Name"))->asString(), q.fieldByName(QStringLiteral("LeavingDay"))->asDate()});
-    return *m_goneByDay.insert(day, gone);
+    return gone;
+}
+
+const QHash<QString, TEmployedDays::Gone> &TEmployedDays::goneOn(const QDate &day) const
+{
+    const auto known = m_goneByDay.constFind(day);
+    if (known != m_goneByDay.cend())
+        return *known;
+    // A failed read is kept for no day.
+    return *m_goneByDay.insert(day, readGone(day));
+}
+
+void TEmployedDays::readDays(const QDate &first, const QDate &last)
+{
+    // Whoever is gone on a day is gone on every later one (marked 退職, and
+    // without a 退職日 or with one before that day): those gone on the last
+    // day hold those of every earlier day.
+    const QHash<QString, Gone> gone = readGone(last);
+    for (QDate day = first; day < last; day = day.addDays(1)) {
+        if (m_goneByDay.contains(day))
+            continue;
+        QHash<QString, Gone> before;
+        for (auto it = gone.cbegin(); it != gone.cend(); ++it)
+            if (!it->leavingDay.isValid() || it->leavingDay < day)
+                before.insert(it.key(), *it);
+        m_goneByDay.insert(day, before);
+    }
+    if (last >= first && !m_goneByDay.contains(last))
+        m_goneByDay.insert(last, gone);
 }
 
 bool TEmployedDays::employedOn(const QString &code, const QDate &day) const

@@ -52,6 +52,9 @@ public:
     // True when the employee is employed on the day; an employee the table
     // does not hold counts. Reads the staff gone on each day once.
     bool employedOn(const QString &code, const QDate &day) const;
+    // Reads the staff gone on each day of a period at once (one read
+    // instead of one a day); a failed read throws and is kept for no day.
+    void readDays(const QDate &first, const QDate &last);
     // The same, noting the day as left out when he is not.
     bool admit(const QString &code, const QDate &day);
     // Why he is not employed on the day: "退職日 yyyy/MM/dd" (or "退職日なし"
@@ -70,6 +73,7 @@ private:
         QDate leavingDay;
     };
     const QHash<QString, Gone> &goneOn(const QDate &day) const;
+    static QHash<QString, Gone> readGone(const QDate &day);
 
     mutable QHash<QDate, QHash<QString, Gone>> m_goneByDay;
     TEmployeeNotes m_leftOut;

@@ -347,8 +347,7 @@ bool TfmStSpec::LoadMonthGrid()
         BelongItem->currentText(), *tbStaff, period.Start, period.End);
     // Read here, where an error is reported, rather than while painting.
     m_monthEmployed = TEmployedDays();
-    for (QDate day = period.Start; day <= period.End; day = day.addDays(1))
-        m_monthEmployed.employedOn(QString(), day);
+    m_monthEmployed.readDays(period.Start, period.End);
     setStatusPanel(2, QString::number(n));
     if (tbCalc && tbCalc->isActive()) {
         DbQuery empty(tbCalc->database());

@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -224,7 +225,13 @@ public:
         m_armed = true;
         m_cut = false;
         ++m_round;
-        m_wake.notify_all();
+        // A watch that sleeps until an earlier moment than this wait's end
+        // looks again then (statement after statement, it is not woken for
+        // each); one that waits for nothing, or too long, is woken now.
+        if (!m_sleepsUntil || *m_sleepsUntil > m_since + std::chrono::seconds(m_target->patience)) {
+            m_rearmed = true;
+            m_wake.notify_all();
+        }
     }
     // Whether the wait was cut short because the server answered nothing.
     bool disarm()
@@ -243,12 +250,17 @@ private:
         std::unique_lock lock(m_mutex);
         while (!m_stop) {
             if (!m_armed || m_cut) {
+                m_sleepsUntil.reset();
                 m_wake.wait(lock);
                 continue;
             }
             const quint64 round = m_round;
             const auto deadline = m_since + std::chrono::seconds(m_target->patience);
-            m_wake.wait_until(lock, deadline, [&] { return m_stop || !m_armed || m_round != round; });
+            m_sleepsUntil = deadline;
+            m_rearmed = false;
+            m_wake.wait_until(lock, deadline, [&] { return m_stop || m_rearmed; });
+            m_sleepsUntil.reset();
+            // Armed again meanwhile: that wait has an end of its own.
             if (m_stop || !m_armed || m_round != round || std::chrono::steady_clock::now() < deadline)
                 continue;
             std::shared_ptr<const DbPgPingTarget> target = m_target;
@@ -274,6 +286,9 @@ private:
     bool m_armed = false;
     bool m_cut = false;
     quint64 m_round = 0;
+    // While the watch sleeps until a wait's end: that moment.
+    std::optional<std::chrono::steady_clock::time_point> m_sleepsUntil;
+    bool m_rearmed = false; // woken for an earlier end
     int m_socket = -1;
     std::chrono::steady_clock::time_point m_since;
     std::shared_ptr<const DbPgPingTarget> m_target;
@@ -519,6 +534,7 @@ void DbPgConnection::fail(PGresult *result, const QString &context) const
 
 void DbPgConnection::takeOver(DbPgConnection &fresh)
 {
+    m_unneededStatements.clear();
     std::swap(m_conn, fresh.m_conn);
     std::swap(m_serverPid, fresh.m_serverPid);
     std::swap(m_serverSessionStart, fresh.m_serverSessionStart);
@@ -1055,6 +1071,23 @@ PGresult *DbPgConnection::runGuarded(const QByteArray &name, const DbPgSql &sql,
     return res;
 }
 
+void DbPgConnection::releaseStatement(const QByteArray &name, quint64 generation)
+{
+    // (A fresh connection never had the statements of the one before.)
+    if (generation != m_generation || PQstatus(m_conn) != CONNECTION_OK)
+        return;
+    if (m_unneededStatements.size() < 15 || PQtransactionStatus(m_conn) == PQTRANS_INERROR) {
+        m_unneededStatements << name;
+        return;
+    }
+    QByteArray sql = "DEALLOCATE " + name;
+    for (const QByteArray &other : std::as_const(m_unneededStatements))
+        sql += "; DEALLOCATE " + other;
+    m_unneededStatements.clear();
+    WaitForReply wait(*this);
+    PQclear(execText(m_conn, sql.constData()));
+}
+
 // ---------------------------------------------------------------------------
 // Statements.
 
@@ -1109,12 +1142,8 @@ DbPgStatement::~DbPgStatement()
         PQclear(m_result);
     if (m_description)
         PQclear(m_description);
-    if (m_prepared && m_generation == m_connection.generation() && PQstatus(m_connection.handle()) == CONNECTION_OK
-        && PQtransactionStatus(m_connection.handle()) != PQTRANS_INERROR) {
-        const QByteArray sql = "DEALLOCATE " + m_name;
-        WaitForReply wait(m_connection);
-        PQclear(execText(m_connection.handle(), sql.constData()));
-    }
+    if (m_prepared)
+        m_connection.releaseStatement(m_name, m_generation);
 }
 
 void DbPgStatement::bind(int index, const QVariant &raw)
@@ -1134,9 +1163,15 @@ void DbPgStatement::bind(int index, const QVariant &raw)
     case QMetaType::LongLong:
         m_values[i] = QByteArray::number(value.toLongLong());
         break;
-    case QMetaType::Double:
-        m_values[i] = QByteArray::number(value.toDouble(), 'g', 17);
+    case QMetaType::Double: {
+        // The shortest text the server reads back as the same number
+        // (seventeen digits cost far more to write, row after row).
+        char text[32];
+        const auto written = std::to_chars(text, text + sizeof text, value.toDouble());
+        m_values[i] = written.ec == std::errc() ? QByteArray(text, written.ptr - text)
+                                                : QByteArray::number(value.toDouble(), 'g', 17);
         break;
+    }
     case QMetaType::QByteArray:
         m_values[i] = value.toByteArray();
         m_formats[i] = 1;
@@ -1232,6 +1267,33 @@ int DbPgStatement::columnCount()
     return PQnfields(m_description);
 }
 
+namespace {
+
+// A number as the server writes it, read without Qt's copy and checks of
+// the text: every number of every row read passes here. (Anything the
+// quick reading does not take whole goes the long way.)
+std::optional<qint64> wholeNumberOf(const char *text, int length)
+{
+    qint64 value = 0;
+    const auto [end, error] = std::from_chars(text, text + length, value);
+    if (error == std::errc() && end == text + length)
+        return value;
+    bool ok = false;
+    value = QByteArray::fromRawData(text, length).toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+double numberOf(const char *text, int length)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text, text + length, value);
+    if (error == std::errc() && end == text + length)
+        return value;
+    return QByteArray::fromRawData(text, length).toDouble();
+}
+
+} // namespace
+
 QVariant DbPgStatement::column(int index, DbTextCells *texts) const
 {
     if (!m_result || m_row < 0 || m_row >= m_rows || PQgetisnull(m_result, m_row, index))
@@ -1245,15 +1307,13 @@ QVariant DbPgStatement::column(int index, DbTextCells *texts) const
     case Types::oidInt4:
     case Types::oidInt8:
     case Types::oidOid:
-        return QVariant(QByteArray::fromRawData(text, length).toLongLong());
+        return QVariant(wholeNumberOf(text, length).value_or(0));
     case Types::oidFloat4:
     case Types::oidFloat8:
-        return QVariant(QByteArray::fromRawData(text, length).toDouble());
+        return QVariant(numberOf(text, length));
     case Types::oidNumeric: {
-        const QByteArray number = QByteArray::fromRawData(text, length);
-        bool whole = false;
-        const qint64 v = number.toLongLong(&whole);
-        return whole ? QVariant(v) : QVariant(number.toDouble());
+        const std::optional<qint64> whole = wholeNumberOf(text, length);
+        return whole ? QVariant(*whole) : QVariant(numberOf(text, length));
     }
     case Types::oidDate:
         return QVariant(texts ? texts->text(index, text, length) : QString::fromLatin1(text, length));

@@ -161,6 +161,10 @@ public:
         m_lastInsertedId = id;
     }
     QByteArray nextStatementName() { return "e" + QByteArray::number(++m_statements); }
+    // A statement prepared on the given generation is no longer needed:
+    // it is released on the server together with others, a few at a time,
+    // rather than with a round trip of its own.
+    void releaseStatement(const QByteArray &name, quint64 generation);
 
     // While set, asked every tenth of a second while a statement runs;
     // false cancels it (EEngineError OperationAborted).
@@ -237,6 +241,7 @@ private:
     int m_lastChanges = 0;
     qint64 m_lastInsertedId = 0;
     quint64 m_statements = 0;
+    QList<QByteArray> m_unneededStatements; // prepared on this generation
     bool m_declarationsRead = false;
     QHash<QString, QString> m_declaredNames;
     QHash<QString, QString> m_extraNames; // of memory tables copied in

@@ -2071,14 +2071,29 @@ bool DbQuery::insertServerRowsIntoMemory(const QString &statement, const QString
         marks << QStringLiteral("?");
     }
     DbTransaction transaction(*memory);
-    DbStatement write(*memory->connection(), QStringLiteral("INSERT INTO memory.%1(%2) VALUES(%3)")
-                                                 .arg(DbDialect::quoteIdentifier(def.name),
-                                                     names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    // Many rows to a statement: a statement's own work, done once for each
+    // of thousands of rows, took longer than writing them.
     const int width = int(fields.size());
-    for (int r = 0; r < rows; ++r) {
+    const int perStatement = qBound(1, 999 / qMax(1, width), 100);
+    const QString oneRow = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    const auto insertOf = [&](int count) {
+        QStringList tuples;
+        for (int i = 0; i < count; ++i)
+            tuples << oneRow;
+        return std::make_unique<DbStatement>(*memory->connection(),
+            QStringLiteral("INSERT INTO memory.%1(%2) VALUES%3")
+                .arg(DbDialect::quoteIdentifier(def.name), names.join(QLatin1Char(',')), tuples.join(QLatin1Char(','))));
+    };
+    std::unique_ptr<DbStatement> full;
+    for (int r = 0; r < rows; r += perStatement) {
+        const int count = std::min(perStatement, rows - r);
+        std::unique_ptr<DbStatement> rest;
+        if (count == perStatement && !full)
+            full = insertOf(count);
+        DbStatement &write = count == perStatement ? *full : *(rest = insertOf(count));
         write.reset();
-        for (int c = 0; c < width; ++c)
-            write.bind(c + 1, values.at(qsizetype(r) * width + c));
+        for (int i = 0; i < count * width; ++i)
+            write.bind(i + 1, values.at(qsizetype(r) * width + i));
         write.step();
     }
     transaction.commit();
