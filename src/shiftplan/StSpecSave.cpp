@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QSet>
@@ -237,11 +238,18 @@ public:
 // A row whose wages the screen computed with a holiday flag that differs
 // from the day's flag stored now (another PC saved the calendar meanwhile)
 // has them computed again with the stored one, so that what is written and
-// then shown is the wage of the day's kind. True when it was.
-bool settleRowWages(TfmStSpec &s, int row, const TMyData &d)
+// then shown is the wage of the day's kind. The flags stored are read once
+// a day of the save (`stored`). True when it was.
+bool settleRowWages(TfmStSpec &s, int row, const TMyData &d, QHash<QDate, bool> &stored)
 {
-    const bool holiday = s.RowWageHoliday(row);
-    if (!d.WageHoliday || *d.WageHoliday == holiday)
+    if (!d.WageHoliday)
+        return false;
+    const QDate day = s.RowDate(row);
+    auto known = stored.constFind(day);
+    if (known == stored.constEnd())
+        known = stored.insert(day, s.RowWageHoliday(row));
+    const bool holiday = *known;
+    if (*d.WageHoliday == holiday)
         return false;
     // The per-person view shows each day's kind in its row.
     if (s.ViewMode() == 1)
@@ -257,6 +265,7 @@ bool settleRowWages(TfmStSpec &s, int row, const TMyData &d)
 bool writeDayRows(TfmStSpec &s, TfmStSpec::DayWriter &writer)
 {
     bool settled = false;
+    QHash<QDate, bool> storedKinds;
     writer.begin();
     const int rows = s.EditGrid1->RowCount();
     SaveProgress::setMaximum(rows - 1);
@@ -268,7 +277,7 @@ bool writeDayRows(TfmStSpec &s, TfmStSpec::DayWriter &writer)
         const QDate date = s.RowDate(r);
         if (!date.isValid())
             continue;
-        settled = settleRowWages(s, r, *d) || settled;
+        settled = settleRowWages(s, r, *d, storedKinds) || settled;
         (*d)[TMyData::Shift] = s.EditGrid1->Cells(2, r);
         (*d)[TMyData::TotalTime] = s.EditGrid3->Cells(3, r);
         (*d)[TMyData::Note] = s.EditGrid3->Cells(10, r);
