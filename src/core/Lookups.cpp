@@ -201,6 +201,18 @@ bool IsCalendarHoliday(const QDate &date)
     return lookupIn(shared(&Tdm1::tbCalendar), "Date", date, "Holiday").toBool();
 }
 
+bool WageDayIsHoliday(const QDate &date, bool shown)
+{
+    DbDatabase *database = dm1 ? dm1->dbDatabase1 : nullptr;
+    if (!database || !database->inTransaction())
+        return shown;
+    DbQuery q(database);
+    q.setSqlText(QStringLiteral("SELECT Holiday FROM Calendar WHERE Date=?"));
+    q.params(0).setAsDate(date);
+    q.open();
+    return !q.isEmpty() && q.field(0)->asBoolean();
+}
+
 bool GetCalendarEvent(const QDate &date, bool &holiday, QDate &start, QDate &end, QString &memo)
 {
     holiday = false;

@@ -57,7 +57,14 @@ struct TTwoShiftPosts
 };
 TTwoShiftPosts GetTwoShiftPostTagNos();
 
+// The day's holiday flag as the shared Calendar component holds it: a copy
+// for showing.
 bool IsCalendarHoliday(const QDate &date);
+// The day's holiday flag that sets a wage computed on this PC. Inside a
+// transaction (a write under way) it is read as stored now, so that the wage
+// written is that of the day's kind at the write, whatever the screen read
+// before; outside one, `shown` (the screen's copy) is given back.
+bool WageDayIsHoliday(const QDate &date, bool shown);
 // The calendar row of a date: holiday flag, event start and end, memo.
 bool GetCalendarEvent(const QDate &date, bool &holiday, QDate &start, QDate &end, QString &memo);
 

@@ -671,6 +671,7 @@ void TfmStSpec::clearStoredPlan(int r, TMyData &d)
         {int(TMyData::KBreak1), TMyData::KBreak1 + 1, TMyData::KBreak1 + 2, int(TMyData::RecogFlg), int(TMyData::G1),
             TMyData::G1 + 1, TMyData::G1 + 2, TMyData::G1 + 3, int(TMyData::Note), int(TMyData::NoteRGB)})
         d.PlanTexts[e].clear();
+    d.WageHoliday.reset();
 }
 
 void TfmStSpec::FillDailyRows()

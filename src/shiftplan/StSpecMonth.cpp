@@ -833,7 +833,8 @@ void TfmStSpec::CalcMonthCellWage(int col, int row)
         return;
     const QDate day = MonthColumnDate(col);
     const QString code = MonthGrid->Cells(CodeColumn, row);
-    const bool holiday = IsCalendarHoliday(day);
+    // Computed while the save writes the cell: the day's kind as stored then.
+    const bool holiday = WageDayIsHoliday(day, IsCalendarHoliday(day));
     TSlotCodes codes {};
     for (int i = 0; i < SlotCount; ++i)
         codes[size_t(i)] = cell->worksch[size_t(i)];

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 // The row object of the planned-shift screen's daily and per-person views:
 // one per row, hung on cell (0, row) of EditGrid2 and moved with its row.
@@ -104,6 +105,10 @@ public:
     std::array<std::uint8_t, SlotArraySize> ActualMarks {};
     std::array<QString, PlanTextCount> PlanTexts;
     std::array<QString, EmpTextCount> EmpTexts;
+    // The day's holiday flag the screen computed the row's wages with; none
+    // while they are as stored. A save computes them again when the flag
+    // stored then differs.
+    std::optional<bool> WageHoliday;
 
     QString &operator[](Plan entry) { return PlanTexts[entry]; }
     const QString &operator[](Plan entry) const { return PlanTexts[entry]; }

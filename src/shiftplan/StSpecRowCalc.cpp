@@ -63,6 +63,13 @@ QDate TfmStSpec::RowDate(int row) const
     return IsDateString(cell) && !cell.isEmpty() ? DateStringToDate(cell) : QDate();
 }
 
+bool TfmStSpec::RowWageHoliday(int row) const
+{
+    const bool shown
+        = m_viewMode == 0 ? IsCalendarHoliday(m_loadedDate) : EditGrid1->Cells(1, row) == QStringLiteral("休");
+    return WageDayIsHoliday(RowDate(row), shown);
+}
+
 void TfmStSpec::RecalcRow(int row)
 {
     if (!rowData(row))
@@ -109,8 +116,8 @@ void TfmStSpec::CalcRowTimesAndWage(int row)
         return;
     }
     NoteEmptyWorkBand(CurrentBasicInf, WorkBandScreen::PlannedShifts);
-    const bool holiday
-        = m_viewMode == 0 ? IsCalendarHoliday(m_loadedDate) : EditGrid1->Cells(1, row) == QStringLiteral("休");
+    const bool holiday = RowWageHoliday(row);
+    d->WageHoliday = holiday;
     TDayWage wage;
     CalcDayWage(CurrentBasicInf, holiday, t.Class1, t.Class2, t.Class3, t.Class4, ratesOf(*d), wage);
     EditGrid3->setCells(0, row, number(t.Start));
@@ -214,8 +221,8 @@ void TfmStSpec::CalcRowActualTimes(int row)
     if (TimeRangeToSlotHours(CurrentBasicInf.Starttime, hours, a.Start, a.End))
         SetActualMarks(EditGrid2, SlotHoursToCodes(hours), row);
     NoteEmptyWorkBand(CurrentBasicInf, WorkBandScreen::PlannedShifts);
-    const bool holiday
-        = m_viewMode == 0 ? IsCalendarHoliday(m_loadedDate) : EditGrid1->Cells(1, row) == QStringLiteral("休");
+    const bool holiday = RowWageHoliday(row);
+    d->WageHoliday = holiday;
     TDayWage wage;
     CalcDayWage(CurrentBasicInf, holiday, a.Class1, a.Class2, a.Class3, a.Class4, ratesOf(*d), wage);
     (*d)[TMyData::KWages] = number(wage.Wages);

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QSet>
@@ -234,10 +235,37 @@ public:
     }
 };
 
-// Writes the marked rows and the day's man-hour rows; throws on the first
-// failure (the caller's transaction then takes everything back).
-void writeDayRows(TfmStSpec &s, TfmStSpec::DayWriter &writer)
+// A row whose wages the screen computed with a holiday flag that differs
+// from the day's flag stored now (another PC saved the calendar meanwhile)
+// has them computed again with the stored one, so that what is written and
+// then shown is the wage of the day's kind. The flags stored are read once
+// a day of the save (`stored`). True when it was.
+bool settleRowWages(TfmStSpec &s, int row, const TMyData &d, QHash<QDate, bool> &stored)
 {
+    if (!d.WageHoliday)
+        return false;
+    const QDate day = s.RowDate(row);
+    auto known = stored.constFind(day);
+    if (known == stored.constEnd())
+        known = stored.insert(day, s.RowWageHoliday(row));
+    const bool holiday = *known;
+    if (*d.WageHoliday == holiday)
+        return false;
+    // The per-person view shows each day's kind in its row.
+    if (s.ViewMode() == 1)
+        s.EditGrid1->setCells(1, row, holiday ? QStringLiteral("休") : QString());
+    s.CalcRowTimesAndWage(row);
+    s.CalcRowActualTimes(row);
+    return true;
+}
+
+// Writes the marked rows and the day's man-hour rows; throws on the first
+// failure (the caller's transaction then takes everything back). True when
+// a row's wages were computed again for the day's kind as stored.
+bool writeDayRows(TfmStSpec &s, TfmStSpec::DayWriter &writer)
+{
+    bool settled = false;
+    QHash<QDate, bool> storedKinds;
     writer.begin();
     const int rows = s.EditGrid1->RowCount();
     SaveProgress::setMaximum(rows - 1);
@@ -249,6 +277,7 @@ void writeDayRows(TfmStSpec &s, TfmStSpec::DayWriter &writer)
         const QDate date = s.RowDate(r);
         if (!date.isValid())
             continue;
+        settled = settleRowWages(s, r, *d, storedKinds) || settled;
         (*d)[TMyData::Shift] = s.EditGrid1->Cells(2, r);
         (*d)[TMyData::TotalTime] = s.EditGrid3->Cells(3, r);
         (*d)[TMyData::Note] = s.EditGrid3->Cells(10, r);
@@ -257,7 +286,7 @@ void writeDayRows(TfmStSpec &s, TfmStSpec::DayWriter &writer)
             writer.insert(*d, date, s.EditGrid3->Cells(0, r), s.EditGrid3->Cells(1, r));
     }
     if (s.ViewMode() != 0)
-        return;
+        return settled;
     // The day's figures of the shown section: actual sales, actual visitors
     // and required staff. Their totals are summed from the hour cells, so a
     // save with the man-hour panel hidden (whose totals are then not
@@ -290,6 +319,7 @@ void writeDayRows(TfmStSpec &s, TfmStSpec::DayWriter &writer)
         ins.paramByName(QStringLiteral("T01")).setAsFloat(double(total));
         ins.execSql();
     }
+    return settled;
 }
 
 bool anyRowMarked(const TfmStSpec &s)
@@ -348,14 +378,15 @@ bool TfmStSpec::SaveShifts()
     // named after the save.
     const WrittenDays written = DaysToWrite();
     TSaveUnderLockOptions options;
+    bool settled = false;
     const bool saved = SaveUnderEditLock(
-        [this, daily] {
+        [this, daily, &settled] {
             if (!daily) {
                 if (!SaveMonthCells())
                     throw MonthCellsRefused();
                 return;
             }
-            writeDayRows(*this, dayWriter());
+            settled = writeDayRows(*this, dayWriter());
         },
         options);
     m_saveRefused = !saved;
@@ -373,6 +404,14 @@ bool TfmStSpec::SaveShifts()
         for (int r = 0; r < EditGrid1->RowCount(); ++r)
             if (EditGrid1->Cells(4, r) == QStringLiteral("*"))
                 EditGrid1->setCells(4, r, QString());
+        // Wages written for a day's kind this PC had not read yet: the day
+        // is shown with it from now on, and the totals with those wages.
+        if (settled) {
+            if (dm1->tbCalendar->isActive() && dm1->tbCalendar->state() == DbState::Browse
+                && !dm1->tbCalendar->cachedUpdates())
+                dm1->tbCalendar->refresh();
+            RecalcTotals();
+        }
         StSpecRows::repaintRows(*this);
     }
     NoteUncoveredWageDays(WorkBandScreen::PlannedShifts, written.first, written.last, written.codes);

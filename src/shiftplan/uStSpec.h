@@ -230,6 +230,9 @@ public:
     bool RowHasBadRate(int row) const;
     void CalcRowPostTimes(int row);
     void CalcRowActualTimes(int row);
+    // The day's holiday flag of a row's wages: the day's or the row's "休"
+    // as shown, or as stored while a save writes.
+    bool RowWageHoliday(int row) const;
     void SetActualMarks(TStrGridEx *grid, const QString &marks, int row);
     bool IsRowChanged(int row);
     bool IsRowSlotsChanged(int row);
