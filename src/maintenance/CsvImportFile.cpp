@@ -71,8 +71,14 @@ CsvImportFile::CsvImportFile(const QString &fileName) : m_file(fileName)
 
 void CsvImportFile::rewind()
 {
+    // The byte-order mark is the file's own word that it is UTF-8; it is
+    // not part of the first field.
+    static const QByteArray utf8Mark("\xEF\xBB\xBF");
     m_file.seek(0);
-    m_decoder = std::make_unique<Codec::Cp932Decoder>();
+    const bool marked = m_file.read(utf8Mark.size()) == utf8Mark;
+    m_file.seek(marked ? utf8Mark.size() : 0);
+    m_encoding = marked ? Codec::StreamDecoder::Encoding::Utf8 : Codec::StreamDecoder::Encoding::Cp932;
+    m_decoder = std::make_unique<Codec::StreamDecoder>(m_encoding);
     m_text.resize(0);
     m_pos = 0;
     m_partial.resize(0);
@@ -98,7 +104,7 @@ bool CsvImportFile::readChunk(qsizetype &size)
 int CsvImportFile::checkText()
 {
     rewind();
-    Codec::Cp932Decoder decoder;
+    Codec::StreamDecoder decoder(m_encoding);
     CsvRecordScan scan;
     QString scratch;
     qint64 lines = 0;
@@ -114,7 +120,7 @@ int CsvImportFile::checkText()
             const qsizetype before = qsizetype(std::max<qint64>(0, bad - chunkStart));
             const qint64 line = lines + 1 + countRecordEnds(scan, bytes, bytes + before);
             rewind();
-            throw Exception(QStringLiteral("%1行目にシフトJIS（CP932）として読めない文字があります。").arg(line));
+            throw Exception(unreadableText(int(std::min<qint64>(line, INT_MAX))));
         }
         for (qsizetype i = 0; i < size; ++i) {
             const bool ended = scan.endsRecord(char16_t(static_cast<unsigned char>(bytes[i])));
@@ -127,6 +133,16 @@ int CsvImportFile::checkText()
     if (lineOpen)
         ++lines;
     return int(std::min<qint64>(lines, INT_MAX));
+}
+
+QString CsvImportFile::unreadableText(int line) const
+{
+    return QStringLiteral("%1行目に%2として読めない文字があります。\n"
+                          "ファイルをシフトJIS（CP932）か BOM 付きの UTF-8 で保存し直してから選んでください"
+                          "（Excel では「CSV UTF-8 (コンマ区切り)」か「CSV (コンマ区切り)」で保存します）。")
+        .arg(line)
+        .arg(m_encoding == Codec::StreamDecoder::Encoding::Utf8 ? QStringLiteral("UTF-8")
+                                                                : QStringLiteral("シフトJIS（CP932）"));
 }
 
 bool CsvImportFile::fill(bool pastLine)
@@ -146,7 +162,7 @@ bool CsvImportFile::fill(bool pastLine)
                 ++from;
             if (from == size)
                 continue;
-            m_decoder = std::make_unique<Codec::Cp932Decoder>();
+            m_decoder = std::make_unique<Codec::StreamDecoder>(m_encoding);
             pastLine = false;
         }
         m_decoder->decode(m_bytes.constData() + from, size - from, m_end, m_text);
