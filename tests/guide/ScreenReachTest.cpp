@@ -98,17 +98,19 @@ QStringList unreachable(QWidget *screen)
         controls.first()->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
         QWidget *last = nullptr;
-        for (int i = 0; i < 3 * controls.size() + 10; ++i) {
+        bool ctrl = false;
+        for (int i = 0; i < 4 * controls.size() + 10; ++i) {
             QWidget *focus = QApplication::focusWidget();
             if (QWidget *c = controlOf(focus, all))
                 reached.insert(stopOf(c));
             if (!focus)
                 break;
             // A control that keeps Tab for itself (a grid's cells) is left
-            // by Ctrl+Tab.
-            const bool kept = focus == last;
+            // by Ctrl+Tab; one that takes a Tab or two for its own parts
+            // (the sections of a date) by Tab again.
+            ctrl = focus == last && !ctrl;
             last = focus;
-            QTest::keyClick(focus, Qt::Key_Tab, kept ? Qt::ControlModifier : Qt::NoModifier);
+            QTest::keyClick(focus, Qt::Key_Tab, ctrl ? Qt::ControlModifier : Qt::NoModifier);
             QCoreApplication::processEvents();
         }
     }
@@ -131,11 +133,6 @@ TEST_F(ScreenReachTest, EveryControlOfEveryScreenIsInViewAndReachedByTabAt1280x8
     settle();
     ASSERT_EQ(fmAMain->size(), QSize(1280, 800));
 
-    // Left open: on these pages of the summaries, with no figures to show,
-    // leaving the period box by Tab reloads the page, and the reload puts
-    // the focus back into the period box.
-    const QSet<QString> tabLeftOpen
-        = {QStringLiteral("部門集計"), QStringLiteral("グループ別日次表"), QStringLiteral("時間賃金月間表")};
     int screens = 0;
     forEachScreen([&](QAction *a, QWidget *screen) {
         ++screens;
@@ -145,8 +142,7 @@ TEST_F(ScreenReachTest, EveryControlOfEveryScreenIsInViewAndReachedByTabAt1280x8
         QStringList faults;
         const auto check = [&](const QString &page) {
             for (const QString &f : unreachable(screen))
-                if (!(f.startsWith(QStringLiteral("not reached by Tab")) && tabLeftOpen.contains(page)))
-                    faults << page + QStringLiteral(": ") + f;
+                faults << page + QStringLiteral(": ") + f;
         };
         QList<QTabWidget *> tabs = screen->findChildren<QTabWidget *>();
         tabs.removeIf([](QTabWidget *t) { return !t->isVisible(); });
