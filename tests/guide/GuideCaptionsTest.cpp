@@ -164,11 +164,7 @@ TEST_F(GuideCaptionsTest, EveryCaptionTheGuideNamesIsShownByTheProgram)
 TEST_F(GuideCaptionsTest, TheGuideSaysWhichScreensPrintAsTheScreensDo)
 {
     const QString guide = guideText();
-    shopWithOneEmployee();
-    TfmStSpec *spec = openPlannedShifts();
-    ASSERT_TRUE(spec);
-    choosePatternByDoubleClicks(spec, QStringLiteral("早番"));
-    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    shopWithOneShiftToday();
 
     // A caption the guide may name: a menu's (all its items) or an item's.
     QHash<QString, QList<QAction *>> named;

@@ -285,6 +285,16 @@ public:
             QStringLiteral("2026/04/01"), QStringLiteral("1000"));
     }
 
+    // The same shop with 田中 一郎 on 早番 today, saved from 予定シフト.
+    void shopWithOneShiftToday()
+    {
+        shopWithOneEmployee();
+        TfmStSpec *spec = openPlannedShifts();
+        ASSERT_TRUE(spec);
+        choosePatternByDoubleClicks(spec, QStringLiteral("早番"));
+        ASSERT_TRUE(fmAMain->PostCurrentForm());
+    }
+
     // マスタ → 作業: the name in the first row's 作業名, 登録.
     void addWorkPost(const QString &name)
     {

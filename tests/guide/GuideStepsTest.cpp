@@ -437,11 +437,7 @@ TEST_F(GuideTest, RetiringSomeoneSetsTheLeavingDayAndClosesTheDaysAfterIt)
 // the report chosen on the screen.
 TEST_F(GuideTest, PrintOpensThePrintDialogWhosePreviewShowsTheReport)
 {
-    shopWithOneEmployee();
-    TfmStSpec *spec = openPlannedShifts();
-    ASSERT_TRUE(spec);
-    choosePatternByDoubleClicks(spec, QStringLiteral("早番"));
-    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    shopWithOneShiftToday();
     trigger("eSumNitiji");
     int previewPages = 0;
     onDialog([&previewPages](QDialog *d) {

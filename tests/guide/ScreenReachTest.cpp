@@ -122,11 +122,7 @@ QStringList unreachable(QWidget *screen)
 
 TEST_F(ScreenReachTest, EveryControlOfEveryScreenIsInViewAndReachedByTabAt1280x800)
 {
-    shopWithOneEmployee();
-    TfmStSpec *spec = openPlannedShifts();
-    ASSERT_TRUE(spec);
-    choosePatternByDoubleClicks(spec, QStringLiteral("早番"));
-    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    shopWithOneShiftToday();
     fmAMain->showNormal();
     fmAMain->resize(1280, 800);
     QApplication::setActiveWindow(fmAMain);
