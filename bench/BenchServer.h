@@ -8,6 +8,7 @@
 // plain libpq connections to them, and the capture of the statements the
 // program sends, to be read again through plain libpq.
 
+#include "platform/db/DbPgConnection.h"
 #include "support/ServerConnInfo.h"
 
 #include <QByteArray>
@@ -205,8 +206,17 @@ public:
         return name;
     }
 
-    // The statements the program (application "berotrim4") sent to the
-    // database while step ran, in their order.
+    // Whether a connection of the given application name is the program's:
+    // it names itself "berotrim4" with the PC's name beside it.
+    static bool isProgram(const QString &applicationName)
+    {
+        const QString &program = DbPgConnection::applicationName;
+        return applicationName.startsWith(program)
+            && (applicationName.size() == program.size() || applicationName.at(program.size()) == QLatin1Char(' '));
+    }
+
+    // The statements the program sent to the database while step ran, in
+    // their order.
     QList<SentStatement> capture(const QString &database, const std::function<void()> &step)
     {
         PGconn *admin = connectTo(m_server, QStringLiteral("postgres"));
@@ -222,7 +232,7 @@ public:
         }
         for (const QByteArray &line : log.readAll().split('\n')) {
             const QJsonObject record = QJsonDocument::fromJson(line).object();
-            if (record.value(QLatin1String("application_name")).toString() != QLatin1String("berotrim4")
+            if (!isProgram(record.value(QLatin1String("application_name")).toString())
                 || record.value(QLatin1String("dbname")).toString() != database)
                 continue;
             const QByteArray message = record.value(QLatin1String("message")).toString().toUtf8();

@@ -58,7 +58,8 @@ public:
     // Runs a screen's load once more with the server logging what the
     // program sends, reads the same rows through plain libpq (the quickest
     // of five) and prints the comparison with the screen's time; whether it
-    // is within 2x.
+    // is within 2x. Ends the benchmark as not measured when the capture
+    // holds none of the program's reads.
     bool compare(const char *caption, double screen, const std::function<void()> &load)
     {
         const QList<SentStatement> sent = m_instance.capture(m_database, load);
@@ -70,12 +71,18 @@ public:
             if (list)
                 std::printf("  %s %s\n", readsShopData(s) ? "read" : "    ", s.sql.left(160).constData());
         }
+        // A capture that kept none of the program's reads measured nothing:
+        // no ratio is made from it.
+        benchRequireMeasured(reads > 0,
+            "%s on the server: the capture holds %lld statements of the program's and "
+            "none that reads the shop's data",
+            caption, static_cast<long long>(sent.size()));
         if (!m_plain)
             m_plain.reset(connectTo(m_instance.server(), m_database));
         qint64 rows = 0;
         const double plain = replayReads(m_plain.get(), sent, 5, rows);
-        const double ratio = plain > 0 ? screen / plain : 0;
-        const bool met = reads > 0 && ratio <= 2.0;
+        const double ratio = benchRatio(screen, plain, caption);
+        const bool met = ratio <= 2.0;
         std::printf("%s on the server: screen %.3f s; libpq %.3f s for its %d reads (%lld rows) of the %lld "
                     "statements it sent; ratio %.2fx -> %s\n",
             caption, screen, plain, reads, static_cast<long long>(rows), static_cast<long long>(sent.size()), ratio,

@@ -6,12 +6,14 @@
 
 // What a benchmark's exit code says: every target met, a target missed, or
 // the case could not be run at all (its set-up failed, the program refused
-// or asked something, its results could not be read), so that nothing was
-// measured. A run that measured nothing never reads as a missed target.
+// or asked something, its results could not be read, its baseline or its
+// capture came back empty), so that nothing was measured. A run that
+// measured nothing never reads as a missed target.
 namespace BenchExit {
 constexpr int AllMet = 0;
 constexpr int TargetMissed = 1;
 constexpr int CannotRun = 2;
+constexpr int NotMeasured = CannotRun;
 } // namespace BenchExit
 
 inline int benchSayCannotRun(const char *why, std::va_list args)
@@ -44,6 +46,34 @@ inline int benchCannotRun(const char *why, ...)
     va_end(args);
     std::fflush(stdout);
     std::exit(BenchExit::CannotRun);
+}
+
+// Ends the benchmark when one side of a comparison measured nothing (no
+// time passed, no statements or rows were captured): it says so on stdout
+// and stderr ("measured nothing: ...") and prints no ratio, since a ratio to
+// nothing would read as a figure.
+inline void benchRequireMeasured(bool measured, const char *what, ...) __attribute__((format(printf, 2, 3)));
+inline void benchRequireMeasured(bool measured, const char *what, ...)
+{
+    if (measured)
+        return;
+    std::va_list args;
+    va_start(args, what);
+    char line[512];
+    std::vsnprintf(line, sizeof line, what, args);
+    va_end(args);
+    std::printf("measured nothing: %s; no ratio\n", line);
+    std::fflush(stdout);
+    std::fprintf(stderr, "measured nothing: %s\n", line);
+    std::exit(BenchExit::NotMeasured);
+}
+
+// A time over its baseline's, both of which must have measured something
+// (what names the baseline in the message when it did not).
+inline double benchRatio(double measured, double baseline, const char *what)
+{
+    benchRequireMeasured(measured > 0 && baseline > 0, "%s: %g against its baseline's %g", what, measured, baseline);
+    return measured / baseline;
 }
 
 // The targets a benchmark measures itself against. Each is printed as a line

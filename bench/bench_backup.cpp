@@ -103,7 +103,7 @@ int main(int argc, char **argv)
         plainCopy(shop, home.filePath(QStringLiteral("copy%1").arg(i)));
         copyTimes << timer.elapsed();
     }
-    const qint64 copy = std::max<qint64>(1, median(copyTimes));
+    const qint64 copy = median(copyTimes);
     std::printf("plain copy: %lld ms\n", static_cast<long long>(copy));
 
     long long callbacks = 0;
@@ -111,8 +111,9 @@ int main(int argc, char **argv)
     // Each figure's name, ratio and goal (0: none).
     QList<std::tuple<const char *, double, double>> ratios;
     auto report = [copy, &ratios](const char *what, qint64 ms, double goal) {
-        std::printf("%s: %lld ms, ratio %.2fx\n", what, static_cast<long long>(ms), double(ms) / double(copy));
-        ratios.append({what, double(ms) / double(copy), goal});
+        const double ratio = benchRatio(double(ms), double(copy), what);
+        std::printf("%s: %lld ms, ratio %.2fx\n", what, static_cast<long long>(ms), ratio);
+        ratios.append({what, ratio, goal});
     };
     bool failed = false;
     try {

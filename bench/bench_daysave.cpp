@@ -372,7 +372,7 @@ int main(int argc, char **argv)
         median(plain), best(plain));
     std::printf("checksum of the rows written (read back): screen %016llx, plain SQLite %016llx\n",
         (unsigned long long)checksum, (unsigned long long)plainChecksum);
-    std::printf("ratio %.1fx (medians)\n", median(times) / median(plain));
+    std::printf("ratio %.1fx (medians)\n", benchRatio(median(times), median(plain), "the day save"));
     BenchTargets targets;
     targets.check(checksum == plainChecksum, "plain SQLite leaves the same rows (checksum)");
     targets.check(

@@ -100,7 +100,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const Timing plain = throughSqlite(dir.path());
     const Timing engine = throughEngine(dir.filePath(QStringLiteral("engine")));
-    auto ratio = [](qint64 a, qint64 b) { return b > 0 ? double(a) / double(b) : 0.0; };
+    auto ratio = [](qint64 a, qint64 b) { return benchRatio(double(a), double(b), "the engine"); };
     std::printf("rows: %d (%d employees x %d days, 120-byte slots, %d numeric columns)\n", employees * days, employees,
         days, numbers);
     std::printf("write: engine %lld ms, sqlite3 %lld ms, ratio %.2f\n", static_cast<long long>(engine.write),

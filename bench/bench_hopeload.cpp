@@ -3,7 +3,8 @@
 // employee's month loaded in turn through the employee list, next to plain
 // SQLite making the same reads (the employee's rows of the month with their
 // pattern colours, the month's calendar and the employee's attributes, every
-// column read).
+// column read). Targets: every showing under 0.3 s and the months within 2x
+// of plain SQLite (the quickest of three passes each).
 
 #include "BenchShop.h"
 #include "BenchTarget.h"
@@ -218,9 +219,11 @@ int main(int argc, char **argv)
     std::printf("seconds %.3f\n", std::max(slowest, firstShow));
     std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
     std::printf("(against the rows alone, without the calendar and the employee: plain SQLite %.3f s, ratio %.2fx)\n",
-        plainRowsAlone, plainRowsAlone > 0 ? total / plainRowsAlone : 0.0);
-    std::printf("ratio %.2fx\n", plain > 0 ? total / plain : 0.0);
+        plainRowsAlone, benchRatio(total, plainRowsAlone, "the rows alone"));
+    const double ratio = benchRatio(total, plain, "the hope load");
+    std::printf("ratio %.2fx\n", ratio);
     BenchTargets targets;
     targets.check(std::max(slowest, firstShow) < 0.3, "under 0.3 s");
+    targets.check(ratio <= 2, "the months within 2x of plain SQLite");
     return targets.exitCode();
 }

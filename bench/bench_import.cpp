@@ -507,11 +507,14 @@ int main(int argc, char **argv)
         std::printf("%s:\n", phase.name);
         std::fflush(stdout);
         const Outcome o = inChild([&] { return onScreen(phase.prepare, phase.work); });
-        const double ratio = o.seconds / phase.plain.outcome.seconds;
-        const bool ok
-            = o.seconds >= 0 && phase.plain.outcome.seconds >= 0 && o.megabytes < GoalMegabytes && ratio <= GoalRatio;
+        if (o.seconds < 0 || phase.plain.outcome.seconds < 0) {
+            std::printf("  could not be run\n");
+            ran = false;
+            continue;
+        }
+        const double ratio = benchRatio(o.seconds, phase.plain.outcome.seconds, phase.name);
+        const bool ok = o.megabytes < GoalMegabytes && ratio <= GoalRatio;
         met = met && ok;
-        ran = ran && o.seconds >= 0;
         std::printf("  %.2f s, peak %.0f MB, ratio %.2fx%s\n", o.seconds, o.megabytes, ratio, ok ? "" : "  (missed)");
         std::fflush(stdout);
     }

@@ -136,9 +136,10 @@ int main(int argc, char **argv)
     std::printf("plain SQLite reading the same rows: %d rows in %.3f s (best of 5)\n", rows, plain);
     std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
     std::printf("seconds %.3f\n", best);
-    std::printf("ratio %.2fx\n", best / plain);
+    const double ratio = benchRatio(best, plain, "the mail bodies");
+    std::printf("ratio %.2fx\n", ratio);
     BenchTargets targets;
     targets.check(best < 0.3, "under 0.3 s");
-    targets.check(best / plain <= 3, "within 3x");
+    targets.check(ratio <= 3, "within 3x");
     return targets.exitCode();
 }

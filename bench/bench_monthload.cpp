@@ -327,11 +327,11 @@ int main(int argc, char **argv)
     double plain = 1e9;
     bestOf(5, [&] { plain = std::min(plain, plainSqliteWithCounts(copy, countedRows)); });
     std::printf("LoadMonthGrid + CalcMonthWorkTotals: %d cells in %.3f s (best of 5)\n", cells, best);
-    std::printf("plain SQLite reading the same rows: %d rows in %.3f s, best of 5 (ratio %.2fx)\n", rows,
-        readsAlone, best / readsAlone);
+    std::printf("plain SQLite reading the same rows: %d rows in %.3f s, best of 5 (ratio %.2fx)\n", rows, readsAlone,
+        benchRatio(best, readsAlone, "the reads alone"));
     std::printf("plain SQLite reading them and filling the counts' memory table: %d rows in %.3f s, best of 5 "
                 "(ratio %.2fx)\n",
-        countedRows, plain, best / plain);
+        countedRows, plain, benchRatio(best, plain, "the reads with the counts"));
     std::printf("checksum of the grid texts, cells and totals: %016llx\n", (unsigned long long)checksum);
     // The screen is held to the baseline that does its work: the same reads
     // and the same counts' table. The reads alone are printed beside it.

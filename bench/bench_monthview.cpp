@@ -211,13 +211,14 @@ int main(int argc, char **argv)
         counted = std::min(counted, plainSqlite(copy, true, countedRows));
     }
     std::printf("BuildMonthView: %d cells in %.3f s; plain SQLite %d rows in %.3f s (ratio %.2fx), best of 5 each\n",
-        cells, plainBest, rows, plain, plainBest / plain);
+        cells, plainBest, rows, plain, benchRatio(plainBest, plain, "the month view's reads"));
     std::printf("BuildMonthView with 勤務集計: %.3f s (best of 5); plain SQLite %d rows in %.3f s\n", countsBest,
         countedRows, counted);
     std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
     std::printf("seconds %.3f\n", countsBest);
-    std::printf("ratio %.2fx\n", countsBest / counted);
+    const double ratio = benchRatio(countsBest, counted, "the month view's reads with the counts");
+    std::printf("ratio %.2fx\n", ratio);
     BenchTargets targets;
-    targets.check(countsBest < 0.3 && countsBest / counted <= 3, "under 0.3 s and within 3x");
+    targets.check(countsBest < 0.3 && ratio <= 3, "under 0.3 s and within 3x");
     return targets.exitCode();
 }

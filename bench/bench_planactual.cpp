@@ -257,16 +257,16 @@ int main(int argc, char **argv)
 
     bool met = true;
     for (const Result &r : results) {
-        const double ratio = r.screen / r.plain;
+        const double ratio = benchRatio(r.screen, r.plain, r.caption);
         std::printf("%s: screen %.4f s, sqlite %.4f s, ratio %.2fx\n", r.caption, r.screen, r.plain, ratio);
         met = met && ratio <= 2.0 && r.screen < 0.3;
     }
     std::printf("(社員別日次表 against the bare read without sums: sqlite %.4f s, ratio %.2fx)\n", bareEmployeeRead,
-        results[0].screen / bareEmployeeRead);
+        benchRatio(results[0].screen, bareEmployeeRead, "the bare read"));
     std::printf("(時間賃金月間表 against the figures and names alone: sqlite %.4f s, ratio %.2fx)\n", bareMatrixRead,
-        results[2].screen / bareMatrixRead);
+        benchRatio(results[2].screen, bareMatrixRead, "the figures and names alone"));
     std::printf("(時間賃金月間表 against the same reads without the memory copy: sqlite %.4f s, ratio %.2fx)\n",
-        matrixReads, results[2].screen / matrixReads);
+        matrixReads, benchRatio(results[2].screen, matrixReads, "the reads without the memory copy"));
     std::printf("results hash %016llx\n", static_cast<unsigned long long>(hash.value));
     BenchTargets targets;
     targets.check(met, "ratio at most 2.00 and screen under 0.3 s");

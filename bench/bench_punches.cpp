@@ -369,10 +369,10 @@ int main(int argc, char **argv)
     const Results earlierResults = readResults(earlierCopy);
     std::printf("ApplyPendingPunches: %d rows in %.3f s = %.0f rows/s\n", rows, seconds, rows / seconds);
     std::printf("plain SQLite, same reads and writes: %d rows in %.3f s = %.0f rows/s (ratio %.1fx)\n", plainRows,
-        plain, plainRows / plain, seconds / plain);
+        plain, plainRows / plain, benchRatio(seconds, plain, "the punches"));
     std::printf("plain SQLite with a plan and a pay query per row, as the run read them before: %d rows in %.3f s "
                 "(ratio %.1fx)\n",
-        earlierRows, earlier, seconds / earlier);
+        earlierRows, earlier, benchRatio(seconds, earlier, "the punches as read before"));
     std::printf("results: %d rows (checksum %.2f, results hash %016llx)\n", results.rows,
         static_cast<double>(results.checksum), static_cast<unsigned long long>(results.hash));
     if (plainResults.hash != results.hash || earlierResults.hash != results.hash) {

@@ -177,6 +177,6 @@ int main(int argc, char **argv)
     const double plain = plainSqlite(copy, plainRows);
     std::printf("RecalculatePeriod: %d rows in %.3f s = %.0f rows/s\n", rows, seconds, rows / seconds);
     std::printf("plain SQLite, same day query and UPDATE per row: %d rows in %.3f s = %.0f rows/s (ratio %.1fx)\n",
-        plainRows, plain, plainRows / plain, seconds / plain);
+        plainRows, plain, plainRows / plain, benchRatio(seconds, plain, "the recalculation"));
     return 0;
 }

@@ -127,7 +127,7 @@ int main(int argc, char **argv)
         return benchCannotRun("bench_server: %s", e.what());
     }
 
-    auto ratio = [](qint64 a, qint64 b) { return b > 0 ? double(a) / double(b) : 0.0; };
+    auto ratio = [](qint64 a, qint64 b) { return benchRatio(double(a), double(b), "the engine on the server"); };
     std::printf("rows: %d (%d employees x %d days, 120-byte slots, %d numeric columns)\n", employees * days, employees,
         days, numbers);
     std::printf("write: engine %lld ms, libpq %lld ms, ratio %.2fx\n", static_cast<long long>(engine.write),

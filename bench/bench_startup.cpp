@@ -9,6 +9,13 @@
 // faster build the same frame as the one before it (the calendar shows today,
 // so digests compare within one day; the shop's folder has a fixed path, which
 // the status bar shows).
+//
+// Every run is made on a display of the benchmark's own, an Xvfb with a
+// window manager (openbox), as a user sees the program. On the large shop
+// each run of the program is followed by one of a bare Qt window of the same
+// size (bench_bare_window, Qt alone), and the benchmark prints the ratio of
+// the two on a line that names the bare window. Targets: the program under
+// 100 ms and within 1.5x of the bare window (medians of ten runs each).
 #include "BenchShop.h"
 #include "BenchTarget.h"
 
@@ -21,23 +28,103 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScopeGuard>
+#include <QStandardPaths>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr int Employees = 300;
 
-double runOnce(const QString &program, const QProcessEnvironment &env, bool &ok, QByteArray &frameHash)
+// A display of the benchmark's own: an Xvfb on a free display number with
+// openbox managing its windows, both stopped when it goes.
+class OwnDisplay
+{
+public:
+    OwnDisplay() = default;
+    OwnDisplay(const OwnDisplay &) = delete;
+    OwnDisplay &operator=(const OwnDisplay &) = delete;
+    ~OwnDisplay()
+    {
+        for (QProcess *p : {&m_manager, &m_server}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            p->terminate();
+            if (!p->waitForFinished(5000))
+                p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+
+    // Starts both; the display's name (":N"), empty after saying why when
+    // either did not start.
+    QString start()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (xvfb.isEmpty() || openbox.isEmpty()) {
+            std::fprintf(stderr, "Xvfb and openbox are needed for a display of the benchmark's own\n");
+            return QString();
+        }
+        // Xvfb picks a free number and writes it to the pipe.
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return QString();
+        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        // Both go with the benchmark also when it ends early (std::exit).
+        for (QProcess *p : {&m_server, &m_manager})
+            p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.setStandardOutputFile(QProcess::nullDevice());
+        m_server.start(xvfb,
+            {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        ::close(fds[1]);
+        QByteArray number;
+        char c = 0;
+        while (m_server.waitForStarted(10000) && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (number.isEmpty()) {
+            std::fprintf(stderr, "Xvfb did not start\n");
+            return QString();
+        }
+        const QString display = QStringLiteral(":") + QString::fromLatin1(number);
+        // The window manager says when it manages the display.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        m_manager.setProcessEnvironment(env);
+        m_manager.start(openbox, {QStringLiteral("--startup"), QStringLiteral("echo window-manager-ready")});
+        QByteArray said;
+        while (!said.contains("window-manager-ready") && m_manager.waitForReadyRead(10000))
+            said += m_manager.readAllStandardOutput();
+        if (!said.contains("window-manager-ready")) {
+            std::fprintf(stderr, "openbox did not start on %s\n", qPrintable(display));
+            return QString();
+        }
+        return display;
+    }
+
+private:
+    QProcess m_server;
+    QProcess m_manager;
+};
+
+double runOnce(const QString &program, const QProcessEnvironment &env, bool &ok, QByteArray &frameHash,
+    const QStringList &arguments = {})
 {
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer timer;
     timer.start();
-    process.start(program, {});
+    process.start(program, arguments);
     ok = process.waitForStarted(10000);
     QByteArray output;
     while (ok && !output.contains("first-frame")) {
@@ -163,6 +250,14 @@ int main(int argc, char **argv)
     if (!QFileInfo(program).isExecutable()) {
         return benchCannotRun("program not found: %s", qPrintable(program));
     }
+    const QString bare = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_bare_window"));
+    if (!QFileInfo(bare).isExecutable()) {
+        return benchCannotRun("the bare window not found: %s", qPrintable(bare));
+    }
+    OwnDisplay ownDisplay;
+    const QString display = ownDisplay.start();
+    if (display.isEmpty())
+        return benchCannotRun("no display of its own");
     // The shop lives in a folder of a fixed name: the status bar of the frame
     // shows its path, and the frames of two builds compare only on one path.
     QDir home(QDir::temp().filePath(QStringLiteral("bench_startup-shop")));
@@ -182,12 +277,20 @@ int main(int argc, char **argv)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), share);
     env.insert(QStringLiteral("BEROTRIM_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
-    if (!env.contains(QStringLiteral("DISPLAY")) && !env.contains(QStringLiteral("WAYLAND_DISPLAY")))
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("DISPLAY"), display);
+    for (const char *other : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(other));
 
     // The times of count runs, quickest first; empty when a run showed no
-    // frame. frameHash: the frame's digest, "differs" when runs differed.
-    auto timedRuns = [&](int count, QByteArray &frameHash) {
+    // frame. frameHash: the frame's digest ("WIDTHxHEIGHT digest"), or the
+    // distinct ones the runs showed, each once (the window manager may give
+    // the window its focus before or after the first frame). bareRuns, when
+    // given: after each run of the program one of the bare window of the
+    // frame's size, timed there, and pairRatios the program's time over the
+    // bare window's of each pair, smallest first.
+    auto timedRuns = [&](int count, QByteArray &frameHash, std::vector<double> *bareRuns = nullptr,
+                         std::vector<double> *pairRatios = nullptr) {
+        QList<QByteArray> frames;
         std::vector<double> runs;
         for (int i = 0; i < count; ++i) {
             bool ok = false;
@@ -197,11 +300,27 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "the program showed no frame\n");
                 return std::vector<double>();
             }
-            if (i > 0 && hash != frameHash)
-                hash = "differs";
-            frameHash = hash;
+            if (bareRuns) {
+                const QList<QByteArray> size = hash.split(' ').value(0).split('x');
+                QByteArray unused;
+                bareRuns->push_back(runOnce(
+                    bare, env, ok, unused, {QString::fromLatin1(size.value(0)), QString::fromLatin1(size.value(1))}));
+                if (!ok) {
+                    std::fprintf(stderr, "the bare window showed no frame\n");
+                    return std::vector<double>();
+                }
+                pairRatios->push_back(benchRatio(runs.back(), bareRuns->back(), "the bare window"));
+            }
+            if (!frames.contains(hash))
+                frames << hash;
         }
+        std::sort(frames.begin(), frames.end());
+        frameHash = frames.join(", ");
         std::sort(runs.begin(), runs.end());
+        if (bareRuns) {
+            std::sort(bareRuns->begin(), bareRuns->end());
+            std::sort(pairRatios->begin(), pairRatios->end());
+        }
         return runs;
     };
     QByteArray firstHash, sampleHash, shopHash;
@@ -215,7 +334,8 @@ int main(int argc, char **argv)
     const int planned = growSampleShop(home);
     if (planned <= 0)
         return BenchExit::CannotRun;
-    const std::vector<double> runs = timedRuns(10, shopHash);
+    std::vector<double> bareRuns, pairRatios;
+    const std::vector<double> runs = timedRuns(10, shopHash, &bareRuns, &pairRatios);
     if (runs.empty())
         return BenchExit::CannotRun;
     std::printf("start-up to first frame, first run (builds the sample database): %.1f ms\n", first);
@@ -224,7 +344,16 @@ int main(int argc, char **argv)
     std::printf("start-up to first frame, shop of %d staff with %d planned rows: median %.1f ms, best %.1f ms, "
                 "worst %.1f ms (%zu runs), frame %s\n",
         Employees, planned, runs[runs.size() / 2], runs.front(), runs.back(), runs.size(), shopHash.constData());
+    const double median = runs[runs.size() / 2];
+    const double bareMedian = bareRuns[bareRuns.size() / 2];
+    const double ratio = benchRatio(median, bareMedian, "the bare window");
+    std::printf("bare Qt window of the same size (%s), each run after one of the program's: median %.1f ms, best "
+                "%.1f ms, worst %.1f ms; the program's ratio to the bare window %.2fx (medians), run by run "
+                "%.2f/%.2f/%.2fx (min/median/max)\n",
+        shopHash.split(' ').value(0).constData(), bareMedian, bareRuns.front(), bareRuns.back(), ratio,
+        pairRatios.front(), pairRatios[pairRatios.size() / 2], pairRatios.back());
     BenchTargets targets;
-    targets.check(runs[runs.size() / 2] < 100.0, "under 100 ms");
+    targets.check(median < 100.0, "under 100 ms");
+    targets.check(ratio <= 1.5, "within 1.5x of a bare Qt window");
     return targets.exitCode();
 }

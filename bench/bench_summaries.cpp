@@ -238,7 +238,7 @@ int main(int argc, char **argv)
                 rows = readAll(plain, sql, values.mid(0, bound));
             }
         });
-        const double ratio = best / plainBest;
+        const double ratio = benchRatio(best, plainBest, captions[tab]);
         met = met && ratio <= 3.0 && best < 0.3 && gridRows > 3;
         std::printf("%s: screen %.3f s, sqlite %.3f s, ratio %.2fx (%d grid rows, %d result rows)\n", captions[tab],
             best, plainBest, ratio, gridRows, rows);

@@ -2,10 +2,11 @@
 # Two PCs on one shop driving the program's screens through a long random
 # sequence of ordinary actions (the suite runs a few fixed seeds of the same
 # run). Prints each seed before its run; when a PC writes over rows another
-# PC saved that its screen did not show, a refused or cancelled save stores
-# something, a save does not store what the screen held, or an engine error
-# reaches the user, it shrinks the sequence and prints the shortest failing
-# one it found, then exits non-zero.
+# PC saved that its screen (as read from the screen) did not show, a refused
+# or cancelled save stores something, a save does not store what the screen
+# held, an edit is refused without cause, or a box shows the engine's words
+# or a table's internal name, it shrinks the sequence and prints the
+# shortest failing one it found, then exits non-zero.
 #
 #   scripts/two_pc_search.sh [--server] [--seed N] [--steps N] [--rounds N] [--trace]
 #

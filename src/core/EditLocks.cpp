@@ -14,7 +14,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
-
+#include <QScopeGuard>
 
 namespace {
 
@@ -109,6 +109,27 @@ public:
     // The table whose held lock was taken against its baseline: a save
     // under it moves that baseline on to the stamp it posts.
     QString heldAgainstBaseline;
+    // The read of one lock row's stamp, prepared once: a screen notes its
+    // baseline at every load. Made again when the lock table is moved to
+    // another database; its database releases the compiled statement when
+    // it closes, and a server connection made anew prepares it again, so it
+    // never outlives its connection.
+    DbQuery &stampRead(DbDatabase *database)
+    {
+        if (m_stampRead && m_stampRead->database() != database) {
+            delete m_stampRead;
+            m_stampRead = nullptr;
+        }
+        if (!m_stampRead) {
+            m_stampRead = new DbQuery(database, this);
+            m_stampRead->setSqlText(
+                QStringLiteral("SELECT LockTime, LockInt FROM Tablelist WHERE TableName = :TableName"));
+        }
+        return *m_stampRead;
+    }
+
+private:
+    DbQuery *m_stampRead = nullptr;
 };
 
 Baselines &baselinesOf(DbTable &tablelist)
@@ -117,6 +138,14 @@ Baselines &baselinesOf(DbTable &tablelist)
         if (auto *baselines = dynamic_cast<Baselines *>(child))
             return *baselines;
     return *new Baselines(tablelist);
+}
+
+// A table as the user knows it: its caption (カレンダー, タイムカード), never
+// the name the database gives it.
+QString tableCaption(const QString &tableName)
+{
+    const SchemaTable *table = schemaTableByName(tableName);
+    return table && !table->caption.isEmpty() ? table->caption : tableName;
 }
 
 void refreshQuietly(DbDataSet *ds)
@@ -242,7 +271,7 @@ bool TakeEditLock(DbTable &tablelist, const QString &tableName, const TEditLockR
             if (CurrentLockTableName(tablelist) == tableName && tablelist.state() == DbState::Edit)
                 return true;
             throw EDatabaseError(QStringLiteral("%1 の編集が終わっていません。登録または取消してください。")
-                                     .arg(CurrentLockTableName(tablelist)));
+                                     .arg(tableCaption(CurrentLockTableName(tablelist))));
         }
         // A lock table that cannot be written refuses without a word: the
         // screen is for reference only and says so in its status.
@@ -255,8 +284,9 @@ bool TakeEditLock(DbTable &tablelist, const QString &tableName, const TEditLockR
         const auto baseline = baselines.stamps.constFind(tableName);
         if (baseline == baselines.stamps.constEnd())
             throw EDatabaseError(
-                QStringLiteral("%1 の表示データの読込み時点が記録されていないため、編集を始められません。")
-                    .arg(tableName));
+                QStringLiteral("%1 の表示データをいつ読み込んだかが分からないため、編集を始められません。"
+                               "画面を開き直してください。")
+                    .arg(tableCaption(tableName)));
         moveToLockRow(tablelist, tableName);
         // Locked first, then compared: a save by the lock's previous holder
         // is still met.
@@ -545,18 +575,20 @@ QString EditLockOfTable(const QString &tableName)
 
 EEngineError TableInUseError(const QString &tableName)
 {
-    const SchemaTable *table = schemaTableByName(tableName);
     return EEngineError(EngineErrors::RecordLocked,
-        QStringLiteral("他のユーザーが編集中です。\n使用中：%1").arg(table ? table->caption : tableName));
+        QStringLiteral("他のユーザーが編集中です。\n使用中：%1").arg(tableCaption(tableName)));
 }
 
 void NoteLockBaseline(DbTable &tablelist, const QString &tableName)
 {
     LockStamp stamp;
+    Baselines &baselines = baselinesOf(tablelist);
     try {
-        DbQuery q(tablelist.database());
-        q.setSqlText(QStringLiteral("SELECT LockTime, LockInt FROM Tablelist WHERE TableName = :TableName"));
+        DbQuery &q = baselines.stampRead(tablelist.database());
         q.paramByName(QStringLiteral("TableName")).setValue(tableName);
+        // Closed again at once, also after a failed read: an open read
+        // would be left as it was at the next load.
+        const auto close = qScopeGuard([&q] { q.close(); });
         q.open();
         if (!q.isEmpty())
             stamp = rowStamp(q);
@@ -564,7 +596,7 @@ void NoteLockBaseline(DbTable &tablelist, const QString &tableName)
         // The screen's own read fails the same way and says so.
         stamp.known = false;
     }
-    baselinesOf(tablelist).stamps.insert(tableName, stamp);
+    baselines.stamps.insert(tableName, stamp);
 }
 
 void NoteLockBaseline(const QString &tableName)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -15,16 +16,113 @@ bool isBlank(char16_t c)
     return c == u' ' || c == u'\t';
 }
 
-// The record ends among the bytes [from, to) of a file fed to scan.
-qint64 countRecordEnds(CsvRecordScan &scan, const char *from, const char *to)
+// The record ends among the bytes [from, to) of a file fed to scan;
+// lineOpen: whether the last of them left a record open (unchanged when
+// there are none).
+qint64 countRecordEnds(CsvRecordScan &scan, const char *from, const char *to, bool *lineOpen = nullptr)
 {
     qint64 ends = 0;
-    for (const char *b = from; b < to; ++b)
-        ends += scan.endsRecord(char16_t(static_cast<unsigned char>(*b))) ? 1 : 0;
+    for (const char *b = from; b < to;) {
+        const char *end = scan.findRecordEnd(b, to);
+        if (lineOpen)
+            *lineOpen = end == to;
+        if (end == to)
+            break;
+        ++ends;
+        b = end + 1;
+    }
     return ends;
 }
 
+// The first c among [from, to); to when there is none.
+const char *findChar(const char *from, const char *to, char c)
+{
+    const void *found = std::memchr(from, c, size_t(to - from));
+    return found ? static_cast<const char *>(found) : to;
+}
+
+const char16_t *findChar(const char16_t *from, const char16_t *to, char c)
+{
+    const qsizetype at = QStringView(from, to - from).indexOf(QChar(QLatin1Char(c)));
+    return at < 0 ? to : from + at;
+}
+
+char16_t unit(char c)
+{
+    return char16_t(static_cast<unsigned char>(c));
+}
+
+char16_t unit(char16_t c)
+{
+    return c;
+}
+
 } // namespace
+
+const char *CsvRecordScan::findRecordEnd(const char *from, const char *to)
+{
+    return findEnd(from, to);
+}
+
+const char16_t *CsvRecordScan::findRecordEnd(const char16_t *from, const char16_t *to)
+{
+    return findEnd(from, to);
+}
+
+template<typename Char> CsvRecordScan::State CsvRecordScan::stateAfter(const Char *from, const Char *to) const
+{
+    // Blanks change nothing; the last other character does: a comma opens
+    // a field, anything else is inside an unquoted one.
+    const Char *last = to;
+    while (last > from && isBlank(unit(last[-1])))
+        --last;
+    if (last == from)
+        return m_state;
+    return unit(last[-1]) == u',' ? State::FieldStart : State::Unquoted;
+}
+
+template<typename Char> const Char *CsvRecordScan::findEnd(const Char *from, const Char *to)
+{
+    const Char *lineFeed = nullptr; // the first at or after from, once looked for
+    const Char *p = from;
+    while (p < to) {
+        switch (m_state) {
+        case State::Quoted: {
+            // Only a quote ends a quoted field.
+            const Char *quote = findChar(p, to, '"');
+            if (quote == to)
+                return to;
+            m_state = State::QuoteInQuoted;
+            p = quote + 1;
+            break;
+        }
+        case State::QuoteInQuoted:
+            if (endsRecord(unit(*p)))
+                return p;
+            ++p;
+            break;
+        case State::FieldStart:
+        case State::Unquoted: {
+            // Outside quotes the next line feed ends the record, unless a
+            // quote before it opens a quoted field.
+            if (!lineFeed || lineFeed < p)
+                lineFeed = findChar(p, to, '\n');
+            const Char *quote = findChar(p, lineFeed, '"');
+            m_state = stateAfter(p, quote);
+            if (quote == lineFeed) {
+                if (lineFeed == to)
+                    return to;
+                m_state = State::FieldStart;
+                return lineFeed;
+            }
+            endsRecord(u'"');
+            p = quote + 1;
+            break;
+        }
+        }
+    }
+    return to;
+}
 
 bool CsvRecordScan::endsRecord(char16_t c)
 {
@@ -122,11 +220,7 @@ int CsvImportFile::checkText()
             rewind();
             throw Exception(unreadableText(int(std::min<qint64>(line, INT_MAX))));
         }
-        for (qsizetype i = 0; i < size; ++i) {
-            const bool ended = scan.endsRecord(char16_t(static_cast<unsigned char>(bytes[i])));
-            lines += ended ? 1 : 0;
-            lineOpen = !ended;
-        }
+        lines += countRecordEnds(scan, bytes, bytes + size, &lineOpen);
         chunkStart += size;
     }
     rewind();
@@ -158,8 +252,7 @@ bool CsvImportFile::fill(bool pastLine)
             // found among the bytes (see CsvRecordScan). Decoding starts
             // again at the line feed that ends it, which then ends the line
             // read.
-            while (from < size && !m_scan.endsRecord(char16_t(static_cast<unsigned char>(m_bytes.at(from)))))
-                ++from;
+            from = m_scan.findRecordEnd(m_bytes.constData(), m_bytes.constData() + size) - m_bytes.constData();
             if (from == size)
                 continue;
             m_decoder = std::make_unique<Codec::StreamDecoder>(m_encoding);
@@ -187,10 +280,9 @@ bool CsvImportFile::readLine(CsvImportLine &line)
             break; // the last line has no line break
         }
         begun = true;
-        qsizetype lineBreak = -1;
-        for (qsizetype i = m_pos; i < m_text.size() && lineBreak < 0; ++i)
-            if (m_scan.endsRecord(m_text.at(i).unicode()))
-                lineBreak = i;
+        const auto *text = reinterpret_cast<const char16_t *>(m_text.constData());
+        const qsizetype found = m_scan.findRecordEnd(text + m_pos, text + m_text.size()) - text;
+        const qsizetype lineBreak = found < m_text.size() ? found : -1;
         const qsizetype end = lineBreak < 0 ? m_text.size() : lineBreak;
         if (lineBreak >= 0 && m_partial.isEmpty() && !cut) {
             // The whole line lies in this chunk: split it where it is.

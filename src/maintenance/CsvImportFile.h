@@ -34,9 +34,20 @@ public:
     // True when c is the line feed that ends the record; the next character
     // then begins a record.
     bool endsRecord(char16_t c);
+    // The line feed that ends the record among the bytes (or characters)
+    // [from, to), the scan then standing after it; to when the record goes
+    // on past them. The same as endsRecord for each in turn, but only a
+    // quote, a comma or a line feed can change where the scan stands, so
+    // the runs between them are passed over at once.
+    const char *findRecordEnd(const char *from, const char *to);
+    const char16_t *findRecordEnd(const char16_t *from, const char16_t *to);
 
 private:
     enum class State { FieldStart, Quoted, QuoteInQuoted, Unquoted };
+    template<typename Char> const Char *findEnd(const Char *from, const Char *to);
+    // Where the scan stands after [from, to), which holds no quote and no
+    // line feed, from where it stood before them.
+    template<typename Char> State stateAfter(const Char *from, const Char *to) const;
     State m_state = State::FieldStart;
 };
 

@@ -569,6 +569,9 @@ void TfmdbImport::Btn_ImportClick()
     m_taken = m_refused = 0;
     m_failure.clear();
     m_withoutWages.clear();
+    m_statusChanged.clear();
+    m_removedAfterLeaving.clear();
+    m_removedRows = {};
     bool ok = false;
     try {
         switch (kind) {
@@ -628,13 +631,24 @@ void TfmdbImport::showClosingMessage(bool ok)
     const QStringList notTaken = columnsNotTaken();
     if (!notTaken.isEmpty())
         text << QStringLiteral("取り込まない項目：") + notTaken.join(QStringLiteral("、"));
+    // A long list names the first ones and counts the rest.
+    const auto named = [](const QStringList &who) {
+        constexpr int shown = 10;
+        QString text = who.mid(0, shown).join(QStringLiteral("、"));
+        if (who.size() > shown)
+            text += QStringLiteral(" ほか%1人").arg(who.size() - shown);
+        return text;
+    };
+    if (!m_statusChanged.isEmpty())
+        text << QStringLiteral("在籍区分・退職日を変更した従業員：") + named(m_statusChanged);
+    if (!m_removedAfterLeaving.isEmpty())
+        text << QStringLiteral("退職日より後の日の予定シフト %1件、タイムカード %2件、希望シフト %3件を削除しました：")
+                    .arg(m_removedRows[1])
+                    .arg(m_removedRows[2])
+                    .arg(m_removedRows[0])
+                + named(m_removedAfterLeaving);
     if (!m_withoutWages.isEmpty()) {
-        // A long list names the first ones and counts the rest.
-        constexpr int named = 10;
-        QString who = m_withoutWages.mid(0, named).join(QStringLiteral("、"));
-        if (m_withoutWages.size() > named)
-            who += QStringLiteral(" ほか%1人").arg(m_withoutWages.size() - named);
-        text << QStringLiteral("賃金が登録されていない従業員：") + who;
+        text << QStringLiteral("賃金が登録されていない従業員：") + named(m_withoutWages);
         text << QStringLiteral("従業員台帳の賃金タブに行を入れるまで、この人たちの賃金は 0 円で計算されます。");
     }
     Dialogs::messageDlg(text.join(QLatin1Char('\n')),

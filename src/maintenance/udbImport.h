@@ -6,6 +6,7 @@
 #include <QVector>
 #include <QWidget>
 
+#include <array>
 #include <exception>
 
 struct CsvImportLine;
@@ -146,4 +147,11 @@ private:
     // The employees of the last employee run that have no wage row ("code
     // name"): their hours are paid 0 until one is entered.
     QStringList m_withoutWages;
+    // The employees ("code name（before → after）") whose 在籍区分 or 退職日
+    // the last employee run changed.
+    QStringList m_statusChanged;
+    // The employees whose rows after their new 退職日 the run removed, and
+    // the rows removed of the wishes, plans and time cards.
+    QStringList m_removedAfterLeaving;
+    std::array<int, 3> m_removedRows {};
 };

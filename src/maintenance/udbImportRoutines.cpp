@@ -10,6 +10,7 @@
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
 #include "core/PunchWages.h"
+#include "core/RowsAfterLeaving.h"
 #include "core/SlotList.h"
 #include "core/SmallRoutines.h"
 #include "core/StaffQueries.h"
@@ -99,6 +100,36 @@ bool isDateColumn(const QString &column)
 {
     return column == QLatin1String("Birthday") || column == QLatin1String("EntranceDay")
            || column == QLatin1String("LeavingDay");
+}
+
+// An employee's 在籍区分 and 退職日 as stored.
+struct StaffStatus
+{
+    QString status;
+    QDate leaving;
+
+    bool retired() const { return status == QStringLiteral("退職"); }
+    // Whether the days the employee works on differ (EmployedOnDay): only
+    // the 退職日 of one marked 退職 ends them.
+    bool sameDays(const StaffStatus &other) const
+    {
+        return retired() == other.retired() && (!retired() || leaving == other.leaving);
+    }
+    bool operator==(const StaffStatus &other) const = default;
+    // "退職 2026/12/05", "在職", "在籍区分なし"
+    QString text() const
+    {
+        QString t = status.isEmpty() ? QStringLiteral("在籍区分なし") : status;
+        if (leaving.isValid())
+            t += QLatin1Char(' ') + leaving.toString(QStringLiteral("yyyy/MM/dd"));
+        return t;
+    }
+};
+
+StaffStatus statusOf(const DbTable &employee)
+{
+    return {employee.fieldByName(QStringLiteral("RetiCls"))->asString(),
+        employee.fieldByName(QStringLiteral("LeavingDay"))->asDate()};
 }
 
 QString seconds(qint64 ms)
@@ -359,6 +390,12 @@ bool TfmdbImport::ImportEmployees()
     // The codes taken, in the file's order, with the names they now have.
     QStringList taken;
     QHash<QString, QString> takenNames;
+    // Per code taken: whether it was stored, its status before the run,
+    // and after its last line.
+    QHash<QString, std::pair<bool, StaffStatus>> statusBefore;
+    QHash<QString, StaffStatus> statusAfter;
+    const int StatusItem = int(EmployeeColumns.indexOf(QStringLiteral("RetiCls")));
+    const int LeavingItem = int(EmployeeColumns.indexOf(QStringLiteral("LeavingDay")));
     try {
         tbEmployee->setCachedUpdates(true);
         const int codeSize = tbEmployee->fieldByName(QStringLiteral("Code"))->size();
@@ -386,14 +423,41 @@ bool TfmdbImport::ImportEmployees()
             // Only a code the table already holds is looked for: a search
             // through every row per line would make a long file slow.
             const bool found = known.contains(code) && tbEmployee->locate(QStringLiteral("Code"), code);
+            // An empty 在籍区分 or 退職日 keeps what is stored (a new
+            // employee is at work): a list from a spreadsheet without them
+            // would otherwise bring leavers back and hide everyone else.
+            const StaffStatus stored = found ? statusOf(*tbEmployee) : StaffStatus {};
+            StaffStatus next = found ? stored : StaffStatus {QStringLiteral("在職"), {}};
+            if (const QString status = item(fields, map, StatusItem); !status.isEmpty())
+                next.status = status;
+            if (const QString leaving = item(fields, map, LeavingItem); !leaving.isEmpty()) {
+                next.leaving = importDate(leaving);
+                if (!next.leaving.isValid()) {
+                    report.reject(i + 1, QStringLiteral("行目　退職日（日付不正）") + leaving.left(20), true);
+                    continue;
+                }
+            }
+            // As the employee ledger: worked time is never hidden by a
+            // 退職日, and one who leaves has a last day.
+            if (next.retired() && !next.sameDays(stored)) {
+                if (!next.leaving.isValid()) {
+                    report.reject(i + 1, QStringLiteral("行目　退職日（退職には退職日が必要です）") + code, true);
+                    continue;
+                }
+                if (const QDate punched = LastPunchedDay(code, next.leaving); punched.isValid()) {
+                    report.reject(i + 1,
+                        QStringLiteral("行目　") + PunchAfterLeavingText(next.leaving, punched) + u' ' + code, true);
+                    continue;
+                }
+            }
             known.insert(code);
+            if (!statusBefore.contains(code))
+                statusBefore.insert(code, {found, stored});
             if (found) {
                 tbEmployee->edit();
             } else {
                 tbEmployee->append();
-                // As a new employee of the employee master: at work, so the
-                // month view and the wished shifts list the row.
-                tbEmployee->fieldByName(QStringLiteral("RetiCls"))->setAsString(QStringLiteral("在職"));
+                tbEmployee->fieldByName(QStringLiteral("RetiCls"))->setAsString(next.status);
             }
             // Only the items lined up with a field are written: an unmapped
             // one keeps the employee's value, or the default of a new row.
@@ -406,10 +470,10 @@ bool TfmdbImport::ImportEmployees()
                     const QDate date = importDate(value);
                     if (date.isValid())
                         field->setAsDate(date);
-                    else
+                    else if (c != LeavingItem)
                         field->clear();
                 } else if (value.isEmpty()) {
-                    if (found || EmployeeColumns.at(c) != QLatin1String("RetiCls"))
+                    if (c != StatusItem)
                         field->clear();
                 } else {
                     if (field->dataType() == DbFieldType::VarChar && Codec::cp932Length(value) > field->size())
@@ -423,11 +487,43 @@ bool TfmdbImport::ImportEmployees()
             if (!takenNames.contains(code))
                 taken << code;
             takenNames.insert(code, tbEmployee->fieldByName(QStringLiteral("Name"))->asString());
+            statusAfter.insert(code, statusOf(*tbEmployee));
+        }
+        // Whose days the run changes, and whose stored values it changes.
+        QStringList daysChanged;
+        for (const QString &code : std::as_const(taken)) {
+            const auto &[existed, before] = statusBefore.value(code);
+            const StaffStatus &after = statusAfter.value(code);
+            if (!after.sameDays(before))
+                daysChanged << code;
+            if (existed && !(after == before))
+                m_statusChanged << code + u' ' + takenNames.value(code) + QStringLiteral("（") + before.text()
+                        + QStringLiteral(" → ") + after.text() + QStringLiteral("）");
         }
         applyStarted = QDateTime::currentMSecsSinceEpoch();
         DbDatabase *db = dm1->dbDatabase1;
         db->startTransaction();
         try {
+            // A changed 退職日 goes with the rows after it or not at all, under
+            // the locks of their tables, so that the screens of the other
+            // PCs meet it at their next change.
+            std::unique_ptr<DbTable> locks;
+            if (!daysChanged.isEmpty())
+                locks = StampWrittenTables(*dm1->tbTables, RowsAfterLeavingTables);
+            for (const QString &code : std::as_const(daysChanged)) {
+                const StaffStatus &after = statusAfter.value(code);
+                if (!after.retired())
+                    continue;
+                // A punch stored since its line was read refuses the run.
+                if (const QDate punched = LastPunchedDay(code, after.leaving); punched.isValid())
+                    throw Exception(PunchAfterLeavingText(after.leaving, punched) + QStringLiteral("（") + code + u' '
+                        + takenNames.value(code) + QStringLiteral("）。"));
+                const QList<int> removed = RemoveRowsAfterLeaving(code, after.leaving);
+                if (std::any_of(removed.cbegin(), removed.cend(), [](int n) { return n > 0; }))
+                    m_removedAfterLeaving << code + u' ' + takenNames.value(code);
+                for (int t = 0; t < removed.size(); ++t)
+                    m_removedRows[t] += removed.at(t);
+            }
             tbEmployee->applyCachedUpdates();
             db->commit(true);
         } catch (...) {
@@ -446,12 +542,21 @@ bool TfmdbImport::ImportEmployees()
         ok = false;
         report.imported = 0;
         report.forgetRejections();
+        m_statusChanged.clear();
+        m_removedAfterLeaving.clear();
+        m_removedRows = {};
     }
     try {
         tbEmployee->setCachedUpdates(false);
         tbEmployee->refresh();
         if (dm1->tbEmployee->isActive())
             dm1->tbEmployee->refresh();
+        if (!m_removedAfterLeaving.isEmpty())
+            for (DbTable *t : {dm1->tbSftHope, dm1->tbSftSpec, dm1->tbTimeCard})
+                if (t->isActive())
+                    t->refresh();
+        if (ok)
+            InvalidateViews();
         // The import writes no wages: whoever has no wage row yet is paid
         // nothing, and the closing message names them.
         if (ok) {

@@ -14,6 +14,7 @@
 #include "core/Globals.h"
 #include "core/Lookups.h"
 #include "core/OperatorPassword.h"
+#include "core/RowsAfterLeaving.h"
 #include "core/SmallRoutines.h"
 #include "core/udm1.h"
 #include "masters/uMtEmployeeReports.h"
@@ -111,35 +112,6 @@ QByteArray fittedPhoto(const QImage &image)
     if (!fitted.save(&buffer, "BMP"))
         throw Exception(QStringLiteral("image"));
     return bytes;
-}
-
-const QStringList RowsAfterLeavingTables {
-    QStringLiteral("scheHope"), QStringLiteral("scheSpec"), QStringLiteral("scheCard")};
-
-// The rows of an employee's table after his 退職日 (parameters :Code and
-// :Leaving).
-QString rowsAfterLeaving(const QString &table)
-{
-    return table + QStringLiteral(" WHERE Code=:Code AND Date>:Leaving");
-}
-
-// The condition on a time card row that it holds a punch.
-const QString HoldsPunch = QStringLiteral(
-    "(COALESCE(KSTime,'')<>'' OR COALESCE(KETime,'')<>'' OR COALESCE(KTime0,'')<>'' OR COALESCE(KTime1,'')<>''"
-    " OR COALESCE(KTime2,'')<>'' OR COALESCE(KTime3,'')<>'' OR COALESCE(KTime4,'')<>'' OR COALESCE(KTime5,'')<>'')");
-
-// The last day with a punch of the employee, after the day when it is valid;
-// an invalid date when there is none.
-QDate lastPunchedDay(const QString &code, const QDate &after = {})
-{
-    DbQuery q(dm1->dbDatabase1);
-    q.setSqlText(QStringLiteral("SELECT MAX(Date) AS Punched FROM scheCard WHERE Code=:Code AND ") + HoldsPunch
-        + (after.isValid() ? QStringLiteral(" AND Date>:Leaving") : QString()));
-    q.paramByName(QStringLiteral("Code")).setValue(code);
-    if (after.isValid())
-        q.paramByName(QStringLiteral("Leaving")).setValue(after);
-    q.open();
-    return q.fieldByName(QStringLiteral("Punched"))->asDate();
 }
 
 } // namespace
@@ -1294,7 +1266,7 @@ void TfmMtEmployee::DBRadioGroup1Change()
     if (!retired || !editingState(tbEmployee))
         return;
     try {
-        const QDate punched = lastPunchedDay(fieldText(QStringLiteral("Code")));
+        const QDate punched = LastPunchedDay(fieldText(QStringLiteral("Code")));
         const QDate proposed = std::max(Clock::today(), punched.isValid() ? punched : Clock::today());
         tbEmployee->fieldByName(QStringLiteral("LeavingDay"))->setAsDate(proposed);
         setPickerDate(DateTimePicker4, proposed);
@@ -1712,32 +1684,23 @@ bool TfmMtEmployee::askRemovalAfterRetirement(const QString &code, bool &removeA
     if (fieldText(QStringLiteral("RetiCls")) != QStringLiteral("退職") || !leavingField || leavingField->isNull())
         return true;
     const QDate leaving = leavingField->asDate();
-    DbDatabase *db = dm1->dbDatabase1;
     QDate punched;
     QList<int> counts;
     try {
         // Worked time is never deleted nor hidden by a 退職日: the last day
         // with a punch after it refuses the save.
-        punched = lastPunchedDay(code, leaving);
-        if (!punched.isValid()) {
-            for (const QString &table : RowsAfterLeavingTables) {
-                DbQuery count(db);
-                count.setSqlText(QStringLiteral("SELECT COUNT(*) AS Rows FROM ") + rowsAfterLeaving(table));
-                count.paramByName(QStringLiteral("Code")).setValue(code);
-                count.paramByName(QStringLiteral("Leaving")).setValue(leaving);
-                count.open();
-                counts << count.fieldByName(QStringLiteral("Rows"))->asInteger();
-            }
-        }
+        punched = LastPunchedDay(code, leaving);
+        if (!punched.isValid())
+            counts = CountRowsAfterLeaving(code, leaving);
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
         return false;
     }
     const QString format = QStringLiteral("yyyy/MM/dd");
     if (punched.isValid()) {
-        Dialogs::messageDlg(QStringLiteral("退職日 %1 より後の %2 に打刻があります。\n"
-                                           "退職日は打刻のある最後の日 %2 以降にしてください。登録していません。")
-                                .arg(leaving.toString(format), punched.toString(format)),
+        Dialogs::messageDlg(PunchAfterLeavingText(leaving, punched)
+                + QStringLiteral("。\n退職日は打刻のある最後の日 %1 以降にしてください。登録していません。")
+                      .arg(punched.toString(format)),
             Dialogs::MsgType::Warning, Dialogs::mbOK);
         return false;
     }
@@ -1760,14 +1723,7 @@ std::unique_ptr<DbTable> TfmMtEmployee::removeRowsAfterLeaving(const QString &co
     // Under the edit locks of the three tables, as a deletion of the
     // employee; a save another PC finished meanwhile does not refuse it.
     std::unique_ptr<DbTable> locks = StampWrittenTables(*dm1->tbTables, RowsAfterLeavingTables);
-    const QDate leaving = tbEmployee->fieldByName(QStringLiteral("LeavingDay"))->asDate();
-    for (const QString &table : RowsAfterLeavingTables) {
-        DbQuery remove(dm1->dbDatabase1);
-        remove.setSqlText(QStringLiteral("DELETE FROM ") + rowsAfterLeaving(table));
-        remove.paramByName(QStringLiteral("Code")).setValue(code);
-        remove.paramByName(QStringLiteral("Leaving")).setValue(leaving);
-        remove.execSql();
-    }
+    RemoveRowsAfterLeaving(code, tbEmployee->fieldByName(QStringLiteral("LeavingDay"))->asDate());
     return locks;
 }
 

@@ -6,10 +6,12 @@
 #include "controls/StrGridEx.h"
 #include "core/ClosingPeriods.h"
 #include "core/ColorUtils.h"
+#include "core/DayRecalculation.h"
 #include "core/EditLocks.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
 #include "core/Holidays.h"
+#include "core/SmallRoutines.h"
 #include "core/udm1.h"
 #include "masters/uCellInfo.h"
 #include "platform/Clock.h"
@@ -17,7 +19,9 @@
 #include "platform/DialogService.h"
 #include "platform/IniFile.h"
 #include "platform/Locale.h"
+#include "platform/db/DbDatabase.h"
 #include "platform/db/DbField.h"
+#include "platform/db/DbQuery.h"
 #include "platform/db/DbReadScope.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTable.h"
@@ -35,8 +39,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProgressBar>
+#include <QSet>
 #include <QShowEvent>
 #include <QStyleOptionFocusRect>
+
+#include <algorithm>
 
 namespace {
 
@@ -98,6 +105,38 @@ TfmCellInfo &ensureDayDialog(QWidget *owner)
 DbTable *calendarTable()
 {
     return dm1 ? dm1->tbCalendar : nullptr;
+}
+
+// The days stored as holidays now.
+QSet<QDate> storedHolidays(DbDatabase &database)
+{
+    DbQuery q(&database);
+    q.setSqlText(QStringLiteral("SELECT Date FROM Calendar WHERE Holiday = :Holiday"));
+    q.paramByName(QStringLiteral("Holiday")).setValue(true);
+    q.open();
+    QSet<QDate> days;
+    for (q.first(); !q.eof(); q.next())
+        days.insert(q.field(0)->asDate());
+    return days;
+}
+
+// Those of the days that have planned rows, in order.
+QList<QDate> daysWithPlans(DbDatabase &database, const QSet<QDate> &days)
+{
+    QList<QDate> planned;
+    if (days.isEmpty())
+        return planned;
+    const auto [first, last] = std::minmax_element(days.begin(), days.end());
+    DbQuery q(&database);
+    q.setSqlText(
+        QStringLiteral("SELECT DISTINCT Date FROM scheSpec WHERE Date BETWEEN :First AND :Last ORDER BY Date"));
+    q.paramByName(QStringLiteral("First")).setAsDate(*first);
+    q.paramByName(QStringLiteral("Last")).setAsDate(*last);
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        if (const QDate day = q.field(0)->asDate(); days.contains(day))
+            planned << day;
+    return planned;
 }
 
 void writeEventFields(
@@ -720,12 +759,62 @@ bool TfmStCalendar::SaveCalendar()
         fmAMain->GaugePanel->show();
     }
     bool saved = false;
+    QList<QDate> recalculated;
+    bool plansInUse = false;
+    // The planned shifts' lock, held until the commit.
+    std::unique_ptr<DbTable> planLocks;
+    TSaveUnderLockOptions options;
+    options.cachedTables = {calendar};
+    options.onError = [&](const std::exception &) {
+        if (!plansInUse)
+            return false;
+        QStringList days;
+        for (const QDate &day : std::as_const(recalculated))
+            days << day.toString(QStringLiteral("yyyy/MM/dd"));
+        Dialogs::messageDlg(QStringLiteral("他のPCで予定シフトを編集中のため、登録できませんでした。"
+                                           "カレンダーは保存していません。\n"
+                                           "休日を変えた日（%1）の予定と実績の賃金を、カレンダーと一緒に"
+                                           "計算し直すためです。\n入力した内容はそのまま残っています。"
+                                           "予定シフトの編集が終わってから、もう一度登録してください。")
+                                .arg(days.join(QStringLiteral("、"))),
+            Dialogs::MsgType::Warning, Dialogs::mbOK);
+        return true;
+    };
     try {
-        saved = SaveUnderEditLock({}, {calendar}, TLockOnFailure::Keep);
+        saved = SaveUnderEditLock(
+            [&] {
+                DbDatabase &database = *calendar->database();
+                // The days whose holiday flag the save changes, as stored
+                // before and after it, and of those the days with plans.
+                const QSet<QDate> before = storedHolidays(database);
+                calendar->applyCachedUpdates();
+                QSet<QDate> changed = storedHolidays(database);
+                changed = (changed - before) | (before - changed);
+                recalculated = daysWithPlans(database, changed);
+                if (recalculated.isEmpty())
+                    return;
+                try {
+                    planLocks = StampWrittenTables(*dm1->tbTables, {QStringLiteral("scheSpec")});
+                } catch (const EEngineError &e) {
+                    plansInUse = e.errorCode() == EngineErrors::RecordLocked;
+                    throw;
+                }
+                TDayRecalculation recalculation(database);
+                for (const QDate &day : std::as_const(recalculated))
+                    recalculation.recalculate(day);
+            },
+            options);
         if (saved) {
             calendar->setCachedUpdates(false);
             for (int i : {3, 4, 5, 6, 7, 8, 16})
                 ViewFresh[size_t(i)] = false;
+            if (!recalculated.isEmpty()) {
+                // The summaries show the wages anew, the shared planned
+                // shifts the days written.
+                InvalidateViews();
+                if (dm1->tbSftSpec->isActive() && dm1->tbSftSpec->state() == DbState::Browse)
+                    dm1->tbSftSpec->refresh();
+            }
         }
         if (ShowElapsedTime && fmAMain)
             fmAMain->setPanelText(2, QString::number(elapsed.elapsed() / 1000.0, 'f', 3));

@@ -48,8 +48,12 @@ public:
     QWidget *form() override { return this; }
     QWidget *WeekSetupPanel() override;
     // 登録: writes the cached changes and releases the lock in one
-    // transaction. A failed save keeps the changes pending and the lock
-    // held, so the user registers again or cancels.
+    // transaction. The planned and actual wages of the days whose 休日 flag
+    // it changes are recalculated in the same transaction, under the
+    // planned shifts' lock taken and stamped for it; while another PC edits
+    // the planned shifts nothing is saved and the user is told why. A failed
+    // save keeps the changes pending and the lock held, so the user
+    // registers again or cancels.
     bool SaveCalendar() override;
     // キャンセル: drops the cached changes and the lock, reloads the month.
     void CancelEdits() override;

@@ -6,19 +6,50 @@
 #include <QPainterPath>
 #include <QWaitCondition>
 
+#include <future>
+
 // Outside any namespace, as Qt's resource initialiser has to be.
 static void initProgramIconResource()
 {
     Q_INIT_RESOURCE(programicon);
 }
 
+namespace {
+
+// The pictures of the main icon, one for each size the window system may
+// ask for. Decoding them is a thread's own work (only the pixmaps made of
+// them belong to the GUI thread).
+QList<QImage> decodeProgramIcon()
+{
+    QList<QImage> pictures;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        pictures << QImage(QStringLiteral(":/icon/%1.png").arg(size));
+    return pictures;
+}
+
+std::future<QList<QImage>> &programIconAhead()
+{
+    static std::future<QList<QImage>> pictures;
+    return pictures;
+}
+
+} // namespace
+
+void decodeProgramIconAhead()
+{
+    initProgramIconResource();
+    if (!programIconAhead().valid())
+        programIconAhead() = std::async(std::launch::async, decodeProgramIcon);
+}
+
 QIcon programIcon()
 {
     static const QIcon icon = [] {
         initProgramIconResource();
+        std::future<QList<QImage>> &ahead = programIconAhead();
         QIcon sizes;
-        for (const int size : {16, 24, 32, 48, 64, 128, 256})
-            sizes.addFile(QStringLiteral(":/icon/%1.png").arg(size), QSize(size, size));
+        for (const QImage &picture : ahead.valid() ? ahead.get() : decodeProgramIcon())
+            sizes.addPixmap(QPixmap::fromImage(picture));
         return sizes;
     }();
     return icon;

@@ -14,6 +14,9 @@
 // The program's main icon ("MAINICON"): the pictures of data/icons that the
 // menu entry shows too, built into the program.
 QIcon programIcon();
+// Starts decoding the main icon's pictures on a worker thread, so that the
+// start-up goes on meanwhile; programIcon() then waits for them if need be.
+void decodeProgramIconAhead();
 
 // A tool-bar image: a rounded tile in the given colour with a glyph on it.
 // The image alone may be painted on any thread.

@@ -28,6 +28,7 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -62,6 +63,8 @@ namespace {
 
 QThread *fontWarmUp = nullptr;
 QThread *imageFormatsWarmUp = nullptr;
+// The identity was given and the windows wait for its icon.
+bool iconPending = false;
 
 } // namespace
 
@@ -114,7 +117,10 @@ void setApplicationIdentity()
 {
     QCoreApplication::setApplicationName(QStringLiteral(BEROTRIM_PROGRAM_FILE));
     QGuiApplication::setDesktopFileName(QStringLiteral(BEROTRIM_APP_ID));
-    QGuiApplication::setWindowIcon(programIcon());
+    // The icon's pictures are decoded beside the start-up; the windows are
+    // given it once the main window is built, before any is shown.
+    decodeProgramIconAhead();
+    iconPending = true;
 }
 
 bool answerTerminalOptions(int argc, char **argv)
@@ -176,6 +182,8 @@ void createStartupForms(StartupPace pace)
     if (!dm1)
         dm1 = new Tdm1;
     auto *main = new TfmAMain;
+    if (std::exchange(iconPending, false))
+        QGuiApplication::setWindowIcon(programIcon());
     fmProgBar = new TfmProgBar(main);
     // The connection dialog shows the session and history the start-up
     // reads (it is handed them, and reads them when it opens). Opening the

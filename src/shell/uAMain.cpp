@@ -137,7 +137,6 @@ TfmAMain::TfmAMain(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("fmAMain"));
     fmAMain = this;
     setWindowTitle(QStringLiteral(BEROTRIM_PRODUCT_NAME));
-    setWindowIcon(programIcon());
     QFont windowFont(substituteFontFamily(QStringLiteral("Meiryo UI")));
     windowFont.setPixelSize(12);
     setFont(windowFont);
@@ -212,6 +211,9 @@ TfmAMain::TfmAMain(QWidget *parent) : QMainWindow(parent)
     Dialogs::setDefaultParent(this);
     // A server session without a user, or one the server refused, asks here.
     installRemoteLoginDialog(true);
+    // Last: its pictures may still be being decoded (see
+    // decodeProgramIconAhead); the window needs them only when it is shown.
+    setWindowIcon(programIcon());
 }
 
 TfmAMain::~TfmAMain()

@@ -7,9 +7,9 @@
 
 #include "controls/StrGridEx.h"
 #include "core/EditLocks.h"
-#include "core/PasteRows.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
+#include "core/PasteRows.h"
 #include "core/SlotList.h"
 #include "core/udm1.h"
 #include "platform/DelphiFormat.h"
@@ -19,6 +19,7 @@
 #include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
 #include "shiftplan/StSpecRowOps.h"
+#include "shiftplan/uSelectptn.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -356,11 +357,14 @@ void TfmStSpec::ApplyPatternToRow(int, int row, const QString &name)
     TMyData *d = rowData(row);
     if (!d)
         return;
+    const Pattern pattern = findPattern(name);
+    // Renamed or deleted elsewhere since it was picked: the row stays as it is.
+    if (!pattern.found) {
+        ShowPatternNotStored(name);
+        return;
+    }
     EditGrid1->setCells(2, row, name);
     (*d)[TMyData::Shift] = name;
-    const Pattern pattern = findPattern(name);
-    if (!pattern.found)
-        return;
     showPatternColors(*this, row, pattern);
     if (pattern.hasSlots) {
         const TSlotCodes codes = slotCodesFromBytes(pattern.slotBytes);

@@ -198,6 +198,9 @@ void TfmStSpec::PasteWishes()
     if (!TakeEditLock())
         return;
     try {
+        // The wishes as stored now: another PC may have changed or deleted
+        // them since this view read them.
+        ReadWishesNow();
         for (int r = 0; r < EditGrid1->RowCount(); ++r) {
             TMyData *d = rowData(r);
             if (!d || isLocked(d))

@@ -49,6 +49,17 @@ QString text(const DbDataSet &set, const char *name)
     return f ? f->asString() : QString();
 }
 
+// A row's wished slots from a stored wish line; none when the field is NULL.
+void readWishSlots(TMyData &d, const DbField *wish)
+{
+    d.WishSlots.fill(0);
+    if (!wish || wish->isNull())
+        return;
+    const TSlotCodes codes = slotCodesFromBytes(wish->asBytes());
+    for (int i = 0; i < SlotCount; ++i)
+        d.WishSlots[size_t(i)] = quint8(codes[size_t(i)]);
+}
+
 // The planned-shift columns in table order, as the day's copy holds them.
 const QStringList &planColumns()
 {
@@ -338,19 +349,23 @@ bool TfmStSpec::ReloadChangedLists(bool all)
     } else {
         changed = m_listStamps.takeChanged(dm1->dbDatabase1);
     }
-    if (changed.removeAll(patterns) > 0) {
-        // A repainted pattern gives the cells it is set to its new time bar,
-        // a renamed one its new name.
-        if (dm1->tbPattern->isActive())
-            dm1->tbPattern->refresh();
-        FillPatternGrid();
-        CopyPatternsToMemory(*LocaltbPattern);
-    }
+    if (changed.removeAll(patterns) > 0)
+        ReloadPatterns();
     // What is left are the lists of the boxes.
     if (changed.isEmpty() || !ReloadNameLists())
         return false;
     m_viewBehindLists = true;
     return true;
+}
+
+void TfmStSpec::ReloadPatterns()
+{
+    // A repainted pattern gives the cells it is set to its new time bar, a
+    // renamed one its new name.
+    if (dm1->tbPattern->isActive())
+        dm1->tbPattern->refresh();
+    FillPatternGrid();
+    CopyPatternsToMemory(*LocaltbPattern);
 }
 
 void TfmStSpec::ReadViewAgain()
@@ -554,12 +569,55 @@ void TfmStSpec::FillStaffRows()
         (*d)[TMyData::GStartTime] = text(q, "GStartTime");
         (*d)[TMyData::GEndTime] = text(q, "GEndTime");
         (*d)[TMyData::GTotalTime] = text(q, "GTotalTime");
-        const DbField *wish = q.fieldByName(QStringLiteral("Gworksch"));
-        if (!wish->isNull()) {
-            const TSlotCodes codes = slotCodesFromBytes(wish->asBytes());
-            for (int i = 0; i < SlotCount; ++i)
-                d->WishSlots[i] = quint8(codes[i]);
-        }
+        readWishSlots(*d, q.fieldByName(QStringLiteral("Gworksch")));
+    }
+}
+
+void TfmStSpec::ReadWishesNow()
+{
+    if (m_viewMode > 1 || !dm1 || !dm1->dbDatabase1)
+        return;
+    // The days and employees of the rows shown: one day of many employees,
+    // or the days of one.
+    QDate first;
+    QDate last;
+    QString personal;
+    for (int r = 0; r < EditGrid1->RowCount(); ++r) {
+        const TMyData *d = rowData(r);
+        const QDate date = RowDate(r);
+        if (!d || !date.isValid())
+            continue;
+        first = first.isValid() ? std::min(first, date) : date;
+        last = last.isValid() ? std::max(last, date) : date;
+        if (m_viewMode == 1)
+            personal = (*d)[TMyData::Code];
+    }
+    if (!first.isValid())
+        return;
+    DbQuery q(dm1->dbDatabase1);
+    q.add(QStringLiteral("SELECT Code, Date, Shift, StartTime, EndTime, TotalTime, worksch FROM scheHope"));
+    q.add(QStringLiteral("WHERE Date BETWEEN :First AND :Last"));
+    if (!personal.isEmpty())
+        q.add(QStringLiteral("AND Code = :Code"));
+    q.paramByName(QStringLiteral("First")).setAsDate(first);
+    q.paramByName(QStringLiteral("Last")).setAsDate(last);
+    if (!personal.isEmpty())
+        q.paramByName(QStringLiteral("Code")).setAsString(personal);
+    q.open();
+    for (int r = 0; r < EditGrid1->RowCount(); ++r) {
+        TMyData *d = rowData(r);
+        if (!d)
+            continue;
+        // A wish deleted meanwhile leaves the row without one.
+        const bool wished = q.locate(QStringLiteral("Code;Date"), QVariantList {(*d)[TMyData::Code], RowDate(r)});
+        const auto field = [&](const char *name) { return wished ? text(q, name) : QString(); };
+        (*d)[TMyData::GShift] = field("Shift");
+        (*d)[TMyData::GStartTime] = field("StartTime");
+        (*d)[TMyData::GEndTime] = field("EndTime");
+        (*d)[TMyData::GTotalTime] = field("TotalTime");
+        readWishSlots(*d, wished ? q.fieldByName(QStringLiteral("worksch")) : nullptr);
+        if (m_viewMode == 1)
+            CalcRowSummaryColumns(r);
     }
 }
 
@@ -789,6 +847,7 @@ void TfmStSpec::RefreshDailyRows()
     // cards are read again.
     CopyDayCardsToMemory(SectionItem->currentText(), *memTimeCard, day);
     plans->refresh();
+    ReadWishesNow();
     for (int r = 0; r < EditGrid1->RowCount(); ++r) {
         gaugeAt(r);
         TMyData *d = rowData(r);
@@ -921,12 +980,7 @@ bool TfmStSpec::LoadPersonalRows()
         if (text(q, "PlanCode").isEmpty())
             (*d)[TMyData::HasPlan].clear();
         readCardFields(*d, q, "BVacation");
-        const DbField *wish = q.fieldByName(QStringLiteral("H_worksch"));
-        if (!wish->isNull()) {
-            const TSlotCodes codes = slotCodesFromBytes(wish->asBytes());
-            for (int i = 0; i < SlotCount; ++i)
-                d->WishSlots[i] = quint8(codes[i]);
-        }
+        readWishSlots(*d, q.fieldByName(QStringLiteral("H_worksch")));
         readActualMarks(*d, q, false);
         EditGrid1->setCells(2, r, text(q, "Shift"));
         EditGrid1->setCells(9, r, text(q, "TColor1"));

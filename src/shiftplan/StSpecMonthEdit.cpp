@@ -17,6 +17,7 @@
 #include "platform/db/DbTable.h"
 #include "shell/ShellSeams.h"
 #include "shell/uAMain.h"
+#include "shiftplan/uSelectptn.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -267,6 +268,19 @@ void TfmStSpec::lockOrSelect(int left, int top, int right, int bottom, Qt::Mouse
         MonthGrid->setSelection(cells);
 }
 
+bool TfmStSpec::monthPatternStored(const QString &name)
+{
+    try {
+        if (PatternStored(name))
+            return true;
+        ShowPatternNotStored(name);
+        ReloadPatterns();
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+    return false;
+}
+
 void TfmStSpec::MonthGridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
 {
     m_lockDragColumn = -1;
@@ -295,6 +309,11 @@ void TfmStSpec::MonthGridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers
                 return;
             const int p = tbPatternGrid->Row();
             const QString name = p >= 0 && p < tbPatternGrid->RowCount() ? tbPatternGrid->Cells(1, p) : QString();
+            // Under a held lock the list is the one the change began with:
+            // a pattern renamed or deleted elsewhere since is refused, and
+            // the list shows the patterns as stored.
+            if (!name.isEmpty() && !monthPatternStored(name))
+                return;
             if (!name.isEmpty()) {
                 cell->PatternName = Codec::cutCp932(name, 6);
                 GetPatternAbbreviation(name, cell->Abbrev);

@@ -6,7 +6,8 @@
 #include "core/TimeCalc.h"
 #include "core/udm1.h"
 #include "platform/DelphiFormat.h"
-#include "platform/db/DbTable.h"
+#include "platform/DialogService.h"
+#include "platform/db/DbQuery.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -93,28 +94,32 @@ void TfmSelectptn::showEvent(QShowEvent *event)
 
 void TfmSelectptn::FormShow()
 {
-    DbTable *patterns = dm1 ? dm1->tbPattern : nullptr;
-    if (!patterns || !patterns->isActive())
+    if (!dm1 || !dm1->dbDatabase1)
         return;
     try {
-        StrGridEx1->setRowCount(qMax(1, patterns->recordCount()));
+        // The patterns as stored now, not a copy read earlier: another PC
+        // may have renamed, repainted or deleted one since.
+        DbQuery patterns(dm1->dbDatabase1);
+        patterns.setSqlText(QStringLiteral("SELECT Name, Stime, Etime, Color1, Color2 FROM clsPattern ORDER BY ID"));
+        patterns.open();
+        StrGridEx1->setRowCount(qMax(1, patterns.recordCount()));
         // The grid keeps one row when there is no pattern: a name of an
         // earlier showing must not stay there to be chosen.
         for (int c = 0; c < 4; ++c)
             StrGridEx1->setCells(c, 0, QString());
         int r = 0;
-        for (patterns->first(); !patterns->eof(); patterns->next(), ++r) {
+        for (patterns.first(); !patterns.eof(); patterns.next(), ++r) {
             for (int c = 0; c < 4; ++c)
                 StrGridEx1->setCells(c, r, QString());
-            StrGridEx1->setCells(0, r, patterns->fieldByName(QStringLiteral("Name"))->asString());
+            StrGridEx1->setCells(0, r, patterns.fieldByName(QStringLiteral("Name"))->asString());
             const QString s = HoursTextToPaddedTime(
-                patterns->fieldByName(QStringLiteral("stime"))->asString(), CurrentBasicInf.Later);
+                patterns.fieldByName(QStringLiteral("Stime"))->asString(), CurrentBasicInf.Later);
             const QString e = HoursTextToPaddedTime(
-                patterns->fieldByName(QStringLiteral("etime"))->asString(), CurrentBasicInf.Later);
+                patterns.fieldByName(QStringLiteral("Etime"))->asString(), CurrentBasicInf.Later);
             if (s != e)
                 StrGridEx1->setCells(1, r, s + QStringLiteral("-") + e);
-            StrGridEx1->setCells(2, r, patterns->fieldByName(QStringLiteral("Color1"))->asString());
-            StrGridEx1->setCells(3, r, patterns->fieldByName(QStringLiteral("Color2"))->asString());
+            StrGridEx1->setCells(2, r, patterns.fieldByName(QStringLiteral("Color1"))->asString());
+            StrGridEx1->setCells(3, r, patterns.fieldByName(QStringLiteral("Color2"))->asString());
         }
     } catch (const std::exception &e) {
         // The rows read so far stay; the chooser still opens.
@@ -126,6 +131,38 @@ void TfmSelectptn::choose()
 {
     // Whole rows are selected: the name is the row's first cell, whichever
     // cell was clicked.
-    SelectedPatternName = StrGridEx1->Cells(0, StrGridEx1->Row());
+    const QString name = StrGridEx1->Cells(0, StrGridEx1->Row());
+    if (name.isEmpty())
+        return;
+    try {
+        // Another PC may have renamed or deleted the pattern while the
+        // chooser was open: such a pick is refused, and the list read again.
+        if (!PatternStored(name)) {
+            ShowPatternNotStored(name);
+            FormShow();
+            return;
+        }
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+        return;
+    }
+    SelectedPatternName = name;
     accept();
+}
+
+bool PatternStored(const QString &name)
+{
+    DbQuery q(dm1->dbDatabase1);
+    q.setSqlText(QStringLiteral("SELECT COUNT(*) FROM clsPattern WHERE Name = :Name"));
+    q.paramByName(QStringLiteral("Name")).setAsString(name);
+    q.open();
+    return q.field(0)->asInteger() > 0;
+}
+
+void ShowPatternNotStored(const QString &name)
+{
+    Dialogs::messageDlg(QStringLiteral("勤務パターン「%1」は登録されていません（名前が変わったか、削除されました）。"
+                                       "\n勤務パターンを選び直してください。")
+                            .arg(name),
+        Dialogs::MsgType::Warning, Dialogs::mbOK);
 }

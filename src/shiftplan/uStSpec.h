@@ -137,6 +137,9 @@ public:
     bool LoadCurrentView();
     bool LoadDailyRows();
     void FillStaffRows();
+    // Reads the wishes of the rows shown as stored now (their wish line,
+    // pattern and times); the rows' plans stay.
+    void ReadWishesNow();
     void FillDailyRows();
     int CopyDayPlanToMemory(const QString &section, DbQuery &query, const QDate &date);
     int CopyDayCardsToMemory(const QString &section, DbQuery &query, const QDate &date);
@@ -164,6 +167,9 @@ public:
     // the sections, belongs and work posts into their boxes. True when the
     // names in a box changed: the view on screen was read under the old
     // ones (m_viewBehindLists until the next load).
+    // Reads the patterns again into the shared table, the month view's
+    // pattern list and the commands' copy.
+    void ReloadPatterns();
     bool ReloadChangedLists(bool all = false);
     // Reads the whole view again as stored now, lists included, noting the
     // lock's baseline (after the changed-row question was answered Yes, or
@@ -598,6 +604,9 @@ private:
     // A lock click on names, headers or the corner: every cell of the
     // rectangle locked (left) or unlocked (right), or selected.
     void lockOrSelect(int left, int top, int right, int bottom, Qt::MouseButton button);
+    // Whether a pattern picked in the month view's list is stored now; if
+    // not, says so and reads the patterns again.
+    bool monthPatternStored(const QString &name);
     void setMonthCellLock(int col, int row, bool locked);
     bool monthRowHasName(int row) const;
     // False for a day after the row's employee left (his 退職日): the month

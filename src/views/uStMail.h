@@ -96,6 +96,10 @@ public:
     // The file the report is saved to and loaded from.
     static QString ReportFileName();
 
+signals:
+    // The pause between two batches begins (Timer1 counts it down).
+    void batchWaitStarted(int seconds);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

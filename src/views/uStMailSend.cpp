@@ -149,6 +149,7 @@ void TfmStMail::SendAllMails()
         if (m_position < m_total && !StopRequested) {
             m_countdown = wait;
             Timer1->start();
+            emit batchWaitStarted(wait);
             WaitOrAbort(wait * 1000);
             Timer1->stop();
         }

@@ -68,6 +68,27 @@ bool pcscdAnswers()
     return ok;
 }
 
+// True when something listens on the TCP port (the virtual reader, once
+// pcscd has loaded it): read from the kernel's table of sockets, as a
+// connection would itself lay a card on the reader.
+bool portListens(int port)
+{
+    const QByteArray hexPort = QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // "sl local_address rem_address st ...": the local address ends in
+        // ":PORT", and the state of a listening socket is 0A.
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 3 && fields.at(1).endsWith(':' + hexPort) && fields.at(3) == "0A")
+                return true;
+        }
+    }
+    return false;
+}
+
 // A TCP port nobody listens on now, for the virtual reader; 0 when none.
 int freePort()
 {
@@ -164,10 +185,13 @@ protected:
             why = QStringLiteral("pcscd does not start: ") + m_pcscd.errorString();
             return false;
         }
-        if (!waitUntil([this] { return pcscdAnswers() || m_pcscd.state() != QProcess::Running; }, HangMs)
-            || !pcscdAnswers()) {
-            why = QStringLiteral("pcscd in a mount namespace of its own does not answer (not allowed to make one?): ")
-                + QString::fromLocal8Bit(m_pcscd.readAll());
+        // Ready once it answers and its virtual reader waits for the card.
+        const auto ready = [this] { return pcscdAnswers() && portListens(m_cardPort); };
+        if (!waitUntil([&] { return ready() || m_pcscd.state() != QProcess::Running; }, HangMs) || !ready()) {
+            why = pcscdAnswers()
+                ? QStringLiteral("the virtual reader vpcd does not listen on port %1: ").arg(m_cardPort)
+                : QStringLiteral("pcscd in a mount namespace of its own does not answer (not allowed to make one?): ");
+            why += QString::fromLocal8Bit(m_pcscd.readAll());
             m_pcscd.kill();
             m_pcscd.waitForFinished();
             return false;

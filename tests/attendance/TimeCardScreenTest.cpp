@@ -925,17 +925,43 @@ TEST_F(TimeCardScreenTest, DaysAfterTheLeavingDayTakeNoChange)
     EXPECT_EQ(grid->Rows(r20).mid(3), QStringList(10, QString()));
     EXPECT_FALSE(HoldsEditLock(*dm1->tbTables));
 
-    // The paste of planned times passes the day by; his last day takes
-    // punches as any other.
+    // The paste of planned times passes the day by; his last day and the
+    // day before take punches as any other, the day after it and the
+    // month's end refuse them.
     c->Button1->click();
     EXPECT_EQ(grid->Cells(4, r20), QString());
     EXPECT_EQ(grid->Cells(13, r20), QString());
-    type(4, rowOf(may13), QStringLiteral("900"));
-    type(5, rowOf(may13), QStringLiteral("1700"));
+    const struct
+    {
+        QDate day;
+        bool open;
+    } days[] = {{QDate(2024, 5, 12), true}, {may13, true}, {QDate(2024, 5, 14), false}, {QDate(2024, 5, 31), false}};
+    for (const auto &d : days) {
+        if (d.open)
+            continue;
+        SCOPED_TRACE(d.day.toString(Qt::ISODate).toStdString());
+        m_responder->clear();
+        m_responder->answer(Dialogs::mrOk);
+        clickCell(grid, 4, rowOf(d.day));
+        QTest::keyClick(grid, Qt::Key_9);
+        EXPECT_FALSE(grid->EditorMode());
+        EXPECT_EQ(m_responder->shownTexts(),
+            QStringList {QStringLiteral("退職者さんは2024/05/13に退職しているため、%1のタイムカードは入力できません。")
+                             .arg(d.day.toString(QStringLiteral("yyyy/MM/dd")))});
+    }
+    m_responder->clear();
+    for (const auto &d : days) {
+        if (!d.open)
+            continue;
+        type(4, rowOf(d.day), QStringLiteral("900"));
+        type(5, rowOf(d.day), QStringLiteral("1700"));
+    }
     fmAMain->ePost->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(m_responder->shown().size(), 2) << m_responder->lastText().toStdString();
-    EXPECT_EQ(card(may13, d4, QStringLiteral("KSTime")).toString(), QStringLiteral("9:00"));
+    EXPECT_EQ(m_responder->shown().size(), 0) << m_responder->lastText().toStdString();
+    for (const auto &d : days)
+        EXPECT_EQ(card(d.day, d4, QStringLiteral("KSTime")).toString(), d.open ? QStringLiteral("9:00") : QString())
+            << d.day.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(
         scalarWith(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE Code=? AND Date>?"), {d4, may13}).toInt(), 0);
     EXPECT_EQ(

@@ -15,8 +15,10 @@
 
 #include <functional>
 
-// Runs the event loop until the condition holds or the time is up.
-inline bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
+// Runs the event loop until the condition holds or the time is up. The
+// time only tells a hang: a loaded machine may take many times as long as a
+// quiet one.
+inline bool waitUntil(const std::function<bool()> &condition, int ms = 30000)
 {
     QElapsedTimer timer;
     timer.start();

@@ -20,7 +20,6 @@ import os
 import socket
 import sys
 import threading
-import time
 
 lock = threading.Lock()
 
@@ -36,17 +35,8 @@ class Card:
         self.mode = mode
         self.atr = atr
         self.uid = uid
-        # The reader may still be starting: try for a while.
-        deadline = time.monotonic() + 10
-        while True:
-            try:
-                self.sock = socket.create_connection(("127.0.0.1", port), timeout=5)
-                break
-            except OSError:
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.05)
-        self.sock.settimeout(None)
+        # The test lays a card only once the reader listens.
+        self.sock = socket.create_connection(("127.0.0.1", port))
         self.thread = threading.Thread(target=self.serve, daemon=True)
         self.thread.start()
 

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -193,6 +195,54 @@ TEST_F(EditLocksTest, AReconnectedPcMeetsTheOthersLaterSave)
     CancelEditLock();
 }
 
+// A screen notes its baseline at every load through a read prepared once
+// per lock table; that read never outlives the connection it was prepared
+// on. After the database was closed and opened again (as a switch of
+// database does), or its server connection was cut and made anew, a
+// baseline noted then is the stamp as stored now: the other PC's save made
+// in between raises no question.
+TEST_F(EditLocksTest, ABaselineNotedOnANewConnectionIsTheStampStoredNow)
+{
+    const QString table = QStringLiteral("scheSpec");
+    struct Way
+    {
+        const char *name;
+        bool serverOnly;
+        std::function<void()> renew;
+    };
+    const Way ways[] = {
+        {"closed and opened again", false,
+            [&] {
+                db().close();
+                db().open();
+                for (DbTable *t : dm1->sharedTables())
+                    t->open();
+            }},
+        {"server connection cut", true,
+            [&] {
+                const QString backend = scalar(QStringLiteral("SELECT pg_backend_pid()")).toString();
+                ServerDb::detail::adminExec(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(backend));
+            }},
+    };
+    for (const Way &way : ways) {
+        if (way.serverOnly && !ServerDb::active())
+            continue;
+        SCOPED_TRACE(way.name);
+        NoteLockBaseline(table);
+        way.renew();
+        NoteEveryLockBaseline(*m_otherLocks);
+        Clock::setFixed(Clock::now().addSecs(60));
+        ASSERT_TRUE(TakeEditLock(*m_otherLocks, table));
+        ASSERT_TRUE(SaveUnderEditLock(*m_otherLocks, {}));
+
+        NoteLockBaseline(table);
+        m_responder->clear();
+        EXPECT_TRUE(TakeEditLock(table));
+        EXPECT_EQ(m_responder->shownTexts(), QStringList());
+        CancelEditLock();
+    }
+}
+
 // A save whose connection goes half-way (a network gone silent, a server
 // restarted) was rolled back by the server: the box says that nothing was
 // stored, in the program's words, and the typed values wait.
@@ -217,6 +267,57 @@ TEST_F(EditLocksTest, ASaveThatLostItsConnectionSaysNothingWasStored)
             QStringLiteral("入力した内容はそのまま残っています。接続が戻ってから、もう一度登録してください。")}));
     EXPECT_EQ(plannedRows(), 0);
     CancelEditLock();
+}
+
+// A lock is refused whenever the screen asking for it could write over what
+// it never read: this PC holds another table's pending edit, the screen
+// noted no baseline, or the other PC saved twice within one clock second
+// (the count of saves tells the second save apart). Yes to the question
+// notes the baseline again by itself, so that the next lock is taken even
+// when the screen's reload notes none.
+TEST_F(EditLocksTest, ALockIsRefusedWhereTheScreenWouldWriteOverWhatItNeverRead)
+{
+    const QString table = QStringLiteral("scheSpec");
+    // Another table's pending edit on this PC.
+    ASSERT_TRUE(TakeEditLock(QStringLiteral("clsWorkplace")));
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(TakeEditLock(table));
+    ASSERT_EQ(m_responder->shownTexts().size(), 1);
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("の編集が終わっていません")))
+        << m_responder->lastText().toStdString();
+    EXPECT_EQ(CurrentLockTableName(*dm1->tbTables), QStringLiteral("clsWorkplace"));
+    EXPECT_TRUE(CancelEditLock());
+
+    // No baseline: a lock table of a screen that read nothing.
+    DbTable unread(&db(), QStringLiteral("Tablelist"));
+    unread.open();
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(TakeEditLock(unread, table));
+    EXPECT_EQ(m_responder->shownTexts().size(), 1);
+    EXPECT_FALSE(HoldsEditLock(unread));
+    NoteEveryLockBaseline(*m_otherLocks);
+    EXPECT_TRUE(TakeEditLock(*m_otherLocks, table)); // nobody holds it
+    EXPECT_TRUE(CancelEditLock(*m_otherLocks));
+
+    // Two saves of this PC at one clock time: the other PC noted the first
+    // and must still meet the second. Yes then notes the baseline again,
+    // and the next lock is taken.
+    Clock::setFixed(Clock::now().addSecs(60));
+    ASSERT_TRUE(TakeEditLock(table));
+    ASSERT_TRUE(SaveUnderEditLock([&] { writePlannedRow(QStringLiteral("A1")); }));
+    NoteLockBaseline(*m_otherLocks, table);
+    ASSERT_TRUE(TakeEditLock(table));
+    ASSERT_TRUE(SaveUnderEditLock([&] { writePlannedRow(QStringLiteral("A2")); }));
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrYes);
+    int reloads = 0;
+    EXPECT_FALSE(TakeEditLock(*m_otherLocks, table, nullptr, [&] { ++reloads; }));
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {ChangedText});
+    EXPECT_EQ(reloads, 1);
+    EXPECT_TRUE(TakeEditLock(*m_otherLocks, table));
+    EXPECT_EQ(m_responder->shown().size(), 1);
+    EXPECT_TRUE(CancelEditLock(*m_otherLocks));
 }
 
 TEST_F(EditLocksTest, BulkLockRefreshesAChangedRowAndRetries)
@@ -261,6 +362,35 @@ TEST_F(EditLocksTest, MissingLockRowIsWrittenAgainAndLocks)
     EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM Tablelist WHERE TableName='extraTable'")).toInt(), 21);
     CancelEditLock();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Tablelist")).toInt(), 20);
+}
+
+// A screen that noted no baseline would write what it never read against:
+// its lock is refused, and the box names the screen as the user knows it,
+// never the table behind it.
+TEST_F(EditLocksTest, ALockWithoutABaselineIsRefusedInTheScreensWords)
+{
+    const struct
+    {
+        const char *table;
+        const char *caption;
+    } cases[] = {{"Calendar", "カレンダー"}, {"scheCard", "タイムカード"}, {"scheHope", "希望シフト"},
+        {"scheSpec", "予定シフト"}, {"clsSection", "部門"}};
+    for (const auto &c : cases) {
+        const QString table = QString::fromLatin1(c.table);
+        SCOPED_TRACE(c.table);
+        // A lock table of its own: the other PC's noted every baseline.
+        DbTable locks(m_otherDb.get(), QStringLiteral("Tablelist"));
+        locks.open();
+        m_responder->clear();
+        m_responder->answer(Dialogs::mrOk);
+        EXPECT_FALSE(TakeEditLock(locks, table));
+        EXPECT_FALSE(HoldsEditLock(locks));
+        ASSERT_EQ(m_responder->shown().size(), 1);
+        const QString text = m_responder->lastText();
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.caption))) << text.toStdString();
+        EXPECT_FALSE(text.contains(table, Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("開き直して"))) << text.toStdString();
+    }
 }
 
 TEST_F(EditLocksTest, FailedSaveRollsBackAndKeepsOrReleasesTheLock)

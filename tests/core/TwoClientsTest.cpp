@@ -120,9 +120,10 @@ TEST_F(TwoClientsTest, AnotherPcsLockKeepsThisOneOutUntilItIsGivenBack)
         EXPECT_EQ(e.errorCode(), EngineErrors::RecordLocked);
     }
 
-    // A lock given back while a PC waits for it (its session's retries) is
-    // taken without a word.
-    OtherPc waiter(folder(QStringLiteral("shop")), 200, 25);
+    // A lock given back while a PC waits for it (its session's retries,
+    // enough for the child's answer on a loaded machine) is taken without a
+    // word.
+    OtherPc waiter(folder(QStringLiteral("shop")), 2400, 25);
     child->tell("cancel");
     EXPECT_TRUE(TakeEditLock(*waiter.locks, QStringLiteral("scheSpec")));
     EXPECT_EQ(m_responder->shown().size(), 1);

@@ -331,7 +331,8 @@ TEST_F(BackupDialogTest, AnotherProcessCommittingThroughoutIsCopiedWholeTransact
             dbFile()});
     ASSERT_TRUE(writer.waitForStarted());
     auto rows = [&] { return scalar(QStringLiteral("SELECT COUNT(*) FROM pairs")).toInt(); };
-    for (int i = 0; i < 1000 && rows() < 20; ++i)
+    // Until the writer is under way; the bound only tells a hang.
+    for (int i = 0; i < 6000 && rows() < 20; ++i)
         QThread::msleep(10);
     ASSERT_GE(rows(), 20);
     QStringList files;

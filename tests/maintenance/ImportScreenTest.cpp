@@ -1,6 +1,7 @@
 #include "support/ShopFixture.h"
 
 #include "controls/StrGridEx.h"
+#include "core/EditLocks.h"
 #include "core/PunchWages.h"
 #include "maintenance/CsvImportFile.h"
 #include "maintenance/udbExport.h"
@@ -927,6 +928,147 @@ TEST_F(ImportTest, ATimeCardLineAfterTheLeavingDayIsRefused)
     }
 }
 
+// A staff line follows the employee ledger's rules for a 退職日: one before a
+// day with punches is refused and listed with that day, storing nothing of
+// the line; one taken removes the plans, wishes and cards after it under the
+// locks of their tables, so that the other PC meets the change, and the
+// closing message names whom it changed and what it removed. Another PC's
+// edit of one of those tables refuses the whole run.
+TEST_F(ImportTest, AStaffLeavingDayFollowsTheLedgersRules)
+{
+    execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime) VALUES (?, 'E2', '9:00', '17:00')"),
+        {QDate(2024, 5, 14)});
+    for (const QString &code : {QStringLiteral("E1"), QStringLiteral("E2")}) {
+        for (const QDate &day : {QDate(2024, 5, 5), QDate(2024, 5, 20)}) {
+            execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, TotalTime) "
+                                    "VALUES (?, ?, 'A', 9, 17, 7)"),
+                {day, code});
+            execWith(QStringLiteral("INSERT INTO scheHope (Date, Code, StartTime, EndTime) VALUES (?, ?, 9, 17)"),
+                {day.addDays(1), code});
+        }
+        // A card without a punch: a note of a day off.
+        execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, Reason) VALUES (?, ?, '通院')"),
+            {QDate(2024, 5, 22), code});
+    }
+    const QString path = writeFile(QStringLiteral("staff.csv"),
+        {QStringLiteral("社員番号,社員名,退職日,在籍区分"), QStringLiteral("E2,佐藤,2024/05/05,退職"),
+            QStringLiteral("E1,山田,2024/05/05,退職")});
+    const auto rows = [&](const QString &table, const QString &code) {
+        return scalarWith(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Code=?").arg(table), {code}).toInt();
+    };
+    const auto status = [&](const QString &code) {
+        return scalarWith(QStringLiteral("SELECT RetiCls FROM Employee1 WHERE Code=?"), {code}).toString()
+            + scalarWith(QStringLiteral("SELECT LeavingDay FROM Employee1 WHERE Code=?"), {code})
+                  .toDate()
+                  .toString(QStringLiteral(" yyyy/MM/dd"));
+    };
+
+    // Another PC edits the plans: nothing is stored, the run says why.
+    ASSERT_TRUE(TakeEditLock(*m_otherLocks, QStringLiteral("scheSpec")));
+    open(TfmdbImport::Employees, path);
+    const QStringList shown = failingImport();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().startsWith(failed(QStringLiteral("他のユーザーが編集中です。"))))
+        << shown.first().toStdString();
+    CancelEditLock(*m_otherLocks);
+    EXPECT_EQ(status(QStringLiteral("E1")), QStringLiteral("在職"));
+    EXPECT_EQ(rows(QStringLiteral("scheSpec"), QStringLiteral("E1")), 2);
+
+    NoteEveryLockBaseline(*m_otherLocks);
+    m_screen->Memo1->clear(); // (the staff report follows the last one)
+    runImport(TfmdbImport::Employees, path, true, 1, 1,
+        {QStringLiteral("2 件中 1件のデータを取り込みました。"),
+            QStringLiteral("2行目　退職日 2024/05/05 より後の 2024/05/14 に打刻があります E2")});
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("従業員台帳の取り込みが完了しました。\n取り込んだ行：1件　取り込めなかった行：1件\n"
+                       "在籍区分・退職日を変更した従業員：E1 山田（在職 → 退職 2024/05/05）\n"
+                       "退職日より後の日の予定シフト 1件、タイムカード 1件、希望シフト 2件を削除しました：E1 山田")
+            + unpaid(QStringLiteral("E1 山田")));
+    EXPECT_EQ(status(QStringLiteral("E1")), QStringLiteral("退職 2024/05/05"));
+    EXPECT_EQ(status(QStringLiteral("E2")), QStringLiteral("在職"));
+    // The day of the 退職日 stays; the refused one keeps all of hers.
+    EXPECT_EQ(rows(QStringLiteral("scheSpec"), QStringLiteral("E1")), 1);
+    EXPECT_EQ(rows(QStringLiteral("scheHope"), QStringLiteral("E1")), 0);
+    EXPECT_EQ(rows(QStringLiteral("scheCard"), QStringLiteral("E1")), 0);
+    EXPECT_EQ(rows(QStringLiteral("scheSpec"), QStringLiteral("E2")), 2);
+    EXPECT_EQ(rows(QStringLiteral("scheHope"), QStringLiteral("E2")), 2);
+    EXPECT_EQ(rows(QStringLiteral("scheCard"), QStringLiteral("E2")), 2);
+    for (const QString &table : {QStringLiteral("scheHope"), QStringLiteral("scheSpec"), QStringLiteral("scheCard")})
+        EXPECT_TRUE(otherMeetsASave(table)) << table.toStdString();
+}
+
+// A punch stored after its line was read, while the run writes (here as the
+// run stamps the time cards' lock), refuses the whole run, which keeps
+// nothing: worked time is never hidden by a 退職日.
+TEST_F(ImportTest, APunchStoredWhileTheStaffRunWritesRefusesIt)
+{
+    if (ServerDb::active())
+        rawSql(QStringLiteral("CREATE FUNCTION punch() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF NEW.tablename = "
+                              "'scheCard' THEN INSERT INTO engine.schecard (date, code, kstime) VALUES ('2024-05-14', "
+                              "'E1', '9:00') ON CONFLICT DO NOTHING; END IF; RETURN NEW; END $$;"
+                              "CREATE TRIGGER punch AFTER UPDATE ON engine.tablelist FOR EACH ROW "
+                              "EXECUTE FUNCTION punch()"));
+    else
+        rawSql(QStringLiteral("CREATE TRIGGER punch AFTER UPDATE ON Tablelist WHEN NEW.TableName='scheCard' "
+                              "BEGIN INSERT OR IGNORE INTO scheCard (Date, Code, KSTime) VALUES ('2024-05-14', 'E1', "
+                              "'9:00'); END"));
+    execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, TotalTime) "
+                            "VALUES (?, 'E1', 'A', 9, 17, 7)"),
+        {QDate(2024, 5, 20)});
+    open(TfmdbImport::Employees,
+        writeFile(QStringLiteral("staff.csv"),
+            {QStringLiteral("社員番号,社員名,退職日,在籍区分"), QStringLiteral("E1,山田,2024/05/05,退職")}));
+    EXPECT_EQ(failingImport(),
+        QStringList {failed(QStringLiteral("退職日 2024/05/05 より後の 2024/05/14 に打刻があります（E1 山田）。"))});
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT RetiCls FROM Employee1 WHERE Code='E1'")).toString(), QStringLiteral("在職"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Code='E1'")).toInt(), 1);
+}
+
+// An empty 在籍区分 or 退職日 keeps what is stored, as a list from a
+// spreadsheet without them comes back: a leaver stays gone and nobody loses
+// his status; a new employee is at work. A 退職日 that is no date, or a new
+// 退職 without one, refuses its line; the closing message names whom the run
+// changed, with what he had and what he has.
+TEST_F(ImportTest, EmptyStatusAndLeavingDayKeepWhatIsStored)
+{
+    execWith(QStringLiteral("UPDATE Employee1 SET RetiCls='退職', LeavingDay=? WHERE Code='E2'"), {QDate(2024, 5, 31)});
+    const auto status = [&](const QString &code) {
+        return scalarWith(QStringLiteral("SELECT RetiCls FROM Employee1 WHERE Code=?"), {code}).toString()
+            + scalarWith(QStringLiteral("SELECT LeavingDay FROM Employee1 WHERE Code=?"), {code})
+                  .toDate()
+                  .toString(QStringLiteral(" yyyy/MM/dd"));
+    };
+    const QString heading = QStringLiteral("社員番号,社員名,退職日,在籍区分");
+    runImport(TfmdbImport::Employees,
+        writeFile(QStringLiteral("staff.csv"),
+            {heading, QStringLiteral("E1,山田,,"), QStringLiteral("E2,佐藤,,"), QStringLiteral("N1,新人,,")}),
+        true, 3, 0, {QStringLiteral("3 件中 3件のデータを取り込みました。")});
+    EXPECT_EQ(m_responder->lastText(),
+        QStringLiteral("従業員台帳の取り込みが完了しました。\n取り込んだ行：3件　取り込めなかった行：0件")
+            + unpaid(QStringLiteral("E1 山田、E2 佐藤、N1 新人")));
+    EXPECT_EQ(status(QStringLiteral("E1")), QStringLiteral("在職"));
+    EXPECT_EQ(status(QStringLiteral("E2")), QStringLiteral("退職 2024/05/31"));
+    EXPECT_EQ(status(QStringLiteral("N1")), QStringLiteral("在職"));
+
+    m_screen->Memo1->clear();
+    runImport(TfmdbImport::Employees,
+        writeFile(QStringLiteral("again.csv"),
+            {heading, QStringLiteral("E1,山田,2024/13/01,退職"), QStringLiteral("N2,新人二,,退職"),
+                QStringLiteral("E2,佐藤,,在職"), QStringLiteral("N1,新人,2024/06/30,休職")}),
+        true, 2, 2,
+        {QStringLiteral("4 件中 2件のデータを取り込みました。"), QStringLiteral("2行目　退職日（日付不正）2024/13/01"),
+            QStringLiteral("3行目　退職日（退職には退職日が必要です）N2")});
+    EXPECT_TRUE(m_responder->lastText().contains(
+        QStringLiteral("\n在籍区分・退職日を変更した従業員：E2 佐藤（退職 2024/05/31 → 在職 2024/05/31）、"
+                       "N1 新人（在職 → 休職 2024/06/30）\n")))
+        << m_responder->lastText().toStdString();
+    EXPECT_EQ(status(QStringLiteral("E1")), QStringLiteral("在職"));
+    EXPECT_EQ(status(QStringLiteral("E2")), QStringLiteral("在職 2024/05/31"));
+    EXPECT_EQ(status(QStringLiteral("N1")), QStringLiteral("休職 2024/06/30"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Employee1 WHERE Code='N2'")).toInt(), 0);
+}
+
 // Only a whole line changes a day: one without a field the arrangement
 // lines up with an item is refused and listed, and the day keeps its
 // punches and its actual hours.
@@ -970,6 +1112,8 @@ TEST_F(ImportTest, LinesSplitAtCommasOnlyAsSpreadsheetsWriteThem)
         {QStringLiteral("\"1,2\",\"say \"\"hi\"\"\", \" x \" ,\"\""),
             {QStringLiteral("1,2"), QStringLiteral("say \"hi\""), QStringLiteral(" x "), QString()}},
         {QStringLiteral("\"two\nlines\",end"), {QStringLiteral("two\nlines"), QStringLiteral("end")}},
+        // A tab is no separator: it stays inside its field.
+        {QStringLiteral("a\tb,c\td,e"), {QStringLiteral("a\tb"), QStringLiteral("c\td"), QStringLiteral("e")}},
         {QString(), {}},
         {QStringLiteral("last"), {QStringLiteral("last")}},
     };
@@ -977,7 +1121,7 @@ TEST_F(ImportTest, LinesSplitAtCommasOnlyAsSpreadsheetsWriteThem)
     for (const auto &c : cases)
         lines << c.line;
     CsvImportFile file(writeFile(QStringLiteral("split.csv"), lines));
-    EXPECT_EQ(file.checkText(), 6);
+    EXPECT_EQ(file.checkText(), 7);
     CsvImportLine line;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line.toStdString());
@@ -991,10 +1135,11 @@ TEST_F(ImportTest, LinesSplitAtCommasOnlyAsSpreadsheetsWriteThem)
     // A shop's own employee file, as a spreadsheet saves it.
     const QString path = writeFile(QStringLiteral("staff.csv"),
         {QStringLiteral("N5,佐藤 花子,サトウ ハナコ,1990/4/1"),
-            QStringLiteral("N6,\"田, \"\"は\"\"\nこ\",タナカ,1991/5/2"), QStringLiteral(",名無し,,")});
+            QStringLiteral("N6,\"田, \"\"は\"\"\nこ\",タナカ,1991/5/2"), QStringLiteral(",名無し,,"),
+            QStringLiteral("N7,田中\t一郎,タナカ,1992/6/3")});
     m_screen->CheckBox2->setChecked(true);
-    runImport(TfmdbImport::Employees, path, false, 2, 1,
-        {QStringLiteral("3 件中 2件のデータを取り込みました。"), QStringLiteral("3行目　コード（不正）")});
+    runImport(TfmdbImport::Employees, path, false, 3, 1,
+        {QStringLiteral("4 件中 3件のデータを取り込みました。"), QStringLiteral("3行目　コード（不正）")});
     auto employee = [&](const QString &code, const QString &column) {
         return scalarWith(QStringLiteral("SELECT %1 FROM Employee1 WHERE Code=?").arg(column), {code});
     };
@@ -1003,6 +1148,57 @@ TEST_F(ImportTest, LinesSplitAtCommasOnlyAsSpreadsheetsWriteThem)
     EXPECT_EQ(employee(QStringLiteral("N5"), QStringLiteral("Birthday")).toDate(), QDate(1990, 4, 1));
     EXPECT_EQ(employee(QStringLiteral("N6"), QStringLiteral("Name")).toString(), QStringLiteral("田, \"は\"\nこ"));
     EXPECT_EQ(employee(QStringLiteral("N6"), QStringLiteral("Birthday")).toDate(), QDate(1991, 5, 2));
+    EXPECT_EQ(employee(QStringLiteral("N7"), QStringLiteral("Furigana")).toString(), QStringLiteral("タナカ"));
+    EXPECT_EQ(employee(QStringLiteral("N7"), QStringLiteral("Birthday")).toDate(), QDate(1992, 6, 3));
+}
+
+// A record ends where feeding the scan one character at a time ends it,
+// also when the scan passes over runs of characters at once, whatever the
+// pieces (chunks of a file, bytes or text) the characters come in: quoted
+// line breaks, quotes after blanks, quotes inside unquoted fields, doubled
+// quotes, closing quotes followed by blanks or by more characters.
+TEST(CsvRecordScanTest, RunsPassedOverEndRecordsWhereEachCharacterWould)
+{
+    const char *const texts[] = {
+        "a,b\nc,d\n",
+        "  \"x\ny\" ,z\nq\n",
+        "ab\"c\nd\"e\n",
+        "\"a\"\"b\n\"\"c\"\n",
+        "\"a\" \t\nb\n",
+        "\"a\"x\"\ny\n",
+        ",\"\n\",\n",
+        " \t\"a,\nb\"\r\n\"\"\n\n",
+        "x, \"\n\" ,\"y\"\"\n\"",
+        "no end",
+    };
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        const QByteArray bytes(text);
+        const QString chars = QString::fromLatin1(bytes);
+        QList<qsizetype> expected;
+        CsvRecordScan slow;
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            if (slow.endsRecord(char16_t(static_cast<unsigned char>(bytes[i]))))
+                expected << i;
+        const auto ends = [](const auto *data, qsizetype size, qsizetype cut) {
+            QList<qsizetype> found;
+            CsvRecordScan fast;
+            for (const auto &[from, to] : {std::pair {qsizetype(0), cut}, std::pair {cut, size}})
+                for (const auto *p = data + from; p < data + to;) {
+                    const auto *end = fast.findRecordEnd(p, data + to);
+                    if (end == data + to)
+                        break;
+                    found << end - data;
+                    p = end + 1;
+                }
+            return found;
+        };
+        for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            EXPECT_EQ(ends(bytes.constData(), bytes.size(), cut), expected);
+            EXPECT_EQ(ends(reinterpret_cast<const char16_t *>(chars.constData()), chars.size(), cut), expected);
+        }
+    }
 }
 
 } // namespace

@@ -287,11 +287,7 @@ TEST_F(DatabaseSwitchTest, AfterARestoreTheOpenScreensShowTheRestoredData)
     const QImage before = shownBy(calendar).picture;
 
     // 保守 → リストア of the backup, with the calendar open.
-    m_modal = [&](QDialog *d) {
-        d->findChild<QLineEdit *>(QStringLiteral("BackupFilesName"))->setText(file);
-        d->findChild<QPushButton *>(QStringLiteral("ExeButton"))->click();
-        return d->result();
-    };
+    m_modal = [&](QDialog *d) { return runRestoreDialog(d, file); };
     m_responder->answer(Dialogs::mrYes); // replace the database with the backup
     m_responder->answer(Dialogs::mrOk);
     m_responder->answer(Dialogs::mrOk);
@@ -362,11 +358,7 @@ TEST_F(DatabaseSwitchTest, OptionsBackupAndRestoreKeepTheScreenShown)
     action("eShiftSpec")->trigger();
     QWidget *planned = fmAMain->CurrentForm();
     ASSERT_TRUE(shownText().contains(QStringLiteral("あとの行事"))) << shownText().toStdString();
-    m_modal = [&](QDialog *d) {
-        d->findChild<QLineEdit *>(QStringLiteral("BackupFilesName"))->setText(file);
-        d->findChild<QPushButton *>(QStringLiteral("ExeButton"))->click();
-        return d->result();
-    };
+    m_modal = [&](QDialog *d) { return runRestoreDialog(d, file); };
     m_responder->answer(Dialogs::mrYes); // replace the database with the backup
     fmAMain->edbRestoreExecute();
     m_modal = nullptr;

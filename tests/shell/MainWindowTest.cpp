@@ -549,9 +549,9 @@ TEST_F(MainWindowTest, ProgramStartLeavesDialogsAndDatedTablesUntilTheFirstFrame
     EXPECT_EQ(fmdbOpen, nullptr);
     for (DbTable *t : datedTables())
         EXPECT_FALSE(t->isActive()) << t->tableName().toStdString();
-    for (int i = 0; i < 500 && !fmOption; ++i)
-        QTest::qWait(10);
-    EXPECT_NE(fmOption, nullptr);
+    // Made by the event loop after the first frame; the bound only tells a
+    // hang.
+    EXPECT_TRUE(QTest::qWaitFor([] { return fmOption != nullptr; }, 60000));
     EXPECT_NE(fmBasicInf, nullptr);
     EXPECT_NE(fmdbOpen, nullptr);
     EXPECT_NE(fmPrintDlg, nullptr);

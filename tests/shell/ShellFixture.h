@@ -25,7 +25,10 @@
 #include "views/ViewScreens.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -178,6 +181,15 @@ public:
     static bool isSampleFolder(const QString &localDatabase)
     {
         return QDir::cleanPath(resolveLocalDatabase(localDatabase)) == QDir::cleanPath(GetSampleDatabaseDir());
+    }
+
+    // The restore dialog filled in with the backup file and run, as a user
+    // would; its result, for the modal runner.
+    static int runRestoreDialog(QDialog *d, const QString &file)
+    {
+        d->findChild<QLineEdit *>(QStringLiteral("BackupFilesName"))->setText(file);
+        d->findChild<QPushButton *>(QStringLiteral("ExeButton"))->click();
+        return d->result();
     }
 
     QAction *action(const char *name) const

@@ -404,6 +404,15 @@ void PrintTo(const Case &c, std::ostream *out)
     *out << nameOf(c);
 }
 
+// Whether the screen may read its data again between the other PC's save
+// and its edit: not while it is only shown, its own edit having been
+// cancelled or saved before that save, nor when the connection is made anew.
+bool mayReadAgain(Before before)
+{
+    return before != Before::Loaded && before != Before::Cancelled && before != Before::Saved
+        && before != Before::Reconnected;
+}
+
 class LockBaselineTest : public SpecFixture, public ::testing::WithParamInterface<Case>
 {
 protected:
@@ -568,7 +577,9 @@ TEST_P(LockBaselineTest, AnotherPcsSaveAfterTheScreenLoadedIsMet)
     if (int(m_responder->shown().size()) == shown) {
         // The screen read the stored rows since (on its way back, or as the
         // work refreshed them): the edit goes on what the other PC saved,
-        // and keeps it.
+        // and keeps it. A screen that read nothing since must ask: going on
+        // means it compared with no baseline of what it read.
+        ASSERT_TRUE(mayReadAgain(before)) << "the edit went on without asking, on rows read before the other PC's save";
         m_responder->clear();
         ASSERT_TRUE(screen->holdsLock());
         EXPECT_TRUE(screen->save());

@@ -336,11 +336,13 @@ TEST_F(StSpecClipboardTest, APatternForARow)
     }
     EXPECT_EQ(s->EditGrid3->Cells(3, e1), QStringLiteral("1.25"));
 
-    // A pattern deleted meanwhile gives only its name.
+    // A pattern deleted meanwhile is refused, naming it; the row stays empty.
     const int e6 = rowOf(s, QStringLiteral("E006"));
     run(*dm1->dbDatabase1, QStringLiteral("DELETE FROM clsPattern WHERE Name='遅番'"));
     pick(e6, QStringLiteral("遅番"));
-    EXPECT_EQ(s->EditGrid1->Cells(2, e6), QStringLiteral("遅番"));
+    EXPECT_TRUE(m_responder->lastText().startsWith(QStringLiteral("勤務パターン「遅番」は登録されていません")))
+        << m_responder->lastText().toStdString();
+    EXPECT_EQ(s->EditGrid1->Cells(2, e6), QString());
     EXPECT_EQ(s->EditGrid1->Cells(9, e6), QString());
     EXPECT_EQ(planOf(*s->rowData(e6)), QByteArray(120, '\0'));
     EXPECT_FALSE(marked(s, e6));
@@ -351,5 +353,5 @@ TEST_F(StSpecClipboardTest, APatternForARow)
     (*s->rowData(e6))[TMyData::RecogFlg] = QStringLiteral("True");
     s->ChoosePatternForRow(); // no dialog shown
     EXPECT_EQ(m_responder->pendingDialogAnswers(), 0);
-    EXPECT_EQ(s->EditGrid1->Cells(2, e6), QStringLiteral("遅番"));
+    EXPECT_EQ(s->EditGrid1->Cells(2, e6), QString());
 }

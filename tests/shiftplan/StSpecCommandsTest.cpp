@@ -117,6 +117,75 @@ TEST_F(StSpecCommandsTest, WishesArePastedByTheirCodes)
     EXPECT_EQ(planField(QStringLiteral("E006"), QStringLiteral("Shift")).toString(), QStringLiteral("早番"));
 }
 
+namespace {
+
+struct WishElsewhereCase
+{
+    const char *name;
+    const char *view;
+    const char *otherWrite;
+    // The plan stored for E005: its wish line (work 70) from slot 4 to this
+    // one, or none (-1).
+    int lastSlot;
+};
+
+class WishesElsewhereTest : public SpecCommandFixture, public ::testing::WithParamInterface<WishElsewhereCase>
+{
+};
+
+} // namespace
+
+// 倉庫 次郎 wished 9:00-9:15 on the day shown; another PC changes or
+// deletes the wish and saves after the view read it: the paste takes the
+// wish as stored now.
+TEST_P(WishesElsewhereTest, ThePasteTakesTheWishesAsStoredNow)
+{
+    const WishElsewhereCase &c = GetParam();
+    m_display.push_back({QStringLiteral("Spec View"), QString::fromLatin1(c.view)});
+    buildShop([](DbDatabase &db) {
+        run(db,
+            QStringLiteral("INSERT INTO scheHope (Code, Date, StartTime, EndTime, TotalTime, worksch) "
+                           "VALUES ('E005', ?, 9, 9.25, 0.25, ?)"),
+            {Day, slotBytes(4, 4, 90)});
+    });
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    if (QByteArray(c.view) == "1")
+        chooseItem(s->EmpItem, QStringLiteral("倉庫 次郎"));
+    Clock::setFixed(Clock::now().addSecs(60));
+    {
+        OtherPc other(m_shop);
+        ASSERT_TRUE(TakeEditLock(*other.locks, QStringLiteral("scheHope")));
+        ASSERT_TRUE(SaveUnderEditLock(*other.locks, [&] {
+            const QString write = QString::fromUtf8(c.otherWrite);
+            run(*other.db, write, write.contains(u'?') ? QVariantList {slotBytes(4, 5, 90)} : QVariantList());
+        }));
+    }
+    s->PasteWishes();
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    if (c.lastSlot < 0) {
+        EXPECT_FALSE(planStored(QStringLiteral("E005")));
+        return;
+    }
+    EXPECT_EQ(planField(QStringLiteral("E005"), QStringLiteral("worksch")).toByteArray(), slotBytes(4, c.lastSlot, 70));
+    EXPECT_EQ(planField(QStringLiteral("E005"), QStringLiteral("TotalTime")).toDouble(), 0.5);
+}
+
+namespace {
+
+const char *const ChangedWish = "UPDATE scheHope SET EndTime=9.5, TotalTime=0.5, worksch=? WHERE Code='E005'";
+
+const WishElsewhereCase WishElsewhereCases[] = {
+    {"DailyChanged", "0", ChangedWish, 5},
+    {"DailyDeleted", "0", "DELETE FROM scheHope WHERE Code='E005'", -1},
+    {"PersonalChanged", "1", ChangedWish, 5},
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(OtherPcSaves, WishesElsewhereTest, ::testing::ValuesIn(WishElsewhereCases),
+    [](const ::testing::TestParamInfo<WishElsewhereCase> &info) { return std::string(info.param.name); });
+
 TEST_F(StSpecCommandsTest, TheRegularScheduleIsRegisteredAndPasted)
 {
     buildShop([](DbDatabase &db) {

@@ -129,6 +129,16 @@ public:
         });
     }
 
+    // Part-timers E<first>..E<last>, named 社員<n>, at work in 本店's ホール.
+    static void addStaff(DbDatabase &db, int first, int last)
+    {
+        for (int e = first; e <= last; ++e)
+            run(db,
+                QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, AffName, Employ, RetiCls) VALUES "
+                               "(?, ?, '本店', 'ホール', 'パート', '在職')"),
+                {QStringLiteral("E%1").arg(e), QStringLiteral("社員%1").arg(e)});
+    }
+
     // SQL on the shop's database file itself, past the engine (triggers);
     // on the server database standing for it under the server switch.
     void rawSql(const QString &sql)

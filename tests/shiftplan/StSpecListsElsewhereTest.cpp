@@ -10,13 +10,16 @@
 #include "core/EditLocks.h"
 #include "core/udm1.h"
 #include "platform/db/DbTable.h"
+#include "shell/uAMain.h"
 #include "shiftplan/StSpecDaysPicker.h"
+#include "shiftplan/uSelectptn.h"
 #include "support/EngineTestSupport.h"
 #include "support/GridTyping.h"
 #include "support/OtherPc.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTest>
 
 namespace {
 
@@ -70,6 +73,24 @@ protected:
     }
 
     QStringList stored(const char *sql) { return queryRows(*dm1->dbDatabase1, QString::fromUtf8(sql), QString()); }
+
+    // A click, in the month view's edit mode, on E005's cell of the day.
+    static void clickE005OnTheDay(TfmStSpec *s)
+    {
+        int col = -1;
+        for (int cc = 1; cc < s->MonthGrid->ColCount(); ++cc)
+            if (s->MonthColumnDate(cc) == Day)
+                col = cc;
+        int row = -1;
+        for (int r = 2; r < s->MonthGrid->RowCount(); ++r)
+            if (s->MonthGrid->Cells(41, r) == QStringLiteral("E005"))
+                row = r;
+        ASSERT_GT(col, 0);
+        ASSERT_GT(row, 0);
+        s->MonthGrid->setTopRow(2);
+        s->MonthGrid->setLeftCol(std::max(1, col - 2));
+        clickCell(s->MonthGrid, col, row);
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -158,20 +179,8 @@ TEST_P(PatternElsewhereTest, ADaySetToThePatternIsStoredAsThePatternStandsNow)
             s->tbPatternGrid->FocusCell(1, r);
     otherPcSaves(QStringLiteral("clsPattern"), {}, {QString::fromUtf8(c.otherWrite)}, {slotBytes(0, 39)});
 
-    int col = -1;
-    for (int cc = 1; cc < s->MonthGrid->ColCount(); ++cc)
-        if (s->MonthColumnDate(cc) == Day)
-            col = cc;
-    int row = -1;
-    for (int r = 2; r < s->MonthGrid->RowCount(); ++r)
-        if (s->MonthGrid->Cells(41, r) == QStringLiteral("E005"))
-            row = r;
-    ASSERT_GT(col, 0);
-    ASSERT_GT(row, 0);
-    s->MonthGrid->setTopRow(2);
-    s->MonthGrid->setLeftCol(std::max(1, col - 2));
     const int shown = int(m_responder->shown().size());
-    clickCell(s->MonthGrid, col, row);
+    clickE005OnTheDay(s);
     ASSERT_TRUE(s->SaveShifts());
     EXPECT_FALSE(m_responder->shownTexts().mid(shown).contains(ChangedText));
     EXPECT_EQ(stored("SELECT Shift, StartTime, EndTime FROM scheSpec WHERE Code = 'E005'"),
@@ -185,6 +194,127 @@ const PatternCase PatternCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(PatternSaves, PatternElsewhereTest, ::testing::ValuesIn(PatternCases),
     [](const ::testing::TestParamInfo<PatternCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A pattern picked after another PC renamed it
+
+QString notStoredText(const QString &name)
+{
+    return QStringLiteral("勤務パターン「%1」は登録されていません（名前が変わったか、削除されました）。"
+                          "\n勤務パターンを選び直してください。")
+        .arg(name);
+}
+const QString RenameEarly = QStringLiteral("UPDATE clsPattern SET Name = '朝番' WHERE ID = 1");
+
+class PatternPickTest : public ListsElsewhereFixture, public ::testing::WithParamInterface<bool>
+{
+protected:
+    // Enter on the chooser's row of a pattern; false when it lists none.
+    static bool pick(QDialog *dialog, const QString &name)
+    {
+        auto *chooser = qobject_cast<TfmSelectptn *>(dialog);
+        if (!chooser)
+            return false;
+        TStrGridEx *g = chooser->StrGridEx1;
+        for (int r = 0; r < g->RowCount(); ++r) {
+            if (g->Cells(0, r) != name)
+                continue;
+            g->setFocus();
+            g->setRow(r);
+            QTest::keyClick(g, Qt::Key_Return);
+            return true;
+        }
+        return false;
+    }
+};
+
+// The chooser of the daily view, with this PC editing already (GetParam) or
+// not: opened after another PC renamed 早番 to 朝番, it offers 朝番 alone;
+// open while the other PC renames it, a pick of 早番 is refused with a
+// message naming it, and the list then offers 朝番, which is set with its
+// time bar and stored.
+TEST_P(PatternPickTest, APickOfAPatternNoLongerStoredIsRefusedAndTheChooserShowsTheStoredOnes)
+{
+    const bool editing = GetParam();
+    TfmStSpec *s = openOn(0);
+    ASSERT_NE(s, nullptr);
+    fmAMain->setModalRunner([this](QDialog *d) { return m_responder->modal(d); });
+    const int row = rowOf(s, QStringLiteral("E005"));
+    ASSERT_GE(row, 0);
+    if (editing) {
+        ASSERT_TRUE(s->TakeEditLock());
+    }
+    s->EditGrid1->setRow(row);
+
+    for (const bool renamedBefore : {true, false}) {
+        SCOPED_TRACE(renamedBefore);
+        const QString from = renamedBefore ? QStringLiteral("早番") : QStringLiteral("朝番");
+        const QString to = renamedBefore ? QStringLiteral("朝番") : QStringLiteral("早番");
+        if (renamedBefore)
+            otherPcSaves(QStringLiteral("clsPattern"), {}, {RenameEarly});
+        bool offered = true;
+        if (!renamedBefore)
+            m_responder->answer(Dialogs::mrOk);
+        m_responder->answerDialog([&](QDialog *dialog) {
+            if (renamedBefore) {
+                offered = pick(dialog, from);
+                EXPECT_TRUE(pick(dialog, to));
+                return dialog->result();
+            }
+            // 朝番 back to 早番 while the chooser shows 朝番.
+            otherPcSaves(
+                QStringLiteral("clsPattern"), {}, {QStringLiteral("UPDATE clsPattern SET Name = '早番' WHERE ID = 1")});
+            EXPECT_TRUE(pick(dialog, from));
+            EXPECT_EQ(m_responder->shownTexts(), QStringList {notStoredText(from)});
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(pick(dialog, to));
+            return dialog->result();
+        });
+        s->ChoosePatternForRow();
+        if (renamedBefore) {
+            EXPECT_FALSE(offered) << "早番 offered after its rename";
+        }
+        EXPECT_EQ(s->EditGrid1->Cells(2, row), to);
+        EXPECT_EQ(s->rowData(row)->PlanSlots[4], 1);
+        EXPECT_EQ(s->rowData(row)->PlanSlots[39], 1);
+        m_responder->clear();
+    }
+    ASSERT_TRUE(s->SaveShifts());
+    EXPECT_EQ(stored("SELECT Shift, StartTime, EndTime FROM scheSpec WHERE Code = 'E005'"),
+        QStringList {QStringLiteral("早番|9|18")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Editing, PatternPickTest, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool> &info) { return std::string(info.param ? "Editing" : "NotEditing"); });
+
+// The month view while this PC edits: its pattern list is the one the
+// change began with. 早番 is chosen there, another PC renames it: setting
+// it to a day is refused with a message naming it, the day stays empty and
+// the list offers 朝番.
+TEST_F(PatternPickTest, TheMonthViewRefusesAPatternRenamedWhileItEdits)
+{
+    TfmStSpec *s = openOn(2);
+    ASSERT_NE(s, nullptr);
+    if (!s->MonthEditCheck->isChecked())
+        s->MonthEditCheck->click();
+    ASSERT_TRUE(s->TakeEditLock());
+    for (int r = 0; r < s->tbPatternGrid->RowCount(); ++r)
+        if (s->tbPatternGrid->Cells(1, r) == QStringLiteral("早番"))
+            s->tbPatternGrid->FocusCell(1, r);
+    otherPcSaves(QStringLiteral("clsPattern"), {}, {RenameEarly});
+
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrOk);
+    clickE005OnTheDay(s);
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {notStoredText(QStringLiteral("早番"))});
+    QStringList listed;
+    for (int r = 0; r < s->tbPatternGrid->RowCount(); ++r)
+        listed << s->tbPatternGrid->Cells(1, r);
+    EXPECT_TRUE(listed.contains(QStringLiteral("朝番")));
+    EXPECT_FALSE(listed.contains(QStringLiteral("早番")));
+    ASSERT_TRUE(s->SaveShifts());
+    EXPECT_EQ(stored("SELECT Shift FROM scheSpec WHERE Code = 'E005'"), QStringList());
+}
 
 // ---------------------------------------------------------------------------
 // No to the changed-row question

@@ -31,6 +31,7 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -636,6 +637,38 @@ TEST_F(StSpecMonthTest, SavingWritesChangedCellsWithWagesOfTheDayAndKeepsActuals
     stale.params(0).setValue(QDateTime(QDate(2024, 5, 20), QTime(12, 0)));
     stale.open();
     EXPECT_EQ(stale.field(0)->asInteger(), 0);
+}
+
+// A save of many employees' cells over several days names one whose first
+// wage row starts within those days, for the days before it, however many
+// others are saved with him.
+TEST_F(StSpecMonthTest, ASaveOfManyEmployeesOverSeveralDaysNamesTheDaysBeforeSomeonesFirstWageRow)
+{
+    TfmStSpec *s = openMonth([this](DbDatabase &db) {
+        addStaff(db, 101, 120);
+        for (int e = 101; e <= 120; ++e) {
+            const QString code = QStringLiteral("E%1").arg(e);
+            run(db, QStringLiteral("INSERT INTO Employee2 (Code, Payday, Hourpay1) VALUES (?, ?, 1000)"),
+                {code, e == 105 ? QDate(2024, 5, 15) : QDate(2024, 4, 1)});
+            for (const QDate &day : {may10, QDate(2024, 5, 25)})
+                run(db,
+                    QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, TotalTime, worksch) "
+                                   "VALUES (?, ?, '早番', 9, 18, 8, ?)"),
+                    {day, code, slotBytes(4, 39, 3)});
+        }
+    });
+    ASSERT_NE(s, nullptr);
+    ASSERT_GE(rowOfCode(s, QStringLiteral("E120")), 0);
+    ASSERT_TRUE(s->TakeEditLock());
+    s->MarkAllMonthCellsChanged();
+    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    const QStringList shown = m_responder->shownTexts();
+    const auto named = [&](const QString &line) {
+        return std::any_of(shown.cbegin(), shown.cend(),
+            [&](const QString &text) { return text.startsWith(UncoveredWageDaysText()) && text.contains(line); });
+    };
+    EXPECT_TRUE(named(QStringLiteral("\n社員105（最初の適用開始日 2024/05/15）"))) << shown.join(u'|').toStdString();
+    EXPECT_FALSE(named(QStringLiteral("社員106"))) << shown.join(u'|').toStdString();
 }
 
 TEST_F(StSpecMonthTest, AFailedSaveKeepsEverythingAndCancelRestoresTheCells)

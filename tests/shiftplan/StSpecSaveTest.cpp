@@ -2,10 +2,13 @@
 
 #include "core/Globals.h"
 #include "core/WorkBandNotice.h"
+#include "maintenance/udbConnect.h"
 #include "platform/IniFile.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QHash>
 #include <QProcess>
 #include <QThread>
 
@@ -287,12 +290,9 @@ TEST_F(StSpecSaveTest, ADayNoWageRowCoversIsNamedOnceUntilHisWageRowsChange)
 TEST_F(StSpecSaveTest, ADayOfManyMarkedRowsNamesOnlyThoseNoWageRowCovers)
 {
     buildShop([](DbDatabase &db) {
+        addStaff(db, 101, 120);
         for (int e = 101; e <= 120; ++e) {
             const QString code = QStringLiteral("E%1").arg(e);
-            run(db,
-                QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, AffName, Employ, RetiCls) VALUES "
-                               "(?, ?, '本店', 'ホール', 'パート', '在職')"),
-                {code, QStringLiteral("社員%1").arg(e)});
             if (e != 110)
                 run(db, QStringLiteral("INSERT INTO Employee2 (Code, Payday, Hourpay1) VALUES (?, ?, 1000)"),
                     {code, e == 105 ? QDate(2024, 6, 1) : QDate(2024, 4, 1)});
@@ -309,6 +309,83 @@ TEST_F(StSpecSaveTest, ADayOfManyMarkedRowsNamesOnlyThoseNoWageRowCovers)
             + QStringLiteral("\n山田 花子（賃金の登録なし）\n倉庫 次郎（賃金の登録なし）")
             + QStringLiteral("\n社員105（最初の適用開始日 2024/06/01）")
             + QStringLiteral("\n社員110（賃金の登録なし）")});
+}
+
+// The statements that write the daily rows are kept from one save to the
+// next. A save after the connection was made anew (接続先 to another shop
+// and back, a restore, 修復／最適化) writes as the first one did, into the
+// shop open now and no other.
+TEST_F(StSpecSaveTest, SavesAfterTheConnectionWasMadeAnewWriteIntoTheShopOpenNow)
+{
+    buildShop();
+    const QString other = m_shop;
+    const QString backup = folder(QStringLiteral("shop.bkp"));
+    buildShop([&](DbDatabase &db) {
+        db.closeDataSets();
+        db.backup(backup, QStringLiteral("test"), db.tableNames(), 1);
+    });
+    const QString shop = m_shop;
+    registerConnectionDialogs();
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    // What each shop holds for E005 on the day, as its last save left it.
+    QHash<QString, QVariant> stored {{shop, QVariant()}, {other, QVariant()}};
+    const auto expectStored = [&](const QString &where) {
+        EXPECT_EQ(planField(QStringLiteral("E005"), QStringLiteral("worksch")), stored.value(where))
+            << where.toStdString();
+    };
+    int firstSlot = 4;
+    const auto paintAndSave = [&](const QString &where) {
+        action("eShiftSpec")->trigger();
+        ASSERT_EQ(screen(), s); // the screen and its statements are kept
+        const int r = rowOf(s, QStringLiteral("E005"));
+        ASSERT_GE(r, 0);
+        paint(s, r, firstSlot, firstSlot + 5, 3);
+        firstSlot += 8;
+        ASSERT_TRUE(fmAMain->PostCurrentForm());
+        stored[where] = planOf(*s->rowData(r));
+        expectStored(where);
+    };
+    const auto connectTo = [&](const QString &where) {
+        m_responder->answerDialog([where](QDialog *d) {
+            d->findChild<QComboBox *>(QStringLiteral("AvailableDatabasesComboBox"))->setEditText(where);
+            d->done(QDialog::Accepted);
+            return int(QDialog::Accepted);
+        });
+        fmAMain->edbOpenExecute();
+        ASSERT_TRUE(DatabaseVerified);
+        expectStored(where);
+    };
+
+    paintAndSave(shop);
+    if (!ServerDb::active()) { // the server stands for one folder
+        connectTo(other);
+        paintAndSave(other);
+        connectTo(shop);
+        paintAndSave(shop);
+    }
+
+    // リストア of the backup, taken before any save: the restored day has
+    // no row of E005 until the next save writes one.
+    m_responder->answerDialog([&](QDialog *d) { return runRestoreDialog(d, backup); });
+    m_responder->answer(Dialogs::mrYes); // replace the database with the backup
+    m_responder->answer(Dialogs::mrOk);
+    m_responder->answer(Dialogs::mrOk);
+    fmAMain->edbRestoreExecute();
+    ASSERT_TRUE(DatabaseVerified);
+    stored[shop] = QVariant();
+    expectStored(shop);
+    paintAndSave(shop);
+
+    // 修復／最適化 connects again after its dialog, whatever it did.
+    m_responder->answerDialog(int(QDialog::Rejected));
+    fmAMain->edbRepairExecute();
+    ASSERT_TRUE(DatabaseVerified);
+    expectStored(shop);
+    paintAndSave(shop);
+
+    if (!ServerDb::active())
+        connectTo(other);
 }
 
 TEST_F(StSpecSaveTest, PerPersonRowsGoUnderTheirOwnDates)

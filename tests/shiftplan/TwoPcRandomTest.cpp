@@ -1,19 +1,28 @@
 // Two PCs on one shop, each driving the program's screens through random
 // sequences of ordinary actions, judged by a model of what each PC's screen
-// showed. Fixed seeds run in the suite, on a folder and (with the "Server."
-// prefix) on the test server; scripts/two_pc_search.sh runs longer sequences
-// from a random seed and prints the shortest failing sequence it finds.
+// showed, read from the screens themselves. Fixed seeds run in the suite, on
+// a folder and (with the "Server." prefix) on the test server;
+// scripts/two_pc_search.sh runs longer sequences from a random seed and
+// prints the shortest failing sequence it finds.
 #include "StSpecFixture.h"
 
 #include "attendance/AttendanceScreens.h"
+#include "attendance/PCSCRaw.h"
 #include "attendance/uTimeCard.h"
+#include "attendance/uTimeClock.h"
+#include "controls/DBCtrls.h"
+#include "controls/PanelBtn.h"
 #include "controls/PeriodPicker.h"
+#include "core/DbSchema.h"
 #include "core/EditLocks.h"
 #include "masters/uCellInfo.h"
+#include "masters/uMtEmployee.h"
 #include "masters/uMtList.h"
+#include "masters/uMtPattern.h"
 #include "masters/uStCalendar.h"
 #include "platform/ModalDialogs.h"
 #include "shiftplan/StSpecDaysPicker.h"
+#include "shiftplan/StSpecRowOps.h"
 #include "shiftplan/uSpecSitei.h"
 #include "support/EngineTestSupport.h"
 #include "support/GridTyping.h"
@@ -26,7 +35,9 @@
 #include <QListWidget>
 #include <QMap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -48,18 +59,22 @@ enum class Act : int {
     Hope, // 希望シフト
     Card, // タイムカード
     Calendar, // カレンダー
-    Plan, // 予定シフト, the daily view
+    Plan, // 予定シフト, in the view it shows
     // On the screen shown.
     Edit, // a cell changed or painted (arg: which)
     Save, // 登録
     Cancel, // キャンセル
     Move, // another month, day or employee
     // Elsewhere.
-    Master, // 部門: a new name typed, then saved (odd arg) or cancelled
+    Master, // 部門: a name typed (some in use), then saved (odd arg) or cancelled
     Import, // タイムカード: 予定シフトにインポート
     Recalc, // 一括再計算
     PasteHope, // 予定シフト: 希望貼付
     PasteDay, // 予定シフト: 指定日貼付 onto the shown day (even arg), or its dialog closed
+    Leave, // 従業員台帳: an employee given 退職 and a 退職日 (even arg), or back to 在職, and saved
+    View, // 予定シフト: 日別, 個人別 or 月別
+    Punch, // タイムレコーダー: 出勤 or 退勤 of one of three employees by code and password
+    Pattern, // 勤務パターン: 遅番 (in use) or a new pattern named, then saved (odd arg) or cancelled
     Count
 };
 
@@ -109,7 +124,8 @@ const char *const ScreenTable[ScreenCount] = {"scheHope", "scheCard", "Calendar"
 const char *const ScreenAction[ScreenCount] = {"eShiftHope", "eTimeCard", "eCalendar", "eShiftSpec"};
 
 const char *const ActName[int(Act::Count)] = {"希望シフト", "タイムカード", "カレンダー", "予定シフト", "変更", "登録",
-    "キャンセル", "移動", "部門", "予定シフトにインポート", "一括再計算", "希望貼付", "指定日貼付"};
+    "キャンセル", "移動", "部門", "予定シフトにインポート", "一括再計算", "希望貼付", "指定日貼付", "従業員台帳",
+    "表示切替", "打刻", "勤務パターン"};
 
 // What a PC's step did, as the model needs it.
 struct Outcome
@@ -126,20 +142,30 @@ struct Outcome
     // Values this PC's edits of the step put on its screen, to be stored by
     // its next save, in the same form.
     QStringList typed;
-    bool holds = false; // the PC holds an edit lock after the step
+    // What the PC's screens show after the step, read from the screens
+    // themselves (their grids' cells and the rows behind them), in the same
+    // form; a screen with edits of its own in progress is left out.
+    QStringList screens;
+    // The wishes 希望貼付 put on the screen, as the rows behind it held them
+    // (scheHope rows in the same form).
+    QStringList pasted;
+    bool held = false; // the PC held an edit lock before the step
+    bool holds = false; // and after it
 
     QByteArray encode() const
     {
         return QByteArray::number(refused) + ' ' + QByteArray::number(asked) + ' ' + QByteArray::number(before) + ' '
             + QByteArray::number(after) + ' ' + QByteArray::number(loaded) + ' '
             + texts.join(QChar(0x1e)).toUtf8().toBase64() + ' ' + seen.join(QChar(0x1e)).toUtf8().toBase64() + ' '
-            + typed.join(QChar(0x1e)).toUtf8().toBase64() + ' ' + QByteArray::number(holds);
+            + typed.join(QChar(0x1e)).toUtf8().toBase64() + ' ' + QByteArray::number(holds) + ' '
+            + screens.join(QChar(0x1e)).toUtf8().toBase64() + ' ' + QByteArray::number(held) + ' '
+            + pasted.join(QChar(0x1e)).toUtf8().toBase64();
     }
     static Outcome decode(const QByteArray &line)
     {
         const QList<QByteArray> parts = line.split(' ');
         Outcome o;
-        if (parts.size() < 9)
+        if (parts.size() < 12)
             return o;
         o.refused = parts[0] == "1";
         o.asked = parts[1] == "1";
@@ -156,6 +182,13 @@ struct Outcome
         if (!typed.isEmpty())
             o.typed = typed.split(QChar(0x1e));
         o.holds = parts[8] == "1";
+        const QString screens = QString::fromUtf8(QByteArray::fromBase64(parts[9]));
+        if (!screens.isEmpty())
+            o.screens = screens.split(QChar(0x1e));
+        o.held = parts[10] == "1";
+        const QString pasted = QString::fromUtf8(QByteArray::fromBase64(parts[11]));
+        if (!pasted.isEmpty())
+            o.pasted = pasted.split(QChar(0x1e));
         return o;
     }
 };
@@ -185,6 +218,28 @@ void clickOn(TStrGridEx *grid, int col, int row)
         grid->setTopRow(std::max(grid->FixedRows(), row - 1));
     if (!grid->CellRect(col, row).isEmpty())
         clickCell(grid, col, row);
+}
+
+// The painted slots of a time bar as a reader compares them: runs of one
+// code ("[4-7:3]"), the unpainted left out.
+QString slotRuns(const QByteArray &bytes)
+{
+    QStringList runs;
+    for (int i = 0; i < bytes.size();) {
+        int j = i;
+        while (j < bytes.size() && bytes[j] == bytes[i])
+            ++j;
+        if (bytes[i] != 0)
+            runs << QStringLiteral("%1-%2:%3").arg(i).arg(j - 1).arg(int(quint8(bytes[i])));
+        i = j;
+    }
+    return QStringLiteral("[%1]").arg(runs.join(QLatin1Char(' ')));
+}
+
+// A date as the compared rows key it.
+QString keyDate(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy/MM/dd"));
 }
 
 TfmStHope *hope()
@@ -232,6 +287,8 @@ public:
     explicit Pc(std::function<int(QDialog *)> &modalSlot) : m_modalSlot(modalSlot)
     {
         registerAttendanceScreens();
+        // Punches come by the keypad: no card reader is looked for.
+        TPCSCRaw::setLibraryName(QStringLiteral("libpcsclite-not-used.so.1"));
         m_previous = Dialogs::responder();
         Dialogs::setResponder(this);
         m_previousRunner = Dialogs::setModalRunner([this](QDialog *d) { return modal(d); });
@@ -242,6 +299,7 @@ public:
         Dialogs::setResponder(m_previous);
         Dialogs::setModalRunner(m_previousRunner);
         m_modalSlot = {};
+        TPCSCRaw::setLibraryName(QStringLiteral("libpcsclite.so.1"));
     }
 
     Outcome perform(const Step &step, int index)
@@ -295,12 +353,48 @@ public:
             trigger(fmAMain, "edbSalary");
             break;
         case Act::PasteHope:
-            if (o.before == PlanScreen)
+            if (o.before == PlanScreen) {
                 trigger(plan(), "eHopeCopy");
+                if (holdsLock())
+                    o.pasted = pastedWishes();
+            }
             break;
         case Act::PasteDay:
             if (o.before == PlanScreen)
                 trigger(plan(), "eSpecPast2");
+            break;
+        case Act::View:
+            if (o.before == PlanScreen) {
+                const int mode = plan()->ViewMode();
+                std::array {plan()->RadioButton1, plan()->RadioButton2, plan()->RadioButton3}[m_step.arg % 3]->click();
+                if (plan()->ViewMode() != mode)
+                    noteLoaded(PlanScreen);
+            }
+            break;
+        case Act::Punch:
+            trigger(fmAMain, "eTimeClock");
+            if (auto *terminal = dynamic_cast<TfmTimeClock *>(fmTimeClock);
+                terminal && fmAMain->CurrentForm() == terminal) {
+                terminal->DakokuBtn1Click(
+                    terminal->findChild<TPanelBtn *>(QStringLiteral("DakokuBtn%1").arg(m_step.arg / 3 % 2 ? 4 : 1)));
+                terminal->Punch(TfmTimeClock::KeypadSource,
+                    std::array {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E005")}[m_step.arg % 3],
+                    QStringLiteral("1111"));
+            }
+            break;
+        case Act::Pattern:
+            trigger(fmAMain, "eMtPattern");
+            if (auto *patterns = dynamic_cast<TfmMtPattern *>(fmMtPattern);
+                patterns && fmAMain->CurrentForm() == patterns) {
+                typeInto(patterns->EditGrid1, 1, m_step.arg / 2 % 2 ? 3 : 8, QStringLiteral("番%1").arg(m_index));
+                if (m_step.arg % 2 == 0 || !patterns->SavePatterns())
+                    patterns->CancelEdits();
+            }
+            break;
+        case Act::Leave:
+            trigger(fmAMain, "eMtEmployee");
+            if (fmMtEmployeeForm && fmAMain->CurrentForm() == fmMtEmployeeForm)
+                leaveOrReturn(fmMtEmployeeForm);
             break;
         case Act::Count:
             break;
@@ -324,9 +418,11 @@ public:
         o.loaded = m_loaded;
         o.texts = m_texts;
         o.seen = m_seen;
+        o.held = held;
         o.holds = holdsLock();
         if (o.holds)
             o.typed = m_typed;
+        o.screens = readScreens();
         return o;
     }
 
@@ -369,6 +465,81 @@ private:
             m_loaded |= 1 << screen;
     }
 
+    // What the screens show of the rows they hold, read from the screens
+    // themselves: the time card's 出勤 and 退勤, the wish and plan rows'
+    // patterns and painted slots (the rows behind 予定シフト's daily view),
+    // the calendar's days. A screen whose table this PC holds the lock of
+    // shows its own edits in progress, not what it read: left out.
+    // A text this PC typed is no value the screen read, whether or not the
+    // screen has taken it as an edit yet.
+    QStringList readScreens() const
+    {
+        QStringList cells;
+        const QString locked = holdsLock() ? CurrentLockTableName(*dm1->tbTables) : QString();
+        auto add = [this, &cells](const char *table, const QString &key, const char *column, const QString &value) {
+            const QString cell = QStringLiteral("%1|%2|%3").arg(QLatin1String(table), key, QLatin1String(column));
+            if (value.isEmpty() || m_ownTyping.value(cell) != value)
+                cells << cell + u'=' + value;
+        };
+        if (TfmTimeCard *c = card(); c && locked != QLatin1String("scheCard") && !c->shownCode().isEmpty()) {
+            const TStrGridEx *g = c->TimeCardGrid;
+            for (int r = 1; r < g->RowCount(); ++r) {
+                const QString key = c->shownCode() + u',' + keyDate(c->shownPeriod().Start.addDays(r - 1));
+                add("scheCard", key, "KSTime", g->Cells(TfmTimeCard::ColIn, r));
+                add("scheCard", key, "KETime", g->Cells(TfmTimeCard::ColOut, r));
+            }
+        }
+        if (TfmStHope *h = hope(); h && locked != QLatin1String("scheHope") && !h->shownCode().isEmpty()) {
+            for (int r = 0; r < h->EditGrid1->RowCount(); ++r) {
+                const QString key = h->shownCode() + u',' + keyDate(h->shownPeriod().Start.addDays(r));
+                QByteArray bytes(TfmStHope::SlotCols, '\0');
+                for (int col = 0; col < TfmStHope::SlotCols; ++col)
+                    bytes[col] = char(h->EditGrid2->Cells(col, r).toInt());
+                add("scheHope", key, "Shift", h->EditGrid1->Cells(TfmStHope::ShiftCol, r));
+                add("scheHope", key, "worksch", slotRuns(bytes));
+            }
+        }
+        if (TfmStSpec *s = plan(); s && locked != QLatin1String("scheSpec") && s->ViewMode() < 2) {
+            // A row per employee of the day, or per day of the employee.
+            const QString shownDay = keyDate(s->SpecDaysPicker->date());
+            for (int r = 0; r < s->EditGrid1->RowCount(); ++r)
+                if (const TMyData *data = s->rowData(r); data && !(*data)[TMyData::Code].isEmpty()) {
+                    const QString day = s->ViewMode() == 0 ? shownDay : s->EditGrid1->Cells(0, r);
+                    const QString key = (*data)[TMyData::Code] + u',' + day;
+                    add("scheSpec", key, "Shift", (*data)[TMyData::Shift]);
+                    add("scheSpec", key, "Note", (*data)[TMyData::Note]);
+                    add("scheSpec", key, "worksch", slotRuns(StSpecRows::planBytes(*data)));
+                }
+        }
+        if (TfmStCalendar *c = calendar(); c && locked != QLatin1String("Calendar"))
+            for (int r = 1; r <= 6; ++r)
+                for (int col = 0; col < 7; ++col) {
+                    const TObjCalendar *day = c->cellObject(col, r);
+                    const QString key = keyDate(c->cellDate(col, r));
+                    add("Calendar", key, "Holiday", QString::fromLatin1(day->Holiday ? "True" : "False"));
+                    add("Calendar", key, "Specialday", QString::fromLatin1(day->Specialday ? "True" : "False"));
+                    add("Calendar", key, "Memo1", day->Memo1);
+                }
+        return cells;
+    }
+
+    // The wishes behind 予定シフト's rows, which 希望貼付 pastes.
+    static QStringList pastedWishes()
+    {
+        QStringList cells;
+        const QString day = keyDate(plan()->SpecDaysPicker->date());
+        for (int r = 0; r < plan()->EditGrid1->RowCount(); ++r)
+            if (const TMyData *data = plan()->rowData(r); data && !(*data)[TMyData::Code].isEmpty()) {
+                const QString row = QStringLiteral("scheHope|%1,%2|").arg((*data)[TMyData::Code], day);
+                QByteArray bytes(TfmStHope::SlotCols, '\0');
+                for (int i = 0; i < TfmStHope::SlotCols; ++i)
+                    bytes[i] = char(data->WishSlots[size_t(i)]);
+                cells << row + QStringLiteral("worksch=") + slotRuns(bytes)
+                      << row + QStringLiteral("Shift=") + (*data)[TMyData::GShift];
+            }
+        return cells;
+    }
+
     static bool holdsLock() { return dm1 && dm1->tbTables && HoldsEditLock(*dm1->tbTables); }
 
     static int current()
@@ -386,10 +557,21 @@ private:
         const int which = m_step.arg % 3;
         const int how = m_step.arg / 3;
         switch (screen) {
-        case HopeScreen:
-            hope()->WorkBtnGrid->FocusCell(1, 0);
-            clickOn(hope()->EditGrid2, 4 + how % 8, 6 + 5 * which);
+        case HopeScreen: {
+            // The 20th and 21st, which 予定シフト shows, and the 12th:
+            // painted, given the pattern 早番, or cleared.
+            const int row = std::array {19, 20, 11}[which];
+            if (how % 8 == 6 && row < hope()->EditGrid1->RowCount()) {
+                hope()->ApplyPatternToRow(row, QStringLiteral("早番"));
+            } else if (how % 8 == 7 && row < hope()->EditGrid1->RowCount()) {
+                hope()->EditGrid1->FocusCell(TfmStHope::ShiftCol, row);
+                trigger(hope(), "eRowCut");
+            } else {
+                hope()->WorkBtnGrid->FocusCell(1, 0);
+                clickOn(hope()->EditGrid2, 4 + how % 8, row);
+            }
             break;
+        }
         case CardScreen: {
             TStrGridEx *grid = card()->TimeCardGrid;
             const int row = 19 + which;
@@ -397,14 +579,21 @@ private:
             if (row >= grid->RowCount())
                 break;
             const QString time = (in ? QStringLiteral("9:%1") : QStringLiteral("18:%1")).arg(10 + m_index % 50);
+            // A day after the employee's 退職日 offers no editor.
+            grid->FocusCell(in ? TfmTimeCard::ColIn : TfmTimeCard::ColOut, row);
+            if (!(grid->Options() & goEditing))
+                break;
             TypeIntoGridCell(grid, in ? TfmTimeCard::ColIn : TfmTimeCard::ColOut, row, time);
             grid->FocusCell(in ? TfmTimeCard::ColOut : TfmTimeCard::ColIn, row);
             const QDate month = card()->TimeCardMonth->date();
-            if (grid->Cells(in ? TfmTimeCard::ColIn : TfmTimeCard::ColOut, row) == time)
-                m_typed << QStringLiteral("scheCard|%1,%2|%3=%4")
-                               .arg(card()->shownCode(),
-                                   QDate(month.year(), month.month(), row).toString(u"yyyy/MM/dd"),
-                                   in ? QStringLiteral("KSTime") : QStringLiteral("KETime"), time);
+            if (grid->Cells(in ? TfmTimeCard::ColIn : TfmTimeCard::ColOut, row) == time) {
+                const QString cell
+                    = QStringLiteral("scheCard|%1,%2|%3")
+                          .arg(card()->shownCode(), QDate(month.year(), month.month(), row).toString(u"yyyy/MM/dd"),
+                              in ? QStringLiteral("KSTime") : QStringLiteral("KETime"));
+                m_typed << cell + u'=' + time;
+                m_ownTyping.insert(cell, time);
+            }
             break;
         }
         case CalendarScreen: {
@@ -421,22 +610,61 @@ private:
             break;
         }
         case PlanScreen: {
+            // 日別: one of three employees painted; 個人別: one of three
+            // days of the employee shown; 月別: one of three employees'
+            // 20th given the pattern 早番.
             TfmStSpec *s = plan();
-            if (s->ViewMode() != 0)
+            const QString code
+                = std::array {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E005")}[which];
+            if (s->ViewMode() == 2) {
+                if (!s->MonthEditCheck->isChecked())
+                    s->MonthEditCheck->click();
+                for (int r = 0; r < s->tbPatternGrid->RowCount(); ++r)
+                    if (s->tbPatternGrid->Cells(1, r) == QStringLiteral("早番"))
+                        s->tbPatternGrid->FocusCell(1, r);
+                for (int col = 1; col < s->MonthGrid->ColCount(); ++col)
+                    if (s->MonthColumnDate(col) == QDate(2024, 5, 20))
+                        for (int r = 2; r < s->MonthGrid->RowCount(); ++r)
+                            if (s->MonthGrid->Cells(41, r) == code) {
+                                s->MonthGrid->setLeftCol(std::max(1, col - 2));
+                                clickOn(s->MonthGrid, col, r);
+                            }
                 break;
+            }
             for (int r = 0; r < s->WorkBtnPanel->RowCount(); ++r)
                 if (s->WorkBtnPanel->Cells(2, r) == QStringLiteral("3"))
                     s->WorkBtnPanel->FocusCell(1, r);
-            const QString code
-                = std::array {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E005")}[which];
+            const QString day = keyDate(QDate(2024, 5, std::array {20, 21, 12}[which]));
             for (int r = 0; r < s->EditGrid1->RowCount(); ++r)
-                if (s->rowData(r) && (*s->rowData(r))[TMyData::Code] == code)
+                if (s->ViewMode() == 0 ? s->rowData(r) && (*s->rowData(r))[TMyData::Code] == code
+                                       : s->EditGrid1->Cells(0, r) == day)
                     clickOn(s->EditGrid2, 4 + how % 8, r);
             break;
         }
         default:
             break;
         }
+    }
+
+    // One of three employees leaves on one of three days (a day the plan
+    // shows, one the time card and the wishes edit, one between), or works
+    // again; saved at once, each question answered as the step says.
+    void leaveOrReturn(TfmMtEmployee *ledger)
+    {
+        if (ledger->CheckBox1->isChecked())
+            ledger->CheckBox1->click();
+        const QString code
+            = std::array {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E005")}[m_step.arg % 3];
+        if (!ledger->tbEmployee->locate(QStringLiteral("Code"), code))
+            return;
+        if (m_step.arg / 3 % 2 == 0) {
+            ledger->DBRadioGroup1->button(2)->click();
+            ledger->DateTimePicker4->setDate(QDate(2024, 5, std::array {12, 20, 21}[m_step.arg / 6 % 3]));
+        } else {
+            ledger->DBRadioGroup1->button(0)->click();
+        }
+        if (!ledger->SaveEmployee())
+            ledger->CancelEdits();
     }
 
     // 登録 (false when it did not store) or キャンセル of a screen.
@@ -485,9 +713,11 @@ private:
             if (list->currentRow() != row || month->date() != date)
                 noteLoaded(screen);
         } else if (screen == CalendarScreen) {
+            // Edits in progress stay across months: the other month is
+            // shown as read with them, not read anew.
             const QDate shown = calendar()->ShownDate;
             calendar()->ShiftMonth(shown.month() == 5 ? 1 : -1);
-            if (calendar()->ShownDate != shown)
+            if (calendar()->ShownDate != shown && !holdsLock())
                 noteLoaded(screen);
         } else if (screen == PlanScreen && plan()->ViewMode() == 0) {
             const QDate day = plan()->SpecDaysPicker->date();
@@ -505,7 +735,7 @@ private:
     {
         if (auto *list = dynamic_cast<TfmMtList *>(dialog)) {
             dialog->show();
-            typeInto(list->grid(), 1, 3 + (m_step.arg / 2) % 3, QStringLiteral("新%1").arg(m_index));
+            typeInto(list->grid(), 1, 1 + (m_step.arg / 2) % 4, QStringLiteral("新%1").arg(m_index));
             if (m_step.arg % 2 == 0 || !list->ePostExecute())
                 list->eCancelExecute();
             return QDialog::Rejected;
@@ -532,6 +762,8 @@ private:
                 break;
             default:
                 day->ComboBox1->setEditText(QStringLiteral("行事%1").arg(m_index));
+                m_ownTyping.insert(
+                    QStringLiteral("Calendar|%1|Memo1").arg(keyDate(date)), day->ComboBox1->currentText());
                 break;
             }
             day->Button1->click();
@@ -573,6 +805,7 @@ private:
     QStringList m_texts;
     QStringList m_seen;
     QStringList m_typed;
+    QHash<QString, QString> m_ownTyping; // "table|key|column" -> the text this PC last typed there
     QList<QDate> m_changedDays;
     QDate m_editDay;
 };
@@ -591,6 +824,8 @@ const Followed FollowedTables[] = {
     {"Calendar", 1, "Date, Holiday, Specialday, Memo1"},
     {"scheSpec", 2, "Code, Date, Shift, StartTime, EndTime, TotalTime, Note, worksch"},
     {"clsSection", 1, "ID, Name"},
+    {"clsPattern", 1, "ID, Name"},
+    {"Employee1", 1, "Code, RetiCls, LeavingDay"},
 };
 
 // "table|key|column" -> the stored value; a cell of a row not stored is
@@ -606,17 +841,7 @@ QString shownValue(const DbField *field)
     const QVariant v = field->value();
     if (v.typeId() != QMetaType::QByteArray)
         return field->asString();
-    const QByteArray bytes = v.toByteArray();
-    QStringList runs;
-    for (int i = 0; i < bytes.size();) {
-        int j = i;
-        while (j < bytes.size() && bytes[j] == bytes[i])
-            ++j;
-        if (bytes[i] != 0)
-            runs << QStringLiteral("%1-%2:%3").arg(i).arg(j - 1).arg(int(quint8(bytes[i])));
-        i = j;
-    }
-    return QStringLiteral("[%1]").arg(runs.join(QLatin1Char(' ')));
+    return slotRuns(v.toByteArray());
 }
 
 Cells snapshot(DbDatabase &db)
@@ -661,7 +886,10 @@ void replaceTable(Cells &cells, const QString &table, const Cells &fresh)
 // A screen shows a row not stored, an empty value and an unticked box alike.
 QString blankAlike(const QString &value)
 {
-    return value == Missing || value == QLatin1String("NULL") || value == QLatin1String("False") ? QString() : value;
+    return value == Missing || value == QLatin1String("NULL") || value == QLatin1String("False")
+            || value == QLatin1String("[]")
+        ? QString()
+        : value;
 }
 
 QStringList changedKeys(const Cells &before, const Cells &after)
@@ -674,6 +902,74 @@ QStringList changedKeys(const Cells &before, const Cells &after)
         if (!before.contains(it.key()))
             keys << it.key();
     return keys;
+}
+
+// A word of the database engine or of its tables in a box meant for the
+// user, empty when there is none: the engine's own error texts and the
+// names of the tables (a box names a screen by its caption).
+QString internalWord(const QString &text)
+{
+    static const QList<QRegularExpression> words = [] {
+        QStringList names {QStringLiteral("Tablelist")};
+        QStringList lines;
+        ListTables(lines);
+        for (const QString &line : std::as_const(lines))
+            names << splitTableListLine(line).tableName;
+        QList<QRegularExpression> out;
+        for (const QString &name : std::as_const(names))
+            out << QRegularExpression(QStringLiteral("(?<![A-Za-z0-9_])%1(?![A-Za-z0-9_])").arg(name));
+        for (const char *engine : {"constraint", "SQL", "NULL", "syntax", "table"})
+            out << QRegularExpression(QString::fromLatin1(engine), QRegularExpression::CaseInsensitiveOption);
+        for (const char *engine : {"重複", "レコードは他のユーザーによって"})
+            out << QRegularExpression(QString::fromUtf8(engine));
+        return out;
+    }();
+    for (const QRegularExpression &word : words)
+        if (const QRegularExpressionMatch m = word.match(text); m.hasMatch())
+            return m.captured();
+    return QString();
+}
+
+// Two rules the writers are being brought to: no writer stores a day after
+// an employee's 退職日 as stored when it writes, and 希望貼付 pastes the
+// wishes as stored when it pastes. Today's writers break both: on once
+// every writer keeps them.
+constexpr bool CheckLeavingDayAndPasteRules = false;
+
+// An employee's 退職日 in the stored rows, invalid while she works.
+QDate leavingDay(const Cells &stored, const QString &code)
+{
+    const QString row = QStringLiteral("Employee1|%1|").arg(code);
+    if (stored.value(row + QStringLiteral("RetiCls")) != QStringLiteral("退職"))
+        return QDate();
+    const QString day = stored.value(row + QStringLiteral("LeavingDay"));
+    for (const QString &format : {QStringLiteral("yyyy/MM/dd"), QStringLiteral("yyyy-MM-dd")})
+        if (const QDate d = QDate::fromString(day, format); d.isValid())
+            return d;
+    return QDate();
+}
+
+// Why the step broke one of those two rules, empty when it broke none.
+QString leavingDayOrPasteBroken(const Outcome &o, const Cells &before, const Cells &after)
+{
+    for (const QString &key : changedKeys(before, after)) {
+        const QString table = key.section(u'|', 0, 0);
+        if ((table != QLatin1String("scheHope") && table != QLatin1String("scheCard")
+                && table != QLatin1String("scheSpec"))
+            || blankAlike(after.value(key, Missing)).isEmpty())
+            continue;
+        const QString code = key.section(u'|', 1, 1).section(u',', 0, 0);
+        const QDate day = QDate::fromString(key.section(u'|', 1, 1).section(u',', 1), QStringLiteral("yyyy/MM/dd"));
+        if (const QDate leaving = leavingDay(before, code); leaving.isValid() && day > leaving)
+            return QStringLiteral("%1 stored after %2's 退職日 %3").arg(key, code, keyDate(leaving));
+    }
+    for (const QString &cell : o.pasted) {
+        const QString key = cell.section(u'=', 0, 0);
+        if (blankAlike(cell.section(u'=', 1)) != blankAlike(before.value(key, Missing)))
+            return QStringLiteral("希望貼付 pasted %1 = %2, stored now %3")
+                .arg(key, cell.section(u'=', 1), before.value(key, Missing));
+    }
+    return QString();
 }
 
 // The program run as a PC of its own, and the model that judges both PCs.
@@ -690,6 +986,8 @@ public:
             run(db,
                 QStringLiteral("INSERT INTO schePaste (ShiftType, Code, Shift, worksch) VALUES (5, 'E002', '早番', ?)"),
                 {slotBytes(8, 20, 3)});
+            // Everyone punches at the terminal with one password.
+            run(db, QStringLiteral("UPDATE Employee1 SET UsrPassword = '1111'"));
         });
         start();
         TestChild other(QStringLiteral("TwoPcChild.DrivesItsScreensAsTold"),
@@ -708,9 +1006,12 @@ public:
         for (int i = 0; i < int(steps.size()) && verdict.failedStep < 0; ++i) {
             const Step &step = steps[size_t(i)];
             const Cells before = snapshot(*observer.db);
-            if (step.act == Act::Master)
-                replaceTable(
-                    shown[step.pc], QStringLiteral("clsSection"), ofTable(before, QStringLiteral("clsSection")));
+            // The masters show the names as stored when they open.
+            if (step.act == Act::Master || step.act == Act::Pattern) {
+                const QString master
+                    = step.act == Act::Master ? QStringLiteral("clsSection") : QStringLiteral("clsPattern");
+                replaceTable(shown[step.pc], master, ofTable(before, master));
+            }
             Outcome o;
             if (step.pc == 0) {
                 o = me.perform(step, i);
@@ -729,19 +1030,25 @@ public:
             for (const QString &cell : std::as_const(o.typed))
                 typed[step.pc].insert(cell.section(u'=', 0, 0), cell.section(u'=', 1));
             QString why = judge(step, o, before, after, shown[step.pc], lastWriter);
-            if (why.isEmpty() && step.act == Act::Save && !o.refused)
+            // A save asked for on leaving a screen with edits stores what
+            // the screen held, as 登録 does.
+            const bool savedOnLeave = step.act != Act::Save && step.yes && o.held && !o.holds
+                && o.texts.contains(QStringLiteral("編集中のデータを登録しますか？"));
+            if (why.isEmpty() && ((step.act == Act::Save && !o.refused) || savedOnLeave))
                 for (auto it = typed[step.pc].begin(); it != typed[step.pc].end() && why.isEmpty(); ++it)
                     if (blankAlike(after.value(it.key(), Missing)) != blankAlike(it.value()))
                         why = QStringLiteral("PC%1's save said it stored %2 = %3, but it holds %4")
                                   .arg(step.pc + 1)
                                   .arg(it.key(), it.value(), after.value(it.key(), Missing));
+            if (why.isEmpty() && CheckLeavingDayAndPasteRules)
+                why = leavingDayOrPasteBroken(o, before, after);
             if (!o.holds)
                 typed[step.pc].clear();
             if (qEnvironmentVariableIsSet("TWO_PC_TRACE"))
                 std::cerr << i + 1 << ". " << describe(step).toStdString() << " | screen " << o.before << "->"
                           << o.after << " loaded " << o.loaded << (o.asked ? " asked" : "")
-                          << (o.refused ? " refused" : "") << " | "
-                          << changedKeys(before, after).join(QLatin1Char(' ')).left(300).toStdString() << " | "
+                          << (o.refused ? " refused" : "") << (o.held ? " held" : "") << (o.holds ? " holds" : "")
+                          << " | " << changedKeys(before, after).join(QLatin1Char(' ')).left(300).toStdString() << " | "
                           << o.texts.join(QLatin1Char('/')).left(200).toStdString() << std::endl;
             if (!why.isEmpty())
                 verdict = {i, why};
@@ -751,6 +1058,11 @@ public:
                 if (o.loaded & (1 << s))
                     replaceTable(shown[step.pc], QString::fromLatin1(ScreenTable[s]),
                         ofTable(after, QString::fromLatin1(ScreenTable[s])));
+            // What the screens show wins over what the actions suggest: a
+            // screen that kept old rows where it should have read them anew
+            // is judged by what it kept.
+            for (const QString &cell : std::as_const(o.screens))
+                shown[step.pc].insert(cell.section(u'=', 0, 0), cell.section(u'=', 1));
         }
         other.tell("end");
         if (!other.finished(60000))
@@ -764,10 +1076,16 @@ private:
         const QHash<QString, int> &lastWriter)
     {
         for (const QString &text : o.texts)
-            if (text.contains(QStringLiteral("constraint"), Qt::CaseInsensitive)
-                || text.contains(QStringLiteral("重複"))
-                || text.contains(QStringLiteral("レコードは他のユーザーによって")))
-                return QStringLiteral("the engine's own error reached the user: %1").arg(text);
+            if (const QString word = internalWord(text); !word.isEmpty())
+                return QStringLiteral("a box speaks the engine's words (%1): %2").arg(word, text);
+        // An edit takes the lock unless another PC saved since the screen
+        // read its data (asked) or holds the lock, or the day is after the
+        // employee's 退職日: any other box refuses an edit the user had every
+        // right to make.
+        if (step.act == Act::Edit && o.before != NoScreen && !o.holds)
+            for (const QString &text : o.texts)
+                if (!text.contains(QStringLiteral("他のユーザー")) && !text.contains(QStringLiteral("退職")))
+                    return QStringLiteral("an edit was refused: %1").arg(text);
         const QStringList changed = changedKeys(before, after);
         if ((o.refused || step.act == Act::Cancel) && !changed.isEmpty())
             return QStringLiteral("%1 stored %2 = %3 (was %4)")
@@ -777,8 +1095,10 @@ private:
         QString table;
         if (step.act == Act::Master)
             table = QStringLiteral("clsSection");
+        else if (step.act == Act::Pattern)
+            table = QStringLiteral("clsPattern");
         else if (step.act != Act::Import && step.act != Act::Recalc && step.act != Act::PasteDay
-            && o.before != NoScreen)
+            && step.act != Act::Punch && step.act != Act::Leave && o.before != NoScreen)
             table = QString::fromLatin1(ScreenTable[o.before]);
         if (table.isEmpty())
             return QString();
@@ -818,6 +1138,19 @@ QString describe(const Step &step)
     case Act::Move:
         what += step.arg % 3 == 0 ? QStringLiteral(" (社員)") : QStringLiteral(" (月/日)");
         break;
+    case Act::View:
+        what += std::array {QStringLiteral(" 日別"), QStringLiteral(" 個人別"), QStringLiteral(" 月別")}[step.arg % 3];
+        break;
+    case Act::Punch:
+        what += step.arg / 3 % 2 ? QStringLiteral(" 退勤") : QStringLiteral(" 出勤");
+        break;
+    case Act::Leave:
+        what += step.arg / 3 % 2 == 0 ? QStringLiteral(" 退職") : QStringLiteral(" 在職");
+        break;
+    case Act::Pattern:
+        what += QString::fromLatin1(step.arg / 2 % 2 ? " 3" : " 8")
+            + (step.arg % 2 ? QStringLiteral(" 名前を登録") : QStringLiteral(" 名前を入力してキャンセル"));
+        break;
     case Act::Master:
         what += step.arg % 2 ? QStringLiteral(" 新しい名前を登録") : QStringLiteral(" 名前を入力してキャンセル");
         break;
@@ -835,7 +1168,7 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
     auto pick = [&random](int n) { return int(random() % std::uint64_t(n)); };
     // The weight of each action, in the order of Act; the four screens share
     // the first weight.
-    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2};
+    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3};
     int total = 0;
     for (int w : weights)
         total += w;
@@ -851,6 +1184,26 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
     while (int(steps.size()) < count) {
         if (pick(100) < 4)
             focus = screen();
+        // Now and then both PCs show the screen, one edits and saves, and
+        // the other's first edit, of the same day, comes right after that
+        // save: the moment a screen that did not note what it read would
+        // write over the save.
+        // Every screen alike, the calendar too.
+        if (pick(100) < 6) {
+            const int first = pick(2);
+            const int day = pick(3);
+            const int met = pick(ScreenCount);
+            for (const int pc : {first, 1 - first})
+                steps.push_back({pc, Act(met), pick(48), pick(2) == 1});
+            for (const int pc : {first, 1 - first}) {
+                // On the calendar both name the day's event: two flags
+                // toggled alike end alike, however stale the screen.
+                const int how = met == CalendarScreen ? 2 + 3 * pick(5) : pick(16);
+                steps.push_back({pc, Act::Edit, day + 3 * how, pick(2) == 1});
+                steps.push_back({pc, Act::Save, pick(48), pick(2) == 1});
+            }
+            continue;
+        }
         Step s;
         s.pc = pick(2);
         s.yes = pick(2) == 1;
@@ -861,9 +1214,11 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
             r -= weights[a++];
         s.act = a == 0 ? Act(pick(100) < 85 ? focus : pick(ScreenCount)) : Act(a);
         steps.push_back(s);
-        // Work done from the menu (it shows the calendar) is mostly followed
-        // by a return to the screen of the moment.
-        if ((s.act == Act::Master || s.act == Act::Recalc) && pick(100) < 70)
+        // Work done from the menu (it shows the calendar) or on another
+        // screen is mostly followed by a return to the screen of the moment.
+        if ((s.act == Act::Master || s.act == Act::Recalc || s.act == Act::Pattern || s.act == Act::Punch
+                || s.act == Act::Leave)
+            && pick(100) < 70)
             steps.push_back({s.pc, Act(focus), pick(48), pick(2) == 1});
     }
     steps.resize(size_t(count));

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QJsonArray>
@@ -289,19 +288,14 @@ TEST_F(StMailSendTest, BatchesGoOverOneConnectionEachWithACountedWaitBetween)
         EXPECT_TRUE(screen->ViewLabel->text().startsWith(QStringLiteral("送信まで残り：")));
     });
 
-    // The waits are counted as the screen runs them, not timed: a loaded
+    // The waits are counted as the screen starts them, not timed: a loaded
     // machine makes a run longer, never a wait more.
-    int waits = 0;
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, screen, [&, waiting = false]() mutable {
-        if (screen->Timer1->isActive() && !waiting)
-            ++waits;
-        waiting = screen->Timer1->isActive();
+    QList<int> waits;
+    QObject::connect(screen, &TfmStMail::batchWaitStarted, screen, [&](int seconds) {
+        EXPECT_TRUE(screen->Timer1->isActive());
+        waits << seconds;
     });
-    watch.start();
     send();
-    watch.stop();
 
     // Batches 1～2, 3～4 and 5: three connections, each logged in over TLS.
     const auto connections = m_server.events(QStringLiteral("connect"));
@@ -324,7 +318,7 @@ TEST_F(StMailSendTest, BatchesGoOverOneConnectionEachWithACountedWaitBetween)
     const double t2 = connections[2].value(QStringLiteral("time")).toDouble();
     EXPECT_GE(t1 - mails[0].value(QStringLiteral("time")).toDouble(), 1.9);
     EXPECT_GE(t2 - mails[1].value(QStringLiteral("time")).toDouble(), 1.9);
-    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(waits, (QList<int> {2, 2}));
     EXPECT_GE(ticks, 1);
 
     EXPECT_EQ(rowLines(),
@@ -401,14 +395,14 @@ TEST_F(StMailSendTest, StopDuringTheWaitEndsTheRunAndTheNextRunSends)
 {
     serve({}, true, 1, 30);
     recipients({QStringLiteral("e1@example.com"), QStringLiteral("e2@example.com"), QStringLiteral("e3@example.com")});
-    // The stop comes once the first mail is out, during the wait before the
-    // next; a fixed delay could fall before the first batch on a busy machine.
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, screen, [this, &poll] {
-        if (m_server.events(QStringLiteral("message")).isEmpty())
+    // The stop comes at the first second counted down in the wait after the
+    // first mail, as the screen counts it; the wait ends there, or the
+    // screen would count the next of its thirty seconds.
+    int ticks = 0;
+    QObject::connect(screen->Timer1, &QTimer::timeout, screen, [&] {
+        if (++ticks > 1)
             return;
-        poll.stop();
+        EXPECT_EQ(m_server.events(QStringLiteral("message")).size(), 1);
         // Everything but the stop waits while the mails go out.
         EXPECT_TRUE(BusyFlag);
         EXPECT_FALSE(screen->eMailmaking->isEnabled());
@@ -418,11 +412,8 @@ TEST_F(StMailSendTest, StopDuringTheWaitEndsTheRunAndTheNextRunSends)
         EXPECT_TRUE(screen->eDiscont->isEnabled());
         screen->eDiscont->trigger();
     });
-    poll.start();
-    QElapsedTimer clock;
-    clock.start();
     send();
-    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_EQ(ticks, 1);
     EXPECT_EQ(m_server.events(QStringLiteral("connect")).size(), 1);
     EXPECT_EQ(m_server.events(QStringLiteral("message")).size(), 1);
     EXPECT_EQ(rowLines(), QStringList {QStringLiteral("社員1 : 成功 ")});

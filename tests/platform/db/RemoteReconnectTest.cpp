@@ -201,7 +201,9 @@ TEST_F(RemoteReconnectTest, ADeletionWhoseConnectionIsLostAfterItsLockIsRefused)
     const QString waiting
         = QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted AND database = ")
         + thisDatabase;
-    for (int i = 0; i < 500 && admin(waiting) != QStringLiteral("1"); ++i)
+    // (The bounds of these waits only tell a hang: a loaded machine may take
+    // many times as long as a quiet one.)
+    for (int i = 0; i < 6000 && admin(waiting) != QStringLiteral("1"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(admin(waiting), QStringLiteral("1"));
 
@@ -264,7 +266,7 @@ TEST_F(RemoteReconnectTest, AFreshConnectionIsSetUpAndHoldsTheDatabaseInUseAgain
     // without that lock under the other PC's feet.
     m_proxy->cutAll();
     bool ranAlone = false;
-    for (int tries = 0; tries < 50 && !ranAlone; ++tries) {
+    for (int tries = 0; tries < 600 && !ranAlone; ++tries) {
         try {
             other().runAlone([&] {
                 ranAlone = true;
@@ -273,7 +275,7 @@ TEST_F(RemoteReconnectTest, AFreshConnectionIsSetUpAndHoldsTheDatabaseInUseAgain
                 const QString before = ServerDb::detail::adminValue(count, m_database);
                 EXPECT_NE(errorCodeOf([&] { m_db->connection()->server()->rows(QStringLiteral("SELECT 1")); }), 0);
                 QString after;
-                for (int wait = 0; wait < 40 && after != before; ++wait) {
+                for (int wait = 0; wait < 1200 && after != before; ++wait) {
                     after = ServerDb::detail::adminValue(count, m_database);
                     if (after != before)
                         std::this_thread::sleep_for(std::chrono::milliseconds(50));
