@@ -365,7 +365,6 @@ bool TfmTimeCard::LoadMonth()
         TimeCardGrid->setEnabled(loaded);
         if (!loaded)
             return true;
-        CountPending();
         SizeReasonColumn();
         return true;
     } catch (const std::exception &e) {
@@ -487,6 +486,9 @@ bool TfmTimeCard::refusedDay(int row)
 
 bool TfmTimeCard::LoadEmployee()
 {
+    // Whatever the screen shows anew, the import button follows the punches
+    // that wait now, another PC's among them.
+    CountPending();
     const int index = EmpItem->currentRow();
     TMyObj *obj = index >= 0 ? listObject(EmpItem, index) : nullptr;
     if (EmpItem->count() == 0 || index < 0 || !obj || obj->Code.isEmpty()) {

@@ -288,6 +288,7 @@ void TfmTimeCard::Button1Click()
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
     }
+    CountPending();
     TimeCardGrid->viewport()->update();
 }
 

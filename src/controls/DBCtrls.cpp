@@ -7,12 +7,14 @@
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbField.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QVBoxLayout>
+#include <QToolTip>
 #include <QValidator>
 
 // --- byte limit ---------------------------------------------------------------
@@ -44,26 +46,46 @@ QString fitCp932Input(const QString &text, int &cursor, int maxBytes)
     return fitted;
 }
 
+QString inputCutText(int maxBytes)
+{
+    return QStringLiteral("この欄に入るのは%1バイト（全角%2文字）までです。入りきらない文字は入りません。")
+        .arg(maxBytes)
+        .arg(maxBytes / 2);
+}
+
 namespace {
+
+// What did not fit is not dropped without a word: a beep, and the field's
+// size beside it, where the typing goes on.
+void tellInputCut(QWidget *control, int maxBytes)
+{
+    QApplication::beep();
+    QToolTip::showText(control->mapToGlobal(QPoint(0, control->height())), inputCutText(maxBytes), control);
+}
 
 // Keeps a line edit's text within a number of CP932 bytes. A validator sees
 // every change (typing, pasting, input methods, undo) and may shorten it.
 class Cp932LimitValidator : public QValidator
 {
 public:
-    Cp932LimitValidator(std::function<int()> maxBytes, QObject *parent)
-        : QValidator(parent), m_maxBytes(std::move(maxBytes))
+    Cp932LimitValidator(std::function<int()> maxBytes, QWidget *edit)
+        : QValidator(edit), m_maxBytes(std::move(maxBytes)), m_edit(edit)
     {
     }
 
     State validate(QString &input, int &pos) const override
     {
-        input = fitCp932Input(input, pos, m_maxBytes());
+        const int limit = m_maxBytes();
+        const qsizetype before = input.size();
+        input = fitCp932Input(input, pos, limit);
+        if (input.size() != before)
+            tellInputCut(m_edit, limit);
         return Acceptable;
     }
 
 private:
     std::function<int()> m_maxBytes;
+    QWidget *m_edit;
 };
 
 bool isTextType(DbFieldType type)
@@ -386,8 +408,26 @@ TDBRadioGroup::TDBRadioGroup(QWidget *parent)
       TDataAware(new TFieldDataLink(this, [this](const DbField *f) { showField(f); })),
       m_group(new QButtonGroup(this))
 {
-    new QVBoxLayout(this);
+    new QGridLayout(this);
     connect(m_group, &QButtonGroup::idClicked, this, &TDBRadioGroup::userClicked);
+}
+
+void TDBRadioGroup::setColumns(int columns)
+{
+    m_columns = qMax(1, columns);
+    placeButtons();
+}
+
+void TDBRadioGroup::placeButtons()
+{
+    auto *grid = static_cast<QGridLayout *>(layout());
+    const QList<QAbstractButton *> buttons = m_group->buttons();
+    for (QAbstractButton *b : buttons)
+        grid->removeWidget(b);
+    for (QAbstractButton *b : buttons) {
+        const int i = m_group->id(b);
+        grid->addWidget(b, i / m_columns, i % m_columns);
+    }
 }
 
 TDBRadioGroup::~TDBRadioGroup() = default;
@@ -400,11 +440,9 @@ void TDBRadioGroup::setItems(const QStringList &items)
     }
     m_items = items;
     m_shown = -1;
-    for (int i = 0; i < items.size(); ++i) {
-        auto *b = new QRadioButton(items.at(i), this);
-        m_group->addButton(b, i);
-        layout()->addWidget(b);
-    }
+    for (int i = 0; i < items.size(); ++i)
+        m_group->addButton(new QRadioButton(items.at(i), this), i);
+    placeButtons();
     m_link->reload();
 }
 
@@ -502,6 +540,9 @@ void TDBCheckBox::userClicked(bool checked)
 TDBMemo::TDBMemo(QWidget *parent)
     : QPlainTextEdit(parent), TDataAware(new TFieldDataLink(this, [this](const DbField *f) { showField(f); }))
 {
+    // Tab moves on to the next control, as from every other field of a form:
+    // a note never needs a tab character.
+    setTabChangesFocus(true);
     connect(document(), &QTextDocument::contentsChange, this, &TDBMemo::contentsChanged);
 }
 
@@ -564,6 +605,7 @@ void TDBMemo::contentsChanged(int position, int removed, int added)
             m_cutting = false;
             setTextCursor(c);
             text = toPlainText();
+            tellInputCut(this, limit);
         }
     }
     // The document also reports changes of layout and format alone; they

@@ -182,6 +182,8 @@ public:
 
     QStringList Items() const { return m_items; }
     void setItems(const QStringList &items); // one radio button each, top to bottom
+    // The buttons in rows of this many, left to right (1: one column).
+    void setColumns(int columns);
     QStringList Values() const { return m_values; }
     void setValues(const QStringList &values);
     int ItemIndex() const; // -1 when none is checked
@@ -196,8 +198,10 @@ private:
     void showField(const DbField *field);
     void check(int index);
     QString valueOf(int index) const;
+    void placeButtons();
 
     QButtonGroup *m_group;
+    int m_columns = 1;
     QStringList m_items;
     QStringList m_values;
     int m_shown = -1;
@@ -284,3 +288,6 @@ private:
 // by dropping characters just before `cursor` (the end of what was typed or
 // pasted), then from the end. `cursor` moves with the text.
 QString fitCp932Input(const QString &text, int &cursor, int maxBytes);
+// What a control says, beside itself, when typing or pasting went past its
+// field's size and the rest was left out.
+QString inputCutText(int maxBytes);

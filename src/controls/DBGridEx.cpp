@@ -214,6 +214,9 @@ TDBGridEx::TDBGridEx(QWidget *parent) : QTableView(parent), m_model(new TDBGridE
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Nothing is typed into the cells: the arrow keys move among the
+    // records and Tab moves on to the next control.
+    setTabKeyNavigation(false);
     m_titleFont = font();
     horizontalHeader()->setHighlightSections(false);
     setItemDelegate(new TDBGridExDelegate(this));

@@ -1327,10 +1327,19 @@ void drawCheckGlyph(QPainter &painter, const QRect &rect, bool checked)
 bool TStrGridEx::event(QEvent *event)
 {
     return dispatchGuarded(this, event, [&] {
-        // With goTabs, Tab moves the current cell instead of the focus.
+        // With goTabs, Tab moves the current cell instead of the focus, and
+        // Ctrl+Tab takes the focus on to the next control at any cell.
         if (event->type() == QEvent::KeyPress && isTabKey(event) && (m_options & goTabs)) {
             keyPressEvent(static_cast<QKeyEvent *>(event));
             return true;
+        }
+        if (event->type() == QEvent::KeyPress && (m_options & goTabs)) {
+            const auto *key = static_cast<const QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+                && key->modifiers() & Qt::ControlModifier) {
+                focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+                return true;
+            }
         }
         return QAbstractScrollArea::event(event);
     });
@@ -1566,6 +1575,8 @@ void TStrGridEx::handleKey(QKeyEvent *event)
             }
             if (r >= m_fixedRows && r < m_rowCount)
                 keyMove(c, r, false);
+            else
+                focusNextPrevChild(!back); // past the last cell: on to the next control
             return;
         }
         event->ignore();

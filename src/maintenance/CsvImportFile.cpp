@@ -169,8 +169,14 @@ CsvImportFile::CsvImportFile(const QString &fileName) : m_file(fileName)
 
 void CsvImportFile::rewind()
 {
+    // The byte-order mark is the file's own word that it is UTF-8; it is
+    // not part of the first field.
+    static const QByteArray utf8Mark("\xEF\xBB\xBF");
     m_file.seek(0);
-    m_decoder = std::make_unique<Codec::Cp932Decoder>();
+    const bool marked = m_file.read(utf8Mark.size()) == utf8Mark;
+    m_file.seek(marked ? utf8Mark.size() : 0);
+    m_encoding = marked ? Codec::StreamDecoder::Encoding::Utf8 : Codec::StreamDecoder::Encoding::Cp932;
+    m_decoder = std::make_unique<Codec::StreamDecoder>(m_encoding);
     m_text.resize(0);
     m_pos = 0;
     m_partial.resize(0);
@@ -196,7 +202,7 @@ bool CsvImportFile::readChunk(qsizetype &size)
 int CsvImportFile::checkText()
 {
     rewind();
-    Codec::Cp932Decoder decoder;
+    Codec::StreamDecoder decoder(m_encoding);
     CsvRecordScan scan;
     QString scratch;
     qint64 lines = 0;
@@ -212,7 +218,7 @@ int CsvImportFile::checkText()
             const qsizetype before = qsizetype(std::max<qint64>(0, bad - chunkStart));
             const qint64 line = lines + 1 + countRecordEnds(scan, bytes, bytes + before);
             rewind();
-            throw Exception(QStringLiteral("%1行目にシフトJIS（CP932）として読めない文字があります。").arg(line));
+            throw Exception(unreadableText(int(std::min<qint64>(line, INT_MAX))));
         }
         lines += countRecordEnds(scan, bytes, bytes + size, &lineOpen);
         chunkStart += size;
@@ -221,6 +227,16 @@ int CsvImportFile::checkText()
     if (lineOpen)
         ++lines;
     return int(std::min<qint64>(lines, INT_MAX));
+}
+
+QString CsvImportFile::unreadableText(int line) const
+{
+    return QStringLiteral("%1行目に%2として読めない文字があります。\n"
+                          "ファイルをシフトJIS（CP932）か BOM 付きの UTF-8 で保存し直してから選んでください"
+                          "（Excel では「CSV UTF-8 (コンマ区切り)」か「CSV (コンマ区切り)」で保存します）。")
+        .arg(line)
+        .arg(m_encoding == Codec::StreamDecoder::Encoding::Utf8 ? QStringLiteral("UTF-8")
+                                                                : QStringLiteral("シフトJIS（CP932）"));
 }
 
 bool CsvImportFile::fill(bool pastLine)
@@ -239,7 +255,7 @@ bool CsvImportFile::fill(bool pastLine)
             from = m_scan.findRecordEnd(m_bytes.constData(), m_bytes.constData() + size) - m_bytes.constData();
             if (from == size)
                 continue;
-            m_decoder = std::make_unique<Codec::Cp932Decoder>();
+            m_decoder = std::make_unique<Codec::StreamDecoder>(m_encoding);
             pastLine = false;
         }
         m_decoder->decode(m_bytes.constData() + from, size - from, m_end, m_text);

@@ -51,7 +51,9 @@ private:
     State m_state = State::FieldStart;
 };
 
-// An import file read record by record as code page 932 text. A record is a
+// An import file read record by record as code page 932 text, or as UTF-8
+// when it begins with the byte-order mark that declares it so (what
+// spreadsheets write as "CSV UTF-8"). A record is a
 // line, or more lines where a quoted field holds line breaks; "lines" below
 // are records. Fields are split at commas only: a field in quotes may hold
 // commas, line breaks and doubled quotes, blanks around an unquoted field go
@@ -69,9 +71,12 @@ public:
     explicit CsvImportFile(const QString &fileName);
 
     // Reads the whole file once, then starts again at its first line: the
-    // number of lines (records). Throws naming the first line when the file's bytes
-    // are not CP932 text.
+    // number of lines (records). Throws unreadableText() of the first line
+    // whose bytes are not text of the file's encoding.
     int checkText();
+    // What is said of a line (record) with bytes that are not text of the
+    // file's encoding, and how to save the file so that it is read.
+    QString unreadableText(int line) const;
     // Starts again at the first line.
     void rewind();
     // The next line; false past the last one. A line break at the end of the
@@ -87,7 +92,8 @@ private:
 
     QFile m_file;
     QByteArray m_bytes; // the chunk read last
-    std::unique_ptr<Codec::Cp932Decoder> m_decoder;
+    Codec::StreamDecoder::Encoding m_encoding = Codec::StreamDecoder::Encoding::Cp932;
+    std::unique_ptr<Codec::StreamDecoder> m_decoder;
     QString m_text; // the chunk's text
     qsizetype m_pos = 0; // in m_text
     QString m_partial; // a line begun in an earlier chunk

@@ -430,6 +430,10 @@ void TfmdbImport::LoadCsvPreview(const QString &fileName)
         QVector<int> order;
         for (int record = 1; record <= 5 && file.readLine(line); ++record) {
             const QStringList &fields = line.fields;
+            // Bytes that are no text show as U+FFFD: the import would refuse
+            // the file, so the preview says so, and how to save it, at once.
+            if (notice.isEmpty() && fields.join(QString()).contains(QChar::ReplacementCharacter))
+                notice = file.unreadableText(line.number);
             if (record == 1) {
                 if (fields.isEmpty())
                     break;

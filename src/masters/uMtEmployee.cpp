@@ -312,6 +312,9 @@ void TfmMtEmployee::buildDetail(QWidget *page)
     }
     scroll->setWidget(EmpBasePanel);
     auto *g = new QGridLayout(EmpBasePanel);
+    // The panel takes the size its controls ask for whenever they change
+    // (style, font): the scroll area then reaches every one of them.
+    g->setSizeConstraint(QLayout::SetFixedSize);
     g->setHorizontalSpacing(8);
     g->setVerticalSpacing(4);
 
@@ -387,6 +390,8 @@ void TfmMtEmployee::buildDetail(QWidget *page)
     DBRadioGroup1 = named(new TDBRadioGroup(EmpBasePanel), "DBRadioGroup1");
     DBRadioGroup1->setTitle(QStringLiteral("在籍区分"));
     DBRadioGroup1->setItems({QStringLiteral("在職"), QStringLiteral("休職"), QStringLiteral("退職")});
+    // In one row: the whole column stays within a small display.
+    DBRadioGroup1->setColumns(3);
     DBRadioGroup1->setDataSource(dsEmployee);
     DBRadioGroup1->setDataField(QStringLiteral("RetiCls"));
     g->addWidget(DBRadioGroup1, ++row, 0, 1, 2);

@@ -176,16 +176,21 @@ QString padLeftCp932(const QString &text, int width)
 
 // Decoded into the C library's wide characters, which glibc converts in one
 // step (UTF-16 would take two); every CP932 character lies in the BMP, so
-// each one then narrows to one UTF-16 unit.
-Cp932Decoder::Cp932Decoder() : m_cd(iconv_open("WCHAR_T", "CP932")) { }
+// each one then narrows to one UTF-16 unit. UTF-8 may hold characters beyond
+// it, which take two.
+StreamDecoder::StreamDecoder(Encoding encoding)
+    : m_cd(iconv_open("WCHAR_T", encoding == Encoding::Utf8 ? "UTF-8" : "CP932")),
+      m_wideChars(encoding == Encoding::Utf8)
+{
+}
 
-Cp932Decoder::~Cp932Decoder()
+StreamDecoder::~StreamDecoder()
 {
     if (m_cd != reinterpret_cast<void *>(-1))
         iconv_close(static_cast<iconv_t>(m_cd));
 }
 
-qint64 Cp932Decoder::decode(const char *data, qsizetype size, bool last, QString &out)
+qint64 StreamDecoder::decode(const char *data, qsizetype size, bool last, QString &out)
 {
     QByteArray joined;
     if (!m_carry.isEmpty()) {
@@ -225,10 +230,20 @@ qint64 Cp932Decoder::decode(const char *data, qsizetype size, bool last, QString
     }
     const size_t count = size_t(outPtr - reinterpret_cast<char *>(m_wide.data())) / sizeof(wchar_t);
     const qsizetype start = out.size();
-    out.resize(start + qsizetype(count));
-    char16_t *to = reinterpret_cast<char16_t *>(out.data() + start);
-    for (size_t i = 0; i < count; ++i)
-        to[i] = char16_t(m_wide[i]);
+    if (m_wideChars) {
+        out.reserve(start + qsizetype(count));
+        for (size_t i = 0; i < count; ++i) {
+            const char32_t c = char32_t(m_wide[i]);
+            if (QChar::requiresSurrogates(c))
+                out.append(QChar(QChar::highSurrogate(c)));
+            out.append(QChar(QChar::requiresSurrogates(c) ? QChar::lowSurrogate(c) : char16_t(c)));
+        }
+    } else {
+        out.resize(start + qsizetype(count));
+        char16_t *to = reinterpret_cast<char16_t *>(out.data() + start);
+        for (size_t i = 0; i < count; ++i)
+            to[i] = char16_t(m_wide[i]);
+    }
     m_offset = base + size;
     return firstBad;
 }

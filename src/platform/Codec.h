@@ -16,25 +16,28 @@ QByteArray toCp932(const QString &text);
 // CP932 bytes to text. Invalid bytes become U+FFFD.
 QString fromCp932(const QByteArray &bytes);
 
-// Decodes CP932 bytes that arrive in pieces through one open converter; a
-// double-byte character split between two pieces is decoded whole. Invalid
-// bytes become U+FFFD.
-class Cp932Decoder
+// Decodes bytes of CP932 or UTF-8 text that arrive in pieces through one
+// open converter; a character split between two pieces is decoded whole.
+// Invalid bytes become U+FFFD.
+class StreamDecoder
 {
 public:
-    Cp932Decoder();
-    ~Cp932Decoder();
-    Cp932Decoder(const Cp932Decoder &) = delete;
-    Cp932Decoder &operator=(const Cp932Decoder &) = delete;
+    enum class Encoding { Cp932, Utf8 };
+
+    explicit StreamDecoder(Encoding encoding = Encoding::Cp932);
+    ~StreamDecoder();
+    StreamDecoder(const StreamDecoder &) = delete;
+    StreamDecoder &operator=(const StreamDecoder &) = delete;
 
     // Appends the text of the next piece to out. last: no piece follows, so
-    // a lead byte left at the end is invalid. Returns the offset, counted
-    // from the first byte of the first piece, of the first invalid byte this
-    // piece completed; -1 when there was none.
+    // the start of a character left at the end is invalid. Returns the
+    // offset, counted from the first byte of the first piece, of the first
+    // invalid byte this piece completed; -1 when there was none.
     qint64 decode(const char *data, qsizetype size, bool last, QString &out);
 
 private:
     void *m_cd;
+    bool m_wideChars; // characters beyond the BMP can come (UTF-8)
     QByteArray m_carry; // the start of a character the piece cut
     std::vector<wchar_t> m_wide; // the piece's characters
     qint64 m_offset = 0; // bytes decoded or carried so far

@@ -645,6 +645,9 @@ void TfmAMain::embedScreen(QWidget *screen, StatusRule rule, const QString &tabl
     updatePlannedShiftShortcuts();
     lightShownScreenButton();
     applyStatus(rule, table);
+    // 印刷 is the screen's to offer: one that prints turns it on as it shows,
+    // any other leaves it grey rather than the last screen's.
+    ePrint->setEnabled(false);
     screen->show();
     setProperty(ScreenCaptionProperty, caption);
     showWindowTitle(*this);

@@ -1,4 +1,5 @@
 #include "attendance/AttendanceScreens.h"
+#include "attendance/PCSCRaw.h"
 #include "attendance/uTimeCard.h"
 #include "controls/LabelBtn.h"
 #include "controls/PeriodPicker.h"
@@ -28,11 +29,14 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace {
 
@@ -540,6 +544,46 @@ TEST_F(TimeCardScreenTest, PendingRowsWaitWhilePlannedShiftsAreEdited)
     // What went in is told.
     EXPECT_EQ(m_responder->lastText(),
         QStringLiteral("打刻を予定シフトに取り込み、実績の時間と賃金を計算しました（1日、1人）。"));
+}
+
+// Punches that another PC's time clock leaves waiting, and that go again: the
+// import button follows them when the screen is shown again and after this
+// PC's own 取消 and 予定時刻貼付, not only when another employee is chosen.
+TEST_F(TimeCardScreenTest, TheImportButtonFollowsPunchesWaitingFromAnotherPc)
+{
+    // The time clock stands between: it needs no card reader here.
+    TPCSCRaw::setLibraryName(QStringLiteral("libpcsclite-not-used.so.1"));
+    const auto restore = qScopeGuard([] { TPCSCRaw::setLibraryName(QStringLiteral("libpcsclite.so.1")); });
+    TfmTimeCard *c = open();
+    ASSERT_EQ(c->shownCode(), A1);
+    ASSERT_FALSE(c->BitBtn1->isEnabled());
+    const struct
+    {
+        const char *action;
+        std::function<void()> act;
+    } actions[] = {
+        {"shown again",
+            [] {
+                fmAMain->eTimeClockExecute();
+                QApplication::processEvents();
+                fmAMain->eTimeCardExecute();
+            }},
+        {"取消", [c] { c->CancelEdits(); }},
+        {"予定時刻貼付", [c] { QTest::mouseClick(c->Button1, Qt::LeftButton); }},
+    };
+    for (const auto &a : actions) {
+        SCOPED_TRACE(a.action);
+        execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, flgSpec) VALUES (?, ?, '9:00', TRUE)"),
+            {May6, A1});
+        a.act();
+        QApplication::processEvents();
+        EXPECT_TRUE(c->BitBtn1->isEnabled());
+        execWith(QStringLiteral("DELETE FROM scheCard"), {});
+        a.act();
+        QApplication::processEvents();
+        EXPECT_FALSE(c->BitBtn1->isEnabled());
+        c->CancelEdits();
+    }
 }
 
 TEST_F(TimeCardScreenTest, TheImportsClosingBoxComesAfterItsProgressWindowHasGone)

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolTip>
 
 #include <functional>
 #include <memory>
@@ -255,9 +256,21 @@ TEST_F(DBCtrlsTest, ARecordChangedElsewhereIsRefusedAndARefreshShowsTheNewValues
 
 TEST_F(DBCtrlsTest, InputStopsAtTheFieldsCp932Size)
 {
+    // What did not go in is told beside the control, with the field's size.
+    const auto toldCut = [](QWidget *control, int bytes) {
+        const bool told = QToolTip::isVisible() && QToolTip::text() == inputCutText(bytes);
+        QToolTip::hideText();
+        EXPECT_TRUE(told) << control->metaObject()->className();
+    };
     // Name is VARCHAR(14): seven full-width characters.
-    typeText(m_name, QStringLiteral("太郎花子三郎"));
+    m_name->show();
+    typeText(m_name, QStringLiteral("太郎花子"));
+    EXPECT_FALSE(QToolTip::isVisible());
+    typeText(m_name, QStringLiteral("三郎"));
     EXPECT_EQ(m_name->text(), QStringLiteral("山田太郎花子三"));
+    toldCut(m_name, 14);
+    EXPECT_EQ(inputCutText(14),
+        QStringLiteral("この欄に入るのは14バイト（全角7文字）までです。入りきらない文字は入りません。"));
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(m_name, Qt::Key_Backspace);
     EXPECT_EQ(m_name->text(), QStringLiteral("山田太郎"));
@@ -280,7 +293,13 @@ TEST_F(DBCtrlsTest, InputStopsAtTheFieldsCp932Size)
     EXPECT_EQ(m_name->text(), QString(QStringLiteral("😀")).repeated(14));
     EXPECT_EQ(m_query->fieldByName(QStringLiteral("Name"))->asString(), m_name->text());
 
-    // The free-text combo (SecName VARCHAR(20)) cuts a picked item too.
+    // The free-text combo (SecName VARCHAR(20)) cuts what is typed, and a
+    // picked item too.
+    m_section->show();
+    m_section->lineEdit()->selectAll();
+    typeText(m_section->lineEdit(), QString(QStringLiteral("部")).repeated(11));
+    EXPECT_EQ(m_section->currentText(), QString(QStringLiteral("部")).repeated(10));
+    toldCut(m_section, 20);
     QTest::keyClick(m_section, Qt::Key_Down);
     QTest::keyClick(m_section, Qt::Key_Down);
     EXPECT_EQ(m_query->fieldByName(QStringLiteral("SecName"))->asString(), QStringLiteral("とても長い部門名称で"));
@@ -291,8 +310,10 @@ TEST_F(DBCtrlsTest, InputStopsAtTheFieldsCp932Size)
     typeText(m_commSection, line);
     QTest::keyClick(m_commSection, Qt::Key_Return);
     typeText(m_commSection, line);
+    m_commSection->show();
     typeText(m_commSection, QStringLiteral("いう"));
     EXPECT_EQ(m_commSection->toPlainText(), line + QStringLiteral("\n") + line + QStringLiteral("い"));
+    toldCut(m_commSection, 100);
     EXPECT_EQ(Codec::cp932Length(m_query->fieldByName(QStringLiteral("CommSection"))->asString()), 100);
     m_query->post();
     EXPECT_EQ(stored(QStringLiteral("001"), QStringLiteral("CommSection")),

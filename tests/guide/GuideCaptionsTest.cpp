@@ -7,6 +7,7 @@
 #include "controls/PanelBtn.h"
 #include "controls/igriegaClasses.h"
 #include "masters/uStCalendar.h"
+#include "shell/uAMain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,13 +23,6 @@
 #include <string_view>
 
 namespace {
-
-QString guideText()
-{
-    QFile file(QStringLiteral(GUIDE_FILE));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << GUIDE_FILE;
-    return QString::fromUtf8(file.readAll());
-}
 
 QString plain(QString html)
 {
@@ -162,6 +156,44 @@ TEST_F(GuideCaptionsTest, EveryCaptionTheGuideNamesIsShownByTheProgram)
         ++paths;
     }
     EXPECT_GT(paths, 20);
+}
+
+// 10. 集計表: the guide's two lists, of the screens whose 印刷 opens the print
+// dialog and of those whose 印刷 is grey, name every screen the menus open
+// (a menu's name stands for all its tables), each as the screen has it.
+TEST_F(GuideCaptionsTest, TheGuideSaysWhichScreensPrintAsTheScreensDo)
+{
+    const QString guide = guideText();
+    shopWithOneShiftToday();
+
+    // A caption the guide may name: a menu's (all its items) or an item's.
+    QHash<QString, QList<QAction *>> named;
+    for (QMenu *m : fmAMain->menuBar()->findChildren<QMenu *>()) {
+        named[withoutAccessKey(m->title())] = m->actions();
+        for (QAction *a : m->actions())
+            named[withoutAccessKey(a->text())] << a;
+    }
+    const auto listed = [&](const char *id) {
+        QSet<QAction *> actions;
+        const QRegularExpression item(QStringLiteral("<li id=\"%1\">(.*?)</li>").arg(QLatin1String(id)));
+        const QString text = item.match(guide).captured(1);
+        EXPECT_FALSE(text.isEmpty()) << id;
+        static const QRegularExpression span(QStringLiteral("<span class=\"menu\">(.*?)</span>"));
+        for (auto it = span.globalMatch(text); it.hasNext();)
+            for (QAction *a : named.value(plain(it.next().captured(1))))
+                actions.insert(a);
+        return actions;
+    };
+    const QSet<QAction *> prints = listed("prints");
+    const QSet<QAction *> greys = listed("noprints");
+    int screens = 0;
+    forEachScreen([&](QAction *a, QWidget *) {
+        ++screens;
+        SCOPED_TRACE(withoutAccessKey(a->text()).toStdString());
+        EXPECT_NE(prints.contains(a), greys.contains(a)) << "named in both lists or in neither";
+        EXPECT_EQ(fmAMain->ePrint->isEnabled(), prints.contains(a));
+    });
+    EXPECT_GT(screens, 20);
 }
 
 TEST(GuidePictures, EveryPictureTheGuideShowsIsThere)

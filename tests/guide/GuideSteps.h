@@ -26,8 +26,10 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
@@ -35,6 +37,14 @@
 #include <deque>
 #include <functional>
 #include <optional>
+
+// The guide's text, as its HTML.
+inline QString guideText()
+{
+    QFile file(QStringLiteral(GUIDE_FILE));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << GUIDE_FILE;
+    return QString::fromUtf8(file.readAll());
+}
 
 // The program as main() starts it, in a temporary home, "today" Monday
 // 2026-04-06; and the guide's steps as a user takes them, through the menus,
@@ -275,6 +285,16 @@ public:
             QStringLiteral("2026/04/01"), QStringLiteral("1000"));
     }
 
+    // The same shop with 田中 一郎 on 早番 today, saved from 予定シフト.
+    void shopWithOneShiftToday()
+    {
+        shopWithOneEmployee();
+        TfmStSpec *spec = openPlannedShifts();
+        ASSERT_TRUE(spec);
+        choosePatternByDoubleClicks(spec, QStringLiteral("早番"));
+        ASSERT_TRUE(fmAMain->PostCurrentForm());
+    }
+
     // マスタ → 作業: the name in the first row's 作業名, 登録.
     void addWorkPost(const QString &name)
     {
@@ -504,6 +524,54 @@ public:
         QTest::mousePress(spec->MonthGrid->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
         QTest::mouseRelease(spec->MonthGrid->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
         settle();
+    }
+
+    // Every item of the menus that puts a screen in the main window rather
+    // than opening a dialog (which is closed again), opened in turn; at
+    // each, visit(the item, the screen).
+    void forEachScreen(const std::function<void(QAction *, QWidget *)> &visit)
+    {
+        bool dialog = false;
+        auto modal = m_modal;
+        m_modal = [&dialog](QDialog *d) {
+            dialog = true;
+            d->reject();
+            return int(QDialog::Rejected);
+        };
+        for (const char *menu :
+            {"MaintenanceMenu", "MasterMenu", "ShiftMenu", "AttendanceMenu", "SummaryMenu", "YojituMenu"}) {
+            auto *m = fmAMain->menuBar()->findChild<QMenu *>(QString::fromLatin1(menu));
+            EXPECT_TRUE(m) << menu;
+            for (QAction *a : m ? m->actions() : QList<QAction *>()) {
+                if (a->isSeparator() || !a->isEnabled())
+                    continue;
+                dialog = false;
+                a->trigger();
+                settle();
+                if (!dialog && fmAMain->CurrentForm())
+                    visit(a, fmAMain->CurrentForm());
+            }
+        }
+        m_modal = modal;
+    }
+
+    // 3. CSV ファイルから取り込む: 保守 → インポート, the kind chosen in the list
+    // and the file opened by 開く...; the import screen.
+    QWidget *openImportFile(const QString &kind, const QString &file)
+    {
+        trigger("edbImport");
+        QWidget *screen = fmAMain->CurrentForm();
+        EXPECT_TRUE(screen);
+        if (!screen)
+            return nullptr;
+        auto *kinds = find<QComboBox>(screen, "ComboBox1");
+        if (!kinds)
+            return nullptr;
+        kinds->setCurrentIndex(kinds->findText(kind));
+        m_responder->answerFile(file);
+        clickButton(screen, "開く...");
+        settle();
+        return screen;
     }
 
     // SQL on the open database.

@@ -309,15 +309,8 @@ TEST_F(GuideTest, StaffImportedFromACsvFileAreNamedForHavingNoWages)
     csv.write(Codec::toCp932(QStringLiteral("社員番号,社員名\r\n201,山本花子\r\n202,川口次郎\r\n")));
     csv.close();
 
-    trigger("edbImport");
-    QWidget *screen = fmAMain->CurrentForm();
+    QWidget *screen = openImportFile(QStringLiteral("従業員台帳"), file);
     ASSERT_TRUE(screen);
-    auto *kinds = find<QComboBox>(screen, "ComboBox1");
-    ASSERT_TRUE(kinds);
-    kinds->setCurrentIndex(kinds->findText(QStringLiteral("従業員台帳")));
-    m_responder->answerFile(file);
-    clickButton(screen, "開く...");
-    settle();
     EXPECT_TRUE(find<QCheckBox>(screen, "CheckBox1")->isChecked()); // 先頭のレコードは見出しとする
     m_responder->answer(Dialogs::mrOk);
     clickButton(screen, "インポート開始");
@@ -328,6 +321,49 @@ TEST_F(GuideTest, StaffImportedFromACsvFileAreNamedForHavingNoWages)
         << told.toStdString();
     EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM Employee1 WHERE Code IN ('201', '202')")).toInt(), 2);
     EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM Employee2")).toInt(), 0);
+}
+
+// 3. CSV ファイルから取り込む: a file saved from a spreadsheet as the guide
+// says, 「CSV UTF-8 (コンマ区切り)」 (UTF-8 after a byte-order mark), is
+// previewed and taken in as it reads; one saved otherwise is refused with the
+// message the guide quotes, which names the same way of saving it.
+TEST_F(GuideTest, ASpreadsheetsCsvUtf8FileIsTakenInAndAnotherIsRefusedSayingHowToSaveIt)
+{
+    const QString guide = guideText();
+    const QString format = QStringLiteral("「CSV UTF-8 (コンマ区切り)」");
+    EXPECT_TRUE(guide.contains(format));
+    newShop();
+    const QByteArray staff = QStringLiteral("社員番号,社員名\r\n201,山本花子\r\n").toUtf8();
+    const auto write = [this](const QString &name, const QByteArray &bytes) {
+        const QString path = shopFolder() + QLatin1Char('/') + name;
+        QFile csv(path);
+        EXPECT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write(bytes);
+        return path;
+    };
+
+    QWidget *screen
+        = openImportFile(QStringLiteral("従業員台帳"), write(QStringLiteral("excel.csv"), "\xEF\xBB\xBF" + staff));
+    ASSERT_TRUE(screen);
+    auto *preview = find<TStrGridEx>(screen, "StrGridEx2");
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->Cells(2, 2), QStringLiteral("山本花子")); // 変換元項目, the second line
+    m_responder->answer(Dialogs::mrOk);
+    clickButton(screen, "インポート開始");
+    EXPECT_TRUE(m_responder->lastText().startsWith(QStringLiteral("従業員台帳の取り込みが完了しました。")))
+        << m_responder->lastText().toStdString();
+    EXPECT_EQ(
+        stored(QStringLiteral("SELECT Name FROM Employee1 WHERE Code = '201'")).toString(), QStringLiteral("山本花子"));
+
+    // UTF-8 without the mark is no CP932: the preview says so at once.
+    m_responder->answer(Dialogs::mrOk);
+    screen = openImportFile(QStringLiteral("従業員台帳"), write(QStringLiteral("other.csv"), staff));
+    ASSERT_TRUE(screen);
+    const QString told = m_responder->lastText();
+    const QString first = told.section(QStringLiteral("。"), 0, 0).section(QStringLiteral("行目"), 1);
+    EXPECT_TRUE(told.startsWith(QStringLiteral("1行目"))) << told.toStdString();
+    EXPECT_TRUE(guide.contains(QStringLiteral("「○行目") + first + QStringLiteral("。」"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(format)) << told.toStdString();
 }
 
 // 3. 退職したかた: 在籍区分 「退職」 on the ledger's 明細 proposes the last day
@@ -401,11 +437,7 @@ TEST_F(GuideTest, RetiringSomeoneSetsTheLeavingDayAndClosesTheDaysAfterIt)
 // the report chosen on the screen.
 TEST_F(GuideTest, PrintOpensThePrintDialogWhosePreviewShowsTheReport)
 {
-    shopWithOneEmployee();
-    TfmStSpec *spec = openPlannedShifts();
-    ASSERT_TRUE(spec);
-    choosePatternByDoubleClicks(spec, QStringLiteral("早番"));
-    ASSERT_TRUE(fmAMain->PostCurrentForm());
+    shopWithOneShiftToday();
     trigger("eSumNitiji");
     int previewPages = 0;
     onDialog([&previewPages](QDialog *d) {
@@ -554,11 +586,11 @@ TEST_F(GuideTest, PunchesWithABreakBecomeHoursAndWagesByTheImport)
         const char *kind;
     } punches[] = {{QTime(9, 0), "DakokuBtn1", "出勤"}, {QTime(12, 0), "DakokuBtn2", "外出"},
         {QTime(13, 0), "DakokuBtn3", "戻り"}, {QTime(17, 0), "DakokuBtn4", "退勤"}};
-    for (const auto &p : punches) {
-        SCOPED_TRACE(p.kind);
-        EXPECT_EQ(find<TPanelBtn>(clock, p.button)->Caption(), QString::fromUtf8(p.kind));
-        Clock::setFixed(QDateTime(QDate(2026, 4, 6), p.at));
-        press(p.button);
+    // A punch: its button, the name, the password and Ent; whether it was
+    // taken (a line in the log).
+    const auto punch = [&](const QTime &at, const char *button) {
+        Clock::setFixed(QDateTime(QDate(2026, 4, 6), at));
+        press(button);
         if (!names->isVisible())
             press("SelectBtn2");
         QTest::mouseClick(
@@ -566,8 +598,22 @@ TEST_F(GuideTest, PunchesWithABreakBecomeHoursAndWagesByTheImport)
         typeInto(clock, "Edit2", QStringLiteral("1234"));
         const int logged = log->topLevelItemCount();
         press("KeyBtn12"); // Ent
-        ASSERT_EQ(log->topLevelItemCount(), logged + 1);
-        EXPECT_EQ(log->topLevelItem(logged)->text(3), QString::fromUtf8(p.kind));
+        return log->topLevelItemCount() == logged + 1;
+    };
+    for (const auto &p : punches) {
+        SCOPED_TRACE(p.kind);
+        EXPECT_EQ(find<TPanelBtn>(clock, p.button)->Caption(), QString::fromUtf8(p.kind));
+        ASSERT_TRUE(punch(p.at, p.button));
+        EXPECT_EQ(log->topLevelItem(log->topLevelItemCount() - 1)->text(3), QString::fromUtf8(p.kind));
+        if (p.at == QTime(9, 0)) {
+            // 8. the note: a second punch within 60 seconds is refused with
+            // the words the guide quotes.
+            EXPECT_FALSE(punch(QTime(9, 0, 59), "DakokuBtn2"));
+            const QString refusal = dynamic_cast<TfmTimeClock *>(clock)->pendingMessageText();
+            EXPECT_FALSE(refusal.isEmpty());
+            EXPECT_TRUE(guideText().contains(QStringLiteral("「") + refusal + QStringLiteral("」")))
+                << refusal.toStdString();
+        }
     }
     EXPECT_EQ(stored(QStringLiteral("SELECT KSTime || '/' || KTime0 || '/' || KTime1 || '/' || KETime FROM scheCard "
                                     "WHERE Code = '101' AND Date = '2026-04-06'"))
@@ -632,6 +678,13 @@ TEST_F(GuideTest, BackupWritesAFileThatRestoreBringsBack)
     m_responder->answer(Dialogs::mrYes); // the question naming the backup and the database
     m_responder->answer(Dialogs::mrOk); // done
     trigger("edbRestore");
+    // The question's 備考 is what the guide says it is.
+    const QStringList asked = m_responder->shownTexts().filter(QStringLiteral("備考："));
+    ASSERT_EQ(asked.size(), 1);
+    const QString description = asked.first().section(QStringLiteral("備考："), 1).section(QLatin1Char('\n'), 0, 0);
+    EXPECT_FALSE(description.isEmpty()) << asked.first().toStdString();
+    EXPECT_TRUE(guideText().contains(QStringLiteral("取ったものは「") + description + QStringLiteral("」")))
+        << description.toStdString();
     EXPECT_EQ(
         stored(QStringLiteral("SELECT Name FROM clsWorkplace WHERE TagNo = 1")).toString(), QStringLiteral("レジ"));
 }

@@ -50,6 +50,16 @@ protected:
         ShopFixture::TearDown();
     }
 
+    // What is said of a line that is no text of the file's encoding.
+    static QString unreadable(int line, const QString &encoding)
+    {
+        return QStringLiteral("%1行目に%2として読めない文字があります。\n"
+                              "ファイルをシフトJIS（CP932）か BOM 付きの UTF-8 で保存し直してから選んでください"
+                              "（Excel では「CSV UTF-8 (コンマ区切り)」か「CSV (コンマ区切り)」で保存します）。")
+            .arg(line)
+            .arg(encoding);
+    }
+
     // The closing message's lines on imported employees without a wage row.
     static QString unpaid(const QString &who)
     {
@@ -653,8 +663,8 @@ TEST_F(ImportTest, FilesThatAreNotCp932TextAreRefusedBeforeAnythingIsWritten)
             m_responder->clear();
             m_responder->answer(Dialogs::mrOk);
             start();
-            EXPECT_EQ(m_responder->shownTexts(),
-                QStringList {failed(QStringLiteral("3行目にシフトJIS（CP932）として読めない文字があります。"))});
+            EXPECT_EQ(
+                m_responder->shownTexts(), QStringList {failed(unreadable(3, QStringLiteral("シフトJIS（CP932）")))});
         }
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Employee1")).toInt(), 2);
@@ -665,6 +675,57 @@ TEST_F(ImportTest, FilesThatAreNotCp932TextAreRefusedBeforeAnythingIsWritten)
     ASSERT_TRUE(m_otherLocks->locate(QStringLiteral("TableName"), QStringLiteral("scheCard")));
     EXPECT_NO_THROW(m_otherLocks->edit());
     m_otherLocks->cancel();
+}
+
+// A spreadsheet's "CSV UTF-8" file starts with the byte-order mark: it is read
+// as UTF-8 in the preview and the import alike. Without the mark a file is
+// CP932; one that is not is named by its line in the preview already, with
+// how to save it.
+TEST_F(ImportTest, AFileMarkedAsUtf8IsReadAsUtf8AndAnUnreadableOneIsNamedInThePreview)
+{
+    const QByteArray mark("\xEF\xBB\xBF");
+    const QByteArray staff = QStringLiteral("社員番号,社員名,フリガナ\r\nN1,山本花子,ヤマモト ハナ\r\n"
+                                            "N2,\"髙橋, 𠮷子\",タカハシ\r\n")
+                                 .toUtf8();
+    open(TfmdbImport::Employees, writeBytes(QStringLiteral("utf8.csv"), mark + staff));
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty()) << m_responder->lastText().toStdString();
+    EXPECT_TRUE(m_screen->CheckBox1->isChecked()); // the heading is known despite the mark
+    EXPECT_EQ(m_screen->StrGridEx2->Cells(1, 1), QStringLiteral("社員番号"));
+    EXPECT_EQ(m_screen->StrGridEx2->Cells(2, 2), QStringLiteral("山本花子"));
+    EXPECT_EQ(m_screen->StrGridEx2->Cells(3, 2), QStringLiteral("髙橋, 𠮷子"));
+    m_responder->answer(Dialogs::mrOk);
+    start();
+    EXPECT_TRUE(m_responder->lastText().startsWith(
+        QStringLiteral("従業員台帳の取り込みが完了しました。\n取り込んだ行：2件　取り込めなかった行：0件")))
+        << m_responder->lastText().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Name || '/' || Furigana FROM Employee1 WHERE Code='N1'")).toString(),
+        QStringLiteral("山本花子/ヤマモト ハナ"));
+    // Beyond the BMP too.
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT Name FROM Employee1 WHERE Code='N2'")).toString(), QStringLiteral("髙橋, 𠮷子"));
+
+    // The same file without its mark: named in the preview, refused by the
+    // import, with the line of the first byte that is no CP932 text.
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrOk);
+    open(TfmdbImport::Employees, writeBytes(QStringLiteral("plain.csv"), staff));
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {unreadable(1, QStringLiteral("シフトJIS（CP932）"))});
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrOk);
+    start();
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {failed(unreadable(1, QStringLiteral("シフトJIS（CP932）")))});
+
+    // A marked file with bytes that are no UTF-8 is named as such.
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrOk);
+    open(TfmdbImport::Employees,
+        writeBytes(QStringLiteral("broken.csv"), mark + staff + Codec::toCp932(QStringLiteral("N3,佐藤\r\n"))));
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {unreadable(4, QStringLiteral("UTF-8"))});
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrOk);
+    start();
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {failed(unreadable(4, QStringLiteral("UTF-8")))});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Employee1 WHERE Code='N3'")).toInt(), 0);
 }
 
 TEST_F(ImportTest, EmployeeItemsCutToTheirColumnAreListedAndNewRowsAreAtWork)
