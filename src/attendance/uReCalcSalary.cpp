@@ -1,4 +1,5 @@
 #include "attendance/uReCalcSalary.h"
+#include "core/StaffQueries.h"
 
 #include "controls/DateEntry.h"
 #include "core/ActualTimes.h"
@@ -178,7 +179,11 @@ bool RecalculatePeriod(DbDatabase &database, const QDate &first, const QDate &la
     sets << QStringLiteral("LastTime=?");
     DbQuery update(&database);
     update.add(QStringLiteral("UPDATE scheSpec SET ") + sets.join(QStringLiteral(", ")));
-    update.add(QStringLiteral("WHERE Date=? AND Code=?"));
+    // A plan kept on a day after the employee's 退職日, as stored now, is
+    // left as it is: neither shown nor counted, it is no day to write.
+    update.add(QStringLiteral("WHERE Date=? AND Code=? AND NOT EXISTS (SELECT 1 FROM Employee1 E WHERE "
+                              "E.Code=scheSpec.Code AND CASE WHEN %1 THEN 0 ELSE 1 END=1)")
+                   .arg(EmployedOnDay(QStringLiteral("E"), QStringLiteral("scheSpec.Date"))));
     update.prepare();
 
     // The two posts of the two-shift mode are read once for the run.
