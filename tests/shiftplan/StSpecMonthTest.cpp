@@ -638,6 +638,40 @@ TEST_F(StSpecMonthTest, SavingWritesChangedCellsWithWagesOfTheDayAndKeepsActuals
     EXPECT_EQ(stale.field(0)->asInteger(), 0);
 }
 
+// A month shown before another PC set an employee's 退職日 (removing
+// nothing, so that no lock moved) still offers his later days: the save is
+// refused as a whole, naming him and the day, and the painted cells and the
+// lock stay for the user to correct.
+TEST_F(StSpecMonthTest, ASaveMeetsALeavingDaySetOnAnotherPcSinceTheMonthWasShown)
+{
+    buildShop([](DbDatabase &db) { patterns(db); });
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    setEditMode(s, true);
+    choosePattern(s, QStringLiteral("遅番"));
+    const int e1 = rowOfCode(s, QStringLiteral("E001"));
+    const int e5 = rowOfCode(s, QStringLiteral("E005"));
+    click(s->MonthGrid, colOf(s, may21), e1);
+    click(s->MonthGrid, colOf(s, may21), e5);
+    {
+        OtherPc other(m_shop);
+        DbQuery leave(other.db.get());
+        leave.setSqlText(QStringLiteral("UPDATE Employee1 SET RetiCls='退職', LeavingDay=? WHERE Code='E005'"));
+        leave.params(0).setValue(may21.addDays(-1));
+        leave.execSql();
+    }
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(save(s));
+    ASSERT_EQ(m_responder->shown().size(), 1);
+    EXPECT_TRUE(m_responder->lastText().contains(
+        QStringLiteral("倉庫 次郎さんは2024/05/20に退職しているため、2024/05/21の予定シフトは登録できません。")))
+        << m_responder->lastText().toStdString();
+    EXPECT_EQ(row(QStringLiteral("Shift"), QStringLiteral("E001"), may21).value(0).toString(), QStringLiteral("早番"));
+    EXPECT_TRUE(row(QStringLiteral("Shift"), QStringLiteral("E005"), may21).isEmpty());
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_TRUE(s->monthCell(colOf(s, may21), e5)->Changed);
+}
+
 TEST_F(StSpecMonthTest, AFailedSaveKeepsEverythingAndCancelRestoresTheCells)
 {
     buildShop([](DbDatabase &db) { patterns(db); });
