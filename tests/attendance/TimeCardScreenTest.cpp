@@ -913,9 +913,7 @@ TEST_F(TimeCardScreenTest, ASaveMeetsALeavingDaySetOnAnotherPcSinceTheCardWasSho
     c->EmpItem->setCurrentRow(0);
     ASSERT_EQ(c->Label2->text(), QStringLiteral("青木"));
     QApplication::setActiveWindow(fmAMain);
-    DbQuery leave(m_otherDb.get());
-    leave.setSqlText(QStringLiteral("UPDATE Employee1 SET RetiCls='退職', LeavingDay='2024-05-16' WHERE Code='A1'"));
-    leave.execSql();
+    SetLeavingDayOn(*m_otherDb, A1, QDate(2024, 5, 16));
 
     type(4, rowOf(may10), QStringLiteral("900"));
     type(5, rowOf(may10), QStringLiteral("1700"));

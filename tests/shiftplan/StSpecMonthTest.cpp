@@ -177,6 +177,27 @@ protected:
     const QDate may10 {2024, 5, 10};
     const QDate may20 {2024, 5, 20};
     const QDate may21 {2024, 5, 21};
+
+    // The month shown with 遅番 painted over E001's and E005's 5/21.
+    struct PaintedMonth
+    {
+        TfmStSpec *s = nullptr;
+        int e1 = -1, e5 = -1;
+    };
+    PaintedMonth paintLateOnMay21()
+    {
+        PaintedMonth p;
+        p.s = openScreen();
+        if (!p.s)
+            return p;
+        setEditMode(p.s, true);
+        choosePattern(p.s, QStringLiteral("遅番"));
+        p.e1 = rowOfCode(p.s, QStringLiteral("E001"));
+        p.e5 = rowOfCode(p.s, QStringLiteral("E005"));
+        click(p.s->MonthGrid, colOf(p.s, may21), p.e1);
+        click(p.s->MonthGrid, colOf(p.s, may21), p.e5);
+        return p;
+    }
     const QDate may22 {2024, 5, 22};
 };
 
@@ -645,21 +666,9 @@ TEST_F(StSpecMonthTest, SavingWritesChangedCellsWithWagesOfTheDayAndKeepsActuals
 TEST_F(StSpecMonthTest, ASaveMeetsALeavingDaySetOnAnotherPcSinceTheMonthWasShown)
 {
     buildShop([](DbDatabase &db) { patterns(db); });
-    TfmStSpec *s = openScreen();
+    const auto [s, e1, e5] = paintLateOnMay21();
     ASSERT_NE(s, nullptr);
-    setEditMode(s, true);
-    choosePattern(s, QStringLiteral("遅番"));
-    const int e1 = rowOfCode(s, QStringLiteral("E001"));
-    const int e5 = rowOfCode(s, QStringLiteral("E005"));
-    click(s->MonthGrid, colOf(s, may21), e1);
-    click(s->MonthGrid, colOf(s, may21), e5);
-    {
-        OtherPc other(m_shop);
-        DbQuery leave(other.db.get());
-        leave.setSqlText(QStringLiteral("UPDATE Employee1 SET RetiCls='退職', LeavingDay=? WHERE Code='E005'"));
-        leave.params(0).setValue(may21.addDays(-1));
-        leave.execSql();
-    }
+    SetLeavingDayOn(*OtherPc(m_shop).db, QStringLiteral("E005"), may21.addDays(-1));
     m_responder->answer(Dialogs::mrOk);
     EXPECT_FALSE(save(s));
     ASSERT_EQ(m_responder->shown().size(), 1);
@@ -678,14 +687,8 @@ TEST_F(StSpecMonthTest, AFailedSaveKeepsEverythingAndCancelRestoresTheCells)
     const InjectedFailure failure = injectedFailure(QStringLiteral("refuse"), QStringLiteral("INSERT"),
         QStringLiteral("scheSpec"), QStringLiteral("NEW.Code='E005'"), QStringLiteral("refused"));
     rawSql(failure.create);
-    TfmStSpec *s = openScreen();
+    const auto [s, e1, e5] = paintLateOnMay21();
     ASSERT_NE(s, nullptr);
-    setEditMode(s, true);
-    choosePattern(s, QStringLiteral("遅番"));
-    const int e1 = rowOfCode(s, QStringLiteral("E001"));
-    const int e5 = rowOfCode(s, QStringLiteral("E005"));
-    click(s->MonthGrid, colOf(s, may21), e1);
-    click(s->MonthGrid, colOf(s, may21), e5);
     m_responder->answer(Dialogs::mrOk);
     EXPECT_FALSE(save(s));
     EXPECT_EQ(m_responder->shown().size(), 1);

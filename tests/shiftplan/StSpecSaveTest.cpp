@@ -400,13 +400,7 @@ TEST_F(StSpecSaveTest, ASaveMeetsALeavingDaySetOnAnotherPcSinceTheDayWasShown)
     s->EditGrid3->setCells(10, e1, QStringLiteral("変更"));
     s->EditGrid3SetEditText(10, e1, QStringLiteral("変更"));
     paint(s, e5, 4, 7, 3);
-    {
-        OtherPc other(m_shop);
-        DbQuery leave(other.db.get());
-        leave.setSqlText(QStringLiteral("UPDATE Employee1 SET RetiCls='退職', LeavingDay=? WHERE Code='E005'"));
-        leave.params(0).setValue(Day.addDays(-1));
-        leave.execSql();
-    }
+    SetLeavingDayOn(*OtherPc(m_shop).db, QStringLiteral("E005"), Day.addDays(-1));
     m_responder->answer(Dialogs::mrOk);
     EXPECT_FALSE(fmAMain->PostCurrentForm());
     ASSERT_EQ(m_responder->shownTexts().size(), 1);

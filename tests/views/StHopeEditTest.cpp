@@ -418,12 +418,7 @@ TEST_F(StHopeEditTest, ASaveMeetsALeavingDaySetOnAnotherPcSinceTheMonthWasShown)
     chooseWish(s, 93);
     drag(s, Qt::LeftButton, {{0, 5}, {1, 5}, {2, 5}});
     ASSERT_TRUE(holdsLock());
-    {
-        OtherPc other(m_shop);
-        DbQuery leave(other.db.get());
-        leave.setSqlText(QStringLiteral("UPDATE Employee1 SET RetiCls='退職', LeavingDay='2024-05-03' WHERE Code='E001'"));
-        leave.execSql();
-    }
+    SetLeavingDayOn(*OtherPc(m_shop).db, QStringLiteral("E001"), QDate(2024, 5, 3));
     const auto before = stored(QStringLiteral("E001"));
     m_responder->clear();
     EXPECT_FALSE(fmStHope->SaveHopeMonth());

@@ -142,6 +142,11 @@ void registerFunctions(sqlite3 *db)
 
 } // namespace
 
+void dbRegisterFunctions(sqlite3 *db)
+{
+    registerFunctions(db);
+}
+
 bool dbTextBreaksRule(const char *utf8, int bytes, int size)
 {
     if (bytes == 0)
