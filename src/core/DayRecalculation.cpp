@@ -8,6 +8,7 @@
 #include "core/PunchWages.h"
 #include "core/Rounding.h"
 #include "core/SlotList.h"
+#include "core/StaffQueries.h"
 #include "platform/Clock.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
@@ -157,7 +158,11 @@ TDayRecalculation::TDayRecalculation(DbDatabase &database) : m_statements(std::m
     sets << QStringLiteral("LastTime=?");
     DbQuery &update = m_statements->update;
     update.add(QStringLiteral("UPDATE scheSpec SET ") + sets.join(QStringLiteral(", ")));
-    update.add(QStringLiteral("WHERE Date=? AND Code=?"));
+    // A plan kept on a day after the employee's 退職日, as stored now, is
+    // left as it is: neither shown nor counted, it is no day to write.
+    update.add(QStringLiteral("WHERE Date=? AND Code=? AND NOT EXISTS (SELECT 1 FROM Employee1 E WHERE "
+                              "E.Code=scheSpec.Code AND CASE WHEN %1 THEN 0 ELSE 1 END=1)")
+                   .arg(EmployedOnDay(QStringLiteral("E"), QStringLiteral("scheSpec.Date"))));
     update.prepare();
 
     // The two posts of the two-shift mode are read once for all days.

@@ -2,6 +2,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/ShellHooks.h"
+#include "core/StaffQueries.h"
 #include "core/udm1.h"
 #include "platform/Exceptions.h"
 #include "platform/db/DbDatabase.h"
@@ -624,6 +625,10 @@ bool CreateMissingTables()
         if (!dm1 || !dm1->dbDatabase1)
             throw EDatabaseError(QStringLiteral("データモジュールがありません。"));
         DbDatabase &db = *dm1->dbDatabase1;
+        // The upgrade's transaction converts the rows of the old tables
+        // into these first: the checks of a day's employee come when the
+        // database is opened.
+        const bool callersTransaction = db.inTransaction();
         DbTable table(&db);
         DbQuery query(&db);
         QStringList list;
@@ -684,6 +689,8 @@ bool CreateMissingTables()
             showProgress([&] { if (pw.setPosition) pw.setPosition(i + 1); });
         }
         restoreMissingLockRows(db);
+        if (!callersTransaction)
+            EnsureEmployedDayChecks(db);
         return true;
     } catch (const std::exception &e) {
         ShowDatabaseError(e);

@@ -1,4 +1,5 @@
 #include "core/PunchWages.h"
+#include "core/StaffQueries.h"
 
 #include "core/ActualTimes.h"
 #include "core/DayWage.h"
@@ -133,7 +134,12 @@ struct RunStatements
         pending.add(QStringLiteral(" LEFT JOIN Employee2 E ON(E.Code=A.Code AND E.Payday IN ("));
         pending.add(QStringLiteral("  SELECT MAX(F.Payday) FROM Employee2 F"));
         pending.add(QStringLiteral("  WHERE F.Payday<=A.Date AND F.Code=A.Code))"));
-        pending.add(QStringLiteral("WHERE A.flgSpec=true"));
+        // A card kept on a day after the employee's 退職日 is passed by (its
+        // mark is cleared with the others): the plans of such a day are
+        // neither written nor counted.
+        pending.add(QStringLiteral(" LEFT JOIN Employee1 W ON(W.Code=A.Code)"));
+        pending.add(
+            QStringLiteral("WHERE A.flgSpec=true AND ") + EmployedOnDay(QStringLiteral("W"), QStringLiteral("A.Date")));
         // Read once from first to last: the rows come as they are walked,
         // none held twice.
         pending.setForwardOnly(true);

@@ -1,5 +1,7 @@
 #include "core/StaffQueries.h"
 
+#include "core/DbSchema.h"
+#include "core/EditLocks.h"
 #include "core/ErrorReporter.h"
 #include "core/udm1.h"
 #include "platform/Exceptions.h"
@@ -19,11 +21,42 @@ QString EmployedOnDayColumn(const QString &dayExpr)
         + QStringLiteral(" THEN 1 ELSE 0 END AS Working");
 }
 
+namespace {
+
+// The words of the refusal around its parts ("…に" when a 退職日 is stored).
+QString leftEmployeeWords(const QString &name, const QString &when, const QString &refused)
+{
+    return name + QStringLiteral("さんは") + when + QStringLiteral("退職しているため") + refused;
+}
+
+} // namespace
+
 QString LeftEmployeeText(const QString &name, const QDate &leavingDay, const QString &refused)
 {
     const QString when
         = leavingDay.isValid() ? leavingDay.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral("に") : QString();
-    return name + QStringLiteral("さんは") + when + QStringLiteral("退職しているため") + refused;
+    return leftEmployeeWords(name, when, refused);
+}
+
+void EnsureEmployedDayChecks(DbDatabase &database)
+{
+    if (IsDatabaseReadOnly(database))
+        return;
+    // The same words as an SQL text over the stored employee row E and the
+    // row written (NEW): the parts close the text's quotes around them.
+    const auto day = [](const QString &column) { return QStringLiteral("strftime('%Y/%m/%d', %1)").arg(column); };
+    const QString source = QStringLiteral("Employee1 E WHERE E.Code = NEW.Code AND CASE WHEN %1 THEN 0 ELSE 1 END = 1")
+                               .arg(EmployedOnDay(QStringLiteral("E"), QStringLiteral("NEW.Date")));
+    for (const QString &table : {QStringLiteral("scheCard"), QStringLiteral("scheSpec"), QStringLiteral("scheHope")}) {
+        const QString refused = QStringLiteral("、' || %1 || 'の%2は登録できません。")
+                                    .arg(day(QStringLiteral("NEW.Date")), schemaTableByName(table)->description);
+        const QString refusal = QLatin1Char('\'')
+            + leftEmployeeWords(QStringLiteral("' || COALESCE(E.Name, E.Code) || '"),
+                QStringLiteral("' || COALESCE(%1 || 'に', '') || '").arg(day(QStringLiteral("E.LeavingDay"))), refused)
+            + QLatin1Char('\'');
+        database.ensureRowCheck(table, QStringLiteral("employed"), refusal, source,
+            table == QLatin1String("scheCard") ? QStringList {QStringLiteral("flgSpec")} : QStringList());
+    }
 }
 
 TEmployedDays::TEmployedDays() : m_leftOut(QStringLiteral("退職日より後の日の予定は登録しませんでした。")) { }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+class DbDatabase;
 class DbQuery;
 
 // The staff and schedule queries that several screens share. Each fills a
@@ -41,6 +42,18 @@ QString EmployedOnDayColumn(const QString &dayExpr);
 // The refusal for one who is not employed on a day: his name, his 退職日
 // (when stored) and what he was refused.
 QString LeftEmployeeText(const QString &name, const QDate &leavingDay, const QString &refused);
+// The rule held at every write of a day, whoever writes it: the database
+// refuses a row of the time cards (scheCard), the planned shifts (scheSpec)
+// or the wishes (scheHope) that an insert stores, or an update changes, on a
+// day the employee is not employed on as his row is stored at that moment,
+// inside the writer's transaction, with LeftEmployeeText naming him and the
+// day ("吉田さんは2026/12/16に退職しているため、2026/12/20のタイムカードは
+// 登録できません。", RowRefused). Deleting such rows, and the marks of the
+// punches still to take over (scheCard.flgSpec), stay free, so that rows a
+// user kept after a 退職日 hinder no other work. Made on the database when
+// missing (every open does this; a folder that cannot be written is left
+// alone); throws on failure.
+void EnsureEmployedDayChecks(DbDatabase &database);
 
 // The writers of plans (a paste over a period, the month view, an import)
 // write none for a day the employee is not employed on (EmployedOnDay), and

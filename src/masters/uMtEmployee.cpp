@@ -1528,7 +1528,9 @@ bool TfmMtEmployee::SaveEmployee()
         // The rows after the 退職日 go with the save or not at all: refused by
         // another PC's edit, the ledger row is not stored either and the
         // typed values stay for the next try.
-        const std::unique_ptr<DbTable> removalLocks = removeAfter ? removeRowsAfterLeaving(code) : nullptr;
+        const std::unique_ptr<DbTable> removalLocks = removeAfter ? removeRowsAfterLeaving(code)
+            : employedDaysChange() ? StampWrittenTables(*dm1->tbTables, RowsAfterLeavingTables)
+                                   : nullptr;
         tbEmployee->post();
         // The posted record may have left the retired filter's view, so its
         // number is read from the table, not from the current record.
@@ -1716,6 +1718,23 @@ bool TfmMtEmployee::askRemovalAfterRetirement(const QString &code, bool &removeA
     removeAfter = Dialogs::messageDlg(question, Dialogs::MsgType::Confirmation, Dialogs::mbYes | Dialogs::mbNo)
         == Dialogs::mrYes;
     return true;
+}
+
+bool TfmMtEmployee::employedDaysChange() const
+{
+    // The row as stored now, read inside the save's transaction.
+    const DbField *id = tbEmployee->findField(QStringLiteral("ID"));
+    if (tbEmployee->state() != DbState::Edit || !id || id->isNull())
+        return false;
+    DbQuery stored(dm1->dbDatabase1);
+    stored.setSqlText(QStringLiteral("SELECT RetiCls, LeavingDay FROM Employee1 WHERE ID = :ID"));
+    stored.paramByName(QStringLiteral("ID")).setValue(id->value());
+    stored.open();
+    if (stored.isEmpty())
+        return false;
+    const DbField *leaving = tbEmployee->findField(QStringLiteral("LeavingDay"));
+    return stored.fieldByName(QStringLiteral("RetiCls"))->asString() != fieldText(QStringLiteral("RetiCls"))
+        || stored.fieldByName(QStringLiteral("LeavingDay"))->asDate() != (leaving ? leaving->asDate() : QDate());
 }
 
 std::unique_ptr<DbTable> TfmMtEmployee::removeRowsAfterLeaving(const QString &code)

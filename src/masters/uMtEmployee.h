@@ -117,6 +117,12 @@ public:
     // edit locks of their tables (the returned lock table holds them until
     // the commit). Throws TableInUseError's refusal while another PC edits one.
     std::unique_ptr<DbTable> removeRowsAfterLeaving(const QString &code);
+    // Whether the save changes the 在籍区分 or the 退職日 of a stored
+    // employee, and with them the days every screen offers for her: the
+    // save then stamps the locks of the tables of her days (as a removal of
+    // her rows after the 退職日 does), so that a screen open on another PC
+    // meets the change at its next edit, and is refused while one edits them.
+    bool employedDaysChange() const;
     // After rows of employees were removed: the data module's tables read
     // again and the open views redrawn.
     void refreshRowsOfEmployees(const QList<DbTable *> &tables);

@@ -88,4 +88,5 @@ constexpr int TableNotFound = 11010;    // table does not exist
 constexpr int PasswordRequired = 10497; // encrypted table, password not given
 constexpr int OperationAborted = 11276; // running query stopped by its progress handler
 constexpr int EngineFailure = 11300;    // any other failure of the underlying store
+constexpr int RowRefused = 9740;        // a row refused by a check of the database
 } // namespace EngineErrors

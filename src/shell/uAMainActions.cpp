@@ -8,6 +8,7 @@
 #include "core/EditLocks.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
+#include "core/StaffQueries.h"
 #include "core/WorkBandNotice.h"
 #include "core/services/AttendanceServices.h"
 #include "core/services/MaintenanceServices.h"
@@ -1244,7 +1245,7 @@ bool TfmAMain::ConnectDatabase()
     };
     // The checks and the tables' opening read one state of the database,
     // locked once for all of them.
-    DbReadScope reads(dm1->dbDatabase1);
+    std::optional<DbReadScope> reads(std::in_place, dm1->dbDatabase1);
     if (!ReadDatabaseHeader())
         return refuse(QStringLiteral("接続先にデータがありません。"));
     if (IsOldDatabase())
@@ -1253,6 +1254,16 @@ bool TfmAMain::ConnectDatabase()
     // (Every table current is every table there, at the current version.)
     if (!AllTablesCurrent())
         return refuse(QStringLiteral("認識できないデータベースです。正しい接続先を指定して下さい。"));
+    // A database made before the checks of a day's employee, or restored
+    // from a backup (which leaves them out), gets them: a write, which the
+    // read lock would stand in the way of.
+    reads.reset();
+    try {
+        EnsureEmployedDayChecks(*dm1->dbDatabase1);
+    } catch (const std::exception &e) {
+        ShowDatabaseError(e);
+    }
+    reads.emplace(dm1->dbDatabase1);
     SetActionStates(1);
     // Every later screen works from this database's settings row.
     if (dm1->tbBasicInf->isActive())

@@ -6,7 +6,7 @@
 
 #include "controls/StrGridEx.h"
 #include "core/ActualTimes.h"
-#include "core/DayWage.h"
+#include "core/DayRecalculation.h"
 #include "core/EditLocks.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
@@ -37,36 +37,12 @@
 
 namespace {
 
-const char *const RecalcFields[]
-    = {"StartTime", "EndTime", "BreakTime", "TotalTime", "Allo1Time", "Allo2Time", "Allo3Time", "Allo4Time", "StTime1",
-        "EdTime1", "StTime2", "EdTime2", "Jikyu", "Nikyu", "Pay", "ComExp", "Adjust", "Wages", "KStartTime", "KEndTime",
-        "KBreakTime", "KTotalTime", "KBreak1", "KBreak2", "KBreak3", "G1", "G2", "G3", "G4", "KAllo1Time", "KAllo2Time",
-        "KAllo3Time", "KAllo4Time", "KABTime", "KJikyu", "KNikyu", "KPay", "KComExp", "KAdjust", "KWages"};
-
 struct RegularRow
 {
     QString code;
     QString shift;
     QByteArray slots120;
 };
-
-struct StoredDayRow
-{
-    QString code;
-    bool hasSlots = false;
-    QByteArray slots120;
-    TPunches punches;
-    QString vacation;
-    bool holiday = false;
-    TPayRates rates;
-};
-
-bool twoShiftMode()
-{
-    DbTable *basic = dm1 ? dm1->tbBasicInf : nullptr;
-    return basic && basic->isActive() && !basic->isEmpty()
-        && basic->fieldByName(QStringLiteral("NikinFlg"))->asBoolean();
-}
 
 } // namespace
 
@@ -77,96 +53,7 @@ bool TfmStSpec::RecalcStoredDay(const QDate &date)
         std::unique_ptr<DbTransaction> own;
         if (!db.inTransaction())
             own = std::make_unique<DbTransaction>(db);
-        QString script;
-        GetDayWageSql(script);
-        DbQuery day(&db);
-        day.setObjectName(QStringLiteral("tbReCalc"));
-        day.setSqlText(script);
-        day.paramByName(QStringLiteral("Days")).setAsDate(date);
-        day.open();
-        std::vector<StoredDayRow> rows;
-        auto text = [&day](const char *f) { return day.fieldByName(QString::fromLatin1(f))->asString(); };
-        auto money = [&day](const char *f) -> long double {
-            return RoundDigits(4, day.fieldByName(QString::fromLatin1(f))->asCurrency());
-        };
-        for (day.first(); !day.eof(); day.next()) {
-            StoredDayRow r;
-            r.code = text("Code");
-            const DbField *slots120 = day.fieldByName(QStringLiteral("worksch"));
-            r.hasSlots = !slots120->isNull();
-            r.slots120 = r.hasSlots ? slots120->asBytes() : QByteArray();
-            r.punches = {text("KSTime"), text("KETime"), text("KTime0"), text("KTime1"), text("KTime2"), text("KTime3"),
-                text("KTime4"), text("KTime5")};
-            r.vacation = text("Vacation");
-            r.holiday = day.fieldByName(QStringLiteral("Holiday"))->asBoolean();
-            r.rates.H1 = money("Hourpay1");
-            r.rates.H2 = money("Hourpay2");
-            r.rates.H3 = money("Hourpay3");
-            r.rates.H4 = money("Hourpay4");
-            r.rates.D = money("Dailywag");
-            r.rates.T = money("ComExp");
-            r.rates.A = money("Adjustme");
-            r.rates.G1 = money("Hourpay11");
-            r.rates.G2 = money("Hourpay22");
-            r.rates.G3 = money("Hourpay33");
-            r.rates.G4 = money("Hourpay44");
-            r.rates.D2 = money("Dailywag2");
-            r.rates.A2 = money("Adjustme2");
-            rows.push_back(std::move(r));
-        }
-        day.close();
-
-        QStringList sets;
-        for (const char *f : RecalcFields)
-            sets << QString::fromLatin1(f) + QStringLiteral("=?");
-        sets << QStringLiteral("LastTime=?");
-        DbQuery update(&db);
-        update.add(QStringLiteral("UPDATE scheSpec SET ") + sets.join(QStringLiteral(", ")));
-        update.add(QStringLiteral("WHERE Date=? AND Code=?"));
-        update.prepare();
-        const bool twoShift = twoShiftMode();
-        const TTwoShiftPosts posts = twoShift ? GetTwoShiftPostTagNos() : TTwoShiftPosts {};
-        const QDateTime now = Clock::now();
-        for (const StoredDayRow &r : rows) {
-            TPlannedDayTimes planned;
-            TPostTimeRanges ranges;
-            TSlotCodes codes {};
-            if (r.hasSlots) {
-                codes = slotCodesFromBytes(r.slots120);
-                CalcPlannedDayTimes(codes, CurrentBasicInf, planned);
-                if (twoShift)
-                    ranges = GetPostTimeRanges(codes, posts.first, posts.second);
-            }
-            TDayWage plannedWage;
-            if (planned.Total > 0)
-                CalcDayWage(CurrentBasicInf, r.holiday, planned.Class1, planned.Class2, planned.Class3, planned.Class4,
-                    r.rates, plannedWage);
-            TActualTimes actual;
-            if (!CalcActualWorkTimes(CurrentBasicInf, r.holiday, slotCodesToSlotList(codes), planned.Start, planned.End,
-                    r.punches, r.vacation, actual))
-                actual = TActualTimes();
-            TDayWage actualWage;
-            if (actual.WorkTotal > 0)
-                CalcDayWage(CurrentBasicInf, r.holiday, actual.Class1, actual.Class2, actual.Class3, actual.Class4,
-                    r.rates, actualWage);
-            const double values[] = {planned.Start, planned.End, planned.Break, planned.Total, planned.Class1,
-                planned.Class2, planned.Class3, planned.Class4, ranges.StTime1, ranges.EdTime1, ranges.StTime2,
-                ranges.EdTime2, plannedWage.Jikyu, plannedWage.Nikyu, plannedWage.Pay, plannedWage.ComExp,
-                plannedWage.Adjust, plannedWage.Wages, double(actual.Start), double(actual.End),
-                double(actual.BreakTotal), double(actual.WorkTotal), double(actual.Break1), double(actual.Break2),
-                double(actual.Break3), double(actual.Late), double(actual.EarlyLeave), double(actual.EarlyArrival),
-                double(actual.Overtime), double(actual.Class1), double(actual.Class2), double(actual.Class3),
-                double(actual.Class4), double(actual.AutoBreak), actualWage.Jikyu, actualWage.Nikyu, actualWage.Pay,
-                actualWage.ComExp, actualWage.Adjust, actualWage.Wages};
-            static_assert(std::size(values) == std::size(RecalcFields));
-            for (size_t i = 0; i < std::size(values); ++i)
-                update.params(int(i)).setValue(values[i]);
-            const int n = int(std::size(values));
-            update.params(n).setValue(now);
-            update.params(n + 1).setValue(date);
-            update.params(n + 2).setValue(r.code);
-            update.execSql();
-        }
+        TDayRecalculation(db).recalculate(date);
         if (own)
             own->commit();
         return true;

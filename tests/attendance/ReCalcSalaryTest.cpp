@@ -255,6 +255,25 @@ TEST_F(ReCalcSalaryTest, ReversedPeriodRunsForwardOverTheChosenDays)
     EXPECT_FALSE(recalculated(May1));
 }
 
+// Plans kept after an employee's 退職日 (stored before it was saved, いいえ
+// to the removal) are neither shown nor counted: the run leaves them as
+// they are and goes on with every other day and employee.
+TEST_F(ReCalcSalaryTest, PlansKeptAfterTheLeavingDayAreLeftAndTheRunGoesOn)
+{
+    plannedDays(May1, May5);
+    addPlan(May4, QStringLiteral("B2"), slotBytes(4, 39));
+    exec(QStringLiteral("UPDATE Employee1 SET RetiCls='退職', LeavingDay='2024-05-03' WHERE Code='A1'"));
+    QDate done;
+    ASSERT_TRUE(LockScheduleTable());
+    EXPECT_TRUE(RecalculatePeriod(db(), May1, May5, {}, done));
+    CancelEditLock();
+    EXPECT_EQ(done, May5);
+    EXPECT_TRUE(recalculated(May3));
+    EXPECT_FALSE(recalculated(May4));
+    EXPECT_FALSE(recalculated(May5));
+    EXPECT_EQ(spec(May4, QStringLiteral("B2"), "TotalTime"), 9);
+}
+
 // The period is typed as whole dates over the selected text of its boxes,
 // as a user types them; the run then covers exactly those days.
 TEST_F(ReCalcSalaryTest, TypedPeriodIsThePeriodRun)

@@ -901,11 +901,13 @@ TEST_F(TimeCardScreenTest, DaysAfterTheLeavingDayTakeNoChange)
 {
     const QString d4 = QStringLiteral("D4");
     const QDate may13(2024, 5, 13), may20(2024, 5, 20);
-    execWith(QStringLiteral("UPDATE Employee1 SET LeavingDay=? WHERE Code=?"), {may13, d4});
     addWage(d4, QDate(2024, 1, 1), 1000);
+    // A plan made while he worked, kept when his 退職日 was saved.
+    execWith(QStringLiteral("UPDATE Employee1 SET RetiCls='在職' WHERE Code=?"), {d4});
     execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, TotalTime) "
                             "VALUES (?, ?, 'A', 9, 17, 8)"),
         {may20, d4});
+    execWith(QStringLiteral("UPDATE Employee1 SET RetiCls='退職', LeavingDay=? WHERE Code=?"), {may13, d4});
     TfmTimeCard *c = open();
     c->EmpItem->setCurrentRow(3);
     ASSERT_EQ(c->Label2->text(), QStringLiteral("退職者"));
@@ -968,4 +970,35 @@ TEST_F(TimeCardScreenTest, DaysAfterTheLeavingDayTakeNoChange)
         scalarWith(QStringLiteral("SELECT COALESCE(KTotalTime, 0) FROM scheSpec WHERE Date=? AND Code=?"), {may20, d4})
             .toDouble(),
         0.0);
+}
+
+// A card shown before another PC set the employee's 退職日 (without removing
+// anything, so that no lock moved) offers her later days still; the save of
+// a day after it is refused as a whole, naming her and the day, and the
+// typed values and the lock stay for the user to correct.
+TEST_F(TimeCardScreenTest, ASaveMeetsALeavingDaySetOnAnotherPcSinceTheCardWasShown)
+{
+    const QDate may10(2024, 5, 10), may20(2024, 5, 20);
+    TfmTimeCard *c = open();
+    c->EmpItem->setCurrentRow(0);
+    ASSERT_EQ(c->Label2->text(), QStringLiteral("青木"));
+    QApplication::setActiveWindow(fmAMain);
+    SetLeavingDayOn(*m_otherDb, A1, QDate(2024, 5, 16));
+
+    type(4, rowOf(may10), QStringLiteral("900"));
+    type(5, rowOf(may10), QStringLiteral("1700"));
+    type(4, rowOf(may20), QStringLiteral("900"));
+    type(5, rowOf(may20), QStringLiteral("1700"));
+    m_responder->answer(Dialogs::mrOk);
+    fmAMain->ePost->trigger();
+    QApplication::processEvents();
+    ASSERT_FALSE(m_responder->shownTexts().isEmpty());
+    EXPECT_TRUE(m_responder->lastText().contains(
+        QStringLiteral("青木さんは2024/05/16に退職しているため、2024/05/20のタイムカードは登録できません。")))
+        << m_responder->lastText().toStdString();
+    EXPECT_EQ(scalarWith(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE Code='A1'"), {}).toInt(), 0);
+    EXPECT_EQ(scalarWith(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Code='A1'"), {}).toInt(), 0);
+    EXPECT_EQ(grid->Cells(4, rowOf(may20)), QStringLiteral("9:00"));
+    EXPECT_EQ(grid->Cells(4, rowOf(may10)), QStringLiteral("9:00"));
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
 }

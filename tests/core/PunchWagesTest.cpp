@@ -256,3 +256,18 @@ TEST_F(PunchWagesTest, DayWageScriptJoinsTheRatesOfTheDay)
 }
 
 } // namespace
+
+// A card kept on a day after the employee's 退職日 (stored before it was
+// saved, いいえ to the removal) is passed by: the run writes no plan for it,
+// clears its mark with the others and goes on with the rest.
+TEST_F(PunchWagesTest, ACardKeptAfterTheLeavingDayWritesNoPlan)
+{
+    const QDate may10(2024, 5, 10), may20(2024, 5, 20);
+    addCard(may10, QStringLiteral("A1"), QStringLiteral("9:00"), QStringLiteral("17:00"));
+    addCard(may20, QStringLiteral("A1"), QString(), QString(), QStringLiteral("有休"));
+    exec(QStringLiteral("UPDATE Employee1 SET RetiCls='退職', LeavingDay='2024-05-16' WHERE Code='A1'"));
+    ASSERT_TRUE(ApplyPendingPunches());
+    EXPECT_TRUE(specExists(may10, QStringLiteral("A1")));
+    EXPECT_FALSE(specExists(may20, QStringLiteral("A1")));
+    EXPECT_EQ(pending(), 0);
+}

@@ -146,12 +146,15 @@ TEST_F(StaffQueriesTest, ShiftCountsPerDayAndPerEmployee)
 
 TEST_F(StaffQueriesTest, DayShiftsAndEmployeeDays)
 {
+    // The retired one's plan was made while he was employed.
+    exec(QStringLiteral("UPDATE Employee1 SET RetiCls='在職' WHERE Code='R01'"));
     execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, TotalTime) VALUES "
                             "(?, 'E05', '早番', 9, 17, 8), (?, 'E01', '遅番', 13, 21, 8), "
                             "(?, 'E03', '早番', 9, 17, 8), (?, 'E02', NULL, 0, 0, 0), "
                             "(?, 'R01', '早番', 9, 17, 8), (?, 'S01', '早番', 8, 17, 9)"),
         {QDate(2024, 5, 20), QDate(2024, 5, 20), QDate(2024, 5, 20), QDate(2024, 5, 20), QDate(2024, 5, 20),
             QDate(2024, 5, 20)});
+    exec(QStringLiteral("UPDATE Employee1 SET RetiCls='退職' WHERE Code='R01'"));
     execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, Vacation) VALUES (?, 'E01', '13:02', '有休')"),
              {QDate(2024, 5, 20)});
     DbQuery q(&db());
@@ -193,3 +196,90 @@ TEST_F(StaffQueriesTest, EmployeesWithoutBelongOrWorkPost)
 }
 
 } // namespace
+
+// Every write of a day meets the employee's 退職日 as stored at the moment it
+// writes, on whichever PC and by whichever way it writes: the database
+// refuses a row inserted, or changed, on a day after it with his name and the
+// day, and the writer's transaction loses what it wrote before. His days up
+// to it, the deletion of rows kept after it and the marks of punches still to
+// take over stay free.
+TEST_F(StaffQueriesTest, EveryWriteOfADayMeetsTheLeavingDayAsStored)
+{
+    const QStringList tables {QStringLiteral("scheCard"), QStringLiteral("scheSpec"), QStringLiteral("scheHope")};
+    const QStringList kinds {
+        QStringLiteral("タイムカード"), QStringLiteral("予定シフト"), QStringLiteral("希望シフト")};
+    // Rows after the 退職日 kept when it was saved (いいえ to the removal).
+    for (const QString &table : tables)
+        execWith(QStringLiteral("INSERT INTO %1 (Date, Code) VALUES ('2024-05-25', 'E03')").arg(table), {});
+    exec(QStringLiteral("UPDATE Employee1 SET RetiCls='退職', LeavingDay='2024-05-20' WHERE Code='E03'"));
+
+    const auto run = [](DbDatabase *on, const QString &sql) -> QString {
+        try {
+            DbQuery q(on);
+            q.setSqlText(sql);
+            q.execSql();
+            return QString();
+        } catch (const EEngineError &e) {
+            return e.errorCode() == EngineErrors::RowRefused ? e.message() : QStringLiteral("other: ") + e.message();
+        }
+    };
+    const auto refusal = [](const QString &who, const QString &day, const QString &kind) {
+        return QStringLiteral("%1退職しているため、%2の%3は登録できません。").arg(who, day, kind);
+    };
+    for (DbDatabase *on : {&db(), m_otherDb.get()}) {
+        for (int t = 0; t < tables.size(); ++t) {
+            const QString &table = tables.at(t);
+            const QString left = QStringLiteral("三さんは2024/05/20に");
+            const QString changed
+                = table == QLatin1String("scheCard") ? QStringLiteral("KSTime='9:00'") : QStringLiteral("StartTime=9");
+            struct Case
+            {
+                QString sql;
+                QString refused;
+            };
+            const Case cases[] = {
+                {QStringLiteral("INSERT INTO %1 (Date, Code) VALUES ('2024-05-21', 'E03')"),
+                    refusal(left, QStringLiteral("2024/05/21"), kinds.at(t))},
+                {QStringLiteral("INSERT INTO %1 (Date, Code) VALUES ('2024-05-03', 'R01')"),
+                    refusal(QStringLiteral("退さんは"), QStringLiteral("2024/05/03"), kinds.at(t))},
+                {QStringLiteral("UPDATE %1 SET ") + changed + QStringLiteral(" WHERE Code='E03' AND Date='2024-05-25'"),
+                    refusal(left, QStringLiteral("2024/05/25"), kinds.at(t))},
+                {QStringLiteral("UPDATE %1 SET Date='2024-05-24' WHERE Code='E03' AND Date='2024-05-25'"),
+                    refusal(left, QStringLiteral("2024/05/24"), kinds.at(t))},
+                {QStringLiteral("INSERT INTO %1 (Date, Code) VALUES ('2024-05-20', 'E03')"), QString()},
+                {QStringLiteral("UPDATE %1 SET ") + changed + QStringLiteral(" WHERE Code='E03' AND Date='2024-05-20'"),
+                    QString()},
+                {QStringLiteral("DELETE FROM %1 WHERE Code='E03' AND Date='2024-05-20'"), QString()},
+            };
+            for (const Case &c : cases)
+                EXPECT_EQ(run(on, c.sql.arg(table)), c.refused) << c.sql.arg(table).toStdString();
+        }
+        EXPECT_EQ(run(on, QStringLiteral("UPDATE scheCard SET flgSpec=TRUE WHERE Code='E03'")), QString());
+    }
+
+    // A dataset's write inside a transaction: the whole transaction goes.
+    db().startTransaction();
+    execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, StartTime) VALUES ('2024-05-19', 'E03', 9)"), {});
+    DbTable plans(&db(), QStringLiteral("scheSpec"));
+    plans.open();
+    plans.append();
+    plans.fieldByName(QStringLiteral("Date"))->setAsDate(QDate(2024, 5, 22));
+    plans.fieldByName(QStringLiteral("Code"))->setAsString(QStringLiteral("E03"));
+    try {
+        plans.post();
+        ADD_FAILURE() << "the plan after the 退職日 was stored";
+    } catch (const EEngineError &e) {
+        EXPECT_EQ(e.errorCode(), EngineErrors::RowRefused);
+        EXPECT_EQ(e.message(),
+            refusal(
+                QStringLiteral("三さんは2024/05/20に"), QStringLiteral("2024/05/22"), QStringLiteral("予定シフト")));
+    }
+    plans.cancel();
+    db().rollback();
+    EXPECT_EQ(
+        scalarWith(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Code='E03' AND Date<>'2024-05-25'"), {}).toInt(),
+        0);
+    // The rows kept after the 退職日 can be deleted.
+    for (const QString &table : tables)
+        EXPECT_EQ(run(&db(), QStringLiteral("DELETE FROM %1 WHERE Code='E03'").arg(table)), QString());
+}

@@ -2,6 +2,7 @@
 #include "support/ShopFixture.h"
 
 #include "core/SessionSettings.h"
+#include "core/StaffQueries.h"
 #include "maintenance/udbBackup.h"
 #include "platform/Exceptions.h"
 #include "platform/db/DbDatabase.h"
@@ -213,6 +214,9 @@ TEST_F(BackupDialogTest, EveryLevelRestoresEveryTableRowRecordIdAndCatalogueEntr
         db().dropTable(QStringLiteral("scheHope"));
         db().closeDataSets();
         db().restore(file, DbDatabase::backupInfo(file).tables);
+        // The checks of the table made anew come with the program's next
+        // open, as after every restore.
+        EnsureEmployedDayChecks(db());
         EXPECT_EQ(DumpDifference(DumpFolderDatabase(folder(QStringLiteral("shop"))), before), "") << index;
     }
     // Level 0 stores, level 9 compresses.

@@ -209,8 +209,11 @@ TEST_F(ExportDialogTest, TimeCardsOfOneEmployeeAndTheProposedName)
 {
     execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime, KETime) VALUES (:D, :C, '9:00', '18:00')"),
              {QDate(2024, 5, 2), QStringLiteral("E1")});
+    // A card of the retired one from before he left, kept.
+    exec(QStringLiteral("UPDATE Employee1 SET RetiCls='在職' WHERE Code='E2'"));
     execWith(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime) VALUES (:D, :C, '8:00')"),
              {QDate(2024, 5, 2), QStringLiteral("E2")});
+    exec(QStringLiteral("UPDATE Employee1 SET RetiCls='退職' WHERE Code='E2'"));
     choosePeriod(2024, 5, 2024, 5);
     dialog().KoumokuComboBox->setCurrentText(QStringLiteral("タイムカード"));
     dialog().KoumokuComboBoxSelect();

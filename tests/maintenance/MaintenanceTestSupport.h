@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/db/DbConnection.h"
 #include "support/ProgressWatchingResponder.h"
 #include "support/ServerDb.h"
 
@@ -128,6 +129,8 @@ inline QString RunFileSql(const QString &dbFile, const QString &sql, QString *va
         sqlite3_close(db);
         return QStringLiteral("cannot open");
     }
+    // The engine's functions, which its checks call when a row is written.
+    dbRegisterFunctions(db);
     char *error = nullptr;
     auto callback = [](void *out, int, char **values, char **) {
         if (out && values[0])

@@ -220,8 +220,9 @@ TEST_F(UpgradeDialogTest, TablesOfTheEarlierKeyLayoutComeOutCurrentWithTheSameRo
         sql = sql.left(sql.lastIndexOf(QLatin1Char(')')))
             + QStringLiteral(",PRIMARY KEY(%1))").arg(QLatin1String(l.key));
         sql.replace(QStringLiteral("\"%1\"").arg(t), QStringLiteral("\"legacy\""));
+        // (An earlier layout had no checks of other tables that name it.)
         ASSERT_EQ(RunFileSql(dbFile(),
-                      sql
+                      QStringLiteral("PRAGMA legacy_alter_table=ON;") + sql
                           + QStringLiteral(";INSERT INTO legacy SELECT * FROM \"%1\" ORDER BY _rowid_;"
                                            "DROP TABLE \"%1\";ALTER TABLE legacy RENAME TO \"%1\"")
                                 .arg(t)),

@@ -984,3 +984,42 @@ TEST_F(EmployeeLedgerTest, RetiringBeforeADayWithPunchesIsRefusedNamingTheDay)
         QStringLiteral("2024-05-16"));
     EXPECT_EQ(count(QStringLiteral("scheSpec"), QStringLiteral("002")), 1);
 }
+
+// A 退職日 saved without removing anything (いいえ to the removal, or no rows
+// after it and so no question) moves the locks of the tables that show her
+// days all the same: a screen open on another PC meets it at its next
+// change and then shows her later days grey. A save that leaves her status
+// and 退職日 as they were moves none.
+TEST_F(EmployeeLedgerTest, ALeavingDaySavedWithoutRemovalIsMetByScreensOpenElsewhere)
+{
+    execWith(
+        QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime) VALUES ('2024-05-14', '002', '遅', 8)"),
+        {});
+    const QStringList tables {QStringLiteral("scheSpec"), QStringLiteral("scheCard"), QStringLiteral("scheHope")};
+    struct Case
+    {
+        QString code;
+        bool asked;
+    };
+    for (const Case &c : {Case {QStringLiteral("002"), true}, Case {QStringLiteral("003"), false}}) {
+        SCOPED_TRACE(c.code.toStdString());
+        NoteEveryLockBaseline(*m_otherLocks);
+        ASSERT_TRUE(emp().locate(QStringLiteral("Code"), c.code));
+        screen->DBRadioGroup1->button(2)->click();
+        screen->DateTimePicker4->setDate(QDate(2024, 5, 13));
+        m_responder->clear();
+        m_responder->answer(Dialogs::mrNo);
+        ASSERT_TRUE(screen->SaveEmployee());
+        EXPECT_EQ(m_responder->shown().size(), c.asked ? 1 : 0);
+        EXPECT_EQ(count(QStringLiteral("scheSpec"), QStringLiteral("002")), 1);
+        for (const QString &table : tables)
+            EXPECT_TRUE(otherMeetsASave(table)) << table.toStdString();
+    }
+    NoteEveryLockBaseline(*m_otherLocks);
+    ASSERT_TRUE(emp().locate(QStringLiteral("Code"), QStringLiteral("003")));
+    setField("Tel", QStringLiteral("0120"));
+    m_responder->clear();
+    ASSERT_TRUE(screen->SaveEmployee());
+    for (const QString &table : tables)
+        EXPECT_FALSE(otherMeetsASave(table)) << table.toStdString();
+}

@@ -57,7 +57,7 @@ public:
                 {"E001", "青木", "本店", QuotedBelong, "男", "在職"},
                 {"E002", QuotedName, "本店", "キッチン", "女", "在職"},
                 {"E003", "坂井", "支店", QuotedBelong, "男", "在職"},
-                {"E004", "退職 太郎", "本店", QuotedBelong, "男", "退職"},
+                {"E004", "退職 太郎", "本店", QuotedBelong, "男", "在職"},
                 {"E005", "新人", "本店", "キッチン", "女", "在職"},
             };
             for (const auto &e : employees)
@@ -75,6 +75,8 @@ public:
             addFigures(db, QDate(2024, 5, 4), "E004", 2, 2000, 2, 2000);
             addFigures(db, QDate(2024, 4, 30), "E001", 9, 9000, 9, 9000);
             addFigures(db, QDate(2024, 6, 1), "E001", 9, 9000, 9, 9000);
+            // E004 left after his figures were stored, which were kept.
+            run(db, QStringLiteral("UPDATE Employee1 SET RetiCls='退職' WHERE Code='E004'"));
             run(db, QStringLiteral("INSERT INTO Calendar (Date, Holiday) VALUES ('2024-05-03', TRUE), ('2024-05-04', FALSE)"));
             if (more)
                 more(db);

@@ -325,13 +325,16 @@ TEST_F(StSpecLoadTest, StaffChartStacksFromTheBottom)
 TEST_F(StSpecLoadTest, ARetiredEmployeesSavedDaysUpToTheLeavingDayStayShownAndCounted)
 {
     // E004 left on 5/20; a plan on that day (2 h, 2000) and one after it.
+    // Both were made while he worked, and kept when his 退職日 was saved.
     buildShop([](DbDatabase &db) {
-        run(db, QStringLiteral("UPDATE Employee1 SET LeavingDay=? WHERE Code='E004'"), {QDate(2024, 5, 20)});
+        const QString status = QStringLiteral("UPDATE Employee1 SET RetiCls=?, LeavingDay=? WHERE Code='E004'");
+        run(db, status, {QStringLiteral("在職"), QVariant()});
         const QString plan
             = QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, StartTime, EndTime, BreakTime, "
                              "TotalTime, Wages, worksch) VALUES (?, 'E004', '早番', 9, 11, 0, 2, 2000, ?)");
         run(db, plan, {QDate(2024, 5, 20), slotBytes(4, 11, 3)});
         run(db, plan, {QDate(2024, 5, 22), slotBytes(4, 11, 3)});
+        run(db, status, {QStringLiteral("退職"), QDate(2024, 5, 20)});
     });
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);

@@ -178,6 +178,27 @@ protected:
     const QDate may10 {2024, 5, 10};
     const QDate may20 {2024, 5, 20};
     const QDate may21 {2024, 5, 21};
+
+    // The month shown with 遅番 painted over E001's and E005's 5/21.
+    struct PaintedMonth
+    {
+        TfmStSpec *s = nullptr;
+        int e1 = -1, e5 = -1;
+    };
+    PaintedMonth paintLateOnMay21()
+    {
+        PaintedMonth p;
+        p.s = openScreen();
+        if (!p.s)
+            return p;
+        setEditMode(p.s, true);
+        choosePattern(p.s, QStringLiteral("遅番"));
+        p.e1 = rowOfCode(p.s, QStringLiteral("E001"));
+        p.e5 = rowOfCode(p.s, QStringLiteral("E005"));
+        click(p.s->MonthGrid, colOf(p.s, may21), p.e1);
+        click(p.s->MonthGrid, colOf(p.s, may21), p.e5);
+        return p;
+    }
     const QDate may22 {2024, 5, 22};
 };
 
@@ -671,20 +692,36 @@ TEST_F(StSpecMonthTest, ASaveOfManyEmployeesOverSeveralDaysNamesTheDaysBeforeSom
     EXPECT_FALSE(named(QStringLiteral("社員106"))) << shown.join(u'|').toStdString();
 }
 
+// A month shown before another PC set an employee's 退職日 (removing
+// nothing, so that no lock moved) still offers his later days: the save is
+// refused as a whole, naming him and the day, and the painted cells and the
+// lock stay for the user to correct.
+TEST_F(StSpecMonthTest, ASaveMeetsALeavingDaySetOnAnotherPcSinceTheMonthWasShown)
+{
+    buildShop([](DbDatabase &db) { patterns(db); });
+    const auto [s, e1, e5] = paintLateOnMay21();
+    ASSERT_NE(s, nullptr);
+    SetLeavingDayOn(*OtherPc(m_shop).db, QStringLiteral("E005"), may21.addDays(-1));
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(save(s));
+    ASSERT_EQ(m_responder->shown().size(), 1);
+    EXPECT_TRUE(m_responder->lastText().contains(
+        QStringLiteral("倉庫 次郎さんは2024/05/20に退職しているため、2024/05/21の予定シフトは登録できません。")))
+        << m_responder->lastText().toStdString();
+    EXPECT_EQ(row(QStringLiteral("Shift"), QStringLiteral("E001"), may21).value(0).toString(), QStringLiteral("早番"));
+    EXPECT_TRUE(row(QStringLiteral("Shift"), QStringLiteral("E005"), may21).isEmpty());
+    EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
+    EXPECT_TRUE(s->monthCell(colOf(s, may21), e5)->Changed);
+}
+
 TEST_F(StSpecMonthTest, AFailedSaveKeepsEverythingAndCancelRestoresTheCells)
 {
     buildShop([](DbDatabase &db) { patterns(db); });
     const InjectedFailure failure = injectedFailure(QStringLiteral("refuse"), QStringLiteral("INSERT"),
         QStringLiteral("scheSpec"), QStringLiteral("NEW.Code='E005'"), QStringLiteral("refused"));
     rawSql(failure.create);
-    TfmStSpec *s = openScreen();
+    const auto [s, e1, e5] = paintLateOnMay21();
     ASSERT_NE(s, nullptr);
-    setEditMode(s, true);
-    choosePattern(s, QStringLiteral("遅番"));
-    const int e1 = rowOfCode(s, QStringLiteral("E001"));
-    const int e5 = rowOfCode(s, QStringLiteral("E005"));
-    click(s->MonthGrid, colOf(s, may21), e1);
-    click(s->MonthGrid, colOf(s, may21), e5);
     m_responder->answer(Dialogs::mrOk);
     EXPECT_FALSE(save(s));
     EXPECT_EQ(m_responder->shown().size(), 1);

@@ -461,6 +461,36 @@ TEST_F(StSpecSaveTest, AFailedWriteTakesEverythingBackAndKeepsTheLock)
     EXPECT_FALSE(marked(s, e1) || marked(s, e5));
 }
 
+// A day shown before another PC set an employee's 退職日 to the day before
+// (removing nothing, so that no lock moved) still offers him: the plan
+// painted for him is refused at the save, naming him and the day; nothing
+// of the save is stored, and the typed values, their marks and the lock stay
+// for the user to correct.
+TEST_F(StSpecSaveTest, ASaveMeetsALeavingDaySetOnAnotherPcSinceTheDayWasShown)
+{
+    buildShop();
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    const int e1 = rowOf(s, QStringLiteral("E001"));
+    const int e5 = rowOf(s, QStringLiteral("E005"));
+    s->OldCellText = QStringLiteral("メモ");
+    s->EditGrid3->setCells(10, e1, QStringLiteral("変更"));
+    s->EditGrid3SetEditText(10, e1, QStringLiteral("変更"));
+    paint(s, e5, 4, 7, 3);
+    SetLeavingDayOn(*OtherPc(m_shop).db, QStringLiteral("E005"), Day.addDays(-1));
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(fmAMain->PostCurrentForm());
+    ASSERT_EQ(m_responder->shownTexts().size(), 1);
+    EXPECT_TRUE(m_responder->lastText().contains(
+        QStringLiteral("倉庫 次郎さんは%1に退職しているため、%2の予定シフトは登録できません。")
+            .arg(Day.addDays(-1).toString(QStringLiteral("yyyy/MM/dd")), Day.toString(QStringLiteral("yyyy/MM/dd")))))
+        << m_responder->lastText().toStdString();
+    EXPECT_EQ(planField(QStringLiteral("E001"), QStringLiteral("Note")).toString(), QStringLiteral("メモ"));
+    EXPECT_FALSE(planStored(QStringLiteral("E005")));
+    EXPECT_TRUE(marked(s, e1) && marked(s, e5));
+    EXPECT_TRUE(lockHeld());
+}
+
 TEST_F(StSpecSaveTest, NothingIsSavedWhileBusyOrWithoutEdits)
 {
     buildShop();

@@ -27,6 +27,17 @@ inline void NoteEveryLockBaseline(DbTable &locks)
         NoteLockBaseline(locks, name);
 }
 
+// Another PC's save of an employee's 退職日 (in 在籍区分 退職) that removes
+// nothing: her row alone changes, and no lock moves.
+inline void SetLeavingDayOn(DbDatabase &db, const QString &code, const QDate &day)
+{
+    DbQuery leave(&db);
+    leave.setSqlText(QStringLiteral("UPDATE Employee1 SET RetiCls='退職', LeavingDay=? WHERE Code=?"));
+    leave.params(0).setValue(day);
+    leave.params(1).setValue(code);
+    leave.execSql();
+}
+
 // Another PC: a session of its own on a shop folder, with its lock table
 // open and every baseline noted (it has just read). An edit lock it still holds is given back when it goes. It tries a
 // lock held elsewhere once more after 10 ms, unless told otherwise.

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/db/DbConnection.h"
+
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
@@ -16,6 +19,10 @@ inline void RunRawSql(const QString &dbFile, const QString &sql)
         QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
         raw.setDatabaseName(dbFile);
         ASSERT_TRUE(raw.open());
+        // The engine's functions, which its checks call when a row is written.
+        const QVariant handle = raw.driver()->handle();
+        if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            dbRegisterFunctions(*static_cast<sqlite3 *const *>(handle.data()));
         QSqlQuery q(raw);
         ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
     }

@@ -66,8 +66,7 @@ public:
                     QStringLiteral("INSERT INTO Employee1 (Code, Name, SecName, AffName, WorkName, Sex, RetiCls) "
                                    "VALUES (?, ?, ?, ?, ?, ?, ?)"),
                     {QString::fromUtf8(e[0]), QString::fromUtf8(e[1]), QString::fromUtf8(e[2]), QString::fromUtf8(e[3]),
-                        QString::fromUtf8(e[4]), QString::fromUtf8(e[5]),
-                        QString::fromUtf8(QByteArray(e[0]) == "E004" ? "退職" : "在職")});
+                        QString::fromUtf8(e[4]), QString::fromUtf8(e[5]), QStringLiteral("在職")});
             run(db,
                 QStringLiteral("INSERT INTO clsPattern (ID, Name, Color1, Color2, Stime, Etime) VALUES "
                                "(1, '早番', 255, 65535, 9, 18), (2, '休み', 0, 0, 0, 0), "
@@ -79,6 +78,8 @@ public:
             plan(db, QDate(2024, 5, 22), "E002", QVariant(), 10, 14.5, 4.5, slotBytes(8, 25, 1));
             plan(db, QDate(2024, 5, 20), "E003", QStringLiteral("早番"), 9, 18, 8);
             plan(db, QDate(2024, 5, 20), "E004", QStringLiteral("早番"), 9, 18, 8);
+            // E004 left after his plan was made, which was kept.
+            run(db, QStringLiteral("UPDATE Employee1 SET RetiCls='退職' WHERE Code='E004'"));
             run(db,
                 QStringLiteral("INSERT INTO Calendar (Date, Holiday, Memo1, SDate1, EDate1) VALUES (?, ?, ?, ?, ?)"),
                 {QDate(2024, 5, 20), false, QStringLiteral("棚卸し"), QDate(2024, 5, 20), QDate(2024, 5, 20)});

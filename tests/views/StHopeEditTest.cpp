@@ -406,6 +406,33 @@ TEST_F(StHopeEditTest, AFailedSaveKeepsRowsLockAndGridsAndCancelReloads)
     EXPECT_EQ(s->EditGrid1->Cells(2, dayRow(May20)), QStringLiteral("早番"));
 }
 
+// A month shown before another PC set the employee's 退職日 (removing
+// nothing, so that no lock moved) still offers her later days: the save of
+// wishes after it is refused as a whole, naming her and a day; the stored
+// wishes stay as they were, and the typed ones and the lock stay on screen.
+TEST_F(StHopeEditTest, ASaveMeetsALeavingDaySetOnAnotherPcSinceTheMonthWasShown)
+{
+    buildShop();
+    TfmStHope *s = open();
+    ASSERT_NE(s, nullptr);
+    chooseWish(s, 93);
+    drag(s, Qt::LeftButton, {{0, 5}, {1, 5}, {2, 5}});
+    ASSERT_TRUE(holdsLock());
+    SetLeavingDayOn(*OtherPc(m_shop).db, QStringLiteral("E001"), QDate(2024, 5, 3));
+    const auto before = stored(QStringLiteral("E001"));
+    m_responder->clear();
+    EXPECT_FALSE(fmStHope->SaveHopeMonth());
+    ASSERT_FALSE(m_responder->shownTexts().isEmpty());
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("青木 一郎さんは2024/05/03に退職しているため、")))
+        << m_responder->lastText().toStdString();
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("の希望シフトは登録できません。")));
+    const auto after = stored(QStringLiteral("E001"));
+    ASSERT_EQ(after.size(), before.size());
+    for (int i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after.at(i).first, before.at(i).first);
+    EXPECT_TRUE(holdsLock());
+}
+
 TEST_F(StHopeEditTest, AnotherPcsLockOrSaveStopsTheEdit)
 {
     buildShop();

@@ -50,9 +50,10 @@ protected:
         // No mail wanted, retired, nothing planned in the range, no status.
         addRecipient(QStringLiteral("003"), QStringLiteral("佐藤"), QStringLiteral("sato@example.com"), false);
         addPlanned(QStringLiteral("003"), Mon, QStringLiteral("早番"), 9, 18, 8);
-        addRecipient(QStringLiteral("004"), QStringLiteral("高橋"), QStringLiteral("taka@example.com"), true,
-            QStringLiteral("退職"));
+        // (His plan was made before he left, and kept.)
+        addRecipient(QStringLiteral("004"), QStringLiteral("高橋"), QStringLiteral("taka@example.com"), true);
         addPlanned(QStringLiteral("004"), Mon, QStringLiteral("早番"), 9, 18, 8);
+        execWith(QStringLiteral("UPDATE Employee1 SET RetiCls='退職' WHERE Code='004'"), {});
         addRecipient(QStringLiteral("005"), QStringLiteral("伊藤"), QStringLiteral("ito@example.com"));
         addPlanned(QStringLiteral("005"), Thu, QStringLiteral("早番"), 9, 18, 8);
         addRecipient(

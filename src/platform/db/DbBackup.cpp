@@ -601,13 +601,16 @@ struct StoredObject
 // The objects of a table in a schema with a creation text of their own (not
 // SQLite's indexes of a table's constraints, which its text covers), the
 // table first; the text rules' legacy triggers are left out (the engine
-// keeps those rules without them, and a restore never makes them).
+// keeps those rules without them, and a restore never makes them), and so
+// are the checks (ensureRowCheck), which the program makes again after a
+// restore.
 QList<StoredObject> storedObjectsOf(DbConnection &c, const QString &schema, const QString &table)
 {
     DbStatement st(c,
         QStringLiteral("SELECT type, name, sql FROM %1.sqlite_master WHERE tbl_name=? COLLATE NOCASE AND sql IS NOT "
                        "NULL AND NOT (type='trigger' AND (name LIKE '%\\_\\_text\\_ins' ESCAPE '\\' OR name LIKE "
-                       "'%\\_\\_text\\_upd' ESCAPE '\\')) ORDER BY type<>'table', type, name")
+                       "'%\\_\\_text\\_upd' ESCAPE '\\' OR name LIKE '%\\_\\_check\\_%' ESCAPE '\\')) "
+                       "ORDER BY type<>'table', type, name")
             .arg(schema));
     st.bind(1, table);
     QList<StoredObject> objects;
@@ -1066,8 +1069,18 @@ void DbDatabase::restore(
         for (int i = 0; i < wanted.size(); ++i) {
             const QString table = storedTableName(c, schema, wanted.at(i));
             const QString current = storedTableName(c, QStringLiteral("main"), table);
-            if (!current.isEmpty())
+            // The checks of the table (ensureRowCheck) stay as they are, made
+            // again once its rows are back.
+            QStringList checks;
+            if (!current.isEmpty()) {
+                DbStatement st(c,
+                    QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type='trigger' AND tbl_name=? AND name "
+                                   "LIKE '%\\_\\_check\\_%' ESCAPE '\\' ORDER BY name"));
+                st.bind(1, current);
+                while (st.step())
+                    checks << st.column(0).toString();
                 c.exec(QStringLiteral("DROP TABLE main.%1").arg(quoted(current)));
+            }
             runOneStatement(c, own.at(i).table);
             for (const QString &sql : own.at(i).indexes)
                 runOneStatement(c, sql);
@@ -1084,7 +1097,7 @@ void DbDatabase::restore(
                 c.exec(QStringLiteral("DELETE FROM %1").arg(target));
                 c.exec(copyRowsSql(target, source, columns, rid));
             }
-            for (const QString &sql : own.at(i).triggers)
+            for (const QString &sql : own.at(i).triggers + checks)
                 runOneStatement(c, sql);
             DbStatement uncatalogue(c, QStringLiteral("DELETE FROM main.engine_catalog WHERE tbl=?"));
             uncatalogue.bind(1, table);
@@ -1269,8 +1282,18 @@ void DbDatabase::remoteRestoreFrom(DbDatabase &image, const QStringList &tables,
             const QString rid = def.recordId;
             def.recordId.clear();
             def.inMemory = false;
-            if (remoteTableExists(def.name))
+            // The checks of the table (ensureRowCheck) stay as they are,
+            // made again once its rows are back.
+            QStringList checks;
+            if (remoteTableExists(def.name)) {
+                for (const QStringList &check : c.server()->rows(
+                         QStringLiteral("SELECT pg_get_triggerdef(t.oid) FROM pg_trigger t JOIN pg_class r ON r.oid = "
+                                        "t.tgrelid JOIN pg_namespace n ON n.oid = r.relnamespace WHERE n.nspname = "
+                                        "'engine' AND r.relname = $1 AND t.tgname LIKE '%\\_\\_check\\_%'"),
+                         {def.name.toLower()}))
+                    checks << check.value(0);
                 remoteDropTable(def.name);
+            }
             remoteCreateTable(def, false);
             QStringList columns, marks;
             for (const DbFieldDef &f : std::as_const(def.fields)) {
@@ -1318,6 +1341,8 @@ void DbDatabase::remoteRestoreFrom(DbDatabase &image, const QStringList &tables,
                 }
             }
             flush(rows);
+            for (const QString &check : std::as_const(checks))
+                c.server()->exec(check);
             // New rows are numbered after the ones put back.
             c.server()->exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('engine.\"%1\"', 'engine_id'), "
                                             "coalesce(max(engine_id), 0) + 1, false) FROM engine.\"%1\"")

@@ -108,6 +108,15 @@ void jaDestroy(void *collator)
     ucol_close(static_cast<UCollator *>(collator));
 }
 
+// A check of the database (DbDatabase::ensureRowCheck) refusing a row: the
+// statement fails with the text given.
+void refuseFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    sqlite3_result_error(ctx, text ? text : "", -1);
+    sqlite3_result_error_code(ctx, SQLITE_CONSTRAINT_FUNCTION);
+}
+
 void registerFunctions(sqlite3 *db)
 {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
@@ -118,6 +127,7 @@ void registerFunctions(sqlite3 *db)
     sqlite3_create_function(db, "IF", 3, flags, nullptr, ifFunction, nullptr, nullptr);
     sqlite3_create_function(db, "engine_today", 0, SQLITE_UTF8, nullptr, todayFunction, nullptr, nullptr);
     sqlite3_create_function(db, "engine_now", 0, SQLITE_UTF8, nullptr, nowFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "engine_refuse", 1, SQLITE_UTF8, nullptr, refuseFunction, nullptr, nullptr);
     // The Japanese collation is made when a statement first names it: few
     // connections ever sort by reading, and its tables take a while to load.
     sqlite3_collation_needed(db, nullptr, [](void *, sqlite3 *needing, int, const char *name) {
@@ -131,6 +141,11 @@ void registerFunctions(sqlite3 *db)
 }
 
 } // namespace
+
+void dbRegisterFunctions(sqlite3 *db)
+{
+    registerFunctions(db);
+}
 
 bool dbTextBreaksRule(const char *utf8, int bytes, int size)
 {
@@ -207,6 +222,10 @@ DbConnection::DbConnection(const QString &path, int busyTimeout)
     sqlite3_set_authorizer(m_db, &DbConnection::authorize, this);
     try {
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        // A table made anew under another name and renamed (an alteration)
+        // takes its own triggers with it and is not held up by the checks of
+        // other tables that name it (ensureRowCheck) while it is away.
+        exec(QStringLiteral("PRAGMA legacy_alter_table=ON"));
         if (path != QLatin1String(":keeper:")) {
             if (!path.isEmpty())
                 exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
@@ -310,6 +329,8 @@ void DbConnection::failWith(sqlite3 *db, int rc, const QString &context)
     case SQLITE_CONSTRAINT_PRIMARYKEY:
     case SQLITE_CONSTRAINT_UNIQUE:
         throw EEngineError(EngineErrors::KeyViol, QStringLiteral("キーが重複しています (%1)").arg(detail));
+    case SQLITE_CONSTRAINT_FUNCTION:
+        throw EEngineError(EngineErrors::RowRefused, detail);
     case SQLITE_INTERRUPT:
         throw EEngineError(EngineErrors::OperationAborted, QStringLiteral("処理が中断されました"));
     case SQLITE_NOTADB:

@@ -152,6 +152,10 @@ template<typename Work> void DbConnection::inOwnTransaction(const QString &begin
 // UTF-8 bytes breaks them in a column of that size (0: no size), being
 // empty or longer than the size in CP932 bytes.
 bool dbTextBreaksRule(const char *utf8, int bytes, int size);
+// The SQL functions the engine gives every connection it opens (the checks
+// of ensureRowCheck call one), for a connection of the caller's own on a
+// database file.
+void dbRegisterFunctions(sqlite3 *db);
 
 // The texts of a result, decoded once per value: down a column the same
 // codes, dates and names come back row after row, and each cell holding one

@@ -1087,6 +1087,64 @@ void DbDatabase::createAutoIncTrigger(
         recordId));
 }
 
+void DbDatabase::ensureRowCheck(const QString &tableName, const QString &name, const QString &refusal,
+    const QString &source, const QStringList &unchecked)
+{
+    requireConnected();
+    QString bare;
+    schemaOf(tableName, &bare);
+    QStringList checked;
+    for (const DbFieldDef &f : tableDef(tableName).fields)
+        if (!unchecked.contains(f.name, Qt::CaseInsensitive))
+            checked << f.name;
+    if (m_remote)
+        return remoteEnsureRowCheck(bare, name, refusal, source, checked);
+    QStringList changed;
+    for (const QString &column : std::as_const(checked))
+        changed << QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(DbDialect::quoteIdentifier(column));
+    const QString base = bare + QStringLiteral("__check_") + name;
+    const QString body = QStringLiteral(" FOR EACH ROW%1 BEGIN SELECT engine_refuse(%2) FROM %3; END");
+    const QList<std::pair<QString, QString>> triggers = {
+        {base + QStringLiteral("_ins"),
+            QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2")
+                    .arg(DbDialect::quoteIdentifier(base + QStringLiteral("_ins")), DbDialect::quoteIdentifier(bare))
+                + body.arg(QString(), refusal, source)},
+        {base + QStringLiteral("_upd"),
+            QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE ON %2")
+                    .arg(DbDialect::quoteIdentifier(base + QStringLiteral("_upd")), DbDialect::quoteIdentifier(bare))
+                + body.arg(QStringLiteral(" WHEN ") + changed.join(QStringLiteral(" OR ")), refusal, source)}};
+    const auto current = [this, &triggers] {
+        for (const auto &[trigger, sql] : triggers) {
+            DbStatement stored(
+                *m_connection, QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type='trigger' AND name=?"));
+            stored.bind(1, trigger);
+            if (!stored.step() || stored.column(0).toString() != sql)
+                return false;
+        }
+        return true;
+    };
+    if (current())
+        return;
+    // Looked at again under the write lock: another PC may be making them.
+    const bool own = !inTransaction();
+    if (own)
+        startTransaction();
+    try {
+        if (!current())
+            for (const auto &[trigger, sql] : triggers) {
+                m_connection->exec(
+                    QStringLiteral("DROP TRIGGER IF EXISTS main.%1").arg(DbDialect::quoteIdentifier(trigger)));
+                m_connection->exec(sql);
+            }
+        if (own)
+            commit();
+    } catch (...) {
+        if (own)
+            rollback();
+        throw;
+    }
+}
+
 void DbDatabase::createTable(const DbTableDef &def, bool ifNotExists)
 {
     requireConnected();

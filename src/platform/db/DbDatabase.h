@@ -131,6 +131,19 @@ public:
     // Keeps the catalogue row and builds the index names per table. The
     // storage rules for its texts hold for every write path: datasets store
     // normalised values, and SQL runs under DbTextRuleGuard.
+    // A check the database makes at every write of a table's rows, whoever
+    // writes them: a row an INSERT stores, or an UPDATE changes in a column
+    // other than those of `unchecked`, is refused when the query
+    // "SELECT <refusal> FROM <source>" (SQL both engines read, over the
+    // row's NEW values) gives a row; the statement fails with RowRefused and
+    // the refusal's text as its message, and the caller's transaction
+    // decides about the rest. Made (as triggers named after the table and
+    // `name`) when missing or different, in a transaction of its own; the
+    // rows already stored are not looked at. Backups leave the checks out,
+    // so that a restore takes a file of any age: after one, this is run
+    // again.
+    void ensureRowCheck(const QString &tableName, const QString &name, const QString &refusal, const QString &source,
+        const QStringList &unchecked);
     void createTable(const DbTableDef &def, bool ifNotExists = true);
     void createIndex(const QString &tableName, const DbIndexDef &index, bool ifNotExists = true);
     void dropTable(const QString &tableName, bool ifExists = true);
@@ -313,6 +326,8 @@ private:
     void remoteDropTable(const QString &bare);
     bool remoteDropIndex(const QString &bare, const QString &indexName); // false: no such index
     void remoteRenameTable(const QString &from, const QString &to);
+    void remoteEnsureRowCheck(const QString &bare, const QString &name, const QString &refusal, const QString &source,
+        const QStringList &checked);
     // Brings a stored table to a definition (see alterTable()); keyChanges:
     // the target's key differs from the stored one.
     void remoteAlterTable(const DbTableDef &stored, const DbTableDef &target, bool keyChanges);

@@ -496,6 +496,8 @@ std::unique_ptr<DbPgConnection> DbPgConnection::connect(const DbRemoteSettings &
 
 int DbPgConnection::errorCodeOf(const QByteArray &sqlState)
 {
+    if (sqlState == rowRefusedState)
+        return EngineErrors::RowRefused;
     if (sqlState == "23505")
         return EngineErrors::KeyViol;
     if (sqlState == "55P03" || sqlState == "40P01" || sqlState == "40001")
@@ -521,11 +523,15 @@ void DbPgConnection::fail(PGresult *result, const QString &context) const
 {
     const QByteArray state = result ? QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QByteArray();
     QString message = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(m_conn)).trimmed();
+    // A check's refusal is the program's own text, without the server's
+    // framing.
+    if (result && state == rowRefusedState)
+        message = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
     if (result)
         PQclear(result);
     if (message.isEmpty())
         message = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
-    if (!context.isEmpty())
+    if (!context.isEmpty() && state != rowRefusedState)
         message = context + QLatin1Char('\n') + message;
     // A connection that broke is the server gone.
     const int code = PQstatus(m_conn) == CONNECTION_BAD ? EngineErrors::ConnectFailed : errorCodeOf(state);

@@ -200,6 +200,8 @@ public:
     [[noreturn]] void fail(pg_result *result, const QString &context = QString()) const;
     // The engine error code for a SQLSTATE.
     static int errorCodeOf(const QByteArray &sqlState);
+    // The state a check of the database (DbDatabase::ensureRowCheck) refuses a row with.
+    static constexpr const char *rowRefusedState = "ZR001";
 
 private:
     explicit DbPgConnection(pg_conn *conn) : m_conn(conn) { }

@@ -738,3 +738,46 @@ QStringList DbDatabase::remoteOtherUsers()
     }
     return pcs;
 }
+
+void DbDatabase::remoteEnsureRowCheck(
+    const QString &bare, const QString &name, const QString &refusal, const QString &source, const QStringList &checked)
+{
+    DbPgConnection &server = *m_connection->server();
+    QStringList changed;
+    for (const QString &column : checked)
+        changed << QStringLiteral("NEW.%1 IS DISTINCT FROM OLD.%1").arg(ident(column));
+    const QString base = lowerName(bare + QStringLiteral("__check_") + name);
+    const QString function = QStringLiteral("engine.") + ident(base);
+    const QString table = QStringLiteral("engine.") + ident(bare);
+    // The row's own rules (engine_rules) run first: the check sees the
+    // values as they are stored.
+    const QString body = QStringLiteral(" DECLARE refusal text; BEGIN IF TG_OP = 'UPDATE' AND NOT (%1) THEN RETURN "
+                                        "NEW; END IF; SELECT %2 INTO refusal FROM %3 LIMIT 1; IF refusal IS NOT NULL "
+                                        "THEN RAISE EXCEPTION USING ERRCODE = '%4', MESSAGE = refusal; END IF; "
+                                        "RETURN NEW; END ")
+                             .arg(changed.join(QStringLiteral(" OR ")), refusal, source,
+                                 QLatin1String(DbPgConnection::rowRefusedState));
+    const auto current = [&] {
+        return server
+                   .rows(QStringLiteral("SELECT p.prosrc = $2 AND EXISTS (SELECT 1 FROM pg_trigger t WHERE t.tgname = "
+                                        "$1 AND t.tgfoid = p.oid) FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+                                        "p.pronamespace WHERE n.nspname = 'engine' AND p.proname = $1"),
+                       {base, body})
+                   .value(0)
+                   .value(0)
+            == QLatin1String("t");
+    };
+    if (current())
+        return;
+    allOrNothing(*m_connection, [&] {
+        server.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('%1'))").arg(base));
+        if (current())
+            return;
+        server.exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql SET search_path "
+                                   "= public, pg_temp AS $engine$%2$engine$")
+                        .arg(function, body));
+        server.exec(QStringLiteral("CREATE OR REPLACE TRIGGER %1 BEFORE INSERT OR UPDATE ON %2 FOR EACH ROW EXECUTE "
+                                   "FUNCTION %3()")
+                        .arg(ident(base), table, function));
+    });
+}

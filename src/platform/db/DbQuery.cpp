@@ -973,7 +973,7 @@ bool readSqlWrite(const std::vector<SqlToken> &t, SqlWrite &w)
 
 // Reads what decides whether a table's texts can be put right before a
 // statement writes them: false when a trigger other than the engine's
-// numbering one may write the table, a column is generated or hidden, or
+// numbering one and its checks may write the table, a column is generated or hidden, or
 // the columns are not those of the rule; the text columns whose default is
 // not NULL into rule.textDefaults.
 bool DbQuery::readTableShape(DbTextRule &rule) const
@@ -1000,7 +1000,9 @@ bool DbQuery::readTableShape(DbTextRule &rule) const
     const QByteArray numbering = rule.table + "__autoinc";
     if (!rowsOf("SELECT name FROM " + schema + ".sqlite_master WHERE type='trigger' AND tbl_name=?1 COLLATE NOCASE",
             [&](sqlite3_stmt *q) {
-                return qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)), numbering.constData()) == 0;
+                // The numbering and the checks (ensureRowCheck), which write nothing.
+                const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(q, 0));
+                return qstricmp(name, numbering.constData()) == 0 || QByteArray(name).contains("__check_");
             }))
         return false;
     int columns = 0;

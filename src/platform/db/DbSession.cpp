@@ -172,7 +172,10 @@ QStringList DbSession::remoteDatabaseNames()
     QStringList names;
     const auto rows = conn->rows(QStringLiteral(
         "SELECT datname FROM pg_database WHERE NOT datistemplate AND datallowconn AND datname <> 'postgres'"
-        " AND has_database_privilege(datname, 'CONNECT') ORDER BY datname"));
+        // By its oid: a database dropped by another client while this one
+        // reads the list answers NULL and is left out, where its name would
+        // fail the whole statement.
+        " AND has_database_privilege(oid, 'CONNECT') ORDER BY datname"));
     for (const QStringList &row : rows)
         names.append(row.value(0));
     return names;
