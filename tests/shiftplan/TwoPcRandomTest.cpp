@@ -930,12 +930,6 @@ QString internalWord(const QString &text)
     return QString();
 }
 
-// Two rules the writers are being brought to: no writer stores a day after
-// an employee's 退職日 as stored when it writes, and 希望貼付 pastes the
-// wishes as stored when it pastes. Today's writers break both: on once
-// every writer keeps them.
-constexpr bool CheckLeavingDayAndPasteRules = false;
-
 // An employee's 退職日 in the stored rows, invalid while she works.
 QDate leavingDay(const Cells &stored, const QString &code)
 {
@@ -949,7 +943,9 @@ QDate leavingDay(const Cells &stored, const QString &code)
     return QDate();
 }
 
-// Why the step broke one of those two rules, empty when it broke none.
+// Why the step broke a rule that every writer keeps (no day stored after
+// an employee's 退職日 as stored when it writes; 希望貼付 pastes the wishes
+// as stored when it pastes), empty when it broke none.
 QString leavingDayOrPasteBroken(const Outcome &o, const Cells &before, const Cells &after)
 {
     for (const QString &key : changedKeys(before, after)) {
@@ -1040,7 +1036,7 @@ public:
                         why = QStringLiteral("PC%1's save said it stored %2 = %3, but it holds %4")
                                   .arg(step.pc + 1)
                                   .arg(it.key(), it.value(), after.value(it.key(), Missing));
-            if (why.isEmpty() && CheckLeavingDayAndPasteRules)
+            if (why.isEmpty())
                 why = leavingDayOrPasteBroken(o, before, after);
             if (!o.holds)
                 typed[step.pc].clear();
