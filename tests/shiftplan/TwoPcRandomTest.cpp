@@ -355,7 +355,8 @@ public:
         case Act::PasteHope:
             if (o.before == PlanScreen) {
                 trigger(plan(), "eHopeCopy");
-                if (holdsLock())
+                // The month view has no wishes to paste.
+                if (holdsLock() && plan()->ViewMode() <= 1)
                     o.pasted = pastedWishes();
             }
             break;
@@ -527,10 +528,11 @@ private:
     static QStringList pastedWishes()
     {
         QStringList cells;
-        const QString day = keyDate(plan()->SpecDaysPicker->date());
         for (int r = 0; r < plan()->EditGrid1->RowCount(); ++r)
             if (const TMyData *data = plan()->rowData(r); data && !(*data)[TMyData::Code].isEmpty()) {
-                const QString row = QStringLiteral("scheHope|%1,%2|").arg((*data)[TMyData::Code], day);
+                // Each row's own day: the per-person view shows many.
+                const QString row
+                    = QStringLiteral("scheHope|%1,%2|").arg((*data)[TMyData::Code], keyDate(plan()->RowDate(r)));
                 QByteArray bytes(TfmStHope::SlotCols, '\0');
                 for (int i = 0; i < TfmStHope::SlotCols; ++i)
                     bytes[i] = char(data->WishSlots[size_t(i)]);
