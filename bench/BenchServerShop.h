@@ -59,8 +59,11 @@ public:
     // program sends, reads the same rows through plain libpq (the quickest
     // of five) and prints the comparison with the screen's time; whether it
     // is within 2x. Ends the benchmark as not measured when the capture
-    // holds none of the program's reads.
-    bool compare(const char *caption, double screen, const std::function<void()> &load)
+    // holds none of the program's reads. local: the work a plain program
+    // does beside the reads where the screen keeps rows in a memory table,
+    // timed with them.
+    bool compare(
+        const char *caption, double screen, const std::function<void()> &load, const LocalWork *local = nullptr)
     {
         const QList<SentStatement> sent = m_instance.capture(m_database, load);
         int reads = 0;
@@ -80,13 +83,20 @@ public:
         if (!m_plain)
             m_plain.reset(connectTo(m_instance.server(), m_database));
         qint64 rows = 0;
-        const double plain = replayReads(m_plain.get(), sent, 5, rows);
+        const double plain = replayReads(m_plain.get(), sent, 5, rows, local);
         const double ratio = benchRatio(screen, plain, caption);
         const bool met = ratio <= 2.0;
         std::printf("%s on the server: screen %.3f s; libpq %.3f s for its %d reads (%lld rows) of the %lld "
-                    "statements it sent; ratio %.2fx -> %s\n",
-            caption, screen, plain, reads, static_cast<long long>(rows), static_cast<long long>(sent.size()), ratio,
-            met ? "within 2x" : "NOT within 2x");
+                    "statements it sent%s; ratio %.2fx -> %s\n",
+            caption, screen, plain, reads, static_cast<long long>(rows), static_cast<long long>(sent.size()),
+            local ? ", with plain SQLite's memory table" : "", ratio, met ? "within 2x" : "NOT within 2x");
+        if (local) {
+            // The reads alone, as before the memory table was counted.
+            qint64 bare = 0;
+            const double alone = replayReads(m_plain.get(), sent, 5, bare);
+            std::printf("(%s against libpq's reads alone: %.3f s, ratio %.2fx)\n", caption, alone,
+                benchRatio(screen, alone, "the reads alone"));
+        }
         std::fflush(stdout);
         return met;
     }
