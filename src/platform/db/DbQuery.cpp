@@ -1967,13 +1967,15 @@ void DbQuery::readServerRows(DbStatement &st, bool live)
     // Texts that repeat down a column (dates, codes, names) are one text
     // shared, as the local engine reads them.
     DbTextCells texts;
+    const DbPgStatement &server = *st.server();
     while ((m_maxRowCount < 0 || rows < m_maxRowCount) && st.step()) {
         auto row = newRow();
         if (live)
             row->rowid = st.column(0).toLongLong();
         row->values.resize(shown.size());
+        QVariant *values = row->values.data();
         for (int i = 0; i < shown.size(); ++i)
-            row->values[i] = st.column(shown.at(i), texts);
+            server.storeColumn(shown.at(i), values[i], &texts);
         m_rows.push_back(std::move(row));
         ++rows;
     }
