@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace BenchServer {
 
@@ -24,6 +25,45 @@ inline bool serverWanted(int argc, char **argv)
             return true;
     return false;
 }
+
+// A memory database of plain SQLite, for the work a plain program does on
+// its PC beside the reads (see LocalWork): made with the given table, its
+// statements finalized with it.
+class PlainMemory
+{
+public:
+    explicit PlainMemory(const char *createTable) : m_db(openPlain(QStringLiteral(":memory:"))) { exec(createTable); }
+    ~PlainMemory()
+    {
+        for (sqlite3_stmt *stmt : m_statements)
+            sqlite3_finalize(stmt);
+        sqlite3_close(m_db);
+    }
+    PlainMemory(const PlainMemory &) = delete;
+    PlainMemory &operator=(const PlainMemory &) = delete;
+
+    sqlite3_stmt *prepare(const char *sql)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        checkSqlite(sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr), m_db);
+        m_statements.push_back(stmt);
+        return stmt;
+    }
+    void exec(const char *sql) { checkSqlite(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), m_db); }
+    // Steps a statement that returns no rows and resets it.
+    void step(sqlite3_stmt *stmt)
+    {
+        checkSqlite(sqlite3_step(stmt), m_db);
+        sqlite3_reset(stmt);
+    }
+    sqlite3 *db() const { return m_db; }
+
+    LocalWork work;
+
+private:
+    sqlite3 *m_db;
+    std::vector<sqlite3_stmt *> m_statements;
+};
 
 // A shop on a database of the server instead of a folder: a new database,
 // which the shop's session settings name.

@@ -269,29 +269,22 @@ double plainSqliteWithCounts(const QString &file, int &rows)
 // on this PC: plain SQLite fills it as above, with the rows libpq read (the
 // planned rows with their pattern colours, each with the class the
 // employees' read gave its employee).
-class PlainCountsOnServer
+class PlainCountsOnServer : public BenchServer::PlainMemory
 {
 public:
     PlainCountsOnServer()
+        : PlainMemory("CREATE TABLE mCachedCalc (Date DATE, Code VARCHAR(12), Shift VARCHAR(6), Employ VARCHAR(20), "
+                      "Totime FLOAT, PRIMARY KEY (Date, Code))")
     {
-        m_db = openPlain(QStringLiteral(":memory:"));
-        checkSqlite(sqlite3_exec(m_db,
-                        "CREATE TABLE mCachedCalc (Date DATE, Code VARCHAR(12), Shift VARCHAR(6), Employ VARCHAR(20), "
-                        "Totime FLOAT, PRIMARY KEY (Date, Code))",
-                        nullptr, nullptr, nullptr),
-            m_db);
-        checkSqlite(sqlite3_prepare_v2(m_db,
-                        "INSERT INTO mCachedCalc (Date, Code, Shift, Employ, Totime) VALUES (?1, ?2, ?3, ?4, ?5)", -1,
-                        &m_insert, nullptr),
-            m_db);
-        checkSqlite(sqlite3_prepare_v2(m_db, "DELETE FROM mCachedCalc", -1, &m_empty, nullptr), m_db);
-        work.start = [this] {
+        sqlite3_stmt *insert
+            = prepare("INSERT INTO mCachedCalc (Date, Code, Shift, Employ, Totime) VALUES (?1, ?2, ?3, ?4, ?5)");
+        sqlite3_stmt *empty = prepare("DELETE FROM mCachedCalc");
+        work.start = [this, empty] {
             m_classOf.clear();
-            checkSqlite(sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr), m_db);
-            checkSqlite(sqlite3_step(m_empty), m_db);
-            sqlite3_reset(m_empty);
+            exec("BEGIN");
+            step(empty);
         };
-        work.rows = [this](const QByteArray &query, const PGresult *res) {
+        work.rows = [this, insert](const QByteArray &query, const PGresult *res) {
             const int code = PQfnumber(res, "code"), employ = PQfnumber(res, "employ");
             if (code >= 0 && employ >= 0 && PQfnumber(res, "date") < 0) {
                 for (int r = 0; r < PQntuples(res); ++r)
@@ -304,35 +297,22 @@ public:
                       hours = PQfnumber(res, "totaltime");
             for (int r = 0; r < PQntuples(res); ++r) {
                 const char *codeText = PQgetvalue(res, r, code);
-                sqlite3_bind_text(m_insert, 1, PQgetvalue(res, r, date), -1, SQLITE_STATIC);
-                sqlite3_bind_text(m_insert, 2, codeText, -1, SQLITE_STATIC);
-                sqlite3_bind_text(m_insert, 3, PQgetvalue(res, r, shift), -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 1, PQgetvalue(res, r, date), -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 2, codeText, -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 3, PQgetvalue(res, r, shift), -1, SQLITE_STATIC);
                 const auto found = m_classOf.find(codeText);
                 if (found == m_classOf.end() || found->second.empty())
-                    sqlite3_bind_null(m_insert, 4);
+                    sqlite3_bind_null(insert, 4);
                 else
-                    sqlite3_bind_text(m_insert, 4, found->second.c_str(), -1, SQLITE_STATIC);
-                sqlite3_bind_double(m_insert, 5, std::strtod(PQgetvalue(res, r, hours), nullptr));
-                checkSqlite(sqlite3_step(m_insert), m_db);
-                sqlite3_reset(m_insert);
+                    sqlite3_bind_text(insert, 4, found->second.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_double(insert, 5, std::strtod(PQgetvalue(res, r, hours), nullptr));
+                step(insert);
             }
         };
-        work.finish = [this] { checkSqlite(sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr), m_db); };
+        work.finish = [this] { exec("COMMIT"); };
     }
-    ~PlainCountsOnServer()
-    {
-        sqlite3_finalize(m_insert);
-        sqlite3_finalize(m_empty);
-        sqlite3_close(m_db);
-    }
-    PlainCountsOnServer(const PlainCountsOnServer &) = delete;
-    PlainCountsOnServer &operator=(const PlainCountsOnServer &) = delete;
-
-    BenchServer::LocalWork work;
 
 private:
-    sqlite3 *m_db = nullptr;
-    sqlite3_stmt *m_insert = nullptr, *m_empty = nullptr;
     std::unordered_map<std::string, std::string> m_classOf;
 };
 

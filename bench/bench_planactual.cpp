@@ -101,66 +101,42 @@ struct Result
 // folder: plain SQLite does the same with the rows libpq read (the read
 // that selects the differences), on a memory database of its own with
 // prepared statements in one transaction.
-class PlainMatrixCopy
+class PlainMatrixCopy : public BenchServer::PlainMemory
 {
 public:
     PlainMatrixCopy()
+        : PlainMemory("CREATE TABLE mYojisai (Date DATE, Code VARCHAR(12), TotalTime FLOAT, KTotalTime FLOAT, "
+                      "TSai FLOAT, Wages FLOAT, KWages FLOAT, WSai FLOAT, PRIMARY KEY (Date, Code))")
     {
-        m_db = openPlain(QStringLiteral(":memory:"));
-        checkSqlite(sqlite3_exec(m_db,
-                        "CREATE TABLE mYojisai (Date DATE, Code VARCHAR(12), TotalTime FLOAT, KTotalTime FLOAT, "
-                        "TSai FLOAT, Wages FLOAT, KWages FLOAT, WSai FLOAT, PRIMARY KEY (Date, Code))",
-                        nullptr, nullptr, nullptr),
-            m_db);
-        checkSqlite(sqlite3_prepare_v2(m_db, "DELETE FROM mYojisai", -1, &m_empty, nullptr), m_db);
-        checkSqlite(sqlite3_prepare_v2(m_db,
-                        "INSERT INTO mYojisai (Date, Code, TotalTime, KTotalTime, TSai, Wages, KWages, WSai) "
-                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-                        -1, &m_insert, nullptr),
-            m_db);
-        checkSqlite(sqlite3_prepare_v2(m_db, "SELECT * FROM mYojisai", -1, &m_read, nullptr), m_db);
-        work.start = [this] {
-            checkSqlite(sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr), m_db);
-            checkSqlite(sqlite3_step(m_empty), m_db);
-            sqlite3_reset(m_empty);
+        sqlite3_stmt *empty = prepare("DELETE FROM mYojisai");
+        sqlite3_stmt *insert = prepare("INSERT INTO mYojisai (Date, Code, TotalTime, KTotalTime, TSai, Wages, KWages, "
+                                       "WSai) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        sqlite3_stmt *read = prepare("SELECT * FROM mYojisai");
+        work.start = [this, empty] {
+            exec("BEGIN");
+            step(empty);
         };
-        work.rows = [this](const QByteArray &query, const PGresult *res) {
+        work.rows = [this, insert](const QByteArray &query, const PGresult *res) {
             if (!query.contains("AS TSai") || PQnfields(res) != 8)
                 return;
             for (int r = 0; r < PQntuples(res); ++r) {
                 for (int c = 0; c < 8; ++c) {
                     if (PQgetisnull(res, r, c))
-                        sqlite3_bind_null(m_insert, c + 1);
+                        sqlite3_bind_null(insert, c + 1);
                     else if (c < 2)
-                        sqlite3_bind_text(
-                            m_insert, c + 1, PQgetvalue(res, r, c), PQgetlength(res, r, c), SQLITE_STATIC);
+                        sqlite3_bind_text(insert, c + 1, PQgetvalue(res, r, c), PQgetlength(res, r, c), SQLITE_STATIC);
                     else
-                        sqlite3_bind_double(m_insert, c + 1, std::strtod(PQgetvalue(res, r, c), nullptr));
+                        sqlite3_bind_double(insert, c + 1, std::strtod(PQgetvalue(res, r, c), nullptr));
                 }
-                checkSqlite(sqlite3_step(m_insert), m_db);
-                sqlite3_reset(m_insert);
+                step(insert);
             }
         };
-        work.finish = [this] {
-            checkSqlite(sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr), m_db);
-            stepAllRows(m_db, m_read);
-            sqlite3_reset(m_read);
+        work.finish = [this, read] {
+            exec("COMMIT");
+            stepAllRows(db(), read);
+            sqlite3_reset(read);
         };
     }
-    ~PlainMatrixCopy()
-    {
-        for (sqlite3_stmt *stmt : {m_empty, m_insert, m_read})
-            sqlite3_finalize(stmt);
-        sqlite3_close(m_db);
-    }
-    PlainMatrixCopy(const PlainMatrixCopy &) = delete;
-    PlainMatrixCopy &operator=(const PlainMatrixCopy &) = delete;
-
-    BenchServer::LocalWork work;
-
-private:
-    sqlite3 *m_db = nullptr;
-    sqlite3_stmt *m_empty = nullptr, *m_insert = nullptr, *m_read = nullptr;
 };
 
 } // namespace
