@@ -2061,10 +2061,15 @@ bool DbQuery::insertServerRowsIntoMemory(const QString &statement, const QString
     // the table as it was.
     QVariantList values;
     int rows = 0;
+    // Texts that repeat down a column (dates, codes) are read once.
+    DbTextCells texts;
+    QVariant cell;
     while (read.step()) {
         // Written past the storage rules on the server: they hold here.
-        for (int c = 0; c < fields.size(); ++c)
-            values << DbField::toStorage(fields.at(c), read.column(c));
+        for (int c = 0; c < fields.size(); ++c) {
+            read.server()->storeColumn(c, cell, &texts);
+            values << DbField::toStorage(fields.at(c), cell);
+        }
         ++rows;
     }
     QStringList names, marks;
