@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace BenchServer {
@@ -298,14 +299,27 @@ inline bool readsShopData(const SentStatement &s)
     return !shopQuery(s).isEmpty();
 }
 
+// What a plain program does on this PC beside the reads, where a screen
+// keeps rows in a memory table of its own (never on the server): each
+// timed run calls start, then rows with every read's query and rows, then
+// finish. Empty functions do nothing.
+struct LocalWork
+{
+    std::function<void()> start;
+    std::function<void(const QByteArray &query, const PGresult *rows)> rows;
+    std::function<void()> finish;
+};
+
 // The reads among the statements, each prepared once, run in their order
-// through plain libpq, every value of every row read as text; the quickest
-// of the given number of runs, in seconds. rows: the rows read in a run.
-inline double replayReads(PGconn *conn, const QList<SentStatement> &sent, int runs, qint64 &rows)
+// through plain libpq, every value of every row read as text (with the
+// local work, if any, in the same timed runs); the quickest of the given
+// number of runs, in seconds. rows: the rows read in a run.
+inline double replayReads(
+    PGconn *conn, const QList<SentStatement> &sent, int runs, qint64 &rows, const LocalWork *local = nullptr)
 {
     run(conn, "DEALLOCATE ALL"); // a run before prepared its own
     QHash<QByteArray, QByteArray> prepared;
-    std::vector<std::pair<QByteArray, const SentStatement *>> steps;
+    std::vector<std::tuple<QByteArray, const SentStatement *, QByteArray>> steps;
     for (const SentStatement &s : sent) {
         const QByteArray sql = shopQuery(s);
         if (sql.isEmpty())
@@ -320,7 +334,7 @@ inline double replayReads(PGconn *conn, const QList<SentStatement> &sent, int ru
             PQclear(res);
             it = prepared.insert(sql, name);
         }
-        steps.emplace_back(*it, &s);
+        steps.emplace_back(*it, &s, sql);
     }
     double best = 1e9;
     double sink = 0;
@@ -328,7 +342,9 @@ inline double replayReads(PGconn *conn, const QList<SentStatement> &sent, int ru
         QElapsedTimer timer;
         timer.start();
         rows = 0;
-        for (const auto &[name, s] : steps) {
+        if (local && local->start)
+            local->start();
+        for (const auto &[name, s, query] : steps) {
             std::vector<const char *> values;
             for (const std::optional<QByteArray> &p : s->params)
                 values.push_back(p ? p->constData() : nullptr);
@@ -344,8 +360,12 @@ inline double replayReads(PGconn *conn, const QList<SentStatement> &sent, int ru
                         sink += QByteArray::fromRawData(PQgetvalue(res, r, c), PQgetlength(res, r, c)).size()
                             + PQgetvalue(res, r, c)[0];
             rows += PQntuples(res);
+            if (local && local->rows)
+                local->rows(query, res);
             PQclear(res);
         }
+        if (local && local->finish)
+            local->finish();
         best = std::min(best, timer.nsecsElapsed() / 1e9);
     }
     if (sink < 0)

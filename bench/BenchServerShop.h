@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace BenchServer {
 
@@ -24,6 +25,45 @@ inline bool serverWanted(int argc, char **argv)
             return true;
     return false;
 }
+
+// A memory database of plain SQLite, for the work a plain program does on
+// its PC beside the reads (see LocalWork): made with the given table, its
+// statements finalized with it.
+class PlainMemory
+{
+public:
+    explicit PlainMemory(const char *createTable) : m_db(openPlain(QStringLiteral(":memory:"))) { exec(createTable); }
+    ~PlainMemory()
+    {
+        for (sqlite3_stmt *stmt : m_statements)
+            sqlite3_finalize(stmt);
+        sqlite3_close(m_db);
+    }
+    PlainMemory(const PlainMemory &) = delete;
+    PlainMemory &operator=(const PlainMemory &) = delete;
+
+    sqlite3_stmt *prepare(const char *sql)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        checkSqlite(sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr), m_db);
+        m_statements.push_back(stmt);
+        return stmt;
+    }
+    void exec(const char *sql) { checkSqlite(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), m_db); }
+    // Steps a statement that returns no rows and resets it.
+    void step(sqlite3_stmt *stmt)
+    {
+        checkSqlite(sqlite3_step(stmt), m_db);
+        sqlite3_reset(stmt);
+    }
+    sqlite3 *db() const { return m_db; }
+
+    LocalWork work;
+
+private:
+    sqlite3 *m_db;
+    std::vector<sqlite3_stmt *> m_statements;
+};
 
 // A shop on a database of the server instead of a folder: a new database,
 // which the shop's session settings name.
@@ -59,8 +99,11 @@ public:
     // program sends, reads the same rows through plain libpq (the quickest
     // of five) and prints the comparison with the screen's time; whether it
     // is within 2x. Ends the benchmark as not measured when the capture
-    // holds none of the program's reads.
-    bool compare(const char *caption, double screen, const std::function<void()> &load)
+    // holds none of the program's reads. local: the work a plain program
+    // does beside the reads where the screen keeps rows in a memory table,
+    // timed with them.
+    bool compare(
+        const char *caption, double screen, const std::function<void()> &load, const LocalWork *local = nullptr)
     {
         const QList<SentStatement> sent = m_instance.capture(m_database, load);
         int reads = 0;
@@ -80,13 +123,20 @@ public:
         if (!m_plain)
             m_plain.reset(connectTo(m_instance.server(), m_database));
         qint64 rows = 0;
-        const double plain = replayReads(m_plain.get(), sent, 5, rows);
+        const double plain = replayReads(m_plain.get(), sent, 5, rows, local);
         const double ratio = benchRatio(screen, plain, caption);
         const bool met = ratio <= 2.0;
         std::printf("%s on the server: screen %.3f s; libpq %.3f s for its %d reads (%lld rows) of the %lld "
-                    "statements it sent; ratio %.2fx -> %s\n",
-            caption, screen, plain, reads, static_cast<long long>(rows), static_cast<long long>(sent.size()), ratio,
-            met ? "within 2x" : "NOT within 2x");
+                    "statements it sent%s; ratio %.2fx -> %s\n",
+            caption, screen, plain, reads, static_cast<long long>(rows), static_cast<long long>(sent.size()),
+            local ? ", with plain SQLite's memory table" : "", ratio, met ? "within 2x" : "NOT within 2x");
+        if (local) {
+            // The reads alone, as before the memory table was counted.
+            qint64 bare = 0;
+            const double alone = replayReads(m_plain.get(), sent, 5, bare);
+            std::printf("(%s against libpq's reads alone: %.3f s, ratio %.2fx)\n", caption, alone,
+                benchRatio(screen, alone, "the reads alone"));
+        }
         std::fflush(stdout);
         return met;
     }

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -264,6 +265,57 @@ double plainSqliteWithCounts(const QString &file, int &rows)
     return seconds;
 }
 
+// On a server the screen keeps its month counts in the same memory table
+// on this PC: plain SQLite fills it as above, with the rows libpq read (the
+// planned rows with their pattern colours, each with the class the
+// employees' read gave its employee).
+class PlainCountsOnServer : public BenchServer::PlainMemory
+{
+public:
+    PlainCountsOnServer()
+        : PlainMemory("CREATE TABLE mCachedCalc (Date DATE, Code VARCHAR(12), Shift VARCHAR(6), Employ VARCHAR(20), "
+                      "Totime FLOAT, PRIMARY KEY (Date, Code))")
+    {
+        sqlite3_stmt *insert
+            = prepare("INSERT INTO mCachedCalc (Date, Code, Shift, Employ, Totime) VALUES (?1, ?2, ?3, ?4, ?5)");
+        sqlite3_stmt *empty = prepare("DELETE FROM mCachedCalc");
+        work.start = [this, empty] {
+            m_classOf.clear();
+            exec("BEGIN");
+            step(empty);
+        };
+        work.rows = [this, insert](const QByteArray &query, const PGresult *res) {
+            const int code = PQfnumber(res, "code"), employ = PQfnumber(res, "employ");
+            if (code >= 0 && employ >= 0 && PQfnumber(res, "date") < 0) {
+                for (int r = 0; r < PQntuples(res); ++r)
+                    m_classOf[PQgetvalue(res, r, code)] = PQgetvalue(res, r, employ);
+                return;
+            }
+            if (!query.contains("vColor1"))
+                return;
+            const int date = PQfnumber(res, "date"), shift = PQfnumber(res, "shift"),
+                      hours = PQfnumber(res, "totaltime");
+            for (int r = 0; r < PQntuples(res); ++r) {
+                const char *codeText = PQgetvalue(res, r, code);
+                sqlite3_bind_text(insert, 1, PQgetvalue(res, r, date), -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 2, codeText, -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 3, PQgetvalue(res, r, shift), -1, SQLITE_STATIC);
+                const auto found = m_classOf.find(codeText);
+                if (found == m_classOf.end() || found->second.empty())
+                    sqlite3_bind_null(insert, 4);
+                else
+                    sqlite3_bind_text(insert, 4, found->second.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_double(insert, 5, std::strtod(PQgetvalue(res, r, hours), nullptr));
+                step(insert);
+            }
+        };
+        work.finish = [this] { exec("COMMIT"); };
+    }
+
+private:
+    std::unordered_map<std::string, std::string> m_classOf;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -303,8 +355,10 @@ int main(int argc, char **argv)
             screen.CalcMonthWorkTotals();
         };
         best = bestOf(5, load);
-        if (onServer)
-            serverMet = server.compare("LoadMonthGrid + CalcMonthWorkTotals", best, load);
+        if (onServer) {
+            PlainCountsOnServer counts;
+            serverMet = server.compare("LoadMonthGrid + CalcMonthWorkTotals", best, load, &counts.work);
+        }
         for (int r = 2; r < screen.MonthGrid->RowCount(); ++r)
             for (int c = 1; c < screen.MonthGrid->ColCount(); ++c)
                 if (screen.monthCell(c, r) && screen.monthCell(c, r)->Stored)

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -95,6 +96,49 @@ struct Result
     int plainRows;
 };
 
+// The matrix keeps the period's figures, with their differences, in a
+// memory table on this PC and reads them from there, on a server as on a
+// folder: plain SQLite does the same with the rows libpq read (the read
+// that selects the differences), on a memory database of its own with
+// prepared statements in one transaction.
+class PlainMatrixCopy : public BenchServer::PlainMemory
+{
+public:
+    PlainMatrixCopy()
+        : PlainMemory("CREATE TABLE mYojisai (Date DATE, Code VARCHAR(12), TotalTime FLOAT, KTotalTime FLOAT, "
+                      "TSai FLOAT, Wages FLOAT, KWages FLOAT, WSai FLOAT, PRIMARY KEY (Date, Code))")
+    {
+        sqlite3_stmt *empty = prepare("DELETE FROM mYojisai");
+        sqlite3_stmt *insert = prepare("INSERT INTO mYojisai (Date, Code, TotalTime, KTotalTime, TSai, Wages, KWages, "
+                                       "WSai) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        sqlite3_stmt *read = prepare("SELECT * FROM mYojisai");
+        work.start = [this, empty] {
+            exec("BEGIN");
+            step(empty);
+        };
+        work.rows = [this, insert](const QByteArray &query, const PGresult *res) {
+            if (!query.contains("AS TSai") || PQnfields(res) != 8)
+                return;
+            for (int r = 0; r < PQntuples(res); ++r) {
+                for (int c = 0; c < 8; ++c) {
+                    if (PQgetisnull(res, r, c))
+                        sqlite3_bind_null(insert, c + 1);
+                    else if (c < 2)
+                        sqlite3_bind_text(insert, c + 1, PQgetvalue(res, r, c), PQgetlength(res, r, c), SQLITE_STATIC);
+                    else
+                        sqlite3_bind_double(insert, c + 1, std::strtod(PQgetvalue(res, r, c), nullptr));
+                }
+                step(insert);
+            }
+        };
+        work.finish = [this, read] {
+            exec("COMMIT");
+            stepAllRows(db(), read);
+            sqlite3_reset(read);
+        };
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -115,12 +159,14 @@ int main(int argc, char **argv)
         = onServer ? server.openTables(dm1->sharedTables()) : copyBenchShop(bench.home, dm1->sharedTables());
     bool serverMet = true;
     // The best of five loads, compared on the server with plain libpq.
-    const auto timed = [&](const char *caption, const std::function<void()> &load) {
-        const double best = bestOf(5, load);
-        if (onServer)
-            serverMet = server.compare(caption, best, load) && serverMet;
-        return best;
-    };
+    const auto timed
+        = [&](const char *caption, const std::function<void()> &load, const BenchServer::LocalWork *local = nullptr) {
+              const double best = bestOf(5, load);
+              if (onServer)
+                  serverMet = server.compare(caption, best, load, local) && serverMet;
+              return best;
+          };
+    PlainMatrixCopy matrixCopy;
 
     std::vector<Result> results;
     ResultHash hash;
@@ -146,8 +192,10 @@ int main(int argc, char **argv)
         results.push_back({"グループ別日次表", timed("グループ別日次表", [&] { screen.LoadGroupDays(); }), 0,
             screen.StrGridEx2->RowCount() - 2, 0});
         screen.ComboBox4->setCurrentIndex(screen.ComboBox4->findText(QStringLiteral("<全部門>")));
-        results.push_back({"時間賃金月間表", timed("時間賃金月間表", [&] { screen.LoadStaffMatrix(); }), 0,
-            (screen.StrGridEx3->RowCount() - 5) * (screen.StrGridEx3->ColCount() - 3), 0});
+        results.push_back({"時間賃金月間表",
+            timed(
+                "時間賃金月間表", [&] { screen.LoadStaffMatrix(); }, &matrixCopy.work),
+            0, (screen.StrGridEx3->RowCount() - 5) * (screen.StrGridEx3->ColCount() - 3), 0});
         int filled = 0;
         for (int r = 5; r < screen.StrGridEx3->RowCount(); ++r)
             for (int c = 3; c < screen.StrGridEx3->ColCount(); ++c)

@@ -667,7 +667,7 @@ void DbStatement::readColumns(int first, int count, QVariant *out, DbTextCells *
 {
     if (m_server) [[unlikely]] {
         for (int i = 0; i < count; ++i)
-            out[i] = m_server->column(first + i);
+            m_server->storeColumn(first + i, out[i], texts);
         return;
     }
     for (int i = 0; i < count; ++i)

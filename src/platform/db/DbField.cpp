@@ -11,6 +11,21 @@ DbField::DbField(DbDataSet *dataSet, int index, const DbFieldDef &def, bool look
 {
 }
 
+namespace {
+
+// 'yyyy-MM-dd' with a year of four digits from 1000 on, as dates are stored.
+bool isStoredDateText(const QString &t)
+{
+    if (t.size() != 10 || t.at(0) == u'0' || t.at(4) != u'-' || t.at(7) != u'-')
+        return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (t.at(i) < u'0' || t.at(i) > u'9')
+            return false;
+    return true;
+}
+
+} // namespace
+
 QVariant DbField::toStorage(const DbFieldDef &def, const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
@@ -72,6 +87,9 @@ QVariant DbField::toStorage(const DbFieldDef &def, const QVariant &value)
             if (t.isEmpty())
                 return QVariant();
             d = DbDialect::dateFromText(t);
+            // Already in its stored form, as a database gives it: kept.
+            if (d.isValid() && isStoredDateText(t))
+                return QVariant(t);
             if (!d.isValid())
                 d = QDate::fromString(t.left(10), QStringLiteral("yyyy/MM/dd"));
             if (!d.isValid())

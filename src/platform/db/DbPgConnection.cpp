@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -960,15 +961,17 @@ void DbPgConnection::sendClock(bool now)
 {
     // Tests and the time clock's own checks move the program's clock: the
     // server's defaults and engine_today()/engine_now() follow it.
-    const QDateTime moment = Clock::now();
+    // (The date alone is cheap to ask for; the moment only when needed.)
+    const QDateTime moment = now ? Clock::now() : QDateTime();
+    const QDate today = now ? moment.date() : Clock::today();
     auto set = [this](const char *name, const QString &value) {
         const QByteArray text = value.toUtf8();
         const char *values[] = {name, text.constData()};
         PQclear(execParams(m_conn, "SELECT set_config($1, $2, false)", 2, values));
     };
-    if (moment.date() != m_sentToday) {
-        set("engine.today", DbDialect::dateText(moment.date()));
-        m_sentToday = moment.date();
+    if (today != m_sentToday) {
+        set("engine.today", DbDialect::dateText(today));
+        m_sentToday = today;
     }
     if (now)
         set("engine.now", DbDialect::timestampText(moment));
@@ -1302,27 +1305,65 @@ double numberOf(const char *text, int length)
 
 QVariant DbPgStatement::column(int index, DbTextCells *texts) const
 {
-    if (!m_result || m_row < 0 || m_row >= m_rows || PQgetisnull(m_result, m_row, index))
-        return QVariant();
-    const char *text = PQgetvalue(m_result, m_row, index);
+    QVariant value;
+    storeColumn(index, value, texts);
+    return value;
+}
+
+namespace {
+
+// The value of each hexadecimal digit, by its character.
+constexpr std::array<unsigned char, 256> hexDigits = [] {
+    std::array<unsigned char, 256> digits {};
+    for (int c = 0; c < 10; ++c)
+        digits[size_t('0' + c)] = static_cast<unsigned char>(c);
+    for (int c = 0; c < 6; ++c) {
+        digits[size_t('a' + c)] = static_cast<unsigned char>(10 + c);
+        digits[size_t('A' + c)] = static_cast<unsigned char>(10 + c);
+    }
+    return digits;
+}();
+
+} // namespace
+
+void DbPgStatement::storeColumn(int index, QVariant &out, DbTextCells *texts) const
+{
+    if (!m_result || m_row < 0 || m_row >= m_rows) {
+        DbVariant::clear(out);
+        return;
+    }
     const int length = PQgetlength(m_result, m_row, index);
+    // (Only an empty value may be NULL.)
+    if (length == 0 && PQgetisnull(m_result, m_row, index)) {
+        DbVariant::clear(out);
+        return;
+    }
+    const char *text = PQgetvalue(m_result, m_row, index);
     switch (PQftype(m_result, index)) {
     case Types::oidBool:
-        return QVariant(qint64(text[0] == 't' ? 1 : 0));
+        DbVariant::setInt64(out, text[0] == 't' ? 1 : 0);
+        return;
     case Types::oidInt2:
     case Types::oidInt4:
     case Types::oidInt8:
     case Types::oidOid:
-        return QVariant(wholeNumberOf(text, length).value_or(0));
+        DbVariant::setInt64(out, wholeNumberOf(text, length).value_or(0));
+        return;
     case Types::oidFloat4:
     case Types::oidFloat8:
-        return QVariant(numberOf(text, length));
+        DbVariant::setDouble(out, numberOf(text, length));
+        return;
     case Types::oidNumeric: {
         const std::optional<qint64> whole = wholeNumberOf(text, length);
-        return whole ? QVariant(*whole) : QVariant(numberOf(text, length));
+        if (whole)
+            DbVariant::setInt64(out, *whole);
+        else
+            DbVariant::setDouble(out, numberOf(text, length));
+        return;
     }
     case Types::oidDate:
-        return QVariant(texts ? texts->text(index, text, length) : QString::fromLatin1(text, length));
+        DbVariant::setShared(out, texts ? texts->text(index, text, length) : QString::fromLatin1(text, length));
+        return;
     case Types::oidTimestamp:
     case Types::oidTimestampTz: {
         // 'yyyy-MM-dd HH:mm:ss[.ffffff]' as the engine's 'yyyy-MM-dd HH:mm:ss.zzz'.
@@ -1331,39 +1372,42 @@ QVariant DbPgStatement::column(int index, DbTextCells *texts) const
             t += QLatin1String(".000");
         else if (t.size() > 19)
             t = (t + QLatin1String("000")).left(23);
-        return QVariant(t);
+        DbVariant::setShared(out, std::move(t));
+        return;
     }
     case Types::oidBytea: {
         if (length >= 2 && text[0] == '\\' && text[1] == 'x') {
             // The server's hex form ("\\x0a1f..."), read here rather than
             // through a copy of libpq's making.
             const int size = (length - 2) / 2;
-            auto decode = [&](char *out) {
-                auto nibble = [](char c) {
-                    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-                };
+            auto decode = [&](char *bytes) {
+                const auto *hex = reinterpret_cast<const unsigned char *>(text + 2);
                 for (int i = 0; i < size; ++i)
-                    out[i] = char(nibble(text[2 + 2 * i]) << 4 | nibble(text[3 + 2 * i]));
+                    bytes[i] = char(hexDigits[hex[2 * i]] << 4 | hexDigits[hex[2 * i + 1]]);
             };
-            if (size == 0)
-                return QVariant(QByteArray(""));
-            if (texts && size <= 256) {
+            if (size == 0) {
+                DbVariant::setShared(out, QByteArray(""));
+            } else if (texts && size <= 256) {
                 char buffer[256];
                 decode(buffer);
-                return QVariant(texts->bytes(index, buffer, size));
+                DbVariant::setShared(out, texts->bytes(index, buffer, size));
+            } else {
+                QByteArray bytes(size, Qt::Uninitialized);
+                decode(bytes.data());
+                DbVariant::setShared(out, std::move(bytes));
             }
-            QByteArray out(size, Qt::Uninitialized);
-            decode(out.data());
-            return QVariant(out);
+            return;
         }
         size_t size = 0;
         unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
-        QByteArray out(reinterpret_cast<const char *>(bytes), qsizetype(size));
+        QByteArray copy(reinterpret_cast<const char *>(bytes), qsizetype(size));
         PQfreemem(bytes);
-        return QVariant(out.isNull() ? QByteArray("") : out);
+        DbVariant::setShared(out, copy.isNull() ? QByteArray("") : std::move(copy));
+        return;
     }
     default:
-        return QVariant(texts ? texts->text(index, text, length) : QString::fromUtf8(text, length));
+        DbVariant::setShared(out, texts ? texts->text(index, text, length) : QString::fromUtf8(text, length));
+        return;
     }
 }
 

@@ -308,6 +308,9 @@ public:
     int columnCount();
     // texts: repeated texts and bytes of a column shared (see DbTextCells).
     QVariant column(int index, DbTextCells *texts = nullptr) const;
+    // The same into a value at hand (written in place where it holds a
+    // number or nothing): every column of every row read comes here.
+    void storeColumn(int index, QVariant &out, DbTextCells *texts) const;
     QString columnName(int index);
     QString columnDeclType(int index);
     // The declared type of a column of a table made from the result.

@@ -367,7 +367,9 @@ const DbPgDialect &DbPgDialect::instance()
     return dialect;
 }
 
-DbSqlText DbPgDialect::translate(const QString &sql) const
+namespace {
+
+DbSqlText translatedNow(const QString &sql)
 {
     DbSqlText out;
     Tokens tokens = tokenize(sql);
@@ -381,6 +383,22 @@ DbSqlText DbPgDialect::translate(const QString &sql) const
     noteWriteTarget(text, out);
     out.usesNow = text.contains(QLatin1String("engine_now"), Qt::CaseInsensitive);
     out.text = text.toUtf8();
+    return out;
+}
+
+} // namespace
+
+DbSqlText DbPgDialect::translate(const QString &sql) const
+{
+    // A screen makes the same statements anew at every load: each text is
+    // translated once (a few hundred kept, on each thread of its own).
+    thread_local QHash<QString, DbSqlText> translated;
+    if (const auto it = translated.constFind(sql); it != translated.constEnd())
+        return *it;
+    DbSqlText out = translatedNow(sql);
+    if (translated.size() >= 512)
+        translated.clear();
+    translated.insert(sql, out);
     return out;
 }
 

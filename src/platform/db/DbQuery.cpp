@@ -1969,13 +1969,15 @@ void DbQuery::readServerRows(DbStatement &st, bool live)
     // Texts that repeat down a column (dates, codes, names) are one text
     // shared, as the local engine reads them.
     DbTextCells texts;
+    const DbPgStatement &server = *st.server();
     while ((m_maxRowCount < 0 || rows < m_maxRowCount) && st.step()) {
         auto row = newRow();
         if (live)
             row->rowid = st.column(0).toLongLong();
         row->values.resize(shown.size());
+        QVariant *values = row->values.data();
         for (int i = 0; i < shown.size(); ++i)
-            row->values[i] = st.column(shown.at(i), texts);
+            server.storeColumn(shown.at(i), values[i], &texts);
         m_rows.push_back(std::move(row));
         ++rows;
     }
@@ -2061,10 +2063,15 @@ bool DbQuery::insertServerRowsIntoMemory(const QString &statement, const QString
     // the table as it was.
     QVariantList values;
     int rows = 0;
+    // Texts that repeat down a column (dates, codes) are read once.
+    DbTextCells texts;
+    QVariant cell;
     while (read.step()) {
         // Written past the storage rules on the server: they hold here.
-        for (int c = 0; c < fields.size(); ++c)
-            values << DbField::toStorage(fields.at(c), read.column(c));
+        for (int c = 0; c < fields.size(); ++c) {
+            read.server()->storeColumn(c, cell, &texts);
+            values << DbField::toStorage(fields.at(c), cell);
+        }
         ++rows;
     }
     QStringList names, marks;
