@@ -75,6 +75,8 @@ enum class Act : int {
     View, // 予定シフト: 日別, 個人別 or 月別
     Punch, // タイムレコーダー: 出勤 or 退勤 of one of three employees by code and password
     Pattern, // 勤務パターン: 遅番 (in use) or a new pattern named, then saved (odd arg) or cancelled
+    Clip, // 予定シフト: 行コピー (even arg / 3) or 貼り付け of one of three rows' pattern and plan
+    Regular, // 予定シフト: 定時登録 (even arg) or 定時貼付 of the shown day
     Count
 };
 
@@ -125,7 +127,7 @@ const char *const ScreenAction[ScreenCount] = {"eShiftHope", "eTimeCard", "eCale
 
 const char *const ActName[int(Act::Count)] = {"希望シフト", "タイムカード", "カレンダー", "予定シフト", "変更", "登録",
     "キャンセル", "移動", "部門", "予定シフトにインポート", "一括再計算", "希望貼付", "指定日貼付", "従業員台帳",
-    "表示切替", "打刻", "勤務パターン"};
+    "表示切替", "打刻", "勤務パターン", "クリップボード", "定時"};
 
 // What a PC's step did, as the model needs it.
 struct Outcome
@@ -240,6 +242,12 @@ QString slotRuns(const QByteArray &bytes)
 QString keyDate(const QDate &date)
 {
     return date.toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+// One of the three employees the steps work on.
+QString employee(int which)
+{
+    return std::array {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E005")}[which];
 }
 
 TfmStHope *hope()
@@ -377,9 +385,7 @@ public:
                 terminal && fmAMain->CurrentForm() == terminal) {
                 terminal->DakokuBtn1Click(
                     terminal->findChild<TPanelBtn *>(QStringLiteral("DakokuBtn%1").arg(m_step.arg / 3 % 2 ? 4 : 1)));
-                terminal->Punch(TfmTimeClock::KeypadSource,
-                    std::array {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E005")}[m_step.arg % 3],
-                    QStringLiteral("1111"));
+                terminal->Punch(TfmTimeClock::KeypadSource, employee(m_step.arg % 3), QStringLiteral("1111"));
             }
             break;
         case Act::Pattern:
@@ -390,6 +396,14 @@ public:
                 if (m_step.arg % 2 == 0 || !patterns->SavePatterns())
                     patterns->CancelEdits();
             }
+            break;
+        case Act::Clip:
+            if (o.before == PlanScreen)
+                clip();
+            break;
+        case Act::Regular:
+            if (o.before == PlanScreen)
+                trigger(plan(), m_step.arg % 2 ? "eSpecPast" : "eSpecCopy");
             break;
         case Act::Leave:
             trigger(fmAMain, "eMtEmployee");
@@ -420,8 +434,10 @@ public:
         o.seen = m_seen;
         o.held = held;
         o.holds = holdsLock();
-        if (o.holds)
+        if (o.holds) {
+            notePlanEdits();
             o.typed = m_typed;
+        }
         o.screens = readScreens();
         return o;
     }
@@ -614,8 +630,7 @@ private:
             // days of the employee shown; 月別: one of three employees'
             // 20th given the pattern 早番.
             TfmStSpec *s = plan();
-            const QString code
-                = std::array {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E005")}[which];
+            const QString code = employee(which);
             if (s->ViewMode() == 2) {
                 if (!s->MonthEditCheck->isChecked())
                     s->MonthEditCheck->click();
@@ -634,16 +649,62 @@ private:
             for (int r = 0; r < s->WorkBtnPanel->RowCount(); ++r)
                 if (s->WorkBtnPanel->Cells(2, r) == QStringLiteral("3"))
                     s->WorkBtnPanel->FocusCell(1, r);
-            const QString day = keyDate(QDate(2024, 5, std::array {20, 21, 12}[which]));
-            for (int r = 0; r < s->EditGrid1->RowCount(); ++r)
-                if (s->ViewMode() == 0 ? s->rowData(r) && (*s->rowData(r))[TMyData::Code] == code
-                                       : s->EditGrid1->Cells(0, r) == day)
-                    clickOn(s->EditGrid2, 4 + how % 8, r);
+            clickOn(s->EditGrid2, 4 + how % 8, planRow(which));
             break;
         }
         default:
             break;
         }
+    }
+
+    // The row of one of three employees (日別) or days (個人別) of 予定シフト,
+    // -1 when the view shows none.
+    static int planRow(int which)
+    {
+        TfmStSpec *s = plan();
+        const QString code = employee(which);
+        const QString day = keyDate(QDate(2024, 5, std::array {20, 21, 12}[which]));
+        for (int r = 0; r < s->EditGrid1->RowCount(); ++r)
+            if (s->ViewMode() == 0 ? s->rowData(r) && (*s->rowData(r))[TMyData::Code] == code
+                                   : s->ViewMode() == 1 && s->EditGrid1->Cells(0, r) == day)
+                return r;
+        return -1;
+    }
+
+    // 行コピー or 貼り付け of a row's pattern and plan through the shared
+    // clipboard, which the other PC's copies fill as well.
+    void clip()
+    {
+        const int row = planRow(m_step.arg % 3);
+        if (row < 0)
+            return;
+        plan()->EditGrid1->FocusCell(2, row);
+        if (m_step.arg / 3 % 2 == 0)
+            plan()->CopySelection();
+        else
+            plan()->PasteSelection();
+    }
+
+    // What 予定シフト's edits in progress show, which its next save stores:
+    // the pattern and plan of each row, as its cells show them.
+    void notePlanEdits()
+    {
+        TfmStSpec *s = plan();
+        if (!s || current() != PlanScreen || s->ViewMode() >= 2
+            || CurrentLockTableName(*dm1->tbTables) != QLatin1String("scheSpec"))
+            return;
+        const QString shownDay = keyDate(s->SpecDaysPicker->date());
+        for (int r = 0; r < s->EditGrid1->RowCount(); ++r)
+            if (const TMyData *data = s->rowData(r); data && !(*data)[TMyData::Code].isEmpty()) {
+                const QString key
+                    = QStringLiteral("scheSpec|%1,%2|")
+                          .arg((*data)[TMyData::Code], s->ViewMode() == 0 ? shownDay : s->EditGrid1->Cells(0, r));
+                QByteArray bytes(SlotCount, '\0');
+                for (int col = 0; col < SlotCount; ++col)
+                    bytes[col] = char(s->EditGrid2->Cells(col, r).toInt());
+                m_typed << key + QStringLiteral("Shift=") + s->EditGrid1->Cells(2, r)
+                        << key + QStringLiteral("worksch=") + slotRuns(bytes);
+            }
     }
 
     // One of three employees leaves on one of three days (a day the plan
@@ -653,8 +714,7 @@ private:
     {
         if (ledger->CheckBox1->isChecked())
             ledger->CheckBox1->click();
-        const QString code
-            = std::array {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E005")}[m_step.arg % 3];
+        const QString code = employee(m_step.arg % 3);
         if (!ledger->tbEmployee->locate(QStringLiteral("Code"), code))
             return;
         if (m_step.arg / 3 % 2 == 0) {
@@ -1082,7 +1142,8 @@ private:
         // read its data (asked) or holds the lock, or the day is after the
         // employee's 退職日: any other box refuses an edit the user had every
         // right to make.
-        if (step.act == Act::Edit && o.before != NoScreen && !o.holds)
+        const bool pastes = (step.act == Act::Clip && step.arg / 3 % 2) || (step.act == Act::Regular && step.arg % 2);
+        if ((step.act == Act::Edit || (pastes && o.before == PlanScreen)) && o.before != NoScreen && !o.holds)
             for (const QString &text : o.texts)
                 if (!text.contains(QStringLiteral("他のユーザー")) && !text.contains(QStringLiteral("退職")))
                     return QStringLiteral("an edit was refused: %1").arg(text);
@@ -1154,6 +1215,14 @@ QString describe(const Step &step)
     case Act::Master:
         what += step.arg % 2 ? QStringLiteral(" 新しい名前を登録") : QStringLiteral(" 名前を入力してキャンセル");
         break;
+    case Act::Clip:
+        what += QStringLiteral(" %1 %2")
+                    .arg(step.arg / 3 % 2 ? QStringLiteral("貼り付け") : QStringLiteral("行コピー"))
+                    .arg(step.arg % 3);
+        break;
+    case Act::Regular:
+        what += step.arg % 2 ? QStringLiteral("貼付") : QStringLiteral("登録");
+        break;
     default:
         break;
     }
@@ -1168,7 +1237,7 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
     auto pick = [&random](int n) { return int(random() % std::uint64_t(n)); };
     // The weight of each action, in the order of Act; the four screens share
     // the first weight.
-    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3};
+    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3, 5, 2};
     int total = 0;
     for (int w : weights)
         total += w;
@@ -1213,6 +1282,10 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
         while (r >= weights[a])
             r -= weights[a++];
         s.act = a == 0 ? Act(pick(100) < 85 ? focus : pick(ScreenCount)) : Act(a);
+        // The clipboard and the regular schedule are 予定シフト's: mostly
+        // used where it is shown.
+        if ((s.act == Act::Clip || s.act == Act::Regular) && pick(100) < 60)
+            steps.push_back({s.pc, Act::Plan, pick(48), pick(2) == 1});
         steps.push_back(s);
         // Work done from the menu (it shows the calendar) or on another
         // screen is mostly followed by a return to the screen of the moment.
