@@ -21,6 +21,7 @@
 #include "masters/uMtPattern.h"
 #include "masters/uStCalendar.h"
 #include "platform/ModalDialogs.h"
+#include "shell/uBasicInf.h"
 #include "shiftplan/StSpecDaysPicker.h"
 #include "shiftplan/StSpecRowOps.h"
 #include "shiftplan/uSpecSitei.h"
@@ -77,6 +78,7 @@ enum class Act : int {
     Pattern, // 勤務パターン: 遅番 (in use) or a new pattern named, then saved (odd arg) or cancelled
     Clip, // 予定シフト: 行コピー (even arg / 3) or 貼り付け of one of three rows' pattern and plan
     Regular, // 予定シフト: 定時登録 (even arg) or 定時貼付 of the shown day
+    Basic, // 基本情報: 店舗名 typed or 45時間 ticked (arg / 2), then OK (odd arg) or キャンセル
     Count
 };
 
@@ -127,7 +129,7 @@ const char *const ScreenAction[ScreenCount] = {"eShiftHope", "eTimeCard", "eCale
 
 const char *const ActName[int(Act::Count)] = {"希望シフト", "タイムカード", "カレンダー", "予定シフト", "変更", "登録",
     "キャンセル", "移動", "部門", "予定シフトにインポート", "一括再計算", "希望貼付", "指定日貼付", "従業員台帳",
-    "表示切替", "打刻", "勤務パターン", "クリップボード", "定時"};
+    "表示切替", "打刻", "勤務パターン", "クリップボード", "定時", "基本情報"};
 
 // What a PC's step did, as the model needs it.
 struct Outcome
@@ -321,6 +323,7 @@ public:
         m_texts.clear();
         m_seen.clear();
         m_typed.clear();
+        m_refused = false;
         Outcome o;
         o.before = current();
         std::array<bool, ScreenCount> existed {};
@@ -405,6 +408,10 @@ public:
             if (o.before == PlanScreen)
                 trigger(plan(), m_step.arg % 2 ? "eSpecPast" : "eSpecCopy");
             break;
+        case Act::Basic:
+            trigger(fmAMain, "eBasicInf");
+            o.refused = m_refused;
+            break;
         case Act::Leave:
             trigger(fmAMain, "eMtEmployee");
             if (fmMtEmployeeForm && fmAMain->CurrentForm() == fmMtEmployeeForm)
@@ -434,10 +441,10 @@ public:
         o.seen = m_seen;
         o.held = held;
         o.holds = holdsLock();
-        if (o.holds) {
+        if (o.holds)
             notePlanEdits();
+        if (o.holds || step.act == Act::Basic)
             o.typed = m_typed;
-        }
         o.screens = readScreens();
         return o;
     }
@@ -846,6 +853,32 @@ private:
                 weekday->setChecked(true);
             return QDialog::Accepted;
         }
+        if (auto *basic = dynamic_cast<TfmBasicInf *>(dialog)) {
+            basic->show();
+            // The settings as the dialog shows them, before its edit.
+            auto values = [basic] {
+                const QString row = QStringLiteral("BasicInf|%1|")
+                                        .arg(dm1->tbBasicInf->fieldByName(QStringLiteral("dbName"))->asString());
+                return QStringList {row + QStringLiteral("StoreName=") + basic->StoreName->text(),
+                    row + QStringLiteral("yondakoku=")
+                        + QString::fromLatin1(basic->yondakoku->isChecked() ? "True" : "False")};
+            };
+            m_seen << values();
+            if (m_step.arg / 2 % 2)
+                typeInto(basic->StoreName, QStringLiteral("Shop%1").arg(m_index));
+            else
+                QTest::mouseClick(basic->yondakoku, Qt::LeftButton, {}, QPoint(4, basic->yondakoku->height() / 2));
+            const QStringList held = values();
+            if (m_step.arg % 2 && basic->OkButton->isEnabled()) {
+                QTest::mouseClick(basic->OkButton, Qt::LeftButton);
+                m_refused = basic->isVisible();
+                if (!m_refused)
+                    m_typed << held;
+            }
+            if (basic->isVisible())
+                QTest::mouseClick(basic->CancelButton, Qt::LeftButton);
+            return basic->result();
+        }
         if (auto *run = dialog->findChild<QPushButton *>(QStringLiteral("Btn_Jikou"))) {
             dialog->show();
             QTest::mouseClick(run, Qt::LeftButton);
@@ -868,6 +901,7 @@ private:
     QHash<QString, QString> m_ownTyping; // "table|key|column" -> the text this PC last typed there
     QList<QDate> m_changedDays;
     QDate m_editDay;
+    bool m_refused = false; // a dialog's save said it did not store
 };
 
 // The rows the model follows: each table's key columns, then the values a
@@ -886,6 +920,7 @@ const Followed FollowedTables[] = {
     {"clsSection", 1, "ID, Name"},
     {"clsPattern", 1, "ID, Name"},
     {"Employee1", 1, "Code, RetiCls, LeavingDay"},
+    {"BasicInf", 1, "dbName, StoreName, yondakoku"},
 };
 
 // "table|key|column" -> the stored value; a cell of a row not stored is
@@ -1087,13 +1122,22 @@ public:
             const Cells after = snapshot(*observer.db);
             for (const QString &cell : std::as_const(o.seen))
                 shown[step.pc].insert(cell.section(u'=', 0, 0), cell.section(u'=', 1));
-            for (const QString &cell : std::as_const(o.typed))
-                typed[step.pc].insert(cell.section(u'=', 0, 0), cell.section(u'=', 1));
+            if (step.act != Act::Basic)
+                for (const QString &cell : std::as_const(o.typed))
+                    typed[step.pc].insert(cell.section(u'=', 0, 0), cell.section(u'=', 1));
             QString why = judge(step, o, before, after, shown[step.pc], lastWriter);
             // A save asked for on leaving a screen with edits stores what
             // the screen held, as 登録 does.
             const bool savedOnLeave = step.act != Act::Save && step.yes && o.held && !o.holds
                 && o.texts.contains(QStringLiteral("編集中のデータを登録しますか？"));
+            // 基本情報's OK stores what its dialog held, and nothing else.
+            if (step.act == Act::Basic)
+                for (const QString &cell : std::as_const(o.typed))
+                    if (why.isEmpty()
+                        && blankAlike(after.value(cell.section(u'=', 0, 0), Missing))
+                            != blankAlike(cell.section(u'=', 1)))
+                        why = QStringLiteral("基本情報's OK said it stored %1, but it holds %2")
+                                  .arg(cell, after.value(cell.section(u'=', 0, 0), Missing));
             if (why.isEmpty() && ((step.act == Act::Save && !o.refused) || savedOnLeave))
                 for (auto it = typed[step.pc].begin(); it != typed[step.pc].end() && why.isEmpty(); ++it)
                     if (blankAlike(after.value(it.key(), Missing)) != blankAlike(it.value()))
@@ -1158,6 +1202,8 @@ private:
             table = QStringLiteral("clsSection");
         else if (step.act == Act::Pattern)
             table = QStringLiteral("clsPattern");
+        else if (step.act == Act::Basic)
+            table = QStringLiteral("BasicInf");
         else if (step.act != Act::Import && step.act != Act::Recalc && step.act != Act::PasteDay
             && step.act != Act::Punch && step.act != Act::Leave && o.before != NoScreen)
             table = QString::fromLatin1(ScreenTable[o.before]);
@@ -1223,6 +1269,10 @@ QString describe(const Step &step)
     case Act::Regular:
         what += step.arg % 2 ? QStringLiteral("貼付") : QStringLiteral("登録");
         break;
+    case Act::Basic:
+        what += QString::fromUtf8(step.arg / 2 % 2 ? " 店舗名" : " 45時間")
+            + (step.arg % 2 ? QStringLiteral(" OK") : QStringLiteral(" キャンセル"));
+        break;
     default:
         break;
     }
@@ -1237,7 +1287,7 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
     auto pick = [&random](int n) { return int(random() % std::uint64_t(n)); };
     // The weight of each action, in the order of Act; the four screens share
     // the first weight.
-    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3, 5, 2};
+    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3, 5, 2, 2};
     int total = 0;
     for (int w : weights)
         total += w;
@@ -1290,7 +1340,7 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
         // Work done from the menu (it shows the calendar) or on another
         // screen is mostly followed by a return to the screen of the moment.
         if ((s.act == Act::Master || s.act == Act::Recalc || s.act == Act::Pattern || s.act == Act::Punch
-                || s.act == Act::Leave)
+                || s.act == Act::Leave || s.act == Act::Basic)
             && pick(100) < 70)
             steps.push_back({s.pc, Act(focus), pick(48), pick(2) == 1});
     }
