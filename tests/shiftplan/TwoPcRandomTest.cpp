@@ -15,6 +15,7 @@
 #include "controls/PeriodPicker.h"
 #include "core/DbSchema.h"
 #include "core/EditLocks.h"
+#include "maintenance/udbClear.h"
 #include "masters/uCellInfo.h"
 #include "masters/uMtEmployee.h"
 #include "masters/uMtList.h"
@@ -79,6 +80,7 @@ enum class Act : int {
     Clip, // 予定シフト: 行コピー (even arg / 3) or 貼り付け of one of three rows' pattern and plan
     Regular, // 予定シフト: 定時登録 (even arg) or 定時貼付 of the shown day
     Basic, // 基本情報: 店舗名 typed or 45時間 ticked (arg / 2), then OK (odd arg) or キャンセル
+    Clear, // 保守 → 削除: 希望シフト, 予定シフト or タイムカード up to the 12th or 20th
     Count
 };
 
@@ -129,7 +131,7 @@ const char *const ScreenAction[ScreenCount] = {"eShiftHope", "eTimeCard", "eCale
 
 const char *const ActName[int(Act::Count)] = {"希望シフト", "タイムカード", "カレンダー", "予定シフト", "変更", "登録",
     "キャンセル", "移動", "部門", "予定シフトにインポート", "一括再計算", "希望貼付", "指定日貼付", "従業員台帳",
-    "表示切替", "打刻", "勤務パターン", "クリップボード", "定時", "基本情報"};
+    "表示切替", "打刻", "勤務パターン", "クリップボード", "定時", "基本情報", "削除"};
 
 // What a PC's step did, as the model needs it.
 struct Outcome
@@ -326,9 +328,11 @@ public:
         m_refused = false;
         Outcome o;
         o.before = current();
-        std::array<bool, ScreenCount> existed {};
+        // A screen made anew within the step (maintenance reconnects) reads
+        // its data.
+        std::array<QWidget *, ScreenCount> existed {};
         for (int s = 0; s < ScreenCount; ++s)
-            existed[s] = formOf(s) != nullptr;
+            existed[s] = formOf(s);
         const bool held = holdsLock();
         switch (step.act) {
         case Act::Hope:
@@ -409,7 +413,8 @@ public:
                 trigger(plan(), m_step.arg % 2 ? "eSpecPast" : "eSpecCopy");
             break;
         case Act::Basic:
-            trigger(fmAMain, "eBasicInf");
+        case Act::Clear:
+            trigger(fmAMain, step.act == Act::Basic ? "eBasicInf" : "edbClear");
             o.refused = m_refused;
             break;
         case Act::Leave:
@@ -424,7 +429,7 @@ public:
         o.after = current();
         for (int s = 0; s < ScreenCount; ++s)
             if (QWidget *form = formOf(s)) {
-                if (!existed[s])
+                if (existed[s] != form)
                     noteLoaded(s);
                 if (!m_watched.contains(form)) {
                     form->installEventFilter(this);
@@ -879,6 +884,16 @@ private:
                 QTest::mouseClick(basic->CancelButton, Qt::LeftButton);
             return basic->result();
         }
+        if (auto *clear = dynamic_cast<TfmdbClear *>(dialog)) {
+            clear->show();
+            std::array {clear->CheckBox3, clear->CheckBox4, clear->CheckBox5}[m_step.arg % 3]->setChecked(true);
+            clear->DateTimePicker1->setDate(QDate(2024, 5, m_step.arg / 3 % 2 ? 20 : 12));
+            QTest::mouseClick(clear->Button2, Qt::LeftButton);
+            m_refused = clear->isVisible();
+            if (clear->isVisible())
+                QTest::mouseClick(clear->Button4, Qt::LeftButton);
+            return clear->result();
+        }
         if (auto *run = dialog->findChild<QPushButton *>(QStringLiteral("Btn_Jikou"))) {
             dialog->show();
             QTest::mouseClick(run, Qt::LeftButton);
@@ -1205,13 +1220,13 @@ private:
         else if (step.act == Act::Basic)
             table = QStringLiteral("BasicInf");
         else if (step.act != Act::Import && step.act != Act::Recalc && step.act != Act::PasteDay
-            && step.act != Act::Punch && step.act != Act::Leave && o.before != NoScreen)
+            && step.act != Act::Punch && step.act != Act::Leave && step.act != Act::Clear && o.before != NoScreen)
             table = QString::fromLatin1(ScreenTable[o.before]);
         if (table.isEmpty())
             return QString();
         // A Yes to the question shows the stored rows before anything is
-        // written.
-        if (o.asked && o.before == o.after)
+        // written (基本情報 asks within its dialog, over whichever screen).
+        if (o.asked && (o.before == o.after || step.act == Act::Basic))
             replaceTable(shown, table, ofTable(before, table));
         for (const QString &key : changed) {
             if (!key.startsWith(table + u'|') || lastWriter.value(key, step.pc) == step.pc)
@@ -1269,6 +1284,11 @@ QString describe(const Step &step)
     case Act::Regular:
         what += step.arg % 2 ? QStringLiteral("貼付") : QStringLiteral("登録");
         break;
+    case Act::Clear:
+        what += std::array {QStringLiteral(" 希望シフト"), QStringLiteral(" 予定シフト"),
+                    QStringLiteral(" タイムカード")}[step.arg % 3]
+            + (step.arg / 3 % 2 ? QStringLiteral(" 20日まで") : QStringLiteral(" 12日まで"));
+        break;
     case Act::Basic:
         what += QString::fromUtf8(step.arg / 2 % 2 ? " 店舗名" : " 45時間")
             + (step.arg % 2 ? QStringLiteral(" OK") : QStringLiteral(" キャンセル"));
@@ -1287,7 +1307,7 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
     auto pick = [&random](int n) { return int(random() % std::uint64_t(n)); };
     // The weight of each action, in the order of Act; the four screens share
     // the first weight.
-    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3, 5, 2, 2};
+    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3, 5, 2, 2, 1};
     int total = 0;
     for (int w : weights)
         total += w;
@@ -1340,7 +1360,7 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
         // Work done from the menu (it shows the calendar) or on another
         // screen is mostly followed by a return to the screen of the moment.
         if ((s.act == Act::Master || s.act == Act::Recalc || s.act == Act::Pattern || s.act == Act::Punch
-                || s.act == Act::Leave || s.act == Act::Basic)
+                || s.act == Act::Leave || s.act == Act::Basic || s.act == Act::Clear)
             && pick(100) < 70)
             steps.push_back({s.pc, Act(focus), pick(48), pick(2) == 1});
     }
