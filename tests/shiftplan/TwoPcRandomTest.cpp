@@ -79,7 +79,7 @@ enum class Act : int {
     Pattern, // 勤務パターン: 遅番 (in use) or a new pattern named, then saved (odd arg) or cancelled
     Clip, // 予定シフト: 行コピー (even arg / 3) or 貼り付け of one of three rows' pattern and plan
     Regular, // 予定シフト: 定時登録 (even arg) or 定時貼付 of the shown day
-    Basic, // 基本情報: 店舗名 typed or 45時間 ticked (arg / 2), then OK (odd arg) or キャンセル
+    Basic, // 基本情報: 事業所名 typed or ４打刻制 ticked (arg / 2), then OK (odd arg) or キャンセル
     Clear, // 保守 → 削除: 希望シフト, 予定シフト or タイムカード up to the 12th or 20th
     Count
 };
@@ -1290,7 +1290,7 @@ QString describe(const Step &step)
             + (step.arg / 3 % 2 ? QStringLiteral(" 20日まで") : QStringLiteral(" 12日まで"));
         break;
     case Act::Basic:
-        what += QString::fromUtf8(step.arg / 2 % 2 ? " 店舗名" : " 45時間")
+        what += QString::fromUtf8(step.arg / 2 % 2 ? " 事業所名" : " ４打刻制")
             + (step.arg % 2 ? QStringLiteral(" OK") : QStringLiteral(" キャンセル"));
         break;
     default:
