@@ -19,6 +19,7 @@
 #include "masters/uCellInfo.h"
 #include "masters/uMtEmployee.h"
 #include "masters/uMtList.h"
+#include "masters/uMtNumArnge.h"
 #include "masters/uMtPattern.h"
 #include "masters/uStCalendar.h"
 #include "platform/ModalDialogs.h"
@@ -81,6 +82,7 @@ enum class Act : int {
     Regular, // 予定シフト: 定時登録 (even arg) or 定時貼付 of the shown day
     Basic, // 基本情報: 事業所名 typed or ４打刻制 ticked (arg / 2), then OK (odd arg) or キャンセル
     Clear, // 保守 → 削除: 希望シフト, 予定シフト or タイムカード up to the 12th or 20th
+    Staffing, // 標準人員配置: people of an hour of one of three day types typed, then saved (arg / 9 odd) or cancelled
     Count
 };
 
@@ -131,7 +133,7 @@ const char *const ScreenAction[ScreenCount] = {"eShiftHope", "eTimeCard", "eCale
 
 const char *const ActName[int(Act::Count)] = {"希望シフト", "タイムカード", "カレンダー", "予定シフト", "変更", "登録",
     "キャンセル", "移動", "部門", "予定シフトにインポート", "一括再計算", "希望貼付", "指定日貼付", "従業員台帳",
-    "表示切替", "打刻", "勤務パターン", "クリップボード", "定時", "基本情報", "削除"};
+    "表示切替", "打刻", "勤務パターン", "クリップボード", "定時", "基本情報", "削除", "標準人員配置"};
 
 // What a PC's step did, as the model needs it.
 struct Outcome
@@ -246,6 +248,13 @@ QString slotRuns(const QByteArray &bytes)
 QString keyDate(const QDate &date)
 {
     return date.toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+// A step that edits and saves its screen's data at once (a dialog's OK, a
+// master's save), not leaving it for a later 登録.
+bool savesWithinStep(Act act)
+{
+    return act == Act::Basic || act == Act::Staffing;
 }
 
 // One of the three employees the steps work on.
@@ -417,6 +426,12 @@ public:
             trigger(fmAMain, step.act == Act::Basic ? "eBasicInf" : "edbClear");
             o.refused = m_refused;
             break;
+        case Act::Staffing:
+            trigger(fmAMain, "eMtNumArnge");
+            if (auto *staffing = dynamic_cast<TfmMtNumArnge *>(fmAMain->CurrentForm()))
+                editStaffing(staffing);
+            o.refused = m_refused;
+            break;
         case Act::Leave:
             trigger(fmAMain, "eMtEmployee");
             if (fmMtEmployeeForm && fmAMain->CurrentForm() == fmMtEmployeeForm)
@@ -448,7 +463,7 @@ public:
         o.holds = holdsLock();
         if (o.holds)
             notePlanEdits();
-        if (o.holds || step.act == Act::Basic)
+        if (o.holds || savesWithinStep(step.act))
             o.typed = m_typed;
         o.screens = readScreens();
         return o;
@@ -719,6 +734,43 @@ private:
             }
     }
 
+    // The first section's (and affiliation's) staffing by day type: the
+    // people of one hour of one of the first three day types typed, then
+    // saved or cancelled. What the grid showed before is what the screen read.
+    void editStaffing(TfmMtNumArnge *staffing)
+    {
+        for (QComboBox *box : {staffing->SectionItem, staffing->BelongItem})
+            if (box->count() > 1 && box->currentIndex() != 1) {
+                box->setCurrentIndex(1);
+                Q_EMIT box->activated(1);
+            }
+        if (!staffing->gridEditable() || staffing->cbEditHowto->currentIndex() != TfmMtNumArnge::ByWeekday)
+            return;
+        TStrGridEx *hours = staffing->StrGridEx2;
+        auto values = [staffing, hours](int row) {
+            QStringList cells;
+            for (int col = 4; col <= 6; ++col)
+                cells << QStringLiteral("clsNumArnge|%1,%2,%3|n%4=%5")
+                             .arg(staffing->SectionItem->currentText(), staffing->BelongItem->currentText())
+                             .arg(row)
+                             .arg(col)
+                             .arg(hours->Cells(col, row));
+            return cells;
+        };
+        for (int row = 1; row < hours->RowCount(); ++row)
+            m_seen << values(row);
+        const int row = 1 + m_step.arg / 3 % 3;
+        typeInto(hours, 4 + m_step.arg % 3, row, QString::number(1 + m_index % 8));
+        const QStringList held = values(row);
+        if (m_step.arg / 9 % 2) {
+            m_refused = !staffing->SaveStaffingTargets();
+            if (!m_refused)
+                m_typed << held;
+        }
+        if (m_refused || m_step.arg / 9 % 2 == 0)
+            staffing->CancelEdits();
+    }
+
     // One of three employees leaves on one of three days (a day the plan
     // shows, one the time card and the wishes edit, one between), or works
     // again; saved at once, each question answered as the step says.
@@ -936,6 +988,7 @@ const Followed FollowedTables[] = {
     {"clsPattern", 1, "ID, Name"},
     {"Employee1", 1, "Code, RetiCls, LeavingDay"},
     {"BasicInf", 1, "dbName, StoreName, yondakoku"},
+    {"clsNumArnge", 3, "SecName, BelongName, WeekID, n4, n5, n6"},
 };
 
 // "table|key|column" -> the stored value; a cell of a row not stored is
@@ -1137,7 +1190,7 @@ public:
             const Cells after = snapshot(*observer.db);
             for (const QString &cell : std::as_const(o.seen))
                 shown[step.pc].insert(cell.section(u'=', 0, 0), cell.section(u'=', 1));
-            if (step.act != Act::Basic)
+            if (!savesWithinStep(step.act))
                 for (const QString &cell : std::as_const(o.typed))
                     typed[step.pc].insert(cell.section(u'=', 0, 0), cell.section(u'=', 1));
             QString why = judge(step, o, before, after, shown[step.pc], lastWriter);
@@ -1145,13 +1198,15 @@ public:
             // the screen held, as 登録 does.
             const bool savedOnLeave = step.act != Act::Save && step.yes && o.held && !o.holds
                 && o.texts.contains(QStringLiteral("編集中のデータを登録しますか？"));
-            // 基本情報's OK stores what its dialog held, and nothing else.
-            if (step.act == Act::Basic)
+            // 基本情報's OK and 標準人員配置's save, made within the step,
+            // store what the screen held.
+            if (savesWithinStep(step.act))
                 for (const QString &cell : std::as_const(o.typed))
                     if (why.isEmpty()
                         && blankAlike(after.value(cell.section(u'=', 0, 0), Missing))
                             != blankAlike(cell.section(u'=', 1)))
-                        why = QStringLiteral("基本情報's OK said it stored %1, but it holds %2")
+                        why = QStringLiteral("PC%1's save said it stored %2, but it holds %3")
+                                  .arg(step.pc + 1)
                                   .arg(cell, after.value(cell.section(u'=', 0, 0), Missing));
             if (why.isEmpty() && ((step.act == Act::Save && !o.refused) || savedOnLeave))
                 for (auto it = typed[step.pc].begin(); it != typed[step.pc].end() && why.isEmpty(); ++it)
@@ -1219,6 +1274,8 @@ private:
             table = QStringLiteral("clsPattern");
         else if (step.act == Act::Basic)
             table = QStringLiteral("BasicInf");
+        else if (step.act == Act::Staffing)
+            table = QStringLiteral("clsNumArnge");
         else if (step.act != Act::Import && step.act != Act::Recalc && step.act != Act::PasteDay
             && step.act != Act::Punch && step.act != Act::Leave && step.act != Act::Clear && o.before != NoScreen)
             table = QString::fromLatin1(ScreenTable[o.before]);
@@ -1284,6 +1341,10 @@ QString describe(const Step &step)
     case Act::Regular:
         what += step.arg % 2 ? QStringLiteral("貼付") : QStringLiteral("登録");
         break;
+    case Act::Staffing:
+        what += QStringLiteral(" %1行 %2列").arg(1 + step.arg / 3 % 3).arg(4 + step.arg % 3)
+            + (step.arg / 9 % 2 ? QStringLiteral(" 登録") : QStringLiteral(" キャンセル"));
+        break;
     case Act::Clear:
         what += std::array {QStringLiteral(" 希望シフト"), QStringLiteral(" 予定シフト"),
                     QStringLiteral(" タイムカード")}[step.arg % 3]
@@ -1307,7 +1368,7 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
     auto pick = [&random](int n) { return int(random() % std::uint64_t(n)); };
     // The weight of each action, in the order of Act; the four screens share
     // the first weight.
-    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3, 5, 2, 2, 1};
+    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3, 5, 2, 2, 1, 2};
     int total = 0;
     for (int w : weights)
         total += w;
@@ -1360,7 +1421,7 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
         // Work done from the menu (it shows the calendar) or on another
         // screen is mostly followed by a return to the screen of the moment.
         if ((s.act == Act::Master || s.act == Act::Recalc || s.act == Act::Pattern || s.act == Act::Punch
-                || s.act == Act::Leave || s.act == Act::Basic || s.act == Act::Clear)
+                || s.act == Act::Leave || s.act == Act::Basic || s.act == Act::Clear || s.act == Act::Staffing)
             && pick(100) < 70)
             steps.push_back({s.pc, Act(focus), pick(48), pick(2) == 1});
     }
