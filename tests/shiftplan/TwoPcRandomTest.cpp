@@ -1196,8 +1196,10 @@ public:
             QString why = judge(step, o, before, after, shown[step.pc], lastWriter);
             // A save asked for on leaving a screen with edits stores what
             // the screen held, as 登録 does.
-            const bool savedOnLeave = step.act != Act::Save && step.yes && o.held && !o.holds
-                && o.texts.contains(QStringLiteral("編集中のデータを登録しますか？"));
+            // 指定日貼付 and 削除 then write the stored rows themselves: what
+            // they leave is theirs, not the save's.
+            const bool savedOnLeave = step.act != Act::Save && step.act != Act::PasteDay && step.act != Act::Clear
+                && step.yes && o.held && !o.holds && o.texts.contains(QStringLiteral("編集中のデータを登録しますか？"));
             // 基本情報's OK and 標準人員配置's save, made within the step,
             // store what the screen held.
             if (savesWithinStep(step.act))
