@@ -15,12 +15,15 @@
 #include "controls/PeriodPicker.h"
 #include "core/DbSchema.h"
 #include "core/EditLocks.h"
+#include "maintenance/udbClear.h"
 #include "masters/uCellInfo.h"
 #include "masters/uMtEmployee.h"
 #include "masters/uMtList.h"
+#include "masters/uMtNumArnge.h"
 #include "masters/uMtPattern.h"
 #include "masters/uStCalendar.h"
 #include "platform/ModalDialogs.h"
+#include "shell/uBasicInf.h"
 #include "shiftplan/StSpecDaysPicker.h"
 #include "shiftplan/StSpecRowOps.h"
 #include "shiftplan/uSpecSitei.h"
@@ -75,6 +78,11 @@ enum class Act : int {
     View, // 予定シフト: 日別, 個人別 or 月別
     Punch, // タイムレコーダー: 出勤 or 退勤 of one of three employees by code and password
     Pattern, // 勤務パターン: 遅番 (in use) or a new pattern named, then saved (odd arg) or cancelled
+    Clip, // 予定シフト: 行コピー (even arg / 3) or 貼り付け of one of three rows' pattern and plan
+    Regular, // 予定シフト: 定時登録 (even arg) or 定時貼付 of the shown day
+    Basic, // 基本情報: 事業所名 typed or ４打刻制 ticked (arg / 2), then OK (odd arg) or キャンセル
+    Clear, // 保守 → 削除: 希望シフト, 予定シフト or タイムカード up to the 12th or 20th
+    Staffing, // 標準人員配置: people of an hour of one of three day types typed, then saved (arg / 9 odd) or cancelled
     Count
 };
 
@@ -125,7 +133,7 @@ const char *const ScreenAction[ScreenCount] = {"eShiftHope", "eTimeCard", "eCale
 
 const char *const ActName[int(Act::Count)] = {"希望シフト", "タイムカード", "カレンダー", "予定シフト", "変更", "登録",
     "キャンセル", "移動", "部門", "予定シフトにインポート", "一括再計算", "希望貼付", "指定日貼付", "従業員台帳",
-    "表示切替", "打刻", "勤務パターン"};
+    "表示切替", "打刻", "勤務パターン", "クリップボード", "定時", "基本情報", "削除", "標準人員配置"};
 
 // What a PC's step did, as the model needs it.
 struct Outcome
@@ -242,6 +250,19 @@ QString keyDate(const QDate &date)
     return date.toString(QStringLiteral("yyyy/MM/dd"));
 }
 
+// A step that edits and saves its screen's data at once (a dialog's OK, a
+// master's save), not leaving it for a later 登録.
+bool savesWithinStep(Act act)
+{
+    return act == Act::Basic || act == Act::Staffing;
+}
+
+// One of the three employees the steps work on.
+QString employee(int which)
+{
+    return std::array {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E005")}[which];
+}
+
 TfmStHope *hope()
 {
     return dynamic_cast<TfmStHope *>(fmStHope);
@@ -313,11 +334,14 @@ public:
         m_texts.clear();
         m_seen.clear();
         m_typed.clear();
+        m_refused = false;
         Outcome o;
         o.before = current();
-        std::array<bool, ScreenCount> existed {};
+        // A screen made anew within the step (maintenance reconnects) reads
+        // its data.
+        std::array<QWidget *, ScreenCount> existed {};
         for (int s = 0; s < ScreenCount; ++s)
-            existed[s] = formOf(s) != nullptr;
+            existed[s] = formOf(s);
         const bool held = holdsLock();
         switch (step.act) {
         case Act::Hope:
@@ -378,9 +402,7 @@ public:
                 terminal && fmAMain->CurrentForm() == terminal) {
                 terminal->DakokuBtn1Click(
                     terminal->findChild<TPanelBtn *>(QStringLiteral("DakokuBtn%1").arg(m_step.arg / 3 % 2 ? 4 : 1)));
-                terminal->Punch(TfmTimeClock::KeypadSource,
-                    std::array {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E005")}[m_step.arg % 3],
-                    QStringLiteral("1111"));
+                terminal->Punch(TfmTimeClock::KeypadSource, employee(m_step.arg % 3), QStringLiteral("1111"));
             }
             break;
         case Act::Pattern:
@@ -391,6 +413,25 @@ public:
                 if (m_step.arg % 2 == 0 || !patterns->SavePatterns())
                     patterns->CancelEdits();
             }
+            break;
+        case Act::Clip:
+            if (o.before == PlanScreen)
+                clip();
+            break;
+        case Act::Regular:
+            if (o.before == PlanScreen)
+                trigger(plan(), m_step.arg % 2 ? "eSpecPast" : "eSpecCopy");
+            break;
+        case Act::Basic:
+        case Act::Clear:
+            trigger(fmAMain, step.act == Act::Basic ? "eBasicInf" : "edbClear");
+            o.refused = m_refused;
+            break;
+        case Act::Staffing:
+            trigger(fmAMain, "eMtNumArnge");
+            if (auto *staffing = dynamic_cast<TfmMtNumArnge *>(fmAMain->CurrentForm()))
+                editStaffing(staffing);
+            o.refused = m_refused;
             break;
         case Act::Leave:
             trigger(fmAMain, "eMtEmployee");
@@ -404,7 +445,7 @@ public:
         o.after = current();
         for (int s = 0; s < ScreenCount; ++s)
             if (QWidget *form = formOf(s)) {
-                if (!existed[s])
+                if (existed[s] != form)
                     noteLoaded(s);
                 if (!m_watched.contains(form)) {
                     form->installEventFilter(this);
@@ -422,6 +463,8 @@ public:
         o.held = held;
         o.holds = holdsLock();
         if (o.holds)
+            notePlanEdits();
+        if (o.holds || savesWithinStep(step.act))
             o.typed = m_typed;
         o.screens = readScreens();
         return o;
@@ -616,8 +659,7 @@ private:
             // days of the employee shown; 月別: one of three employees'
             // 20th given the pattern 早番.
             TfmStSpec *s = plan();
-            const QString code
-                = std::array {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E005")}[which];
+            const QString code = employee(which);
             if (s->ViewMode() == 2) {
                 if (!s->MonthEditCheck->isChecked())
                     s->MonthEditCheck->click();
@@ -636,16 +678,99 @@ private:
             for (int r = 0; r < s->WorkBtnPanel->RowCount(); ++r)
                 if (s->WorkBtnPanel->Cells(2, r) == QStringLiteral("3"))
                     s->WorkBtnPanel->FocusCell(1, r);
-            const QString day = keyDate(QDate(2024, 5, std::array {20, 21, 12}[which]));
-            for (int r = 0; r < s->EditGrid1->RowCount(); ++r)
-                if (s->ViewMode() == 0 ? s->rowData(r) && (*s->rowData(r))[TMyData::Code] == code
-                                       : s->EditGrid1->Cells(0, r) == day)
-                    clickOn(s->EditGrid2, 4 + how % 8, r);
+            clickOn(s->EditGrid2, 4 + how % 8, planRow(which));
             break;
         }
         default:
             break;
         }
+    }
+
+    // The row of one of three employees (日別) or days (個人別) of 予定シフト,
+    // -1 when the view shows none.
+    static int planRow(int which)
+    {
+        TfmStSpec *s = plan();
+        const QString code = employee(which);
+        const QString day = keyDate(QDate(2024, 5, std::array {20, 21, 12}[which]));
+        for (int r = 0; r < s->EditGrid1->RowCount(); ++r)
+            if (s->ViewMode() == 0 ? s->rowData(r) && (*s->rowData(r))[TMyData::Code] == code
+                                   : s->ViewMode() == 1 && s->EditGrid1->Cells(0, r) == day)
+                return r;
+        return -1;
+    }
+
+    // 行コピー or 貼り付け of a row's pattern and plan through the shared
+    // clipboard, which the other PC's copies fill as well.
+    void clip()
+    {
+        const int row = planRow(m_step.arg % 3);
+        if (row < 0)
+            return;
+        plan()->EditGrid1->FocusCell(2, row);
+        if (m_step.arg / 3 % 2 == 0)
+            plan()->CopySelection();
+        else
+            plan()->PasteSelection();
+    }
+
+    // What 予定シフト's edits in progress show, which its next save stores:
+    // the pattern and plan of each row, as its cells show them.
+    void notePlanEdits()
+    {
+        TfmStSpec *s = plan();
+        if (!s || current() != PlanScreen || s->ViewMode() >= 2
+            || CurrentLockTableName(*dm1->tbTables) != QLatin1String("scheSpec"))
+            return;
+        const QString shownDay = keyDate(s->SpecDaysPicker->date());
+        for (int r = 0; r < s->EditGrid1->RowCount(); ++r)
+            if (const TMyData *data = s->rowData(r); data && !(*data)[TMyData::Code].isEmpty()) {
+                const QString key
+                    = QStringLiteral("scheSpec|%1,%2|")
+                          .arg((*data)[TMyData::Code], s->ViewMode() == 0 ? shownDay : s->EditGrid1->Cells(0, r));
+                QByteArray bytes(SlotCount, '\0');
+                for (int col = 0; col < SlotCount; ++col)
+                    bytes[col] = char(s->EditGrid2->Cells(col, r).toInt());
+                m_typed << key + QStringLiteral("Shift=") + s->EditGrid1->Cells(2, r)
+                        << key + QStringLiteral("worksch=") + slotRuns(bytes);
+            }
+    }
+
+    // The first section's (and affiliation's) staffing by day type: the
+    // people of one hour of one of the first three day types typed, then
+    // saved or cancelled. What the grid showed before is what the screen read.
+    void editStaffing(TfmMtNumArnge *staffing)
+    {
+        for (QComboBox *box : {staffing->SectionItem, staffing->BelongItem})
+            if (box->count() > 1 && box->currentIndex() != 1) {
+                box->setCurrentIndex(1);
+                Q_EMIT box->activated(1);
+            }
+        if (!staffing->gridEditable() || staffing->cbEditHowto->currentIndex() != TfmMtNumArnge::ByWeekday)
+            return;
+        TStrGridEx *hours = staffing->StrGridEx2;
+        auto values = [staffing, hours](int row) {
+            QStringList cells;
+            for (int col = 4; col <= 6; ++col)
+                cells << QStringLiteral("clsNumArnge|%1,%2,%3|n%4=%5")
+                             .arg(staffing->SectionItem->currentText(), staffing->BelongItem->currentText())
+                             .arg(row)
+                             .arg(col)
+                             .arg(hours->Cells(col, row));
+            return cells;
+        };
+        for (int row = 1; row < hours->RowCount(); ++row)
+            m_seen << values(row);
+        const int row = 1 + m_step.arg / 3 % 3;
+        typeInto(hours, 4 + m_step.arg % 3, row, QString::number(1 + m_index % 8));
+        const QStringList held = values(row);
+        if (m_step.arg / 9 % 2) {
+            m_refused = !staffing->SaveStaffingTargets();
+            if (!m_refused)
+                m_typed << held;
+        }
+        if (m_refused || m_step.arg / 9 % 2 == 0)
+            staffing->CancelEdits();
     }
 
     // One of three employees leaves on one of three days (a day the plan
@@ -655,8 +780,7 @@ private:
     {
         if (ledger->CheckBox1->isChecked())
             ledger->CheckBox1->click();
-        const QString code
-            = std::array {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E005")}[m_step.arg % 3];
+        const QString code = employee(m_step.arg % 3);
         if (!ledger->tbEmployee->locate(QStringLiteral("Code"), code))
             return;
         if (m_step.arg / 3 % 2 == 0) {
@@ -788,6 +912,42 @@ private:
                 weekday->setChecked(true);
             return QDialog::Accepted;
         }
+        if (auto *basic = dynamic_cast<TfmBasicInf *>(dialog)) {
+            basic->show();
+            // The settings as the dialog shows them, before its edit.
+            auto values = [basic] {
+                const QString row = QStringLiteral("BasicInf|%1|")
+                                        .arg(dm1->tbBasicInf->fieldByName(QStringLiteral("dbName"))->asString());
+                return QStringList {row + QStringLiteral("StoreName=") + basic->StoreName->text(),
+                    row + QStringLiteral("yondakoku=")
+                        + QString::fromLatin1(basic->yondakoku->isChecked() ? "True" : "False")};
+            };
+            m_seen << values();
+            if (m_step.arg / 2 % 2)
+                typeInto(basic->StoreName, QStringLiteral("Shop%1").arg(m_index));
+            else
+                QTest::mouseClick(basic->yondakoku, Qt::LeftButton, {}, QPoint(4, basic->yondakoku->height() / 2));
+            const QStringList held = values();
+            if (m_step.arg % 2 && basic->OkButton->isEnabled()) {
+                QTest::mouseClick(basic->OkButton, Qt::LeftButton);
+                m_refused = basic->isVisible();
+                if (!m_refused)
+                    m_typed << held;
+            }
+            if (basic->isVisible())
+                QTest::mouseClick(basic->CancelButton, Qt::LeftButton);
+            return basic->result();
+        }
+        if (auto *clear = dynamic_cast<TfmdbClear *>(dialog)) {
+            clear->show();
+            std::array {clear->CheckBox3, clear->CheckBox4, clear->CheckBox5}[m_step.arg % 3]->setChecked(true);
+            clear->DateTimePicker1->setDate(QDate(2024, 5, m_step.arg / 3 % 2 ? 20 : 12));
+            QTest::mouseClick(clear->Button2, Qt::LeftButton);
+            m_refused = clear->isVisible();
+            if (clear->isVisible())
+                QTest::mouseClick(clear->Button4, Qt::LeftButton);
+            return clear->result();
+        }
         if (auto *run = dialog->findChild<QPushButton *>(QStringLiteral("Btn_Jikou"))) {
             dialog->show();
             QTest::mouseClick(run, Qt::LeftButton);
@@ -810,6 +970,7 @@ private:
     QHash<QString, QString> m_ownTyping; // "table|key|column" -> the text this PC last typed there
     QList<QDate> m_changedDays;
     QDate m_editDay;
+    bool m_refused = false; // a dialog's save said it did not store
 };
 
 // The rows the model follows: each table's key columns, then the values a
@@ -828,6 +989,8 @@ const Followed FollowedTables[] = {
     {"clsSection", 1, "ID, Name"},
     {"clsPattern", 1, "ID, Name"},
     {"Employee1", 1, "Code, RetiCls, LeavingDay"},
+    {"BasicInf", 1, "dbName, StoreName, yondakoku"},
+    {"clsNumArnge", 3, "SecName, BelongName, WeekID, n4, n5, n6"},
 };
 
 // "table|key|column" -> the stored value; a cell of a row not stored is
@@ -1025,13 +1188,26 @@ public:
             const Cells after = snapshot(*observer.db);
             for (const QString &cell : std::as_const(o.seen))
                 shown[step.pc].insert(cell.section(u'=', 0, 0), cell.section(u'=', 1));
-            for (const QString &cell : std::as_const(o.typed))
-                typed[step.pc].insert(cell.section(u'=', 0, 0), cell.section(u'=', 1));
+            if (!savesWithinStep(step.act))
+                for (const QString &cell : std::as_const(o.typed))
+                    typed[step.pc].insert(cell.section(u'=', 0, 0), cell.section(u'=', 1));
             QString why = judge(step, o, before, after, shown[step.pc], lastWriter);
             // A save asked for on leaving a screen with edits stores what
             // the screen held, as 登録 does.
-            const bool savedOnLeave = step.act != Act::Save && step.yes && o.held && !o.holds
-                && o.texts.contains(QStringLiteral("編集中のデータを登録しますか？"));
+            // 指定日貼付 and 削除 then write the stored rows themselves: what
+            // they leave is theirs, not the save's.
+            const bool savedOnLeave = step.act != Act::Save && step.act != Act::PasteDay && step.act != Act::Clear
+                && step.yes && o.held && !o.holds && o.texts.contains(QStringLiteral("編集中のデータを登録しますか？"));
+            // 基本情報's OK and 標準人員配置's save, made within the step,
+            // store what the screen held.
+            if (savesWithinStep(step.act))
+                for (const QString &cell : std::as_const(o.typed))
+                    if (why.isEmpty()
+                        && blankAlike(after.value(cell.section(u'=', 0, 0), Missing))
+                            != blankAlike(cell.section(u'=', 1)))
+                        why = QStringLiteral("PC%1's save said it stored %2, but it holds %3")
+                                  .arg(step.pc + 1)
+                                  .arg(cell, after.value(cell.section(u'=', 0, 0), Missing));
             if (why.isEmpty() && ((step.act == Act::Save && !o.refused) || savedOnLeave))
                 for (auto it = typed[step.pc].begin(); it != typed[step.pc].end() && why.isEmpty(); ++it)
                     if (blankAlike(after.value(it.key(), Missing)) != blankAlike(it.value()))
@@ -1080,7 +1256,8 @@ private:
         // read its data (asked) or holds the lock, or the day is after the
         // employee's 退職日: any other box refuses an edit the user had every
         // right to make.
-        if (step.act == Act::Edit && o.before != NoScreen && !o.holds)
+        const bool pastes = (step.act == Act::Clip && step.arg / 3 % 2) || (step.act == Act::Regular && step.arg % 2);
+        if ((step.act == Act::Edit || (pastes && o.before == PlanScreen)) && o.before != NoScreen && !o.holds)
             for (const QString &text : o.texts)
                 if (!text.contains(QStringLiteral("他のユーザー")) && !text.contains(QStringLiteral("退職")))
                     return QStringLiteral("an edit was refused: %1").arg(text);
@@ -1095,14 +1272,18 @@ private:
             table = QStringLiteral("clsSection");
         else if (step.act == Act::Pattern)
             table = QStringLiteral("clsPattern");
+        else if (step.act == Act::Basic)
+            table = QStringLiteral("BasicInf");
+        else if (step.act == Act::Staffing)
+            table = QStringLiteral("clsNumArnge");
         else if (step.act != Act::Import && step.act != Act::Recalc && step.act != Act::PasteDay
-            && step.act != Act::Punch && step.act != Act::Leave && o.before != NoScreen)
+            && step.act != Act::Punch && step.act != Act::Leave && step.act != Act::Clear && o.before != NoScreen)
             table = QString::fromLatin1(ScreenTable[o.before]);
         if (table.isEmpty())
             return QString();
         // A Yes to the question shows the stored rows before anything is
-        // written.
-        if (o.asked && o.before == o.after)
+        // written (基本情報 asks within its dialog, over whichever screen).
+        if (o.asked && (o.before == o.after || step.act == Act::Basic))
             replaceTable(shown, table, ofTable(before, table));
         for (const QString &key : changed) {
             if (!key.startsWith(table + u'|') || lastWriter.value(key, step.pc) == step.pc)
@@ -1152,6 +1333,27 @@ QString describe(const Step &step)
     case Act::Master:
         what += step.arg % 2 ? QStringLiteral(" 新しい名前を登録") : QStringLiteral(" 名前を入力してキャンセル");
         break;
+    case Act::Clip:
+        what += QStringLiteral(" %1 %2")
+                    .arg(step.arg / 3 % 2 ? QStringLiteral("貼り付け") : QStringLiteral("行コピー"))
+                    .arg(step.arg % 3);
+        break;
+    case Act::Regular:
+        what += step.arg % 2 ? QStringLiteral("貼付") : QStringLiteral("登録");
+        break;
+    case Act::Staffing:
+        what += QStringLiteral(" %1行 %2列").arg(1 + step.arg / 3 % 3).arg(4 + step.arg % 3)
+            + (step.arg / 9 % 2 ? QStringLiteral(" 登録") : QStringLiteral(" キャンセル"));
+        break;
+    case Act::Clear:
+        what += std::array {QStringLiteral(" 希望シフト"), QStringLiteral(" 予定シフト"),
+                    QStringLiteral(" タイムカード")}[step.arg % 3]
+            + (step.arg / 3 % 2 ? QStringLiteral(" 20日まで") : QStringLiteral(" 12日まで"));
+        break;
+    case Act::Basic:
+        what += QString::fromUtf8(step.arg / 2 % 2 ? " 事業所名" : " ４打刻制")
+            + (step.arg % 2 ? QStringLiteral(" OK") : QStringLiteral(" キャンセル"));
+        break;
     default:
         break;
     }
@@ -1166,7 +1368,7 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
     auto pick = [&random](int n) { return int(random() % std::uint64_t(n)); };
     // The weight of each action, in the order of Act; the four screens share
     // the first weight.
-    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3};
+    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3, 5, 2, 2, 1, 2};
     int total = 0;
     for (int w : weights)
         total += w;
@@ -1211,11 +1413,15 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
         while (r >= weights[a])
             r -= weights[a++];
         s.act = a == 0 ? Act(pick(100) < 85 ? focus : pick(ScreenCount)) : Act(a);
+        // The clipboard and the regular schedule are 予定シフト's: mostly
+        // used where it is shown.
+        if ((s.act == Act::Clip || s.act == Act::Regular) && pick(100) < 60)
+            steps.push_back({s.pc, Act::Plan, pick(48), pick(2) == 1});
         steps.push_back(s);
         // Work done from the menu (it shows the calendar) or on another
         // screen is mostly followed by a return to the screen of the moment.
         if ((s.act == Act::Master || s.act == Act::Recalc || s.act == Act::Pattern || s.act == Act::Punch
-                || s.act == Act::Leave)
+                || s.act == Act::Leave || s.act == Act::Basic || s.act == Act::Clear || s.act == Act::Staffing)
             && pick(100) < 70)
             steps.push_back({s.pc, Act(focus), pick(48), pick(2) == 1});
     }
