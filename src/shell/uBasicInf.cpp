@@ -893,6 +893,16 @@ void TfmBasicInf::FormShow()
     disconnect(m_stateConnection);
     if (DbTable *t = table())
         m_stateConnection = connect(t, &DbDataSet::stateChanged, this, &TfmBasicInf::dsBasicInfStateChange);
+    // The settings as stored now, not as this PC last read them: another PC
+    // may have saved them since, and what the dialog shows is what an OK
+    // writes back.
+    if (DbTable *t = table(); t && t->isActive() && !editing()) {
+        try {
+            t->refresh();
+        } catch (const std::exception &e) {
+            ShowDatabaseError(e);
+        }
+    }
     LoadBasicInf(CurrentBasicInf);
     LoadControls();
     dsBasicInfStateChange();

@@ -578,6 +578,26 @@ TEST_F(BasicInfTest, RowChangedByAnotherPcAsksToRefresh)
     EXPECT_EQ(scalar(QStringLiteral("SELECT StoreName FROM BasicInf")).toString(), QStringLiteral("本店"));
 }
 
+// Opened again after another PC saved, the dialog shows the settings as
+// stored, and so does this PC's copy of them: the first change edits them
+// with no question.
+TEST_F(BasicInfTest, OpenedAgainAfterAnotherPcSavedItShowsTheStoredSettings)
+{
+    openSettled();
+    m_dialog->hide();
+    m_otherBasic->refresh();
+    m_otherBasic->edit();
+    m_otherBasic->fieldByName(QStringLiteral("StoreName"))->setAsString(QStringLiteral("本店"));
+    m_otherBasic->post();
+
+    m_dialog->show();
+    EXPECT_EQ(m_dialog->StoreName->text(), QStringLiteral("本店"));
+    EXPECT_EQ(CurrentBasicInf.StoreName, QStringLiteral("本店"));
+    click(m_dialog->CheckBox2);
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty()) << m_responder->lastText().toStdString();
+    EXPECT_TRUE(okButton()->isEnabled());
+}
+
 TEST_F(BasicInfTest, FailedSaveStaysOpenInEditStateUntilCancelled)
 {
     openSettled();
