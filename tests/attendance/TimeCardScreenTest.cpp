@@ -972,23 +972,41 @@ TEST_F(TimeCardScreenTest, DaysAfterTheLeavingDayTakeNoChange)
         0.0);
 }
 
+namespace {
+
+// How the days reach the card: typed, or by 予定時刻貼付 from her plans.
+class TimeCardLeaverTest : public TimeCardScreenTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+} // namespace
+
 // A card shown before another PC set the employee's 退職日 (without removing
 // anything, so that no lock moved) offers her later days still; the save of
 // a day after it is refused as a whole, naming her and the day, and the
-// typed values and the lock stay for the user to correct.
-TEST_F(TimeCardScreenTest, ASaveMeetsALeavingDaySetOnAnotherPcSinceTheCardWasShown)
+// typed or pasted values and the lock stay for the user to correct.
+TEST_P(TimeCardLeaverTest, ASaveMeetsALeavingDaySetOnAnotherPcSinceTheCardWasShown)
 {
+    const bool pasted = GetParam();
     const QDate may10(2024, 5, 10), may20(2024, 5, 20);
+    if (pasted)
+        execWith(QStringLiteral("INSERT INTO scheSpec (Date, Code, StartTime, EndTime, TotalTime) VALUES "
+                                "(?, ?, 9, 17, 8), (?, ?, 9, 17, 8)"),
+            {may10, A1, may20, A1});
     TfmTimeCard *c = open();
     c->EmpItem->setCurrentRow(0);
     ASSERT_EQ(c->Label2->text(), QStringLiteral("青木"));
     QApplication::setActiveWindow(fmAMain);
     SetLeavingDayOn(*m_otherDb, A1, QDate(2024, 5, 16));
 
-    type(4, rowOf(may10), QStringLiteral("900"));
-    type(5, rowOf(may10), QStringLiteral("1700"));
-    type(4, rowOf(may20), QStringLiteral("900"));
-    type(5, rowOf(may20), QStringLiteral("1700"));
+    if (pasted) {
+        c->Button1->click();
+    } else {
+        type(4, rowOf(may10), QStringLiteral("900"));
+        type(5, rowOf(may10), QStringLiteral("1700"));
+        type(4, rowOf(may20), QStringLiteral("900"));
+        type(5, rowOf(may20), QStringLiteral("1700"));
+    }
     m_responder->answer(Dialogs::mrOk);
     fmAMain->ePost->trigger();
     QApplication::processEvents();
@@ -997,8 +1015,14 @@ TEST_F(TimeCardScreenTest, ASaveMeetsALeavingDaySetOnAnotherPcSinceTheCardWasSho
         QStringLiteral("青木さんは2024/05/16に退職しているため、2024/05/20のタイムカードは登録できません。")))
         << m_responder->lastText().toStdString();
     EXPECT_EQ(scalarWith(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE Code='A1'"), {}).toInt(), 0);
-    EXPECT_EQ(scalarWith(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Code='A1'"), {}).toInt(), 0);
+    // Her plans, if any, as they were: no actual hours.
+    EXPECT_EQ(scalarWith(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Code='A1'"), {}).toInt(), pasted ? 2 : 0);
+    EXPECT_EQ(
+        scalarWith(QStringLiteral("SELECT COUNT(*) FROM scheSpec WHERE Code='A1' AND KTotalTime > 0"), {}).toInt(), 0);
     EXPECT_EQ(grid->Cells(4, rowOf(may20)), QStringLiteral("9:00"));
     EXPECT_EQ(grid->Cells(4, rowOf(may10)), QStringLiteral("9:00"));
     EXPECT_TRUE(HoldsEditLock(*dm1->tbTables));
 }
+
+INSTANTIATE_TEST_SUITE_P(DaysOnTheCard, TimeCardLeaverTest, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool> &info) { return std::string(info.param ? "Pasted" : "Typed"); });

@@ -82,4 +82,18 @@ public:
     static bool marked(TfmStSpec *s, int row) { return s->EditGrid1->Cells(4, row) == QStringLiteral("*"); }
 
     static bool lockHeld() { return HoldsEditLock(*dm1->tbTables); }
+
+    // 登録 refused as a whole for one day of an employee who left before it,
+    // in the program's words naming the employee and both days.
+    void expectSaveRefusedForLeaver(const QString &name, const QDate &leavingDay, const QDate &day)
+    {
+        m_responder->answer(Dialogs::mrOk);
+        EXPECT_FALSE(fmAMain->PostCurrentForm());
+        EXPECT_EQ(m_responder->shownTexts().size(), 1);
+        EXPECT_TRUE(m_responder->lastText().contains(
+            QStringLiteral("%1さんは%2に退職しているため、%3の予定シフトは登録できません。")
+                .arg(name, leavingDay.toString(QStringLiteral("yyyy/MM/dd")),
+                    day.toString(QStringLiteral("yyyy/MM/dd")))))
+            << m_responder->lastText().toStdString();
+    }
 };

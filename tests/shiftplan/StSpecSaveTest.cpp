@@ -478,18 +478,84 @@ TEST_F(StSpecSaveTest, ASaveMeetsALeavingDaySetOnAnotherPcSinceTheDayWasShown)
     s->EditGrid3SetEditText(10, e1, QStringLiteral("変更"));
     paint(s, e5, 4, 7, 3);
     SetLeavingDayOn(*OtherPc(m_shop).db, QStringLiteral("E005"), Day.addDays(-1));
-    m_responder->answer(Dialogs::mrOk);
-    EXPECT_FALSE(fmAMain->PostCurrentForm());
-    ASSERT_EQ(m_responder->shownTexts().size(), 1);
-    EXPECT_TRUE(m_responder->lastText().contains(
-        QStringLiteral("倉庫 次郎さんは%1に退職しているため、%2の予定シフトは登録できません。")
-            .arg(Day.addDays(-1).toString(QStringLiteral("yyyy/MM/dd")), Day.toString(QStringLiteral("yyyy/MM/dd")))))
-        << m_responder->lastText().toStdString();
+    expectSaveRefusedForLeaver(QStringLiteral("倉庫 次郎"), Day.addDays(-1), Day);
     EXPECT_EQ(planField(QStringLiteral("E001"), QStringLiteral("Note")).toString(), QStringLiteral("メモ"));
     EXPECT_FALSE(planStored(QStringLiteral("E005")));
     EXPECT_TRUE(marked(s, e1) && marked(s, e5));
     EXPECT_TRUE(lockHeld());
 }
+
+namespace {
+
+// A writer of the planned shifts that ends in the save: what it does to the
+// loaded screen, which shows 倉庫 次郎 (E005) without a plan on the day.
+struct LeaverWriterCase
+{
+    const char *name;
+    const char *view;
+    void (*write)(TfmStSpec *s);
+};
+
+class LeaverWritersTest : public SpecCommandFixture, public ::testing::WithParamInterface<LeaverWriterCase>
+{
+};
+
+const LeaverWriterCase LeaverWriterCases[] = {
+    {"PersonalView", "1",
+        [](TfmStSpec *s) {
+            for (int r = 0; r < s->EditGrid1->RowCount(); ++r)
+                if (s->EditGrid1->Cells(0, r) == SpecCommandFixture::Day.toString(QStringLiteral("yyyy/MM/dd")))
+                    SpecCommandFixture::paint(s, r, 4, 7, 3);
+        }},
+    {"PasteWishes", "0", [](TfmStSpec *s) { s->PasteWishes(); }},
+    {"PasteRegularSchedule", "0", [](TfmStSpec *s) { s->PasteRegularSchedule(); }},
+    {"PasteCopiedRow", "0",
+        [](TfmStSpec *s) {
+            s->EditGrid1->FocusCell(2, SpecFixture::rowOf(s, QStringLiteral("E001")));
+            s->CopySelection();
+            s->EditGrid1->FocusCell(2, SpecFixture::rowOf(s, QStringLiteral("E005")));
+            s->PasteSelection();
+        }},
+};
+
+} // namespace
+
+// The day is shown; another PC sets 倉庫 次郎's 退職日 to the day before
+// (removing nothing, so no lock moves); then a writer puts a plan on his row
+// and 登録 saves: the save is refused as a whole, naming him and the day;
+// nothing of the day is stored and the lock stays for the user to correct.
+TEST_P(LeaverWritersTest, TheSaveMeetsALeavingDaySetOnAnotherPcSinceTheDayWasShown)
+{
+    const LeaverWriterCase &c = GetParam();
+    m_display.push_back({QStringLiteral("Spec View"), QString::fromLatin1(c.view)});
+    buildShop([](DbDatabase &db) {
+        run(db,
+            QStringLiteral("INSERT INTO scheHope (Code, Date, StartTime, EndTime, TotalTime, worksch) "
+                           "VALUES ('E005', ?, 9, 10, 1, ?)"),
+            {Day, slotBytes(4, 7, 90)});
+        run(db, QStringLiteral("INSERT INTO schePaste (ShiftType, Code, Shift, worksch) VALUES (5, 'E005', '早番', ?)"),
+            {slotBytes(4, 39, 3)});
+    });
+    TfmStSpec *s = open();
+    ASSERT_NE(s, nullptr);
+    if (QByteArray(c.view) == "1")
+        chooseItem(s->EmpItem, QStringLiteral("倉庫 次郎"));
+    const QString stored = QStringLiteral("SELECT group_concat(Code || ':' || COALESCE(Shift, '') || ':' || "
+                                          "COALESCE(hex(worksch), '') || ':' || COALESCE(Note, '')) FROM "
+                                          "(SELECT * FROM scheSpec WHERE Date=? ORDER BY Code) AS p");
+    const QString before = value(stored, {Day}).toString();
+    ASSERT_FALSE(before.isEmpty());
+    SetLeavingDayOn(*OtherPc(m_shop).db, QStringLiteral("E005"), Day.addDays(-1));
+    c.write(s);
+    ASSERT_TRUE(lockHeld());
+    expectSaveRefusedForLeaver(QStringLiteral("倉庫 次郎"), Day.addDays(-1), Day);
+    EXPECT_FALSE(planStored(QStringLiteral("E005")));
+    EXPECT_EQ(value(stored, {Day}).toString(), before);
+    EXPECT_TRUE(lockHeld());
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, LeaverWritersTest, ::testing::ValuesIn(LeaverWriterCases),
+    [](const ::testing::TestParamInfo<LeaverWriterCase> &info) { return std::string(info.param.name); });
 
 TEST_F(StSpecSaveTest, NothingIsSavedWhileBusyOrWithoutEdits)
 {
