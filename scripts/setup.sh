@@ -14,7 +14,7 @@ packages=(
   libpcsclite-dev pcscd vsmartcard-vpcd
   zlib1g-dev libicu-dev libjpeg-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core fontconfig
-  poppler-utils xvfb xauth
+  poppler-utils xvfb xauth openbox
   python3 python3-aiosmtpd openssl ca-certificates tzdata
   dpkg-dev file desktop-file-utils appstream lintian xdg-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
