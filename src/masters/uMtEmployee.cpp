@@ -114,6 +114,22 @@ QByteArray fittedPhoto(const QImage &image)
     return bytes;
 }
 
+// Why a 退職日 before a day with punches is not stored, and what to do.
+QString punchAfterLeavingRefusal(const QDate &leaving, const QDate &punched)
+{
+    return PunchAfterLeavingText(leaving, punched)
+        + QStringLiteral("。\n退職日は打刻のある最後の日 %1 以降にしてください。登録していません。")
+              .arg(punched.toString(QStringLiteral("yyyy/MM/dd")));
+}
+
+// A save refused for what it found inside its transaction, said as it is.
+struct ELedgerRefusal : std::exception
+{
+    explicit ELedgerRefusal(QString why) : text(std::move(why)) { }
+    const char *what() const noexcept override { return "ledger save refused"; }
+    QString text;
+};
+
 } // namespace
 
 TfmMtEmployee::TfmMtEmployee(QWidget *parent) : QWidget(parent)
@@ -1532,6 +1548,12 @@ bool TfmMtEmployee::SaveEmployee()
             : employedDaysChange() ? StampWrittenTables(*dm1->tbTables, RowsAfterLeavingTables)
                                    : nullptr;
         tbEmployee->post();
+        // A punch another PC stored after the question was asked is met here,
+        // inside the save's transaction: worked time is never hidden.
+        const DbField *leavingField = tbEmployee->findField(QStringLiteral("LeavingDay"));
+        if (fieldText(QStringLiteral("RetiCls")) == QStringLiteral("退職") && leavingField && !leavingField->isNull())
+            if (const QDate punched = LastPunchedDay(code, leavingField->asDate()); punched.isValid())
+                throw ELedgerRefusal(punchAfterLeavingRefusal(leavingField->asDate(), punched));
         // The posted record may have left the retired filter's view, so its
         // number is read from the table, not from the current record.
         DbQuery idOf(db);
@@ -1555,6 +1577,8 @@ bool TfmMtEmployee::SaveEmployee()
                                      "入力した内容はそのまま残っています。他のユーザーの編集が終わってから、"
                                      "もう一度登録してください。"),
                 Dialogs::MsgType::Warning, Dialogs::mbOK);
+        else if (const auto *refusal = dynamic_cast<const ELedgerRefusal *>(&e))
+            Dialogs::messageDlg(refusal->text, Dialogs::MsgType::Warning, Dialogs::mbOK);
         else if (!ShowSaveRefusedByLock(e, true))
             ShowDatabaseError(e);
         dsEmployeeStateChange();
@@ -1700,10 +1724,7 @@ bool TfmMtEmployee::askRemovalAfterRetirement(const QString &code, bool &removeA
     }
     const QString format = QStringLiteral("yyyy/MM/dd");
     if (punched.isValid()) {
-        Dialogs::messageDlg(PunchAfterLeavingText(leaving, punched)
-                + QStringLiteral("。\n退職日は打刻のある最後の日 %1 以降にしてください。登録していません。")
-                      .arg(punched.toString(format)),
-            Dialogs::MsgType::Warning, Dialogs::mbOK);
+        Dialogs::messageDlg(punchAfterLeavingRefusal(leaving, punched), Dialogs::MsgType::Warning, Dialogs::mbOK);
         return false;
     }
     if (counts.value(0) == 0 && counts.value(1) == 0 && counts.value(2) == 0)

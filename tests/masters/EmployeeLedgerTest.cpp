@@ -985,6 +985,37 @@ TEST_F(EmployeeLedgerTest, RetiringBeforeADayWithPunchesIsRefusedNamingTheDay)
     EXPECT_EQ(count(QStringLiteral("scheSpec"), QStringLiteral("002")), 1);
 }
 
+// A punch another PC stores while the save runs, after the save looked for
+// punches, is met inside the save's transaction: the 退職日 is refused as if
+// the punch had been there before, and nothing of the save is stored.
+TEST_F(EmployeeLedgerTest, APunchStoredWhileTheSaveRunsRefusesTheLeavingDay)
+{
+    // The punch arrives when the save moves the time cards' lock, between
+    // the save's own look for punches and its write of the 退職日.
+    if (ServerDb::active())
+        rawSql(QStringLiteral("CREATE FUNCTION punch() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF NEW.tablename = "
+                              "'scheCard' THEN INSERT INTO engine.schecard (date, code, kstime) VALUES ('2024-05-16', "
+                              "'002', '9:00') ON CONFLICT DO NOTHING; END IF; RETURN NEW; END $$;"
+                              "CREATE TRIGGER punch AFTER UPDATE ON engine.tablelist FOR EACH ROW "
+                              "EXECUTE FUNCTION punch()"));
+    else
+        rawSql(QStringLiteral("CREATE TRIGGER punch AFTER UPDATE ON Tablelist WHEN NEW.TableName='scheCard' "
+                              "BEGIN INSERT OR IGNORE INTO scheCard (Date, Code, KSTime) VALUES ('2024-05-16', '002', "
+                              "'9:00'); END"));
+    ASSERT_TRUE(emp().locate(QStringLiteral("Code"), QStringLiteral("002")));
+    screen->DBRadioGroup1->button(2)->click();
+    screen->DateTimePicker4->setDate(QDate(2024, 5, 14));
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrOk);
+    EXPECT_FALSE(screen->SaveEmployee());
+    ASSERT_EQ(m_responder->shown().size(), 1) << m_responder->shownTexts().join(u'|').toStdString();
+    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("退職日 2024/05/14 より後の 2024/05/16 に打刻があります")))
+        << m_responder->lastText().toStdString();
+    EXPECT_EQ(
+        stored(QStringLiteral("SELECT RetiCls FROM Employee1 WHERE Code='002'")).toString(), QStringLiteral("在職"));
+    EXPECT_EQ(emp().state(), DbState::Edit);
+}
+
 // A 退職日 saved without removing anything (いいえ to the removal, or no rows
 // after it and so no question) moves the locks of the tables that show her
 // days all the same: a screen open on another PC meets it at its next
