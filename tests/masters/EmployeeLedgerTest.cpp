@@ -1009,7 +1009,8 @@ TEST_F(EmployeeLedgerTest, APunchStoredWhileTheSaveRunsRefusesTheLeavingDay)
     m_responder->answer(Dialogs::mrOk);
     EXPECT_FALSE(screen->SaveEmployee());
     ASSERT_EQ(m_responder->shown().size(), 1) << m_responder->shownTexts().join(u'|').toStdString();
-    EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("退職日 2024/05/14 より後の 2024/05/16 に打刻があります")))
+    EXPECT_TRUE(
+        m_responder->lastText().contains(QStringLiteral("退職日 2024/05/14 より後の 2024/05/16 に打刻があります")))
         << m_responder->lastText().toStdString();
     EXPECT_EQ(
         stored(QStringLiteral("SELECT RetiCls FROM Employee1 WHERE Code='002'")).toString(), QStringLiteral("在職"));
