@@ -961,17 +961,15 @@ void DbPgConnection::sendClock(bool now)
 {
     // Tests and the time clock's own checks move the program's clock: the
     // server's defaults and engine_today()/engine_now() follow it.
-    // (The date alone is cheap to ask for; the moment only when needed.)
-    const QDateTime moment = now ? Clock::now() : QDateTime();
-    const QDate today = now ? moment.date() : Clock::today();
+    const QDateTime moment = Clock::now();
     auto set = [this](const char *name, const QString &value) {
         const QByteArray text = value.toUtf8();
         const char *values[] = {name, text.constData()};
         PQclear(execParams(m_conn, "SELECT set_config($1, $2, false)", 2, values));
     };
-    if (today != m_sentToday) {
-        set("engine.today", DbDialect::dateText(today));
-        m_sentToday = today;
+    if (moment.date() != m_sentToday) {
+        set("engine.today", DbDialect::dateText(moment.date()));
+        m_sentToday = moment.date();
     }
     if (now)
         set("engine.now", DbDialect::timestampText(moment));

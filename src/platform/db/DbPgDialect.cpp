@@ -367,9 +367,7 @@ const DbPgDialect &DbPgDialect::instance()
     return dialect;
 }
 
-namespace {
-
-DbSqlText translatedNow(const QString &sql)
+DbSqlText DbPgDialect::translate(const QString &sql) const
 {
     DbSqlText out;
     Tokens tokens = tokenize(sql);
@@ -383,22 +381,6 @@ DbSqlText translatedNow(const QString &sql)
     noteWriteTarget(text, out);
     out.usesNow = text.contains(QLatin1String("engine_now"), Qt::CaseInsensitive);
     out.text = text.toUtf8();
-    return out;
-}
-
-} // namespace
-
-DbSqlText DbPgDialect::translate(const QString &sql) const
-{
-    // A screen makes the same statements anew at every load: each text is
-    // translated once (a few hundred kept, on each thread of its own).
-    thread_local QHash<QString, DbSqlText> translated;
-    if (const auto it = translated.constFind(sql); it != translated.constEnd())
-        return *it;
-    DbSqlText out = translatedNow(sql);
-    if (translated.size() >= 512)
-        translated.clear();
-    translated.insert(sql, out);
     return out;
 }
 
