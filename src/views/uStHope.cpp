@@ -48,6 +48,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -111,6 +112,60 @@ int intOf(const QVariant &value)
 double figureOf(const QVariant &value)
 {
     return DbVariant::typeOf(value) == QMetaType::Double ? DbVariant::doubleOf(value) : value.toDouble();
+}
+
+// A number of the row at hand with whether it is NULL, as figureOf() and
+// isNull() read the field's value(): the stored double of a fractional field
+// read where it lies, with no value made and dropped for every figure of
+// every day.
+struct Figure
+{
+    double value = 0;
+    bool null = true;
+};
+
+Figure figureAt(const DbField &field)
+{
+    const DbFieldType type = field.dataType();
+    if (type == DbFieldType::Float || type == DbFieldType::Money || type == DbFieldType::Time)
+        if (const QVariant *v = field.storedValueAtHand()) {
+            if (!v->isValid())
+                return {};
+            if (DbVariant::typeOf(*v) == QMetaType::Double)
+                return {DbVariant::doubleOf(*v), false};
+        }
+    const QVariant value = field.value();
+    return {figureOf(value), value.isNull()};
+}
+
+// A whole number of the row at hand, nothing when it is NULL, as wholeOf()
+// and isNull() read the field's value(): the stored number read where it
+// lies (cut to an int for the int fields, as their value() is).
+std::optional<qint64> wholeAt(const DbField &field)
+{
+    if (const QVariant *v = field.storedValueAtHand()) {
+        if (!v->isValid())
+            return std::nullopt;
+        if (DbVariant::typeOf(*v) == QMetaType::LongLong) {
+            const qint64 whole = v->data_ptr().get<qint64>();
+            switch (field.dataType()) {
+            case DbFieldType::SmallInt:
+            case DbFieldType::Word:
+            case DbFieldType::Integer:
+            case DbFieldType::AutoInc:
+                return qint64(int(whole));
+            case DbFieldType::LargeInt:
+            case DbFieldType::Unknown:
+                return whole;
+            default:
+                break;
+            }
+        }
+    }
+    const QVariant value = field.value();
+    if (value.isNull())
+        return std::nullopt;
+    return wholeOf(value);
 }
 
 // The text of a figure from texts made before; a few hundred kept at most.
@@ -815,8 +870,15 @@ bool TfmStHope::LoadHopeMonth()
         TPeriod period;
         GetClosingPeriod(period, DspHopeMonth->date());
         m_period = period;
-        const QString periodText
-            = period.Start.toString(shortDateFormat()) + QStringLiteral("～") + period.End.toString(shortDateFormat());
+        const QString format = shortDateFormat();
+        if (m_periodText.isEmpty() || period.Start != m_periodTextStart || period.End != m_periodTextEnd
+            || format != m_periodTextFormat) {
+            m_periodText = period.Start.toString(format) + QStringLiteral("～") + period.End.toString(format);
+            m_periodTextStart = period.Start;
+            m_periodTextEnd = period.End;
+            m_periodTextFormat = format;
+        }
+        const QString &periodText = m_periodText;
         PeriodTexts[PeriodIndex::HopeShift] = periodText;
         ViewKit::setPanel(1, periodText);
         Dragging = false;
@@ -947,7 +1009,9 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
     const DbField *kind = hope.fieldByName(QStringLiteral("Kind"));
     const DbField *holiday = hope.fieldByName(QStringLiteral("Holiday"));
     for (hope.first(); !hope.eof(); hope.next()) {
-        if (intOf(kind->value()) == 1) {
+        // A column of no declared type reads as stored.
+        const QVariant *kindAtHand = kind->dataType() == DbFieldType::Unknown ? kind->storedValueAtHand() : nullptr;
+        if ((kindAtHand ? intOf(*kindAtHand) : intOf(kind->value())) == 1) {
             markHoliday(date->asDate(), holiday->value().toBool());
             continue;
         }
@@ -958,26 +1022,26 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
         if (index < 0 || index >= count)
             continue;
         Stored &s = rows[size_t(index)];
-        const QVariant id = patternId->value();
-        if (s.found && !s.patternNull && (id.isNull() || wholeOf(id) >= s.patternId))
+        const std::optional<qint64> id = wholeAt(*patternId);
+        if (s.found && !s.patternNull && (!id || *id >= s.patternId))
             continue;
         s = Stored();
         s.found = true;
-        s.patternNull = id.isNull();
-        s.patternId = wholeOf(id);
+        s.patternNull = !id;
+        s.patternId = id.value_or(0);
         s.shift = shift->asString();
         s.font = font->value();
         s.brush = brush->value();
         s.hasSlots = !slotData->isNull();
         if (s.hasSlots)
             s.slotData = slotData->asBytes();
-        const QVariant startValue = start->value(), endValue = end->value();
-        s.startNull = startValue.isNull();
-        s.start = figureOf(startValue);
-        s.endNull = endValue.isNull();
-        s.end = figureOf(endValue);
-        s.total = figureOf(total->value());
-        s.filled = figureOf(filled->value());
+        const Figure startValue = figureAt(*start), endValue = figureAt(*end);
+        s.startNull = startValue.null;
+        s.start = startValue.value;
+        s.endNull = endValue.null;
+        s.end = endValue.value;
+        s.total = figureAt(*total).value;
+        s.filled = figureAt(*filled).value;
     }
     hope.close();
     if (fmAMain)

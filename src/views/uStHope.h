@@ -181,4 +181,8 @@ private:
     QDate m_datesStart;
     int m_datesCount = 0;
     QString m_datesFormat;
+    // The period's text in the status bar, made again when the period or the
+    // date format changes.
+    QDate m_periodTextStart, m_periodTextEnd;
+    QString m_periodTextFormat, m_periodText;
 };
