@@ -69,6 +69,18 @@ protected:
 
     QString panel(int n) const { return fmAMain->panelText(n); }
     DbQuery &emp() { return *screen->tbEmployee; }
+
+    // Chooses 退職 with the given 退職日 for the employee of code and saves,
+    // answering OK to a box.
+    bool retireAndSave(const QString &code, const QDate &leavingDay)
+    {
+        EXPECT_TRUE(emp().locate(QStringLiteral("Code"), code));
+        screen->DBRadioGroup1->button(2)->click();
+        screen->DateTimePicker4->setDate(leavingDay);
+        m_responder->clear();
+        m_responder->answer(Dialogs::mrOk);
+        return screen->SaveEmployee();
+    }
     QString field(const char *name) const
     {
         const DbField *f = screen->tbEmployee->findField(QString::fromLatin1(name));

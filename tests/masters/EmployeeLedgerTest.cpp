@@ -962,12 +962,7 @@ TEST_F(EmployeeLedgerTest, RetiringBeforeADayWithPunchesIsRefusedNamingTheDay)
     execWith(
         QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime) VALUES ('2024-05-16', '002', '遅', 8)"),
         {});
-    ASSERT_TRUE(emp().locate(QStringLiteral("Code"), QStringLiteral("002")));
-    screen->DBRadioGroup1->button(2)->click();
-    screen->DateTimePicker4->setDate(QDate(2024, 5, 14));
-    m_responder->clear();
-    m_responder->answer(Dialogs::mrOk);
-    EXPECT_FALSE(screen->SaveEmployee());
+    EXPECT_FALSE(retireAndSave(QStringLiteral("002"), QDate(2024, 5, 14)));
     ASSERT_EQ(m_responder->shown().size(), 1);
     EXPECT_TRUE(m_responder->lastText().contains(QStringLiteral("2024/05/16 に打刻があります")))
         << m_responder->lastText().toStdString();
@@ -1002,12 +997,7 @@ TEST_F(EmployeeLedgerTest, APunchStoredWhileTheSaveRunsRefusesTheLeavingDay)
         rawSql(QStringLiteral("CREATE TRIGGER punch AFTER UPDATE ON Tablelist WHEN NEW.TableName='scheCard' "
                               "BEGIN INSERT OR IGNORE INTO scheCard (Date, Code, KSTime) VALUES ('2024-05-16', '002', "
                               "'9:00'); END"));
-    ASSERT_TRUE(emp().locate(QStringLiteral("Code"), QStringLiteral("002")));
-    screen->DBRadioGroup1->button(2)->click();
-    screen->DateTimePicker4->setDate(QDate(2024, 5, 14));
-    m_responder->clear();
-    m_responder->answer(Dialogs::mrOk);
-    EXPECT_FALSE(screen->SaveEmployee());
+    EXPECT_FALSE(retireAndSave(QStringLiteral("002"), QDate(2024, 5, 14)));
     ASSERT_EQ(m_responder->shown().size(), 1) << m_responder->shownTexts().join(u'|').toStdString();
     EXPECT_TRUE(
         m_responder->lastText().contains(QStringLiteral("退職日 2024/05/14 より後の 2024/05/16 に打刻があります")))
