@@ -492,6 +492,7 @@ bool TfmStSpec::LoadDailyRows()
 
     const int n = OpenStaffForDay(dm1->tbBasicInf->fieldByName(QStringLiteral("StaffSort"))->asInteger(),
         SectionItem->currentText(), BelongItem->currentText(), *tbSpecEmp, day);
+    m_shownStaff = StaffShown(*tbSpecEmp);
     setStatusPanel(2, QString::number(tbSpecEmp->isActive() ? tbSpecEmp->recordCount() : 0));
     ShowDayCalendarInfo();
     if (analysisOn())
@@ -529,6 +530,38 @@ bool TfmStSpec::LoadDailyRows()
     setStatusPanel(0, QString());
     AbortRequested = false;
     return true;
+}
+
+QStringList TfmStSpec::StaffShown(const DbDataSet &staff)
+{
+    QStringList shown;
+    if (!staff.isActive())
+        return shown;
+    static const QStringList wish = {QStringLiteral("GShift"), QStringLiteral("GStartTime"), QStringLiteral("GEndTime"),
+        QStringLiteral("GTotalTime"), QStringLiteral("Gworksch")};
+    QList<int> columns;
+    for (int f = 0; f < staff.fieldCount(); ++f)
+        if (!wish.contains(staff.field(f)->fieldName(), Qt::CaseInsensitive))
+            columns << f;
+    for (int r = 0; r < staff.recordCount(); ++r) {
+        QStringList values;
+        for (int f : std::as_const(columns))
+            values << staff.valueAt(r, f).toString();
+        shown << values.join(QChar(0x1f));
+    }
+    return shown;
+}
+
+bool TfmStSpec::StaffListChanged()
+{
+    if (m_viewMode == 0) {
+        OpenStaffForDay(dm1->tbBasicInf->fieldByName(QStringLiteral("StaffSort"))->asInteger(),
+            SectionItem->currentText(), BelongItem->currentText(), *tbSpecEmp, m_loadedDate);
+        return StaffShown(*tbSpecEmp) != m_shownStaff;
+    }
+    OpenActiveEmployeesBy(CurrentBasicInf.StaffSort, SectionItem->currentText(), BelongItem->currentText(), *tbStaff,
+        MonthColumnDate(1), MonthColumnDate(MonthGrid->ColCount() - 1));
+    return StaffShown(*tbStaff) != m_shownStaff;
 }
 
 void TfmStSpec::FillStaffRows()
@@ -920,6 +953,7 @@ bool TfmStSpec::LoadPersonalRows()
     m_loadedEmployee = EmpItem->currentIndex();
     setPeriodText(period.Start, period.End);
     freeRowObjects();
+    m_shownStaff.clear();
     const int days = int(period.Start.daysTo(period.End)) + 1;
     for (TStrGridEx *g : {EditGrid1, EditGrid2, EditGrid3}) {
         g->setRowCount(qMax(1, days));

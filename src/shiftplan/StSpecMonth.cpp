@@ -345,6 +345,7 @@ bool TfmStSpec::LoadMonthGrid()
 
     const int n = OpenActiveEmployeesBy(CurrentBasicInf.StaffSort, SectionItem->currentText(),
         BelongItem->currentText(), *tbStaff, period.Start, period.End);
+    m_shownStaff = StaffShown(*tbStaff);
     // Read here, where an error is reported, rather than while painting.
     m_monthEmployed = TEmployedDays();
     m_monthEmployed.readDays(period.Start, period.End);

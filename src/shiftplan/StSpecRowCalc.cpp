@@ -351,16 +351,26 @@ void TfmStSpec::RefreshFromDatabase()
     // lock compares with.
     NoteLockBaseline(QStringLiteral("scheSpec"));
     try {
-        if (m_viewMode == 0) {
+        // Another PC may have retired, added or moved an employee since the
+        // rows were loaded: they are then read anew, so that no row offers a
+        // day the database refuses and every stored employee is shown. The
+        // per-person view reads its employees at every refresh.
+        if (m_viewMode != 1 && StaffListChanged()) {
+            LoadCurrentView();
+        } else if (m_viewMode == 0) {
             RefreshDailyRows();
             LoadManHourGrid();
         } else if (m_viewMode == 1) {
             LoadPersonalRows();
             RecalcTotals();
-        } else if (ReloadNeeded) {
-            ReloadMonthCells();
         } else {
-            RestoreChangedMonthCells();
+            // An employee still listed may have a new 退職日.
+            m_monthEmployed = TEmployedDays();
+            m_monthEmployed.readDays(MonthColumnDate(1), MonthColumnDate(MonthGrid->ColCount() - 1));
+            if (ReloadNeeded)
+                ReloadMonthCells();
+            else
+                RestoreChangedMonthCells();
         }
         UpdateEditState();
     } catch (const std::exception &e) {

@@ -249,6 +249,11 @@ public:
     // conflict with another PC).
     void RefreshFromDatabase();
     bool ReloadNeeded = false;
+    // Reads the staff list of the daily or month view again as stored now
+    // (into the query its load uses); True when it differs from the one the
+    // rows were loaded with: an employee retired, added or moved elsewhere,
+    // or what a row shows of one changed.
+    bool StaffListChanged();
 
     // --- Painting (the paint unit): draw handlers of the grids.
     void EditGrid1DrawCell(TStrGridEx *sender, QPainter &canvas, int col, int row, const QRect &rect, unsigned state);
@@ -560,6 +565,12 @@ private:
     TListStamps m_listStamps {{QStringLiteral("clsPattern"), QStringLiteral("clsSection"), QStringLiteral("clsBelong"),
         QStringLiteral("clsWorkplace")}};
     bool m_viewBehindLists = false;
+    // The staff list the daily or month view was loaded with, one text per
+    // employee in the list's order (StaffShown).
+    QStringList m_shownStaff;
+    // What the rows show of each employee of a staff list: every column but
+    // the day's wish, which a reload reads on its own.
+    static QStringList StaffShown(const DbDataSet &staff);
     // The last save was refused: its cancel reads the whole view again.
     bool m_saveRefused = false;
     // Made at the first save and kept with the screen: a save of some

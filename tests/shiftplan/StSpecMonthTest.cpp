@@ -714,6 +714,47 @@ TEST_F(StSpecMonthTest, ASaveMeetsALeavingDaySetOnAnotherPcSinceTheMonthWasShown
     EXPECT_TRUE(s->monthCell(colOf(s, may21), e5)->Changed);
 }
 
+// Another PC sets 倉庫 次郎's 退職日 to 5/20 and removes his plans after it;
+// his plan of 5/10 keeps him in the month. This PC's next click meets the
+// question; after Yes his days after the 20th are drawn as fixed cells and
+// take no pattern (their save would be refused), his earlier days and the
+// others' do.
+TEST_F(StSpecMonthTest, DaysAfterALeavingDaySetElsewhereAreNotOfferedAfterTheReload)
+{
+    TfmStSpec *s = openMonth([](DbDatabase &db) {
+        for (const QDate &day : {QDate(2024, 5, 10), QDate(2024, 5, 21)})
+            run(db, QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime) VALUES (?, 'E005', '早番', 8)"),
+                {day});
+    });
+    ASSERT_NE(s, nullptr);
+    setEditMode(s, true);
+    choosePattern(s, QStringLiteral("遅番"));
+    RetireWithRowsAfterOn(m_shop, QStringLiteral("E005"), may20);
+    const int e5 = rowOfCode(s, QStringLiteral("E005"));
+    ASSERT_GE(e5, 2);
+    m_responder->answer(Dialogs::mrYes);
+    click(s->MonthGrid, colOf(s, may22), e5);
+    ASSERT_EQ(m_responder->shownTexts(), QStringList {ChangedText});
+    ASSERT_EQ(rowOfCode(s, QStringLiteral("E005")), e5);
+    EXPECT_TRUE(cellOf(s, QStringLiteral("E005"), may21)->PatternName.isEmpty());
+    for (const QDate &day : {may21, may22}) {
+        click(s->MonthGrid, colOf(s, day), e5);
+        EXPECT_TRUE(cellOf(s, QStringLiteral("E005"), day)->PatternName.isEmpty()) << day.day();
+        EXPECT_FALSE(cellOf(s, QStringLiteral("E005"), day)->Changed) << day.day();
+    }
+    s->MonthGrid->FocusCell(colOf(s, may20), e5);
+    showCell(s->MonthGrid, colOf(s, may22), e5);
+    const QImage shot = s->MonthGrid->viewport()->grab().toImage();
+    EXPECT_EQ(
+        QColor(shot.pixel(s->MonthGrid->CellRect(colOf(s, may22), e5).center())), toQColor(s->MonthGrid->FixedColor()));
+    click(s->MonthGrid, colOf(s, may20), e5);
+    EXPECT_EQ(cellOf(s, QStringLiteral("E005"), may20)->PatternName, QStringLiteral("遅番"));
+    m_responder->clear();
+    ASSERT_TRUE(save(s));
+    EXPECT_EQ(row(QStringLiteral("Shift"), QStringLiteral("E005"), may20).value(0).toString(), QStringLiteral("遅番"));
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty()) << m_responder->shownTexts().join(u'|').toStdString();
+}
+
 TEST_F(StSpecMonthTest, AFailedSaveKeepsEverythingAndCancelRestoresTheCells)
 {
     buildShop([](DbDatabase &db) { patterns(db); });

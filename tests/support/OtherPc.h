@@ -2,6 +2,7 @@
 
 #include "core/DbSchema.h"
 #include "core/EditLocks.h"
+#include "core/RowsAfterLeaving.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
@@ -65,3 +66,23 @@ struct OtherPc
             CancelEditLock(*locks);
     }
 };
+
+// Another PC's ledger save of an employee's 退職日 (in 在籍区分 退職) whose
+// wishes, plans and time cards after it go with it, as when its user answers
+// Yes to removing them: the rows go and the edit locks of their tables move,
+// so that every other PC meets the change at its next edit.
+inline void RetireWithRowsAfterOn(const QString &folder, const QString &code, const QDate &day)
+{
+    OtherPc other(folder);
+    DbTransaction transaction(*other.db);
+    const std::unique_ptr<DbTable> stamped = StampWrittenTables(*other.locks, RowsAfterLeavingTables);
+    for (const QString &table : RowsAfterLeavingTables) {
+        DbQuery remove(other.db.get());
+        remove.setSqlText(QStringLiteral("DELETE FROM %1 WHERE Code=? AND Date>?").arg(table));
+        remove.params(0).setValue(code);
+        remove.params(1).setValue(day);
+        remove.execSql();
+    }
+    SetLeavingDayOn(*other.db, code, day);
+    transaction.commit();
+}
