@@ -444,32 +444,9 @@ QMap<QDate, StoredCard> readCards(const QString &code, const QDate &from, const 
 
 } // namespace
 
-void TfmTimeCard::readEmployedDays()
-{
-    m_closedFrom = QDate();
-    m_name.clear();
-    m_leavingDay = QDate();
-    if (!dm1 || !dm1->dbDatabase1)
-        return;
-    // Employed on the period's last day, he is on every day of it; gone by
-    // then, his days end with his 退職日 (one marked 退職 without a 退職日
-    // has none).
-    DbQuery q(dm1->dbDatabase1);
-    q.setSqlText(QStringLiteral("SELECT Name, LeavingDay, ") + EmployedOnDayColumn(QStringLiteral(":W"))
-        + QStringLiteral(" FROM Employee1 WHERE Code = :C"));
-    q.paramByName(QStringLiteral("C")).setValue(m_code);
-    q.paramByName(QStringLiteral("W")).setValue(m_period.End);
-    q.open();
-    if (q.isEmpty() || q.fieldByName(QStringLiteral("Working"))->asInteger() != 0)
-        return;
-    m_name = q.fieldByName(QStringLiteral("Name"))->asString();
-    m_leavingDay = q.fieldByName(QStringLiteral("LeavingDay"))->asDate();
-    m_closedFrom = m_leavingDay.isValid() ? m_leavingDay.addDays(1) : m_period.Start;
-}
-
 bool TfmTimeCard::offersDay(const QDate &day) const
 {
-    return !m_closedFrom.isValid() || !day.isValid() || day < m_closedFrom;
+    return m_employed.offers(day);
 }
 
 bool TfmTimeCard::refusedDay(int row)
@@ -477,10 +454,8 @@ bool TfmTimeCard::refusedDay(int row)
     const QDate day = rowDate(TimeCardGrid, row);
     if (offersDay(day))
         return false;
-    Dialogs::messageDlg(LeftEmployeeText(m_name, m_leavingDay,
-                            QStringLiteral("、") + day.toString(QStringLiteral("yyyy/MM/dd"))
-                                + QStringLiteral("のタイムカードは入力できません。")),
-        Dialogs::MsgType::Warning, Dialogs::mbOK);
+    Dialogs::messageDlg(
+        m_employed.refusal(day, QStringLiteral("タイムカード")), Dialogs::MsgType::Warning, Dialogs::mbOK);
     return true;
 }
 
@@ -493,7 +468,7 @@ bool TfmTimeCard::LoadEmployee()
     TMyObj *obj = index >= 0 ? listObject(EmpItem, index) : nullptr;
     if (EmpItem->count() == 0 || index < 0 || !obj || obj->Code.isEmpty()) {
         m_code.clear();
-        m_closedFrom = QDate();
+        m_employed.clear();
         m_shownItem = -1;
         Label2->clear();
         ClearGridRows(TimeCardGrid, 1);
@@ -508,7 +483,7 @@ bool TfmTimeCard::LoadEmployee()
     // Before the rows: another PC's save (or time clock punch) made while
     // they are read is met at the next lock rather than missed.
     NoteLockBaseline(QStringLiteral("scheCard"));
-    readEmployedDays();
+    m_employed.read(m_code, m_period.Start, m_period.End);
     const QMap<QDate, StoredCard> cards = readCards(m_code, m_period.Start, m_period.End);
     for (int r = 1; r < TimeCardGrid->RowCount(); ++r) {
         const auto it = cards.constFind(rowDate(TimeCardGrid, r));
@@ -521,6 +496,12 @@ bool TfmTimeCard::LoadEmployee()
     followCellEditing(TimeCardGrid->Col(), TimeCardGrid->Row());
     TimeCardGrid->viewport()->update();
     return true;
+}
+
+void TfmTimeCard::ReadEmployeeAgain()
+{
+    ListStaffOfPeriod(m_period);
+    LoadEmployee();
 }
 
 void TfmTimeCard::SizeReasonColumn()
@@ -661,7 +642,7 @@ bool TfmTimeCard::TakeLock()
     reactions.screenTable = dm1->tbTimeCard;
     reactions.onChanged = [this, row] {
         if (AskRefreshChangedLock(dm1->tbTimeCard))
-            LoadEmployee();
+            ReadEmployeeAgain();
         else
             RestoreRow(row);
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CalcTypes.h"
+#include "core/StaffQueries.h"
 #include "core/services/AttendanceServices.h"
 
 #include <QString>
@@ -73,6 +74,10 @@ public:
     bool LoadMonth();
     void BuildDays();
     bool LoadEmployee();
+    // The employee's period read again as stored after another PC's save or
+    // a cancel, the employee list with it: the employees retired or added
+    // meanwhile.
+    void ReadEmployeeAgain();
     bool TakeLock();
     void CellChanged(int col, int row, const QString &oldText);
     void RestoreRow(int row);
@@ -120,9 +125,6 @@ private:
     // A change of a row's day the screen does not offer is refused with a
     // message naming the employee, his 退職日 and the day: true then.
     bool refusedDay(int row);
-    // Reads from the employee row whether and from when the shown employee
-    // is gone in the period shown.
-    void readEmployedDays();
     void drawCell(QPainter &p, int col, int row, const QRect &rect);
     void rememberEditedCell(int col, int row);
     void finishEditedCell();
@@ -139,11 +141,8 @@ private:
 
     TPeriod m_period;
     QString m_code; // the employee the grid shows; empty when none
-    // The first day of the period he is not employed on (invalid: none),
-    // his name and 退職日 as the refusal names them.
-    QDate m_closedFrom;
-    QString m_name;
-    QDate m_leavingDay;
+    // The days of the period shown he is employed on.
+    TEmployedPeriod m_employed;
     int m_shownItem = -1;
     int m_editCol = -1;
     int m_editRow = -1;

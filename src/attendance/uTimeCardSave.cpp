@@ -231,7 +231,7 @@ void TfmTimeCard::CancelEdits()
     if (dm1)
         CancelEditLock();
     try {
-        LoadEmployee();
+        ReadEmployeeAgain();
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
     }

@@ -544,3 +544,40 @@ int CountEmployeesWithoutWorkPost(const QString &section, const QString &workPos
 {
     return countWithout(QStringLiteral("WorkName"), section, workPost, workPost == AllWorkPosts);
 }
+
+void TEmployedPeriod::read(const QString &code, const QDate &first, const QDate &last)
+{
+    clear();
+    // Employed on the period's last day, he is on every day of it; gone by
+    // then, his days end with his 退職日.
+    DbQuery q(shopDatabase());
+    q.setSqlText(QStringLiteral("SELECT Name, LeavingDay, ") + EmployedOnDayColumn(QStringLiteral(":W"))
+        + QStringLiteral(" FROM Employee1 WHERE Code = :C"));
+    q.paramByName(QStringLiteral("C")).setValue(code);
+    q.paramByName(QStringLiteral("W")).setValue(last);
+    q.open();
+    if (q.isEmpty() || q.fieldByName(QStringLiteral("Working"))->asInteger() != 0)
+        return;
+    m_name = q.fieldByName(QStringLiteral("Name"))->asString();
+    m_leavingDay = q.fieldByName(QStringLiteral("LeavingDay"))->asDate();
+    m_closedFrom = m_leavingDay.isValid() ? m_leavingDay.addDays(1) : first;
+}
+
+void TEmployedPeriod::clear()
+{
+    m_name.clear();
+    m_leavingDay = QDate();
+    m_closedFrom = QDate();
+}
+
+bool TEmployedPeriod::offers(const QDate &day) const
+{
+    return !m_closedFrom.isValid() || !day.isValid() || day < m_closedFrom;
+}
+
+QString TEmployedPeriod::refusal(const QDate &day, const QString &what) const
+{
+    return LeftEmployeeText(m_name, m_leavingDay,
+        QStringLiteral("、") + day.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral("の") + what
+            + QStringLiteral("は入力できません。"));
+}

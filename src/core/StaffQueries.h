@@ -92,6 +92,29 @@ private:
     TEmployeeNotes m_leftOut;
 };
 
+// The days of a shown period that one employee may be given: every day, or,
+// when he is gone by the period's last day, those up to his 退職日 (none for
+// one marked 退職 without a 退職日). A screen showing one employee's period
+// reads it with its data, to refuse and draw apart the days the database's
+// check would refuse at the save.
+class TEmployedPeriod
+{
+public:
+    // His row as stored now; throws on failure (nothing is then refused).
+    void read(const QString &code, const QDate &first, const QDate &last);
+    void clear();
+    // True for a day he may be given; an invalid day counts.
+    bool offers(const QDate &day) const;
+    // Why a day is not offered: "<name>さんは<退職日>に退職しているため、
+    // <day>の<what>は入力できません。"
+    QString refusal(const QDate &day, const QString &what) const;
+
+private:
+    QString m_name;
+    QDate m_leavingDay;
+    QDate m_closedFrom;
+};
+
 inline const QString AllSections = QStringLiteral("<全部門>");
 inline const QString AllBelongs = QStringLiteral("<全所属>");
 inline const QString AllWorkPosts = QStringLiteral("<全作業>");

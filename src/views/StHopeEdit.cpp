@@ -123,6 +123,9 @@ void TfmStHope::drawDay(QPainter &p, int col, int row, const QRect &rect)
 
 void TfmStHope::drawSlot(QPainter &p, int col, int row, const QRect &rect)
 {
+    // After the 退職日: drawn as a fixed cell, no day to wish for.
+    if (!offersRow(row))
+        p.fillRect(rect, toQColor(EditGrid2->FixedColor()));
     const int code = Delphi::strToIntDef(EditGrid2->Cells(col, row), 0);
     if ((code >= 1 && code <= 70) || code == 90)
         p.fillRect(QRect(rect.left(), rect.top() + 2, rect.width(), rect.height() - 4), toQColor(SlotColor(code)));
@@ -182,6 +185,20 @@ bool TfmStHope::warnWithoutEmployee()
     return true;
 }
 
+bool TfmStHope::offersRow(int row) const
+{
+    return m_employed.offers(m_period.Start.addDays(row));
+}
+
+bool TfmStHope::refusedRow(int row)
+{
+    if (offersRow(row))
+        return false;
+    Dialogs::messageDlg(m_employed.refusal(m_period.Start.addDays(row), QStringLiteral("希望シフト")),
+        Dialogs::MsgType::Warning, Dialogs::mbOK);
+    return true;
+}
+
 QString TfmStHope::wishCode() const
 {
     return WorkBtnGrid->Cells(2, WorkBtnGrid->Row());
@@ -197,7 +214,7 @@ void TfmStHope::slotMouseDown(Qt::MouseButton button, int x, int y)
     EditGrid2->MouseToCell(x, y, c, r);
     if (c < 0 || c >= SlotCols || r < 0 || r >= EditGrid2->RowCount())
         return;
-    if (!LockHopeTable())
+    if (refusedRow(r) || !LockHopeTable())
         return;
     Dragging = true;
     DragRow = r;
@@ -324,7 +341,7 @@ void TfmStHope::ChoosePatternForRow()
 void TfmStHope::ApplyPatternToRow(int row, const QString &patternName)
 {
     QApplication::processEvents();
-    if (row < 0 || row >= EditGrid1->RowCount() || !LockHopeTable())
+    if (row < 0 || row >= EditGrid1->RowCount() || refusedRow(row) || !LockHopeTable())
         return;
     EditGrid1->setCells(ShiftCol, row, patternName);
     const PatternRow pattern = findPattern(patternName);
@@ -413,15 +430,21 @@ void TfmStHope::PasteRows()
     const int col = EditGrid1->Col();
     if (m_code.isEmpty() || row < 0 || row >= EditGrid1->RowCount() || (col != HolidayCol && col != ShiftCol))
         return;
-    if (!LockHopeTable())
+    if (refusedRow(row) || !LockHopeTable())
         return;
+    int leftOut = -1;
     try {
         const QList<TPasteRow> rows = ReadPasteRows(col == HolidayCol ? 1 : 2);
         for (const TPasteRow &clip : rows) {
             const int target = col == HolidayCol ? row + Delphi::strToIntDef(clip.code, -1) : row;
-            // Days past the month's end are left out.
+            // Days past the month's end are left out, and those after the
+            // 退職日, which are named.
             if (target < row || target >= EditGrid1->RowCount())
                 continue;
+            if (!offersRow(target)) {
+                leftOut = leftOut < 0 ? target : leftOut;
+                continue;
+            }
             EditGrid1->setCells(ShiftCol, target, clip.shift);
             const PatternRow pattern = findPattern(clip.shift);
             setPatternColors(
@@ -437,6 +460,8 @@ void TfmStHope::PasteRows()
     }
     CalcTotals();
     repaintDays();
+    if (leftOut >= 0)
+        refusedRow(leftOut);
 }
 
 // ---------------------------------------------------------------------------
@@ -455,12 +480,21 @@ void TfmStHope::writeHopeRows()
     hope.refresh();
     filterStoredRows();
     hope.setCachedUpdates(true);
-    for (hope.first(); !hope.isEmpty();)
-        hope.deleteRecord();
     auto number = [](const QString &text) { return double(Delphi::strToFloatDef(text, 0)); };
+    const auto wished
+        = [&](int r) { return !EditGrid1->Cells(ShiftCol, r).isEmpty() || number(EditGrid3->Cells(FilledCol, r)) > 0; };
+    // A wish kept on a day after the 退職日 stays as stored (the database
+    // refuses it written again); emptied, it goes.
+    for (hope.first(); !hope.eof();) {
+        const int r = int(m_period.Start.daysTo(hope.fieldByName(QStringLiteral("Date"))->asDate()));
+        if (r >= 0 && r < EditGrid1->RowCount() && !offersRow(r) && wished(r))
+            hope.next();
+        else
+            hope.deleteRecord();
+    }
     for (int r = 0; r < EditGrid1->RowCount(); ++r) {
         const QString shift = EditGrid1->Cells(ShiftCol, r);
-        if (shift.isEmpty() && number(EditGrid3->Cells(FilledCol, r)) <= 0) {
+        if (!wished(r) || !offersRow(r)) {
             if (fmAMain)
                 fmAMain->Gauge1->setValue(r);
             continue;
@@ -536,5 +570,5 @@ void TfmStHope::CancelEdits()
     } catch (const std::exception &e) {
         ShowDatabaseError(e);
     }
-    ReloadMonth();
+    ReadMonthAgain();
 }

@@ -782,6 +782,12 @@ bool TfmStHope::ReloadMonth()
     return loaded;
 }
 
+void TfmStHope::ReadMonthAgain()
+{
+    ListStaffOfPeriod(m_period);
+    ReloadMonth();
+}
+
 void TfmStHope::ClearGrids()
 {
     m_datesStart = QDate();
@@ -905,6 +911,7 @@ bool TfmStHope::LoadHopeMonth()
             NoteLockBaseline(QStringLiteral("scheHope"));
             m_code = obj->Code;
             m_name = EmpItem->item(index)->text();
+            m_employed.read(m_code, m_period.Start, m_period.End);
             m_shownItem = index;
             Label1->setText(m_name);
             std::array<int, HourCols> counted {};
@@ -923,6 +930,7 @@ bool TfmStHope::LoadHopeMonth()
         } else {
             m_code.clear();
             m_name.clear();
+            m_employed.clear();
             m_shownItem = -1;
             Label1->clear();
             EmployeeStatusText.clear();
@@ -1239,7 +1247,7 @@ bool TfmStHope::LockHopeTable()
     TEditLockReactions reactions;
     reactions.screenTable = dm1->tbSftHope;
     // The other PC's rows are shown first, read with a new baseline.
-    reactions.reloadScreen = [this] { ReloadMonth(); };
+    reactions.reloadScreen = [this] { ReadMonthAgain(); };
     if (!TakeEditLock(QStringLiteral("scheHope"), reactions))
         return false;
     // The save stores the rows under this code: the employee the grids show.

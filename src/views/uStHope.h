@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CalcTypes.h"
+#include "core/StaffQueries.h"
 #include "core/WinColors.h"
 #include "shell/HostedScreens.h"
 
@@ -71,6 +72,9 @@ public:
     // --- Set-up and loading.
     bool BuildScreen();
     bool ReloadMonth();
+    // The month read again as stored after another PC's save or a cancel,
+    // the employee list with it: the employees retired or added meanwhile.
+    void ReadMonthAgain();
     bool LoadHopeMonth();
     void ClearGrids();
     void FillHolidayMarks();
@@ -126,6 +130,13 @@ private:
     void EmpItemClick();
     void Dispanel2Click();
     bool warnWithoutEmployee();
+    // Whether the employee shown is employed on the day of a row: a day
+    // after his 退職日 is shown apart and offered to no wish, as the
+    // database refuses one there.
+    bool offersRow(int row) const;
+    // A change of a row's day not offered is refused with a message naming
+    // the employee, his 退職日 and the day: true then.
+    bool refusedRow(int row);
     void writeSlots(int row, const QByteArray &bytes);
     void countSlots(std::array<int, HourCols> &cells, const QByteArray &bytes) const;
     bool countsAsWork(int code) const;
@@ -168,6 +179,8 @@ private:
     TPeriod m_period;
     QString m_code; // the employee the grids show
     QString m_name;
+    // The days of the period shown he is employed on, read with his rows.
+    TEmployedPeriod m_employed;
     int m_shownItem = -1;
     bool m_syncing = false;
     // The month's reads, prepared once and run again with each load's values.

@@ -17,6 +17,7 @@
 #include "shell/uSearch.h"
 #include "support/GridTyping.h"
 #include "support/InjectedFailure.h"
+#include "support/OtherPc.h"
 #include "support/ProgressWatchingResponder.h"
 #include "support/ShopFixture.h"
 #include "support/UserInput.h"
@@ -970,6 +971,46 @@ TEST_F(TimeCardScreenTest, DaysAfterTheLeavingDayTakeNoChange)
         scalarWith(QStringLiteral("SELECT COALESCE(KTotalTime, 0) FROM scheSpec WHERE Date=? AND Code=?"), {may20, d4})
             .toDouble(),
         0.0);
+}
+
+// Another PC adds an employee, then sets 青木's 退職日 to 5/16. This PC's
+// next change of her card meets the question; Yes reads the card and the
+// list as stored: the new employee is listed, and her days after the 16th
+// take no change, naming her and the day.
+TEST_F(TimeCardScreenTest, TheReloadAfterAnotherPcsSaveShowsTheStaffAsStored)
+{
+    TfmTimeCard *c = open();
+    c->EmpItem->setCurrentRow(0);
+    ASSERT_EQ(c->Label2->text(), QStringLiteral("青木"));
+    QApplication::setActiveWindow(fmAMain);
+    const QDate may16(2024, 5, 16), may20(2024, 5, 20);
+    {
+        OtherPc other(folder(QStringLiteral("shop")));
+        DbQuery add(other.db.get());
+        add.setSqlText(QStringLiteral("INSERT INTO Employee1 (Code, Name, RetiCls) VALUES ('E5', '新人', '在職')"));
+        add.execSql();
+    }
+    RetireWithRowsAfterOn(folder(QStringLiteral("shop")), A1, may16);
+    m_responder->answer(Dialogs::mrYes);
+    type(4, rowOf(may20), QStringLiteral("900"));
+    EXPECT_EQ(m_responder->shownTexts(),
+        QStringList {QStringLiteral("他のユーザーによって修正あるいは削除されました。表示データを更新しますか？")});
+    EXPECT_EQ(c->Label2->text(), QStringLiteral("青木"));
+    QStringList names;
+    for (int i = 0; i < c->EmpItem->count(); ++i)
+        names << c->EmpItem->item(i)->text();
+    EXPECT_TRUE(names.contains(QStringLiteral("新人"))) << names.join(u',').toStdString();
+    EXPECT_EQ(c->EmpItem->currentItem()->text(), QStringLiteral("青木"));
+
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrOk);
+    clickCell(grid, 4, rowOf(may20));
+    QTest::keyClick(grid, Qt::Key_9);
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(m_responder->shownTexts(),
+        QStringList {
+            QStringLiteral("青木さんは2024/05/16に退職しているため、2024/05/20のタイムカードは入力できません。")});
+    EXPECT_EQ(grid->Cells(4, rowOf(may20)), QString());
 }
 
 namespace {

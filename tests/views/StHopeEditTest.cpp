@@ -433,6 +433,97 @@ TEST_F(StHopeEditTest, ASaveMeetsALeavingDaySetOnAnotherPcSinceTheMonthWasShown)
     EXPECT_TRUE(holdsLock());
 }
 
+// Another PC adds an employee, then sets 青木 一郎's 退職日 to 5/16 and
+// removes his wishes after it. This PC's next paint meets the question; Yes
+// reads the month and the list as stored: the new employee is listed, his
+// days after the 16th are drawn apart and refused, naming him and the day
+// (their save would be refused), and a wish before it saves as ever.
+TEST_F(StHopeEditTest, AfterALeavingDaySetElsewhereTheReloadRefusesTheLaterDays)
+{
+    buildShop();
+    TfmStHope *s = open();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->shownCode(), QStringLiteral("E001"));
+    const QDate may16(2024, 5, 16), may21(2024, 5, 21), may10(2024, 5, 10);
+    {
+        OtherPc other(m_shop);
+        DbQuery add(other.db.get());
+        add.setSqlText(
+            QStringLiteral("INSERT INTO Employee1 (Code, Name, RetiCls) VALUES ('E005', '新人 五郎', '在職')"));
+        add.execSql();
+    }
+    RetireWithRowsAfterOn(m_shop, QStringLiteral("E001"), may16);
+    chooseWish(s, 91);
+    m_responder->answer(Dialogs::mrYes);
+    drag(s, Qt::LeftButton, {{4, dayRow(may21)}, {6, dayRow(may21)}});
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {ChangedText});
+    EXPECT_EQ(s->shownCode(), QStringLiteral("E001"));
+    EXPECT_EQ(s->EditGrid1->Cells(2, dayRow(May20)), QString());
+    QStringList listed;
+    for (int i = 0; i < s->EmpItem->count(); ++i)
+        listed << s->EmpItem->item(i)->text();
+    EXPECT_TRUE(listed.contains(QStringLiteral("新人 五郎"))) << listed.join(u',').toStdString();
+
+    m_responder->clear();
+    m_responder->answer(Dialogs::mrOk);
+    drag(s, Qt::LeftButton, {{4, dayRow(may21)}, {6, dayRow(may21)}});
+    EXPECT_EQ(m_responder->shownTexts(),
+        QStringList {
+            QStringLiteral("青木 一郎さんは2024/05/16に退職しているため、2024/05/21の希望シフトは入力できません。")});
+    EXPECT_EQ(slotText(s, dayRow(may21), 4, 6), QStringLiteral(". . ."));
+    EXPECT_FALSE(holdsLock());
+    s->EditGrid2->setTopRow(dayRow(may10));
+    const QImage shot = s->EditGrid2->viewport()->grab().toImage();
+    EXPECT_EQ(
+        QColor(shot.pixel(s->EditGrid2->CellRect(10, dayRow(may21)).center())), toQColor(s->EditGrid2->FixedColor()));
+
+    m_responder->clear();
+    drag(s, Qt::LeftButton, {{4, dayRow(may10)}, {6, dayRow(may10)}});
+    EXPECT_EQ(slotText(s, dayRow(may10), 4, 6), QStringLiteral("91 91 91"));
+    EXPECT_TRUE(fmStHope->SaveHopeMonth());
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty()) << m_responder->shownTexts().join(u'|').toStdString();
+    const auto after = stored(QStringLiteral("E001"));
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const auto &d) { return d.first == may10; }));
+    EXPECT_TRUE(std::none_of(after.begin(), after.end(), [&](const auto &d) { return d.first > may16; }));
+}
+
+// A wish kept after the 退職日 (its removal declined at the ledger) hinders
+// no save of the month: it stays as stored while other days are saved, and
+// goes once emptied.
+TEST_F(StHopeEditTest, AWishKeptAfterTheLeavingDayStaysAndMayBeRemoved)
+{
+    buildShop([](DbDatabase &db) {
+        run(db, QStringLiteral("UPDATE Employee1 SET RetiCls='退職', LeavingDay='2024-05-16' WHERE Code='E001'"));
+    });
+    TfmStHope *s = open();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->shownCode(), QStringLiteral("E001"));
+    ASSERT_EQ(s->EditGrid1->Cells(2, dayRow(May20)), QStringLiteral("早番"));
+    const QDate may10(2024, 5, 10);
+    chooseWish(s, 91);
+    drag(s, Qt::LeftButton, {{4, dayRow(may10)}, {6, dayRow(may10)}});
+    EXPECT_TRUE(fmStHope->SaveHopeMonth());
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty()) << m_responder->shownTexts().join(u'|').toStdString();
+    const auto days = [] {
+        QList<QDate> out;
+        for (const auto &d : stored(QStringLiteral("E001")))
+            out << d.first;
+        return out;
+    };
+    EXPECT_TRUE(days().contains(may10));
+    EXPECT_TRUE(days().contains(May20));
+    EXPECT_EQ(s->EditGrid1->Cells(2, dayRow(May20)), QStringLiteral("早番"));
+
+    s->EditGrid1->FocusCell(2, dayRow(May20));
+    s->eRowCut->trigger();
+    EXPECT_EQ(s->EditGrid1->Cells(2, dayRow(May20)), QString());
+    EXPECT_TRUE(fmStHope->SaveHopeMonth());
+    EXPECT_TRUE(m_responder->shownTexts().isEmpty()) << m_responder->shownTexts().join(u'|').toStdString();
+    EXPECT_FALSE(days().contains(May20));
+    EXPECT_TRUE(days().contains(may10));
+}
+
 TEST_F(StHopeEditTest, AnotherPcsLockOrSaveStopsTheEdit)
 {
     buildShop();
