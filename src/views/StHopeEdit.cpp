@@ -304,7 +304,8 @@ void TfmStHope::dayMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods,
 
 void TfmStHope::ChoosePatternForRow()
 {
-    if (m_code.isEmpty() || EditGrid1->Row() < 0 || EditGrid1->Row() >= EditGrid1->RowCount())
+    if (m_code.isEmpty() || EditGrid1->Row() < 0 || EditGrid1->Row() >= EditGrid1->RowCount()
+        || refusedRow(EditGrid1->Row()))
         return;
     try {
         SelectedPatternName.clear();

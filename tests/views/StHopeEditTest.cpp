@@ -471,6 +471,12 @@ TEST_F(StHopeEditTest, AfterALeavingDaySetElsewhereTheReloadRefusesTheLaterDays)
         QStringList {
             QStringLiteral("青木 一郎さんは2024/05/16に退職しているため、2024/05/21の希望シフトは入力できません。")});
     EXPECT_EQ(slotText(s, dayRow(may21), 4, 6), QStringLiteral(". . ."));
+    // Nor is a pattern offered for it.
+    m_responder->answer(Dialogs::mrOk);
+    s->EditGrid1->FocusCell(2, dayRow(may21));
+    s->ChoosePatternForRow();
+    EXPECT_EQ(m_responder->shownTexts().size(), 2);
+    EXPECT_EQ(m_responder->lastText(), m_responder->shownTexts().value(0));
     EXPECT_FALSE(holdsLock());
     s->EditGrid2->setTopRow(dayRow(may10));
     const QImage shot = s->EditGrid2->viewport()->grab().toImage();
