@@ -25,6 +25,7 @@
 #include "platform/ModalDialogs.h"
 #include "shell/uBasicInf.h"
 #include "shiftplan/StSpecDaysPicker.h"
+#include "shiftplan/StSpecMonthCell.h"
 #include "shiftplan/StSpecRowOps.h"
 #include "shiftplan/uSpecSitei.h"
 #include "support/EngineTestSupport.h"
@@ -83,6 +84,12 @@ enum class Act : int {
     Basic, // 基本情報: 事業所名 typed or ４打刻制 ticked (arg / 2), then OK (odd arg) or キャンセル
     Clear, // 保守 → 削除: 希望シフト, 予定シフト or タイムカード up to the 12th or 20th
     Staffing, // 標準人員配置: people of an hour of one of three day types typed, then saved (arg / 9 odd) or cancelled
+    Rename, // 部門, 所属, 作業, 社員区分 or 備考 (arg % 5): a name in use typed over, then saved (arg / 10 odd) or
+    // cancelled
+    ManHours, // 予定シフト 日別 人時: a figure typed on the shown day, of 本店 or of all sections now and then
+    ViewClip, // 予定シフト: 個人別 (even arg) or 月別 shown, then 行コピー/貼り付け or the month's cells copied/pasted
+    StaffingByBelong, // 標準人員配置 所属別: people of an hour of an affiliation typed, then saved (arg / 6 odd) or
+                      // cancelled
     Count
 };
 
@@ -133,7 +140,8 @@ const char *const ScreenAction[ScreenCount] = {"eShiftHope", "eTimeCard", "eCale
 
 const char *const ActName[int(Act::Count)] = {"希望シフト", "タイムカード", "カレンダー", "予定シフト", "変更", "登録",
     "キャンセル", "移動", "部門", "予定シフトにインポート", "一括再計算", "希望貼付", "指定日貼付", "従業員台帳",
-    "表示切替", "打刻", "勤務パターン", "クリップボード", "定時", "基本情報", "削除", "標準人員配置"};
+    "表示切替", "打刻", "勤務パターン", "クリップボード", "定時", "基本情報", "削除", "標準人員配置", "名称変更",
+    "人時", "別表示のクリップボード", "標準人員配置 所属別"};
 
 // What a PC's step did, as the model needs it.
 struct Outcome
@@ -254,7 +262,40 @@ QString keyDate(const QDate &date)
 // master's save), not leaving it for a later 登録.
 bool savesWithinStep(Act act)
 {
-    return act == Act::Basic || act == Act::Staffing;
+    return act == Act::Basic || act == Act::Staffing || act == Act::Rename || act == Act::StaffingByBelong;
+}
+
+// The list master a rename step opens: its menu command and its table.
+struct RenamedMaster
+{
+    const char *action;
+    const char *table;
+};
+RenamedMaster renamedMaster(int arg)
+{
+    static const RenamedMaster masters[] = {{"eMtSection", "clsSection"}, {"eMtBelong", "clsBelong"},
+        {"eMtWorkPost", "clsWorkplace"}, {"eMtSyainkubun", "clsWorker"}, {"eMtNote", "clsNotes"}};
+    return masters[arg % 5];
+}
+
+// The tables a screen shows and saves under one lock: 予定シフト's daily view
+// saves the day's man-hours with its plans.
+QStringList tablesOf(const QString &table)
+{
+    if (table == QLatin1String("scheSpec"))
+        return {table, QStringLiteral("scheNinji")};
+    return {table};
+}
+
+// A row of man-hour figures as a reader compares them: the hours that hold a
+// figure ("[8:3 9:12]"), the empty ones left out.
+QString manHourRuns(const std::array<QString, 30> &hours)
+{
+    QStringList figures;
+    for (size_t h = 0; h < hours.size(); ++h)
+        if (!hours[h].isEmpty() && hours[h] != QLatin1String("0"))
+            figures << QStringLiteral("%1:%2").arg(h).arg(hours[h]);
+    return QStringLiteral("[%1]").arg(figures.join(QLatin1Char(' ')));
 }
 
 // One of the three employees the steps work on.
@@ -433,6 +474,24 @@ public:
                 editStaffing(staffing);
             o.refused = m_refused;
             break;
+        case Act::Rename:
+            trigger(fmAMain, renamedMaster(step.arg).action);
+            o.refused = m_refused;
+            break;
+        case Act::ManHours:
+            if (o.before == PlanScreen)
+                typeManHours();
+            break;
+        case Act::ViewClip:
+            if (o.before == PlanScreen)
+                clipInOtherView();
+            break;
+        case Act::StaffingByBelong:
+            trigger(fmAMain, "eMtNumArnge");
+            if (auto *staffing = dynamic_cast<TfmMtNumArnge *>(fmAMain->CurrentForm()))
+                editStaffingByBelong(staffing);
+            o.refused = m_refused;
+            break;
         case Act::Leave:
             trigger(fmAMain, "eMtEmployee");
             if (fmMtEmployeeForm && fmAMain->CurrentForm() == fmMtEmployeeForm)
@@ -554,6 +613,8 @@ private:
                     add("scheSpec", key, "Note", (*data)[TMyData::Note]);
                     add("scheSpec", key, "worksch", slotRuns(StSpecRows::planBytes(*data)));
                 }
+            for (const QString &cell : manHourCells(s))
+                add("scheNinji", cell.section(u'|', 1, 1), "hours", cell.section(u'=', 1));
         }
         if (TfmStCalendar *c = calendar(); c && locked != QLatin1String("Calendar"))
             for (int r = 1; r <= 6; ++r)
@@ -719,9 +780,13 @@ private:
     void notePlanEdits()
     {
         TfmStSpec *s = plan();
-        if (!s || current() != PlanScreen || s->ViewMode() >= 2
-            || CurrentLockTableName(*dm1->tbTables) != QLatin1String("scheSpec"))
+        if (!s || current() != PlanScreen || CurrentLockTableName(*dm1->tbTables) != QLatin1String("scheSpec"))
             return;
+        if (s->ViewMode() == 2) {
+            noteMonthEdits();
+            return;
+        }
+        m_typed << manHourCells(s);
         const QString shownDay = keyDate(s->SpecDaysPicker->date());
         for (int r = 0; r < s->EditGrid1->RowCount(); ++r)
             if (const TMyData *data = s->rowData(r); data && !(*data)[TMyData::Code].isEmpty()) {
@@ -734,6 +799,173 @@ private:
                 m_typed << key + QStringLiteral("Shift=") + s->EditGrid1->Cells(2, r)
                         << key + QStringLiteral("worksch=") + slotRuns(bytes);
             }
+    }
+
+    // The man-hour figures typed on 予定シフト's daily view, which its save
+    // stores under the day and section they were loaded with
+    // ("scheNinji|day,section,type|hours=[8:3]"): actual sales and visitors.
+    static QStringList manHourCells(TfmStSpec *s)
+    {
+        QStringList cells;
+        if (s->ViewMode() != 0 || !s->LoadedDate().isValid())
+            return cells;
+        for (int type : {2, 4}) {
+            std::array<QString, 30> hours;
+            for (int h = 0; h < int(hours.size()); ++h)
+                hours[size_t(h)] = s->NinjiGrid2->Cells(h, type);
+            cells << QStringLiteral("scheNinji|%1,%2,%3|hours=")
+                         .arg(keyDate(s->LoadedDate()), s->LoadedSection())
+                         .arg(type)
+                    + manHourRuns(hours);
+        }
+        return cells;
+    }
+
+    // The month view's changed cells, which its save stores: each one's
+    // pattern.
+    void noteMonthEdits()
+    {
+        TfmStSpec *s = plan();
+        for (int r = 2; r < s->MonthGrid->RowCount(); ++r)
+            for (int col = 1; col < s->MonthGrid->ColCount(); ++col)
+                if (const TObjSpecMonth *cell = s->monthCell(col, r); cell && cell->Changed)
+                    m_typed << QStringLiteral("scheSpec|%1,%2|Shift=")
+                                   .arg(s->MonthGrid->Cells(41, r), keyDate(s->MonthColumnDate(col)))
+                            + (*cell)[TObjSpecMonth::Shift];
+    }
+
+    // A figure typed into 人時 of the daily view (shown first), now and then after
+    // choosing 本店 or all sections in the section box (whose change asks
+    // to save edits in progress, and reads the figures of the one chosen).
+    void typeManHours()
+    {
+        TfmStSpec *s = plan();
+        if (s->ViewMode() != 0) {
+            s->RadioButton1->click();
+            if (s->ViewMode() == 0)
+                noteLoaded(PlanScreen);
+        }
+        if (s->ViewMode() != 0)
+            return;
+        if (m_step.arg % 3 == 0 && s->SectionItem->count() > 1) {
+            const QString section = s->LoadedSection();
+            const int index = s->SectionItem->currentIndex() == 1 ? 0 : 1;
+            s->SectionItem->setCurrentIndex(index);
+            Q_EMIT s->SectionItem->activated(index);
+            if (s->LoadedSection() != section)
+                noteLoaded(PlanScreen);
+        }
+        TStrGridEx *hours = s->NinjiGrid2;
+        if (!hours->isEnabled())
+            return;
+        const int type = m_step.arg / 3 % 2 ? 4 : 2;
+        TypeIntoGridCell(hours, hours->LeftCol() + m_step.arg / 6 % 3, type, QString::number(1 + m_index % 9));
+        hours->HideEditor();
+    }
+
+    // 行コピー or 貼り付け in the per-person view (a day's row) or in the
+    // month view (an employee's 20th), the view shown first.
+    void clipInOtherView()
+    {
+        TfmStSpec *s = plan();
+        const int view = 1 + m_step.arg % 2;
+        if (s->ViewMode() != view) {
+            std::array {s->RadioButton1, s->RadioButton2, s->RadioButton3}[view]->click();
+            if (s->ViewMode() == view)
+                noteLoaded(PlanScreen);
+        }
+        if (s->ViewMode() != view)
+            return;
+        const bool paste = m_step.arg / 2 % 2;
+        const int which = m_step.arg / 4 % 3;
+        if (view == 1) {
+            const int row = planRow(which);
+            if (row < 0)
+                return;
+            s->EditGrid1->FocusCell(2, row);
+        } else {
+            if (!s->MonthEditCheck->isChecked())
+                s->MonthEditCheck->click();
+            bool found = false;
+            for (int col = 1; col < s->MonthGrid->ColCount() && !found; ++col)
+                if (s->MonthColumnDate(col) == QDate(2024, 5, 20))
+                    for (int r = 2; r < s->MonthGrid->RowCount() && !found; ++r)
+                        if (s->MonthGrid->Cells(41, r) == employee(which)) {
+                            s->MonthGrid->FocusCell(col, r);
+                            found = true;
+                        }
+            if (!found)
+                return;
+        }
+        if (paste)
+            s->PasteSelection();
+        else
+            s->CopySelection();
+    }
+
+    // The first section's staffing of one of three day types over the
+    // affiliations: the people of one hour of one of two affiliations typed,
+    // then saved or cancelled; the screen is left in its day-type view.
+    void editStaffingByBelong(TfmMtNumArnge *staffing)
+    {
+        auto choose = [](QComboBox *box, int index) {
+            if (index < box->count() && box->currentIndex() != index) {
+                box->setCurrentIndex(index);
+                Q_EMIT box->activated(index);
+            }
+        };
+        choose(staffing->cbEditHowto, TfmMtNumArnge::ByBelong);
+        choose(staffing->SectionItem, 1);
+        choose(staffing->cbWeekDays, m_step.arg / 12 % 3);
+        TStrGridEx *hours = staffing->StrGridEx2;
+        if (staffing->gridEditable() && staffing->cbEditHowto->currentIndex() == TfmMtNumArnge::ByBelong
+            && hours->RowCount() > 3) {
+            auto values = [staffing, hours](int row) {
+                QStringList cells;
+                for (int col = 4; col <= 6; ++col)
+                    cells << QStringLiteral("clsNumArnge|%1,%2,%3|n%4=%5")
+                                 .arg(staffing->SectionItem->currentText(), staffing->StrGridEx1->Cells(0, row))
+                                 .arg(staffing->cbWeekDays->currentIndex() + 1)
+                                 .arg(col)
+                                 .arg(hours->Cells(col, row));
+                return cells;
+            };
+            for (int row = 2; row < hours->RowCount(); ++row)
+                m_seen << values(row);
+            const int row = 2 + m_step.arg / 3 % 2;
+            typeInto(hours, 4 + m_step.arg % 3, row, QString::number(1 + m_index % 8));
+            const QStringList held = values(row);
+            if (m_step.arg / 6 % 2) {
+                m_refused = !staffing->SaveStaffingTargets();
+                if (!m_refused)
+                    m_typed << held;
+            }
+            if (m_refused || m_step.arg / 6 % 2 == 0)
+                staffing->CancelEdits();
+        }
+        choose(staffing->cbEditHowto, TfmMtNumArnge::ByWeekday);
+    }
+
+    // A name in use in a list master typed over (the first two items of
+    // 部門, 所属, 社員区分 and 備考, レジ or 品出し of 作業), then saved or
+    // cancelled.
+    int renameInList(TfmMtList *list)
+    {
+        list->show();
+        const int master = m_step.arg % 5;
+        const int row = master == 2 ? std::array {3, 7}[m_step.arg / 5 % 2] : 1 + m_step.arg / 5 % 2;
+        const QString name = QStringLiteral("名%1").arg(m_index);
+        typeInto(list->grid(), 1, row, name);
+        if (m_step.arg / 10 % 2 && list->grid()->Cells(1, row) == name) {
+            m_refused = !list->ePostExecute();
+            if (!m_refused)
+                m_typed << QStringLiteral("%1|%2|Name=%3")
+                               .arg(QLatin1String(renamedMaster(m_step.arg).table))
+                               .arg(row)
+                               .arg(name);
+        }
+        list->eCancelExecute();
+        return QDialog::Rejected;
     }
 
     // The first section's (and affiliation's) staffing by day type: the
@@ -859,6 +1091,8 @@ private:
     // changed; 一括再計算 runs. Any other is closed.
     int modal(QDialog *dialog)
     {
+        if (auto *list = dynamic_cast<TfmMtList *>(dialog); list && m_step.act == Act::Rename)
+            return renameInList(list);
         if (auto *list = dynamic_cast<TfmMtList *>(dialog)) {
             dialog->show();
             typeInto(list->grid(), 1, 1 + (m_step.arg / 2) % 4, QStringLiteral("新%1").arg(m_index));
@@ -988,9 +1222,13 @@ const Followed FollowedTables[] = {
     {"scheSpec", 2, "Code, Date, Shift, StartTime, EndTime, TotalTime, Note, worksch"},
     {"clsSection", 1, "ID, Name"},
     {"clsPattern", 1, "ID, Name"},
-    {"Employee1", 1, "Code, RetiCls, LeavingDay"},
+    {"Employee1", 1, "Code, RetiCls, LeavingDay, SecName, AffName, WorkName, Employ"},
     {"BasicInf", 1, "dbName, StoreName, yondakoku"},
     {"clsNumArnge", 3, "SecName, BelongName, WeekID, n4, n5, n6"},
+    {"clsBelong", 1, "ID, Name"},
+    {"clsWorkplace", 1, "ID, Name"},
+    {"clsWorker", 1, "ID, Name"},
+    {"clsNotes", 1, "ID, Name"},
 };
 
 // "table|key|column" -> the stored value; a cell of a row not stored is
@@ -1007,6 +1245,29 @@ QString shownValue(const DbField *field)
     if (v.typeId() != QMetaType::QByteArray)
         return field->asString();
     return slotRuns(v.toByteArray());
+}
+
+// The stored figures of actual sales (type 2) and visitors (4), a row per
+// day, section and type, in the form manHourRuns gives.
+void snapshotManHours(DbDatabase &db, Cells &cells)
+{
+    QStringList hours;
+    for (int h = 1; h <= 30; ++h)
+        hours << QStringLiteral("A%1").arg(h, 2, 10, QLatin1Char('0'));
+    DbQuery q(&db);
+    q.setSqlText(QStringLiteral("SELECT Dates, Section, AType, %1 FROM scheNinji WHERE AType IN (2, 4)")
+                     .arg(hours.join(QStringLiteral(", "))));
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        std::array<QString, 30> figures;
+        for (int h = 0; h < 30; ++h)
+            if (const DbField *f = q.field(3 + h); !f->isNull())
+                figures[size_t(h)] = QString::number(f->asFloat());
+        cells.insert(QStringLiteral("scheNinji|%1,%2,%3|hours")
+                         .arg(shownValue(q.field(0)), shownValue(q.field(1)), shownValue(q.field(2))),
+            manHourRuns(figures));
+    }
+    q.close();
 }
 
 Cells snapshot(DbDatabase &db)
@@ -1027,6 +1288,7 @@ Cells snapshot(DbDatabase &db)
         }
         q.close();
     }
+    snapshotManHours(db, cells);
     return cells;
 }
 
@@ -1133,6 +1395,47 @@ QString leavingDayOrPasteBroken(const Outcome &o, const Cells &before, const Cel
     return QString();
 }
 
+// Why the step wrote a name that is no longer the name of an item of its
+// list master (a screen that kept a name another PC renamed writing it
+// back), empty when it wrote none: employees' 部門, 所属, 作業 and 社員区分,
+// the staffing keys and the man-hours' sections.
+QString staleNameWritten(const Cells &after, const QStringList &changed)
+{
+    struct Holder
+    {
+        const char *table;
+        int keyPart; // the part of the key holding the name, or -1
+        const char *column; // the column holding it when keyPart is -1
+        const char *master;
+    };
+    static const Holder holders[] = {{"Employee1", -1, "SecName", "clsSection"},
+        {"Employee1", -1, "AffName", "clsBelong"}, {"Employee1", -1, "WorkName", "clsWorkplace"},
+        {"Employee1", -1, "Employ", "clsWorker"}, {"clsNumArnge", 0, nullptr, "clsSection"},
+        {"clsNumArnge", 1, nullptr, "clsBelong"}, {"scheNinji", 1, nullptr, "clsSection"}};
+    for (const QString &key : changed) {
+        if (blankAlike(after.value(key, Missing)).isEmpty())
+            continue;
+        for (const Holder &h : holders) {
+            if (key.section(u'|', 0, 0) != QLatin1String(h.table)
+                || (h.keyPart < 0 && key.section(u'|', 2) != QLatin1String(h.column)))
+                continue;
+            const QString name
+                = h.keyPart < 0 ? after.value(key) : key.section(u'|', 1, 1).section(u',', h.keyPart, h.keyPart);
+            // The rows of a shop without sections or affiliations.
+            if (blankAlike(name).isEmpty() || name == QStringLiteral("<全部門>") || name == QStringLiteral("<全所属>"))
+                continue;
+            bool listed = false;
+            const Cells names = ofTable(after, QString::fromLatin1(h.master));
+            for (auto it = names.begin(); it != names.end() && !listed; ++it)
+                listed = it.key().endsWith(QLatin1String("|Name")) && it.value() == name;
+            if (!listed)
+                return QStringLiteral("%1 = %2 stored: no item of %3 has that name now")
+                    .arg(key, after.value(key), QLatin1String(h.master));
+        }
+    }
+    return QString();
+}
+
 // The program run as a PC of its own, and the model that judges both PCs.
 class Runner : public SpecFixture
 {
@@ -1168,9 +1471,10 @@ public:
             const Step &step = steps[size_t(i)];
             const Cells before = snapshot(*observer.db);
             // The masters show the names as stored when they open.
-            if (step.act == Act::Master || step.act == Act::Pattern) {
-                const QString master
-                    = step.act == Act::Master ? QStringLiteral("clsSection") : QStringLiteral("clsPattern");
+            if (step.act == Act::Master || step.act == Act::Pattern || step.act == Act::Rename) {
+                const QString master = step.act == Act::Master ? QStringLiteral("clsSection")
+                    : step.act == Act::Rename                  ? QString::fromLatin1(renamedMaster(step.arg).table)
+                                                               : QStringLiteral("clsPattern");
                 replaceTable(shown[step.pc], master, ofTable(before, master));
             }
             Outcome o;
@@ -1216,6 +1520,8 @@ public:
                                   .arg(it.key(), it.value(), after.value(it.key(), Missing));
             if (why.isEmpty())
                 why = leavingDayOrPasteBroken(o, before, after);
+            if (why.isEmpty())
+                why = staleNameWritten(after, changedKeys(before, after));
             if (!o.holds)
                 typed[step.pc].clear();
             if (qEnvironmentVariableIsSet("TWO_PC_TRACE"))
@@ -1230,8 +1536,8 @@ public:
                 lastWriter.insert(key, step.pc);
             for (int s = 0; s < ScreenCount; ++s)
                 if (o.loaded & (1 << s))
-                    replaceTable(shown[step.pc], QString::fromLatin1(ScreenTable[s]),
-                        ofTable(after, QString::fromLatin1(ScreenTable[s])));
+                    for (const QString &table : tablesOf(QString::fromLatin1(ScreenTable[s])))
+                        replaceTable(shown[step.pc], table, ofTable(after, table));
             // What the screens show wins over what the actions suggest: a
             // screen that kept old rows where it should have read them anew
             // is judged by what it kept.
@@ -1274,8 +1580,10 @@ private:
             table = QStringLiteral("clsPattern");
         else if (step.act == Act::Basic)
             table = QStringLiteral("BasicInf");
-        else if (step.act == Act::Staffing)
+        else if (step.act == Act::Staffing || step.act == Act::StaffingByBelong)
             table = QStringLiteral("clsNumArnge");
+        else if (step.act == Act::Rename)
+            table = QString::fromLatin1(renamedMaster(step.arg).table);
         else if (step.act != Act::Import && step.act != Act::Recalc && step.act != Act::PasteDay
             && step.act != Act::Punch && step.act != Act::Leave && step.act != Act::Clear && o.before != NoScreen)
             table = QString::fromLatin1(ScreenTable[o.before]);
@@ -1284,9 +1592,10 @@ private:
         // A Yes to the question shows the stored rows before anything is
         // written (基本情報 asks within its dialog, over whichever screen).
         if (o.asked && (o.before == o.after || step.act == Act::Basic))
-            replaceTable(shown, table, ofTable(before, table));
+            for (const QString &t : tablesOf(table))
+                replaceTable(shown, t, ofTable(before, t));
         for (const QString &key : changed) {
-            if (!key.startsWith(table + u'|') || lastWriter.value(key, step.pc) == step.pc)
+            if (!tablesOf(table).contains(key.section(u'|', 0, 0)) || lastWriter.value(key, step.pc) == step.pc)
                 continue;
             if (blankAlike(shown.value(key, Missing)) != blankAlike(before.value(key, Missing)))
                 return QStringLiteral("PC%1 wrote over %2: another PC saved %3, this PC's screen showed %4, now %5")
@@ -1350,6 +1659,29 @@ QString describe(const Step &step)
                     QStringLiteral(" タイムカード")}[step.arg % 3]
             + (step.arg / 3 % 2 ? QStringLiteral(" 20日まで") : QStringLiteral(" 12日まで"));
         break;
+    case Act::Rename:
+        what += QStringLiteral(" %1 %2行目")
+                    .arg(std::array {QStringLiteral("部門"), QStringLiteral("所属"), QStringLiteral("作業"),
+                        QStringLiteral("社員区分"), QStringLiteral("備考")}[step.arg % 5])
+                    .arg(step.arg % 5 == 2 ? std::array {3, 7}[step.arg / 5 % 2] : 1 + step.arg / 5 % 2)
+            + (step.arg / 10 % 2 ? QStringLiteral(" 登録") : QStringLiteral(" キャンセル"));
+        break;
+    case Act::ManHours:
+        what += (step.arg % 3 == 0 ? QStringLiteral(" 部門を切り替えて") : QString())
+            + (step.arg / 3 % 2 ? QStringLiteral(" 客数") : QStringLiteral(" 売上"));
+        break;
+    case Act::ViewClip:
+        what += (step.arg % 2 ? QStringLiteral(" 月別") : QStringLiteral(" 個人別"))
+            + (step.arg / 2 % 2 ? QStringLiteral(" 貼り付け %1") : QStringLiteral(" 行コピー %1"))
+                  .arg(step.arg / 4 % 3);
+        break;
+    case Act::StaffingByBelong:
+        what += QStringLiteral(" %1 %2行 %3列")
+                    .arg(QString::fromUtf8(StaffingDayNames[size_t(step.arg / 12 % 3)]))
+                    .arg(2 + step.arg / 3 % 2)
+                    .arg(4 + step.arg % 3)
+            + (step.arg / 6 % 2 ? QStringLiteral(" 登録") : QStringLiteral(" キャンセル"));
+        break;
     case Act::Basic:
         what += QString::fromUtf8(step.arg / 2 % 2 ? " 事業所名" : " ４打刻制")
             + (step.arg % 2 ? QStringLiteral(" OK") : QStringLiteral(" キャンセル"));
@@ -1368,7 +1700,8 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
     auto pick = [&random](int n) { return int(random() % std::uint64_t(n)); };
     // The weight of each action, in the order of Act; the four screens share
     // the first weight.
-    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3, 5, 2, 2, 1, 2};
+    const int weights[int(Act::Count)]
+        = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3, 5, 2, 2, 1, 2, 4, 4, 3, 2};
     int total = 0;
     for (int w : weights)
         total += w;
@@ -1415,13 +1748,15 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
         s.act = a == 0 ? Act(pick(100) < 85 ? focus : pick(ScreenCount)) : Act(a);
         // The clipboard and the regular schedule are 予定シフト's: mostly
         // used where it is shown.
-        if ((s.act == Act::Clip || s.act == Act::Regular) && pick(100) < 60)
+        if ((s.act == Act::Clip || s.act == Act::Regular || s.act == Act::ManHours || s.act == Act::ViewClip)
+            && pick(100) < 60)
             steps.push_back({s.pc, Act::Plan, pick(48), pick(2) == 1});
         steps.push_back(s);
         // Work done from the menu (it shows the calendar) or on another
         // screen is mostly followed by a return to the screen of the moment.
         if ((s.act == Act::Master || s.act == Act::Recalc || s.act == Act::Pattern || s.act == Act::Punch
-                || s.act == Act::Leave || s.act == Act::Basic || s.act == Act::Clear || s.act == Act::Staffing)
+                || s.act == Act::Leave || s.act == Act::Basic || s.act == Act::Clear || s.act == Act::Staffing
+                || s.act == Act::Rename || s.act == Act::StaffingByBelong)
             && pick(100) < 70)
             steps.push_back({s.pc, Act(focus), pick(48), pick(2) == 1});
     }
