@@ -1395,27 +1395,49 @@ QString leavingDayOrPasteBroken(const Outcome &o, const Cells &before, const Cel
     return QString();
 }
 
+// The rows that hold the names of the list masters: a column, or a part of
+// the key.
+struct NameHolder
+{
+    const char *table;
+    int keyPart; // the part of the key holding the name, or -1
+    const char *column; // the column holding it when keyPart is -1
+    const char *master;
+};
+const NameHolder NameHolders[] = {{"Employee1", -1, "SecName", "clsSection"}, {"Employee1", -1, "AffName", "clsBelong"},
+    {"Employee1", -1, "WorkName", "clsWorkplace"}, {"Employee1", -1, "Employ", "clsWorker"},
+    {"clsNumArnge", 0, nullptr, "clsSection"}, {"clsNumArnge", 1, nullptr, "clsBelong"},
+    {"scheNinji", 1, nullptr, "clsSection"}};
+
+// A row's key with the names the step renamed in a list master (an item's
+// name before and after) put to their new names.
+QString underNewNames(const QString &key, const Cells &before, const Cells &after)
+{
+    QStringList parts = key.section(u'|', 1, 1).split(u',');
+    for (const NameHolder &h : NameHolders) {
+        if (h.keyPart < 0 || key.section(u'|', 0, 0) != QLatin1String(h.table) || h.keyPart >= parts.size())
+            continue;
+        const Cells names = ofTable(before, QString::fromLatin1(h.master));
+        for (auto it = names.begin(); it != names.end(); ++it)
+            if (it.key().endsWith(QLatin1String("|Name")) && it.value() == parts[h.keyPart]
+                && !blankAlike(after.value(it.key(), Missing)).isEmpty()) {
+                parts[h.keyPart] = after.value(it.key());
+                break;
+            }
+    }
+    return key.section(u'|', 0, 0) + u'|' + parts.join(u',') + u'|' + key.section(u'|', 2);
+}
+
 // Why the step wrote a name that is no longer the name of an item of its
 // list master (a screen that kept a name another PC renamed writing it
 // back), empty when it wrote none: employees' 部門, 所属, 作業 and 社員区分,
 // the staffing keys and the man-hours' sections.
 QString staleNameWritten(const Cells &after, const QStringList &changed)
 {
-    struct Holder
-    {
-        const char *table;
-        int keyPart; // the part of the key holding the name, or -1
-        const char *column; // the column holding it when keyPart is -1
-        const char *master;
-    };
-    static const Holder holders[] = {{"Employee1", -1, "SecName", "clsSection"},
-        {"Employee1", -1, "AffName", "clsBelong"}, {"Employee1", -1, "WorkName", "clsWorkplace"},
-        {"Employee1", -1, "Employ", "clsWorker"}, {"clsNumArnge", 0, nullptr, "clsSection"},
-        {"clsNumArnge", 1, nullptr, "clsBelong"}, {"scheNinji", 1, nullptr, "clsSection"}};
     for (const QString &key : changed) {
         if (blankAlike(after.value(key, Missing)).isEmpty())
             continue;
-        for (const Holder &h : holders) {
+        for (const NameHolder &h : NameHolders) {
             if (key.section(u'|', 0, 0) != QLatin1String(h.table)
                 || (h.keyPart < 0 && key.section(u'|', 2) != QLatin1String(h.column)))
                 continue;
@@ -1512,18 +1534,29 @@ public:
                         why = QStringLiteral("PC%1's save said it stored %2, but it holds %3")
                                   .arg(step.pc + 1)
                                   .arg(cell, after.value(cell.section(u'=', 0, 0), Missing));
+            // A save asked for on opening a list master comes before the
+            // master's own save, which takes the rows along to new names.
             if (why.isEmpty() && ((step.act == Act::Save && !o.refused) || savedOnLeave))
                 for (auto it = typed[step.pc].begin(); it != typed[step.pc].end() && why.isEmpty(); ++it)
-                    if (blankAlike(after.value(it.key(), Missing)) != blankAlike(it.value()))
+                    if (const QString key = underNewNames(it.key(), before, after);
+                        blankAlike(after.value(key, Missing)) != blankAlike(it.value()))
                         why = QStringLiteral("PC%1's save said it stored %2 = %3, but it holds %4")
                                   .arg(step.pc + 1)
-                                  .arg(it.key(), it.value(), after.value(it.key(), Missing));
+                                  .arg(key, it.value(), after.value(key, Missing));
             if (why.isEmpty())
                 why = leavingDayOrPasteBroken(o, before, after);
             if (why.isEmpty())
                 why = staleNameWritten(after, changedKeys(before, after));
-            if (!o.holds)
+            if (!o.holds) {
                 typed[step.pc].clear();
+            } else if (o.after != NoScreen && o.loaded & (1 << o.after)) {
+                // The screen read its rows anew within the step (another
+                // view, another section): the edits it held before were
+                // saved or dropped, and only those made since are held.
+                typed[step.pc].clear();
+                for (const QString &cell : std::as_const(o.typed))
+                    typed[step.pc].insert(cell.section(u'=', 0, 0), cell.section(u'=', 1));
+            }
             if (qEnvironmentVariableIsSet("TWO_PC_TRACE"))
                 std::cerr << i + 1 << ". " << describe(step).toStdString() << " | screen " << o.before << "->"
                           << o.after << " loaded " << o.loaded << (o.asked ? " asked" : "")
@@ -1568,10 +1601,18 @@ private:
                 if (!text.contains(QStringLiteral("他のユーザー")) && !text.contains(QStringLiteral("退職")))
                     return QStringLiteral("an edit was refused: %1").arg(text);
         const QStringList changed = changedKeys(before, after);
-        if ((o.refused || step.act == Act::Cancel) && !changed.isEmpty())
+        // A refused step may still have saved the edits of the screen it
+        // left, when asked to (削除 or a master opened over a screen with
+        // edits): those rows are that save's.
+        QStringList stored = changed;
+        if (o.held && step.yes && o.before != NoScreen
+            && o.texts.contains(QStringLiteral("編集中のデータを登録しますか？")))
+            for (const QString &t : tablesOf(QString::fromLatin1(ScreenTable[o.before])))
+                stored.removeIf([&t](const QString &key) { return key.startsWith(t + u'|'); });
+        if ((o.refused || step.act == Act::Cancel) && !stored.isEmpty())
             return QStringLiteral("%1 stored %2 = %3 (was %4)")
-                .arg(o.refused ? QStringLiteral("a refused save") : QStringLiteral("キャンセル"), changed.first(),
-                    after.value(changed.first(), Missing), before.value(changed.first(), Missing));
+                .arg(o.refused ? QStringLiteral("a refused save") : QStringLiteral("キャンセル"), stored.first(),
+                    after.value(stored.first(), Missing), before.value(stored.first(), Missing));
         // Bulk work writes what is stored, not what a screen shows.
         QString table;
         if (step.act == Act::Master)
