@@ -87,7 +87,7 @@ enum class Act : int {
     Rename, // 部門, 所属, 作業, 社員区分 or 備考 (arg % 5): a name in use typed over, then saved (arg / 10 odd) or
     // cancelled
     ManHours, // 予定シフト 日別 人時: a figure typed on the shown day, of 本店 or of all sections now and then
-    ViewClip, // 予定シフト: 個人別 (even arg) or 月別 shown, then 行コピー/貼り付け or the month's cells copied/pasted
+    ViewClip, // 予定シフト: 個人別 (even arg) or 月別 shown, then a row or the 20th copied (arg / 2 % 3 is 0) or pasted
     StaffingByBelong, // 標準人員配置 所属別: people of an hour of an affiliation typed, then saved (arg / 6 odd) or
                       // cancelled
     Count
@@ -876,8 +876,8 @@ private:
         }
         if (s->ViewMode() != view)
             return;
-        const bool paste = m_step.arg / 2 % 2;
-        const int which = m_step.arg / 4 % 3;
+        const bool paste = m_step.arg / 2 % 3 != 0;
+        const int which = m_step.arg / 6 % 3;
         if (view == 1) {
             const int row = planRow(which);
             if (row < 0)
@@ -956,7 +956,7 @@ private:
         const int row = master == 2 ? std::array {3, 7}[m_step.arg / 5 % 2] : 1 + m_step.arg / 5 % 2;
         const QString name = QStringLiteral("名%1").arg(m_index);
         typeInto(list->grid(), 1, row, name);
-        if (m_step.arg / 10 % 2 && list->grid()->Cells(1, row) == name) {
+        if (m_step.arg / 10 % 3 && list->grid()->Cells(1, row) == name) {
             m_refused = !list->ePostExecute();
             if (!m_refused)
                 m_typed << QStringLiteral("%1|%2|Name=%3")
@@ -1373,19 +1373,25 @@ QDate leavingDay(const Cells &stored, const QString &code)
 // Why the step broke a rule that every writer keeps (no day stored after
 // an employee's 退職日 as stored when it writes; 希望貼付 pastes the wishes
 // as stored when it pastes), empty when it broke none.
+// The 退職日 of the employee of a wish, plan or time-card row whose day is
+// after it, in the stored rows; invalid for any other row.
+QDate leavingDayBefore(const QString &key, const Cells &stored)
+{
+    const QString table = key.section(u'|', 0, 0);
+    if (table != QLatin1String("scheHope") && table != QLatin1String("scheCard") && table != QLatin1String("scheSpec"))
+        return QDate();
+    const QDate day = QDate::fromString(key.section(u'|', 1, 1).section(u',', 1), QStringLiteral("yyyy/MM/dd"));
+    const QDate leaving = leavingDay(stored, key.section(u'|', 1, 1).section(u',', 0, 0));
+    return leaving.isValid() && day > leaving ? leaving : QDate();
+}
+
 QString leavingDayOrPasteBroken(const Outcome &o, const Cells &before, const Cells &after)
 {
-    for (const QString &key : changedKeys(before, after)) {
-        const QString table = key.section(u'|', 0, 0);
-        if ((table != QLatin1String("scheHope") && table != QLatin1String("scheCard")
-                && table != QLatin1String("scheSpec"))
-            || blankAlike(after.value(key, Missing)).isEmpty())
-            continue;
-        const QString code = key.section(u'|', 1, 1).section(u',', 0, 0);
-        const QDate day = QDate::fromString(key.section(u'|', 1, 1).section(u',', 1), QStringLiteral("yyyy/MM/dd"));
-        if (const QDate leaving = leavingDay(before, code); leaving.isValid() && day > leaving)
-            return QStringLiteral("%1 stored after %2's 退職日 %3").arg(key, code, keyDate(leaving));
-    }
+    for (const QString &key : changedKeys(before, after))
+        if (const QDate leaving = leavingDayBefore(key, before);
+            leaving.isValid() && !blankAlike(after.value(key, Missing)).isEmpty())
+            return QStringLiteral("%1 stored after %2's 退職日 %3")
+                .arg(key, key.section(u'|', 1, 1).section(u',', 0, 0), keyDate(leaving));
     for (const QString &cell : o.pasted) {
         const QString key = cell.section(u'=', 0, 0);
         if (blankAlike(cell.section(u'=', 1)) != blankAlike(before.value(key, Missing)))
@@ -1535,11 +1541,14 @@ public:
                                   .arg(step.pc + 1)
                                   .arg(cell, after.value(cell.section(u'=', 0, 0), Missing));
             // A save asked for on opening a list master comes before the
-            // master's own save, which takes the rows along to new names.
+            // master's own save, which takes the rows along to new names; one
+            // asked for on opening the ledger comes before the 退職日 saved
+            // there, which takes the days after it away.
             if (why.isEmpty() && ((step.act == Act::Save && !o.refused) || savedOnLeave))
                 for (auto it = typed[step.pc].begin(); it != typed[step.pc].end() && why.isEmpty(); ++it)
                     if (const QString key = underNewNames(it.key(), before, after);
-                        blankAlike(after.value(key, Missing)) != blankAlike(it.value()))
+                        blankAlike(after.value(key, Missing)) != blankAlike(it.value())
+                        && !(step.act == Act::Leave && leavingDayBefore(key, after).isValid()))
                         why = QStringLiteral("PC%1's save said it stored %2 = %3, but it holds %4")
                                   .arg(step.pc + 1)
                                   .arg(key, it.value(), after.value(key, Missing));
@@ -1705,7 +1714,7 @@ QString describe(const Step &step)
                     .arg(std::array {QStringLiteral("部門"), QStringLiteral("所属"), QStringLiteral("作業"),
                         QStringLiteral("社員区分"), QStringLiteral("備考")}[step.arg % 5])
                     .arg(step.arg % 5 == 2 ? std::array {3, 7}[step.arg / 5 % 2] : 1 + step.arg / 5 % 2)
-            + (step.arg / 10 % 2 ? QStringLiteral(" 登録") : QStringLiteral(" キャンセル"));
+            + (step.arg / 10 % 3 ? QStringLiteral(" 登録") : QStringLiteral(" キャンセル"));
         break;
     case Act::ManHours:
         what += (step.arg % 3 == 0 ? QStringLiteral(" 部門を切り替えて") : QString())
@@ -1713,8 +1722,8 @@ QString describe(const Step &step)
         break;
     case Act::ViewClip:
         what += (step.arg % 2 ? QStringLiteral(" 月別") : QStringLiteral(" 個人別"))
-            + (step.arg / 2 % 2 ? QStringLiteral(" 貼り付け %1") : QStringLiteral(" 行コピー %1"))
-                  .arg(step.arg / 4 % 3);
+            + (step.arg / 2 % 3 ? QStringLiteral(" 貼り付け %1") : QStringLiteral(" 行コピー %1"))
+                  .arg(step.arg / 6 % 3);
         break;
     case Act::StaffingByBelong:
         what += QStringLiteral(" %1 %2行 %3列")
@@ -1742,7 +1751,7 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
     // The weight of each action, in the order of Act; the four screens share
     // the first weight.
     const int weights[int(Act::Count)]
-        = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3, 5, 2, 2, 1, 2, 4, 4, 3, 2};
+        = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3, 5, 2, 2, 1, 2, 7, 4, 4, 2};
     int total = 0;
     for (int w : weights)
         total += w;
