@@ -469,9 +469,14 @@ public:
             o.refused = m_refused;
             break;
         case Act::Staffing:
+        case Act::StaffingByBelong:
             trigger(fmAMain, "eMtNumArnge");
-            if (auto *staffing = dynamic_cast<TfmMtNumArnge *>(fmAMain->CurrentForm()))
-                editStaffing(staffing);
+            if (auto *staffing = dynamic_cast<TfmMtNumArnge *>(fmAMain->CurrentForm())) {
+                if (step.act == Act::Staffing)
+                    editStaffing(staffing);
+                else
+                    editStaffingByBelong(staffing);
+            }
             o.refused = m_refused;
             break;
         case Act::Rename:
@@ -485,12 +490,6 @@ public:
         case Act::ViewClip:
             if (o.before == PlanScreen)
                 clipInOtherView();
-            break;
-        case Act::StaffingByBelong:
-            trigger(fmAMain, "eMtNumArnge");
-            if (auto *staffing = dynamic_cast<TfmMtNumArnge *>(fmAMain->CurrentForm()))
-                editStaffingByBelong(staffing);
-            o.refused = m_refused;
             break;
         case Act::Leave:
             trigger(fmAMain, "eMtEmployee");
@@ -917,32 +916,13 @@ private:
         choose(staffing->cbEditHowto, TfmMtNumArnge::ByBelong);
         choose(staffing->SectionItem, 1);
         choose(staffing->cbWeekDays, m_step.arg / 12 % 3);
-        TStrGridEx *hours = staffing->StrGridEx2;
         if (staffing->gridEditable() && staffing->cbEditHowto->currentIndex() == TfmMtNumArnge::ByBelong
-            && hours->RowCount() > 3) {
-            auto values = [staffing, hours](int row) {
-                QStringList cells;
-                for (int col = 4; col <= 6; ++col)
-                    cells << QStringLiteral("clsNumArnge|%1,%2,%3|n%4=%5")
-                                 .arg(staffing->SectionItem->currentText(), staffing->StrGridEx1->Cells(0, row))
-                                 .arg(staffing->cbWeekDays->currentIndex() + 1)
-                                 .arg(col)
-                                 .arg(hours->Cells(col, row));
-                return cells;
-            };
-            for (int row = 2; row < hours->RowCount(); ++row)
-                m_seen << values(row);
-            const int row = 2 + m_step.arg / 3 % 2;
-            typeInto(hours, 4 + m_step.arg % 3, row, QString::number(1 + m_index % 8));
-            const QStringList held = values(row);
-            if (m_step.arg / 6 % 2) {
-                m_refused = !staffing->SaveStaffingTargets();
-                if (!m_refused)
-                    m_typed << held;
-            }
-            if (m_refused || m_step.arg / 6 % 2 == 0)
-                staffing->CancelEdits();
-        }
+            && staffing->StrGridEx2->RowCount() > 3)
+            typeStaffingHour(staffing, 2, 2 + m_step.arg / 3 % 2, m_step.arg / 6 % 2, [staffing](int row) {
+                return QStringLiteral("%1,%2,%3")
+                    .arg(staffing->SectionItem->currentText(), staffing->StrGridEx1->Cells(0, row))
+                    .arg(staffing->cbWeekDays->currentIndex() + 1);
+            });
         choose(staffing->cbEditHowto, TfmMtNumArnge::ByWeekday);
     }
 
@@ -980,28 +960,36 @@ private:
             }
         if (!staffing->gridEditable() || staffing->cbEditHowto->currentIndex() != TfmMtNumArnge::ByWeekday)
             return;
+        typeStaffingHour(staffing, 1, 1 + m_step.arg / 3 % 3, m_step.arg / 9 % 2, [staffing](int row) {
+            return QStringLiteral("%1,%2,%3")
+                .arg(staffing->SectionItem->currentText(), staffing->BelongItem->currentText())
+                .arg(row);
+        });
+    }
+
+    // The people of one hour of a row of 標準人員配置 typed, then saved or
+    // cancelled; what the rows from firstRow showed before is what the
+    // screen read. key gives a row's stored key ("section,belong,day type").
+    void typeStaffingHour(
+        TfmMtNumArnge *staffing, int firstRow, int row, bool save, const std::function<QString(int)> &key)
+    {
         TStrGridEx *hours = staffing->StrGridEx2;
-        auto values = [staffing, hours](int row) {
+        auto values = [&key, hours](int r) {
             QStringList cells;
             for (int col = 4; col <= 6; ++col)
-                cells << QStringLiteral("clsNumArnge|%1,%2,%3|n%4=%5")
-                             .arg(staffing->SectionItem->currentText(), staffing->BelongItem->currentText())
-                             .arg(row)
-                             .arg(col)
-                             .arg(hours->Cells(col, row));
+                cells << QStringLiteral("clsNumArnge|%1|n%2=%3").arg(key(r)).arg(col).arg(hours->Cells(col, r));
             return cells;
         };
-        for (int row = 1; row < hours->RowCount(); ++row)
-            m_seen << values(row);
-        const int row = 1 + m_step.arg / 3 % 3;
+        for (int r = firstRow; r < hours->RowCount(); ++r)
+            m_seen << values(r);
         typeInto(hours, 4 + m_step.arg % 3, row, QString::number(1 + m_index % 8));
         const QStringList held = values(row);
-        if (m_step.arg / 9 % 2) {
+        if (save) {
             m_refused = !staffing->SaveStaffingTargets();
             if (!m_refused)
                 m_typed << held;
         }
-        if (m_refused || m_step.arg / 9 % 2 == 0)
+        if (m_refused || !save)
             staffing->CancelEdits();
     }
 
