@@ -921,6 +921,10 @@ void TfmStSpec::RefreshDailyRows()
 void TfmStSpec::LoadManHourGrid()
 {
     DbTable *ninji = dm1->tbSpecNinji;
+    // Another PC's save writes the day's rows anew, which a server
+    // connection does not follow by itself: they are listed again.
+    if (ninji->isActive())
+        ninji->refresh();
     for (int type : {2, 4, 6}) {
         const bool found = ninji->isActive()
             && ninji->locate(

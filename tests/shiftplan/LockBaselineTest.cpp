@@ -622,6 +622,50 @@ class RenameOnAnotherPcTest : public SpecFixture
 {
 };
 
+class ManHoursOnAnotherPcTest : public SpecFixture
+{
+};
+
+// Another PC saves the day's man-hour figures (its save writes the day's
+// rows anew): this PC's next edit asks, Yes shows them, and a figure typed
+// then and saved keeps the other PC's beside it.
+TEST_F(ManHoursOnAnotherPcTest, YesShowsTheFiguresAnotherPcSavedAndASaveKeepsThem)
+{
+    m_display.push_back({QStringLiteral("Spec View"), QStringLiteral("0")});
+    buildShop();
+    TfmStSpec *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->NinjiGrid2->Cells(0, 2), QStringLiteral("120"));
+
+    Clock::setFixed(Clock::now().addSecs(60));
+    {
+        OtherPc other(m_shop);
+        ASSERT_TRUE(TakeEditLock(*other.locks, QStringLiteral("scheSpec")));
+        ASSERT_TRUE(SaveUnderEditLock(*other.locks, [&] {
+            run(*other.db, QStringLiteral("DELETE FROM scheNinji WHERE Dates = ? AND AType = 2"), {Day});
+            run(*other.db,
+                QStringLiteral("INSERT INTO scheNinji (Dates, Section, AType, A01, A02, T01) VALUES (?, '<全部門>', 2, "
+                               "60, 5, 65)"),
+                {Day});
+        }));
+    }
+
+    const int shown = int(m_responder->shown().size());
+    m_responder->answer(Dialogs::mrYes);
+    TypeIntoGridCell(s->NinjiGrid2, 2, 2, QStringLiteral("7"));
+    ASSERT_EQ(int(m_responder->shown().size()), shown + 1);
+    EXPECT_EQ(m_responder->lastText(), ChangedText);
+    EXPECT_EQ(s->NinjiGrid2->Cells(0, 2), QStringLiteral("60"));
+    EXPECT_EQ(s->NinjiGrid2->Cells(1, 2), QStringLiteral("5"));
+
+    TypeIntoGridCell(s->NinjiGrid2, 2, 2, QStringLiteral("7"));
+    s->NinjiGrid2->HideEditor();
+    ASSERT_TRUE(s->SaveShifts());
+    EXPECT_EQ(
+        queryRows(*dm1->dbDatabase1, QStringLiteral("SELECT A01, A02, A03 FROM scheNinji WHERE AType = 2"), QString()),
+        QStringList {QStringLiteral("60|5|7")});
+}
+
 // Another PC renames the section shown in the list master, taking its staff
 // and man-hour rows along: this PC's next lock asks, and Yes shows what is
 // stored, the new name chosen in the section box and the figures held under

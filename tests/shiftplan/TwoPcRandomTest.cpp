@@ -25,6 +25,7 @@
 #include "platform/ModalDialogs.h"
 #include "shell/uBasicInf.h"
 #include "shiftplan/StSpecDaysPicker.h"
+#include "shiftplan/StSpecMonthCell.h"
 #include "shiftplan/StSpecRowOps.h"
 #include "shiftplan/uSpecSitei.h"
 #include "support/EngineTestSupport.h"
@@ -83,6 +84,12 @@ enum class Act : int {
     Basic, // 基本情報: 事業所名 typed or ４打刻制 ticked (arg / 2), then OK (odd arg) or キャンセル
     Clear, // 保守 → 削除: 希望シフト, 予定シフト or タイムカード up to the 12th or 20th
     Staffing, // 標準人員配置: people of an hour of one of three day types typed, then saved (arg / 9 odd) or cancelled
+    Rename, // 部門, 所属, 作業, 社員区分 or 備考 (arg % 5): a name in use typed over, then saved (arg / 10 odd) or
+    // cancelled
+    ManHours, // 予定シフト 日別 人時: a figure typed on the shown day, of 本店 or of all sections now and then
+    ViewClip, // 予定シフト: 個人別 (even arg) or 月別 shown, then a row or the 20th copied (arg / 2 % 3 is 0) or pasted
+    StaffingByBelong, // 標準人員配置 所属別: people of an hour of an affiliation typed, then saved (arg / 6 odd) or
+                      // cancelled
     Count
 };
 
@@ -133,7 +140,8 @@ const char *const ScreenAction[ScreenCount] = {"eShiftHope", "eTimeCard", "eCale
 
 const char *const ActName[int(Act::Count)] = {"希望シフト", "タイムカード", "カレンダー", "予定シフト", "変更", "登録",
     "キャンセル", "移動", "部門", "予定シフトにインポート", "一括再計算", "希望貼付", "指定日貼付", "従業員台帳",
-    "表示切替", "打刻", "勤務パターン", "クリップボード", "定時", "基本情報", "削除", "標準人員配置"};
+    "表示切替", "打刻", "勤務パターン", "クリップボード", "定時", "基本情報", "削除", "標準人員配置", "名称変更",
+    "人時", "別表示のクリップボード", "標準人員配置 所属別"};
 
 // What a PC's step did, as the model needs it.
 struct Outcome
@@ -254,7 +262,40 @@ QString keyDate(const QDate &date)
 // master's save), not leaving it for a later 登録.
 bool savesWithinStep(Act act)
 {
-    return act == Act::Basic || act == Act::Staffing;
+    return act == Act::Basic || act == Act::Staffing || act == Act::Rename || act == Act::StaffingByBelong;
+}
+
+// The list master a rename step opens: its menu command and its table.
+struct RenamedMaster
+{
+    const char *action;
+    const char *table;
+};
+RenamedMaster renamedMaster(int arg)
+{
+    static const RenamedMaster masters[] = {{"eMtSection", "clsSection"}, {"eMtBelong", "clsBelong"},
+        {"eMtWorkPost", "clsWorkplace"}, {"eMtSyainkubun", "clsWorker"}, {"eMtNote", "clsNotes"}};
+    return masters[arg % 5];
+}
+
+// The tables a screen shows and saves under one lock: 予定シフト's daily view
+// saves the day's man-hours with its plans.
+QStringList tablesOf(const QString &table)
+{
+    if (table == QLatin1String("scheSpec"))
+        return {table, QStringLiteral("scheNinji")};
+    return {table};
+}
+
+// A row of man-hour figures as a reader compares them: the hours that hold a
+// figure ("[8:3 9:12]"), the empty ones left out.
+QString manHourRuns(const std::array<QString, 30> &hours)
+{
+    QStringList figures;
+    for (size_t h = 0; h < hours.size(); ++h)
+        if (!hours[h].isEmpty() && hours[h] != QLatin1String("0"))
+            figures << QStringLiteral("%1:%2").arg(h).arg(hours[h]);
+    return QStringLiteral("[%1]").arg(figures.join(QLatin1Char(' ')));
 }
 
 // One of the three employees the steps work on.
@@ -428,10 +469,27 @@ public:
             o.refused = m_refused;
             break;
         case Act::Staffing:
+        case Act::StaffingByBelong:
             trigger(fmAMain, "eMtNumArnge");
-            if (auto *staffing = dynamic_cast<TfmMtNumArnge *>(fmAMain->CurrentForm()))
-                editStaffing(staffing);
+            if (auto *staffing = dynamic_cast<TfmMtNumArnge *>(fmAMain->CurrentForm())) {
+                if (step.act == Act::Staffing)
+                    editStaffing(staffing);
+                else
+                    editStaffingByBelong(staffing);
+            }
             o.refused = m_refused;
+            break;
+        case Act::Rename:
+            trigger(fmAMain, renamedMaster(step.arg).action);
+            o.refused = m_refused;
+            break;
+        case Act::ManHours:
+            if (o.before == PlanScreen)
+                typeManHours();
+            break;
+        case Act::ViewClip:
+            if (o.before == PlanScreen)
+                clipInOtherView();
             break;
         case Act::Leave:
             trigger(fmAMain, "eMtEmployee");
@@ -554,6 +612,8 @@ private:
                     add("scheSpec", key, "Note", (*data)[TMyData::Note]);
                     add("scheSpec", key, "worksch", slotRuns(StSpecRows::planBytes(*data)));
                 }
+            for (const QString &cell : manHourCells(s))
+                add("scheNinji", cell.section(u'|', 1, 1), "hours", cell.section(u'=', 1));
         }
         if (TfmStCalendar *c = calendar(); c && locked != QLatin1String("Calendar"))
             for (int r = 1; r <= 6; ++r)
@@ -719,9 +779,13 @@ private:
     void notePlanEdits()
     {
         TfmStSpec *s = plan();
-        if (!s || current() != PlanScreen || s->ViewMode() >= 2
-            || CurrentLockTableName(*dm1->tbTables) != QLatin1String("scheSpec"))
+        if (!s || current() != PlanScreen || CurrentLockTableName(*dm1->tbTables) != QLatin1String("scheSpec"))
             return;
+        if (s->ViewMode() == 2) {
+            noteMonthEdits();
+            return;
+        }
+        m_typed << manHourCells(s);
         const QString shownDay = keyDate(s->SpecDaysPicker->date());
         for (int r = 0; r < s->EditGrid1->RowCount(); ++r)
             if (const TMyData *data = s->rowData(r); data && !(*data)[TMyData::Code].isEmpty()) {
@@ -736,6 +800,154 @@ private:
             }
     }
 
+    // The man-hour figures typed on 予定シフト's daily view, which its save
+    // stores under the day and section they were loaded with
+    // ("scheNinji|day,section,type|hours=[8:3]"): actual sales and visitors.
+    static QStringList manHourCells(TfmStSpec *s)
+    {
+        QStringList cells;
+        if (s->ViewMode() != 0 || !s->LoadedDate().isValid())
+            return cells;
+        for (int type : {2, 4}) {
+            std::array<QString, 30> hours;
+            for (int h = 0; h < int(hours.size()); ++h)
+                hours[size_t(h)] = s->NinjiGrid2->Cells(h, type);
+            cells << QStringLiteral("scheNinji|%1,%2,%3|hours=")
+                         .arg(keyDate(s->LoadedDate()), s->LoadedSection())
+                         .arg(type)
+                    + manHourRuns(hours);
+        }
+        return cells;
+    }
+
+    // The month view's changed cells, which its save stores: each one's
+    // pattern.
+    void noteMonthEdits()
+    {
+        TfmStSpec *s = plan();
+        for (int r = 2; r < s->MonthGrid->RowCount(); ++r)
+            for (int col = 1; col < s->MonthGrid->ColCount(); ++col)
+                if (const TObjSpecMonth *cell = s->monthCell(col, r); cell && cell->Changed)
+                    m_typed << QStringLiteral("scheSpec|%1,%2|Shift=")
+                                   .arg(s->MonthGrid->Cells(41, r), keyDate(s->MonthColumnDate(col)))
+                            + (*cell)[TObjSpecMonth::Shift];
+    }
+
+    // A figure typed into 人時 of the daily view (shown first), now and then after
+    // choosing 本店 or all sections in the section box (whose change asks
+    // to save edits in progress, and reads the figures of the one chosen).
+    void typeManHours()
+    {
+        TfmStSpec *s = plan();
+        if (s->ViewMode() != 0) {
+            s->RadioButton1->click();
+            if (s->ViewMode() == 0)
+                noteLoaded(PlanScreen);
+        }
+        if (s->ViewMode() != 0)
+            return;
+        if (m_step.arg % 3 == 0 && s->SectionItem->count() > 1) {
+            const QString section = s->LoadedSection();
+            const int index = s->SectionItem->currentIndex() == 1 ? 0 : 1;
+            s->SectionItem->setCurrentIndex(index);
+            Q_EMIT s->SectionItem->activated(index);
+            if (s->LoadedSection() != section)
+                noteLoaded(PlanScreen);
+        }
+        TStrGridEx *hours = s->NinjiGrid2;
+        if (!hours->isEnabled())
+            return;
+        const int type = m_step.arg / 3 % 2 ? 4 : 2;
+        TypeIntoGridCell(hours, hours->LeftCol() + m_step.arg / 6 % 3, type, QString::number(1 + m_index % 9));
+        hours->HideEditor();
+    }
+
+    // 行コピー or 貼り付け in the per-person view (a day's row) or in the
+    // month view (an employee's 20th), the view shown first.
+    void clipInOtherView()
+    {
+        TfmStSpec *s = plan();
+        const int view = 1 + m_step.arg % 2;
+        if (s->ViewMode() != view) {
+            std::array {s->RadioButton1, s->RadioButton2, s->RadioButton3}[view]->click();
+            if (s->ViewMode() == view)
+                noteLoaded(PlanScreen);
+        }
+        if (s->ViewMode() != view)
+            return;
+        const bool paste = m_step.arg / 2 % 3 != 0;
+        const int which = m_step.arg / 6 % 3;
+        if (view == 1) {
+            const int row = planRow(which);
+            if (row < 0)
+                return;
+            s->EditGrid1->FocusCell(2, row);
+        } else {
+            if (!s->MonthEditCheck->isChecked())
+                s->MonthEditCheck->click();
+            bool found = false;
+            for (int col = 1; col < s->MonthGrid->ColCount() && !found; ++col)
+                if (s->MonthColumnDate(col) == QDate(2024, 5, 20))
+                    for (int r = 2; r < s->MonthGrid->RowCount() && !found; ++r)
+                        if (s->MonthGrid->Cells(41, r) == employee(which)) {
+                            s->MonthGrid->FocusCell(col, r);
+                            found = true;
+                        }
+            if (!found)
+                return;
+        }
+        if (paste)
+            s->PasteSelection();
+        else
+            s->CopySelection();
+    }
+
+    // The first section's staffing of one of three day types over the
+    // affiliations: the people of one hour of one of two affiliations typed,
+    // then saved or cancelled; the screen is left in its day-type view.
+    void editStaffingByBelong(TfmMtNumArnge *staffing)
+    {
+        auto choose = [](QComboBox *box, int index) {
+            if (index < box->count() && box->currentIndex() != index) {
+                box->setCurrentIndex(index);
+                Q_EMIT box->activated(index);
+            }
+        };
+        choose(staffing->cbEditHowto, TfmMtNumArnge::ByBelong);
+        choose(staffing->SectionItem, 1);
+        choose(staffing->cbWeekDays, m_step.arg / 12 % 3);
+        if (staffing->gridEditable() && staffing->cbEditHowto->currentIndex() == TfmMtNumArnge::ByBelong
+            && staffing->StrGridEx2->RowCount() > 3)
+            typeStaffingHour(staffing, 2, 2 + m_step.arg / 3 % 2, m_step.arg / 6 % 2, [staffing](int row) {
+                return QStringLiteral("%1,%2,%3")
+                    .arg(staffing->SectionItem->currentText(), staffing->StrGridEx1->Cells(0, row))
+                    .arg(staffing->cbWeekDays->currentIndex() + 1);
+            });
+        choose(staffing->cbEditHowto, TfmMtNumArnge::ByWeekday);
+    }
+
+    // A name in use in a list master typed over (the first two items of
+    // 部門, 所属, 社員区分 and 備考, レジ or 品出し of 作業), then saved or
+    // cancelled.
+    int renameInList(TfmMtList *list)
+    {
+        list->show();
+        const int master = m_step.arg % 5;
+        const int row = master == 2 ? std::array {3, 7}[m_step.arg / 5 % 2] : 1 + m_step.arg / 5 % 2;
+        const QString name = QStringLiteral("名%1").arg(m_index);
+        typeInto(list->grid(), 1, row, name);
+        if (m_step.arg / 10 % 3 && list->grid()->Cells(1, row) == name) {
+            m_refused = !list->ePostExecute();
+            if (!m_refused)
+                m_typed << QStringLiteral("%1|%2|Name=%3")
+                               .arg(QLatin1String(renamedMaster(m_step.arg).table))
+                               .arg(row)
+                               .arg(name);
+        }
+        list->eCancelExecute();
+        return QDialog::Rejected;
+    }
+
     // The first section's (and affiliation's) staffing by day type: the
     // people of one hour of one of the first three day types typed, then
     // saved or cancelled. What the grid showed before is what the screen read.
@@ -748,28 +960,36 @@ private:
             }
         if (!staffing->gridEditable() || staffing->cbEditHowto->currentIndex() != TfmMtNumArnge::ByWeekday)
             return;
+        typeStaffingHour(staffing, 1, 1 + m_step.arg / 3 % 3, m_step.arg / 9 % 2, [staffing](int row) {
+            return QStringLiteral("%1,%2,%3")
+                .arg(staffing->SectionItem->currentText(), staffing->BelongItem->currentText())
+                .arg(row);
+        });
+    }
+
+    // The people of one hour of a row of 標準人員配置 typed, then saved or
+    // cancelled; what the rows from firstRow showed before is what the
+    // screen read. key gives a row's stored key ("section,belong,day type").
+    void typeStaffingHour(
+        TfmMtNumArnge *staffing, int firstRow, int row, bool save, const std::function<QString(int)> &key)
+    {
         TStrGridEx *hours = staffing->StrGridEx2;
-        auto values = [staffing, hours](int row) {
+        auto values = [&key, hours](int r) {
             QStringList cells;
             for (int col = 4; col <= 6; ++col)
-                cells << QStringLiteral("clsNumArnge|%1,%2,%3|n%4=%5")
-                             .arg(staffing->SectionItem->currentText(), staffing->BelongItem->currentText())
-                             .arg(row)
-                             .arg(col)
-                             .arg(hours->Cells(col, row));
+                cells << QStringLiteral("clsNumArnge|%1|n%2=%3").arg(key(r)).arg(col).arg(hours->Cells(col, r));
             return cells;
         };
-        for (int row = 1; row < hours->RowCount(); ++row)
-            m_seen << values(row);
-        const int row = 1 + m_step.arg / 3 % 3;
+        for (int r = firstRow; r < hours->RowCount(); ++r)
+            m_seen << values(r);
         typeInto(hours, 4 + m_step.arg % 3, row, QString::number(1 + m_index % 8));
         const QStringList held = values(row);
-        if (m_step.arg / 9 % 2) {
+        if (save) {
             m_refused = !staffing->SaveStaffingTargets();
             if (!m_refused)
                 m_typed << held;
         }
-        if (m_refused || m_step.arg / 9 % 2 == 0)
+        if (m_refused || !save)
             staffing->CancelEdits();
     }
 
@@ -859,6 +1079,8 @@ private:
     // changed; 一括再計算 runs. Any other is closed.
     int modal(QDialog *dialog)
     {
+        if (auto *list = dynamic_cast<TfmMtList *>(dialog); list && m_step.act == Act::Rename)
+            return renameInList(list);
         if (auto *list = dynamic_cast<TfmMtList *>(dialog)) {
             dialog->show();
             typeInto(list->grid(), 1, 1 + (m_step.arg / 2) % 4, QStringLiteral("新%1").arg(m_index));
@@ -988,9 +1210,13 @@ const Followed FollowedTables[] = {
     {"scheSpec", 2, "Code, Date, Shift, StartTime, EndTime, TotalTime, Note, worksch"},
     {"clsSection", 1, "ID, Name"},
     {"clsPattern", 1, "ID, Name"},
-    {"Employee1", 1, "Code, RetiCls, LeavingDay"},
+    {"Employee1", 1, "Code, RetiCls, LeavingDay, SecName, AffName, WorkName, Employ"},
     {"BasicInf", 1, "dbName, StoreName, yondakoku"},
     {"clsNumArnge", 3, "SecName, BelongName, WeekID, n4, n5, n6"},
+    {"clsBelong", 1, "ID, Name"},
+    {"clsWorkplace", 1, "ID, Name"},
+    {"clsWorker", 1, "ID, Name"},
+    {"clsNotes", 1, "ID, Name"},
 };
 
 // "table|key|column" -> the stored value; a cell of a row not stored is
@@ -1007,6 +1233,29 @@ QString shownValue(const DbField *field)
     if (v.typeId() != QMetaType::QByteArray)
         return field->asString();
     return slotRuns(v.toByteArray());
+}
+
+// The stored figures of actual sales (type 2) and visitors (4), a row per
+// day, section and type, in the form manHourRuns gives.
+void snapshotManHours(DbDatabase &db, Cells &cells)
+{
+    QStringList hours;
+    for (int h = 1; h <= 30; ++h)
+        hours << QStringLiteral("A%1").arg(h, 2, 10, QLatin1Char('0'));
+    DbQuery q(&db);
+    q.setSqlText(QStringLiteral("SELECT Dates, Section, AType, %1 FROM scheNinji WHERE AType IN (2, 4)")
+                     .arg(hours.join(QStringLiteral(", "))));
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        std::array<QString, 30> figures;
+        for (int h = 0; h < 30; ++h)
+            if (const DbField *f = q.field(3 + h); !f->isNull())
+                figures[size_t(h)] = QString::number(f->asFloat());
+        cells.insert(QStringLiteral("scheNinji|%1,%2,%3|hours")
+                         .arg(shownValue(q.field(0)), shownValue(q.field(1)), shownValue(q.field(2))),
+            manHourRuns(figures));
+    }
+    q.close();
 }
 
 Cells snapshot(DbDatabase &db)
@@ -1027,6 +1276,7 @@ Cells snapshot(DbDatabase &db)
         }
         q.close();
     }
+    snapshotManHours(db, cells);
     return cells;
 }
 
@@ -1111,24 +1361,93 @@ QDate leavingDay(const Cells &stored, const QString &code)
 // Why the step broke a rule that every writer keeps (no day stored after
 // an employee's 退職日 as stored when it writes; 希望貼付 pastes the wishes
 // as stored when it pastes), empty when it broke none.
+// The 退職日 of the employee of a wish, plan or time-card row whose day is
+// after it, in the stored rows; invalid for any other row.
+QDate leavingDayBefore(const QString &key, const Cells &stored)
+{
+    const QString table = key.section(u'|', 0, 0);
+    if (table != QLatin1String("scheHope") && table != QLatin1String("scheCard") && table != QLatin1String("scheSpec"))
+        return QDate();
+    const QDate day = QDate::fromString(key.section(u'|', 1, 1).section(u',', 1), QStringLiteral("yyyy/MM/dd"));
+    const QDate leaving = leavingDay(stored, key.section(u'|', 1, 1).section(u',', 0, 0));
+    return leaving.isValid() && day > leaving ? leaving : QDate();
+}
+
 QString leavingDayOrPasteBroken(const Outcome &o, const Cells &before, const Cells &after)
 {
-    for (const QString &key : changedKeys(before, after)) {
-        const QString table = key.section(u'|', 0, 0);
-        if ((table != QLatin1String("scheHope") && table != QLatin1String("scheCard")
-                && table != QLatin1String("scheSpec"))
-            || blankAlike(after.value(key, Missing)).isEmpty())
-            continue;
-        const QString code = key.section(u'|', 1, 1).section(u',', 0, 0);
-        const QDate day = QDate::fromString(key.section(u'|', 1, 1).section(u',', 1), QStringLiteral("yyyy/MM/dd"));
-        if (const QDate leaving = leavingDay(before, code); leaving.isValid() && day > leaving)
-            return QStringLiteral("%1 stored after %2's 退職日 %3").arg(key, code, keyDate(leaving));
-    }
+    for (const QString &key : changedKeys(before, after))
+        if (const QDate leaving = leavingDayBefore(key, before);
+            leaving.isValid() && !blankAlike(after.value(key, Missing)).isEmpty())
+            return QStringLiteral("%1 stored after %2's 退職日 %3")
+                .arg(key, key.section(u'|', 1, 1).section(u',', 0, 0), keyDate(leaving));
     for (const QString &cell : o.pasted) {
         const QString key = cell.section(u'=', 0, 0);
         if (blankAlike(cell.section(u'=', 1)) != blankAlike(before.value(key, Missing)))
             return QStringLiteral("希望貼付 pasted %1 = %2, stored now %3")
                 .arg(key, cell.section(u'=', 1), before.value(key, Missing));
+    }
+    return QString();
+}
+
+// The rows that hold the names of the list masters: a column, or a part of
+// the key.
+struct NameHolder
+{
+    const char *table;
+    int keyPart; // the part of the key holding the name, or -1
+    const char *column; // the column holding it when keyPart is -1
+    const char *master;
+};
+const NameHolder NameHolders[] = {{"Employee1", -1, "SecName", "clsSection"}, {"Employee1", -1, "AffName", "clsBelong"},
+    {"Employee1", -1, "WorkName", "clsWorkplace"}, {"Employee1", -1, "Employ", "clsWorker"},
+    {"clsNumArnge", 0, nullptr, "clsSection"}, {"clsNumArnge", 1, nullptr, "clsBelong"},
+    {"scheNinji", 1, nullptr, "clsSection"}};
+
+// A row's key with the names the step renamed in a list master (an item's
+// name before and after) put to their new names.
+QString underNewNames(const QString &key, const Cells &before, const Cells &after)
+{
+    QStringList parts = key.section(u'|', 1, 1).split(u',');
+    for (const NameHolder &h : NameHolders) {
+        if (h.keyPart < 0 || key.section(u'|', 0, 0) != QLatin1String(h.table) || h.keyPart >= parts.size())
+            continue;
+        const Cells names = ofTable(before, QString::fromLatin1(h.master));
+        for (auto it = names.begin(); it != names.end(); ++it)
+            if (it.key().endsWith(QLatin1String("|Name")) && it.value() == parts[h.keyPart]
+                && !blankAlike(after.value(it.key(), Missing)).isEmpty()) {
+                parts[h.keyPart] = after.value(it.key());
+                break;
+            }
+    }
+    return key.section(u'|', 0, 0) + u'|' + parts.join(u',') + u'|' + key.section(u'|', 2);
+}
+
+// Why the step wrote a name that is no longer the name of an item of its
+// list master (a screen that kept a name another PC renamed writing it
+// back), empty when it wrote none: employees' 部門, 所属, 作業 and 社員区分,
+// the staffing keys and the man-hours' sections.
+QString staleNameWritten(const Cells &after, const QStringList &changed)
+{
+    for (const QString &key : changed) {
+        if (blankAlike(after.value(key, Missing)).isEmpty())
+            continue;
+        for (const NameHolder &h : NameHolders) {
+            if (key.section(u'|', 0, 0) != QLatin1String(h.table)
+                || (h.keyPart < 0 && key.section(u'|', 2) != QLatin1String(h.column)))
+                continue;
+            const QString name
+                = h.keyPart < 0 ? after.value(key) : key.section(u'|', 1, 1).section(u',', h.keyPart, h.keyPart);
+            // The rows of a shop without sections or affiliations.
+            if (blankAlike(name).isEmpty() || name == QStringLiteral("<全部門>") || name == QStringLiteral("<全所属>"))
+                continue;
+            bool listed = false;
+            const Cells names = ofTable(after, QString::fromLatin1(h.master));
+            for (auto it = names.begin(); it != names.end() && !listed; ++it)
+                listed = it.key().endsWith(QLatin1String("|Name")) && it.value() == name;
+            if (!listed)
+                return QStringLiteral("%1 = %2 stored: no item of %3 has that name now")
+                    .arg(key, after.value(key), QLatin1String(h.master));
+        }
     }
     return QString();
 }
@@ -1168,9 +1487,10 @@ public:
             const Step &step = steps[size_t(i)];
             const Cells before = snapshot(*observer.db);
             // The masters show the names as stored when they open.
-            if (step.act == Act::Master || step.act == Act::Pattern) {
-                const QString master
-                    = step.act == Act::Master ? QStringLiteral("clsSection") : QStringLiteral("clsPattern");
+            if (step.act == Act::Master || step.act == Act::Pattern || step.act == Act::Rename) {
+                const QString master = step.act == Act::Master ? QStringLiteral("clsSection")
+                    : step.act == Act::Rename                  ? QString::fromLatin1(renamedMaster(step.arg).table)
+                                                               : QStringLiteral("clsPattern");
                 replaceTable(shown[step.pc], master, ofTable(before, master));
             }
             Outcome o;
@@ -1208,16 +1528,32 @@ public:
                         why = QStringLiteral("PC%1's save said it stored %2, but it holds %3")
                                   .arg(step.pc + 1)
                                   .arg(cell, after.value(cell.section(u'=', 0, 0), Missing));
+            // A save asked for on opening a list master comes before the
+            // master's own save, which takes the rows along to new names; one
+            // asked for on opening the ledger comes before the 退職日 saved
+            // there, which takes the days after it away.
             if (why.isEmpty() && ((step.act == Act::Save && !o.refused) || savedOnLeave))
                 for (auto it = typed[step.pc].begin(); it != typed[step.pc].end() && why.isEmpty(); ++it)
-                    if (blankAlike(after.value(it.key(), Missing)) != blankAlike(it.value()))
+                    if (const QString key = underNewNames(it.key(), before, after);
+                        blankAlike(after.value(key, Missing)) != blankAlike(it.value())
+                        && !(step.act == Act::Leave && leavingDayBefore(key, after).isValid()))
                         why = QStringLiteral("PC%1's save said it stored %2 = %3, but it holds %4")
                                   .arg(step.pc + 1)
-                                  .arg(it.key(), it.value(), after.value(it.key(), Missing));
+                                  .arg(key, it.value(), after.value(key, Missing));
             if (why.isEmpty())
                 why = leavingDayOrPasteBroken(o, before, after);
-            if (!o.holds)
+            if (why.isEmpty())
+                why = staleNameWritten(after, changedKeys(before, after));
+            if (!o.holds) {
                 typed[step.pc].clear();
+            } else if (o.after != NoScreen && o.loaded & (1 << o.after)) {
+                // The screen read its rows anew within the step (another
+                // view, another section): the edits it held before were
+                // saved or dropped, and only those made since are held.
+                typed[step.pc].clear();
+                for (const QString &cell : std::as_const(o.typed))
+                    typed[step.pc].insert(cell.section(u'=', 0, 0), cell.section(u'=', 1));
+            }
             if (qEnvironmentVariableIsSet("TWO_PC_TRACE"))
                 std::cerr << i + 1 << ". " << describe(step).toStdString() << " | screen " << o.before << "->"
                           << o.after << " loaded " << o.loaded << (o.asked ? " asked" : "")
@@ -1230,8 +1566,8 @@ public:
                 lastWriter.insert(key, step.pc);
             for (int s = 0; s < ScreenCount; ++s)
                 if (o.loaded & (1 << s))
-                    replaceTable(shown[step.pc], QString::fromLatin1(ScreenTable[s]),
-                        ofTable(after, QString::fromLatin1(ScreenTable[s])));
+                    for (const QString &table : tablesOf(QString::fromLatin1(ScreenTable[s])))
+                        replaceTable(shown[step.pc], table, ofTable(after, table));
             // What the screens show wins over what the actions suggest: a
             // screen that kept old rows where it should have read them anew
             // is judged by what it kept.
@@ -1262,10 +1598,18 @@ private:
                 if (!text.contains(QStringLiteral("他のユーザー")) && !text.contains(QStringLiteral("退職")))
                     return QStringLiteral("an edit was refused: %1").arg(text);
         const QStringList changed = changedKeys(before, after);
-        if ((o.refused || step.act == Act::Cancel) && !changed.isEmpty())
+        // A refused step may still have saved the edits of the screen it
+        // left, when asked to (削除 or a master opened over a screen with
+        // edits): those rows are that save's.
+        QStringList stored = changed;
+        if (o.held && step.yes && o.before != NoScreen
+            && o.texts.contains(QStringLiteral("編集中のデータを登録しますか？")))
+            for (const QString &t : tablesOf(QString::fromLatin1(ScreenTable[o.before])))
+                stored.removeIf([&t](const QString &key) { return key.startsWith(t + u'|'); });
+        if ((o.refused || step.act == Act::Cancel) && !stored.isEmpty())
             return QStringLiteral("%1 stored %2 = %3 (was %4)")
-                .arg(o.refused ? QStringLiteral("a refused save") : QStringLiteral("キャンセル"), changed.first(),
-                    after.value(changed.first(), Missing), before.value(changed.first(), Missing));
+                .arg(o.refused ? QStringLiteral("a refused save") : QStringLiteral("キャンセル"), stored.first(),
+                    after.value(stored.first(), Missing), before.value(stored.first(), Missing));
         // Bulk work writes what is stored, not what a screen shows.
         QString table;
         if (step.act == Act::Master)
@@ -1274,8 +1618,10 @@ private:
             table = QStringLiteral("clsPattern");
         else if (step.act == Act::Basic)
             table = QStringLiteral("BasicInf");
-        else if (step.act == Act::Staffing)
+        else if (step.act == Act::Staffing || step.act == Act::StaffingByBelong)
             table = QStringLiteral("clsNumArnge");
+        else if (step.act == Act::Rename)
+            table = QString::fromLatin1(renamedMaster(step.arg).table);
         else if (step.act != Act::Import && step.act != Act::Recalc && step.act != Act::PasteDay
             && step.act != Act::Punch && step.act != Act::Leave && step.act != Act::Clear && o.before != NoScreen)
             table = QString::fromLatin1(ScreenTable[o.before]);
@@ -1284,9 +1630,10 @@ private:
         // A Yes to the question shows the stored rows before anything is
         // written (基本情報 asks within its dialog, over whichever screen).
         if (o.asked && (o.before == o.after || step.act == Act::Basic))
-            replaceTable(shown, table, ofTable(before, table));
+            for (const QString &t : tablesOf(table))
+                replaceTable(shown, t, ofTable(before, t));
         for (const QString &key : changed) {
-            if (!key.startsWith(table + u'|') || lastWriter.value(key, step.pc) == step.pc)
+            if (!tablesOf(table).contains(key.section(u'|', 0, 0)) || lastWriter.value(key, step.pc) == step.pc)
                 continue;
             if (blankAlike(shown.value(key, Missing)) != blankAlike(before.value(key, Missing)))
                 return QStringLiteral("PC%1 wrote over %2: another PC saved %3, this PC's screen showed %4, now %5")
@@ -1350,6 +1697,29 @@ QString describe(const Step &step)
                     QStringLiteral(" タイムカード")}[step.arg % 3]
             + (step.arg / 3 % 2 ? QStringLiteral(" 20日まで") : QStringLiteral(" 12日まで"));
         break;
+    case Act::Rename:
+        what += QStringLiteral(" %1 %2行目")
+                    .arg(std::array {QStringLiteral("部門"), QStringLiteral("所属"), QStringLiteral("作業"),
+                        QStringLiteral("社員区分"), QStringLiteral("備考")}[step.arg % 5])
+                    .arg(step.arg % 5 == 2 ? std::array {3, 7}[step.arg / 5 % 2] : 1 + step.arg / 5 % 2)
+            + (step.arg / 10 % 3 ? QStringLiteral(" 登録") : QStringLiteral(" キャンセル"));
+        break;
+    case Act::ManHours:
+        what += (step.arg % 3 == 0 ? QStringLiteral(" 部門を切り替えて") : QString())
+            + (step.arg / 3 % 2 ? QStringLiteral(" 客数") : QStringLiteral(" 売上"));
+        break;
+    case Act::ViewClip:
+        what += (step.arg % 2 ? QStringLiteral(" 月別") : QStringLiteral(" 個人別"))
+            + (step.arg / 2 % 3 ? QStringLiteral(" 貼り付け %1") : QStringLiteral(" 行コピー %1"))
+                  .arg(step.arg / 6 % 3);
+        break;
+    case Act::StaffingByBelong:
+        what += QStringLiteral(" %1 %2行 %3列")
+                    .arg(QString::fromUtf8(StaffingDayNames[size_t(step.arg / 12 % 3)]))
+                    .arg(2 + step.arg / 3 % 2)
+                    .arg(4 + step.arg % 3)
+            + (step.arg / 6 % 2 ? QStringLiteral(" 登録") : QStringLiteral(" キャンセル"));
+        break;
     case Act::Basic:
         what += QString::fromUtf8(step.arg / 2 % 2 ? " 事業所名" : " ４打刻制")
             + (step.arg % 2 ? QStringLiteral(" OK") : QStringLiteral(" キャンセル"));
@@ -1368,7 +1738,8 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
     auto pick = [&random](int n) { return int(random() % std::uint64_t(n)); };
     // The weight of each action, in the order of Act; the four screens share
     // the first weight.
-    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3, 5, 2, 2, 1, 2};
+    const int weights[int(Act::Count)]
+        = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3, 5, 2, 2, 1, 2, 7, 4, 4, 2};
     int total = 0;
     for (int w : weights)
         total += w;
@@ -1415,13 +1786,15 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
         s.act = a == 0 ? Act(pick(100) < 85 ? focus : pick(ScreenCount)) : Act(a);
         // The clipboard and the regular schedule are 予定シフト's: mostly
         // used where it is shown.
-        if ((s.act == Act::Clip || s.act == Act::Regular) && pick(100) < 60)
+        if ((s.act == Act::Clip || s.act == Act::Regular || s.act == Act::ManHours || s.act == Act::ViewClip)
+            && pick(100) < 60)
             steps.push_back({s.pc, Act::Plan, pick(48), pick(2) == 1});
         steps.push_back(s);
         // Work done from the menu (it shows the calendar) or on another
         // screen is mostly followed by a return to the screen of the moment.
         if ((s.act == Act::Master || s.act == Act::Recalc || s.act == Act::Pattern || s.act == Act::Punch
-                || s.act == Act::Leave || s.act == Act::Basic || s.act == Act::Clear || s.act == Act::Staffing)
+                || s.act == Act::Leave || s.act == Act::Basic || s.act == Act::Clear || s.act == Act::Staffing
+                || s.act == Act::Rename || s.act == Act::StaffingByBelong)
             && pick(100) < 70)
             steps.push_back({s.pc, Act(focus), pick(48), pick(2) == 1});
     }
