@@ -9,6 +9,7 @@ int main(int argc, char **argv)
 {
     if (answerTerminalOptions(argc, argv))
         return 0;
+    loadFontConfigurationAhead();
     TGuardedApplication app(argc, argv);
     setApplicationIdentity();
     installLocaleConventions();

@@ -352,6 +352,8 @@ int main(int argc, char **argv)
                 "%.2f/%.2f/%.2fx (min/median/max)\n",
         shopHash.split(' ').value(0).constData(), bareMedian, bareRuns.front(), bareRuns.back(), ratio,
         pairRatios.front(), pairRatios[pairRatios.size() / 2], pairRatios.back());
+    const auto within = std::count_if(pairRatios.begin(), pairRatios.end(), [](double r) { return r <= 1.5; });
+    std::printf("runs within 1.5x of the bare window run after them: %td of %zu\n", within, pairRatios.size());
     BenchTargets targets;
     targets.check(median < 100.0, "under 100 ms");
     targets.check(ratio <= 1.5, "within 1.5x of a bare Qt window");

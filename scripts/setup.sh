@@ -13,7 +13,7 @@ packages=(
   libcurl4-openssl-dev
   libpcsclite-dev pcscd vsmartcard-vpcd
   zlib1g-dev libicu-dev libjpeg-dev
-  fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core fontconfig
+  fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core fontconfig libfontconfig-dev
   poppler-utils xvfb xauth openbox
   python3 python3-aiosmtpd openssl ca-certificates tzdata
   dpkg-dev file desktop-file-utils appstream lintian xdg-utils

@@ -28,6 +28,8 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <fontconfig/fontconfig.h>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -61,6 +63,9 @@ void installQtTranslations()
 
 namespace {
 
+// The font configuration loaded ahead (loadFontConfigurationAhead); joined
+// by the font worker, or at the end when that never started.
+std::thread fontConfigurationAhead;
 QThread *fontWarmUp = nullptr;
 QThread *imageFormatsWarmUp = nullptr;
 // The identity was given and the windows wait for its icon.
@@ -68,12 +73,22 @@ bool iconPending = false;
 
 } // namespace
 
+void loadFontConfigurationAhead()
+{
+    if (!fontConfigurationAhead.joinable())
+        fontConfigurationAhead = std::thread([] { FcInit(); });
+}
+
 void beginStartupWarmUp()
 {
     if (fontWarmUp || !QCoreApplication::instance())
         return;
     promiseToolBarIcons(TfmAMain::toolBarIcons());
     fontWarmUp = QThread::create([] {
+        // Qt lists the fonts from the configuration loaded ahead; two
+        // loads at once would each read it whole.
+        if (fontConfigurationAhead.joinable())
+            fontConfigurationAhead.join();
         // The database first: the main window's first text waits for it
         // (under Qt's own lock) rather than reading it a second time.
         QFontDatabase::families();
@@ -105,6 +120,8 @@ void endStartupWarmUp()
         *worker = nullptr;
     }
     promiseToolBarIcons({});
+    if (fontConfigurationAhead.joinable())
+        fontConfigurationAhead.join();
 }
 
 StartupDialogFactories &startupDialogs()
@@ -118,7 +135,7 @@ void setApplicationIdentity()
     QCoreApplication::setApplicationName(QStringLiteral(BEROTRIM_PROGRAM_FILE));
     QGuiApplication::setDesktopFileName(QStringLiteral(BEROTRIM_APP_ID));
     // The icon's pictures are decoded beside the start-up; the windows are
-    // given it once the main window is built, before any is shown.
+    // given it once the main window is built (see createStartupForms).
     decodeProgramIconAhead();
     iconPending = true;
 }
@@ -182,8 +199,16 @@ void createStartupForms(StartupPace pace)
     if (!dm1)
         dm1 = new Tdm1;
     auto *main = new TfmAMain;
-    if (std::exchange(iconPending, false))
-        QGuiApplication::setWindowIcon(programIcon());
+    // The icon's pictures, every size of them, are a large part of what the
+    // window system is sent about a new window; the first frame goes
+    // without them and they follow right after it.
+    const auto giveIcon = [main, identity = std::exchange(iconPending, false)] {
+        // The window's own first: it has one already when the application's
+        // reaches the windows, and is sent it once.
+        main->setWindowIcon(programIcon());
+        if (identity)
+            QGuiApplication::setWindowIcon(programIcon());
+    };
     fmProgBar = new TfmProgBar(main);
     // The connection dialog shows the session and history the start-up
     // reads (it is handed them, and reads them when it opens). Opening the
@@ -194,7 +219,8 @@ void createStartupForms(StartupPace pace)
     };
     if (pace == StartupPace::FirstFrameFirst) {
         main->deferStartupWorkUntilFirstFrame();
-        main->deferUntilFirstFrame([main, createOpenDialog] {
+        main->deferUntilFirstFrame([main, createOpenDialog, giveIcon] {
+            giveIcon();
             // The time clock's tones need the audio libraries, which the
             // first frame does not: they load beside the rest.
             SoundOutput::loadInBackground();
@@ -202,6 +228,7 @@ void createStartupForms(StartupPace pace)
             createOpenDialog();
         });
     } else {
+        giveIcon();
         createStartupDialogs(main);
         createOpenDialog();
     }

@@ -35,6 +35,13 @@ bool answerTerminalOptions(int argc, char **argv);
 void beginStartupWarmUp();
 void endStartupWarmUp();
 
+// The first part of the font work, begun before the application object
+// exists: loading the font configuration (its files and the caches of the
+// installed fonts), which needs nothing of Qt and would otherwise hold up
+// the first text measured. It runs while the application object connects to
+// the display; beginStartupWarmUp's font worker goes on from it.
+void loadFontConfigurationAhead();
+
 // How the start-up paces its work. The tests take everything at once; the
 // program shows its first frame first and leaves what that frame does not
 // need (the long-lived dialogs, the tables of dated rows) until right after

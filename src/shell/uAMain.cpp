@@ -211,9 +211,6 @@ TfmAMain::TfmAMain(QWidget *parent) : QMainWindow(parent)
     Dialogs::setDefaultParent(this);
     // A server session without a user, or one the server refused, asks here.
     installRemoteLoginDialog(true);
-    // Last: its pictures may still be being decoded (see
-    // decodeProgramIconAhead); the window needs them only when it is shown.
-    setWindowIcon(programIcon());
 }
 
 TfmAMain::~TfmAMain()

@@ -10,6 +10,7 @@
 #include "platform/Exceptions.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbTable.h"
+#include "shell/ShellLook.h"
 #include "shell/ShellStartup.h"
 #include "shell/uAbout.h"
 #include "shell/uBasicInf.h"
@@ -509,8 +510,8 @@ TEST_F(MainWindowTest, BeginScreenFollowsTheOptions)
 
 // The program's own start shows the same window as the tests' start and
 // leaves only what its first frame does not need (the long-lived dialogs,
-// the connection dialog, the masters and the tables of dated rows) until that
-// frame is up; a start screen that works on the plans gets all of it before
+// the connection dialog, the window's icon, the masters and the tables of
+// dated rows) until that frame is up; a start screen that works on the plans gets all of it before
 // it is built.
 TEST_F(MainWindowTest, ProgramStartLeavesDialogsAndDatedTablesUntilTheFirstFrame)
 {
@@ -542,6 +543,7 @@ TEST_F(MainWindowTest, ProgramStartLeavesDialogsAndDatedTablesUntilTheFirstFrame
 
     startFirstFrameFirst();
     EXPECT_EQ(seen(), allAtOnce);
+    EXPECT_NE(fmAMain->windowIcon().cacheKey(), programIcon().cacheKey());
     EXPECT_TRUE(dm1->tbCalendar->isActive());
     EXPECT_TRUE(dm1->tbBasicInf->isActive());
     EXPECT_EQ(fmOption, nullptr);
@@ -556,6 +558,7 @@ TEST_F(MainWindowTest, ProgramStartLeavesDialogsAndDatedTablesUntilTheFirstFrame
     EXPECT_NE(fmdbOpen, nullptr);
     EXPECT_NE(fmPrintDlg, nullptr);
     EXPECT_NE(fmPrevBox, nullptr);
+    EXPECT_EQ(fmAMain->windowIcon().cacheKey(), programIcon().cacheKey());
     for (DbTable *t : datedTables())
         EXPECT_TRUE(t->isActive()) << t->tableName().toStdString();
     destroyStartupForms();
@@ -585,6 +588,9 @@ TEST_F(MainWindowTest, ToolBarIconsPaintedAheadAreTheOnesPaintedAtOnce)
     const QList<QImage> atOnce = icons();
     destroyStartupForms();
 
+    // As the program begins it: the font configuration ahead, then the
+    // worker that goes on from it.
+    loadFontConfigurationAhead();
     beginStartupWarmUp();
     start();
     const QList<QImage> ahead = icons();
