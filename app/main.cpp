@@ -5,11 +5,17 @@
 #include "shell/ShellStartup.h"
 #include "shell/uAMain.h"
 
+#include <QCoreApplication>
+
 int main(int argc, char **argv)
 {
     if (answerTerminalOptions(argc, argv))
         return 0;
     loadFontConfigurationAhead();
+    // The menus stay in the window, where the guide shows them on every
+    // desktop; asking the session bus for a desktop-wide menu would also
+    // hold the first frame back.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     TGuardedApplication app(argc, argv);
     setApplicationIdentity();
     installLocaleConventions();
