@@ -15,13 +15,17 @@
 #include "controls/PeriodPicker.h"
 #include "core/DbSchema.h"
 #include "core/EditLocks.h"
+#include "maintenance/udbBackup.h"
 #include "maintenance/udbClear.h"
+#include "maintenance/udbImport.h"
+#include "maintenance/udbRestore.h"
 #include "masters/uCellInfo.h"
 #include "masters/uMtEmployee.h"
 #include "masters/uMtList.h"
 #include "masters/uMtNumArnge.h"
 #include "masters/uMtPattern.h"
 #include "masters/uStCalendar.h"
+#include "platform/Codec.h"
 #include "platform/ModalDialogs.h"
 #include "shell/uBasicInf.h"
 #include "shiftplan/StSpecDaysPicker.h"
@@ -35,19 +39,25 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QListWidget>
 #include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 // This process is the first PC, the same test program run once more the
@@ -83,6 +93,10 @@ enum class Act : int {
     Basic, // 基本情報: 事業所名 typed or ４打刻制 ticked (arg / 2), then OK (odd arg) or キャンセル
     Clear, // 保守 → 削除: 希望シフト, 予定シフト or タイムカード up to the 12th or 20th
     Staffing, // 標準人員配置: people of an hour of one of three day types typed, then saved (arg / 9 odd) or cancelled
+    CardCsv, // インポート: a time card file, in the generic layout (arg / 3 even) or the time recorder's
+    StaffCsv, // インポート: a 従業員台帳 file renaming one of three employees and changing her 在籍区分 or 退職日
+    Backup, // バックアップ into a file of the PC's own
+    Restore, // リストア of the PC's last backup; on the server the other PC is away (unless arg % 4 is 0)
     Count
 };
 
@@ -133,7 +147,8 @@ const char *const ScreenAction[ScreenCount] = {"eShiftHope", "eTimeCard", "eCale
 
 const char *const ActName[int(Act::Count)] = {"希望シフト", "タイムカード", "カレンダー", "予定シフト", "変更", "登録",
     "キャンセル", "移動", "部門", "予定シフトにインポート", "一括再計算", "希望貼付", "指定日貼付", "従業員台帳",
-    "表示切替", "打刻", "勤務パターン", "クリップボード", "定時", "基本情報", "削除", "標準人員配置"};
+    "表示切替", "打刻", "勤務パターン", "クリップボード", "定時", "基本情報", "削除", "標準人員配置",
+    "タイムカード取込", "従業員取込", "バックアップ", "リストア"};
 
 // What a PC's step did, as the model needs it.
 struct Outcome
@@ -250,6 +265,12 @@ QString keyDate(const QDate &date)
     return date.toString(QStringLiteral("yyyy/MM/dd"));
 }
 
+// A step that writes the stored rows itself, whatever a screen shows.
+bool importsOrRestores(Act act)
+{
+    return act == Act::CardCsv || act == Act::StaffCsv || act == Act::Restore;
+}
+
 // A step that edits and saves its screen's data at once (a dialog's OK, a
 // master's save), not leaving it for a later 登録.
 bool savesWithinStep(Act act)
@@ -261,6 +282,83 @@ bool savesWithinStep(Act act)
 QString employee(int which)
 {
     return std::array {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E005")}[which];
+}
+
+// A line of a time card file a step imports.
+struct CardCsvLine
+{
+    QString code;
+    QDate day;
+    QString in; // 出勤, and 退勤 (empty: none)
+    QString out;
+};
+
+// The time card file of a step: the generic layout with its heading (arg /
+// 3 even) or the time recorder's, without one.
+bool recorderLayout(const Step &step)
+{
+    return step.arg / 3 % 2;
+}
+
+// One of three employees' 20th (without 退勤 when arg / 6 is odd) and 21st,
+// the next one's 19th, and a code nobody has, each punched at the step's
+// minute: the days the time cards edit, some after a 退職日.
+std::vector<CardCsvLine> cardCsvLines(const Step &step, int index)
+{
+    const QString minute = QString::number(10 + index % 50);
+    const QString in = QStringLiteral("8:") + minute;
+    const QString out = QStringLiteral("17:") + minute;
+    const QString first = employee(step.arg % 3);
+    return {{first, QDate(2024, 5, 20), in, step.arg / 6 % 2 ? QString() : out}, {first, QDate(2024, 5, 21), in, out},
+        {employee((step.arg + 1) % 3), QDate(2024, 5, 19), in, out},
+        {QStringLiteral("X99"), QDate(2024, 5, 20), in, out}};
+}
+
+// A line of a 従業員台帳 file a step imports.
+struct StaffCsvLine
+{
+    QString code;
+    QString name;
+    QString status; // 在籍区分, empty: kept
+    QString leaving; // 退職日 as the file writes it, empty: kept
+};
+
+// One of three employees renamed and given 退職 on one of three days, 在職,
+// or her 在籍区分 and 退職日 left empty (kept); then the next employee with a
+// 退職日 that is no date, which is refused.
+std::array<StaffCsvLine, 2> staffCsvLines(const Step &step, int index)
+{
+    StaffCsvLine renamed {employee(step.arg % 3), QStringLiteral("名前%1").arg(index), {}, {}};
+    if (step.arg / 3 % 3 == 0) {
+        renamed.status = QStringLiteral("退職");
+        renamed.leaving = QStringLiteral("2024/05/%1").arg(std::array {12, 20, 21}[step.arg / 9 % 3]);
+    } else if (step.arg / 3 % 3 == 1) {
+        renamed.status = QStringLiteral("在職");
+    }
+    return {renamed,
+        StaffCsvLine {employee((step.arg + 1) % 3), QStringLiteral("不正"), QStringLiteral("退職"),
+            QStringLiteral("2024/13/45")}};
+}
+
+// The lines of the file a step imports, as a spreadsheet writes them.
+QStringList csvText(const Step &step, int index)
+{
+    QStringList lines;
+    if (step.act == Act::StaffCsv) {
+        lines << QStringLiteral("社員番号,社員名,在籍区分,退職日");
+        for (const StaffCsvLine &l : staffCsvLines(step, index))
+            lines << QStringList {l.code, l.name, l.status, l.leaving}.join(u',');
+        return lines;
+    }
+    if (!recorderLayout(step))
+        lines << QStringLiteral("社員番号,年月日,出勤,退勤");
+    for (const CardCsvLine &l : cardCsvLines(step, index)) {
+        const QString day = l.day.toString(QStringLiteral("yyyy/MM/dd"));
+        lines << (recorderLayout(step) ? QStringList {l.code, QStringLiteral("社員"), day, l.in, {}, {}, l.out}
+                                       : QStringList {l.code, day, l.in, l.out})
+                     .join(u',');
+    }
+    return lines;
 }
 
 TfmStHope *hope()
@@ -438,6 +536,16 @@ public:
             if (fmMtEmployeeForm && fmAMain->CurrentForm() == fmMtEmployeeForm)
                 leaveOrReturn(fmMtEmployeeForm);
             break;
+        case Act::CardCsv:
+        case Act::StaffCsv:
+            importCsv();
+            break;
+        case Act::Backup:
+            trigger(fmAMain, "edbBackup");
+            break;
+        case Act::Restore:
+            restore();
+            break;
         case Act::Count:
             break;
         }
@@ -473,6 +581,8 @@ public:
     int message(const Dialogs::Message &message) override
     {
         m_texts << message.text;
+        if (message.text.endsWith(QStringLiteral("リストアしますか？")))
+            return m_step.arg % 6 == 5 ? Dialogs::mrNo : Dialogs::mrYes;
         // A question of it shows the stored data on Yes, a notice at once.
         if (message.text.contains(ChangedElsewhere))
             m_asked = m_asked || !(message.buttons & Dialogs::mbYes) || m_step.yes;
@@ -483,7 +593,7 @@ public:
         return message.defaultResult != Dialogs::mrNone ? message.defaultResult : Dialogs::mrCancel;
     }
     bool color(QColor &) override { return false; }
-    QString file(const Dialogs::FileRequest &) override { return QString(); }
+    QString file(const Dialogs::FileRequest &) override { return std::exchange(m_file, QString()); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -793,6 +903,47 @@ private:
             ledger->CancelEdits();
     }
 
+    // インポート of a file this PC writes: the kind chosen, the file given
+    // in the open dialog, the heading box ticked as the file has a heading,
+    // then started; its closing message is answered.
+    void importCsv()
+    {
+        trigger(fmAMain, "edbImport");
+        auto *screen = dynamic_cast<TfmdbImport *>(fmdbImport);
+        if (!screen || fmAMain->CurrentForm() != screen)
+            return;
+        const int kind = m_step.act == Act::StaffCsv ? TfmdbImport::Employees
+            : recorderLayout(m_step)                 ? TfmdbImport::TimeCardVendor
+                                                     : TfmdbImport::TimeCardGeneric;
+        screen->ComboBox1->setCurrentIndex(kind);
+        Q_EMIT screen->ComboBox1->activated(kind);
+        m_file = m_files.filePath(QStringLiteral("import%1.csv").arg(m_index));
+        QFile file(m_file);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+        for (const QString &line : csvText(m_step, m_index))
+            file.write(Codec::toCp932(line) + "\r\n");
+        file.close();
+        screen->SelectFileName->click();
+        screen->CheckBox1->setChecked(kind != TfmdbImport::TimeCardVendor);
+        screen->Btn_Import->click();
+    }
+
+    // リストア of this PC's last backup. On the server the other PC loses
+    // its connection first (its network is down): away, it does not hold
+    // the database in use, and meets the restore when it comes back.
+    void restore()
+    {
+        if (ServerDb::active() && m_step.arg % 4 && dm1 && dm1->dbDatabase1->isRemote()) {
+            const QString own
+                = queryRows(*dm1->dbDatabase1, QStringLiteral("SELECT pg_backend_pid()"), QString()).value(0);
+            ServerDb::detail::adminExec(QStringLiteral("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity "
+                                                       "WHERE datname = '%1' AND pid <> %2")
+                                            .arg(dm1->dbDatabase1->remoteDatabase(), own));
+        }
+        trigger(fmAMain, "edbRestore");
+    }
+
     // 登録 (false when it did not store) or キャンセル of a screen.
     static bool finish(int screen, bool save)
     {
@@ -948,6 +1099,19 @@ private:
                 QTest::mouseClick(clear->Button4, Qt::LeftButton);
             return clear->result();
         }
+        if (auto *backup = dynamic_cast<TfmdbBackup *>(dialog)) {
+            backup->show();
+            backup->BackupFileName->setText(m_files.filePath(QStringLiteral("backup%1.bkp").arg(m_index)));
+            backup->ExeButton->click();
+            return backup->result();
+        }
+        if (auto *restore = dynamic_cast<TfmdbRestore *>(dialog)) {
+            // The last backup, as the dialog proposes it.
+            restore->show();
+            if (restore->ExeButton->isEnabled())
+                restore->ExeButton->click();
+            return restore->result();
+        }
         if (auto *run = dialog->findChild<QPushButton *>(QStringLiteral("Btn_Jikou"))) {
             dialog->show();
             QTest::mouseClick(run, Qt::LeftButton);
@@ -971,6 +1135,8 @@ private:
     QList<QDate> m_changedDays;
     QDate m_editDay;
     bool m_refused = false; // a dialog's save said it did not store
+    QTemporaryDir m_files; // the files this PC imports and backs up into
+    QString m_file; // the file the next open dialog is answered with
 };
 
 // The rows the model follows: each table's key columns, then the values a
@@ -988,7 +1154,7 @@ const Followed FollowedTables[] = {
     {"scheSpec", 2, "Code, Date, Shift, StartTime, EndTime, TotalTime, Note, worksch"},
     {"clsSection", 1, "ID, Name"},
     {"clsPattern", 1, "ID, Name"},
-    {"Employee1", 1, "Code, RetiCls, LeavingDay"},
+    {"Employee1", 1, "Code, Name, RetiCls, LeavingDay"},
     {"BasicInf", 1, "dbName, StoreName, yondakoku"},
     {"clsNumArnge", 3, "SecName, BelongName, WeekID, n4, n5, n6"},
 };
@@ -1095,17 +1261,22 @@ QString internalWord(const QString &text)
     return QString();
 }
 
+// A stored date as the compared rows show it, invalid when there is none.
+QDate storedDay(const QString &value)
+{
+    for (const QString &format : {QStringLiteral("yyyy/MM/dd"), QStringLiteral("yyyy-MM-dd")})
+        if (const QDate d = QDate::fromString(value, format); d.isValid())
+            return d;
+    return QDate();
+}
+
 // An employee's 退職日 in the stored rows, invalid while she works.
 QDate leavingDay(const Cells &stored, const QString &code)
 {
     const QString row = QStringLiteral("Employee1|%1|").arg(code);
     if (stored.value(row + QStringLiteral("RetiCls")) != QStringLiteral("退職"))
         return QDate();
-    const QString day = stored.value(row + QStringLiteral("LeavingDay"));
-    for (const QString &format : {QStringLiteral("yyyy/MM/dd"), QStringLiteral("yyyy-MM-dd")})
-        if (const QDate d = QDate::fromString(day, format); d.isValid())
-            return d;
-    return QDate();
+    return storedDay(stored.value(row + QStringLiteral("LeavingDay")));
 }
 
 // Why the step broke a rule that every writer keeps (no day stored after
@@ -1133,6 +1304,149 @@ QString leavingDayOrPasteBroken(const Outcome &o, const Cells &before, const Cel
     return QString();
 }
 
+// Whether two snapshots hold a cell differently, as a screen shows it.
+bool differs(const Cells &a, const Cells &b, const QString &key)
+{
+    return blankAlike(a.value(key, Missing)) != blankAlike(b.value(key, Missing));
+}
+
+// The cells of an employee's rows of the day tables after a day.
+QStringList cellsAfter(const Cells &a, const Cells &b, const QString &code, const QDate &day)
+{
+    QStringList keys;
+    for (const Cells *cells : {&a, &b})
+        for (const char *table : {"scheHope", "scheSpec", "scheCard"}) {
+            const QString prefix = QStringLiteral("%1|%2,").arg(QLatin1String(table), code);
+            for (auto it = cells->lowerBound(prefix); it != cells->end() && it.key().startsWith(prefix); ++it)
+                if (storedDay(it.key().section(u'|', 1, 1).section(u',', 1)) > day && !keys.contains(it.key()))
+                    keys << it.key();
+        }
+    return keys;
+}
+
+// Why an import, a backup or a restore broke a rule, empty when it broke
+// none. What an import stores follows from its file and the rows stored
+// before it, what a restore stores from the rows stored when its backup
+// was made; a failure stores nothing, and only fails while the other PC
+// holds an edit lock. A save of the PC's edits, asked for when it left its
+// screen, may come first and change more.
+QString importOrRestoreBroken(const Step &step, int index, const Outcome &o, const Cells &before, const Cells &after,
+    const std::optional<Cells> &backup, bool otherHoldsLock)
+{
+    const auto said = [&o](const QString &part) {
+        return std::any_of(o.texts.cbegin(), o.texts.cend(), [&part](const QString &t) { return t.contains(part); });
+    };
+    const bool savedFirst = step.yes && said(QStringLiteral("編集中のデータを登録しますか？"));
+    // The cells the action itself may change.
+    QSet<QString> explained;
+    const auto unexplained = [&]() -> QString {
+        if (savedFirst)
+            return QString();
+        for (const QString &key : changedKeys(before, after))
+            if (!explained.contains(key) && differs(before, after, key))
+                return QStringLiteral("%1 changed %2 from %3 to %4")
+                    .arg(QString::fromUtf8(ActName[int(step.act)]), key, before.value(key, Missing),
+                        after.value(key, Missing));
+        return QString();
+    };
+    const auto counted = [&said, &o](int taken, int refused) {
+        const QString counts = QStringLiteral("取り込んだ行：%1件　取り込めなかった行：%2件").arg(taken).arg(refused);
+        return said(counts) ? QString() : QStringLiteral("the import told %1, not %2").arg(o.texts.join(u'/'), counts);
+    };
+    switch (step.act) {
+    case Act::CardCsv:
+    case Act::StaffCsv:
+        if (said(QStringLiteral("の取り込みに失敗しました")))
+            return otherHoldsLock ? unexplained()
+                                  : QStringLiteral("an import failed without cause: ") + o.texts.join(u'/');
+        if (!said(QStringLiteral("の取り込み")))
+            return unexplained();
+        break;
+    case Act::Backup:
+        return unexplained();
+    case Act::Restore:
+        if (said(QStringLiteral("リストアに成功しました。"))) {
+            if (!backup)
+                return QStringLiteral("a restore without a backup said it succeeded");
+            QStringList keys = after.keys() + backup->keys();
+            for (const QString &key : std::as_const(keys))
+                if (differs(*backup, after, key))
+                    return QStringLiteral("the restore left %1 = %2, the backup holds %3")
+                        .arg(key, after.value(key, Missing), backup->value(key, Missing));
+            return QString();
+        }
+        // Refused only while the other PC is connected: a folder's always
+        // is, the server's unless it went away.
+        if (said(QStringLiteral("リストアしますか？")) && step.arg % 6 != 5
+            && (!said(QStringLiteral("他のユーザーが使用中")) || (ServerDb::active() && step.arg % 4)))
+            return QStringLiteral("the restore did not succeed: ") + o.texts.join(u'/');
+        return unexplained();
+    default:
+        return QString();
+    }
+    if (step.act == Act::CardCsv) {
+        // A line is refused for an unknown code or a day after the
+        // employee's 退職日; the others store their punches.
+        int taken = 0;
+        for (const CardCsvLine &l : cardCsvLines(step, index)) {
+            const QDate leaving = leavingDay(before, l.code);
+            if (!before.contains(QStringLiteral("Employee1|%1|Name").arg(l.code))
+                || (leaving.isValid() && l.day > leaving))
+                continue;
+            ++taken;
+            const QString row = QStringLiteral("scheCard|%1,%2|").arg(l.code, keyDate(l.day));
+            explained << row + QStringLiteral("KSTime") << row + QStringLiteral("KETime");
+            if (!before.contains(row + QStringLiteral("KSTime")))
+                explained << row + QStringLiteral("Vacation") << row + QStringLiteral("Reason");
+            if (blankAlike(after.value(row + QStringLiteral("KSTime"), Missing)) != l.in
+                || blankAlike(after.value(row + QStringLiteral("KETime"), Missing)) != l.out)
+                return QStringLiteral("the import of %1 %2 - %3 left %4 - %5")
+                    .arg(row, l.in, l.out, after.value(row + QStringLiteral("KSTime"), Missing),
+                        after.value(row + QStringLiteral("KETime"), Missing));
+        }
+        if (const QString why = counted(taken, 4 - taken); !why.isEmpty())
+            return why;
+        return unexplained();
+    }
+    // 従業員台帳: an empty 在籍区分 or 退職日 keeps what is stored; a line
+    // that ends the employee's days before a punched day is refused, else
+    // her rows after the new 退職日 go.
+    const StaffCsvLine l = staffCsvLines(step, index)[0];
+    const QString row = QStringLiteral("Employee1|%1|").arg(l.code);
+    const QString wasStatus = before.value(row + QStringLiteral("RetiCls"));
+    const QDate wasLeaving = storedDay(before.value(row + QStringLiteral("LeavingDay")));
+    const QString status = l.status.isEmpty() ? wasStatus : l.status;
+    const QDate leaving = l.leaving.isEmpty() ? wasLeaving : storedDay(l.leaving);
+    const bool retired = status == QStringLiteral("退職");
+    const bool sameDays = retired == (wasStatus == QStringLiteral("退職")) && (!retired || leaving == wasLeaving);
+    bool punched = false;
+    if (retired && !sameDays)
+        for (const QString &key : cellsAfter(before, before, l.code, leaving))
+            punched = punched
+                || (key.startsWith(QStringLiteral("scheCard|"))
+                    && (key.endsWith(QStringLiteral("|KSTime")) || key.endsWith(QStringLiteral("|KETime")))
+                    && !blankAlike(before.value(key)).isEmpty());
+    if (const QString why = counted(punched ? 0 : 1, punched ? 2 : 1); !why.isEmpty())
+        return why;
+    if (!punched) {
+        explained << row + QStringLiteral("Name") << row + QStringLiteral("RetiCls")
+                  << row + QStringLiteral("LeavingDay");
+        if (after.value(row + QStringLiteral("Name")) != l.name
+            || after.value(row + QStringLiteral("RetiCls")) != status
+            || storedDay(after.value(row + QStringLiteral("LeavingDay"))) != leaving)
+            return QStringLiteral("the import of %1 %2 %3 %4 left %5 %6 %7")
+                .arg(l.code, l.name, status, keyDate(leaving), after.value(row + QStringLiteral("Name")),
+                    after.value(row + QStringLiteral("RetiCls")), after.value(row + QStringLiteral("LeavingDay")));
+        if (retired && !sameDays)
+            for (const QString &key : cellsAfter(before, after, l.code, leaving)) {
+                explained << key;
+                if (!blankAlike(after.value(key, Missing)).isEmpty())
+                    return QStringLiteral("%1 stays after %2's new 退職日 %3").arg(key, l.code, keyDate(leaving));
+            }
+    }
+    return unexplained();
+}
+
 // The program run as a PC of its own, and the model that judges both PCs.
 class Runner : public SpecFixture
 {
@@ -1158,15 +1472,23 @@ public:
             return {};
         }
         Pc me(m_modal);
-        OtherPc observer(m_shop);
+        // Closed while a step restores: a restore runs only while nobody
+        // else is connected.
+        auto observer = std::make_unique<OtherPc>(m_shop);
         std::array<Cells, 2> shown;
         // What each PC's screen holds that its next save stores.
         std::array<Cells, 2> typed;
         QHash<QString, int> lastWriter;
+        // The rows each PC's last backup holds; whether each PC holds an
+        // edit lock.
+        std::array<std::optional<Cells>, 2> backups;
+        std::array<bool, 2> holding {};
         Verdict verdict;
         for (int i = 0; i < int(steps.size()) && verdict.failedStep < 0; ++i) {
             const Step &step = steps[size_t(i)];
-            const Cells before = snapshot(*observer.db);
+            const Cells before = snapshot(*observer->db);
+            if (step.act == Act::Restore)
+                observer.reset();
             // The masters show the names as stored when they open.
             if (step.act == Act::Master || step.act == Act::Pattern) {
                 const QString master
@@ -1185,7 +1507,9 @@ public:
                 }
                 o = Outcome::decode(line.mid(5));
             }
-            const Cells after = snapshot(*observer.db);
+            if (!observer)
+                observer = std::make_unique<OtherPc>(m_shop);
+            const Cells after = snapshot(*observer->db);
             for (const QString &cell : std::as_const(o.seen))
                 shown[step.pc].insert(cell.section(u'=', 0, 0), cell.section(u'=', 1));
             if (!savesWithinStep(step.act))
@@ -1196,8 +1520,10 @@ public:
             // the screen held, as 登録 does.
             // 指定日貼付 and 削除 then write the stored rows themselves: what
             // they leave is theirs, not the save's.
+            // So do an import and a restore.
             const bool savedOnLeave = step.act != Act::Save && step.act != Act::PasteDay && step.act != Act::Clear
-                && step.yes && o.held && !o.holds && o.texts.contains(QStringLiteral("編集中のデータを登録しますか？"));
+                && !importsOrRestores(step.act) && step.yes && o.held && !o.holds
+                && o.texts.contains(QStringLiteral("編集中のデータを登録しますか？"));
             // 基本情報's OK and 標準人員配置's save, made within the step,
             // store what the screen held.
             if (savesWithinStep(step.act))
@@ -1214,8 +1540,23 @@ public:
                         why = QStringLiteral("PC%1's save said it stored %2 = %3, but it holds %4")
                                   .arg(step.pc + 1)
                                   .arg(it.key(), it.value(), after.value(it.key(), Missing));
-            if (why.isEmpty())
+            // A restore puts back the rows and the 退職日 of its backup
+            // together: it is judged against the backup alone.
+            if (why.isEmpty() && step.act != Act::Restore)
                 why = leavingDayOrPasteBroken(o, before, after);
+            if (why.isEmpty())
+                why = importOrRestoreBroken(step, i, o, before, after, backups[step.pc], holding[1 - step.pc]);
+            // Names are written by the 従業員台帳 import alone (and put back
+            // by a restore): a screen that writes one back wrote what it read.
+            if (why.isEmpty() && step.act != Act::StaffCsv && step.act != Act::Restore)
+                for (const QString &key : changedKeys(before, after))
+                    if (key.startsWith(QStringLiteral("Employee1|")) && key.endsWith(QStringLiteral("|Name")))
+                        why = QStringLiteral("PC%1 wrote %2 = %3 (was %4)")
+                                  .arg(step.pc + 1)
+                                  .arg(key, after.value(key, Missing), before.value(key, Missing));
+            if (step.act == Act::Backup && o.texts.contains(QStringLiteral("バックアップに成功しました。")))
+                backups[step.pc] = after;
+            holding[step.pc] = o.holds;
             if (!o.holds)
                 typed[step.pc].clear();
             if (qEnvironmentVariableIsSet("TWO_PC_TRACE"))
@@ -1259,7 +1600,8 @@ private:
         const bool pastes = (step.act == Act::Clip && step.arg / 3 % 2) || (step.act == Act::Regular && step.arg % 2);
         if ((step.act == Act::Edit || (pastes && o.before == PlanScreen)) && o.before != NoScreen && !o.holds)
             for (const QString &text : o.texts)
-                if (!text.contains(QStringLiteral("他のユーザー")) && !text.contains(QStringLiteral("退職")))
+                if (!text.contains(QStringLiteral("他のユーザー")) && !text.contains(QStringLiteral("退職"))
+                    && text != DbDatabase::restoredElsewhereText())
                     return QStringLiteral("an edit was refused: %1").arg(text);
         const QStringList changed = changedKeys(before, after);
         if ((o.refused || step.act == Act::Cancel) && !changed.isEmpty())
@@ -1277,7 +1619,8 @@ private:
         else if (step.act == Act::Staffing)
             table = QStringLiteral("clsNumArnge");
         else if (step.act != Act::Import && step.act != Act::Recalc && step.act != Act::PasteDay
-            && step.act != Act::Punch && step.act != Act::Leave && step.act != Act::Clear && o.before != NoScreen)
+            && step.act != Act::Punch && step.act != Act::Leave && step.act != Act::Clear
+            && !importsOrRestores(step.act) && step.act != Act::Backup && o.before != NoScreen)
             table = QString::fromLatin1(ScreenTable[o.before]);
         if (table.isEmpty())
             return QString();
@@ -1354,6 +1697,19 @@ QString describe(const Step &step)
         what += QString::fromUtf8(step.arg / 2 % 2 ? " 事業所名" : " ４打刻制")
             + (step.arg % 2 ? QStringLiteral(" OK") : QStringLiteral(" キャンセル"));
         break;
+    case Act::CardCsv:
+        what += (recorderLayout(step) ? QStringLiteral(" タイムレコーダー ") : QStringLiteral(" 汎用 "))
+            + employee(step.arg % 3);
+        break;
+    case Act::StaffCsv: {
+        const StaffCsvLine l = staffCsvLines(step, 0)[0];
+        what += QStringLiteral(" %1 %2 %3").arg(l.code, l.status, l.leaving);
+        break;
+    }
+    case Act::Restore:
+        what += (step.arg % 6 == 5 ? QStringLiteral(" いいえ") : QString())
+            + (step.arg % 4 ? QStringLiteral(" 他のPCは接続断") : QStringLiteral(" 他のPCは接続中"));
+        break;
     default:
         break;
     }
@@ -1368,7 +1724,8 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
     auto pick = [&random](int n) { return int(random() % std::uint64_t(n)); };
     // The weight of each action, in the order of Act; the four screens share
     // the first weight.
-    const int weights[int(Act::Count)] = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3, 5, 2, 2, 1, 2};
+    const int weights[int(Act::Count)]
+        = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3, 5, 2, 2, 1, 2, 2, 2, 1, 2};
     int total = 0;
     for (int w : weights)
         total += w;
@@ -1381,6 +1738,8 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
     };
     int focus = screen();
     std::vector<Step> steps;
+    // A PC restores only a backup it made.
+    std::array<bool, 2> backedUp {};
     while (int(steps.size()) < count) {
         if (pick(100) < 4)
             focus = screen();
@@ -1413,6 +1772,9 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
         while (r >= weights[a])
             r -= weights[a++];
         s.act = a == 0 ? Act(pick(100) < 85 ? focus : pick(ScreenCount)) : Act(a);
+        if (s.act == Act::Restore && !backedUp[size_t(s.pc)])
+            s.act = Act::Backup;
+        backedUp[size_t(s.pc)] = backedUp[size_t(s.pc)] || s.act == Act::Backup;
         // The clipboard and the regular schedule are 予定シフト's: mostly
         // used where it is shown.
         if ((s.act == Act::Clip || s.act == Act::Regular) && pick(100) < 60)
@@ -1421,7 +1783,8 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
         // Work done from the menu (it shows the calendar) or on another
         // screen is mostly followed by a return to the screen of the moment.
         if ((s.act == Act::Master || s.act == Act::Recalc || s.act == Act::Pattern || s.act == Act::Punch
-                || s.act == Act::Leave || s.act == Act::Basic || s.act == Act::Clear || s.act == Act::Staffing)
+                || s.act == Act::Leave || s.act == Act::Basic || s.act == Act::Clear || s.act == Act::Staffing
+                || s.act == Act::CardCsv || s.act == Act::StaffCsv || s.act == Act::Backup || s.act == Act::Restore)
             && pick(100) < 70)
             steps.push_back({s.pc, Act(focus), pick(48), pick(2) == 1});
     }
