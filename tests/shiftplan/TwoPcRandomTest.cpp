@@ -323,12 +323,14 @@ struct StaffCsvLine
     QString leaving; // 退職日 as the file writes it, empty: kept
 };
 
-// One of three employees renamed and given 退職 on one of three days, 在職,
-// or her 在籍区分 and 退職日 left empty (kept); then the next employee with a
-// 退職日 that is no date, which is refused.
+// One of three employees, or E003 of 支店 (whom no punch reaches, so that
+// her planned 20th goes when she leaves before it), renamed and given 退職
+// on one of three days, 在職, or her 在籍区分 and 退職日 left empty (kept);
+// then the next employee with a 退職日 that is no date, which is refused.
 std::array<StaffCsvLine, 2> staffCsvLines(const Step &step, int index)
 {
-    StaffCsvLine renamed {employee(step.arg % 3), QStringLiteral("名前%1").arg(index), {}, {}};
+    StaffCsvLine renamed {step.arg % 4 == 3 ? QStringLiteral("E003") : employee(step.arg % 3),
+        QStringLiteral("名前%1").arg(index), {}, {}};
     if (step.arg / 3 % 3 == 0) {
         renamed.status = QStringLiteral("退職");
         renamed.leaving = QStringLiteral("2024/05/%1").arg(std::array {12, 20, 21}[step.arg / 9 % 3]);
@@ -1327,8 +1329,9 @@ QStringList cellsAfter(const Cells &a, const Cells &b, const QString &code, cons
 // Why an import, a backup or a restore broke a rule, empty when it broke
 // none. What an import stores follows from its file and the rows stored
 // before it, what a restore stores from the rows stored when its backup
-// was made; a failure stores nothing, and only fails while the other PC
-// holds an edit lock. A save of the PC's edits, asked for when it left its
+// was made; a failure stores nothing, and fails only while the other PC
+// holds an edit lock or is connected, or when this PC is back after a
+// restore made elsewhere. A save of the PC's edits, asked for when it left its
 // screen, may come first and change more.
 QString importOrRestoreBroken(const Step &step, int index, const Outcome &o, const Cells &before, const Cells &after,
     const std::optional<Cells> &backup, bool otherHoldsLock)
@@ -1337,6 +1340,8 @@ QString importOrRestoreBroken(const Step &step, int index, const Outcome &o, con
         return std::any_of(o.texts.cbegin(), o.texts.cend(), [&part](const QString &t) { return t.contains(part); });
     };
     const bool savedFirst = step.yes && said(QStringLiteral("編集中のデータを登録しますか？"));
+    // A PC back after another PC's restore writes nothing it read before.
+    const bool restoredElsewhere = said(DbDatabase::restoredElsewhereText());
     // The cells the action itself may change.
     QSet<QString> explained;
     const auto unexplained = [&]() -> QString {
@@ -1357,8 +1362,9 @@ QString importOrRestoreBroken(const Step &step, int index, const Outcome &o, con
     case Act::CardCsv:
     case Act::StaffCsv:
         if (said(QStringLiteral("の取り込みに失敗しました")))
-            return otherHoldsLock ? unexplained()
-                                  : QStringLiteral("an import failed without cause: ") + o.texts.join(u'/');
+            return otherHoldsLock || restoredElsewhere
+                ? unexplained()
+                : QStringLiteral("an import failed without cause: ") + o.texts.join(u'/');
         if (!said(QStringLiteral("の取り込み")))
             return unexplained();
         break;
@@ -1377,7 +1383,7 @@ QString importOrRestoreBroken(const Step &step, int index, const Outcome &o, con
         }
         // Refused only while the other PC is connected: a folder's always
         // is, the server's unless it went away.
-        if (said(QStringLiteral("リストアしますか？")) && step.arg % 6 != 5
+        if (said(QStringLiteral("リストアしますか？")) && step.arg % 6 != 5 && !restoredElsewhere
             && (!said(QStringLiteral("他のユーザーが使用中")) || (ServerDb::active() && step.arg % 4)))
             return QStringLiteral("the restore did not succeed: ") + o.texts.join(u'/');
         return unexplained();
@@ -1406,6 +1412,14 @@ QString importOrRestoreBroken(const Step &step, int index, const Outcome &o, con
         }
         if (const QString why = counted(taken, 4 - taken); !why.isEmpty())
             return why;
+        // The punches stored are worked into the actual times at once: a
+        // day without a plan gets its row of them, or loses it when nothing
+        // is left to show. A planned day keeps its plan.
+        for (const QString &key : changedKeys(before, after))
+            if (const QString shift = key.section(u'|', 0, 1) + QStringLiteral("|Shift");
+                key.startsWith(QStringLiteral("scheSpec|")) && blankAlike(before.value(shift, Missing)).isEmpty()
+                && blankAlike(after.value(shift, Missing)).isEmpty())
+                explained << key;
         return unexplained();
     }
     // 従業員台帳: an empty 在籍区分 or 退職日 keeps what is stored; a line
@@ -1523,7 +1537,10 @@ public:
             // So do an import and a restore.
             const bool savedOnLeave = step.act != Act::Save && step.act != Act::PasteDay && step.act != Act::Clear
                 && !importsOrRestores(step.act) && step.yes && o.held && !o.holds
-                && o.texts.contains(QStringLiteral("編集中のデータを登録しますか？"));
+                && o.texts.contains(QStringLiteral("編集中のデータを登録しますか？"))
+                // Edits read before another PC's restore are never stored,
+                // and the PC is told so.
+                && !o.texts.contains(DbDatabase::restoredElsewhereText());
             // 基本情報's OK and 標準人員配置's save, made within the step,
             // store what the screen held.
             if (savesWithinStep(step.act))
@@ -1725,7 +1742,7 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
     // The weight of each action, in the order of Act; the four screens share
     // the first weight.
     const int weights[int(Act::Count)]
-        = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3, 5, 2, 2, 1, 2, 2, 2, 1, 2};
+        = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3, 5, 2, 2, 1, 2, 2, 3, 1, 2};
     int total = 0;
     for (int w : weights)
         total += w;
