@@ -1563,11 +1563,15 @@ public:
                 why = leavingDayOrPasteBroken(o, before, after);
             if (why.isEmpty())
                 why = importOrRestoreBroken(step, i, o, before, after, backups[step.pc], holding[1 - step.pc]);
-            // Names are written by the 従業員台帳 import alone (and put back
-            // by a restore): a screen that writes one back wrote what it read.
+            // The employees are written by the 従業員台帳 import (and put
+            // back by a restore), and by the ledger only where it leaves or
+            // returns its employee: a ledger that writes a name back, or
+            // another employee, wrote what it read.
             if (why.isEmpty() && step.act != Act::StaffCsv && step.act != Act::Restore)
                 for (const QString &key : changedKeys(before, after))
-                    if (key.startsWith(QStringLiteral("Employee1|")) && key.endsWith(QStringLiteral("|Name")))
+                    if (key.startsWith(QStringLiteral("Employee1|"))
+                        && (step.act != Act::Leave || key.endsWith(QStringLiteral("|Name"))
+                            || key.section(u'|', 1, 1) != employee(step.arg % 3)))
                         why = QStringLiteral("PC%1 wrote %2 = %3 (was %4)")
                                   .arg(step.pc + 1)
                                   .arg(key, after.value(key, Missing), before.value(key, Missing));
