@@ -1331,8 +1331,8 @@ QStringList cellsAfter(const Cells &a, const Cells &b, const QString &code, cons
 // before it, what a restore stores from the rows stored when its backup
 // was made; a failure stores nothing, and fails only while the other PC
 // holds an edit lock or is connected, or when this PC is back after a
-// restore made elsewhere. A save of the PC's edits, asked for when it left its
-// screen, may come first and change more.
+// restore made elsewhere. A save of the PC's edits, asked for when it left
+// its screen, may come first and change more.
 QString importOrRestoreBroken(const Step &step, int index, const Outcome &o, const Cells &before, const Cells &after,
     const std::optional<Cells> &backup, bool otherHoldsLock)
 {
@@ -1374,7 +1374,7 @@ QString importOrRestoreBroken(const Step &step, int index, const Outcome &o, con
         if (said(QStringLiteral("リストアに成功しました。"))) {
             if (!backup)
                 return QStringLiteral("a restore without a backup said it succeeded");
-            QStringList keys = after.keys() + backup->keys();
+            const QStringList keys = after.keys() + backup->keys();
             for (const QString &key : std::as_const(keys))
                 if (differs(*backup, after, key))
                     return QStringLiteral("the restore left %1 = %2, the backup holds %3")
