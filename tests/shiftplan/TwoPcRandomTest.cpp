@@ -289,8 +289,10 @@ struct CardCsvLine
 {
     QString code;
     QDate day;
-    QString in; // 出勤, and 退勤 (empty: none)
+    QString in; // 出勤, 退勤, 外出１ and 戻り１ (empty: none)
     QString out;
+    QString goOut;
+    QString back;
 };
 
 // The time card file of a step: the generic layout with its heading (arg /
@@ -302,16 +304,22 @@ bool recorderLayout(const Step &step)
 
 // One of three employees' 20th (without 退勤 when arg / 6 is odd) and 21st,
 // the next one's 19th, and a code nobody has, each punched at the step's
-// minute: the days the time cards edit, some after a 退職日.
+// minute: the days the time cards edit, some after a 退職日. The time
+// recorder's lines go out and come back at noon (unless arg / 12 is odd);
+// the generic file has no outings, which empties them.
 std::vector<CardCsvLine> cardCsvLines(const Step &step, int index)
 {
     const QString minute = QString::number(10 + index % 50);
     const QString in = QStringLiteral("8:") + minute;
     const QString out = QStringLiteral("17:") + minute;
+    const bool outing = recorderLayout(step) && step.arg / 12 % 2 == 0;
+    const QString goOut = outing ? QStringLiteral("12:") + minute : QString();
+    const QString back = outing ? QStringLiteral("13:") + minute : QString();
     const QString first = employee(step.arg % 3);
-    return {{first, QDate(2024, 5, 20), in, step.arg / 6 % 2 ? QString() : out}, {first, QDate(2024, 5, 21), in, out},
-        {employee((step.arg + 1) % 3), QDate(2024, 5, 19), in, out},
-        {QStringLiteral("X99"), QDate(2024, 5, 20), in, out}};
+    return {{first, QDate(2024, 5, 20), in, step.arg / 6 % 2 ? QString() : out, goOut, back},
+        {first, QDate(2024, 5, 21), in, out, goOut, back},
+        {employee((step.arg + 1) % 3), QDate(2024, 5, 19), in, out, goOut, back},
+        {QStringLiteral("X99"), QDate(2024, 5, 20), in, out, goOut, back}};
 }
 
 // A line of a 従業員台帳 file a step imports.
@@ -356,7 +364,7 @@ QStringList csvText(const Step &step, int index)
         lines << QStringLiteral("社員番号,年月日,出勤,退勤");
     for (const CardCsvLine &l : cardCsvLines(step, index)) {
         const QString day = l.day.toString(QStringLiteral("yyyy/MM/dd"));
-        lines << (recorderLayout(step) ? QStringList {l.code, QStringLiteral("社員"), day, l.in, {}, {}, l.out}
+        lines << (recorderLayout(step) ? QStringList {l.code, QStringLiteral("社員"), day, l.in, l.goOut, l.back, l.out}
                                        : QStringList {l.code, day, l.in, l.out})
                      .join(u',');
     }
@@ -643,6 +651,8 @@ private:
                 const QString key = c->shownCode() + u',' + keyDate(c->shownPeriod().Start.addDays(r - 1));
                 add("scheCard", key, "KSTime", g->Cells(TfmTimeCard::ColIn, r));
                 add("scheCard", key, "KETime", g->Cells(TfmTimeCard::ColOut, r));
+                add("scheCard", key, "KTime0", g->Cells(TfmTimeCard::ColFirstBreak, r));
+                add("scheCard", key, "KTime1", g->Cells(TfmTimeCard::ColFirstBreak + 1, r));
             }
         }
         if (TfmStHope *h = hope(); h && locked != QLatin1String("scheHope") && !h->shownCode().isEmpty()) {
@@ -1151,7 +1161,7 @@ struct Followed
 };
 const Followed FollowedTables[] = {
     {"scheHope", 2, "Code, Date, Shift, StartTime, EndTime, TotalTime, worksch"},
-    {"scheCard", 2, "Code, Date, Vacation, KSTime, KETime, Reason"},
+    {"scheCard", 2, "Code, Date, Vacation, KSTime, KETime, KTime0, KTime1, Reason"},
     {"Calendar", 1, "Date, Holiday, Specialday, Memo1"},
     {"scheSpec", 2, "Code, Date, Shift, StartTime, EndTime, TotalTime, Note, worksch"},
     {"clsSection", 1, "ID, Name"},
@@ -1401,14 +1411,18 @@ QString importOrRestoreBroken(const Step &step, int index, const Outcome &o, con
                 continue;
             ++taken;
             const QString row = QStringLiteral("scheCard|%1,%2|").arg(l.code, keyDate(l.day));
-            explained << row + QStringLiteral("KSTime") << row + QStringLiteral("KETime");
+            explained << row + QStringLiteral("KSTime") << row + QStringLiteral("KETime")
+                      << row + QStringLiteral("KTime0") << row + QStringLiteral("KTime1");
             if (!before.contains(row + QStringLiteral("KSTime")))
                 explained << row + QStringLiteral("Vacation") << row + QStringLiteral("Reason");
-            if (blankAlike(after.value(row + QStringLiteral("KSTime"), Missing)) != l.in
-                || blankAlike(after.value(row + QStringLiteral("KETime"), Missing)) != l.out)
-                return QStringLiteral("the import of %1 %2 - %3 left %4 - %5")
-                    .arg(row, l.in, l.out, after.value(row + QStringLiteral("KSTime"), Missing),
-                        after.value(row + QStringLiteral("KETime"), Missing));
+            const auto stored = [&after, &row](const char *column) {
+                return blankAlike(after.value(row + QLatin1String(column), Missing));
+            };
+            if (stored("KSTime") != l.in || stored("KETime") != l.out || stored("KTime0") != l.goOut
+                || stored("KTime1") != l.back)
+                return QStringLiteral("the import of %1 %2 - %3 (%4 - %5) left %6 - %7 (%8 - %9)")
+                    .arg(row, l.in, l.out, l.goOut, l.back, stored("KSTime"), stored("KETime"), stored("KTime0"),
+                        stored("KTime1"));
         }
         if (const QString why = counted(taken, 4 - taken); !why.isEmpty())
             return why;
@@ -1437,9 +1451,8 @@ QString importOrRestoreBroken(const Step &step, int index, const Outcome &o, con
     if (retired && !sameDays)
         for (const QString &key : cellsAfter(before, before, l.code, leaving))
             punched = punched
-                || (key.startsWith(QStringLiteral("scheCard|"))
-                    && (key.endsWith(QStringLiteral("|KSTime")) || key.endsWith(QStringLiteral("|KETime")))
-                    && !blankAlike(before.value(key)).isEmpty());
+                || (key.startsWith(QStringLiteral("scheCard|")) && !key.endsWith(QStringLiteral("|Vacation"))
+                    && !key.endsWith(QStringLiteral("|Reason")) && !blankAlike(before.value(key)).isEmpty());
     if (const QString why = counted(punched ? 0 : 1, punched ? 2 : 1); !why.isEmpty())
         return why;
     if (!punched) {
