@@ -1638,10 +1638,21 @@ private:
                     && text != DbDatabase::restoredElsewhereText())
                     return QStringLiteral("an edit was refused: %1").arg(text);
         const QStringList changed = changedKeys(before, after);
-        if ((o.refused || step.act == Act::Cancel) && !changed.isEmpty())
+        // A dialog's refused save may follow a save of the screen left for
+        // it, asked for first: that one's rows (and the actual times a time
+        // card's save works out) are no part of the refusal.
+        QStringList refusedChanges = changed;
+        if (o.refused && step.act != Act::Save && step.yes && o.held && o.before != NoScreen
+            && o.texts.contains(QStringLiteral("編集中のデータを登録しますか？")))
+            refusedChanges.removeIf([&o](const QString &key) {
+                return key.startsWith(QString::fromLatin1(ScreenTable[o.before]) + u'|')
+                    || (o.before == CardScreen && key.startsWith(QStringLiteral("scheSpec|")));
+            });
+        if ((o.refused || step.act == Act::Cancel) && !refusedChanges.isEmpty())
             return QStringLiteral("%1 stored %2 = %3 (was %4)")
-                .arg(o.refused ? QStringLiteral("a refused save") : QStringLiteral("キャンセル"), changed.first(),
-                    after.value(changed.first(), Missing), before.value(changed.first(), Missing));
+                .arg(o.refused ? QStringLiteral("a refused save") : QStringLiteral("キャンセル"),
+                    refusedChanges.first(), after.value(refusedChanges.first(), Missing),
+                    before.value(refusedChanges.first(), Missing));
         // Bulk work writes what is stored, not what a screen shows.
         QString table;
         if (step.act == Act::Master)
