@@ -1078,9 +1078,14 @@ private:
         if (auto *basic = dynamic_cast<TfmBasicInf *>(dialog)) {
             basic->show();
             // The settings as the dialog shows them, before its edit.
-            auto values = [basic] {
-                const QString row = QStringLiteral("BasicInf|%1|")
-                                        .arg(dm1->tbBasicInf->fieldByName(QStringLiteral("dbName"))->asString());
+            auto values = [this, basic] {
+                // Back after another PC's restore, the row read before is
+                // not read again: its key stays.
+                try {
+                    m_basicKey = dm1->tbBasicInf->fieldByName(QStringLiteral("dbName"))->asString();
+                } catch (const std::exception &) {
+                }
+                const QString row = QStringLiteral("BasicInf|%1|").arg(m_basicKey);
                 return QStringList {row + QStringLiteral("StoreName=") + basic->StoreName->text(),
                     row + QStringLiteral("yondakoku=")
                         + QString::fromLatin1(basic->yondakoku->isChecked() ? "True" : "False")};
@@ -1149,6 +1154,7 @@ private:
     bool m_refused = false; // a dialog's save said it did not store
     QTemporaryDir m_files; // the files this PC imports and backs up into
     QString m_file; // the file the next open dialog is answered with
+    QString m_basicKey; // the key of the 基本情報 row
 };
 
 // The rows the model follows: each table's key columns, then the values a
