@@ -4,9 +4,11 @@
 # run). Prints each seed before its run; when a PC writes over rows another
 # PC saved that its screen (as read from the screen) did not show, a refused
 # or cancelled save stores something, a save does not store what the screen
-# held, an edit is refused without cause, or a box shows the engine's words
-# or a table's internal name, it shrinks the sequence and prints the
-# shortest failing one it found, then exits non-zero.
+# held, an import of time cards or staff stores other than its file and the
+# stored rows call for, a restore leaves other than its backup held, an edit
+# is refused without cause, or a box shows the engine's words or a table's
+# internal name, it shrinks the sequence and prints the shortest failing one
+# it found, then exits non-zero.
 #
 #   scripts/two_pc_search.sh [--server] [--seed N] [--steps N] [--rounds N] [--trace]
 #

@@ -2,6 +2,7 @@
 
 #include "platform/DialogService.h"
 #include "platform/Exceptions.h"
+#include "platform/db/DbDatabase.h"
 
 #include <QStringList>
 
@@ -99,7 +100,13 @@ QString DatabaseErrorText(const std::exception &e)
 void ShowDatabaseError(const std::exception &e)
 {
     try {
-        lastShownText() = DatabaseErrorText(e);
+        const QString text = DatabaseErrorText(e);
+        // Another PC's restore refuses every write and read that follows
+        // until the database is connected anew: the user is told once, not
+        // by every step of the work that meets it.
+        if (text == DbDatabase::restoredElsewhereText() && lastShownText() == text)
+            return;
+        lastShownText() = text;
         Dialogs::messageDlg(lastShownText(), Dialogs::MsgType::Warning, Dialogs::mbOK);
     } catch (...) {
         // Reporting an error must never raise a new one into the caller's handler.

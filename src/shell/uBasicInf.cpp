@@ -704,7 +704,7 @@ QWidget *TfmBasicInf::createOtherPage()
 
 void TfmBasicInf::bind(QWidget *widget, const QString &field, const QString &caption)
 {
-    m_bindings.append({widget, field, caption});
+    m_bindings.append({widget, field, caption, {}});
     if (auto *edit = qobject_cast<QLineEdit *>(widget))
         connect(edit, &QLineEdit::textEdited, this, [this, widget] { boundControlEdited(widget); });
     else if (auto *check = qobject_cast<QCheckBox *>(widget))
@@ -718,8 +718,9 @@ void TfmBasicInf::loadBoundControls()
     DbTable *t = table();
     if (!t)
         return;
-    for (const Binding &b : m_bindings) {
+    for (Binding &b : m_bindings) {
         const DbField *field = t->fieldByName(b.field);
+        b.loaded = qobject_cast<QCheckBox *>(b.widget) ? QVariant(field->asBoolean()) : QVariant(field->asString());
         if (auto *edit = qobject_cast<QLineEdit *>(b.widget)) {
             edit->setText(field->asString());
             if (field->dataType() == DbFieldType::VarChar)
@@ -800,13 +801,20 @@ void TfmBasicInf::boundControlEdited(QWidget *widget)
     for (const Binding &b : m_bindings) {
         if (b.widget != widget)
             continue;
-        const DbField *field = t->fieldByName(b.field);
+        // Back after another PC restored the server database, the row is
+        // not read again: the value the control was loaded with stands.
+        QVariant value = b.loaded;
+        try {
+            const DbField *field = t->fieldByName(b.field);
+            value = qobject_cast<QCheckBox *>(widget) ? QVariant(field->asBoolean()) : QVariant(field->asString());
+        } catch (const std::exception &) {
+        }
         if (auto *edit = qobject_cast<QLineEdit *>(widget))
-            edit->setText(field->asString());
+            edit->setText(value.toString());
         else if (auto *check = qobject_cast<QCheckBox *>(widget))
-            check->setChecked(field->asBoolean());
+            check->setChecked(value.toBool());
         else if (auto *box = qobject_cast<QComboBox *>(widget))
-            box->setCurrentIndex(box->findText(field->asString(), Qt::MatchExactly));
+            box->setCurrentIndex(box->findText(value.toString(), Qt::MatchExactly));
     }
 }
 

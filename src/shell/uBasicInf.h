@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QString>
+#include <QVariant>
 
 #include <array>
 
@@ -163,6 +164,7 @@ private:
         QWidget *widget;
         QString field;
         QString caption; // named in messages about the value
+        QVariant loaded; // the value the control was loaded with
     };
 
     QWidget *createPlanPage();

@@ -8,6 +8,7 @@
 #include "maintenance/udbConnect.h"
 #include "masters/uStCalendar.h"
 #include "shell/HostedScreens.h"
+#include "shell/uBasicInf.h"
 #include "shell/uOption.h"
 #include "support/OtherPc.h"
 #include "support/PrivateServer.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -472,6 +474,32 @@ TEST_F(RestoredElsewhereTest, AReadThatFindsItTellsOnceAndTheRestoredDataIsShown
     EXPECT_TRUE(m_responder->shownTexts().isEmpty());
     m_responder->answer(Dialogs::mrOk);
     expectReloaded();
+}
+
+// 基本情報 is opened on the calendar read before the restore: a name typed
+// cannot be taken, which the user is told, and the name the dialog showed
+// comes back (the row is not read again from the restored database).
+TEST_F(RestoredElsewhereTest, ANameTypedIntoBasicSettingsIsRefusedAndTheShownNameComesBack)
+{
+    restoredWhileAway(false);
+    QString shown;
+    QString after;
+    m_modal = [&](QDialog *d) {
+        auto *basic = dynamic_cast<TfmBasicInf *>(d);
+        if (!basic)
+            return int(QDialog::Rejected);
+        basic->show();
+        shown = basic->StoreName->text();
+        QTest::keyClicks(basic->StoreName, QStringLiteral("X"));
+        after = basic->StoreName->text();
+        QTest::mouseClick(basic->CancelButton, Qt::LeftButton);
+        return basic->result();
+    };
+    m_responder->answer(Dialogs::mrOk);
+    action("eBasicInf")->trigger();
+    m_modal = nullptr;
+    EXPECT_EQ(after, shown);
+    EXPECT_EQ(m_responder->shownTexts(), QStringList {DbDatabase::restoredElsewhereText()});
 }
 
 } // namespace

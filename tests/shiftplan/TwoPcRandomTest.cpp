@@ -15,13 +15,17 @@
 #include "controls/PeriodPicker.h"
 #include "core/DbSchema.h"
 #include "core/EditLocks.h"
+#include "maintenance/udbBackup.h"
 #include "maintenance/udbClear.h"
+#include "maintenance/udbImport.h"
+#include "maintenance/udbRestore.h"
 #include "masters/uCellInfo.h"
 #include "masters/uMtEmployee.h"
 #include "masters/uMtList.h"
 #include "masters/uMtNumArnge.h"
 #include "masters/uMtPattern.h"
 #include "masters/uStCalendar.h"
+#include "platform/Codec.h"
 #include "platform/ModalDialogs.h"
 #include "shell/uBasicInf.h"
 #include "shiftplan/StSpecDaysPicker.h"
@@ -36,19 +40,25 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QListWidget>
 #include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 // This process is the first PC, the same test program run once more the
@@ -90,6 +100,10 @@ enum class Act : int {
     ViewClip, // 予定シフト: 個人別 (even arg) or 月別 shown, then a row or the 20th copied (arg / 2 % 3 is 0) or pasted
     StaffingByBelong, // 標準人員配置 所属別: people of an hour of an affiliation typed, then saved (arg / 6 odd) or
                       // cancelled
+    CardCsv, // インポート: a time card file, in the generic layout (arg / 3 even) or the time recorder's
+    StaffCsv, // インポート: a 従業員台帳 file renaming one of three employees and changing her 在籍区分 or 退職日
+    Backup, // バックアップ into a file of the PC's own
+    Restore, // リストア of the PC's last backup; on the server the other PC is away (unless arg % 4 is 0)
     Count
 };
 
@@ -138,10 +152,11 @@ enum Screen { NoScreen = -1, HopeScreen, CardScreen, CalendarScreen, PlanScreen,
 const char *const ScreenTable[ScreenCount] = {"scheHope", "scheCard", "Calendar", "scheSpec"};
 const char *const ScreenAction[ScreenCount] = {"eShiftHope", "eTimeCard", "eCalendar", "eShiftSpec"};
 
-const char *const ActName[int(Act::Count)] = {"希望シフト", "タイムカード", "カレンダー", "予定シフト", "変更", "登録",
-    "キャンセル", "移動", "部門", "予定シフトにインポート", "一括再計算", "希望貼付", "指定日貼付", "従業員台帳",
-    "表示切替", "打刻", "勤務パターン", "クリップボード", "定時", "基本情報", "削除", "標準人員配置", "名称変更",
-    "人時", "別表示のクリップボード", "標準人員配置 所属別"};
+const char *const ActName[int(Act::Count)]
+    = {"希望シフト", "タイムカード", "カレンダー", "予定シフト", "変更", "登録", "キャンセル", "移動", "部門",
+        "予定シフトにインポート", "一括再計算", "希望貼付", "指定日貼付", "従業員台帳", "表示切替", "打刻",
+        "勤務パターン", "クリップボード", "定時", "基本情報", "削除", "標準人員配置", "名称変更", "人時",
+        "別表示のクリップボード", "標準人員配置 所属別", "タイムカード取込", "従業員取込", "バックアップ", "リストア"};
 
 // What a PC's step did, as the model needs it.
 struct Outcome
@@ -258,6 +273,12 @@ QString keyDate(const QDate &date)
     return date.toString(QStringLiteral("yyyy/MM/dd"));
 }
 
+// A step that writes the stored rows itself, whatever a screen shows.
+bool importsOrRestores(Act act)
+{
+    return act == Act::CardCsv || act == Act::StaffCsv || act == Act::Restore;
+}
+
 // A step that edits and saves its screen's data at once (a dialog's OK, a
 // master's save), not leaving it for a later 登録.
 bool savesWithinStep(Act act)
@@ -302,6 +323,93 @@ QString manHourRuns(const std::array<QString, 30> &hours)
 QString employee(int which)
 {
     return std::array {QStringLiteral("E001"), QStringLiteral("E002"), QStringLiteral("E005")}[which];
+}
+
+// A line of a time card file a step imports.
+struct CardCsvLine
+{
+    QString code;
+    QDate day;
+    QString in; // 出勤, 退勤, 外出１ and 戻り１ (empty: none)
+    QString out;
+    QString goOut;
+    QString back;
+};
+
+// The time card file of a step: the generic layout with its heading (arg /
+// 3 even) or the time recorder's, without one.
+bool recorderLayout(const Step &step)
+{
+    return step.arg / 3 % 2;
+}
+
+// One of three employees' 20th (without 退勤 when arg / 6 is odd) and 21st,
+// the next one's 19th, and a code nobody has, each punched at the step's
+// minute: the days the time cards edit, some after a 退職日. The time
+// recorder's lines go out and come back at noon (unless arg / 12 is odd);
+// the generic file has no outings, which empties them.
+std::vector<CardCsvLine> cardCsvLines(const Step &step, int index)
+{
+    const QString minute = QString::number(10 + index % 50);
+    const QString in = QStringLiteral("8:") + minute;
+    const QString out = QStringLiteral("17:") + minute;
+    const bool outing = recorderLayout(step) && step.arg / 12 % 2 == 0;
+    const QString goOut = outing ? QStringLiteral("12:") + minute : QString();
+    const QString back = outing ? QStringLiteral("13:") + minute : QString();
+    const QString first = employee(step.arg % 3);
+    return {{first, QDate(2024, 5, 20), in, step.arg / 6 % 2 ? QString() : out, goOut, back},
+        {first, QDate(2024, 5, 21), in, out, goOut, back},
+        {employee((step.arg + 1) % 3), QDate(2024, 5, 19), in, out, goOut, back},
+        {QStringLiteral("X99"), QDate(2024, 5, 20), in, out, goOut, back}};
+}
+
+// A line of a 従業員台帳 file a step imports.
+struct StaffCsvLine
+{
+    QString code;
+    QString name;
+    QString status; // 在籍区分, empty: kept
+    QString leaving; // 退職日 as the file writes it, empty: kept
+};
+
+// One of three employees, or E003 of 支店 (whom no punch reaches, so that
+// her planned 20th goes when she leaves before it), renamed and given 退職
+// on one of three days, 在職, or her 在籍区分 and 退職日 left empty (kept);
+// then the next employee with a 退職日 that is no date, which is refused.
+std::array<StaffCsvLine, 2> staffCsvLines(const Step &step, int index)
+{
+    StaffCsvLine renamed {step.arg % 4 == 3 ? QStringLiteral("E003") : employee(step.arg % 3),
+        QStringLiteral("名前%1").arg(index), {}, {}};
+    if (step.arg / 3 % 3 == 0) {
+        renamed.status = QStringLiteral("退職");
+        renamed.leaving = QStringLiteral("2024/05/%1").arg(std::array {12, 20, 21}[step.arg / 9 % 3]);
+    } else if (step.arg / 3 % 3 == 1) {
+        renamed.status = QStringLiteral("在職");
+    }
+    return {renamed,
+        StaffCsvLine {employee((step.arg + 1) % 3), QStringLiteral("不正"), QStringLiteral("退職"),
+            QStringLiteral("2024/13/45")}};
+}
+
+// The lines of the file a step imports, as a spreadsheet writes them.
+QStringList csvText(const Step &step, int index)
+{
+    QStringList lines;
+    if (step.act == Act::StaffCsv) {
+        lines << QStringLiteral("社員番号,社員名,在籍区分,退職日");
+        for (const StaffCsvLine &l : staffCsvLines(step, index))
+            lines << QStringList {l.code, l.name, l.status, l.leaving}.join(u',');
+        return lines;
+    }
+    if (!recorderLayout(step))
+        lines << QStringLiteral("社員番号,年月日,出勤,退勤");
+    for (const CardCsvLine &l : cardCsvLines(step, index)) {
+        const QString day = l.day.toString(QStringLiteral("yyyy/MM/dd"));
+        lines << (recorderLayout(step) ? QStringList {l.code, QStringLiteral("社員"), day, l.in, l.goOut, l.back, l.out}
+                                       : QStringList {l.code, day, l.in, l.out})
+                     .join(u',');
+    }
+    return lines;
 }
 
 TfmStHope *hope()
@@ -496,6 +604,16 @@ public:
             if (fmMtEmployeeForm && fmAMain->CurrentForm() == fmMtEmployeeForm)
                 leaveOrReturn(fmMtEmployeeForm);
             break;
+        case Act::CardCsv:
+        case Act::StaffCsv:
+            importCsv();
+            break;
+        case Act::Backup:
+            trigger(fmAMain, "edbBackup");
+            break;
+        case Act::Restore:
+            restore();
+            break;
         case Act::Count:
             break;
         }
@@ -531,6 +649,8 @@ public:
     int message(const Dialogs::Message &message) override
     {
         m_texts << message.text;
+        if (message.text.endsWith(QStringLiteral("リストアしますか？")))
+            return m_step.arg % 6 == 5 ? Dialogs::mrNo : Dialogs::mrYes;
         // A question of it shows the stored data on Yes, a notice at once.
         if (message.text.contains(ChangedElsewhere))
             m_asked = m_asked || !(message.buttons & Dialogs::mbYes) || m_step.yes;
@@ -541,7 +661,7 @@ public:
         return message.defaultResult != Dialogs::mrNone ? message.defaultResult : Dialogs::mrCancel;
     }
     bool color(QColor &) override { return false; }
-    QString file(const Dialogs::FileRequest &) override { return QString(); }
+    QString file(const Dialogs::FileRequest &) override { return std::exchange(m_file, QString()); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -589,6 +709,8 @@ private:
                 const QString key = c->shownCode() + u',' + keyDate(c->shownPeriod().Start.addDays(r - 1));
                 add("scheCard", key, "KSTime", g->Cells(TfmTimeCard::ColIn, r));
                 add("scheCard", key, "KETime", g->Cells(TfmTimeCard::ColOut, r));
+                add("scheCard", key, "KTime0", g->Cells(TfmTimeCard::ColFirstBreak, r));
+                add("scheCard", key, "KTime1", g->Cells(TfmTimeCard::ColFirstBreak + 1, r));
             }
         }
         if (TfmStHope *h = hope(); h && locked != QLatin1String("scheHope") && !h->shownCode().isEmpty()) {
@@ -1013,6 +1135,47 @@ private:
             ledger->CancelEdits();
     }
 
+    // インポート of a file this PC writes: the kind chosen, the file given
+    // in the open dialog, the heading box ticked as the file has a heading,
+    // then started; its closing message is answered.
+    void importCsv()
+    {
+        trigger(fmAMain, "edbImport");
+        auto *screen = dynamic_cast<TfmdbImport *>(fmdbImport);
+        if (!screen || fmAMain->CurrentForm() != screen)
+            return;
+        const int kind = m_step.act == Act::StaffCsv ? TfmdbImport::Employees
+            : recorderLayout(m_step)                 ? TfmdbImport::TimeCardVendor
+                                                     : TfmdbImport::TimeCardGeneric;
+        screen->ComboBox1->setCurrentIndex(kind);
+        Q_EMIT screen->ComboBox1->activated(kind);
+        m_file = m_files.filePath(QStringLiteral("import%1.csv").arg(m_index));
+        QFile file(m_file);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+        for (const QString &line : csvText(m_step, m_index))
+            file.write(Codec::toCp932(line) + "\r\n");
+        file.close();
+        screen->SelectFileName->click();
+        screen->CheckBox1->setChecked(kind != TfmdbImport::TimeCardVendor);
+        screen->Btn_Import->click();
+    }
+
+    // リストア of this PC's last backup. On the server the other PC loses
+    // its connection first (its network is down): away, it does not hold
+    // the database in use, and meets the restore when it comes back.
+    void restore()
+    {
+        if (ServerDb::active() && m_step.arg % 4 && dm1 && dm1->dbDatabase1->isRemote()) {
+            const QString own
+                = queryRows(*dm1->dbDatabase1, QStringLiteral("SELECT pg_backend_pid()"), QString()).value(0);
+            ServerDb::detail::adminExec(QStringLiteral("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity "
+                                                       "WHERE datname = '%1' AND pid <> %2")
+                                            .arg(dm1->dbDatabase1->remoteDatabase(), own));
+        }
+        trigger(fmAMain, "edbRestore");
+    }
+
     // 登録 (false when it did not store) or キャンセル of a screen.
     static bool finish(int screen, bool save)
     {
@@ -1137,9 +1300,14 @@ private:
         if (auto *basic = dynamic_cast<TfmBasicInf *>(dialog)) {
             basic->show();
             // The settings as the dialog shows them, before its edit.
-            auto values = [basic] {
-                const QString row = QStringLiteral("BasicInf|%1|")
-                                        .arg(dm1->tbBasicInf->fieldByName(QStringLiteral("dbName"))->asString());
+            auto values = [this, basic] {
+                // Back after another PC's restore, the row read before is
+                // not read again: its key stays.
+                try {
+                    m_basicKey = dm1->tbBasicInf->fieldByName(QStringLiteral("dbName"))->asString();
+                } catch (const std::exception &) {
+                }
+                const QString row = QStringLiteral("BasicInf|%1|").arg(m_basicKey);
                 return QStringList {row + QStringLiteral("StoreName=") + basic->StoreName->text(),
                     row + QStringLiteral("yondakoku=")
                         + QString::fromLatin1(basic->yondakoku->isChecked() ? "True" : "False")};
@@ -1170,6 +1338,19 @@ private:
                 QTest::mouseClick(clear->Button4, Qt::LeftButton);
             return clear->result();
         }
+        if (auto *backup = dynamic_cast<TfmdbBackup *>(dialog)) {
+            backup->show();
+            backup->BackupFileName->setText(m_files.filePath(QStringLiteral("backup%1.bkp").arg(m_index)));
+            backup->ExeButton->click();
+            return backup->result();
+        }
+        if (auto *restore = dynamic_cast<TfmdbRestore *>(dialog)) {
+            // The last backup, as the dialog proposes it.
+            restore->show();
+            if (restore->ExeButton->isEnabled())
+                restore->ExeButton->click();
+            return restore->result();
+        }
         if (auto *run = dialog->findChild<QPushButton *>(QStringLiteral("Btn_Jikou"))) {
             dialog->show();
             QTest::mouseClick(run, Qt::LeftButton);
@@ -1193,6 +1374,9 @@ private:
     QList<QDate> m_changedDays;
     QDate m_editDay;
     bool m_refused = false; // a dialog's save said it did not store
+    QTemporaryDir m_files; // the files this PC imports and backs up into
+    QString m_file; // the file the next open dialog is answered with
+    QString m_basicKey; // the key of the 基本情報 row
 };
 
 // The rows the model follows: each table's key columns, then the values a
@@ -1205,12 +1389,12 @@ struct Followed
 };
 const Followed FollowedTables[] = {
     {"scheHope", 2, "Code, Date, Shift, StartTime, EndTime, TotalTime, worksch"},
-    {"scheCard", 2, "Code, Date, Vacation, KSTime, KETime, Reason"},
+    {"scheCard", 2, "Code, Date, Vacation, KSTime, KETime, KTime0, KTime1, Reason"},
     {"Calendar", 1, "Date, Holiday, Specialday, Memo1"},
     {"scheSpec", 2, "Code, Date, Shift, StartTime, EndTime, TotalTime, Note, worksch"},
     {"clsSection", 1, "ID, Name"},
     {"clsPattern", 1, "ID, Name"},
-    {"Employee1", 1, "Code, RetiCls, LeavingDay, SecName, AffName, WorkName, Employ"},
+    {"Employee1", 1, "Code, Name, RetiCls, LeavingDay, SecName, AffName, WorkName, Employ"},
     {"BasicInf", 1, "dbName, StoreName, yondakoku"},
     {"clsNumArnge", 3, "SecName, BelongName, WeekID, n4, n5, n6"},
     {"clsBelong", 1, "ID, Name"},
@@ -1345,17 +1529,22 @@ QString internalWord(const QString &text)
     return QString();
 }
 
+// A stored date as the compared rows show it, invalid when there is none.
+QDate storedDay(const QString &value)
+{
+    for (const QString &format : {QStringLiteral("yyyy/MM/dd"), QStringLiteral("yyyy-MM-dd")})
+        if (const QDate d = QDate::fromString(value, format); d.isValid())
+            return d;
+    return QDate();
+}
+
 // An employee's 退職日 in the stored rows, invalid while she works.
 QDate leavingDay(const Cells &stored, const QString &code)
 {
     const QString row = QStringLiteral("Employee1|%1|").arg(code);
     if (stored.value(row + QStringLiteral("RetiCls")) != QStringLiteral("退職"))
         return QDate();
-    const QString day = stored.value(row + QStringLiteral("LeavingDay"));
-    for (const QString &format : {QStringLiteral("yyyy/MM/dd"), QStringLiteral("yyyy-MM-dd")})
-        if (const QDate d = QDate::fromString(day, format); d.isValid())
-            return d;
-    return QDate();
+    return storedDay(stored.value(row + QStringLiteral("LeavingDay")));
 }
 
 // Why the step broke a rule that every writer keeps (no day stored after
@@ -1452,6 +1641,164 @@ QString staleNameWritten(const Cells &after, const QStringList &changed)
     return QString();
 }
 
+// Whether two snapshots hold a cell differently, as a screen shows it.
+bool differs(const Cells &a, const Cells &b, const QString &key)
+{
+    return blankAlike(a.value(key, Missing)) != blankAlike(b.value(key, Missing));
+}
+
+// The cells of an employee's rows of the day tables after a day.
+QStringList cellsAfter(const Cells &a, const Cells &b, const QString &code, const QDate &day)
+{
+    QStringList keys;
+    for (const Cells *cells : {&a, &b})
+        for (const char *table : {"scheHope", "scheSpec", "scheCard"}) {
+            const QString prefix = QStringLiteral("%1|%2,").arg(QLatin1String(table), code);
+            for (auto it = cells->lowerBound(prefix); it != cells->end() && it.key().startsWith(prefix); ++it)
+                if (storedDay(it.key().section(u'|', 1, 1).section(u',', 1)) > day && !keys.contains(it.key()))
+                    keys << it.key();
+        }
+    return keys;
+}
+
+// Why an import, a backup or a restore broke a rule, empty when it broke
+// none. What an import stores follows from its file and the rows stored
+// before it, what a restore stores from the rows stored when its backup
+// was made; a failure stores nothing, and fails only while the other PC
+// holds an edit lock or is connected, or when this PC is back after a
+// restore made elsewhere. A save of the PC's edits, asked for when it left
+// its screen, may come first and change more.
+QString importOrRestoreBroken(const Step &step, int index, const Outcome &o, const Cells &before, const Cells &after,
+    const std::optional<Cells> &backup, bool otherHoldsLock)
+{
+    const auto said = [&o](const QString &part) {
+        return std::any_of(o.texts.cbegin(), o.texts.cend(), [&part](const QString &t) { return t.contains(part); });
+    };
+    const bool savedFirst = step.yes && said(QStringLiteral("編集中のデータを登録しますか？"));
+    // A PC back after another PC's restore writes nothing it read before.
+    const bool restoredElsewhere = said(DbDatabase::restoredElsewhereText());
+    // The cells the action itself may change.
+    QSet<QString> explained;
+    const auto unexplained = [&]() -> QString {
+        if (savedFirst)
+            return QString();
+        for (const QString &key : changedKeys(before, after))
+            if (!explained.contains(key) && differs(before, after, key))
+                return QStringLiteral("%1 changed %2 from %3 to %4")
+                    .arg(QString::fromUtf8(ActName[int(step.act)]), key, before.value(key, Missing),
+                        after.value(key, Missing));
+        return QString();
+    };
+    const auto counted = [&said, &o](int taken, int refused) {
+        const QString counts = QStringLiteral("取り込んだ行：%1件　取り込めなかった行：%2件").arg(taken).arg(refused);
+        return said(counts) ? QString() : QStringLiteral("the import told %1, not %2").arg(o.texts.join(u'/'), counts);
+    };
+    switch (step.act) {
+    case Act::CardCsv:
+    case Act::StaffCsv:
+        if (said(QStringLiteral("の取り込みに失敗しました")))
+            return otherHoldsLock || restoredElsewhere
+                ? unexplained()
+                : QStringLiteral("an import failed without cause: ") + o.texts.join(u'/');
+        if (!said(QStringLiteral("の取り込み")))
+            return unexplained();
+        break;
+    case Act::Backup:
+        return unexplained();
+    case Act::Restore:
+        if (said(QStringLiteral("リストアに成功しました。"))) {
+            if (!backup)
+                return QStringLiteral("a restore without a backup said it succeeded");
+            const QStringList keys = after.keys() + backup->keys();
+            for (const QString &key : std::as_const(keys))
+                if (differs(*backup, after, key))
+                    return QStringLiteral("the restore left %1 = %2, the backup holds %3")
+                        .arg(key, after.value(key, Missing), backup->value(key, Missing));
+            return QString();
+        }
+        // Refused only while the other PC is connected: a folder's always
+        // is, the server's unless it went away.
+        if (said(QStringLiteral("リストアしますか？")) && step.arg % 6 != 5 && !restoredElsewhere
+            && (!said(QStringLiteral("他のユーザーが使用中")) || (ServerDb::active() && step.arg % 4)))
+            return QStringLiteral("the restore did not succeed: ") + o.texts.join(u'/');
+        return unexplained();
+    default:
+        return QString();
+    }
+    if (step.act == Act::CardCsv) {
+        // A line is refused for an unknown code or a day after the
+        // employee's 退職日; the others store their punches.
+        int taken = 0;
+        for (const CardCsvLine &l : cardCsvLines(step, index)) {
+            const QDate leaving = leavingDay(before, l.code);
+            if (!before.contains(QStringLiteral("Employee1|%1|Name").arg(l.code))
+                || (leaving.isValid() && l.day > leaving))
+                continue;
+            ++taken;
+            const QString row = QStringLiteral("scheCard|%1,%2|").arg(l.code, keyDate(l.day));
+            explained << row + QStringLiteral("KSTime") << row + QStringLiteral("KETime")
+                      << row + QStringLiteral("KTime0") << row + QStringLiteral("KTime1");
+            if (!before.contains(row + QStringLiteral("KSTime")))
+                explained << row + QStringLiteral("Vacation") << row + QStringLiteral("Reason");
+            const auto stored = [&after, &row](const char *column) {
+                return blankAlike(after.value(row + QLatin1String(column), Missing));
+            };
+            if (stored("KSTime") != l.in || stored("KETime") != l.out || stored("KTime0") != l.goOut
+                || stored("KTime1") != l.back)
+                return QStringLiteral("the import of %1 %2 - %3 (%4 - %5) left %6 - %7 (%8 - %9)")
+                    .arg(row, l.in, l.out, l.goOut, l.back, stored("KSTime"), stored("KETime"), stored("KTime0"),
+                        stored("KTime1"));
+        }
+        if (const QString why = counted(taken, 4 - taken); !why.isEmpty())
+            return why;
+        // The punches stored are worked into the actual times at once: a
+        // day without a plan gets its row of them, or loses it when nothing
+        // is left to show. A planned day keeps its plan.
+        for (const QString &key : changedKeys(before, after))
+            if (const QString shift = key.section(u'|', 0, 1) + QStringLiteral("|Shift");
+                key.startsWith(QStringLiteral("scheSpec|")) && blankAlike(before.value(shift, Missing)).isEmpty()
+                && blankAlike(after.value(shift, Missing)).isEmpty())
+                explained << key;
+        return unexplained();
+    }
+    // 従業員台帳: an empty 在籍区分 or 退職日 keeps what is stored; a line
+    // that ends the employee's days before a punched day is refused, else
+    // her rows after the new 退職日 go.
+    const StaffCsvLine l = staffCsvLines(step, index)[0];
+    const QString row = QStringLiteral("Employee1|%1|").arg(l.code);
+    const QString wasStatus = before.value(row + QStringLiteral("RetiCls"));
+    const QDate wasLeaving = storedDay(before.value(row + QStringLiteral("LeavingDay")));
+    const QString status = l.status.isEmpty() ? wasStatus : l.status;
+    const QDate leaving = l.leaving.isEmpty() ? wasLeaving : storedDay(l.leaving);
+    const bool retired = status == QStringLiteral("退職");
+    const bool sameDays = retired == (wasStatus == QStringLiteral("退職")) && (!retired || leaving == wasLeaving);
+    bool punched = false;
+    if (retired && !sameDays)
+        for (const QString &key : cellsAfter(before, before, l.code, leaving))
+            punched = punched
+                || (key.startsWith(QStringLiteral("scheCard|")) && !key.endsWith(QStringLiteral("|Vacation"))
+                    && !key.endsWith(QStringLiteral("|Reason")) && !blankAlike(before.value(key)).isEmpty());
+    if (const QString why = counted(punched ? 0 : 1, punched ? 2 : 1); !why.isEmpty())
+        return why;
+    if (!punched) {
+        explained << row + QStringLiteral("Name") << row + QStringLiteral("RetiCls")
+                  << row + QStringLiteral("LeavingDay");
+        if (after.value(row + QStringLiteral("Name")) != l.name
+            || after.value(row + QStringLiteral("RetiCls")) != status
+            || storedDay(after.value(row + QStringLiteral("LeavingDay"))) != leaving)
+            return QStringLiteral("the import of %1 %2 %3 %4 left %5 %6 %7")
+                .arg(l.code, l.name, status, keyDate(leaving), after.value(row + QStringLiteral("Name")),
+                    after.value(row + QStringLiteral("RetiCls")), after.value(row + QStringLiteral("LeavingDay")));
+        if (retired && !sameDays)
+            for (const QString &key : cellsAfter(before, after, l.code, leaving)) {
+                explained << key;
+                if (!blankAlike(after.value(key, Missing)).isEmpty())
+                    return QStringLiteral("%1 stays after %2's new 退職日 %3").arg(key, l.code, keyDate(leaving));
+            }
+    }
+    return unexplained();
+}
+
 // The program run as a PC of its own, and the model that judges both PCs.
 class Runner : public SpecFixture
 {
@@ -1477,15 +1824,23 @@ public:
             return {};
         }
         Pc me(m_modal);
-        OtherPc observer(m_shop);
+        // Closed while a step restores: a restore runs only while nobody
+        // else is connected.
+        auto observer = std::make_unique<OtherPc>(m_shop);
         std::array<Cells, 2> shown;
         // What each PC's screen holds that its next save stores.
         std::array<Cells, 2> typed;
         QHash<QString, int> lastWriter;
+        // The rows each PC's last backup holds; whether each PC holds an
+        // edit lock.
+        std::array<std::optional<Cells>, 2> backups;
+        std::array<bool, 2> holding {};
         Verdict verdict;
         for (int i = 0; i < int(steps.size()) && verdict.failedStep < 0; ++i) {
             const Step &step = steps[size_t(i)];
-            const Cells before = snapshot(*observer.db);
+            const Cells before = snapshot(*observer->db);
+            if (step.act == Act::Restore)
+                observer.reset();
             // The masters show the names as stored when they open.
             if (step.act == Act::Master || step.act == Act::Pattern || step.act == Act::Rename) {
                 const QString master = step.act == Act::Master ? QStringLiteral("clsSection")
@@ -1505,7 +1860,9 @@ public:
                 }
                 o = Outcome::decode(line.mid(5));
             }
-            const Cells after = snapshot(*observer.db);
+            if (!observer)
+                observer = std::make_unique<OtherPc>(m_shop);
+            const Cells after = snapshot(*observer->db);
             for (const QString &cell : std::as_const(o.seen))
                 shown[step.pc].insert(cell.section(u'=', 0, 0), cell.section(u'=', 1));
             if (!savesWithinStep(step.act))
@@ -1516,8 +1873,13 @@ public:
             // the screen held, as 登録 does.
             // 指定日貼付 and 削除 then write the stored rows themselves: what
             // they leave is theirs, not the save's.
+            // So do an import and a restore.
             const bool savedOnLeave = step.act != Act::Save && step.act != Act::PasteDay && step.act != Act::Clear
-                && step.yes && o.held && !o.holds && o.texts.contains(QStringLiteral("編集中のデータを登録しますか？"));
+                && !importsOrRestores(step.act) && step.yes && o.held && !o.holds
+                && o.texts.contains(QStringLiteral("編集中のデータを登録しますか？"))
+                // Edits read before another PC's restore are never stored,
+                // and the PC is told so.
+                && !o.texts.contains(DbDatabase::restoredElsewhereText());
             // 基本情報's OK and 標準人員配置's save, made within the step,
             // store what the screen held.
             if (savesWithinStep(step.act))
@@ -1540,10 +1902,37 @@ public:
                         why = QStringLiteral("PC%1's save said it stored %2 = %3, but it holds %4")
                                   .arg(step.pc + 1)
                                   .arg(key, it.value(), after.value(key, Missing));
-            if (why.isEmpty())
+            // A restore puts back the rows and the 退職日 of its backup
+            // together: it is judged against the backup alone.
+            if (why.isEmpty() && step.act != Act::Restore)
                 why = leavingDayOrPasteBroken(o, before, after);
             if (why.isEmpty())
                 why = staleNameWritten(after, changedKeys(before, after));
+            if (why.isEmpty())
+                why = importOrRestoreBroken(step, i, o, before, after, backups[step.pc], holding[1 - step.pc]);
+            // The employees are written by the 従業員台帳 import (and put
+            // back by a restore), by the ledger only where it leaves or
+            // returns its employee, and by a list master's rename only in the
+            // name it renames: a ledger that writes a name back, or another
+            // employee, wrote what it read.
+            if (why.isEmpty() && step.act != Act::StaffCsv && step.act != Act::Restore)
+                for (const QString &key : changedKeys(before, after)) {
+                    if (!key.startsWith(QStringLiteral("Employee1|")))
+                        continue;
+                    const QString column = key.section(u'|', 2);
+                    const bool renamed = (step.act == Act::Master || step.act == Act::Rename)
+                        && (column == QLatin1String("SecName") || column == QLatin1String("AffName")
+                            || column == QLatin1String("WorkName") || column == QLatin1String("Employ"));
+                    const bool left = step.act == Act::Leave && !key.endsWith(QStringLiteral("|Name"))
+                        && key.section(u'|', 1, 1) == employee(step.arg % 3);
+                    if (!renamed && !left)
+                        why = QStringLiteral("PC%1 wrote %2 = %3 (was %4)")
+                                  .arg(step.pc + 1)
+                                  .arg(key, after.value(key, Missing), before.value(key, Missing));
+                }
+            if (step.act == Act::Backup && o.texts.contains(QStringLiteral("バックアップに成功しました。")))
+                backups[step.pc] = after;
+            holding[step.pc] = o.holds;
             if (!o.holds) {
                 typed[step.pc].clear();
             } else if (o.after != NoScreen && o.loaded & (1 << o.after)) {
@@ -1595,17 +1984,22 @@ private:
         const bool pastes = (step.act == Act::Clip && step.arg / 3 % 2) || (step.act == Act::Regular && step.arg % 2);
         if ((step.act == Act::Edit || (pastes && o.before == PlanScreen)) && o.before != NoScreen && !o.holds)
             for (const QString &text : o.texts)
-                if (!text.contains(QStringLiteral("他のユーザー")) && !text.contains(QStringLiteral("退職")))
+                if (!text.contains(QStringLiteral("他のユーザー")) && !text.contains(QStringLiteral("退職"))
+                    && text != DbDatabase::restoredElsewhereText())
                     return QStringLiteral("an edit was refused: %1").arg(text);
         const QStringList changed = changedKeys(before, after);
         // A refused step may still have saved the edits of the screen it
-        // left, when asked to (削除 or a master opened over a screen with
-        // edits): those rows are that save's.
+        // left, when asked to (削除, a master or an import opened over a
+        // screen with edits): those rows (and the actual times a time card's
+        // save works out) are that save's.
         QStringList stored = changed;
         if (o.held && step.yes && o.before != NoScreen
             && o.texts.contains(QStringLiteral("編集中のデータを登録しますか？")))
             for (const QString &t : tablesOf(QString::fromLatin1(ScreenTable[o.before])))
-                stored.removeIf([&t](const QString &key) { return key.startsWith(t + u'|'); });
+                stored.removeIf([&t, &o](const QString &key) {
+                    return key.startsWith(t + u'|')
+                        || (o.before == CardScreen && key.startsWith(QStringLiteral("scheSpec|")));
+                });
         if ((o.refused || step.act == Act::Cancel) && !stored.isEmpty())
             return QStringLiteral("%1 stored %2 = %3 (was %4)")
                 .arg(o.refused ? QStringLiteral("a refused save") : QStringLiteral("キャンセル"), stored.first(),
@@ -1623,7 +2017,8 @@ private:
         else if (step.act == Act::Rename)
             table = QString::fromLatin1(renamedMaster(step.arg).table);
         else if (step.act != Act::Import && step.act != Act::Recalc && step.act != Act::PasteDay
-            && step.act != Act::Punch && step.act != Act::Leave && step.act != Act::Clear && o.before != NoScreen)
+            && step.act != Act::Punch && step.act != Act::Leave && step.act != Act::Clear
+            && !importsOrRestores(step.act) && step.act != Act::Backup && o.before != NoScreen)
             table = QString::fromLatin1(ScreenTable[o.before]);
         if (table.isEmpty())
             return QString();
@@ -1724,6 +2119,19 @@ QString describe(const Step &step)
         what += QString::fromUtf8(step.arg / 2 % 2 ? " 事業所名" : " ４打刻制")
             + (step.arg % 2 ? QStringLiteral(" OK") : QStringLiteral(" キャンセル"));
         break;
+    case Act::CardCsv:
+        what += (recorderLayout(step) ? QStringLiteral(" タイムレコーダー ") : QStringLiteral(" 汎用 "))
+            + employee(step.arg % 3);
+        break;
+    case Act::StaffCsv: {
+        const StaffCsvLine l = staffCsvLines(step, 0)[0];
+        what += QStringLiteral(" %1 %2 %3").arg(l.code, l.status, l.leaving);
+        break;
+    }
+    case Act::Restore:
+        what += (step.arg % 6 == 5 ? QStringLiteral(" いいえ") : QString())
+            + (step.arg % 4 ? QStringLiteral(" 他のPCは接続断") : QStringLiteral(" 他のPCは接続中"));
+        break;
     default:
         break;
     }
@@ -1739,7 +2147,7 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
     // The weight of each action, in the order of Act; the four screens share
     // the first weight.
     const int weights[int(Act::Count)]
-        = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3, 5, 2, 2, 1, 2, 7, 4, 4, 2};
+        = {16, 0, 0, 0, 30, 22, 8, 3, 10, 5, 3, 2, 2, 3, 3, 3, 3, 5, 2, 2, 1, 2, 7, 4, 4, 2, 2, 3, 1, 2};
     int total = 0;
     for (int w : weights)
         total += w;
@@ -1752,6 +2160,8 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
     };
     int focus = screen();
     std::vector<Step> steps;
+    // A PC restores only a backup it made.
+    std::array<bool, 2> backedUp {};
     while (int(steps.size()) < count) {
         if (pick(100) < 4)
             focus = screen();
@@ -1784,6 +2194,9 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
         while (r >= weights[a])
             r -= weights[a++];
         s.act = a == 0 ? Act(pick(100) < 85 ? focus : pick(ScreenCount)) : Act(a);
+        if (s.act == Act::Restore && !backedUp[size_t(s.pc)])
+            s.act = Act::Backup;
+        backedUp[size_t(s.pc)] = backedUp[size_t(s.pc)] || s.act == Act::Backup;
         // The clipboard and the regular schedule are 予定シフト's: mostly
         // used where it is shown.
         if ((s.act == Act::Clip || s.act == Act::Regular || s.act == Act::ManHours || s.act == Act::ViewClip)
@@ -1794,7 +2207,8 @@ std::vector<Step> randomSteps(std::uint64_t seed, int count)
         // screen is mostly followed by a return to the screen of the moment.
         if ((s.act == Act::Master || s.act == Act::Recalc || s.act == Act::Pattern || s.act == Act::Punch
                 || s.act == Act::Leave || s.act == Act::Basic || s.act == Act::Clear || s.act == Act::Staffing
-                || s.act == Act::Rename || s.act == Act::StaffingByBelong)
+                || s.act == Act::Rename || s.act == Act::StaffingByBelong || s.act == Act::CardCsv
+                || s.act == Act::StaffCsv || s.act == Act::Backup || s.act == Act::Restore)
             && pick(100) < 70)
             steps.push_back({s.pc, Act(focus), pick(48), pick(2) == 1});
     }

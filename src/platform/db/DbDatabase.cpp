@@ -1576,8 +1576,12 @@ void DbDatabase::releaseRowLock(const QString &tableName, qint64 rowid, DbDataSe
         it->holders.removeAt(at >= 0 ? at : 0);
     if (!it->holders.isEmpty())
         return;
-    giveRowLock(it->offset);
+    // Gone from the list before it is given back: on the server the unlock
+    // may make the connection anew, and taking the locks back (or dropping
+    // them all after a restore elsewhere) rewrites the list.
+    const qint64 offset = it->offset;
     m_rowLocks.erase(it);
+    giveRowLock(offset);
 }
 
 void DbDatabase::releaseRowLockAfterCommit(const QString &tableName, qint64 rowid, DbDataSet *holder)
@@ -1642,8 +1646,9 @@ void DbDatabase::dropLocksOf(DbDataSet *dataSet)
         auto it = m_rowLocks.find(key);
         while (it != m_rowLocks.end() && it->holders.removeOne(dataSet)) { }
         if (it != m_rowLocks.end() && it->holders.isEmpty()) {
-            giveRowLock(it->offset);
+            const qint64 offset = it->offset;
             m_rowLocks.erase(it);
+            giveRowLock(offset);
         }
     }
 }

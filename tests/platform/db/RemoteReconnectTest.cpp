@@ -218,6 +218,31 @@ TEST_F(RemoteReconnectTest, ADeletionWhoseConnectionIsLostAfterItsLockIsRefused)
     editing->cancel();
 }
 
+// This PC edits a row when the server ends its connection, and another PC
+// restores the database meanwhile. The cancel of the edit is the first word
+// back: its lock is given up on a fresh connection, which finds the
+// restore. The program goes on, tells the restore once, and the row is free.
+TEST_F(RemoteReconnectTest, ACancelThatIsTheFirstWordBackAfterARestoreElsewhereGivesItsLockUp)
+{
+    auto mine = editName(*m_db, QStringLiteral("001"), QStringLiteral("こちら"));
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("shop.bkp"));
+    other().backup(file, QStringLiteral("before"), {QStringLiteral("Staff")}, 1);
+    int restoredSignals = 0;
+    QObject::connect(m_db.get(), &DbDatabase::restoredElsewhere, [&] { ++restoredSignals; });
+    const QString backend = queryRows(*m_db, QStringLiteral("SELECT pg_backend_pid()"), QString()).value(0);
+    ServerDb::detail::adminExec(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(backend));
+    other().runAlone([&] { other().restore(file, {QStringLiteral("Staff")}); });
+
+    mine->cancel();
+    EXPECT_EQ(mine->state(), DbState::Browse);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(restoredSignals, 1);
+    auto theirs = editName(other(), QStringLiteral("001"), QStringLiteral("あちら"));
+    theirs->post();
+    EXPECT_EQ(storedName(QStringLiteral("001")), QStringLiteral("あちら"));
+}
+
 TEST_F(RemoteReconnectTest, TheSessionASilentDropLeftOnTheServerIsEndedWithItsLocks)
 {
     // The network fails without a word while this PC edits: the server
