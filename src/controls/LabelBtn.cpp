@@ -1,7 +1,9 @@
 #include "controls/LabelBtn.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionFocusRect>
 
 namespace {
 
@@ -41,6 +43,7 @@ TLabelBtn::TLabelBtn(QWidget *parent) : TCustomLabel(parent)
     // The caption is drawn as it is, "&" included.
     setShowAccelChar(false);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     resize(90, 22);
 }
 
@@ -103,6 +106,29 @@ void TLabelBtn::mouseReleaseEvent(QMouseEvent *event)
     TCustomLabel::mouseReleaseEvent(event);
 }
 
+void TLabelBtn::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && !event->isAutoRepeat()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        Click();
+        return;
+    }
+    TCustomLabel::keyPressEvent(event);
+}
+
+void TLabelBtn::focusInEvent(QFocusEvent *event)
+{
+    update();
+    TCustomLabel::focusInEvent(event);
+}
+
+void TLabelBtn::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    TCustomLabel::focusOutEvent(event);
+}
+
 void TLabelBtn::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -122,4 +148,10 @@ void TLabelBtn::paintEvent(QPaintEvent *)
         box(painter, r, QColor(), darkened(m_shapeAroundColor));
     }
     paintCaption(painter, r, FontColor());
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = r.adjusted(1, 1, -1, -1);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
 }
