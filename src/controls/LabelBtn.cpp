@@ -1,9 +1,9 @@
 #include "controls/LabelBtn.h"
 
-#include <QKeyEvent>
+#include "controls/ButtonKeys.h"
+
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
 
 namespace {
 
@@ -108,13 +108,10 @@ void TLabelBtn::mouseReleaseEvent(QMouseEvent *event)
 
 void TLabelBtn::keyPressEvent(QKeyEvent *event)
 {
-    const int key = event->key();
-    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && !event->isAutoRepeat()
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    if (isClickKey(event))
         Click();
-        return;
-    }
-    TCustomLabel::keyPressEvent(event);
+    else
+        TCustomLabel::keyPressEvent(event);
 }
 
 void TLabelBtn::focusInEvent(QFocusEvent *event)
@@ -148,10 +145,5 @@ void TLabelBtn::paintEvent(QPaintEvent *)
         box(painter, r, QColor(), darkened(m_shapeAroundColor));
     }
     paintCaption(painter, r, FontColor());
-    if (hasFocus()) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = r.adjusted(1, 1, -1, -1);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-    }
+    paintFocusFrame(this, painter, toQColor(FontColor()));
 }

@@ -4,8 +4,8 @@
 
 // A label that acts as a link button: bold underlined caption, another
 // caption colour while pressed, an optional fill under the mouse and an
-// optional outline (or fill) around it. Tab reaches it (a click leaves the
-// focus where it was), and Space or Enter clicks it then.
+// optional outline (or fill) around it; Tab reaches it, Space or Enter
+// clicks it (see isClickKey).
 class TLabelBtn : public TCustomLabel
 {
     Q_OBJECT

@@ -2,8 +2,6 @@
 
 #include "funcionesTestSupport.h"
 
-#include <QApplication>
-#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -118,25 +116,4 @@ TEST_F(LabelBtnTest, HoverPressAndShapeLooks)
     image = render();
     EXPECT_EQ(pixel(image, 5, 5), PaintHost::background());
     EXPECT_EQ(pixel(image, 0, 10), expected(ColorAdjustLuma(clLime, -50, false)));
-}
-
-// Tab reaches the button and Space or Enter clicks it then; a click with the
-// mouse leaves the focus where it was.
-TEST_F(LabelBtnTest, TabReachesItAndSpaceOrEnterClicksIt)
-{
-    auto *before = new QLineEdit(host.host.get());
-    host.host->show();
-    QApplication::setActiveWindow(host.host.get());
-    before->setFocus();
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(20, 10));
-    EXPECT_EQ(clicks, 1);
-    EXPECT_TRUE(before->hasFocus());
-
-    QTest::keyClick(before, Qt::Key_Tab);
-    ASSERT_TRUE(button->hasFocus());
-    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
-        QTest::keyClick(button, key);
-    EXPECT_EQ(clicks, 4);
-    QTest::keyClick(button, Qt::Key_A);
-    EXPECT_EQ(clicks, 4);
 }

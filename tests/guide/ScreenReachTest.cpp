@@ -5,6 +5,7 @@
 #include "GuideSteps.h"
 
 #include "controls/LabelBtn.h"
+#include "controls/PanelBtn.h"
 #include "controls/uPrevBox.h"
 #include "platform/db/DbTable.h"
 #include "shell/uAMain.h"
@@ -24,14 +25,15 @@ namespace {
 using ScreenReachTest = GuideSteps;
 
 // What a user clicks or tabs to: visible, enabled, taking focus by Tab (or
-// a label that acts as a button, which must), and not a part of another
-// control (the edit inside a combo box or a date box, the scroll bars of a
-// grid). A panel folded to no height or width shows nothing: what it holds
-// is put away, not out of reach.
+// an owner-drawn button, which must), and not a part of another control
+// (the edit inside a combo box or a date box, the scroll bars of a grid). A
+// panel folded to no height or width shows nothing: what it holds is put
+// away, not out of reach.
 bool isControl(QWidget *w, QWidget *screen)
 {
-    if (!w->isVisible() || !w->isEnabled() || !((w->focusPolicy() & Qt::TabFocus) || qobject_cast<TLabelBtn *>(w))
-        || w->focusProxy() || qobject_cast<QScrollBar *>(w) || w->size().isEmpty())
+    const bool button = qobject_cast<TLabelBtn *>(w) || qobject_cast<TPanelBtn *>(w);
+    if (!w->isVisible() || !w->isEnabled() || !((w->focusPolicy() & Qt::TabFocus) || button) || w->focusProxy()
+        || qobject_cast<QScrollBar *>(w) || w->size().isEmpty())
         return false;
     for (QWidget *p = w->parentWidget(); p && p != screen; p = p->parentWidget())
         if (qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractSpinBox *>(p)
