@@ -114,18 +114,6 @@ void TLabelBtn::keyPressEvent(QKeyEvent *event)
         TCustomLabel::keyPressEvent(event);
 }
 
-void TLabelBtn::focusInEvent(QFocusEvent *event)
-{
-    update();
-    TCustomLabel::focusInEvent(event);
-}
-
-void TLabelBtn::focusOutEvent(QFocusEvent *event)
-{
-    update();
-    TCustomLabel::focusOutEvent(event);
-}
-
 void TLabelBtn::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -125,18 +125,6 @@ void TPanelBtn::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
 }
 
-void TPanelBtn::focusInEvent(QFocusEvent *event)
-{
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void TPanelBtn::focusOutEvent(QFocusEvent *event)
-{
-    update();
-    QWidget::focusOutEvent(event);
-}
-
 void TPanelBtn::click()
 {
     runGuarded([this] {
