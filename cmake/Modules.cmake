@@ -26,7 +26,11 @@ endfunction()
 # One GoogleTest executable per folder under tests/, linked to the real
 # libraries and the shared test support.
 function(berotrim_tests name)
-  cmake_parse_arguments(T "" "" "DEPENDS" ${ARGN})
+  # PLATFORM: the Qt platform the tests run on (offscreen unless given).
+  cmake_parse_arguments(T "" "PLATFORM" "DEPENDS" ${ARGN})
+  if(NOT T_PLATFORM)
+    set(T_PLATFORM offscreen)
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -43,7 +47,7 @@ function(berotrim_tests name)
     DISCOVERY_MODE PRE_TEST
     # One variable only: a list here would split into properties. The test
     # main sets Japan's clock and a UTF-8 locale when the environment has none.
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${T_PLATFORM}" TIMEOUT 300)
 endfunction()
 
 # tests/<folder> tests src/<folder>; a folder without tests yet is skipped.

@@ -1,5 +1,7 @@
 #include "controls/LabelBtn.h"
 
+#include "controls/ButtonKeys.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -41,6 +43,7 @@ TLabelBtn::TLabelBtn(QWidget *parent) : TCustomLabel(parent)
     // The caption is drawn as it is, "&" included.
     setShowAccelChar(false);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     resize(90, 22);
 }
 
@@ -103,6 +106,14 @@ void TLabelBtn::mouseReleaseEvent(QMouseEvent *event)
     TCustomLabel::mouseReleaseEvent(event);
 }
 
+void TLabelBtn::keyPressEvent(QKeyEvent *event)
+{
+    if (isClickKey(event))
+        Click();
+    else
+        TCustomLabel::keyPressEvent(event);
+}
+
 void TLabelBtn::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -122,4 +133,5 @@ void TLabelBtn::paintEvent(QPaintEvent *)
         box(painter, r, QColor(), darkened(m_shapeAroundColor));
     }
     paintCaption(painter, r, FontColor());
+    paintFocusFrame(this, painter, toQColor(FontColor()));
 }

@@ -4,7 +4,8 @@
 
 // A label that acts as a link button: bold underlined caption, another
 // caption colour while pressed, an optional fill under the mouse and an
-// optional outline (or fill) around it.
+// optional outline (or fill) around it; Tab reaches it, Space or Enter
+// clicks it (see isClickKey).
 class TLabelBtn : public TCustomLabel
 {
     Q_OBJECT
@@ -32,6 +33,7 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TColor m_fontDownColor = clSilver;

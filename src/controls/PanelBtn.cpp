@@ -1,15 +1,18 @@
 #include "controls/PanelBtn.h"
 
+#include "controls/ButtonKeys.h"
 #include "controls/DisPanel.h"
 #include "controls/funciones.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 
 TPanelBtn::TPanelBtn(QWidget *parent) : QWidget(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     resize(80, 25);
 }
 
@@ -110,13 +113,25 @@ void TPanelBtn::mouseReleaseEvent(QMouseEvent *event)
     m_pressed = false;
     m_clicking = false;
     update();
-    if (click) {
-        runGuarded([this] {
-            if (OnClick)
-                OnClick(this);
-            emit clicked();
-        });
-    }
+    if (click)
+        this->click();
+}
+
+void TPanelBtn::keyPressEvent(QKeyEvent *event)
+{
+    if (isClickKey(event))
+        click();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void TPanelBtn::click()
+{
+    runGuarded([this] {
+        if (OnClick)
+            OnClick(this);
+        emit clicked();
+    });
 }
 
 void TPanelBtn::changeEvent(QEvent *event)
@@ -129,6 +144,8 @@ void TPanelBtn::changeEvent(QEvent *event)
 void TPanelBtn::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    // Over the face, whichever way it is painted.
+    const auto focusFrame = qScopeGuard([&] { paintFocusFrame(this, painter, toQColor(m_fontColor)); });
     const QRect r = rect();
     TColor face = m_color;
     if (m_pressed)

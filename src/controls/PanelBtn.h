@@ -9,8 +9,9 @@
 enum TButtonType { btCaption, btImage };
 
 // A flat owner-drawn button for touch screens: a caption or a picture on a
-// face colour that lightens under the mouse and darkens while pressed. It
-// takes no focus, and a fast second click is a second click.
+// face colour that lightens under the mouse and darkens while pressed. A
+// click takes no focus, and a fast second click is a second click; Tab
+// reaches it, Space or Enter clicks it (see isClickKey).
 class TPanelBtn : public QWidget
 {
     Q_OBJECT
@@ -50,9 +51,12 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    void click();
+
     TTBDrawingStyle m_drawingStyle = dsNormal;
     TColor m_color = 2480772;
     QPixmap m_picture;

@@ -4,8 +4,6 @@
 #include "attendance/uTimeClock.h"
 #include "platform/SoundOutput.h"
 
-#include <QElapsedTimer>
-
 #include <pcsclite.h>
 #include <winscard.h>
 
@@ -247,8 +245,6 @@ TEST(Tones, PresetsHandTheirImagesToTheOutputAndReturnWithoutADevice)
 {
     QList<QByteArray> seen;
     SoundOutput::setRecorder([&](const QByteArray &image) { seen.append(image); });
-    QElapsedTimer timer;
-    timer.start();
     PlaySuccessTone();
     PlayErrorTone();
     PlayClickTone();

@@ -156,10 +156,11 @@ TEST(EditorInplace, HeldSpinButtonStopsRepeatingWhenAHandlerFails)
     };
     QAbstractButton *up = s.editor()->SpinButton()->upButton();
     QTest::mousePress(up, Qt::LeftButton);
-    QTest::qWait(900); // past the 500 ms delay and several 100 ms repeats
+    // The first repeat fails and lifts the button, which ends the repeats:
+    // a button still held after that would go on failing.
+    ASSERT_TRUE(QTest::qWaitFor([up] { return !up->isDown(); }, 30000));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(responder.shownTexts(), QStringList{QStringLiteral("更新できません")});
-    EXPECT_FALSE(up->isDown());
     QTest::mouseRelease(up, Qt::LeftButton);
     s.grid->OnSetEditText = nullptr;
 }

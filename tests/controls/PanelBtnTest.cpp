@@ -48,7 +48,7 @@ TEST_F(PanelBtnTest, NewButton)
 {
     TPanelBtn fresh;
     EXPECT_EQ(fresh.size(), QSize(80, 25));
-    EXPECT_EQ(fresh.focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(fresh.focusPolicy(), Qt::TabFocus); // a click leaves the focus where it was
     EXPECT_EQ(fresh.Color(), 2480772);
     EXPECT_EQ(fresh.ButtonType(), btCaption);
     EXPECT_EQ(fresh.DrawingStyle(), dsNormal);

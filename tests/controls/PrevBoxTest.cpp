@@ -127,8 +127,11 @@ TEST_F(PrevBoxTest, PaperNamesInTheStatus)
 
 TEST_F(PrevBoxTest, FitModes)
 {
+    // The scroll box spans the window once the window's size has reached
+    // its layout.
+    const auto laidOut = [&] { return box->ScrollBox1->width() == box->width(); };
     box->show();
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor(laidOut));
     record(1);
     const auto client = [&] { return box->ScrollBox1->viewport()->size(); };
 
@@ -151,7 +154,7 @@ TEST_F(PrevBoxTest, FitModes)
     // A fit that would go below 25 % leaves the zoom unchanged.
     box->PrevX1->SetZoomScale(60);
     box->resize(200, 150);
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->width() < 800 && laidOut(); }));
     box->APageWholeBtn->trigger();
     EXPECT_EQ(box->PrevX1->ZoomScale(), 60);
     box->hide();

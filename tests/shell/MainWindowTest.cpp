@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEnterEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -1081,6 +1082,20 @@ Environment genericDesktop(const QString &browser, const QString &dataDirs)
 
 const QString builtShare = QStringLiteral(TEST_BINARY_DIR "/../../share");
 
+// Whether a process the test program started (any of its threads) still
+// runs or is not yet reaped: Qt reaps its own and reports their end as it
+// does.
+bool childProcessesLeft()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (children.open(QIODevice::ReadOnly) && !children.readAll().trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // The help menu opens the guide that comes with the program: the home page
@@ -1111,7 +1126,8 @@ TEST_F(MainWindowTest, HelpMenuOpensTheGuideThatComesWithTheProgram)
         return urls.size() == 2;
     };
     ASSERT_TRUE(QTest::qWaitFor(read, 10000)) << urls.join(u' ').toStdString();
-    QTest::qWait(300); // xdg-open's end, which says nothing here
+    // Each xdg-open's end, which says nothing here.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !childProcessesLeft(); }, 60000));
     EXPECT_TRUE(m_responder->shown().isEmpty()) << m_responder->lastText().toStdString();
     // Each xdg-open runs on its own: either may have been first.
     urls.sort();

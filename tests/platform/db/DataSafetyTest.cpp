@@ -7,7 +7,6 @@
 #include "support/ServerDb.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -371,23 +370,19 @@ TEST_F(DataSafetyTest, RowLocksFollowTheirDatasetsNotTransactions)
     }
 
     // While the other PC has a write transaction open, an edit takes its
-    // lock at once; a row the other PC holds is 10258 after the retries,
-    // never a busy-file error.
+    // lock without waiting for that transaction (which stays open
+    // throughout: a wait for it would end in a busy-file error); a row the
+    // other PC holds is 10258 after the retries, never a busy-file error.
     other.db->startTransaction();
     runSql(*other.db, QStringLiteral("INSERT INTO clsWorker(ID,Name) VALUES(2,'b')"));
     {
         DbTable mine(m_db.get(), QStringLiteral("clsWorker"));
         mine.open();
-        QElapsedTimer timer;
-        timer.start();
-        mine.edit();
+        EXPECT_EQ(errorCodeOf([&] { mine.edit(); }), 0);
         EXPECT_EQ(mine.state(), DbState::Edit);
-        EXPECT_LT(timer.elapsed(), 2000);
         mine.cancel();
         theirs.edit();
-        timer.restart();
         EXPECT_EQ(errorCodeOf([&] { mine.edit(); }), EngineErrors::RecordLocked);
-        EXPECT_LT(timer.elapsed(), 2000);
         theirs.cancel();
     }
     other.db->rollback();
