@@ -13,6 +13,7 @@
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -176,8 +177,28 @@ TDayRecalculation::~TDayRecalculation() = default;
 void TDayRecalculation::recalculate(const QDate &day)
 {
     Statements &s = *m_statements;
+    HoldDayKinds(*s.dayQuery.database());
     const std::vector<DayRow> rows = readDay(s.dayQuery, day);
     const QDateTime now = Clock::now();
     for (const DayRow &r : rows)
         recalculateRow(s.update, r, day, s.twoShift, s.posts, now);
+}
+
+QList<QDate> PlannedDaysOfChangedKind(DbDatabase &database, const QSet<QDate> &changed)
+{
+    QList<QDate> planned;
+    if (changed.isEmpty())
+        return planned;
+    HoldDayKinds(database, true);
+    const auto [first, last] = std::minmax_element(changed.begin(), changed.end());
+    DbQuery q(&database);
+    q.setSqlText(
+        QStringLiteral("SELECT DISTINCT Date FROM scheSpec WHERE Date BETWEEN :First AND :Last ORDER BY Date"));
+    q.paramByName(QStringLiteral("First")).setAsDate(*first);
+    q.paramByName(QStringLiteral("Last")).setAsDate(*last);
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        if (const QDate day = q.field(0)->asDate(); changed.contains(day))
+            planned << day;
+    return planned;
 }

@@ -206,11 +206,17 @@ bool WageDayIsHoliday(const QDate &date, bool shown)
     DbDatabase *database = dm1 ? dm1->dbDatabase1 : nullptr;
     if (!database || !database->inTransaction())
         return shown;
+    HoldDayKinds(*database);
     DbQuery q(database);
     q.setSqlText(QStringLiteral("SELECT Holiday FROM Calendar WHERE Date=?"));
     q.params(0).setAsDate(date);
     q.open();
     return !q.isEmpty() && q.field(0)->asBoolean();
+}
+
+void HoldDayKinds(DbDatabase &database, bool alone)
+{
+    database.holdUntilCommit(QStringLiteral("Calendar.Holiday"), alone);
 }
 
 bool GetCalendarEvent(const QDate &date, bool &holiday, QDate &start, QDate &end, QString &memo)

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class DbDatabase;
 class QComboBox;
 class QListWidget;
 
@@ -65,6 +66,13 @@ bool IsCalendarHoliday(const QDate &date);
 // written is that of the day's kind at the write, whatever the screen read
 // before; outside one, `shown` (the screen's copy) is given back.
 bool WageDayIsHoliday(const QDate &date, bool shown);
+// Keeps the stored holiday flags as the caller's transaction reads them
+// until it ends: every write of wages holds them (shared) before it reads a
+// day's kind, and a calendar save that changes a flag holds them alone
+// (PlannedDaysOfChangedKind) before it looks for the plans of the day. A
+// calendar save then waits for the writes of wages under way, and they for
+// it, and each meets what the other stored. Nothing outside a transaction.
+void HoldDayKinds(DbDatabase &database, bool alone = false);
 // The calendar row of a date: holiday flag, event start and end, memo.
 bool GetCalendarEvent(const QDate &date, bool &holiday, QDate &start, QDate &end, QString &memo);
 

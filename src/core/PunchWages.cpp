@@ -6,6 +6,7 @@
 #include "core/EditLocks.h"
 #include "core/ErrorReporter.h"
 #include "core/Globals.h"
+#include "core/Lookups.h"
 #include "core/Rounding.h"
 #include "core/ShellHooks.h"
 #include "core/SlotList.h"
@@ -376,7 +377,9 @@ bool ApplyPendingPunches(DbTable &tablelist, DbTable &scheduleTable, DbTable &ti
             progressPosition(0);
             RunStatements s(tablelist.database());
             // Everything pending is read before the first write, so the
-            // updates never disturb the rows still to be read.
+            // updates never disturb the rows still to be read; the day
+            // kinds read with them stay as read until the commit.
+            HoldDayKinds(*tablelist.database());
             const std::deque<PendingPunch> rows = readPending(s.pending);
             if (rows.empty())
                 return;

@@ -54,8 +54,12 @@ void EnsureEmployedDayChecks(DbDatabase &database)
             + leftEmployeeWords(QStringLiteral("' || COALESCE(E.Name, E.Code) || '"),
                 QStringLiteral("' || COALESCE(%1 || 'に', '') || '").arg(day(QStringLiteral("E.LeavingDay"))), refused)
             + QLatin1Char('\'');
+        // The employee's row is held until the write commits: a 退職日 saved
+        // meanwhile waits for it (and then meets its rows), or the write for
+        // the 退職日 (and then meets it).
         database.ensureRowCheck(table, QStringLiteral("employed"), refusal, source,
-            table == QLatin1String("scheCard") ? QStringList {QStringLiteral("flgSpec")} : QStringList());
+            table == QLatin1String("scheCard") ? QStringList {QStringLiteral("flgSpec")} : QStringList(),
+            QStringLiteral("Employee1 E WHERE E.Code = NEW.Code"));
     }
 }
 

@@ -48,9 +48,12 @@ QString LeftEmployeeText(const QString &name, const QDate &leavingDay, const QSt
 // day the employee is not employed on as his row is stored at that moment,
 // inside the writer's transaction, with LeftEmployeeText naming him and the
 // day ("吉田さんは2026/12/16に退職しているため、2026/12/20のタイムカードは
-// 登録できません。", RowRefused). Deleting such rows, and the marks of the
-// punches still to take over (scheCard.flgSpec), stay free, so that rows a
-// user kept after a 退職日 hinder no other work. Made on the database when
+// 登録できません。", RowRefused). The employee's row stays as read until the
+// writer commits: a 退職日 saved at the same time on another PC (which looks
+// for the punches after it once its row is written) and a write of a day
+// after it never both land. Deleting such rows, and the marks of the punches
+// still to take over (scheCard.flgSpec), stay free, so that rows a user kept
+// after a 退職日 hinder no other work. Made on the database when
 // missing (every open does this; a folder that cannot be written is left
 // alone); throws on failure.
 void EnsureEmployedDayChecks(DbDatabase &database);

@@ -120,25 +120,6 @@ QSet<QDate> storedHolidays(DbDatabase &database)
     return days;
 }
 
-// Those of the days that have planned rows, in order.
-QList<QDate> daysWithPlans(DbDatabase &database, const QSet<QDate> &days)
-{
-    QList<QDate> planned;
-    if (days.isEmpty())
-        return planned;
-    const auto [first, last] = std::minmax_element(days.begin(), days.end());
-    DbQuery q(&database);
-    q.setSqlText(
-        QStringLiteral("SELECT DISTINCT Date FROM scheSpec WHERE Date BETWEEN :First AND :Last ORDER BY Date"));
-    q.paramByName(QStringLiteral("First")).setAsDate(*first);
-    q.paramByName(QStringLiteral("Last")).setAsDate(*last);
-    q.open();
-    for (q.first(); !q.eof(); q.next())
-        if (const QDate day = q.field(0)->asDate(); days.contains(day))
-            planned << day;
-    return planned;
-}
-
 void writeEventFields(
     DbTable &calendar, const QDate &first, const QDate &last, const QString &text, TColor color1, TColor color2)
 {
@@ -790,7 +771,17 @@ bool TfmStCalendar::SaveCalendar()
                 calendar->applyCachedUpdates();
                 QSet<QDate> changed = storedHolidays(database);
                 changed = (changed - before) | (before - changed);
-                recalculated = daysWithPlans(database, changed);
+                try {
+                    recalculated = PlannedDaysOfChangedKind(database, changed);
+                } catch (const EEngineError &e) {
+                    // A save of plans on another PC outlasted the wait.
+                    if (e.errorCode() == EngineErrors::TableInUse) {
+                        plansInUse = true;
+                        recalculated = QList<QDate>(changed.cbegin(), changed.cend());
+                        std::sort(recalculated.begin(), recalculated.end());
+                    }
+                    throw;
+                }
                 if (recalculated.isEmpty())
                     return;
                 try {

@@ -32,14 +32,8 @@ protected:
     void SetUp() override
     {
         ShopFixture::SetUp();
-        // Every slot is time class 1 and the day starts at 8:00.
-        DbTable &basic = *dm1->tbBasicInf;
-        basic.first();
-        basic.edit();
-        basic.fieldByName(QStringLiteral("worksch"))->setAsBytes(QByteArray(120, '\1'));
-        basic.fieldByName(QStringLiteral("Starttime"))->setAsInteger(8);
-        basic.post();
-        ASSERT_TRUE(LoadBasicInf(CurrentBasicInf));
+        useFirstClassSlotsFrom8();
+        ASSERT_FALSE(HasFatalFailure());
         addEmployee(QStringLiteral("A1"), QStringLiteral("青木"), QString(), QString(), QString());
         addEmployee(QStringLiteral("B2"), QStringLiteral("坂井"), QString(), QString(), QString());
         addEmployee(QStringLiteral("C3"), QStringLiteral("千葉"), QString(), QString(), QString());

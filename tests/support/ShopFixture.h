@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DatabaseChecks.h"
 #include "core/DbSchema.h"
 #include "core/EditLocks.h"
 #include "core/Globals.h"
@@ -69,6 +70,19 @@ protected:
         q.paramByName(QStringLiteral("RetiCls")).setValue(status);
         q.paramByName(QStringLiteral("Employ")).setValue(employ);
         q.execSql();
+    }
+
+    // 基本情報 with every slot of time class 1 and the day starting at 8:00,
+    // loaded into CurrentBasicInf.
+    void useFirstClassSlotsFrom8()
+    {
+        DbTable &basic = *dm1->tbBasicInf;
+        basic.first();
+        basic.edit();
+        basic.fieldByName(QStringLiteral("worksch"))->setAsBytes(QByteArray(120, '\1'));
+        basic.fieldByName(QStringLiteral("Starttime"))->setAsInteger(8);
+        basic.post();
+        ASSERT_TRUE(LoadBasicInf(CurrentBasicInf));
     }
 
     void addWage(const QString &code, const QDate &payday, double hourpay1, double comExp = 0)

@@ -714,6 +714,7 @@ void DbDatabase::startTransaction()
     m_unresolvedWriters.clear();
     m_postedInTransaction.clear();
     m_writtenInTransaction.clear();
+    m_heldUntilCommit.clear();
     m_lastHookTable = nullptr;
 }
 
@@ -753,6 +754,25 @@ void DbDatabase::rollback()
 bool DbDatabase::inTransaction() const
 {
     return m_connection && m_connection->inTransaction();
+}
+
+void DbDatabase::holdUntilCommit(const QString &name, bool alone)
+{
+    requireConnected();
+    if (!m_remote || !inTransaction())
+        return;
+    // Held already in this transaction, as strongly: no second request
+    // (a save of many rows asks once a row).
+    const auto held = m_heldUntilCommit.constFind(name);
+    if (held != m_heldUntilCommit.cend() && (*held || !alone))
+        return;
+    // A pair of numbers: a key apart from the single ones of the row locks
+    // and of the database's in-use lock.
+    QString literal = name;
+    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+    m_connection->server()->exec(QStringLiteral("SELECT pg_advisory_xact_lock%1(hashtext('engine'), hashtext('%2'))")
+                                     .arg(alone ? QString() : QStringLiteral("_shared"), literal));
+    m_heldUntilCommit.insert(name, alone);
 }
 
 void DbDatabase::readBackKeptSave()
@@ -1088,7 +1108,7 @@ void DbDatabase::createAutoIncTrigger(
 }
 
 void DbDatabase::ensureRowCheck(const QString &tableName, const QString &name, const QString &refusal,
-    const QString &source, const QStringList &unchecked)
+    const QString &source, const QStringList &unchecked, const QString &held)
 {
     requireConnected();
     QString bare;
@@ -1098,7 +1118,7 @@ void DbDatabase::ensureRowCheck(const QString &tableName, const QString &name, c
         if (!unchecked.contains(f.name, Qt::CaseInsensitive))
             checked << f.name;
     if (m_remote)
-        return remoteEnsureRowCheck(bare, name, refusal, source, checked);
+        return remoteEnsureRowCheck(bare, name, refusal, source, checked, held);
     QStringList changed;
     for (const QString &column : std::as_const(checked))
         changed << QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(DbDialect::quoteIdentifier(column));

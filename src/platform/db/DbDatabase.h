@@ -117,6 +117,14 @@ public:
     void commit(bool forceFlush = true);
     void rollback();
     bool inTransaction() const;
+    // Holds a name for the rest of the caller's transaction, so that
+    // writers that read the same stored facts and a writer that changes them
+    // never overlap: shared holds go together; one held alone waits for the
+    // shared ones under way, and they for it, until its commit or rollback
+    // (a wait past the server's lock time-out fails: TableInUse). A local database needs
+    // none: its one writer at a time (BEGIN IMMEDIATE) keeps them apart.
+    // Outside a transaction nothing is held.
+    void holdUntilCommit(const QString &name, bool alone);
 
     // Closes every open dataset of this database (pending edits are
     // cancelled, as close() of each does).
@@ -137,13 +145,19 @@ public:
     // "SELECT <refusal> FROM <source>" (SQL both engines read, over the
     // row's NEW values) gives a row; the statement fails with RowRefused and
     // the refusal's text as its message, and the caller's transaction
-    // decides about the rest. Made (as triggers named after the table and
+    // decides about the rest. The rows of "SELECT 1 FROM <held>" (the rows
+    // the check reads, when given) are held against change until the
+    // writer's transaction ends, and read as committed once a change under
+    // way has ended: a writer that changes them waits for the write, or the
+    // write for it, so the check never passes on a row another transaction
+    // is changing. (A local database's one writer at a time does this
+    // already.) Made (as triggers named after the table and
     // `name`) when missing or different, in a transaction of its own; the
     // rows already stored are not looked at. Backups leave the checks out,
     // so that a restore takes a file of any age: after one, this is run
     // again.
     void ensureRowCheck(const QString &tableName, const QString &name, const QString &refusal, const QString &source,
-        const QStringList &unchecked);
+        const QStringList &unchecked, const QString &held = QString());
     void createTable(const DbTableDef &def, bool ifNotExists = true);
     void createIndex(const QString &tableName, const DbIndexDef &index, bool ifNotExists = true);
     void dropTable(const QString &tableName, bool ifExists = true);
@@ -327,7 +341,7 @@ private:
     bool remoteDropIndex(const QString &bare, const QString &indexName); // false: no such index
     void remoteRenameTable(const QString &from, const QString &to);
     void remoteEnsureRowCheck(const QString &bare, const QString &name, const QString &refusal, const QString &source,
-        const QStringList &checked);
+        const QStringList &checked, const QString &held);
     // Brings a stored table to a definition (see alterTable()); keyChanges:
     // the target's key differs from the stored one.
     void remoteAlterTable(const DbTableDef &stored, const DbTableDef &target, bool keyChanges);
@@ -404,6 +418,8 @@ private:
     QString m_remoteDatabase;
     std::unique_ptr<DbConnection> m_connection;
     QList<class DbDataSet *> m_postedInTransaction;
+    // The names holdUntilCommit holds in the open transaction (true: alone).
+    QHash<QString, bool> m_heldUntilCommit;
     // The datasets that wrote in a save whose COMMIT lost its reply, its
     // fate not known yet: once the server is found to have kept it, their
     // pending edits are what is stored, and they read it instead of writing

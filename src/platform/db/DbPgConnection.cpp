@@ -526,13 +526,21 @@ void DbPgConnection::fail(PGresult *result, const QString &context) const
     QString message = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(m_conn)).trimmed();
     // A check's refusal is the program's own text, without the server's
     // framing.
-    if (result && state == rowRefusedState)
+    const bool ownWords = result && state == rowRefusedState;
+    if (ownWords)
         message = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
+    // A wait for another PC's transaction that ran out (or was broken off
+    // to end a deadlock) says so in the program's words, as the local
+    // engine's busy file does, without the statement.
+    const bool waitedOut = result && errorCodeOf(state) == EngineErrors::TableInUse;
+    if (waitedOut)
+        message = QStringLiteral("データベースは他のユーザーが使用中です (%1)")
+                      .arg(QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)));
     if (result)
         PQclear(result);
     if (message.isEmpty())
         message = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
-    if (!context.isEmpty() && state != rowRefusedState)
+    if (!context.isEmpty() && !ownWords && !waitedOut)
         message = context + QLatin1Char('\n') + message;
     // A connection that broke is the server gone.
     const int code = PQstatus(m_conn) == CONNECTION_BAD ? EngineErrors::ConnectFailed : errorCodeOf(state);

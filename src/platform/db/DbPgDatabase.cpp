@@ -739,8 +739,8 @@ QStringList DbDatabase::remoteOtherUsers()
     return pcs;
 }
 
-void DbDatabase::remoteEnsureRowCheck(
-    const QString &bare, const QString &name, const QString &refusal, const QString &source, const QStringList &checked)
+void DbDatabase::remoteEnsureRowCheck(const QString &bare, const QString &name, const QString &refusal,
+    const QString &source, const QStringList &checked, const QString &held)
 {
     DbPgConnection &server = *m_connection->server();
     QStringList changed;
@@ -750,13 +750,17 @@ void DbDatabase::remoteEnsureRowCheck(
     const QString function = QStringLiteral("engine.") + ident(base);
     const QString table = QStringLiteral("engine.") + ident(bare);
     // The row's own rules (engine_rules) run first: the check sees the
-    // values as they are stored.
+    // values as they are stored. The held rows are share-locked first: a
+    // transaction changing one is waited for, and the next statement reads
+    // what it committed (READ COMMITTED takes a new snapshot per statement);
+    // one that changes one later waits for this writer's commit.
+    const QString hold = held.isEmpty() ? QString() : QStringLiteral("PERFORM 1 FROM %1 FOR SHARE; ").arg(held);
     const QString body = QStringLiteral(" DECLARE refusal text; BEGIN IF TG_OP = 'UPDATE' AND NOT (%1) THEN RETURN "
-                                        "NEW; END IF; SELECT %2 INTO refusal FROM %3 LIMIT 1; IF refusal IS NOT NULL "
-                                        "THEN RAISE EXCEPTION USING ERRCODE = '%4', MESSAGE = refusal; END IF; "
+                                        "NEW; END IF; %5SELECT %2 INTO refusal FROM %3 LIMIT 1; IF refusal IS NOT "
+                                        "NULL THEN RAISE EXCEPTION USING ERRCODE = '%4', MESSAGE = refusal; END IF; "
                                         "RETURN NEW; END ")
                              .arg(changed.join(QStringLiteral(" OR ")), refusal, source,
-                                 QLatin1String(DbPgConnection::rowRefusedState));
+                                 QLatin1String(DbPgConnection::rowRefusedState), hold);
     const auto current = [&] {
         return server
                    .rows(QStringLiteral("SELECT p.prosrc = $2 AND EXISTS (SELECT 1 FROM pg_trigger t WHERE t.tgname = "
