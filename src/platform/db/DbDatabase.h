@@ -361,6 +361,11 @@ private:
     // on the server that names them runs on temporary copies made on its
     // connection, and the tables it writes are copied back.
     DbDatabase *memoryFor(const QString &tableName) const; // null: not a memory table of a server database
+    // Writes rows into a table of this (the process's memory) database:
+    // values one row after another, as many to a row as columns names
+    // (quoted), many rows to a statement, inside a transaction of their own
+    // unless one is open.
+    void writeMemoryRows(const QString &bare, const QStringList &columns, const QVariantList &values);
     void remoteCopyMemoryIn(const QString &bare);
     void remoteCopyMemoryOut(const QString &bare);
     void remoteDropMemoryCopy(const QString &bare);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -493,32 +494,27 @@ void DbDatabase::remoteSelectInto(
         DbTableDef def;
         def.name = DbDialect::stripMemoryPrefix(target);
         def.inMemory = true;
-        QStringList names, marks;
+        QStringList names;
         for (int c = 0; c < st.columnCount(); ++c) {
             def.fields << DbDialect::fieldFromDeclaredType(st.columnName(c), st.columnStoreType(c));
             if (def.fields.last().type == DbFieldType::AutoInc)
                 def.fields.last().type = DbFieldType::Integer;
             names << DbDialect::quoteIdentifier(def.fields.last().name);
-            marks << QStringLiteral("?");
         }
-        QList<QVariantList> rows;
+        // Texts that repeat down a column (codes, names) are read once.
+        QVariantList values;
+        DbTextCells texts;
+        QVariant cell;
+        const int width = int(def.fields.size());
         while (st.step()) {
-            QVariantList row;
-            for (int c = 0; c < def.fields.size(); ++c)
-                row << st.column(c);
-            rows << row;
+            for (int c = 0; c < width; ++c) {
+                st.storeColumn(c, cell, &texts);
+                values << cell;
+            }
         }
         memory->dropTable(target, true);
         memory->createTable(def, false);
-        DbStatement ins(*memory->connection(), QStringLiteral("INSERT INTO memory.%1(%2) VALUES(%3)")
-                                                   .arg(DbDialect::quoteIdentifier(def.name),
-                                                       names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-        for (const QVariantList &row : rows) {
-            ins.reset();
-            ins.bindAll(row);
-            ins.step();
-        }
-        memory->noteUnknownChanges();
+        memory->writeMemoryRows(def.name, names, values);
         return;
     }
     DbTableDef def;
@@ -552,6 +548,43 @@ void DbDatabase::remoteSelectInto(
         c.server()->forgetDeclarations();
         throw;
     }
+    noteUnknownChanges();
+}
+
+void DbDatabase::writeMemoryRows(const QString &bare, const QStringList &columns, const QVariantList &values)
+{
+    const int width = int(columns.size());
+    if (width == 0)
+        return;
+    const int rows = int(values.size()) / width;
+    std::optional<DbTransaction> transaction;
+    if (!inTransaction())
+        transaction.emplace(*this);
+    // Many rows to a statement: a statement's own work, done once for each
+    // of thousands of rows, took longer than writing them.
+    const int perStatement = qBound(1, 999 / width, 100);
+    const QString oneRow
+        = QLatin1Char('(') + QStringList(width, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    const auto insertOf = [&](int count) {
+        return std::make_unique<DbStatement>(*connection(),
+            QStringLiteral("INSERT INTO memory.%1(%2) VALUES%3")
+                .arg(DbDialect::quoteIdentifier(bare), columns.join(QLatin1Char(',')),
+                    QStringList(count, oneRow).join(QLatin1Char(','))));
+    };
+    std::unique_ptr<DbStatement> full;
+    for (int r = 0; r < rows; r += perStatement) {
+        const int count = std::min(perStatement, rows - r);
+        std::unique_ptr<DbStatement> rest;
+        if (count == perStatement && !full)
+            full = insertOf(count);
+        DbStatement &write = count == perStatement ? *full : *(rest = insertOf(count));
+        write.reset();
+        for (int i = 0; i < count * width; ++i)
+            write.bind(i + 1, values.at(qsizetype(r) * width + i));
+        write.step();
+    }
+    if (transaction)
+        transaction->commit(false);
     noteUnknownChanges();
 }
 

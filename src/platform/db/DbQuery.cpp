@@ -2074,39 +2074,10 @@ bool DbQuery::insertServerRowsIntoMemory(const QString &statement, const QString
         }
         ++rows;
     }
-    QStringList names, marks;
-    for (const DbFieldDef &f : std::as_const(fields)) {
+    QStringList names;
+    for (const DbFieldDef &f : std::as_const(fields))
         names << DbDialect::quoteIdentifier(f.name);
-        marks << QStringLiteral("?");
-    }
-    DbTransaction transaction(*memory);
-    // Many rows to a statement: a statement's own work, done once for each
-    // of thousands of rows, took longer than writing them.
-    const int width = int(fields.size());
-    const int perStatement = qBound(1, 999 / qMax(1, width), 100);
-    const QString oneRow = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    const auto insertOf = [&](int count) {
-        QStringList tuples;
-        for (int i = 0; i < count; ++i)
-            tuples << oneRow;
-        return std::make_unique<DbStatement>(*memory->connection(),
-            QStringLiteral("INSERT INTO memory.%1(%2) VALUES%3")
-                .arg(DbDialect::quoteIdentifier(def.name), names.join(QLatin1Char(',')), tuples.join(QLatin1Char(','))));
-    };
-    std::unique_ptr<DbStatement> full;
-    for (int r = 0; r < rows; r += perStatement) {
-        const int count = std::min(perStatement, rows - r);
-        std::unique_ptr<DbStatement> rest;
-        if (count == perStatement && !full)
-            full = insertOf(count);
-        DbStatement &write = count == perStatement ? *full : *(rest = insertOf(count));
-        write.reset();
-        for (int i = 0; i < count * width; ++i)
-            write.bind(i + 1, values.at(qsizetype(r) * width + i));
-        write.step();
-    }
-    transaction.commit();
-    memory->noteUnknownChanges();
+    memory->writeMemoryRows(def.name, names, values);
     m_rowsAffected += rows;
     return true;
 }
