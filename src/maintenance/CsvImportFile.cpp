@@ -10,6 +10,8 @@
 namespace {
 
 constexpr qsizetype ChunkBytes = qsizetype(1) << 20;
+// The room of a field's text kept for the field of the next line.
+constexpr qsizetype ReusedFieldChars = 256;
 
 bool isBlank(char16_t c)
 {
@@ -310,58 +312,70 @@ void CsvImportFile::split(QStringView text, bool cut, CsvImportLine &line)
     if (!cut && text.endsWith(u'\r'))
         text.chop(1);
     line.number = ++m_lineNumber;
-    line.fields.clear();
     line.fault = CsvImportLine::None;
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        line.fields.clear();
         return;
-    // A quoted field keeps what its quotes hold, doubled quotes made one;
-    // an unquoted one loses the blanks around it.
-    QString field;
-    bool quoted = false;
-    bool inQuotes = false;
-    bool quoteSeen = false; // inside quotes, the last character was a quote
-    auto close = [&] {
-        line.fields.append(quoted ? field : field.trimmed());
-        field.clear();
-        quoted = false;
+    }
+    // The fields are written over those of the line before, whose texts
+    // keep their room when it is small: most lines then take no memory of
+    // their own. A large room is given back, so that a few long fields do
+    // not stay held by every field.
+    qsizetype taken = 0;
+    const auto nextField = [&line, &taken]() -> QString & {
+        if (taken == line.fields.size())
+            line.fields.append(QString());
+        QString &field = line.fields[taken++];
+        if (field.capacity() > ReusedFieldChars)
+            field = QString();
+        else
+            field.resize(0);
+        return field;
     };
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (inQuotes) {
-            if (quoteSeen) {
-                quoteSeen = false;
-                if (c == u'"') {
-                    field.append(ch);
-                    continue;
+    // A field is quoted when a quote follows the blanks it begins with: it
+    // keeps what its quotes hold, doubled quotes made one, and after the
+    // closing quote whatever is not blank up to the comma. Any other field
+    // is the text up to the comma (a quote in it is a character), without
+    // the blanks around it. The runs between quotes and commas are taken
+    // whole.
+    const char16_t *const begin = text.utf16();
+    const char16_t *const end = begin + text.size();
+    for (const char16_t *p = begin;;) {
+        const char16_t *q = p;
+        while (q < end && isBlank(*q))
+            ++q;
+        QString &field = nextField();
+        const char16_t *comma = nullptr;
+        if (q == end || *q != u'"') {
+            comma = std::find(q, end, u',');
+            field.append(QStringView(p, comma).trimmed());
+        } else {
+            const char16_t *i = q + 1;
+            for (;;) {
+                const char16_t *quote = std::find(i, end, u'"');
+                field.append(QStringView(i, quote));
+                if (quote == end) {
+                    i = end;
+                    break;
                 }
-                inQuotes = false; // the closing quote; c follows it
-            } else {
-                if (c == u'"')
-                    quoteSeen = true;
-                else
-                    field.append(ch);
-                continue;
+                i = quote + 1;
+                if (i == end || *i != u'"')
+                    break;
+                field.append(QChar(u'"'));
+                ++i;
             }
+            comma = std::find(i, end, u',');
+            for (; i < comma; ++i)
+                if (!isBlank(*i))
+                    field.append(QChar(*i));
         }
-        if (c == u',') {
-            close();
-            if (line.fields.size() > MaxFields)
-                break;
-        } else if (c == u'"' && !quoted
-            && std::all_of(field.cbegin(), field.cend(), [](QChar b) { return isBlank(b.unicode()); })) {
-            field.clear();
-            quoted = true;
-            inQuotes = true;
-        } else if (!(quoted && isBlank(c))) {
-            field.append(ch);
-        }
+        if (comma == end || taken > MaxFields)
+            break;
+        p = comma + 1;
     }
-    if (line.fields.size() <= MaxFields)
-        close();
-    if (line.fields.size() > MaxFields) {
-        line.fields.resize(MaxFields);
+    line.fields.resize(std::min<qsizetype>(taken, MaxFields));
+    if (taken > MaxFields)
         line.fault = CsvImportLine::TooManyFields;
-    } else if (cut) {
+    else if (cut)
         line.fault = CsvImportLine::TooLong;
-    }
 }

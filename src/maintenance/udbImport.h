@@ -111,6 +111,17 @@ private:
         qint64 unlisted = 0; // lines to list beyond the first MaxListedLines
 
         void reject(int line, const QString &reason, bool alwaysListed);
+        // The same, the reason made only for a line that is listed: a file
+        // of refused lines mostly has lines that are only counted.
+        template<typename MakeReason> void rejectWith(int line, bool alwaysListed, MakeReason makeReason)
+        {
+            if (!alwaysListed && !listEveryLine)
+                return;
+            if (listed.size() < MaxListedLines)
+                listed.append({line, makeReason()});
+            else
+                ++unlisted;
+        }
         void forgetRejections();
     };
     Report newReport(int lines) const;

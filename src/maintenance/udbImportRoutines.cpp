@@ -141,12 +141,7 @@ QString seconds(qint64 ms)
 
 void TfmdbImport::Report::reject(int line, const QString &reason, bool alwaysListed)
 {
-    if (!alwaysListed && !listEveryLine)
-        return;
-    if (listed.size() < MaxListedLines)
-        listed.append({line, reason});
-    else
-        ++unlisted;
+    rejectWith(line, alwaysListed, [&reason] { return reason; });
 }
 
 void TfmdbImport::Report::forgetRejections()
@@ -305,7 +300,8 @@ bool TfmdbImport::importTimeCards(bool vendor)
                 const QStringList &fields = line.fields;
                 const QString code = item(fields, map, codeItem);
                 if (code.isEmpty() || !codes.contains(code)) {
-                    report.reject(line.number, QStringLiteral("行目（従業員未登録）") + code, false);
+                    report.rejectWith(
+                        line.number, false, [&code] { return QStringLiteral("行目（従業員未登録）") + code; });
                     continue;
                 }
                 const QDate date = importDate(item(fields, map, dateItem));

@@ -984,6 +984,8 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
                        "WHERE H.Code = :Code AND H.Date >= :SDate AND H.Date <= :EDate "
                        "UNION ALL SELECT 1, C.Date, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, C.Holiday "
                        "FROM Calendar C WHERE C.Date >= :SDate AND C.Date <= :EDate"));
+    // Walked once from first to last: no row is held.
+    hope.setForwardOnly(true);
     hope.paramByName(QStringLiteral("Code")).setValue(m_code);
     hope.paramByName(QStringLiteral("SDate")).setValue(m_period.Start);
     hope.paramByName(QStringLiteral("EDate")).setValue(m_period.End);
@@ -992,7 +994,7 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
     struct Stored
     {
         QString shift;
-        QVariant font, brush;
+        std::optional<qint64> font, brush;
         double start = 0, end = 0, total = 0, filled = 0;
         bool startNull = true, endNull = true;
         bool hasSlots = false;
@@ -1038,8 +1040,8 @@ void TfmStHope::FillFromStoredRows(std::array<int, HourCols> *counted)
         s.patternNull = !id;
         s.patternId = id.value_or(0);
         s.shift = shift->asString();
-        s.font = font->value();
-        s.brush = brush->value();
+        s.font = wholeAt(*font);
+        s.brush = wholeAt(*brush);
         s.hasSlots = !slotData->isNull();
         if (s.hasSlots)
             s.slotData = slotData->asBytes();
@@ -1092,11 +1094,18 @@ const QString &TfmStHope::figureText(double figure)
 
 void TfmStHope::setPatternColors(int row, const QVariant &font, const QVariant &brush)
 {
+    const auto whole
+        = [](const QVariant &color) { return color.isNull() ? std::nullopt : std::optional<qint64>(wholeOf(color)); };
+    setPatternColors(row, whole(font), whole(brush));
+}
+
+void TfmStHope::setPatternColors(int row, std::optional<qint64> font, std::optional<qint64> brush)
+{
     const QString none;
-    auto colorText = [this, &none](const QVariant &color) -> const QString & {
-        if (color.isNull())
+    auto colorText = [this, &none](std::optional<qint64> color) -> const QString & {
+        if (!color)
             return none;
-        const qint64 value = wholeOf(color);
+        const qint64 value = *color;
         return cachedText(m_colorTexts, quint64(value), [value] { return QString::number(value); });
     };
     static_assert(BrushCol == FontCol + 1);

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class DbQuery;
 class QAction;
@@ -142,6 +143,7 @@ private:
     bool countsAsWork(int code) const;
     void clearDay(int row);
     void setPatternColors(int row, const QVariant &font, const QVariant &brush);
+    void setPatternColors(int row, std::optional<qint64> font, std::optional<qint64> brush);
     const QString &figureText(double figure);
     QByteArray slotBytes(int row) const;
     QString wishCode() const;

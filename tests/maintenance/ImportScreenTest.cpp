@@ -1114,6 +1114,13 @@ TEST_F(ImportTest, LinesSplitAtCommasOnlyAsSpreadsheetsWriteThem)
         {QStringLiteral("\"two\nlines\",end"), {QStringLiteral("two\nlines"), QStringLiteral("end")}},
         // A tab is no separator: it stays inside its field.
         {QStringLiteral("a\tb,c\td,e"), {QStringLiteral("a\tb"), QStringLiteral("c\td"), QStringLiteral("e")}},
+        // After a closing quote the rest up to the comma is kept, blanks
+        // dropped; a quote inside an unquoted field is a character.
+        {QStringLiteral("\"ab\"cd ,a\"b\"c,  \" x\"\"y\"  , \"p\" \"q\""),
+            {QStringLiteral("abcd"), QStringLiteral("a\"b\"c"), QStringLiteral(" x\"y"), QStringLiteral("p\"q\"")}},
+        // A long field, then a line of fewer fields than the one before.
+        {QString(300, u'x') + QStringLiteral(",y"), {QString(300, u'x'), QStringLiteral("y")}},
+        {QStringLiteral("z"), {QStringLiteral("z")}},
         {QString(), {}},
         {QStringLiteral("last"), {QStringLiteral("last")}},
     };
@@ -1121,7 +1128,7 @@ TEST_F(ImportTest, LinesSplitAtCommasOnlyAsSpreadsheetsWriteThem)
     for (const auto &c : cases)
         lines << c.line;
     CsvImportFile file(writeFile(QStringLiteral("split.csv"), lines));
-    EXPECT_EQ(file.checkText(), 7);
+    EXPECT_EQ(file.checkText(), int(std::size(cases)));
     CsvImportLine line;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line.toStdString());

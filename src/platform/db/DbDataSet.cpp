@@ -506,20 +506,25 @@ DbDataSet::Row &DbDataSet::loadedRow(int rowIndex) const
     return r;
 }
 
-bool DbDataSet::readRow(qint64, QVector<QVariant> &) const
+bool DbDataSet::readRow(qint64, QVector<QVariant> &, const QVector<int> *) const
 {
     return false;
 }
 
-bool DbDataSet::fetchRow(const QString &sql, qint64 rowid, QVector<QVariant> &values) const
+bool DbDataSet::fetchRow(const QString &sql, qint64 rowid, QVector<QVariant> &values, const QVector<int> *only) const
 {
     DbStatement &st = cachedStatement(sql);
     st.bind(1, rowid);
     if (!st.step())
         return false;
     values.resize(m_columns.size());
-    for (int i = 0; i < m_columns.size(); ++i)
-        values[i] = st.column(i);
+    if (only) {
+        for (int i : *only)
+            values[i] = st.column(i);
+    } else {
+        for (int i = 0; i < m_columns.size(); ++i)
+            values[i] = st.column(i);
+    }
     st.reset();
     return true;
 }
@@ -1078,10 +1083,6 @@ QVariant DbDataSet::lookup(const QString &keyFields, const QVariantList &values,
     const int found = findMatch(parsed.keys, values, {});
     if (found < 0)
         return QVariant();
-    const Row &r = *m_rows.at(size_t(rowAt(found)));
-    QVector<QVariant> loaded = r.values;
-    if (loaded.isEmpty() && !readRow(r.rowid, loaded))
-        return QVariant();
     if (parsed.columnIndex.isEmpty() || !parsed.columnIndex.isSharedWith(m_columnIndex)
         || resultFields != parsed.resultText) {
         const QStringList names = resultFields.split(QLatin1Char(';'));
@@ -1097,6 +1098,11 @@ QVariant DbDataSet::lookup(const QString &keyFields, const QVariantList &values,
         parsed.resultText = resultFields;
         parsed.columnIndex = m_columnIndex;
     }
+    // A row not held is read for the result's columns alone.
+    const Row &r = *m_rows.at(size_t(rowAt(found)));
+    QVector<QVariant> loaded = r.values;
+    if (loaded.isEmpty() && !readRow(r.rowid, loaded, &parsed.columns))
+        return QVariant();
     if (parsed.columns.size() == 1) {
         const int c = parsed.columns.first();
         return DbField::fromStorage(m_columns.at(c), loaded.at(c));

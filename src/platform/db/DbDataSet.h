@@ -219,8 +219,9 @@ protected:
     virtual void releaseStatements();
     virtual QString baseTable() const = 0; // table written by edits; empty: read-only
     virtual bool canModify() const { return !baseTable().isEmpty(); }
-    // Reads a row's values by its record id (tables and live queries).
-    virtual bool readRow(qint64 rowid, QVector<QVariant> &values) const;
+    // Reads a row's values by its record id (tables and live queries); only
+    // the columns listed when given, the others left NULL.
+    virtual bool readRow(qint64 rowid, QVector<QVariant> &values, const QVector<int> *only = nullptr) const;
     // A result read as the caller moves on (forward-only queries): m_rows
     // holds the current row alone, and streamNext() reads the next one into
     // it; false at the end of the result.
@@ -263,7 +264,8 @@ protected:
     // A statement compiled once per dataset opening and reused.
     class DbStatement &cachedStatement(const QString &sql) const;
     // Reads the columns of one row through a statement taking its rowid.
-    bool fetchRow(const QString &sql, qint64 rowid, QVector<QVariant> &values) const;
+    bool fetchRow(
+        const QString &sql, qint64 rowid, QVector<QVariant> &values, const QVector<int> *only = nullptr) const;
     static QVector<DbFieldDef> columnsOf(const DbTableDef &def);
 
 private:

@@ -1661,7 +1661,7 @@ bool DbQuery::streamNext()
     return true;
 }
 
-bool DbQuery::readRow(qint64 rowid, QVector<QVariant> &values) const
+bool DbQuery::readRow(qint64 rowid, QVector<QVariant> &values, const QVector<int> *only) const
 {
     if (m_liveTable.isEmpty() || rowid == 0)
         return false;
@@ -1670,7 +1670,7 @@ bool DbQuery::readRow(qint64 rowid, QVector<QVariant> &values) const
         names << DbDialect::quoteIdentifier(c.name);
     return fetchRow(QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
                         .arg(names.join(QLatin1Char(',')), qualifiedBaseTable(), m_recordId),
-        rowid, values);
+        rowid, values, only);
 }
 
 void DbQuery::runOnServer(bool needRows)

@@ -111,7 +111,7 @@ protected:
     void closeSource() override;
     void releaseStatements() override;
     QString baseTable() const override { return m_liveTable; }
-    bool readRow(qint64 rowid, QVector<QVariant> &values) const override;
+    bool readRow(qint64 rowid, QVector<QVariant> &values, const QVector<int> *only = nullptr) const override;
     bool streamNext() override;
 
 private:

@@ -160,11 +160,11 @@ void DbTable::closeSource()
     }
 }
 
-bool DbTable::readRow(qint64 rowid, QVector<QVariant> &values) const
+bool DbTable::readRow(qint64 rowid, QVector<QVariant> &values, const QVector<int> *only) const
 {
     if (!m_database || !m_database->isConnected() || rowid == 0)
         return false;
-    return fetchRow(m_readRowSql, rowid, values);
+    return fetchRow(m_readRowSql, rowid, values, only);
 }
 
 void DbTable::readRows(const QList<Row *> &rows) const

@@ -37,7 +37,7 @@ protected:
     void openSource() override;
     void closeSource() override;
     QString baseTable() const override { return m_tableName; }
-    bool readRow(qint64 rowid, QVector<QVariant> &values) const override;
+    bool readRow(qint64 rowid, QVector<QVariant> &values, const QVector<int> *only = nullptr) const override;
     void readRows(const QList<Row *> &rows) const override;
     bool filterRowids(QSet<qint64> &rowids) const override;
     bool sqlLocate(const QStringList &fields, const QVariantList &values, DbLocateOptions options,
