@@ -43,6 +43,8 @@
 #include <QFile>
 #include <QListWidget>
 #include <QMap>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -247,8 +249,19 @@ void clickOn(TStrGridEx *grid, int col, int row)
         return;
     if (grid->CellRect(col, row).isEmpty())
         grid->setTopRow(std::max(grid->FixedRows(), row - 1));
-    if (!grid->CellRect(col, row).isEmpty())
-        clickCell(grid, col, row);
+    if (grid->CellRect(col, row).isEmpty())
+        return;
+    // The release comes where the press was, as a hand's does, even when the
+    // press made the grid scroll or read its rows anew.
+    const QPointF at = grid->CellRect(col, row).center();
+    const QPointer<QWidget> viewport = grid->viewport();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        if (!viewport)
+            return;
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
 }
 
 // The painted slots of a time bar as a reader compares them: runs of one

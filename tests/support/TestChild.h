@@ -74,6 +74,9 @@ public:
             for (qsizetype from = 0, end; (end = m_out.indexOf('\n', from)) >= 0; from = end + 1)
                 if (m_out.mid(from, prefix.size()) == prefix) {
                     const QByteArray line = m_out.mid(from, end - from);
+                    // What it said in between (a failure's own words) is
+                    // kept for output().
+                    m_passed += m_out.left(from);
                     m_out.remove(0, end + 1);
                     return line;
                 }
@@ -111,7 +114,7 @@ public:
     std::string output()
     {
         m_out += m_process.readAllStandardOutput();
-        return (m_out + m_process.readAllStandardError()).toStdString();
+        return (m_passed + m_out + m_process.readAllStandardError()).toStdString();
     }
 
     // ---- The child's side ----
@@ -148,4 +151,5 @@ public:
 private:
     QProcess m_process;
     QByteArray m_out;
+    QByteArray m_passed;
 };
