@@ -938,20 +938,33 @@ void DbPgConnection::readDeclarations()
 {
     m_declaredNames.clear();
     m_declaredTypes.clear();
+    m_declaredColumnNames.clear();
     const auto list = rows(QStringLiteral(
         "SELECT c.oid, a.attnum, f.name, f.decl FROM engine.fields f "
         "JOIN pg_class c ON c.relname = f.tbl "
         "JOIN pg_namespace n ON n.oid = c.relnamespace AND n.nspname IN ('engine', 'public') "
         "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attname = lower(f.name)"));
     for (const QStringList &r : list) {
+        const quint64 column = (r.at(0).toULongLong() << 16) | r.at(1).toULongLong();
         m_declaredNames.insert(r.at(2).toLower(), r.at(2));
-        m_declaredTypes.insert((r.at(0).toULongLong() << 16) | r.at(1).toULongLong(), r.at(3));
+        m_declaredColumnNames.insert(column, r.at(2));
+        m_declaredTypes.insert(column, r.at(3));
     }
     m_declarationsRead = true;
 }
 
-QString DbPgConnection::declaredName(const QString &lowerName) const
+QString DbPgConnection::declaredName(unsigned tableOid, int column, const QString &lowerName)
 {
+    // Tables spell one name differently ("StartTime" of a wish, "Starttime"
+    // of the basic settings): a table's column keeps its own spelling
+    // whichever declaration was read last.
+    if (tableOid != 0) {
+        if (!m_declarationsRead)
+            readDeclarations();
+        const auto own = m_declaredColumnNames.constFind((quint64(tableOid) << 16) | quint64(column));
+        if (own != m_declaredColumnNames.constEnd())
+            return *own;
+    }
     const auto it = m_declaredNames.constFind(lowerName);
     if (it != m_declaredNames.constEnd())
         return *it;
@@ -1422,7 +1435,9 @@ QString DbPgStatement::columnName(int index)
     const PGresult *res = m_result ? m_result : (describe(), m_description);
     const QString name = QString::fromUtf8(PQfname(res, index));
     const auto alias = m_sql.aliases.constFind(name);
-    return alias != m_sql.aliases.constEnd() ? *alias : m_connection.declaredName(name);
+    return alias != m_sql.aliases.constEnd()
+        ? *alias
+        : m_connection.declaredName(PQftable(res, index), PQftablecol(res, index), name);
 }
 
 QString DbPgStatement::columnDeclType(int index)

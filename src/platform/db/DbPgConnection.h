@@ -175,8 +175,9 @@ public:
     std::function<void(DbPgSql::Write, const QByteArray &table, int rows)> onWrite;
 
     // The declared names and types of the program's columns, by the
-    // server's table and column numbers, and its names in lower case.
-    QString declaredName(const QString &lowerName) const;
+    // server's table and column numbers. A column of no table (an
+    // expression) is named by any declaration of its name in lower case.
+    QString declaredName(unsigned tableOid, int column, const QString &lowerName);
     void noteDeclaredName(const QString &name) { m_extraNames.insert(name.toLower(), name); }
     QString declaredType(unsigned tableOid, int column);
     void forgetDeclarations()
@@ -248,6 +249,7 @@ private:
     QHash<QString, QString> m_declaredNames;
     QHash<QString, QString> m_extraNames; // of memory tables copied in
     QHash<quint64, QString> m_declaredTypes;
+    QHash<quint64, QString> m_declaredColumnNames;
     QDate m_sentToday;
 };
 

@@ -115,6 +115,38 @@ TEST_F(EngineTest, CreationTextGivesTableCatalogueAndDefaults)
     }
 }
 
+// Tables that spell one column name differently: each query names its
+// columns as their own table declares them, however the query writes them.
+TEST_F(EngineTest, ColumnsAreNamedAsTheirOwnTableDeclaresThem)
+{
+    runSql(*m_db,
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"Wish\"(\"Code\" VARCHAR(6),\"StartTime\" FLOAT,"
+                       "PRIMARY KEY (\"Code\") COMPRESS NONE LOCALE CODE 1041 USER MAJOR VERSION 1 USER MINOR VERSION "
+                       "0 );"
+                       "CREATE TABLE IF NOT EXISTS \"Basic\"(\"ID\" INTEGER,\"Starttime\" SMALLINT,"
+                       "PRIMARY KEY (\"ID\") COMPRESS NONE LOCALE CODE 1041 USER MAJOR VERSION 1 USER MINOR VERSION "
+                       "0 );"
+                       "INSERT INTO Wish (Code, StartTime) VALUES ('E001', 10);"
+                       "INSERT INTO Basic (ID, Starttime) VALUES (1, 8)"));
+    const struct
+    {
+        const char *sql;
+        const char *name;
+    } cases[] = {
+        {"SELECT * FROM Wish", "StartTime"},
+        {"SELECT Code, starttime FROM Wish", "StartTime"},
+        {"SELECT * FROM Basic", "Starttime"},
+        {"SELECT ID, STARTTIME FROM Basic", "Starttime"},
+    };
+    for (const auto &c : cases) {
+        DbQuery q(m_db.get());
+        q.setSqlText(QString::fromLatin1(c.sql));
+        q.open();
+        ASSERT_EQ(q.fieldCount(), 2) << c.sql;
+        EXPECT_EQ(q.field(1)->fieldName(), QLatin1String(c.name)) << c.sql;
+    }
+}
+
 TEST_F(EngineTest, EncryptedTableNeedsPassword)
 {
     runSql(*m_db, QString::fromUtf8(employeeText));
