@@ -17,9 +17,7 @@
 #include "shell/uProgBar.h"
 
 #include <QCoreApplication>
-#include <QFont>
 #include <QFontDatabase>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLibraryInfo>
@@ -92,15 +90,11 @@ void beginStartupWarmUp()
         // The database first: the main window's first text waits for it
         // (under Qt's own lock) rather than reading it a second time.
         QFontDatabase::families();
-        // The tool bar's icons, the main window's first need of them.
+        // The tool bar's icons, the main window's first need of them. No
+        // more: Qt loads fonts under one lock for all threads, and each
+        // thread makes its own of them, so font work here beyond what the
+        // first frame waits for only holds the main window's text back.
         paintPromisedToolBarIcons();
-        // The calendar's figures and captions are drawn in these Windows
-        // families (each a substitution); Japanese text in them falls back
-        // to other installed fonts, looked up once per family and kind of
-        // character.
-        const QString sample = QStringLiteral(u"0Aあア亜◀✉");
-        for (const QString &family : {QStringLiteral("Tahoma"), QStringLiteral("Arial Black")})
-            QFontMetrics(QFont(family)).horizontalAdvance(sample);
     });
     fontWarmUp->setObjectName(QStringLiteral("FontWarmUp"));
     fontWarmUp->start(QThread::HighPriority);

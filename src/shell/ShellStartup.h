@@ -24,10 +24,9 @@ bool answerTerminalOptions(int argc, char **argv);
 
 // The work that every start waits for otherwise, begun on worker threads
 // beside the rest of the start-up. The fonts: reading the font configuration
-// and listing the installed fonts, painting the tool bar's icons (see
-// promiseToolBarIcons), then looking up which installed fonts draw the kana,
-// kanji and symbols that the calendar's fonts lack. The image format
-// plug-ins: the menu bar's and tool bar's standard icons load them all.
+// and listing the installed fonts, then painting the tool bar's icons (see
+// promiseToolBarIcons). The image format plug-ins: the menu bar's and tool
+// bar's standard icons load them all.
 // Those results are kept for every thread, so the main window's first frame
 // finds them ready; the fonts and pictures themselves are the same. Begun
 // once the application object and the font substitutions exist; ended
