@@ -536,7 +536,10 @@ void TfmMtList::writeRows()
 {
     const QString table = QString::fromLatin1(m_traits.tableName);
     DbQuery del(dm1->dbDatabase1);
-    del.setSqlText(QStringLiteral("DELETE FROM %1").arg(table));
+    // The rows shown are written anew; items stored beyond them (an upgrade
+    // from an older version may bring more) are not on the screen to be
+    // written back, so they stay as they are.
+    del.setSqlText(QStringLiteral("DELETE FROM %1 WHERE ID BETWEEN 1 AND %2").arg(table).arg(lastRow()));
     del.execSql();
 
     QStringList columns {QStringLiteral("ID"), QStringLiteral("Name")};

@@ -115,6 +115,38 @@ TEST_F(ListMasterTest, EachDialogStoresItsRowsAndDefaults)
     }
 }
 
+// Items stored beyond the rows a dialog shows (an upgrade from an older
+// version may bring more) are neither shown nor lost by a save, and the
+// staffing that names them stays.
+TEST_F(ListMasterTest, ItemsBeyondTheRowsShownStayThroughASave)
+{
+    const struct
+    {
+        ListMasterKind kind;
+        const char *table;
+        int beyond;
+    } cases[] = {
+        {ListMasterKind::Section, "clsSection", 31},
+        {ListMasterKind::Belong, "clsBelong", 31},
+        {ListMasterKind::WorkPost, "clsWorkplace", 17},
+        {ListMasterKind::EmpCls, "clsWorker", 13},
+        {ListMasterKind::Note, "clsNotes", 31},
+    };
+    exec(QStringLiteral("INSERT INTO clsNumArnge (SecName, BelongName, WeekID, n0) VALUES ('別館', '別館', 1, 1)"));
+    for (const auto &c : cases) {
+        const QString table = QString::fromLatin1(c.table);
+        execWith(QStringLiteral("INSERT INTO %1 (ID, Name) VALUES (?, '別館')").arg(table), {c.beyond});
+        auto d = open(c.kind);
+        setUnderLock(*d, 1, 1, QStringLiteral("本店"));
+        ASSERT_TRUE(d->ePostExecute()) << c.table;
+        EXPECT_EQ(rowsOf(QStringLiteral("SELECT ID, Name FROM %1 WHERE Name IS NOT NULL ORDER BY ID").arg(table)),
+            (QStringList {QStringLiteral("1|本店"), QStringLiteral("%1|別館").arg(c.beyond)}))
+            << c.table;
+    }
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT SecName || '/' || BelongName FROM clsNumArnge")),
+        QStringList {QStringLiteral("別館/別館")});
+}
+
 TEST_F(ListMasterTest, WorkPostsSaveAllSixteenRowsKeepingTagNoWithDraggedRows)
 {
     auto d = open(ListMasterKind::WorkPost);
