@@ -876,9 +876,15 @@ void TfmStSpec::RefreshDailyRows()
 {
     DbTable *plans = dm1->tbSftSpec;
     const QDate day = m_loadedDate;
-    const bool analysis = analysisOn() && tbAnalysis->isActive();
     // Another PC may have saved meanwhile: its plans, actual times and time
-    // cards are read again.
+    // cards are read again, and so are the period's figures of the other
+    // days, which its plans and wishes change too.
+    if (analysisOn()) {
+        TPeriod period;
+        GetPeriodContaining(period, day);
+        OpenAnalysisQuery(*tbAnalysis, day, period.End, period.Start);
+    }
+    const bool analysis = analysisOn() && tbAnalysis->isActive();
     CopyDayCardsToMemory(SectionItem->currentText(), *memTimeCard, day);
     plans->refresh();
     ReadWishesNow();

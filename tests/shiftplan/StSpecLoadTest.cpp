@@ -233,6 +233,7 @@ TEST_F(StSpecLoadTest, JumpFindsTheEmployeeByCode)
 
 TEST_F(StSpecLoadTest, RefreshReadsWhatAnotherPcSaved)
 {
+    m_display = {{QStringLiteral("Analysis"), QStringLiteral("1")}};
     buildShop();
     TfmStSpec *s = openScreen();
     ASSERT_NE(s, nullptr);
@@ -249,7 +250,17 @@ TEST_F(StSpecLoadTest, RefreshReadsWhatAnotherPcSaved)
         {slotBytes(36, 71, 7), QDate(2024, 5, 20)});
     run(otherDb, QStringLiteral("INSERT INTO scheCard (Date, Code, Vacation) VALUES (?, 'E001', '欠勤')"),
         {QDate(2024, 5, 20)});
+    // And a plan and a wish on other days of the period, which the analysis
+    // counts.
+    EXPECT_EQ(s->EditGrid3->Cells(11, a), QStringLiteral("2"));
+    EXPECT_EQ(s->EditGrid3->Cells(13, a), QStringLiteral("11"));
+    run(otherDb, QStringLiteral("INSERT INTO scheSpec (Date, Code, Shift, TotalTime) VALUES (?, 'E001', '早番', 3)"),
+        {QDate(2024, 5, 22)});
+    run(otherDb, QStringLiteral("INSERT INTO scheHope (Code, Date, Shift, TotalTime) VALUES ('E001', ?, '早番', 2)"),
+        {QDate(2024, 5, 23)});
     s->RefreshDailyRows();
+    EXPECT_EQ(s->EditGrid3->Cells(11, a), QStringLiteral("3"));
+    EXPECT_EQ(s->EditGrid3->Cells(13, a), QStringLiteral("13"));
     EXPECT_EQ(s->EditGrid1->Cells(2, a), QStringLiteral("遅番"));
     EXPECT_EQ(s->EditGrid1->Cells(4, a), QString());
     EXPECT_EQ(s->EditGrid2->Cells(4, a), QStringLiteral("0"));
