@@ -506,6 +506,11 @@ bool TfmdbImport::ImportEmployees()
             std::unique_ptr<DbTable> locks;
             if (!daysChanged.isEmpty())
                 locks = StampWrittenTables(*dm1->tbTables, RowsAfterLeavingTables);
+            // The employees first, as the ledger saves: their rows stay held
+            // to the end of the run, so a punch another PC is storing is
+            // either in the database by the look below, or meets the new
+            // 退職日 when it stores.
+            tbEmployee->applyCachedUpdates();
             for (const QString &code : std::as_const(daysChanged)) {
                 const StaffStatus &after = statusAfter.value(code);
                 if (!after.retired())
@@ -520,7 +525,6 @@ bool TfmdbImport::ImportEmployees()
                 for (int t = 0; t < removed.size(); ++t)
                     m_removedRows[t] += removed.at(t);
             }
-            tbEmployee->applyCachedUpdates();
             db->commit(true);
         } catch (...) {
             if (db->inTransaction())

@@ -12,16 +12,20 @@
 #include "platform/db/DbTable.h"
 #include "support/ProgressWatchingResponder.h"
 #include "support/RandomInput.h"
+#include "support/ServerDb.h"
+#include "support/TestChild.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QThread>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -995,6 +999,64 @@ TEST_F(ImportTest, AStaffLeavingDayFollowsTheLedgersRules)
     EXPECT_EQ(rows(QStringLiteral("scheCard"), QStringLiteral("E2")), 2);
     for (const QString &table : {QStringLiteral("scheHope"), QStringLiteral("scheSpec"), QStringLiteral("scheCard")})
         EXPECT_TRUE(otherMeetsASave(table)) << table.toStdString();
+}
+
+// The other PC of the next test: it stores a punch of E1's after the 退職日
+// of the file and holds it open until the run of this PC's import waits for
+// it on the server; then it commits.
+class ImportRaceChild : public DataFixture
+{
+};
+
+TEST_F(ImportRaceChild, HoldsAPunchUntilTheRunWaitsForIt)
+{
+    if (!TestChild::isChild())
+        GTEST_SKIP() << "only run as a child process";
+    const QString folder = TestChild::value("FOLDER");
+    ASSERT_TRUE(connectTo(folder));
+    db().startTransaction();
+    DbQuery punch(&db());
+    punch.setSqlText(QStringLiteral("INSERT INTO scheCard (Date, Code, KSTime) VALUES (:D, 'E1', '9:00')"));
+    punch.paramByName(QStringLiteral("D")).setValue(QDate(2024, 5, 14));
+    punch.execSql();
+    TestChild::say("written");
+    ServerDb::detail::AdminConnection server(ServerDb::databaseFor(folder));
+    const QDeadlineTimer deadline(60000);
+    while (server
+               .rows(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                    "AND wait_event_type = 'Lock'"))
+               .value(0)
+               .value(0)
+        == QLatin1String("0")) {
+        ASSERT_FALSE(deadline.hasExpired()) << "the run never waited for the punch";
+        QThread::msleep(2);
+    }
+    db().commit();
+    TestChild::say("committed");
+}
+
+// On the server, a punch another PC is storing while the staff run saves an
+// earlier 退職日 never lands beside it: the run holds the employee's row from
+// its first write on and looks for punches after that, so it either finds
+// the punch and is refused, or the punch meets the new 退職日. (A folder lets
+// one writer at a time write: there the run's writes wait for the punch's.)
+TEST_F(ImportTest, APunchAnotherPcIsStoringMeetsTheStaffRun)
+{
+    if (!ServerDb::active())
+        GTEST_SKIP() << "a race of two writers on the server";
+    TestChild child(QStringLiteral("ImportRaceChild.HoldsAPunchUntilTheRunWaitsForIt"),
+        {{QStringLiteral("MODE"), QStringLiteral("punch")}, {QStringLiteral("FOLDER"), folder(QStringLiteral("shop"))}});
+    ASSERT_TRUE(child.waitFor("written\n")) << child.output();
+    open(TfmdbImport::Employees,
+        writeFile(QStringLiteral("staff.csv"),
+            {QStringLiteral("社員番号,社員名,退職日,在籍区分"), QStringLiteral("E1,山田,2024/05/05,退職")}));
+    EXPECT_EQ(failingImport(),
+        QStringList {failed(QStringLiteral("退職日 2024/05/05 より後の 2024/05/14 に打刻があります（E1 山田）。"))});
+    EXPECT_TRUE(child.waitFor("committed\n")) << child.output();
+    EXPECT_TRUE(child.finished()) << child.output();
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT RetiCls FROM Employee1 WHERE Code='E1'")).toString(), QStringLiteral("在職"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM scheCard WHERE Code='E1'")).toInt(), 1);
 }
 
 // A punch stored after its line was read, while the run writes (here as the
