@@ -120,28 +120,18 @@ TEST_F(ListMasterTest, EachDialogStoresItsRowsAndDefaults)
 // staffing that names them stays.
 TEST_F(ListMasterTest, ItemsBeyondTheRowsShownStayThroughASave)
 {
-    const struct
-    {
-        ListMasterKind kind;
-        const char *table;
-        int beyond;
-    } cases[] = {
-        {ListMasterKind::Section, "clsSection", 31},
-        {ListMasterKind::Belong, "clsBelong", 31},
-        {ListMasterKind::WorkPost, "clsWorkplace", 17},
-        {ListMasterKind::EmpCls, "clsWorker", 13},
-        {ListMasterKind::Note, "clsNotes", 31},
-    };
     exec(QStringLiteral("INSERT INTO clsNumArnge (SecName, BelongName, WeekID, n0) VALUES ('別館', '別館', 1, 1)"));
-    for (const auto &c : cases) {
-        const QString table = QString::fromLatin1(c.table);
-        execWith(QStringLiteral("INSERT INTO %1 (ID, Name) VALUES (?, '別館')").arg(table), {c.beyond});
-        auto d = open(c.kind);
+    for (const ListMasterKind kind : {ListMasterKind::Section, ListMasterKind::Belong, ListMasterKind::WorkPost,
+             ListMasterKind::EmpCls, ListMasterKind::Note}) {
+        auto d = open(kind);
+        const QString table = QString::fromLatin1(d->traits().tableName);
+        const int beyond = d->traits().dataRows + 1;
+        execWith(QStringLiteral("INSERT INTO %1 (ID, Name) VALUES (?, '別館')").arg(table), {beyond});
         setUnderLock(*d, 1, 1, QStringLiteral("本店"));
-        ASSERT_TRUE(d->ePostExecute()) << c.table;
+        ASSERT_TRUE(d->ePostExecute()) << table.toStdString();
         EXPECT_EQ(rowsOf(QStringLiteral("SELECT ID, Name FROM %1 WHERE Name IS NOT NULL ORDER BY ID").arg(table)),
-            (QStringList {QStringLiteral("1|本店"), QStringLiteral("%1|別館").arg(c.beyond)}))
-            << c.table;
+            (QStringList {QStringLiteral("1|本店"), QStringLiteral("%1|別館").arg(beyond)}))
+            << table.toStdString();
     }
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT SecName || '/' || BelongName FROM clsNumArnge")),
         QStringList {QStringLiteral("別館/別館")});
